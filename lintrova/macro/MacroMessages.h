@@ -1,0 +1,81 @@
+// Message texts of the macro language (the package's string table, the
+// ids the macro units use). The texts stand exactly as the package has
+// always shown them, misspellings and doubled blanks included, because
+// host code and users match on them.
+#pragma once
+
+#include <string>
+
+namespace macro_msg {
+
+enum Id : int {
+  EofInComment = 3,
+  EofInString = 4,
+  DelimiterExpected = 5,
+  OpenBracketExpected = 6,
+  CloseBracketExpected = 7,
+  CommaExpected = 8,
+  UnknownIdentifier = 9,
+  BeginExpected = 10,
+  EndExpected = 11,
+  UnknownVariableType = 12,
+  LinkError = 13,
+  IdentifierExpected = 14,
+  LabelNameExpected = 15,
+  LabelNotDefined = 16,
+  VariableNameExpected = 17,
+  VariableNotDefined = 18,
+  ElseExpected = 19,
+  ThenExpected = 20,
+  ColonExpected = 21,
+  EqualExpected = 22,
+  SyntaxErrorFrame = 23,
+  BadIdentifierName = 24,
+  BadIdentifier = 25,
+  OpenSquareExpected = 26,
+  CloseSquareExpected = 27,
+  InvalidProcedureUsage = 29,
+  UnsupportedParameterType = 30,
+  ResultNotFound = 31,
+  ProcedureNotFound = 32,
+  HexConstantError = 33,
+  RealConstantError = 34,
+  StringConstantError = 35,
+  ProgramNameExpected = 36,
+  MethodDeclarationError = 37,
+  MethodParametersError = 38,
+  PropertiesNotImplemented = 39,
+  ParentNameExpected = 40,
+  ParentCloseExpected = 41,
+  OnlyClassDeclarations = 42,
+  TypeDeclarationError = 43,
+  VariableAlreadyDefined = 44,
+  VariableBlockError = 45,
+  LabelAlreadyDefined = 46,
+  CommaOrDelimiterExpected = 47,
+  DeclarationBlockError = 48,
+  DoExpected = 49,
+  UntilExpected = 50,
+  ToOrDowntoExpected = 51,
+  FunctionNotFound = 52,
+  UnitAlreadyDefined = 53,
+  UnitDeclarationError = 54,
+  FunctionAlreadyDefined = 55,
+  FileNotFound = 56,
+  CompileBeforeRun = 57,
+  UnknownMacroType = 58,
+  ParameterNotFound = 59,
+};
+
+// The text of a message id; the empty string for an id without text.
+const char* Text(int id);
+
+// The text of a message with its one "%s" (or "%S") replaced by arg. The
+// argument is inserted literally: a "%" inside it is not a directive.
+std::string Format(int id, const std::string& arg);
+
+// The frame of every compile error: message 23 with the line number and,
+// after a CR LF, the specific message.
+std::string SyntaxError(int line, const std::string& message);
+
+}  // namespace macro_msg

@@ -1,0 +1,180 @@
+// One-pass compiler of the macro language: lexer, recursive-descent parser
+// and code generator for the register machine of Opcodes.h, writing the
+// program as the byte-code stream of ByteCodeStream.h.
+//
+// A compiler serves one compilation: create it over the source and the
+// output stream, set Owner and NamedObjects, call compile once, free it.
+// The source memory is read in place and, like the output stream and the
+// named objects, must outlive the compiler; none of them is owned.
+//
+// Errors: every compile error raises ECompilerError with the frame
+// "Syntax error in  (<line>): <CR LF><message>." where the line is one plus
+// the line feeds before the read position. Nothing is written to the
+// output unless the whole program compiled.
+//
+// Process-wide effects: class declarations record their class in
+// ObjectTypes, and "uses", qualified names and registered class names may
+// load script units, which may bind routines. Calls of bound routines keep
+// a reference to the routine's entry until the program is written, so a
+// unit loaded in the middle of a compilation does not shift the routine
+// positions of calls compiled before it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lintrova/macro/ECompilerError.h"
+#include "lintrova/macro/Intlists.h"
+
+// Called once per token read (peeks included) so that a host with a window
+// message loop can keep it running during long compilations. No-op unless
+// the UI layer sets it.
+using TProcessMessagesHook = void (*)();
+extern TProcessMessagesHook ProcessMessagesHook;
+
+// Token codes of the lexer besides single characters (35..126), keywords
+// (1000..1059, the ids of ResWords) and type names (2000..2019).
+enum TTokenCode : int {
+  tkEOF = 0,
+  tkIdent = 256,
+  tkString = 257,
+  tkDigits = 258,
+  tkConst = 261,
+  tkHex0X = 262,
+};
+
+// Keyword ids of ResWords.
+enum TKeyword : int {
+  kwProgram = 1000, kwLabel, kwGoto, kwVar, kwBegin, kwEnd, kwAnd, kwOr, kwXor,
+  kwNot, kwShl, kwShr, kwDiv, kwMod, kwTrue, kwFalse, kwIf, kwThen, kwElse,
+  kwWhile, kwRepeat, kwUntil, kwFor, kwTo, kwDownTo, kwDo,
+  kwNil = 1027,
+  kwInitialization = 1031, kwFinalization, kwClass, kwType, kwConstructor,
+  kwDestructor, kwUses, kwUnit, kwInterface, kwImplementation, kwProcedure,
+  kwPrivate, kwPublic, kwProtected, kwPublished, kwFunction, kwConst,
+  kwProperty, kwVirtual, kwOverride, kwDynamic, kwRecord, kwForward, kwIndex,
+  kwRead, kwWrite, kwStored, kwDefault, kwAbstract,
+  kwLastKeyword = 1059,
+  tnFirstType = 2000,
+  tnLastType = 2019,
+};
+
+// Fills ResWords with the keywords and type names (IntlistsInitialize
+// calls it).
+void FillResWords();
+
+// Capacities of one program.
+constexpr int MaxSlots = 1000;
+constexpr int MaxListElements = 200;
+constexpr int MaxRoutineParams = 101;
+
+class TLVCompiler {
+ public:
+  // Reads source[0..size) in place; a NUL byte ends the text early.
+  TLVCompiler(const char* source, size_t size, TStream* output);
+  TLVCompiler(TMemoryStream* source, TStream* output);
+  virtual ~TLVCompiler();
+  TLVCompiler(const TLVCompiler&) = delete;
+  TLVCompiler& operator=(const TLVCompiler&) = delete;
+
+  virtual void compile();
+  [[noreturn]] void error(const std::string& message);
+
+  // Lexer.
+  uint8_t ReadByte();
+  uint8_t NextByte() const;
+  void BackBytes(int n);
+  void ReadToken(TToken& token);
+  void NextToken(TToken& token);
+  int Position() const { return pos_; }
+
+  TObject* Owner = nullptr;                // selects local providers
+  const tobjcollect* NamedObjects = nullptr;  // borrowed, may stay null
+  std::string LastClassParent;
+  TIdentList Variables;
+  TIdentList Labels;
+  TConstList Constants;
+  TIDLabelList LabelList;
+  TProgCollect Code;
+
+ protected:
+  // Grammar rules.
+  void compileprogram();
+  void getprogramname();
+  void getdeclarations();
+  void getmyvariables();
+  void getvarline();
+  std::string getvartype();
+  void gettypeidentifier();
+  void getclassdef(const std::string& name);
+  void getclassdefblock();
+  TIdentListItem* getprocdef(std::string& fullName);
+  void getafterproc();
+  void getprocbody(const std::string& fullName, TIdentListItem* routine);
+  void getoperatorblock();
+  void getoperatorcoma(bool wasLabel);
+  bool getoperator();
+  void equaldispath(const std::string& name);
+  void labeldispatch(const std::string& name);
+  void getifoperator();
+  void getwhileoperator();
+  void getrepeatoperator();
+  void getforoperator();
+  int getvar();
+  int iexpression();
+  int myexpress();
+  int isimpleexpression();
+  int iterm();
+  int ifactor();
+  int GetOpenArray(bool required, bool bracketRead);
+  int getuserfunction(const std::string& name, bool statement);
+  int getinternalfun(const std::string& fullName);
+  void findobject(std::string& name);
+  std::string getqualifiedname();
+  void AddVars(const std::vector<std::string>& names, const std::string& type);
+  int VarIDByName(const std::string& name);
+  TIdentListItem* VarByName(const std::string& name, std::string* key = nullptr) const;
+  void getdelimeter();
+  void getopenbracket();
+  void getclosebracket();
+  void getcoma();
+  std::string getidentifier(int message);
+  void putcode(int32_t op, int32_t a, int32_t b);
+  void writeprogram();
+
+  // Helpers of the code generator.
+  int NewTemp();
+  int NewDeclSlot();
+  int LoadConstant(const Variant& value);
+  bool IsToken(const TToken& t, int code) const { return t.Code == code; }
+  int PeekCode();
+  std::string TokenText(const TToken& t) const;
+  TFunListItem* FindBound(const std::string& name) const;
+  void EmitDesignation(bool isVar, int32_t value);
+  void EmitCallBound(int resultSlot, TFunListItem* routine,
+                     const std::vector<int>& argSlots);
+
+  std::string scope_;  // "" or "CLASS." or "ROUTINE."
+  TToken token_;       // the token read last
+  int nextSlot_ = 0;
+  int maxSlot_ = 0;    // one above the highest slot handed out
+  bool designationIsVar_ = false;
+  int32_t designation_ = 0;
+
+ private:
+  void SkipLineComment();
+  bool IsNamedObject(const std::string& name) const;
+
+  const uint8_t* src_;
+  int size_;
+  int pos_ = 0;
+  bool peek_ = false;
+  bool hexMode_ = false;
+
+  // Code positions of CallBound instructions and the entries they call;
+  // B is filled in by writeprogram.
+  std::vector<std::pair<int, TFunListItem*>> boundCalls_;
+  // Labels of script routines called by Gosub, with the routine's name.
+  std::vector<std::pair<int, std::string>> gosubTargets_;
+};

@@ -1,0 +1,192 @@
+#include "platform/vcl/ui/TGraphicsObject.h"
+
+#include <cstring>
+
+namespace {
+
+int ScreenPixelsPerInch() {
+  static int ppi = [] {
+    HDC dc = GetDC(nullptr);
+    int v = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    return v > 0 ? v : 96;
+  }();
+  return ppi;
+}
+
+}  // namespace
+
+void TGraphicsObject::Changed() {
+  if (OnChange) OnChange();
+  FreeHandle();
+}
+
+// ---- TFont ----
+
+TFont::TFont() : ppi_(ScreenPixelsPerInch()) { height_ = -MulDiv(8, ppi_, 72); }
+
+TFont::~TFont() {
+  if (OnChange) OnChange();
+  FreeHandle();
+}
+
+void TFont::Assign(const TFont& other) {
+  if (&other == this) return;
+  name_ = other.name_;
+  height_ = -MulDiv(other.Size(), ppi_, 72);
+  if (other.ppi_ == ppi_) height_ = other.height_;
+  color_ = other.color_;
+  style_ = other.style_;
+  charset_ = other.charset_;
+  Changed();
+}
+
+void TFont::SetName(const std::string& name) {
+  if (name == name_) return;
+  name_ = name;
+  Changed();
+}
+
+int TFont::Size() const { return -MulDiv(height_, 72, ppi_); }
+
+void TFont::SetSize(int points) { SetHeight(-MulDiv(points, ppi_, 72)); }
+
+void TFont::SetHeight(int pixels) {
+  if (pixels == height_) return;
+  height_ = pixels;
+  Changed();
+}
+
+void TFont::SetColor(TColor color) {
+  // The colour is applied by the canvas as the text colour; the GDI font
+  // stays valid.
+  color_ = color;
+}
+
+void TFont::SetStyle(TFontStyles style) {
+  if (style == style_) return;
+  style_ = style;
+  Changed();
+}
+
+void TFont::SetCharset(BYTE charset) {
+  if (charset == charset_) return;
+  charset_ = charset;
+  Changed();
+}
+
+HFONT TFont::Handle() {
+  if (!handle_) {
+    LOGFONTA lf;
+    std::memset(&lf, 0, sizeof lf);
+    lf.lfHeight = height_;
+    lf.lfWeight = style_.Contains(fsBold) ? FW_BOLD : FW_NORMAL;
+    lf.lfItalic = style_.Contains(fsItalic);
+    lf.lfUnderline = style_.Contains(fsUnderline);
+    lf.lfStrikeOut = style_.Contains(fsStrikeOut);
+    lf.lfCharSet = charset_;
+    lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    lf.lfQuality = DEFAULT_QUALITY;
+    lf.lfPitchAndFamily = DEFAULT_PITCH;
+    std::strncpy(lf.lfFaceName, name_.c_str(), LF_FACESIZE - 1);
+    handle_ = CreateFontIndirectA(&lf);
+  }
+  return handle_;
+}
+
+void TFont::FreeHandle() {
+  if (handle_) DeleteObject(handle_);
+  handle_ = nullptr;
+}
+
+// ---- TBrush ----
+
+TBrush::~TBrush() {
+  if (OnChange) OnChange();
+  FreeHandle();
+}
+
+void TBrush::Assign(const TBrush& other) {
+  if (&other == this) return;
+  color_ = other.color_;
+  style_ = other.style_;
+  Changed();
+}
+
+void TBrush::SetColor(TColor color) {
+  if (color == color_ && style_ == bsSolid) return;
+  color_ = color;
+  // Choosing a colour makes a cleared brush solid again.
+  style_ = bsSolid;
+  Changed();
+}
+
+void TBrush::SetStyle(TBrushStyle style) {
+  if (style == style_) return;
+  style_ = style;
+  Changed();
+}
+
+HBRUSH TBrush::Handle() {
+  if (!handle_) {
+    stock_ = style_ == bsClear;
+    if (stock_) {
+      handle_ = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+    } else {
+      handle_ = CreateSolidBrush(ColorToRGB(color_));
+    }
+  }
+  return handle_;
+}
+
+void TBrush::FreeHandle() {
+  if (handle_ && !stock_) DeleteObject(handle_);
+  handle_ = nullptr;
+}
+
+// ---- TPen ----
+
+TPen::~TPen() {
+  if (OnChange) OnChange();
+  FreeHandle();
+}
+
+void TPen::Assign(const TPen& other) {
+  if (&other == this) return;
+  color_ = other.color_;
+  width_ = other.width_;
+  style_ = other.style_;
+  Changed();
+}
+
+void TPen::SetColor(TColor color) {
+  if (color == color_) return;
+  color_ = color;
+  Changed();
+}
+
+void TPen::SetWidth(int width) {
+  if (width == width_) return;
+  width_ = width;
+  Changed();
+}
+
+void TPen::SetStyle(TPenStyle style) {
+  if (style == style_) return;
+  style_ = style;
+  Changed();
+}
+
+HPEN TPen::Handle() {
+  if (!handle_) {
+    static const int kStyles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_NULL};
+    handle_ = CreatePen(kStyles[style_], width_, ColorToRGB(color_));
+  }
+  return handle_;
+}
+
+void TPen::FreeHandle() {
+  if (handle_) DeleteObject(handle_);
+  handle_ = nullptr;
+}

@@ -1,0 +1,98 @@
+// FBL_BitSet: a record set with one bit per possible record.
+//
+// Record id r (1 .. bit count) is bit (r - 1) & 7 of byte (r - 1) >> 3,
+// lowest bit first. This is also the layout of the bit area of a bit-set
+// file, which loads into GetBits() with one read.
+//
+// The buffer is a whole number of 32-bit words, always larger than needed:
+// byte size = ((((bits - 1) >> 3) + 1) & ~3) + 4 (32 bits take 8 bytes,
+// 65535 bits 8196); a set of 0 bits has no buffer. It is zero-filled at
+// creation. Bits past the bit count exist in the buffer (Invert and Fill set
+// them); iteration, Count and IsEmpty never look at them.
+//
+// Ids outside 1 .. bit count are ignored by SetBit and ClearBit and read as
+// clear by GetBit, so an id from a damaged file can never write outside the
+// buffer. No operation reports an error.
+//
+// Not copyable; BitSetUnion and BitSetIntersection return new sets.
+#pragma once
+
+#include <cstdint>
+
+#include "qbx/foundation/FBL_Set.h"
+
+class FBL_ArraySet;
+
+class FBL_BitSet : public FBL_Set {
+ public:
+  explicit FBL_BitSet(uint32_t bits = 0);
+  // A set of `bits` bits holding every entry of the array set.
+  FBL_BitSet(uint32_t bits, const FBL_ArraySet& ids);
+  FBL_BitSet(const FBL_BitSet&) = delete;
+  ~FBL_BitSet() override;
+
+  bool IsEmpty() const override;
+  uint32_t Count() const override;
+  FBL_SetIterator* CreateIterator() const override;
+
+  uint32_t GetBitCount() const { return mBitCount; }
+  uint32_t GetByteSize() const { return mByteSize; }
+  uint8_t* GetBits() { return reinterpret_cast<uint8_t*>(mWords); }
+  const uint8_t* GetBits() const {
+    return reinterpret_cast<const uint8_t*>(mWords);
+  }
+
+  void SetBit(uint32_t id);
+  void ClearBit(uint32_t id);
+  bool GetBit(uint32_t id) const;
+
+  // Inverts every word of the buffer.
+  void Invert();
+  // In place, word by word over the smaller of the two buffers.
+  void Or(const FBL_BitSet& other);
+  void And(const FBL_BitSet& other);
+  // Stores word into every 32-bit word of the buffer.
+  void Fill(uint32_t word);
+
+ private:
+  friend class FBL_BitSetIterator;
+  friend FBL_BitSet* BitSetUnion(const FBL_BitSet&, const FBL_BitSet&);
+  friend FBL_BitSet* BitSetIntersection(const FBL_BitSet&, const FBL_BitSet&);
+
+  uint32_t WordCount() const { return mByteSize / 4; }
+
+  uint32_t* mWords;
+  uint32_t mByteSize;
+  uint32_t mBitCount;
+};
+
+// New sets, owned by the caller: a OR b with max(a, b) bits, a AND b with
+// min(a, b) bits.
+FBL_BitSet* BitSetUnion(const FBL_BitSet& a, const FBL_BitSet& b);
+FBL_BitSet* BitSetIntersection(const FBL_BitSet& a, const FBL_BitSet& b);
+
+class FBL_BitSetIterator : public FBL_SetIterator {
+ public:
+  // set must outlive the iterator and must not change while it is used.
+  explicit FBL_BitSetIterator(const FBL_BitSet& set);
+
+  uint32_t Current() const override;
+  bool First() override { return FirstSet(); }
+  bool Next() override { return NextSet(); }
+
+  bool FirstSet() { return Seek(true, true); }
+  bool NextSet() { return Seek(true, false); }
+  // The same walk over clear bits (used to hand out free ids).
+  bool FirstClear() { return Seek(false, true); }
+  bool NextClear() { return Seek(false, false); }
+
+ private:
+  bool Seek(bool wanted, bool fromStart);
+  bool Step();
+  bool BitHere() const;
+
+  const FBL_BitSet& mSet;
+  const uint8_t* mLast;
+  const uint8_t* mCurrent;
+  uint8_t mBit;
+};

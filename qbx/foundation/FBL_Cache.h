@@ -1,0 +1,192 @@
+// The kernel's one process-wide page cache.
+//
+// FBL_Cache owns one allocation of the size given to FBL_CreateCache and
+// carves its first usable-size bytes into movable blocks, each holding a run
+// of whole 1024-byte granules of one FBL_File. It keeps them on an LRU chain,
+// writes changed bytes back lazily and makes room by evicting, by shrinking
+// the size of new blocks and by compacting its memory.
+//
+// Accounting: a block occupies its data size + 64 bytes of cache memory and
+// the handle table has usable-size / 1088 slots, whatever the size of the
+// C++ header objects is on the build's machine; the headers themselves live
+// in a side pool of the cache, so they never move and stay valid across a
+// compaction (only the data moves).
+//
+// Callers keep handles (FBL_CacheHandle, the address of a handle-table slot)
+// across cache calls, never data addresses: a compaction moves data and
+// tells a block's holder (FBL_BlockLocker::Notify, event 1).
+//
+// Errors: xFBL_Exception 308 when no room can be made for a block; errors of
+// a file's Open, RawRead, RawWrite and Close pass through unchanged (a block
+// whose write-back failed stays dirty). The destructor swallows every error
+// of its final flush. Not thread-safe: the kernel's rules allow one thread in
+// the cache at a time.
+#pragma once
+
+#include <cstdint>
+
+class FBL_File;
+class FBL_CacheBlock;
+class FBL_Cache;
+
+using FBL_CacheHandle = FBL_CacheBlock**;
+
+// Holder interface of cache blocks. Every file class derives from it.
+// A held block is not chosen for eviction; when every block is held and room
+// is still needed, only a block whose holder accepts drops (AcceptsDrop) is
+// taken away, after Notify(2, block); otherwise the cache throws 308.
+class FBL_BlockLocker {
+ public:
+  enum { kBlockMoved = 1, kBlockDropped = 2 };
+
+  // event 1: the block's data moved (block->Data() is the new address);
+  // event 2: the block is being dropped. Does nothing here.
+  virtual void Notify(int event, FBL_CacheBlock* block);
+
+  // True for holders whose Notify(2) really lets go of the block (page
+  // files that forward it to their page object).
+  bool AcceptsDrop() const { return mAcceptsDrop; }
+
+ protected:
+  FBL_BlockLocker() = default;
+  ~FBL_BlockLocker() = default;
+  void SetAcceptsDrop(bool on) { mAcceptsDrop = on; }
+
+ private:
+  bool mAcceptsDrop = false;
+};
+
+// Header of one cache block (free or in use). Owned by the cache.
+class FBL_CacheBlock {
+ public:
+  uint8_t* Data() const { return mData; }
+  uint32_t Offset() const { return mOffset; }
+  uint32_t Valid() const { return mValid; }
+  uint32_t Capacity() const { return mCapacity; }
+  bool Dirty() const { return mDirty != 0; }
+  uint32_t DirtyFrom() const { return mDirtyFrom; }
+  uint32_t DirtyTo() const { return mDirtyTo; }
+  FBL_File* File() const { return mFile; }
+  FBL_BlockLocker* Holder() const { return mHolder; }
+  // Pins the block (null unpins). The holder's Notify hears of moves/drops.
+  void SetHolder(FBL_BlockLocker* h) { mHolder = h; }
+  FBL_CacheHandle Handle() const { return mHandle; }
+
+ private:
+  friend class FBL_Cache;
+  friend class FBL_File;
+
+  void Load();
+  void WriteBack();
+
+  int32_t mSize = 0;            // accounted bytes, header included; < 0 free
+  uint32_t mBase = 0;           // accounted address: offset into cache memory
+  FBL_CacheBlock* mNext = nullptr;  // neighbours in address order
+  FBL_CacheBlock* mPrev = nullptr;
+  FBL_CacheHandle mHandle = nullptr;
+  FBL_BlockLocker* mHolder = nullptr;
+  FBL_CacheBlock* mFreeLarger = nullptr;   // free list links
+  FBL_CacheBlock* mFreeSmaller = nullptr;
+  FBL_CacheHandle mOlder = nullptr;        // LRU links (in use)
+  FBL_CacheHandle mNewer = nullptr;
+  FBL_File* mFile = nullptr;
+  FBL_CacheHandle mFileNext = nullptr;
+  FBL_CacheHandle mFilePrev = nullptr;
+  uint8_t mDirty = 0;
+  uint32_t mDirtyFrom = 0, mDirtyTo = 0;
+  uint32_t mOffset = 0, mValid = 0, mCapacity = 0;
+  uint8_t* mData = nullptr;
+  FBL_CacheBlock* mPoolNext = nullptr;  // spare-header chain
+};
+
+class FBL_Cache {
+ public:
+  static constexpr uint32_t kHeaderSize = 64;
+  static constexpr uint32_t kSlotSize = 1088;
+  static constexpr uint32_t kGranule = 1024;
+  static constexpr uint32_t kReserve = 38912;
+  static constexpr uint32_t kEvictRaise = 5120;
+  static constexpr uint32_t kMapGrowRaise = 33792;
+  static constexpr uint32_t kInitialLargest = 51200;
+
+  // size in bytes; must exceed the reserve by at least 3136 (one 1 KiB block
+  // plus the eviction margin), else xFBL_Exception 307.
+  explicit FBL_Cache(uint32_t size);
+  virtual ~FBL_Cache();
+  FBL_Cache(const FBL_Cache&) = delete;
+  FBL_Cache& operator=(const FBL_Cache&) = delete;
+
+  FBL_CacheHandle GetPage(FBL_File* file, uint32_t offset, uint32_t sizeWanted,
+                          bool forWriting);
+  uint32_t ReadCached(FBL_File* file, uint32_t position, uint32_t count,
+                      void* buffer, int stopByte = -1);
+  uint32_t WriteCached(FBL_File* file, uint32_t position, uint32_t count,
+                       const void* source);
+  void FlushFile(FBL_File* file, FBL_CacheHandle stop = nullptr);
+  void FlushAll();
+  void DropFilePages(FBL_File* file, FBL_CacheHandle stop = nullptr);
+  void MarkDirty(FBL_CacheHandle h, uint32_t fileOffset, uint32_t length);
+  // Frees one block (writes it back when dirty, tells its holder event 2).
+  void FreeBlock(FBL_CacheHandle h);
+
+  // Raises the usable size temporarily (the container's segment-map growth
+  // uses 33792 bytes of the reserve); Lower undoes it.
+  void RaiseUsable(uint32_t bytes) { mUsable += bytes; }
+  void LowerUsable(uint32_t bytes) { mUsable -= bytes; }
+
+  uint32_t TotalSize() const { return mTotal; }
+  uint32_t UsableSize() const { return mUsable; }
+  uint32_t Used() const { return mUsed; }
+  uint32_t LargestBlockSize() const { return mLargest; }
+  uint32_t HandleCapacity() const { return mHandleCapacity; }
+  uint32_t HandlesInUse() const { return mHandlesInUse; }
+  FBL_CacheBlock* LastBlock() const { return mLast; }
+  FBL_CacheBlock* FreeHead() const { return mFreeHead; }
+  FBL_CacheHandle LruHead() const { return mLruHead; }
+  FBL_CacheHandle LruTail() const { return mLruTail; }
+
+ private:
+  FBL_CacheHandle AllocBlock(uint32_t dataSize);
+  FBL_CacheHandle NewBlock(FBL_File* file, uint32_t offset, uint32_t sizeWanted);
+  FBL_CacheHandle Evict();
+  void Compact();
+  void Release(FBL_CacheBlock* b);
+  FBL_CacheHandle TakeSlot();
+  void FreeSlot(FBL_CacheHandle h);
+  FBL_CacheBlock* NewHeader();
+  void DropHeader(FBL_CacheBlock* b);
+  void FreeListInsert(FBL_CacheBlock* b);
+  void FreeListRemove(FBL_CacheBlock* b);
+  void LruPushHead(FBL_CacheHandle h);
+  void LruUnlink(FBL_CacheHandle h);
+  uint32_t EndOfLast() const;
+
+  uint8_t* mMemory = nullptr;
+  FBL_CacheBlock* mLast = nullptr;
+  uint32_t mTotal = 0;
+  uint32_t mUsable = 0;
+  uint32_t mUsed = 0;
+  uint32_t mLargest = kInitialLargest;
+  FBL_CacheBlock* mFreeHead = nullptr;  // smallest
+  FBL_CacheBlock* mFreeTail = nullptr;  // largest
+  uint32_t mHandleCapacity = 0;
+  uint32_t mHandlesInUse = 0;
+  FBL_CacheBlock** mHandles = nullptr;
+  uint32_t mSlotCount = 0;  // physical slots: room for the reserve's blocks too
+  FBL_CacheBlock** mHandleEnd = nullptr;
+  FBL_CacheHandle mLruHead = nullptr;
+  FBL_CacheHandle mLruTail = nullptr;
+  FBL_CacheBlock* mPool = nullptr;
+  FBL_CacheBlock* mSpare = nullptr;
+  int mEvictDepth = 0;
+};
+
+// The process-wide cache; null when there is none.
+extern FBL_Cache* gFBL_Cache;
+
+// Creates the cache unless one exists; leaves the pointer null when it
+// cannot be made.
+void FBL_CreateCache(uint32_t sizeInBytes);
+// Writes back every dirty block (errors swallowed), frees the cache and
+// clears the pointer.
+void FBL_DestroyCache();

@@ -1,0 +1,118 @@
+// FBL_DataFile: a container, the operating-system file of a database that
+// holds any number of embedded files in fixed-size segments.
+//
+// It owns its files table (an FBL_FilesTableEmb, a part of the container) and
+// a non-owning list of the embedded-file objects constructed on it; those
+// objects must be destroyed before the container. The host (the physical
+// database) given at construction must outlive the container; it may be
+// null, then the data-transform flag is off and there is no temporary
+// container.
+//
+// The byte layouts of the header, the segment map and the files table are
+// described beside the code in FBL_DataFile.cpp. A container of the other
+// byte order is read and written in its own order.
+//
+// Errors: xFBL_CantOpenNewVersion 320 (format above 384 at open),
+// xFBL_DataFileError 301 (bad files-table segment at open, a segment number 0
+// or out of range in a chain, map walk or allocation), xFBL_Exception 307 (a
+// chain ends before the wanted segment; an embedded file used while not
+// open), the plain integer -39 (header or entry cannot be read in full), and
+// the system's error numbers of FBL_FileWin. A failed Open leaves the file
+// closed.
+#pragma once
+
+#include "qbx/foundation/FBL_Array.h"
+#include "qbx/foundation/FBL_FileWin.h"
+#include "qbx/foundation/FBL_FilesTableEmb.h"
+
+class FBL_EmbededFile;
+class FBL_DataFile;
+
+// What a container needs of the database it belongs to.
+class FBL_DataFileHost {
+ public:
+  // Embedded files run their bytes through the transform hooks when set.
+  virtual bool DataTransform() const = 0;
+  // The database's temporary container, created on first demand.
+  virtual FBL_DataFile* TemporaryContainer() = 0;
+
+ protected:
+  ~FBL_DataFileHost() = default;
+};
+
+// The 28-byte header at offset 0, in the running machine's byte order.
+struct ContainerFileHeader {
+  uint8_t reserved = 0;
+  uint8_t byteOrder = 0;
+  uint16_t word2 = 0;
+  uint32_t version = 0;
+  uint32_t segmentSize = 0;
+  uint32_t mapSegments = 0;
+  uint32_t embeddedFiles = 0;
+  uint32_t filesTableFirst = 0;
+  uint32_t parameter = 0;
+};
+
+void FBL_SwapBytes4(const void* source, void* destination);
+
+class FBL_DataFile : public FBL_FileWin {
+ public:
+  static constexpr uint32_t kEndMark = 0xFFFFFFFFu;
+  static constexpr uint32_t kFormatVersion = 384;
+  static constexpr uint32_t kVersionWord = 65920;  // user 1, format 384
+  static constexpr uint32_t kMapOffset = 1024;
+
+  FBL_DataFile(const char* path, FBL_DataFileHost* host);
+  ~FBL_DataFile() override;
+
+  void Open() override;                                   // slot 3
+  virtual void Create(uint32_t segmentSize, uint32_t parameter);  // slot 19
+  using FBL_FileWin::Create;
+
+  void WriteHeader();
+  ContainerFileHeader& Header() { return mHeader; }
+  bool Swapped() const { return mSwap != 0; }
+  uint32_t SegmentSize() const { return mHeader.segmentSize; }
+  FBL_FilesTableEmb& FilesTable() { return *mFilesTable; }
+  FBL_DataFileHost* Host() const { return mHost; }
+  FBL_Array<FBL_EmbededFile*>& EmbeddedFiles() { return mFiles; }
+
+  // Services of the embedded files.
+  void CreateEmbedded(FBL_EmbededFile* file);
+  void SetEmbeddedLength(FBL_EmbededFile* file, uint32_t newLength, bool zero);
+  void DeleteEmbedded(const struct FilesTableEntry& entry, int32_t index);
+  uint32_t ReadEmbedded(FBL_EmbededFile* file, void* buffer, uint32_t offset,
+                        uint32_t count);
+  uint32_t WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
+                         uint32_t offset, uint32_t count);
+
+  uint32_t SegmentOf(FBL_EmbededFile* file, uint32_t k);
+  uint32_t LastSegmentOf(FBL_EmbededFile* file);
+  uint32_t FindFreeSegment(uint32_t start);
+  // Map entry of segment s (byte order converted).
+  uint32_t MapEntry(uint32_t s);
+  void SetMapEntry(uint32_t s, uint32_t value);
+  // Writes a files-table entry at slot index (byte order converted).
+  void WriteEntry(const struct FilesTableEntry& e, int32_t index);
+
+ private:
+  void CheckVersion();
+  void DeleteTemporaryFiles();
+  void ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero);
+  void GrowSegmentMap();
+  void FollowMovedSegment(uint32_t from, uint32_t to);
+  void SetChainFrom(uint32_t s, uint32_t valueForS, uint32_t valueForRest);
+  void TrimFreeTail();
+  // Byte offset of segment s; 301 for 0 or an offset past 32 bits.
+  uint32_t SegmentOffset(uint32_t s);
+  uint32_t SegmentCountOfFile();
+  void WriteZeros(uint32_t offset, uint32_t count);
+  uint32_t ReadU32(uint32_t offset);
+  void WriteU32(uint32_t offset, uint32_t value);
+
+  FBL_Array<FBL_EmbededFile*> mFiles;
+  ContainerFileHeader mHeader;
+  uint8_t mSwap = 0;
+  FBL_FilesTableEmb* mFilesTable = nullptr;
+  FBL_DataFileHost* mHost = nullptr;
+};

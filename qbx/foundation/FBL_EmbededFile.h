@@ -1,0 +1,80 @@
+// FBL_EmbededFile: a kernel file stored as a segment chain inside a
+// container (FBL_DataFile), named by a 64-bit id (see FBL_Types.h).
+//
+// The object registers itself in its container's list at construction and
+// leaves it at destruction; it must not outlive the container. Construction
+// reads nothing: an object may name a file that does not exist yet; Open or
+// Create binds it to its files-table entry.
+//
+// Errors: reading, writing or resizing while not open: xFBL_Exception 307;
+// segment and chain errors: xFBL_DataFileError 301; a short entry read: the
+// plain integer -39. Delete on a read-only container does nothing; Create and
+// writes there fail with the system's error number. The destructor flushes
+// and swallows every error of that.
+#pragma once
+
+#include <cstdint>
+
+#include "qbx/foundation/FBL_File.h"
+#include "qbx/foundation/FBL_Types.h"
+
+class FBL_DataFile;
+
+// One 20-byte entry of the files table, in the running machine's order.
+struct FilesTableEntry {
+  uint32_t firstSegment = 0;
+  uint32_t segmentCount = 0;
+  uint32_t length = 0;
+  FBL_FileId id = 0;
+};
+
+class FBL_EmbededFile : public FBL_File {
+ public:
+  // highHalf: kind in the low 16 bits, field number in the high 16 bits.
+  FBL_EmbededFile(FBL_DataFile* container, uint32_t idNumber, uint32_t highHalf);
+  ~FBL_EmbededFile() override;                                          // 1
+
+  void Delete() override;                                               // 2
+  void Open() override;                                                 // 3
+  void Close() override;                                                // 4
+  uint32_t RawRead(void* buffer, uint32_t offset, uint32_t count) override;         // 7
+  uint32_t RawWrite(const void* buffer, uint32_t offset, uint32_t count) override;  // 8
+  void SetLength(uint32_t newLength) override;                          // 9
+  uint32_t Length() override;                                           // 10
+
+  virtual FBL_FileId GetId();                                           // 13
+  virtual void Create();                                                // 14
+  virtual bool Exists();                                                // 15
+
+  bool IsReadOnly();
+  // Renumbers the file; false when it does not exist, the id is taken, or
+  // anything fails on the way (the file is closed again then).
+  bool ChangeId(FBL_FileId newId);
+  // Only on a read-only container: moves this object to the host database's
+  // temporary container.
+  void MoveToTempFile();
+
+  FBL_DataFile* Container() const { return mContainer; }
+  const FilesTableEntry& Entry() const { return mEntry; }
+  int32_t EntryIndex() const { return mEntryIndex; }
+
+ protected:
+  // Drops cache blocks past n after the file got shorter, telling holders.
+  void TrimBlocks(uint32_t n);
+  void ForgetChainPosition() { mChainK = 0; mChainSegment = 0; }
+
+  FBL_FileId mId;
+  FBL_DataFile* mContainer;
+  FilesTableEntry mEntry;
+  int32_t mEntryIndex = -1;
+  uint32_t mChainK = 0;        // remembered chain position (k, segment)
+  uint32_t mChainSegment = 0;
+
+ private:
+  friend class FBL_DataFile;
+};
+
+// Hooks for embedded-file bytes on the way to and from the container while
+// the database's data-transform flag is set. They leave the bytes unchanged.
+void FBL_EncodeBytes(void* bytes, uint32_t count, uint32_t offset, uint32_t highHalf);
+void FBL_DecodeBytes(void* bytes, uint32_t count, uint32_t offset, uint32_t highHalf);

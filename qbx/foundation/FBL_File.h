@@ -1,0 +1,88 @@
+// FBL_File: the abstract kernel file, a byte sequence with a logical length
+// and a current position whose contents travel through the page cache.
+//
+// Read, ReadUntil, Write and ZeroFill go through the process-wide cache
+// (gFBL_Cache), which must exist while a file is used. A file must outlive
+// its cache blocks: the destructor drops them (unwritten changes are lost,
+// so derived classes flush first).
+//
+// Errors: a short Read throws the plain integer -39 (not an xFBL_Exception);
+// everything else comes from the derived class's raw operations and passes
+// through unchanged. Not copyable.
+#pragma once
+
+#include <cstdint>
+
+#include "qbx/foundation/FBL_Cache.h"
+
+class FBL_File : public FBL_BlockLocker {
+ public:
+  static constexpr int kShortRead = -39;
+
+  FBL_File();
+  FBL_File(const FBL_File&) = delete;
+  FBL_File& operator=(const FBL_File&) = delete;
+
+  // Virtual slots, in order (slot 0 is FBL_BlockLocker::Notify).
+  virtual ~FBL_File();                                           // 1
+  virtual void Delete();                                         // 2
+  virtual void Open() = 0;                                       // 3
+  virtual void Close() = 0;                                      // 4
+  virtual bool IsOpen();                                         // 5
+  virtual bool IsEmpty();                                        // 6
+  virtual uint32_t RawRead(void* buffer, uint32_t offset, uint32_t count) = 0;         // 7
+  virtual uint32_t RawWrite(const void* buffer, uint32_t offset, uint32_t count) = 0;  // 8
+  virtual void SetLength(uint32_t newLength) = 0;                // 9
+  virtual uint32_t Length() = 0;                                 // 10
+  virtual void Flush();                                          // 11
+  virtual void ResetFields();                                    // 12
+
+  // Reads count bytes at the position; a short read throws -39 and leaves
+  // the position unchanged.
+  uint32_t Read(void* buffer, uint32_t count);
+  // Reads at most count bytes, stopping after stopByte (CR takes a following
+  // LF too); no error on a short read.
+  uint32_t ReadUntil(void* buffer, uint32_t count, uint8_t stopByte);
+  uint32_t Write(const void* source, uint32_t count);
+  // Zeroes [offset, offset + count) cut at the end (count 0: to the end),
+  // then flushes. Nothing at all for an empty file or an offset past the end.
+  void ZeroFill(uint32_t offset, uint32_t count);
+  void SetReadAhead(uint32_t begin, uint32_t end);
+  void SetCacheLimit(uint32_t size);
+  void SetWriteThrough(bool on);
+
+  uint32_t GetPosition() const { return mPosition; }
+  void SetPosition(uint32_t p) { mPosition = p; }
+  uint32_t OpenCount() const { return mOpenCount; }
+  uint32_t BlockCount() const { return mBlockCount; }
+  FBL_CacheHandle FirstBlock() const { return mFirstBlock; }
+  FBL_CacheHandle LastBlock() const { return mLastBlock; }
+  bool IsWriteThrough() const { return mWriteThrough != 0; }
+  uint32_t WriteMissSize() const { return mWriteMissSize; }
+
+ protected:
+  // Drops the file's cache blocks (no write-back).
+  void DropBlocks();
+
+  uint32_t mLength = 0;
+  uint32_t mPosition = 0;
+  uint32_t mOpenCount = 0;
+  FBL_CacheHandle mFirstBlock = nullptr;
+  FBL_CacheHandle mLastBlock = nullptr;
+  FBL_CacheHandle mCurrentBlock = nullptr;
+  uint32_t mBlockCount = 0;
+  uint32_t mWriteMissSize = 0xFFFFFFFFu;
+  uint8_t mWriteThrough = 0;
+  uint32_t mScanBegin = 0;
+  uint32_t mScanEnd = 0;
+  uint32_t mCacheLimit = 0;
+
+ private:
+  friend class FBL_Cache;
+  friend class FBL_CacheBlock;
+};
+
+// Kernel start-up and shut-down hooks (thread registry and kernel lock,
+// default date settings).
+void FBL_InitKernel();
+void FBL_ShutdownKernel();

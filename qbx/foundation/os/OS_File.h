@@ -1,0 +1,63 @@
+// Operating-system files for the kernel's storage layer.
+//
+// One narrow interface with a Win32 implementation (OS_File_win32.cpp) and a
+// POSIX one (OS_File_posix.cpp). Every call returns 0 on success or a Windows
+// system error number; the POSIX side maps errno onto the few numbers the
+// kernel carries and tells apart:
+//   2 file not found, 3 path not found, 5 access denied, 6 invalid handle,
+//   19 write protected, 32 sharing violation, 87 invalid parameter,
+//   112 disk full, 31 anything else.
+// Files are opened exclusively: a second open of the same path, also from the
+// same process, fails with 32 (Win32: share mode 0; POSIX: an exclusive
+// non-blocking flock on the new descriptor).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace os {
+
+using FileHandle = intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+
+enum : uint32_t {
+  kErrFileNotFound = 2,
+  kErrPathNotFound = 3,
+  kErrAccessDenied = 5,
+  kErrInvalidHandle = 6,
+  kErrWriteProtect = 19,
+  kErrGeneral = 31,
+  kErrSharingViolation = 32,
+  kErrInvalidParameter = 87,
+  kErrDiskFull = 112,
+};
+
+// Creates (or replaces) the file for reading and writing, exclusively.
+uint32_t FileCreate(const char* path, FileHandle* out);
+// Opens an existing file exclusively, for reading and writing or read only.
+uint32_t FileOpen(const char* path, bool readOnly, FileHandle* out);
+uint32_t FileClose(FileHandle h);
+// origin: 0 begin, 1 current, 2 end.
+uint32_t FileSeek(FileHandle h, int64_t offset, int origin, uint64_t* newPos);
+uint32_t FileRead(FileHandle h, void* buf, uint32_t count, uint32_t* got);
+uint32_t FileWrite(FileHandle h, const void* buf, uint32_t count, uint32_t* put);
+// Ends the file at the current file pointer.
+uint32_t FileSetEnd(FileHandle h);
+uint32_t FileFlush(FileHandle h);
+uint32_t FileDelete(const char* path);
+uint32_t FileRename(const char* from, const char* to);
+// Existence through a directory search (no open).
+bool FileExists(const char* path);
+// Size reported by the file system for a path; 0 when it does not exist.
+uint64_t FileSizeOfPath(const char* path);
+// A new unique file name in the system's temporary folder, starting with
+// prefix; the file is created empty (as the platform's temp-name call does).
+uint32_t TempFileName(const char* prefix, std::string* out);
+
+// Test hook: while set, every read-write open and create fails with 5
+// (access denied) and every write fails with 5, as on media the process may
+// not write. Tests run as root in CI, where permissions never refuse.
+void SetWriteRefusedForTest(bool refused);
+bool WriteRefusedForTest();
+
+}  // namespace os

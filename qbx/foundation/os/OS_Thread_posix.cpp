@@ -1,0 +1,159 @@
+// POSIX side of OS_Thread.h: pthreads held at a gate until resumed, a
+// recursive std::mutex as the critical section, CLOCK_MONOTONIC as ticks.
+
+#include "qbx/foundation/os/OS_Thread.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+
+static_assert(sizeof(std::recursive_mutex) <= 64, "critical section storage too small");
+
+OS_CriticalSection::OS_CriticalSection() { new (mStorage) std::recursive_mutex(); }
+
+OS_CriticalSection::~OS_CriticalSection() {
+  reinterpret_cast<std::recursive_mutex*>(mStorage)->~recursive_mutex();
+}
+
+void OS_CriticalSection::Enter() { reinterpret_cast<std::recursive_mutex*>(mStorage)->lock(); }
+
+void OS_CriticalSection::Leave() { reinterpret_cast<std::recursive_mutex*>(mStorage)->unlock(); }
+
+namespace {
+
+// Thread ids come from one counter, so that threads this module did not
+// create (the client's) get ids of the same kind on first demand.
+std::atomic<uint32_t> gNextThreadId{1};
+thread_local uint32_t tThreadId = 0;
+
+}  // namespace
+
+// Shared by the creator's handle and the thread itself; the last of the two
+// to let go frees it.
+struct OS_ThreadRecord {
+  pthread_t thread{};
+  std::mutex gateLock;
+  std::condition_variable gate;
+  bool resumed = false;
+  bool cancelled = false;
+  OS_ThreadEntry entry = nullptr;
+  void* argument = nullptr;
+  uint32_t id = 0;
+  std::atomic<int> references{2};
+};
+
+static void ReleaseRecord(OS_ThreadRecord* record) {
+  if (record->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete record;
+}
+
+static void* ThreadStart(void* p) {
+  OS_ThreadRecord* record = static_cast<OS_ThreadRecord*>(p);
+  tThreadId = record->id;
+  OS_ThreadEntry entry;
+  void* argument;
+  bool cancelled;
+  {
+    std::unique_lock<std::mutex> hold(record->gateLock);
+    record->gate.wait(hold, [record] { return record->resumed || record->cancelled; });
+    cancelled = record->cancelled;
+    entry = record->entry;
+    argument = record->argument;
+  }
+  ReleaseRecord(record);
+  if (!cancelled) entry(argument);
+  return nullptr;
+}
+
+OS_ThreadHandle OS_CreateThreadSuspended(uint32_t stackSize, OS_ThreadEntry entry,
+                                         void* argument, uint32_t* threadId,
+                                         uint32_t* errorCode) {
+  OS_ThreadRecord* record = new (std::nothrow) OS_ThreadRecord;
+  if (!record) {
+    *errorCode = ENOMEM;
+    return nullptr;
+  }
+  record->entry = entry;
+  record->argument = argument;
+  record->id = gNextThreadId.fetch_add(1, std::memory_order_relaxed);
+
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  if (stackSize != 0) {
+    size_t size = stackSize < PTHREAD_STACK_MIN ? PTHREAD_STACK_MIN : stackSize;
+    pthread_attr_setstacksize(&attributes, size);
+  }
+  int rc = pthread_create(&record->thread, &attributes, ThreadStart, record);
+  pthread_attr_destroy(&attributes);
+  if (rc != 0) {
+    delete record;
+    *errorCode = static_cast<uint32_t>(rc);
+    return nullptr;
+  }
+  *threadId = record->id;
+  return record;
+}
+
+void OS_ResumeThread(OS_ThreadHandle record) {
+  std::lock_guard<std::mutex> hold(record->gateLock);
+  record->resumed = true;
+  record->gate.notify_all();
+}
+
+void OS_JoinThread(OS_ThreadHandle record) {
+  pthread_join(record->thread, nullptr);
+  ReleaseRecord(record);
+}
+
+void OS_CloseThread(OS_ThreadHandle record) {
+  bool wasSuspended;
+  {
+    std::lock_guard<std::mutex> hold(record->gateLock);
+    wasSuspended = !record->resumed;
+    if (wasSuspended) {
+      record->cancelled = true;
+      record->gate.notify_all();
+    }
+  }
+  // A cancelled thread ends at once without running its entry; joining it
+  // keeps the process from carrying a stray thread.
+  if (wasSuspended)
+    pthread_join(record->thread, nullptr);
+  else
+    pthread_detach(record->thread);
+  ReleaseRecord(record);
+}
+
+uint32_t OS_CurrentThreadId() {
+  if (tThreadId == 0) tThreadId = gNextThreadId.fetch_add(1, std::memory_order_relaxed);
+  return tThreadId;
+}
+
+void OS_Sleep(uint32_t ms) {
+  if (ms == 0) {
+    sched_yield();
+    return;
+  }
+  timespec span;
+  span.tv_sec = ms / 1000;
+  span.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  while (nanosleep(&span, &span) != 0 && errno == EINTR) {
+  }
+}
+
+static std::atomic<OS_TickSource> gTickSource{nullptr};
+
+void OS_SetTickSource(OS_TickSource source) { gTickSource.store(source); }
+
+uint32_t OS_TickCount() {
+  if (OS_TickSource source = gTickSource.load()) return source();
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+  return static_cast<uint32_t>(ms);
+}

@@ -1,0 +1,44 @@
+// Small helpers that the field and table classes share for their embedded
+// files: positioned reads and writes, the byte order of a file's container,
+// NULL-bit lookups and the "opened around" rule.
+//
+// Opened around an operation: a closed file is opened for the operation and
+// closed after it (also when an error passes through); an open file has its
+// open count raised and lowered around it.
+#pragma once
+
+#include <cstdint>
+
+class FBL_File;
+class FBL_EmbededFile;
+class FBL_BitSetFile;
+
+namespace fbl_files {
+
+// Reads exactly count bytes at offset (a short read throws -39).
+void ReadAt(FBL_File* file, uint32_t offset, void* buffer, uint32_t count);
+void WriteAt(FBL_File* file, uint32_t offset, const void* buffer, uint32_t count);
+
+// True when the file's container has the other byte order.
+bool Swaps(FBL_EmbededFile* file);
+
+void Reverse(void* bytes, uint32_t count);
+
+// Bit r - 1 of a bit-set file's bit area; false for r = 0 and past the end.
+bool GetBit(FBL_BitSetFile* file, uint32_t recordId);
+// Number of ids the bit area covers (8 per byte).
+uint32_t BitCount(FBL_BitSetFile* file);
+
+class OpenGuard
+{
+public:
+    explicit OpenGuard(FBL_File* file);
+    ~OpenGuard();
+    OpenGuard(const OpenGuard&) = delete;
+    OpenGuard& operator=(const OpenGuard&) = delete;
+
+private:
+    FBL_File* file_;
+};
+
+}  // namespace fbl_files

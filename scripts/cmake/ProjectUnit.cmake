@@ -1,0 +1,74 @@
+# project_unit(NAME [WIN32_ONLY] [NATIVE_ONLY] [GUI] [DEPS lib...]
+#              [TEST_DEPS lib...] [PROGRAMS prog...])
+#
+# One unit a directory: every *.cpp below it goes into the static library
+# NAME, except *_test.cpp, which go into the test program NAME_test (one
+# test program a directory, so one Wine process a program). Files ending
+# _win32.cpp build only for Windows, _posix.cpp only for the native build.
+# Each name in PROGRAMS is a program built from <name>.cpp and the library
+# (a windowed program under GUI). Resource scripts (*.rc) go into the
+# programs and the test program, since a static library would drop them.
+function(project_unit NAME)
+  cmake_parse_arguments(U "WIN32_ONLY;NATIVE_ONLY;GUI" ""
+                        "DEPS;TEST_DEPS;PROGRAMS" ${ARGN})
+  if((U_WIN32_ONLY AND NOT WIN32) OR (U_NATIVE_ONLY AND WIN32))
+    return()
+  endif()
+  set(prog_files)
+  foreach(p IN LISTS U_PROGRAMS)
+    list(APPEND prog_files ${CMAKE_CURRENT_SOURCE_DIR}/${p}.cpp)
+  endforeach()
+  set(rc_files)
+  if(WIN32)
+    file(GLOB_RECURSE rc_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.rc)
+  endif()
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(lib_srcs)
+  set(test_srcs)
+  foreach(f IN LISTS all)
+    if(WIN32 AND f MATCHES "_posix\\.cpp$")
+      continue()
+    endif()
+    if(NOT WIN32 AND f MATCHES "_win32\\.cpp$")
+      continue()
+    endif()
+    if(f IN_LIST prog_files)
+      continue()
+    endif()
+    if(f MATCHES "_test(_win32|_posix)?\\.cpp$")
+      list(APPEND test_srcs ${f})
+    else()
+      list(APPEND lib_srcs ${f})
+    endif()
+  endforeach()
+  if(lib_srcs)
+    add_library(${NAME} STATIC ${lib_srcs})
+    target_include_directories(${NAME} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${NAME} PUBLIC ${U_DEPS})
+  else()
+    add_library(${NAME} INTERFACE)
+    target_include_directories(${NAME} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${NAME} INTERFACE ${U_DEPS})
+  endif()
+  foreach(p IN LISTS U_PROGRAMS)
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${p}.cpp)
+      continue()
+    endif()
+    if(U_GUI)
+      add_executable(${p} WIN32 ${p}.cpp ${rc_files})
+    else()
+      add_executable(${p} ${p}.cpp ${rc_files})
+    endif()
+    target_link_libraries(${p} PRIVATE ${NAME})
+  endforeach()
+  if(test_srcs)
+    add_executable(${NAME}_test ${test_srcs} ${rc_files})
+    target_link_libraries(${NAME}_test PRIVATE ${NAME} ${U_TEST_DEPS}
+                          GTest::gtest_main)
+    add_test(NAME ${NAME} COMMAND ${NAME}_test
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${NAME} PROPERTIES
+      ENVIRONMENT "QBX_TESTDATA=${PROJECT_SOURCE_DIR}/testdata;QBX_BUILD=${PROJECT_BINARY_DIR}")
+  endif()
+endfunction()
