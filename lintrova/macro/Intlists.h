@@ -28,7 +28,9 @@
 #include <utility>
 #include <vector>
 
-#include "lintrova/macro/ScriptValue.h"
+#include "platform/vcl/core/SysUtils.h"
+#include "platform/vcl/core/TObject.h"
+#include "platform/vcl/core/Variant.h"
 
 // --- routines ---------------------------------------------------------------
 
@@ -344,7 +346,7 @@ void AddProc(const std::string& name, TCallBackFun callback,
 void AddFun(const std::string& name, TCallBackFun callback,
             std::initializer_list<uint8_t> kinds);
 void AddProp(const std::string& name, TCallBackFun getter, TCallBackFun setter);
-// indexCount is at most MaxBoundParams.
+// indexCount is at most MaxBoundParams (a larger count is cut to it).
 void AddArrayProp(const std::string& name, int indexCount, TCallBackFun getter,
                   TCallBackFun setter);
 void AddConst(const std::string& name, const Variant& value);
@@ -374,22 +376,31 @@ Variant CallZelProc(const std::string& name, TObject* sender,
                     std::span<Variant> arguments);
 
 // --- object references in values -------------------------------------------
-// An object travels in a value as a 32-bit handle in the Integer payload with
-// the type tag Empty (ObjectHandle gives the handle the compiler writes for a
-// named object; on 32-bit Windows it is the object's address).
+// An object travels in a value as its 32-bit handle (ObjectToHandle) in the
+// Integer payload with the type tag Empty. VarToObj reads the payload
+// whatever the tag, so an Integer holding a handle (the compiled form of a
+// named object) works as well; an unknown handle gives nil.
 
-int32_t ObjectHandle(TObject* obj);
-TObject* HandleToObject(int32_t handle);
 void ObjToVar(TObject* obj, Variant& value);
 TObject* VarToObj(const Variant& value);
 inline void OV(TObject* obj, Variant& value) { ObjToVar(obj, value); }
 inline TObject* VO(Variant value) { return VarToObj(value); }
+
+// Assigns method to obj's published event property propName when obj is
+// assigned, the name is not empty, the property exists and its type name is
+// "TNotifyEvent" (ignoring case); does nothing otherwise.
+void setnotifyevent(TObject* obj, const std::string& propName,
+                    const TNotifyEvent& method);
 
 // --- open arrays ------------------------------------------------------------
 
 // Element 0 announces the count; at most out.size() entries are filled and
 // count never exceeds out.size().
 void VarToStringS(const Variant& value, std::span<std::string> out, int& count);
+// Entry i becomes a vtVariant entry pointing to a new copy of element i + 1;
+// nothing when the count is 0 or less. Free the copies with disposeconsts.
+void VarToConsts(const Variant& value, std::span<TVarRec> out, int& count);
+void disposeconsts(std::span<TVarRec> consts, int count);
 
 // --- helpers ----------------------------------------------------------------
 

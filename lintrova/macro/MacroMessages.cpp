@@ -90,6 +90,10 @@ std::string Format(int id, const std::string& arg) {
   return Fill(Text(id), &arg, 1);
 }
 
+std::string Format(const char* pattern, const std::string& arg) {
+  return Fill(pattern, &arg, 1);
+}
+
 std::string SyntaxError(int line, const std::string& message) {
   const std::string args[2] = {std::to_string(line), "\r\n" + message};
   return Fill(Text(SyntaxErrorFrame), args, 2);

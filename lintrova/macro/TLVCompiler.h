@@ -26,6 +26,7 @@
 
 #include "lintrova/macro/ECompilerError.h"
 #include "lintrova/macro/Intlists.h"
+#include "platform/vcl/core/TStream.h"
 
 // Called once per token read (peeks included) so that a host with a window
 // message loop can keep it running during long compilations. No-op unless
@@ -36,12 +37,12 @@ extern TProcessMessagesHook ProcessMessagesHook;
 // Token codes of the lexer besides single characters (35..126), keywords
 // (1000..1059, the ids of ResWords) and type names (2000..2019).
 enum TTokenCode : int {
-  tkEOF = 0,
-  tkIdent = 256,
-  tkString = 257,
-  tkDigits = 258,
-  tkConst = 261,
-  tkHex0X = 262,
+  tcEOF = 0,
+  tcIdent = 256,
+  tcString = 257,
+  tcDigits = 258,
+  tcConst = 261,
+  tcHex0X = 262,
 };
 
 // Keyword ids of ResWords.
@@ -68,15 +69,17 @@ void FillResWords();
 constexpr int MaxSlots = 1000;
 constexpr int MaxListElements = 200;
 constexpr int MaxRoutineParams = 101;
+// Nesting of factors and of statements that the recursive descent follows
+// before it refuses the text (instead of running out of stack).
+constexpr int MaxNesting = 200;
 
-class TLVCompiler {
+class TLVCompiler : public TObject {
+  VCL_DECLARE_CLASS(TLVCompiler)
  public:
   // Reads source[0..size) in place; a NUL byte ends the text early.
   TLVCompiler(const char* source, size_t size, TStream* output);
   TLVCompiler(TMemoryStream* source, TStream* output);
-  virtual ~TLVCompiler();
-  TLVCompiler(const TLVCompiler&) = delete;
-  TLVCompiler& operator=(const TLVCompiler&) = delete;
+  ~TLVCompiler() override;
 
   virtual void compile();
   [[noreturn]] void error(const std::string& message);
@@ -127,11 +130,11 @@ class TLVCompiler {
   int isimpleexpression();
   int iterm();
   int ifactor();
-  int GetOpenArray(bool required, bool bracketRead);
+  int GetOpenArray(bool required, bool factor);
   int getuserfunction(const std::string& name, bool statement);
   int getinternalfun(const std::string& fullName);
   void findobject(std::string& name);
-  std::string getqualifiedname();
+  std::string getqualifiedname(std::string first);
   void AddVars(const std::vector<std::string>& names, const std::string& type);
   int VarIDByName(const std::string& name);
   TIdentListItem* VarByName(const std::string& name, std::string* key = nullptr) const;
@@ -147,7 +150,6 @@ class TLVCompiler {
   int NewTemp();
   int NewDeclSlot();
   int LoadConstant(const Variant& value);
-  bool IsToken(const TToken& t, int code) const { return t.Code == code; }
   int PeekCode();
   std::string TokenText(const TToken& t) const;
   TFunListItem* FindBound(const std::string& name) const;
@@ -157,6 +159,7 @@ class TLVCompiler {
 
   std::string scope_;  // "" or "CLASS." or "ROUTINE."
   TToken token_;       // the token read last
+  int depth_ = 0;      // current nesting of factors and statements
   int nextSlot_ = 0;
   int maxSlot_ = 0;    // one above the highest slot handed out
   bool designationIsVar_ = false;
@@ -166,6 +169,7 @@ class TLVCompiler {
   void SkipLineComment();
   bool IsNamedObject(const std::string& name) const;
 
+  TStream* output_;
   const uint8_t* src_;
   int size_;
   int pos_ = 0;

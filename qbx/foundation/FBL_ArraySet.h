@@ -64,7 +64,8 @@ class FBL_ArraySet : public FBL_Set {
   bool Contains(uint32_t id) const;
 
  private:
-  // Capacity for `needed` entries by doubling (100 from 0).
+  // Doubles the capacity (100 from 0), or more when `needed` entries would
+  // not fit then.
   void GrowFor(uint64_t needed);
 
   uint32_t* mBegin;

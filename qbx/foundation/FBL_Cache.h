@@ -71,6 +71,8 @@ class FBL_CacheBlock {
   // Pins the block (null unpins). The holder's Notify hears of moves/drops.
   void SetHolder(FBL_BlockLocker* h) { mHolder = h; }
   FBL_CacheHandle Handle() const { return mHandle; }
+  // Next block of the same file, by offset.
+  FBL_CacheHandle FileNext() const { return mFileNext; }
 
  private:
   friend class FBL_Cache;
@@ -126,6 +128,11 @@ class FBL_Cache {
   void FlushAll();
   void DropFilePages(FBL_File* file, FBL_CacheHandle stop = nullptr);
   void MarkDirty(FBL_CacheHandle h, uint32_t fileOffset, uint32_t length);
+  // After a file got shorter than n: walking from its last block backwards
+  // to the first whose valid bytes end at or before n, drops blocks starting
+  // at or after n without write-back (telling the holder event 2 only when
+  // tellHolder) and cuts a straddling block's valid and dirty range to n.
+  void TrimFile(FBL_File* file, uint32_t n, bool tellHolder);
   // Frees one block (writes it back when dirty, tells its holder event 2).
   void FreeBlock(FBL_CacheHandle h);
 
@@ -176,6 +183,17 @@ class FBL_Cache {
   FBL_CacheBlock** mHandleEnd = nullptr;
   FBL_CacheHandle mLruHead = nullptr;
   FBL_CacheHandle mLruTail = nullptr;
+  friend class FBL_CacheBlock;
+  struct Scratch {
+    Scratch(FBL_Cache* c, uint32_t size);
+    ~Scratch();
+    FBL_Cache* cache;
+    uint8_t* data;
+  };
+  static constexpr uint32_t kMaxScratch = 16;
+  uint8_t* mScratch[kMaxScratch] = {};
+  uint32_t mScratchSize[kMaxScratch] = {};
+  uint32_t mScratchDepth = 0;
   FBL_CacheBlock* mPool = nullptr;
   FBL_CacheBlock* mSpare = nullptr;
   int mEvictDepth = 0;

@@ -66,6 +66,7 @@ class FBL_DataFile : public FBL_FileWin {
   ~FBL_DataFile() override;
 
   void Open() override;                                   // slot 3
+  void ResetFields() override;
   virtual void Create(uint32_t segmentSize, uint32_t parameter);  // slot 19
   using FBL_FileWin::Create;
 
@@ -99,7 +100,8 @@ class FBL_DataFile : public FBL_FileWin {
   void CheckVersion();
   void DeleteTemporaryFiles();
   void ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero);
-  void GrowSegmentMap();
+  // Returns the segment that took over the moved one's bytes and links.
+  uint32_t GrowSegmentMap();
   void FollowMovedSegment(uint32_t from, uint32_t to);
   void SetChainFrom(uint32_t s, uint32_t valueForS, uint32_t valueForRest);
   void TrimFreeTail();
@@ -107,6 +109,9 @@ class FBL_DataFile : public FBL_FileWin {
   uint32_t SegmentOffset(uint32_t s);
   uint32_t SegmentCountOfFile();
   void WriteZeros(uint32_t offset, uint32_t count);
+  // The embedded-file services write back the container's cached header
+  // and map; the system's buffers are flushed only by an explicit Flush.
+  void FlushCachedOnly();
   uint32_t ReadU32(uint32_t offset);
   void WriteU32(uint32_t offset, uint32_t value);
 
@@ -115,4 +120,5 @@ class FBL_DataFile : public FBL_FileWin {
   uint8_t mSwap = 0;
   FBL_FilesTableEmb* mFilesTable = nullptr;
   FBL_DataFileHost* mHost = nullptr;
+  uint32_t mFreeHint = 1;  // every map entry below it is in use
 };

@@ -69,8 +69,8 @@ class xFBL_Exception : public xFBL_BaseException {
  public:
   explicit xFBL_Exception(uint32_t code, const char* text = nullptr)
       : xFBL_BaseException(code, text) {}
-  virtual ~xFBL_Exception() = default;
-  // Present only so that the family is polymorphic; does nothing.
+  // The family's one virtual operation: present only so that catch clauses
+  // can select by class; does nothing.
   virtual void Nothing() {}
 };
 

@@ -80,9 +80,5 @@ class FBL_File : public FBL_BlockLocker {
  private:
   friend class FBL_Cache;
   friend class FBL_CacheBlock;
+  friend class FBL_CacheFileAccess;
 };
-
-// Kernel start-up and shut-down hooks (thread registry and kernel lock,
-// default date settings).
-void FBL_InitKernel();
-void FBL_ShutdownKernel();

@@ -41,8 +41,6 @@ class FBL_FileWin : public FBL_File {
 
  protected:
   void ThrowSystem(uint32_t err);
-  // Trims cached blocks past n after the file got shorter.
-  void TrimBlocksTo(uint32_t n, bool tellHolder);
   void CloseHandleQuietly();
 
   FBL_String mPath;

@@ -27,13 +27,23 @@ class FBL_FilesTableEmb : public FBL_EmbededFile {
   FilesTableEntry FindEntry(FBL_FileId id, int32_t* index);
   int32_t FindFreeSlot();
 
-  // Binds the table to its entry (read from the header's first segment).
+  // Binds the table to its entry (read from the header's first segment):
+  // open count 1, position 0, length = the entry's.
   void Attach(const FilesTableEntry& own);
+  // Unbinds it again (a container whose open failed).
+  void ForgetEntry();
 
+  // Writes a text listing of the live files (one line a file: the kind's
+  // listing text, the id number in decimal, a tab, the field number in
+  // decimal, "\n"). A diagnostic; errors: the system's error number when
+  // the text file cannot be written.
+  void DumpFilesTable(const char* path);
+
+ private:
+  bool mFlushing = false;
   friend class FBL_DataFile;
 };
 
-// Writes a text listing of the container's live files (one line a file:
-// the kind's listing text, the id number, a tab, the field number, "\n").
-// Errors: the system's error number when the text file cannot be written.
-void DumpFilesTable(FBL_DataFile* container, const char* path);
+// 20-byte entry <-> FilesTableEntry, byte order converted when swap is set.
+void FBL_EncodeEntry(const FilesTableEntry& e, bool swap, uint8_t out[20]);
+FilesTableEntry FBL_DecodeEntry(const uint8_t in[20], bool swap);

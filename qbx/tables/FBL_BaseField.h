@@ -245,6 +245,16 @@ protected:
     FBL_FieldIndex* IndexFirst();
     void ReleaseDescriptor();
     uint32_t TableLastRecord() const;
+    // Builds a sort map of last record id + 1 slots from the index.
+    FBL_SM* BuildSortMapFromIndex();
+    // Evaluate the compiled method for a record: current record = id, the
+    // NULL flag from the formula (NULL without a compiled method); false
+    // when the result is NULL.
+    bool EvaluateMethodInteger(uint32_t recordId, int64_t& out);
+    bool EvaluateMethodDouble(uint32_t recordId, double& out);
+    // Rewrites the source's column in this field's type (ConvertFrom and
+    // ConvertFromVarChar).
+    void ConvertColumn(FBL_BaseField* source, bool dropSourceIndex, bool fromVarChar);
 
     FieldDescriptor* desc_ = nullptr;
     FBL_Table* table_ = nullptr;

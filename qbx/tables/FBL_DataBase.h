@@ -18,7 +18,9 @@
 // Ownership: the database owns its container files, the temporary container
 // and the schema stream; the registry's table files are shared by the tables
 // that take them and are deleted by the last ReleaseTableFile (or by
-// ClearTableFiles on Close). The page cache must exist while a database is
+// ClearTableFiles on Close). Every other embedded-file object made on the
+// containers (the tables' fields) must be deleted before Close: the
+// containers go with it. The page cache must exist while a database is
 // created, opened or used. Not copyable.
 //
 // Errors: Create/Open without a page cache: xFBL_Exception 306. Open of a
@@ -32,10 +34,11 @@
 #include "qbx/foundation/FBL_Array.h"
 #include "qbx/foundation/FBL_DataFile.h"
 #include "qbx/foundation/FBL_String.h"
-#include "qbx/foundation/FBL_ValueText.h"
+#include "qbx/foundation/FBL_DateFormatSettings.h"
 
 class FBL_DataBaseFile;
 class FBL_FileStream;
+class FBL_TableFile;
 
 class FBL_DataBase : public FBL_DataFileHost
 {
@@ -67,7 +70,8 @@ public:
     virtual bool ConvertFrom289(bool readOnly);                      // 19
     virtual bool ConvertFrom292(bool readOnly);                      // 20
 
-    FBL_DataBaseFile* GetTableFile(uint64_t id);
+    // The shared record-bitmap file of a table (use count + 1, or a new one).
+    FBL_TableFile* GetTableFile(uint64_t id);
     void ReleaseTableFile(FBL_DataBaseFile* file);
     void Flush();
     void FlushDataFiles();
@@ -87,7 +91,7 @@ public:
 
 private:
     void MakeNames(const char* base);
-    void ForgetFiles();
+    void CloseFiles();
 
     FBL_Array<FBL_DataBaseFile*> tableFiles_;
     FBL_DataFile* description_ = nullptr;

@@ -29,6 +29,11 @@ bool GetBit(FBL_BitSetFile* file, uint32_t recordId);
 // Number of ids the bit area covers (8 per byte).
 uint32_t BitCount(FBL_BitSetFile* file);
 
+// The first set bit after record id r (0 when none), and the last set bit
+// before r (0 when none); r may lie past the bit area.
+uint32_t NextSetAfter(FBL_BitSetFile* file, uint32_t r);
+uint32_t PrevSetBefore(FBL_BitSetFile* file, uint32_t r);
+
 class OpenGuard
 {
 public:

@@ -57,6 +57,15 @@ public:
     virtual uint32_t BuildSortMap(FBL_SM* map, uint32_t firstRank) = 0;
 };
 
+// Where IndexInsert hands keys while an index is built: the key sorter of
+// the index builder.
+class FBL_KeySink
+{
+public:
+    virtual ~FBL_KeySink() = default;
+    virtual void AddKey(const void* key, uint32_t keyLength, uint32_t recordId) = 0;
+};
+
 // Makes the index object of a field (unique or not); null when the field's
 // type has no index or no index unit is installed.
 using FBL_IndexFactory = FBL_FieldIndex* (*)(FBL_BaseField* field, uint16_t fieldNumber,

@@ -16,9 +16,15 @@ int ScreenPixelsPerInch() {
 
 }  // namespace
 
+VCL_DEFINE_CLASS(TGraphicsObject, TPersistent)
+VCL_DEFINE_CLASS(TFont, TGraphicsObject)
+VCL_DEFINE_CLASS(TBrush, TGraphicsObject)
+VCL_DEFINE_CLASS(TPen, TGraphicsObject)
+
 void TGraphicsObject::Changed() {
   if (OnChange) OnChange();
   FreeHandle();
+  if (OnChanged) OnChanged();
 }
 
 // ---- TFont ----
@@ -28,6 +34,14 @@ TFont::TFont() : ppi_(ScreenPixelsPerInch()) { height_ = -MulDiv(8, ppi_, 72); }
 TFont::~TFont() {
   if (OnChange) OnChange();
   FreeHandle();
+}
+
+void TFont::Assign(TPersistent* Source) {
+  if (auto* other = dynamic_cast<TFont*>(Source)) {
+    Assign(*other);
+    return;
+  }
+  TGraphicsObject::Assign(Source);
 }
 
 void TFont::Assign(const TFont& other) {
@@ -61,6 +75,7 @@ void TFont::SetColor(TColor color) {
   // The colour is applied by the canvas as the text colour; the GDI font
   // stays valid.
   color_ = color;
+  if (OnChanged) OnChanged();
 }
 
 void TFont::SetStyle(TFontStyles style) {
@@ -107,6 +122,14 @@ TBrush::~TBrush() {
   FreeHandle();
 }
 
+void TBrush::Assign(TPersistent* Source) {
+  if (auto* other = dynamic_cast<TBrush*>(Source)) {
+    Assign(*other);
+    return;
+  }
+  TGraphicsObject::Assign(Source);
+}
+
 void TBrush::Assign(const TBrush& other) {
   if (&other == this) return;
   color_ = other.color_;
@@ -150,6 +173,14 @@ void TBrush::FreeHandle() {
 TPen::~TPen() {
   if (OnChange) OnChange();
   FreeHandle();
+}
+
+void TPen::Assign(TPersistent* Source) {
+  if (auto* other = dynamic_cast<TPen*>(Source)) {
+    Assign(*other);
+    return;
+  }
+  TGraphicsObject::Assign(Source);
 }
 
 void TPen::Assign(const TPen& other) {

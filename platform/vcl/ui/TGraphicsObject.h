@@ -8,54 +8,48 @@
 // while selected. Objects are not copyable; Assign copies the attributes.
 #pragma once
 
+#include "platform/vcl/core/TPersistent.h"
+#include "platform/vcl/core/TSet.h"
 #include "platform/vcl/ui/Types.h"
 
 #include <functional>
 #include <string>
 
-class TGraphicsObject {
+VCL_EXCEPTION(EInvalidGraphic, Exception);
+VCL_EXCEPTION(EOutOfResources, Exception);
+
+class TGraphicsObject : public TPersistent {
+  VCL_DECLARE_CLASS(TGraphicsObject)
  public:
   TGraphicsObject() = default;
-  virtual ~TGraphicsObject() = default;
-  TGraphicsObject(const TGraphicsObject&) = delete;
-  TGraphicsObject& operator=(const TGraphicsObject&) = delete;
 
   // Called before the GDI handle is released (attribute change or
   // destruction). One listener: the owning canvas.
   std::function<void()> OnChange;
+  // Called after an attribute change, once the old handle is gone (a
+  // control re-applies its font to its window here).
+  std::function<void()> OnChanged;
 
  protected:
   void Changed();
   virtual void FreeHandle() = 0;
 };
 
-enum TFontStyle { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
-
-// A set of TFontStyle values.
-class TFontStyles {
- public:
-  TFontStyles() = default;
-  TFontStyles(TFontStyle s) : bits_(s) {}
-  bool Contains(TFontStyle s) const { return (bits_ & s) != 0; }
-  TFontStyles operator+(TFontStyle s) const { return TFontStyles(bits_ | s); }
-  TFontStyles operator-(TFontStyle s) const { return TFontStyles(bits_ & ~s); }
-  bool operator==(const TFontStyles&) const = default;
-  unsigned Bits() const { return bits_; }
-
- private:
-  explicit TFontStyles(unsigned b) : bits_(b) {}
-  unsigned bits_ = 0;
-};
+enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+using TFontStyles = TSet<TFontStyle>;
 
 // Font attributes. Size is in points, Height in pixels (negative: character
 // height without internal leading), related by the screen's pixels per inch.
 // Defaults: "MS Sans Serif", 8 points, clWindowText, no style.
 class TFont : public TGraphicsObject {
+  VCL_DECLARE_CLASS(TFont)
  public:
+  using TPersistent::Assign;
   TFont();
   ~TFont() override;
 
   void Assign(const TFont& other);
+  void Assign(TPersistent* Source) override;
 
   const std::string& Name() const { return name_; }
   void SetName(const std::string& name);
@@ -89,11 +83,14 @@ class TFont : public TGraphicsObject {
 enum TBrushStyle { bsSolid, bsClear };
 
 class TBrush : public TGraphicsObject {
+  VCL_DECLARE_CLASS(TBrush)
  public:
+  using TPersistent::Assign;
   TBrush() = default;
   ~TBrush() override;
 
   void Assign(const TBrush& other);
+  void Assign(TPersistent* Source) override;
   TColor Color() const { return color_; }
   void SetColor(TColor color);
   TBrushStyle Style() const { return style_; }
@@ -113,11 +110,14 @@ class TBrush : public TGraphicsObject {
 enum TPenStyle { psSolid, psDash, psDot, psClear };
 
 class TPen : public TGraphicsObject {
+  VCL_DECLARE_CLASS(TPen)
  public:
+  using TPersistent::Assign;
   TPen() = default;
   ~TPen() override;
 
   void Assign(const TPen& other);
+  void Assign(TPersistent* Source) override;
   TColor Color() const { return color_; }
   void SetColor(TColor color);
   int Width() const { return width_; }

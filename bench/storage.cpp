@@ -1,0 +1,144 @@
+// Storage throughput: 256 MiB written and read back through an embedded file
+// and the page cache, against the same bytes with plain pwrite/pread on a
+// file of the same size. Prints both and their ratio. Neither side syncs to
+// the disk inside the timed part: the figures measure the kernel's code path
+// over the system's file cache.
+//
+// usage: bench_storage [directory]   (default: the system's temp folder)
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "qbx/foundation/FBL_Cache.h"
+#include "qbx/foundation/FBL_DataFile.h"
+#include "qbx/foundation/FBL_EmbededFile.h"
+#include "qbx/foundation/FBL_Exception.h"
+
+namespace {
+
+constexpr uint32_t kTotal = 256u << 20;
+constexpr uint32_t kChunk = 64u << 10;
+constexpr uint32_t kCache = 64u << 20;
+constexpr uint32_t kSegment = 65536;
+
+double Seconds(std::chrono::steady_clock::time_point a,
+               std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+void Fill(std::vector<uint8_t>& buf, uint32_t at) {
+  for (uint32_t i = 0; i < buf.size(); i += 4) {
+    uint32_t v = at + i;
+    std::memcpy(buf.data() + i, &v, 4);
+  }
+}
+
+bool Check(const std::vector<uint8_t>& buf, uint32_t at) {
+  for (uint32_t i = 0; i < buf.size(); i += 4096) {
+    uint32_t v;
+    std::memcpy(&v, buf.data() + i, 4);
+    if (v != at + i) return false;
+  }
+  return true;
+}
+
+struct Result { double write, read; bool ok; };
+
+Result Embedded(const std::string& path) {
+  using clock = std::chrono::steady_clock;
+  std::vector<uint8_t> buf(kChunk);
+  FBL_CreateCache(kCache);
+  Result r{0, 0, true};
+  {
+    FBL_DataFile d(path.c_str(), nullptr);
+    d.Create(kSegment, 0);
+    d.Open();
+    {
+      FBL_EmbededFile f(&d, 1, FBL_FileIdHighHalf(3, 0));
+      f.Create();
+      f.Open();
+      auto t0 = clock::now();
+      for (uint32_t at = 0; at < kTotal; at += kChunk) {
+        Fill(buf, at);
+        f.Write(buf.data(), kChunk);
+      }
+      f.Flush();
+      auto t1 = clock::now();
+      r.write = Seconds(t0, t1);
+      d.Flush();
+      gFBL_Cache->DropFilePages(&f);  // read back from the file, not memory
+      f.SetPosition(0);
+      auto t2 = clock::now();
+      for (uint32_t at = 0; at < kTotal; at += kChunk) {
+        f.Read(buf.data(), kChunk);
+        if (!Check(buf, at)) r.ok = false;
+      }
+      auto t3 = clock::now();
+      r.read = Seconds(t2, t3);
+      f.Close();
+    }
+    d.Close();
+  }
+  FBL_DestroyCache();
+  return r;
+}
+
+Result Plain(const std::string& path) {
+  using clock = std::chrono::steady_clock;
+  std::vector<uint8_t> buf(kChunk);
+  Result r{0, 0, true};
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) { r.ok = false; return r; }
+  auto t0 = clock::now();
+  for (uint32_t at = 0; at < kTotal; at += kChunk) {
+    Fill(buf, at);
+    if (::pwrite(fd, buf.data(), kChunk, at) != kChunk) r.ok = false;
+  }
+  auto t1 = clock::now();
+  for (uint32_t at = 0; at < kTotal; at += kChunk) {
+    if (::pread(fd, buf.data(), kChunk, at) != kChunk) r.ok = false;
+    if (!Check(buf, at)) r.ok = false;
+  }
+  auto t2 = clock::now();
+  ::close(fd);
+  r.write = Seconds(t0, t1);
+  r.read = Seconds(t1, t2);
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
+  std::string container = (std::filesystem::path(dir) / "bench_storage.qdb").string();
+  std::string plain = (std::filesystem::path(dir) / "bench_storage.raw").string();
+  try {
+    // One warm-up round of each so both start with the same system cache.
+    Plain(plain);
+    Result p = Plain(plain);
+    Result e = Embedded(container);
+    double mib = kTotal / double(1 << 20);
+    std::printf("bytes: %u MiB in %u KiB calls; cache %u MiB; segment %u bytes\n",
+                kTotal >> 20, kChunk >> 10, kCache >> 20, kSegment);
+    std::printf("embedded file + cache: write %.3f s (%.0f MiB/s), read %.3f s (%.0f MiB/s)%s\n",
+                e.write, mib / e.write, e.read, mib / e.read, e.ok ? "" : "  DATA MISMATCH");
+    std::printf("plain pwrite/pread:    write %.3f s (%.0f MiB/s), read %.3f s (%.0f MiB/s)%s\n",
+                p.write, mib / p.write, p.read, mib / p.read, p.ok ? "" : "  DATA MISMATCH");
+    std::printf("ratio (embedded / plain): write %.2fx, read %.2fx, total %.2fx\n",
+                e.write / p.write, e.read / p.read, (e.write + e.read) / (p.write + p.read));
+    std::filesystem::remove(container);
+    std::filesystem::remove(plain);
+    return e.ok && p.ok ? 0 : 1;
+  } catch (const xFBL_Exception& x) {
+    std::fprintf(stderr, "kernel error %d\n", x.GetCode());
+  } catch (int code) {
+    std::fprintf(stderr, "kernel error %d\n", code);
+  }
+  return 2;
+}

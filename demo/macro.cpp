@@ -1,0 +1,81 @@
+// Compiles a sample macro (or the file named on the command line) and prints
+// the size of its byte code and a listing of its instructions.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "lintrova/macro/ByteCodeListing.h"
+#include "lintrova/macro/ByteCodeStream.h"
+#include "lintrova/macro/ECompilerError.h"
+#include "lintrova/macro/Intlists.h"
+#include "lintrova/macro/TLVCompiler.h"
+
+namespace {
+
+const char* const kSample =
+    "program Sample;\n"
+    "var i, total: integer;\n"
+    "    names: string;\n"
+    "\n"
+    "function Square(x: integer): integer;\n"
+    "begin\n"
+    "  Result := x * x;\n"
+    "end;\n"
+    "\n"
+    "begin\n"
+    "  total := 0;\n"
+    "  for i := 1 to 10 do\n"
+    "    total := total + Square(i);\n"
+    "  if total > 300 then\n"
+    "    Print('total is ', total)\n"
+    "  else\n"
+    "    Print(['small']);\n"
+    "  names := 'a' #13#10 'b';\n"
+    "  SetZelParam('Total', total);\n"
+    "end.\n";
+
+// The host's output routine as a script sees it; this demo only compiles.
+Variant Print(TObject*, std::span<Variant>) { return Variant(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string source = kSample;
+  if (argc > 1) {
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) {
+      std::fprintf(stderr, "cannot open %s\n", argv[1]);
+      return 2;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    source = text.str();
+  }
+
+  IntlistsInitialize();
+  AddProc("Print", Print, {pkOpenArray});
+  int rc = 0;
+  try {
+    TMemoryStream code;
+    TLVCompiler compiler(source.data(), source.size(), &code);
+    compiler.compile();
+    std::printf("byte code: %d bytes\n", code.Size());
+    code.SetPosition(0);
+    const TByteCodeImage image = ReadByteCode(code);
+    std::printf("constants: %zu, labels: %zu, code records: %zu\n", image.Constants.size(),
+                image.LabelPlaces.size(), image.Code.size());
+    for (size_t i = 0; i < image.Constants.size(); ++i)
+      std::printf("  const %zu = %s\n", i, VarToStr(image.Constants[i]).c_str());
+    for (size_t i = 0; i < image.LabelPlaces.size(); ++i)
+      std::printf("  label %zu at %d\n", i, image.LabelPlaces[i]);
+    const auto lines = DisassembleCode(image);
+    // Records and listing lines correspond one to one.
+    for (size_t i = 0; i < lines.size(); ++i) std::printf("%4zu  %s\n", i, lines[i].c_str());
+  } catch (const ECompilerError& e) {
+    std::printf("%s\n", e.Message().c_str());
+    rc = 1;
+  }
+  IntlistsFinalize();
+  return rc;
+}

@@ -1,0 +1,124 @@
+// Helpers that build published-property entries (TPropInfo) from member
+// functions and fields, for the describe functions of VCL_DEFINE_CLASS_PROPS:
+//
+//   void TFoo::DescribeProps(TMetaClass& C) {
+//     C.AddProp(MakeProp<TFoo>("Caption", tkLString, "String",
+//                              &TFoo::Caption, &TFoo::SetCaption));
+//     C.AddProp(MakeEventProp<TFoo>("OnClick", "TNotifyEvent", &TFoo::OnClick));
+//   }
+//
+// Values cross as Variants: integers, enumerations and sets' ordinals as
+// Integer, bool as Boolean, String as String, floating point as Double,
+// object pointers as object values (Variant::FromObject). Setting an object
+// property from a value whose object is not of the property's class raises
+// EInvalidCast; other conversions follow the Variant rule table. The
+// closures cast their TObject* argument with dynamic_cast and raise
+// EInvalidCast when it is not a T.
+#pragma once
+
+#include <type_traits>
+
+#include "platform/vcl/core/TObject.h"
+#include "platform/vcl/core/Variant.h"
+
+namespace vcl_detail {
+
+template <class V>
+Variant ToVariant(const V& Value) {
+  using D = std::decay_t<V>;
+  if constexpr (std::is_pointer_v<D>) {
+    return Variant::FromObject(static_cast<const TObject*>(Value));
+  } else if constexpr (std::is_enum_v<D>) {
+    return Variant(static_cast<int>(Value));
+  } else {
+    return Variant(Value);
+  }
+}
+
+template <class V>
+V FromVariant(const Variant& Value) {
+  using D = std::decay_t<V>;
+  if constexpr (std::is_pointer_v<D>) {
+    using P = std::remove_cv_t<std::remove_pointer_t<D>>;
+    TObject* obj = Value.AsObject();
+    if (!obj) return nullptr;
+    if (P* p = dynamic_cast<P*>(obj)) return p;
+    throw EInvalidCast(SysConst::SInvalidCast);
+  } else if constexpr (std::is_same_v<D, bool>) {
+    return Value.AsBoolean();
+  } else if constexpr (std::is_same_v<D, String>) {
+    return Value.AsString();
+  } else if constexpr (std::is_same_v<D, Variant>) {
+    return Value;
+  } else if constexpr (std::is_floating_point_v<D>) {
+    return static_cast<D>(Value.AsDouble());
+  } else if constexpr (std::is_enum_v<D>) {
+    return static_cast<D>(Value.AsInteger());
+  } else if constexpr (std::is_same_v<D, char>) {
+    String s = Value.AsString();
+    return s.empty() ? '\0' : s[0];
+  } else {
+    return static_cast<D>(Value.AsInteger());
+  }
+}
+
+template <class T>
+T* Self(TObject* Obj) {
+  if (T* p = dynamic_cast<T*>(Obj)) return p;
+  throw EInvalidCast(SysConst::SInvalidCast);
+}
+
+template <class M>
+struct SetterArg;
+template <class T, class A>
+struct SetterArg<void (T::*)(A)> { using type = std::decay_t<A>; };
+
+}  // namespace vcl_detail
+
+// Getter: a const member function returning the value. Setter: a member
+// function taking the value (by value or const reference), or nullptr for a
+// read-only property.
+template <class T, class G, class S = std::nullptr_t>
+TPropInfo MakeProp(const String& Name, TTypeKind Kind, const String& TypeName, G Get, S Set = nullptr) {
+  TPropInfo info;
+  info.Name = Name;
+  info.Kind = Kind;
+  info.TypeName = TypeName;
+  info.GetValue = [Get](TObject* Obj) { return vcl_detail::ToVariant((vcl_detail::Self<T>(Obj)->*Get)()); };
+  if constexpr (!std::is_same_v<S, std::nullptr_t>) {
+    using A = typename vcl_detail::SetterArg<S>::type;
+    info.SetValue = [Set](TObject* Obj, const Variant& V) {
+      (vcl_detail::Self<T>(Obj)->*Set)(vcl_detail::FromVariant<A>(V));
+    };
+  }
+  return info;
+}
+
+// An event property stored in a public or accessible field.
+template <class T, class Sig>
+TPropInfo MakeEventProp(const String& Name, const String& TypeName, TEvent<Sig> T::*Field) {
+  TPropInfo info;
+  info.Name = Name;
+  info.Kind = tkMethod;
+  info.TypeName = TypeName;
+  info.GetMethod = [Field](TObject* Obj) { return (vcl_detail::Self<T>(Obj)->*Field).Value(); };
+  info.SetMethod = [Field](TObject* Obj, const TMethodValue& V) {
+    vcl_detail::Self<T>(Obj)->*Field = TEvent<Sig>(V);
+  };
+  return info;
+}
+
+// An event property with accessor functions.
+template <class T, class Sig>
+TPropInfo MakeEventProp(const String& Name, const String& TypeName,
+                        TEvent<Sig> (T::*Get)() const, void (T::*Set)(const TEvent<Sig>&)) {
+  TPropInfo info;
+  info.Name = Name;
+  info.Kind = tkMethod;
+  info.TypeName = TypeName;
+  info.GetMethod = [Get](TObject* Obj) { return (vcl_detail::Self<T>(Obj)->*Get)().Value(); };
+  info.SetMethod = [Set](TObject* Obj, const TMethodValue& V) {
+    (vcl_detail::Self<T>(Obj)->*Set)(TEvent<Sig>(V));
+  };
+  return info;
+}

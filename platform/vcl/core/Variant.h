@@ -1,0 +1,205 @@
+// Variant: the library's tagged value, with its type codes, one-dimensional
+// variant arrays, arithmetic, ordering and conversions.
+//
+// A Variant owns its payload: a String (String and OleStr), or an array of
+// Variants (value semantics: copying a Variant copies its elements), or one
+// scalar in an 8-byte union whose first 32 bits are the "payload" that holds
+// an Integer's value. Copying copies the whole union, also for Empty, so an
+// object reference written into the payload of an Empty value (FromObject)
+// survives copies; every operation that computes a new value starts from a
+// clean union, so arithmetic on such a value sees a plain Empty.
+//
+// The rules of arithmetic, comparison and conversion are written down once,
+// as a table, in Variant.cpp (the comment block "Rule table"); every
+// operator and As* routine below follows it. Errors: a refused conversion
+// raises EVariantError "Invalid variant type conversion"; an operation on an
+// array, or on types the table refuses, raises EVariantError "Invalid variant
+// operation"; array misuse EVariantError with the array texts of SysConst.h;
+// integer division by zero EDivByZero; real division by zero EZeroDivide
+// (0/0: EInvalidOp); a real result out of range EOverflow.
+//
+// Text forms of numbers and dates come from the library's own formatting
+// (FloatToStr, DateTimeToStr with FormatSettings), identical in both builds.
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "platform/vcl/core/SysTypes.h"
+
+class TObject;
+
+using TVarType = Word;
+
+enum : TVarType {
+  varEmpty = 0x0000,
+  varNull = 0x0001,
+  varSmallint = 0x0002,
+  varInteger = 0x0003,
+  varSingle = 0x0004,
+  varDouble = 0x0005,
+  varCurrency = 0x0006,
+  varDate = 0x0007,
+  varOleStr = 0x0008,
+  varDispatch = 0x0009,
+  varError = 0x000A,
+  varBoolean = 0x000B,
+  varVariant = 0x000C,
+  varUnknown = 0x000D,
+  varByte = 0x0011,
+  varString = 0x0100,
+  varTypeMask = 0x0FFF,
+  varArray = 0x2000,
+  varByRef = 0x4000,
+};
+
+// Binary operators of the table, in the order the interpreter's instruction
+// codes name them.
+enum TVarOp {
+  opAdd, opSubtract, opMultiply, opDivide, opIntDivide, opModulus,
+  opShiftLeft, opShiftRight, opAnd, opOr, opXor
+};
+// Relational operators. opCmpEq and opCmpNe compare the type codes first
+// (the script language's = and <>); the others compare values.
+enum TVarCompareOp { opCmpEq, opCmpNe, opCmpLt, opCmpLe, opCmpGt, opCmpGe };
+
+class Variant {
+ public:
+  Variant() noexcept;  // Empty
+  Variant(const Variant& Other);
+  Variant(Variant&& Other) noexcept;
+  Variant& operator=(const Variant& Other);
+  Variant& operator=(Variant&& Other) noexcept;
+  ~Variant();
+
+  Variant(int Value);             // Integer
+  Variant(long Value);            // Integer when it fits, else Double
+  Variant(long long Value);       // Integer when it fits, else Double
+  Variant(unsigned Value);        // Integer when it fits, else Double
+  Variant(unsigned long Value);
+  Variant(unsigned long long Value);
+  Variant(short Value);           // Smallint
+  Variant(unsigned char Value);   // Byte
+  Variant(bool Value);            // Boolean
+  Variant(float Value);           // Single
+  Variant(double Value);          // Double
+  Variant(Currency Value);        // Currency
+  Variant(char Value);            // String of one character
+  Variant(const char* Value);     // String
+  Variant(const String& Value);   // String
+  Variant(String&& Value);        // String
+
+  static Variant MakeNull();
+  static Variant FromDate(TDateTime Value);
+  static Variant FromOleStr(const String& Value);
+  // An Empty value whose payload holds Obj's handle (0 for nil).
+  static Variant FromObject(const TObject* Obj);
+  // An Empty value with the given 32-bit payload.
+  static Variant FromPayload(Cardinal Payload);
+  // Arrays: elements of type ElementType (varVariant, or a scalar type whose
+  // elements start as that type's zero), bounds Low..High (High >= Low - 1).
+  static Variant ArrayCreate(int Low, int High, TVarType ElementType = varVariant);
+  static Variant ArrayOf(std::initializer_list<Variant> Values);  // bounds 0..n-1
+  static Variant ArrayOf(const std::vector<Variant>& Values);
+
+  TVarType VType() const { return FType; }
+  bool IsEmpty() const { return FType == varEmpty; }
+  bool IsNull() const { return FType == varNull; }
+  bool IsArray() const { return (FType & varArray) != 0; }
+  // The first 32 bits of the scalar union (an Integer's value, an object
+  // handle, the low half of a Double...); 0 for strings and arrays.
+  Cardinal Payload32() const;
+  // The object whose handle is the payload (HandleToObject), whatever the type.
+  TObject* AsObject() const;
+
+  void Clear();  // becomes Empty with a zero payload
+
+  // Conversions by the rule table.
+  int AsInteger() const;
+  short AsSmallint() const;
+  Byte AsByte() const;
+  float AsSingle() const;
+  double AsDouble() const;
+  Currency AsCurrency() const;
+  TDateTime AsDate() const;
+  bool AsBoolean() const;
+  String AsString() const;  // Null refused; use VarToStr for Null -> ""
+  Variant AsType(TVarType Type) const;
+
+  explicit operator int() const { return AsInteger(); }
+  explicit operator double() const { return AsDouble(); }
+  explicit operator bool() const { return AsBoolean(); }
+  explicit operator String() const { return AsString(); }
+
+  // Arrays (one dimension). EVariantError when not an array or out of bounds.
+  int ArrayLowBound() const;
+  int ArrayHighBound() const;
+  const Variant& GetElement(int Index) const;
+  void PutElement(int Index, const Variant& Value);
+  Variant& operator[](int Index);              // element reference, bounds checked
+  const Variant& operator[](int Index) const;
+  void ArrayRedim(int High);
+
+ private:
+  struct ArrayData;
+  union Scalar {
+    Int64 Raw;
+    std::int32_t Integer;
+    std::int16_t Smallint;
+    Byte ByteVal;
+    float Single;
+    double Double;
+    Int64 CurrencyScaled;
+    bool Boolean;
+  };
+  void CopyFrom(const Variant& Other);
+  friend class VariantAccess;
+
+  TVarType FType = varEmpty;
+  Scalar FData;
+  String FString;
+  std::unique_ptr<ArrayData> FArray;
+};
+
+// The library's free-standing variant routines.
+inline TVarType VarType(const Variant& V) { return V.VType(); }
+inline bool VarIsEmpty(const Variant& V) { return V.IsEmpty(); }
+inline bool VarIsNull(const Variant& V) { return V.IsNull(); }
+inline bool VarIsArray(const Variant& V) { return V.IsArray(); }
+inline Variant Null() { return Variant::MakeNull(); }
+inline Variant Unassigned() { return Variant(); }
+Variant VarAsType(const Variant& V, TVarType Type);
+String VarToStr(const Variant& V);  // Null gives ""
+void VarClear(Variant& V);
+Variant VarFromDateTime(TDateTime Value);
+TDateTime VarToDateTime(const Variant& V);
+Variant VarArrayCreate(int Low, int High, TVarType ElementType = varVariant);
+Variant VarArrayOf(std::initializer_list<Variant> Values);
+Variant VarArrayOf(const std::vector<Variant>& Values);
+int VarArrayDimCount(const Variant& V);                // 0 for non-arrays
+int VarArrayLowBound(const Variant& V, int Dim);       // Dim must be 1
+int VarArrayHighBound(const Variant& V, int Dim);
+void VarArrayRedim(Variant& V, int High);
+
+// Arithmetic and logic by the rule table.
+Variant VarBinaryOp(const Variant& L, const Variant& R, TVarOp Op);
+Variant VarNegate(const Variant& V);
+Variant VarNot(const Variant& V);
+// Ordering: -1, 0 or 1 (Null sorts below everything and equals only Null).
+int VarCompareValue(const Variant& L, const Variant& R);
+// The relational operators; opCmpEq/opCmpNe test VarType first.
+bool VarCompare(const Variant& L, const Variant& R, TVarCompareOp Op);
+
+inline Variant operator+(const Variant& L, const Variant& R) { return VarBinaryOp(L, R, opAdd); }
+inline Variant operator-(const Variant& L, const Variant& R) { return VarBinaryOp(L, R, opSubtract); }
+inline Variant operator*(const Variant& L, const Variant& R) { return VarBinaryOp(L, R, opMultiply); }
+inline Variant operator/(const Variant& L, const Variant& R) { return VarBinaryOp(L, R, opDivide); }
+inline Variant operator-(const Variant& V) { return VarNegate(V); }
+// == and != are the script language's = and <> (type codes first).
+inline bool operator==(const Variant& L, const Variant& R) { return VarCompare(L, R, opCmpEq); }
+inline bool operator!=(const Variant& L, const Variant& R) { return VarCompare(L, R, opCmpNe); }
+inline bool operator<(const Variant& L, const Variant& R) { return VarCompare(L, R, opCmpLt); }
+inline bool operator<=(const Variant& L, const Variant& R) { return VarCompare(L, R, opCmpLe); }
+inline bool operator>(const Variant& L, const Variant& R) { return VarCompare(L, R, opCmpGt); }
+inline bool operator>=(const Variant& L, const Variant& R) { return VarCompare(L, R, opCmpGe); }

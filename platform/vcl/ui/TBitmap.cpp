@@ -1,0 +1,111 @@
+#include "platform/vcl/ui/TBitmap.h"
+
+#include <cstring>
+
+// The bitmap's canvas works on the bitmap's memory context, which the
+// bitmap creates with the picture and keeps until the picture goes.
+class TBitmap::BitmapCanvas : public TCanvas {
+ public:
+  explicit BitmapCanvas(TBitmap* owner) : owner_(owner) {}
+  void Detach() { SetHandle(nullptr); }
+
+ protected:
+  void CreateHandle() override {
+    if (!owner_->dc_) owner_->SetSize(owner_->width_, owner_->height_);
+    SetHandle(owner_->dc_);
+  }
+
+ private:
+  TBitmap* owner_;
+};
+
+TBitmap::TBitmap() : canvas_(std::make_unique<BitmapCanvas>(this)) {}
+
+TBitmap::~TBitmap() {
+  canvas_.reset();
+  Release();
+}
+
+void TBitmap::Release() {
+  if (canvas_) static_cast<BitmapCanvas*>(canvas_.get())->Detach();
+  if (dc_) {
+    SelectObject(dc_, oldBitmap_);
+    DeleteDC(dc_);
+  }
+  if (bitmap_) DeleteObject(bitmap_);
+  dc_ = nullptr;
+  bitmap_ = nullptr;
+  bits_ = nullptr;
+  oldBitmap_ = nullptr;
+}
+
+void TBitmap::SetSize(int width, int height) {
+  Release();
+  width_ = width > 0 ? width : 0;
+  height_ = height > 0 ? height : 0;
+  BITMAPINFO bi;
+  std::memset(&bi, 0, sizeof bi);
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  // A zero-sized bitmap still gets a context (with a 1x1 picture) so that
+  // its canvas can measure text.
+  bi.bmiHeader.biWidth = width_ ? width_ : 1;
+  bi.bmiHeader.biHeight = -(height_ ? height_ : 1);  // top-down rows
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  bitmap_ = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap_) throw EOutOfResources("Out of system resources");
+  bits_ = static_cast<std::uint32_t*>(bits);
+  std::memset(bits_, 0xFF, static_cast<size_t>(bi.bmiHeader.biWidth) *
+                               static_cast<size_t>(-bi.bmiHeader.biHeight) * 4);
+  dc_ = CreateCompatibleDC(nullptr);
+  oldBitmap_ = SelectObject(dc_, bitmap_);
+  if (!width_ || !height_) bits_ = nullptr;
+}
+
+void TBitmap::Adopt(HBITMAP loaded) {
+  BITMAP info;
+  if (!GetObjectA(loaded, sizeof info, &info)) {
+    DeleteObject(loaded);
+    throw EInvalidGraphic("Bitmap image is not valid");
+  }
+  SetSize(info.bmWidth, info.bmHeight < 0 ? -info.bmHeight : info.bmHeight);
+  HDC src = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(src, loaded);
+  BitBlt(dc_, 0, 0, width_, height_, src, 0, 0, SRCCOPY);
+  SelectObject(src, old);
+  DeleteDC(src);
+  DeleteObject(loaded);
+  GdiFlush();
+}
+
+void TBitmap::LoadFromFile(const std::string& path) {
+  HANDLE h = LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
+                        LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+  if (!h) throw EInvalidGraphic("Bitmap image is not valid");
+  Adopt(static_cast<HBITMAP>(h));
+}
+
+void TBitmap::Assign(TBitmap& other) {
+  if (&other == this) return;
+  SetSize(other.width_, other.height_);
+  if (other.dc_ && dc_) BitBlt(dc_, 0, 0, width_, height_, other.dc_, 0, 0, SRCCOPY);
+  GdiFlush();
+}
+
+TCanvas* TBitmap::Canvas() { return canvas_.get(); }
+
+void TBitmap::Draw(TCanvas* canvas, const TRect& r) {
+  if (Empty()) return;
+  HDC dst = canvas->Handle();
+  if (!dst) return;
+  GdiFlush();
+  if (r.Width() == width_ && r.Height() == height_) {
+    BitBlt(dst, r.Left, r.Top, width_, height_, dc_, 0, 0, SRCCOPY);
+  } else {
+    SetStretchBltMode(dst, COLORONCOLOR);
+    StretchBlt(dst, r.Left, r.Top, r.Width(), r.Height(), dc_, 0, 0, width_, height_,
+               SRCCOPY);
+  }
+}

@@ -1,0 +1,232 @@
+// Controls: TControl (position, caption, hint, colour, font), TWinControl
+// over a real window, TGraphicControl drawn on its parent's window, and
+// TCustomControl, a window with a canvas and a Paint method.
+//
+// Ownership: a control is owned by its Owner (TComponent rules); its Parent
+// only lists it for layout and painting. Destroying a control takes it out
+// of its parent and destroys its window. A TWinControl's window is created
+// on demand (Handle(), HandleNeeded()) from CreateParams, after its
+// parent's; it is destroyed with the control or by DestroyHandle.
+//
+// Windows of the library's own classes are registered under the class name
+// that CreateParams chooses (the control's class name by default);
+// controls over a system window class (buttons) superclass it
+// (CreateSubClass) so that their messages reach WndProc first.
+// Exceptions thrown by message handlers are caught at the window
+// procedure and handed to Application->HandleException.
+#pragma once
+
+#include "platform/vcl/core/TComponent.h"
+#include "platform/vcl/core/TEvent.h"
+#include "platform/vcl/ui/TCanvas.h"
+#include "platform/vcl/ui/TGraphicsObject.h"
+#include "platform/vcl/ui/Types.h"
+
+#include <memory>
+#include <vector>
+
+class TWinControl;
+class TControl;
+
+struct TMessage {
+  UINT Msg = 0;
+  WPARAM WParam = 0;
+  LPARAM LParam = 0;
+  LRESULT Result = 0;
+};
+
+// Notifications a parent reflects back to the child control that sent them.
+constexpr UINT CN_BASE = 0xBC00;
+constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
+
+struct TCreateParams {
+  String Caption;
+  DWORD Style = 0;
+  DWORD ExStyle = 0;
+  int X = 0, Y = 0, Width = 0, Height = 0;
+  HWND WndParent = nullptr;
+  WNDCLASSA WindowClass{};
+  String WinClassName;
+  WNDPROC DefWndProc = nullptr;  // the superclassed window procedure, if any
+};
+
+// The text of a hint before "|" (the whole hint when it has none).
+String GetShortHint(const String& Hint);
+// The control of a window made by this library, or null.
+TWinControl* FindControl(HWND Handle);
+
+// A canvas on a control's window: takes the window's device context when
+// first used and gives it back in FreeHandle (the application frees such
+// contexts after each message).
+class TControlCanvas : public TCanvas {
+ public:
+  explicit TControlCanvas(TControl* Control) : FControl(Control) {}
+  ~TControlCanvas() override;
+  void FreeHandle();
+  static void FreeDeviceContexts();
+
+ protected:
+  void CreateHandle() override;
+
+ private:
+  TControl* FControl;
+  HWND FWindow = nullptr;  // window whose context is held, null when none
+};
+
+class TControl : public TComponent {
+  VCL_DECLARE_CLASS(TControl)
+ public:
+  explicit TControl(TComponent* AOwner);
+  ~TControl() override;
+
+  TWinControl* Parent() const { return FParent; }
+  virtual void SetParent(TWinControl* AParent);
+
+  int Left() const { return FLeft; }
+  int Top() const { return FTop; }
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  void SetLeft(int Value) { SetBounds(Value, FTop, FWidth, FHeight); }
+  void SetTop(int Value) { SetBounds(FLeft, Value, FWidth, FHeight); }
+  void SetWidth(int Value) { SetBounds(FLeft, FTop, Value, FHeight); }
+  void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
+  virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+  TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
+  void SetBoundsRect(const TRect& R) { SetBounds(R.Left, R.Top, R.Width(), R.Height()); }
+  virtual TRect ClientRect();
+  int ClientWidth() { return ClientRect().Width(); }
+  int ClientHeight() { return ClientRect().Height(); }
+  virtual void SetClientSize(int AWidth, int AHeight);
+
+  const String& Caption() const { return FCaption; }
+  void SetCaption(const String& Value);
+  const String& Hint() const { return FHint; }
+  void SetHint(const String& Value) { FHint = Value; }
+  // ShowHint follows the parent's while ParentShowHint is set; setting it
+  // clears ParentShowHint.
+  bool ShowHint() const;
+  void SetShowHint(bool Value);
+  bool ParentShowHint() const { return FParentShowHint; }
+  void SetParentShowHint(bool Value) { FParentShowHint = Value; }
+  bool Visible() const { return FVisible; }
+  virtual void SetVisible(bool Value);
+  bool Enabled() const { return FEnabled; }
+  virtual void SetEnabled(bool Value);
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
+  TFont* Font() { return &FFont; }
+
+  TPoint ClientToScreen(const TPoint& P);
+  TPoint ScreenToClient(const TPoint& P);
+  virtual void Invalidate();
+
+  virtual void Click();
+  TNotifyEvent OnClick;
+
+  // Messages for this control; a TWinControl receives its window's,
+  // others get what their parent passes on.
+  virtual void WndProc(TMessage& Message);
+  LRESULT Perform(UINT Msg, WPARAM WParam, LPARAM LParam);
+  // The offset of this control's client area in the window it draws on.
+  virtual TPoint ClientOrigin();
+
+ protected:
+  friend class TWinControl;
+  virtual void TextChanged() {}
+  virtual void FontChanged() {}
+
+  TWinControl* FParent = nullptr;
+  int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
+  String FCaption;
+  String FHint;
+  bool FShowHint = false;
+  bool FParentShowHint = true;
+  bool FVisible = true;
+  bool FEnabled = true;
+  TColor FColor = clWindow;
+  TFont FFont;
+};
+
+class TWinControl : public TControl {
+  VCL_DECLARE_CLASS(TWinControl)
+ public:
+  explicit TWinControl(TComponent* AOwner);
+  ~TWinControl() override;
+
+  HWND Handle();
+  bool HandleAllocated() const { return FHandle != nullptr; }
+  void HandleNeeded() { Handle(); }
+  void DestroyHandle();
+
+  int ControlCount() const { return static_cast<int>(FControls.size()); }
+  TControl* Controls(int Index) const { return FControls.at(static_cast<size_t>(Index)); }
+  // The visible child (window or not) under P, in client coordinates, or
+  // null; the last child in z-order wins.
+  TControl* ControlAtPos(const TPoint& P, bool AllowDisabled = false);
+  void InsertControl(TControl* AControl);
+  void RemoveControl(TControl* AControl);
+
+  void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+  TRect ClientRect() override;
+  void SetClientSize(int AWidth, int AHeight) override;
+  void SetVisible(bool Value) override;
+  void SetEnabled(bool Value) override;
+  void Invalidate() override;
+  void Update();
+  void WndProc(TMessage& Message) override;
+  void DefaultHandler(TMessage& Message);
+
+ protected:
+  virtual void CreateParams(TCreateParams& Params);
+  // Makes Params superclass the system class ClassName.
+  void CreateSubClass(TCreateParams& Params, const char* ClassName);
+  virtual void CreateWnd();
+  virtual void CreateWindowHandle(const TCreateParams& Params);
+  void CreateHandle();
+  virtual void PaintWindow(HDC DC) {}
+  void PaintHandler(TMessage& Message);
+  void PaintControls(HDC DC);
+  void TextChanged() override;
+  void FontChanged() override;
+  void UpdateBounds();
+
+ public:
+  TPoint ClientOrigin() override { return TPoint(0, 0); }
+
+ private:
+  friend LRESULT CALLBACK VclWindowProc(HWND, UINT, WPARAM, LPARAM);
+  HWND FHandle = nullptr;
+  WNDPROC FDefWndProc = nullptr;
+  std::vector<TControl*> FControls;
+};
+
+class TGraphicControl : public TControl {
+  VCL_DECLARE_CLASS(TGraphicControl)
+ public:
+  explicit TGraphicControl(TComponent* AOwner);
+  ~TGraphicControl() override;
+  TCanvas* Canvas() { return FCanvas.get(); }
+  // Paints into the canvas, whose origin is the control's top-left corner.
+  virtual void Paint() {}
+  void PaintTo(HDC DC);
+
+  TPoint ClientOrigin() override;
+
+ private:
+  std::unique_ptr<TControlCanvas> FCanvas;
+};
+
+class TCustomControl : public TWinControl {
+  VCL_DECLARE_CLASS(TCustomControl)
+ public:
+  explicit TCustomControl(TComponent* AOwner);
+  ~TCustomControl() override;
+  TCanvas* Canvas() { return FCanvas.get(); }
+
+ protected:
+  virtual void Paint() {}
+  void PaintWindow(HDC DC) override;
+
+ private:
+  std::unique_ptr<TControlCanvas> FCanvas;
+};

@@ -1,0 +1,394 @@
+#include "qbx/foundation/FBL_BLOBFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "qbx/foundation/FBL_DataFile.h"
+#include "qbx/foundation/FBL_Exception.h"
+
+// BLOB file layout (every u32 in the container's byte order, reversed on the
+// way in and out when the container has the other byte order; data bytes
+// are never reversed):
+//
+//   offset 0      u32 segment size S
+//   offset 4      u32 first free segment (0 = none)
+//   offset 8..31  zero; zero on up to offset 1024
+//   segment k (k >= 1) at (k - 1) * S + 1024:
+//     +0   u32 next   next segment of the chain / next free segment; 0 = last
+//     +4   u32 first  the BLOB's reference / previous free segment; 0 = first
+//     +8   u32 index  1-based position in the chain; 0 in a free segment
+//     +12  u32 used   data bytes used in this segment
+//     +16  u32 total  the BLOB's length, kept in its first segment only
+//     +20  12 bytes unused (zero)
+//     +32  S - 32 data bytes
+//
+// Byte b of a BLOB lies in chain segment b / c + 1 at data offset b mod c,
+// c = S - 32: every segment but the last is full.
+//
+// Everything read from the file is checked before it is used as a position:
+// segment numbers must lie in the file, a chain segment must name its BLOB
+// and its position, and used counts must fit a segment. A file that breaks
+// these rules gives error 38 rather than bytes from elsewhere.
+
+namespace {
+
+inline uint32_t Swap32(uint32_t v) {
+  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+}  // namespace
+
+FBL_BLOBFile::FBL_BLOBFile(FBL_DataFile* container, uint32_t idNumber,
+                           uint32_t highHalf, uint32_t segmentSize)
+    : FBL_EmbededFile(container, idNumber, highHalf),
+      mSegmentSize(segmentSize) {}
+
+FBL_BLOBFile::~FBL_BLOBFile() = default;
+
+void FBL_BLOBFile::Bad() { throw xFBL_Exception(kErrBadBlob); }
+
+void FBL_BLOBFile::Open() {
+  FBL_EmbededFile::Open();
+  if (!IsOpen()) return;
+  uint32_t raw[2];
+  SetPosition(0);
+  FBL_File::Read(raw, sizeof raw);
+  if (mContainer->Swapped()) {
+    raw[0] = Swap32(raw[0]);
+    raw[1] = Swap32(raw[1]);
+  }
+  if (raw[0] <= kSegmentHeaderSize) {
+    FBL_EmbededFile::Close();
+    Bad();
+  }
+  mSegmentSize = raw[0];
+  mFirstFree = raw[1];
+  mCurSegment = 0;
+}
+
+bool FBL_BLOBFile::IsEmpty() { return Length() < kHeaderArea + 1; }
+
+void FBL_BLOBFile::Create() {
+  if (mSegmentSize <= kSegmentHeaderSize) throw xFBL_Exception(kFBL_ErrBadArgument);
+  FBL_EmbededFile::Create();
+  FBL_EmbededFile::Open();
+  try {
+    mFirstFree = 0;
+    mCurSegment = 0;
+    // The whole header area is written so that it reads as zero also when
+    // the container hands out a reused segment.
+    std::vector<uint8_t> area(kHeaderArea, 0);
+    uint32_t raw[2] = {mSegmentSize, 0};
+    if (mContainer->Swapped()) raw[0] = Swap32(raw[0]);
+    std::memcpy(area.data(), raw, sizeof raw);
+    SetPosition(0);
+    FBL_File::Write(area.data(), kHeaderArea);
+    FBL_EmbededFile::SetLength(kHeaderArea);
+    Flush();
+  } catch (...) {
+    FBL_EmbededFile::Close();
+    throw;
+  }
+  FBL_EmbededFile::Close();
+}
+
+uint32_t FBL_BLOBFile::SegmentsFor(uint32_t length) const {
+  const uint32_t c = DataPerSegment();
+  return length / c + (length % c != 0 ? 1 : 0);
+}
+
+uint32_t FBL_BLOBFile::SegmentCount() {
+  const uint32_t len = Length();
+  return len < kHeaderArea ? 0 : (len - kHeaderArea) / mSegmentSize;
+}
+
+uint32_t FBL_BLOBFile::SegmentPos(uint32_t s) const {
+  return (s - 1) * mSegmentSize + kHeaderArea;
+}
+
+void FBL_BLOBFile::CheckSegment(uint32_t s) {
+  if (s == 0 || s > SegmentCount()) Bad();
+}
+
+FBL_BLOBFile::SegmentHeader FBL_BLOBFile::ReadHeaderOf(uint32_t s) {
+  CheckSegment(s);
+  uint32_t raw[5];
+  SetPosition(SegmentPos(s));
+  FBL_File::Read(raw, sizeof raw);
+  if (mContainer->Swapped())
+    for (uint32_t& v : raw) v = Swap32(v);
+  SegmentHeader h;
+  h.next = raw[0];
+  h.first = raw[1];
+  h.index = raw[2];
+  h.used = raw[3];
+  h.total = raw[4];
+  return h;
+}
+
+void FBL_BLOBFile::WriteHeaderOf(uint32_t s, const SegmentHeader& h) {
+  uint32_t raw[8] = {h.next, h.first, h.index, h.used, h.total, 0, 0, 0};
+  if (mContainer->Swapped())
+    for (int i = 0; i < 5; ++i) raw[i] = Swap32(raw[i]);
+  SetPosition(SegmentPos(s));
+  FBL_File::Write(raw, sizeof raw);
+}
+
+void FBL_BLOBFile::WriteFileHeader() {
+  uint32_t raw[2] = {mSegmentSize, mFirstFree};
+  if (mContainer->Swapped()) {
+    raw[0] = Swap32(raw[0]);
+    raw[1] = Swap32(raw[1]);
+  }
+  SetPosition(0);
+  FBL_File::Write(raw, sizeof raw);
+}
+
+void FBL_BLOBFile::ReadData(uint32_t s, uint32_t start, void* buffer, uint32_t n) {
+  if (n == 0) return;
+  SetPosition(SegmentPos(s) + kSegmentHeaderSize + start);
+  FBL_File::Read(buffer, n);
+}
+
+void FBL_BLOBFile::WriteData(uint32_t s, uint32_t start, const void* buffer,
+                             uint32_t n) {
+  if (n == 0) return;
+  SetPosition(SegmentPos(s) + kSegmentHeaderSize + start);
+  FBL_File::Write(buffer, n);
+}
+
+void FBL_BLOBFile::LoadChainSegment(uint32_t s, uint32_t reference,
+                                    uint32_t index) {
+  SegmentHeader h = ReadHeaderOf(s);
+  if (h.first != reference || h.index != index || h.used > DataPerSegment())
+    Bad();
+  mCur = h;
+  mCurSegment = s;
+}
+
+void FBL_BLOBFile::SeekInBlob(uint32_t reference, uint32_t offset) {
+  uint64_t sum = mCur.used;
+  while (offset > sum) {
+    if (mCur.next == 0) Bad();
+    LoadChainSegment(mCur.next, reference, mCur.index + 1);
+    sum += mCur.used;
+  }
+}
+
+uint32_t FBL_BLOBFile::GetLength(uint32_t reference) {
+  if (reference == 0) return 0;
+  LoadChainSegment(reference, reference, 1);
+  return mCur.total;
+}
+
+void FBL_BLOBFile::Read(void* buffer, uint32_t count, uint32_t reference,
+                        uint32_t offset) {
+  if (count == 0 || reference == 0) return;
+  LoadChainSegment(reference, reference, 1);
+  if (offset > mCur.total) Bad();
+  SeekInBlob(reference, offset);
+  const uint32_t c = DataPerSegment();
+  const uint64_t segStart = uint64_t(mCur.index - 1) * c;
+  if (offset < segStart || offset - segStart > mCur.used) Bad();
+  const uint32_t start = offset - uint32_t(segStart);
+  auto* out = static_cast<uint8_t*>(buffer);
+  uint32_t n = std::min(mCur.used - start, count);
+  ReadData(mCurSegment, start, out, n);
+  out += n;
+  uint32_t remaining = count - n;
+  while (remaining > 0) {
+    if (mCur.next == 0) Bad();
+    LoadChainSegment(mCur.next, reference, mCur.index + 1);
+    n = std::min(remaining, mCur.used);
+    ReadData(mCurSegment, 0, out, n);
+    out += n;
+    remaining -= n;
+  }
+}
+
+// Rewrites go along the BLOB's existing chain and take new segments only
+// where it ends, so that a rewrite never strands the old segments: the
+// remainder of the old chain after the last byte written is freed.
+uint32_t FBL_BLOBFile::Write(const void* buffer, uint32_t count,
+                             uint32_t reference, uint32_t offset) {
+  const uint32_t c = DataPerSegment();
+  if (reference == 0) {
+    offset = 0;
+    AllocSegment(0);
+    reference = mCurSegment;
+    mCur.total = count;
+  } else {
+    LoadChainSegment(reference, reference, 1);
+    if (offset > mCur.total) Bad();
+    if (uint64_t(offset) + count > 0xFFFFFFFFu) throw xFBL_Exception(kFBL_ErrBadArgument);
+    if (offset + count != mCur.total) {
+      mCur.total = offset + count;
+      WriteCurrent();
+    }
+    SeekInBlob(reference, offset);
+  }
+  const uint64_t segStart = uint64_t(mCur.index - 1) * c;
+  if (offset < segStart || offset - segStart > c) Bad();
+  const uint32_t start = offset - uint32_t(segStart);
+  const auto* src = static_cast<const uint8_t*>(buffer);
+  uint32_t n = std::min(count, c - start);
+  mCur.used = start + n;
+  WriteCurrent();
+  WriteData(mCurSegment, start, src, n);
+  src += n;
+  uint32_t remaining = count - n;
+  while (remaining > 0) {
+    if (mCur.next != 0) {
+      LoadChainSegment(mCur.next, reference, mCur.index + 1);
+    } else {
+      AllocSegment(reference);
+    }
+    mCur.used = std::min(remaining, c);
+    mCur.total = 0;
+    WriteCurrent();
+    WriteData(mCurSegment, 0, src, mCur.used);
+    src += mCur.used;
+    remaining -= mCur.used;
+  }
+  if (mCur.next != 0) {
+    const uint32_t rest = mCur.next;
+    const uint32_t restIndex = mCur.index + 1;
+    mCur.next = 0;
+    WriteCurrent();
+    FreeChain(rest, reference, restIndex);
+  }
+  return reference;
+}
+
+void FBL_BLOBFile::AllocSegment(uint32_t reference) {
+  uint32_t s;
+  if (mFirstFree == 0) {
+    FBL_EmbededFile::SetLength(Length() + mSegmentSize);
+    s = SegmentCount();
+  } else {
+    s = mFirstFree;
+    SegmentHeader h = ReadHeaderOf(s);
+    if (h.index != 0 || h.first != 0) Bad();
+    if (h.next != 0) {
+      SegmentHeader n = ReadHeaderOf(h.next);
+      if (n.index != 0) Bad();
+      n.first = 0;
+      WriteHeaderOf(h.next, n);
+    }
+    mFirstFree = h.next;
+    WriteFileHeader();
+  }
+  SegmentHeader fresh;
+  if (reference == 0) {
+    fresh.first = s;
+    fresh.index = 1;
+  } else {
+    fresh.first = reference;
+    fresh.index = mCur.index + 1;
+    mCur.next = s;
+    WriteCurrent();
+  }
+  mCur = fresh;
+  mCurSegment = s;
+}
+
+void FBL_BLOBFile::FreeChain(uint32_t start, uint32_t reference,
+                             uint32_t startIndex) {
+  // The whole chain is checked before the first segment is touched, so a
+  // broken chain is reported without freeing half of it.
+  std::vector<uint32_t> chain;
+  for (uint32_t s = start, index = startIndex; s != 0; ++index) {
+    SegmentHeader h = ReadHeaderOf(s);
+    if (h.first != reference || h.index != index) Bad();
+    chain.push_back(s);
+    s = h.next;
+  }
+  if (chain.empty()) return;
+  const uint32_t oldFree = mFirstFree;
+  for (size_t i = 0; i < chain.size(); ++i) {
+    SegmentHeader h;
+    h.next = i + 1 < chain.size() ? chain[i + 1] : oldFree;
+    h.first = i > 0 ? chain[i - 1] : 0;
+    WriteHeaderOf(chain[i], h);
+  }
+  if (oldFree != 0) {
+    SegmentHeader h = ReadHeaderOf(oldFree);
+    h.first = chain.back();
+    WriteHeaderOf(oldFree, h);
+  }
+  mFirstFree = chain.front();
+  mCurSegment = 0;
+  TrimFreeTail();
+  WriteFileHeader();
+}
+
+void FBL_BLOBFile::TrimFreeTail() {
+  const uint32_t count = SegmentCount();
+  uint32_t last = count;
+  while (last >= 1) {
+    SegmentHeader h = ReadHeaderOf(last);
+    if (h.index != 0) break;
+    if (h.next != 0) {
+      SegmentHeader n = ReadHeaderOf(h.next);
+      n.first = h.first;
+      WriteHeaderOf(h.next, n);
+    }
+    if (h.first != 0) {
+      SegmentHeader p = ReadHeaderOf(h.first);
+      p.next = h.next;
+      WriteHeaderOf(h.first, p);
+    } else {
+      // Only the head of the free list has no back link.
+      if (mFirstFree != last) Bad();
+      mFirstFree = h.next;
+    }
+    --last;
+  }
+  if (last < count) {
+    if (mCurSegment > last) mCurSegment = 0;
+    FBL_EmbededFile::SetLength(kHeaderArea + last * mSegmentSize);
+  }
+}
+
+void FBL_BLOBFile::Delete(uint32_t reference) {
+  if (reference == 0) return;
+  LoadChainSegment(reference, reference, 1);
+  FreeChain(reference, reference, 1);
+}
+
+void FBL_BLOBFile::SetLength(uint32_t reference, uint32_t length) {
+  if (reference == 0) return;
+  LoadChainSegment(reference, reference, 1);
+  if (length == mCur.total) return;
+  if (length == 0) {
+    Delete(reference);
+    return;
+  }
+  const uint32_t c = DataPerSegment();
+  const uint32_t oldTotal = mCur.total;
+  const uint32_t k = SegmentsFor(length);
+  if (length < oldTotal) {
+    mCur.total = length;
+    WriteCurrent();
+    for (uint32_t i = 2; i <= k; ++i) {
+      if (mCur.next == 0) Bad();
+      LoadChainSegment(mCur.next, reference, i);
+    }
+    const uint32_t rest = mCur.next;
+    mCur.next = 0;
+    mCur.used = length - (k - 1) * c;
+    WriteCurrent();
+    if (rest != 0) FreeChain(rest, reference, k + 1);
+    return;
+  }
+  // The added bytes are written as zeros: the segments may be reused ones
+  // that still hold bytes of a deleted BLOB, and bytes never written would
+  // not read back through the cache at all.
+  static const uint8_t kZeros[8192] = {};
+  for (uint32_t at = oldTotal; at < length;) {
+    const uint32_t n = std::min<uint32_t>(length - at, sizeof kZeros);
+    Write(kZeros, n, reference, at);
+    at += n;
+  }
+}

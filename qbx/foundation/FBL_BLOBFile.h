@@ -1,0 +1,95 @@
+// FBL_BLOBFile: any number of variable-length byte strings (BLOBs) in one
+// embedded file of fixed-size segments. A BLOB is a chain of segments and is
+// known by its reference, the number of its first segment. Freed segments go
+// on a free list and are reused first; free segments at the end of the file
+// are cut off. The byte layout is described in FBL_BLOBFile.cpp.
+//
+// The file must be open for every BLOB operation. The container must outlive
+// the object (as for every embedded file).
+//
+// Errors: xFBL_Exception 38 when a reference, a segment header, a chain or
+// the free list does not hold together (an offset beyond a BLOB's length, a
+// chain that ends before the bytes asked for, a segment number outside the
+// file, a header that belongs to another BLOB or position, a segment size
+// that leaves no data bytes); xFBL_Exception 307 for a segment size without
+// data bytes given to Create. Short reads throw the plain integer -39;
+// container errors pass through.
+#pragma once
+
+#include <cstdint>
+
+#include "qbx/foundation/FBL_EmbededFile.h"
+
+class FBL_BLOBFile : public FBL_EmbededFile {
+ public:
+  static constexpr uint32_t kHeaderArea = 1024;
+  static constexpr uint32_t kSegmentHeaderSize = 32;
+  static constexpr uint32_t kErrBadBlob = 38;
+
+  // segmentSize is used by Create; Open takes the file's own.
+  FBL_BLOBFile(FBL_DataFile* container, uint32_t idNumber, uint32_t highHalf,
+               uint32_t segmentSize);
+  ~FBL_BLOBFile() override;                                  // slot 1
+
+  void Open() override;                                      // slot 3
+  bool IsEmpty() override;                                   // slot 6
+  void Create() override;                                    // slot 14
+
+  using FBL_EmbededFile::Delete;
+  using FBL_EmbededFile::SetLength;
+
+  // The BLOB's length (0 for reference 0).
+  uint32_t GetLength(uint32_t reference);
+  // count bytes of the BLOB from offset into buffer.
+  void Read(void* buffer, uint32_t count, uint32_t reference, uint32_t offset);
+  // Writes count bytes at offset; the BLOB's length becomes offset + count.
+  // Reference 0 makes a new BLOB (written from offset 0). Returns the
+  // reference.
+  uint32_t Write(const void* buffer, uint32_t count, uint32_t reference,
+                 uint32_t offset);
+  // Frees every segment of the BLOB; reference 0 does nothing.
+  void Delete(uint32_t reference);
+  // Cuts or extends the BLOB to length bytes (added bytes are not written);
+  // length 0 deletes it.
+  void SetLength(uint32_t reference, uint32_t length);
+
+  uint32_t SegmentSize() const { return mSegmentSize; }
+  uint32_t DataPerSegment() const { return mSegmentSize - kSegmentHeaderSize; }
+  uint32_t SegmentsFor(uint32_t length) const;
+  // Segments the file holds (used and free).
+  uint32_t SegmentCount();
+  uint32_t FirstFreeSegment() const { return mFirstFree; }
+
+ private:
+  // One segment header in machine order. On a free segment, first is the
+  // link back to the previous free segment.
+  struct SegmentHeader {
+    uint32_t next = 0;
+    uint32_t first = 0;
+    uint32_t index = 0;
+    uint32_t used = 0;
+    uint32_t total = 0;
+  };
+
+  uint32_t SegmentPos(uint32_t s) const;
+  void CheckSegment(uint32_t s);
+  SegmentHeader ReadHeaderOf(uint32_t s);
+  void WriteHeaderOf(uint32_t s, const SegmentHeader& h);
+  void WriteCurrent() { WriteHeaderOf(mCurSegment, mCur); }
+  void WriteFileHeader();
+  // Makes segment s current after checking that it is segment number index
+  // of the BLOB reference.
+  void LoadChainSegment(uint32_t s, uint32_t reference, uint32_t index);
+  void SeekInBlob(uint32_t reference, uint32_t offset);
+  void AllocSegment(uint32_t reference);
+  void FreeChain(uint32_t start, uint32_t reference, uint32_t startIndex);
+  void TrimFreeTail();
+  void ReadData(uint32_t s, uint32_t start, void* buffer, uint32_t n);
+  void WriteData(uint32_t s, uint32_t start, const void* buffer, uint32_t n);
+  [[noreturn]] static void Bad();
+
+  uint32_t mSegmentSize;
+  uint32_t mFirstFree = 0;
+  SegmentHeader mCur;
+  uint32_t mCurSegment = 0;
+};

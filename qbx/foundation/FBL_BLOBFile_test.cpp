@@ -1,0 +1,310 @@
+#include "qbx/foundation/FBL_BLOBFile.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "qbx/foundation/PagedFilesFixture.h"
+
+using namespace pagedfiles_test;
+
+namespace {
+
+constexpr uint32_t kNumber = 7;
+const uint32_t kHigh = FBL_FileIdHighHalf(7, 3);  // BLOB file of field 3
+constexpr uint32_t kC = 992;                      // data bytes of a 1 KiB segment
+
+std::vector<uint8_t> Pattern(uint32_t n, uint8_t seed) {
+  std::vector<uint8_t> v(n);
+  for (uint32_t i = 0; i < n; ++i) v[i] = uint8_t(seed + i * 7 + (i >> 8));
+  return v;
+}
+
+std::unique_ptr<FBL_BLOBFile> NewBlobFile(Container& c, uint32_t seg = 1024) {
+  auto f = std::make_unique<FBL_BLOBFile>(c.get(), kNumber, kHigh, seg);
+  f->Create();
+  f->Open();
+  return f;
+}
+
+std::vector<uint8_t> ReadAll(FBL_BLOBFile& f, uint32_t ref) {
+  std::vector<uint8_t> out(f.GetLength(ref));
+  f.Read(out.data(), uint32_t(out.size()), ref, 0);
+  return out;
+}
+
+class BlobFileTest : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, BlobFileTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Foreign" : "Native"; });
+
+TEST_P(BlobFileTest, NewFileIsOneHeaderAreaAndTakesSegmentSizeFromIt) {
+  Container c(GetParam());
+  NewBlobFile(c, 2048);
+  FBL_BLOBFile reopened(c.get(), kNumber, kHigh, 4096);
+  reopened.Open();
+  EXPECT_EQ(reopened.Length(), 1024u);
+  EXPECT_TRUE(reopened.IsEmpty());
+  EXPECT_EQ(reopened.SegmentSize(), 2048u);
+  EXPECT_EQ(reopened.FirstFreeSegment(), 0u);
+}
+
+TEST_P(BlobFileTest, LengthsAroundSegmentBoundariesRoundTrip) {
+  struct Case {
+    uint32_t length;
+    uint32_t segments;
+  } cases[] = {{1, 1}, {kC, 1}, {kC + 1, 2}, {3000, 4}, {20000, 21}};
+  Container c(GetParam());
+  auto f = NewBlobFile(c);
+  std::vector<uint32_t> refs;
+  uint32_t total = 0;
+  for (const Case& k : cases) {
+    auto data = Pattern(k.length, uint8_t(k.length));
+    refs.push_back(f->Write(data.data(), k.length, 0, 0));
+    total += k.segments;
+    EXPECT_EQ(f->SegmentsFor(k.length), k.segments) << k.length;
+    EXPECT_EQ(f->Length(), 1024 + total * 1024) << k.length;
+  }
+  EXPECT_FALSE(f->IsEmpty());
+  for (size_t i = 0; i < refs.size(); ++i) {
+    EXPECT_EQ(f->GetLength(refs[i]), cases[i].length);
+    EXPECT_EQ(ReadAll(*f, refs[i]), Pattern(cases[i].length, uint8_t(cases[i].length)));
+  }
+  // Reads from the middle cross segment boundaries.
+  std::vector<uint8_t> part(1500);
+  f->Read(part.data(), 1500, refs[3], 900);
+  auto whole = Pattern(3000, uint8_t(3000));
+  EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin() + 900));
+}
+
+TEST_P(BlobFileTest, SegmentHeadersFollowTheContainersByteOrderDataDoesNot) {
+  const bool foreign = GetParam();
+  Container c(foreign);
+  uint32_t ref;
+  {
+    auto f = NewBlobFile(c);
+    auto data = Pattern(kC + 1, 1);
+    ref = f->Write(data.data(), kC + 1, 0, 0);
+    f->Flush();
+  }
+  RawFile raw(c.get(), kNumber, kHigh);
+  raw.Open();
+  EXPECT_EQ(raw.Get32(0, foreign), 1024u);        // segment size
+  const uint32_t s1 = 1024 + (ref - 1) * 1024;
+  EXPECT_EQ(raw.Get32(s1 + 0, foreign), ref + 1);  // next
+  EXPECT_EQ(raw.Get32(s1 + 4, foreign), ref);      // first
+  EXPECT_EQ(raw.Get32(s1 + 8, foreign), 1u);       // index
+  EXPECT_EQ(raw.Get32(s1 + 12, foreign), kC);      // used
+  EXPECT_EQ(raw.Get32(s1 + 16, foreign), kC + 1);  // total
+  const uint32_t s2 = s1 + 1024;
+  EXPECT_EQ(raw.Get32(s2 + 8, foreign), 2u);
+  EXPECT_EQ(raw.Get32(s2 + 12, foreign), 1u);
+  EXPECT_EQ(raw.Bytes(s1 + 32, 4), std::vector<uint8_t>(Pattern(4, 1)));
+}
+
+TEST_P(BlobFileTest, ShorterRewriteFreesTheRestAndNewBlobsReuseIt) {
+  Container c(GetParam());
+  auto f = NewBlobFile(c);
+  auto big = Pattern(3000, 5);
+  const uint32_t a = f->Write(big.data(), 3000, 0, 0);  // segments 1-4
+  auto small = Pattern(100, 9);
+  const uint32_t b = f->Write(small.data(), 100, 0, 0);  // segment 5
+  auto ten = Pattern(10, 3);
+  EXPECT_EQ(f->Write(ten.data(), 10, a, 0), a);
+  EXPECT_EQ(f->GetLength(a), 10u);
+  EXPECT_EQ(ReadAll(*f, a), ten);
+  EXPECT_EQ(f->Length(), 1024u + 5 * 1024);  // b still ends the file
+  EXPECT_EQ(f->FirstFreeSegment(), 2u);
+  auto mid = Pattern(1500, 11);
+  EXPECT_EQ(f->Write(mid.data(), 1500, 0, 0), 2u);  // takes freed segments first
+  EXPECT_EQ(f->Length(), 1024u + 5 * 1024);
+  EXPECT_EQ(ReadAll(*f, 2), mid);
+  EXPECT_EQ(ReadAll(*f, b), small);
+}
+
+TEST_P(BlobFileTest, RewritesReuseTheChainInsteadOfStrandingSegments) {
+  Container c(GetParam());
+  auto f = NewBlobFile(c);
+  auto first = Pattern(2900, 1);
+  const uint32_t ref = f->Write(first.data(), 2900, 0, 0);  // 3 segments
+  const uint32_t length = f->Length();
+  for (int round = 0; round < 5; ++round) {
+    auto again = Pattern(2950, uint8_t(round));
+    EXPECT_EQ(f->Write(again.data(), 2950, ref, 0), ref);
+    EXPECT_EQ(ReadAll(*f, ref), again);
+  }
+  // Rewriting from the middle of the second segment on.
+  auto tail = Pattern(1000, 77);
+  f->Write(tail.data(), 1000, ref, 1500);
+  EXPECT_EQ(f->GetLength(ref), 2500u);
+  EXPECT_EQ(f->Length(), length);
+  std::vector<uint8_t> got(1000);
+  f->Read(got.data(), 1000, ref, 1500);
+  EXPECT_EQ(got, tail);
+}
+
+TEST_P(BlobFileTest, DeleteShortensTheFileOrFeedsTheFreeList) {
+  Container c(GetParam());
+  auto f = NewBlobFile(c);
+  auto d = Pattern(2000, 2);
+  const uint32_t a = f->Write(d.data(), 2000, 0, 0);  // 1-3
+  const uint32_t b = f->Write(d.data(), 2000, 0, 0);  // 4-6
+  const uint32_t e = f->Write(d.data(), 2000, 0, 0);  // 7-9
+  f->Delete(b);
+  EXPECT_EQ(f->Length(), 1024u + 9 * 1024);
+  EXPECT_EQ(f->FirstFreeSegment(), b);
+  f->Delete(e);  // the tail goes, and with it the free segments before it
+  EXPECT_EQ(f->Length(), 1024u + 3 * 1024);
+  EXPECT_EQ(f->FirstFreeSegment(), 0u);
+  f->Delete(0);
+  f->Delete(a);
+  EXPECT_EQ(f->Length(), 1024u);
+  EXPECT_TRUE(f->IsEmpty());
+}
+
+TEST_P(BlobFileTest, SetLengthCutsAndExtendsTheChain) {
+  Container c(GetParam());
+  auto f = NewBlobFile(c);
+  auto d = Pattern(3000, 4);
+  const uint32_t ref = f->Write(d.data(), 3000, 0, 0);
+  f->SetLength(ref, 1000);
+  EXPECT_EQ(f->GetLength(ref), 1000u);
+  EXPECT_EQ(f->Length(), 1024u + 2 * 1024);
+  EXPECT_EQ(ReadAll(*f, ref), std::vector<uint8_t>(d.begin(), d.begin() + 1000));
+  f->SetLength(ref, 2500);
+  EXPECT_EQ(f->GetLength(ref), 2500u);
+  EXPECT_EQ(f->Length(), 1024u + 3 * 1024);
+  std::vector<uint8_t> head(1000);
+  f->Read(head.data(), 1000, ref, 0);
+  EXPECT_EQ(head, std::vector<uint8_t>(d.begin(), d.begin() + 1000));
+  std::vector<uint8_t> added(1500, 0xEE);
+  f->Read(added.data(), 1500, ref, 1000);  // the added bytes read as zero
+  EXPECT_EQ(added, std::vector<uint8_t>(1500, 0));
+  f->SetLength(ref, 0);
+  EXPECT_EQ(f->Length(), 1024u);
+}
+
+// Random writes, cuts, extensions and deletes of several BLOBs against a
+// model. Deleting everything at the end must give back every segment: a
+// segment stranded by any operation would keep the file from shrinking.
+TEST_P(BlobFileTest, MatchesAModelAndGivesBackEverySegment) {
+  Container c(GetParam());
+  auto f = NewBlobFile(c);
+  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> blobs;  // ref, bytes
+  uint32_t seed = 1;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int op = 0; op < 400; ++op) {
+    const uint32_t r = next(10);
+    if (blobs.empty() || r < 3) {
+      auto d = Pattern(1 + next(4000), uint8_t(op));
+      blobs.push_back({f->Write(d.data(), uint32_t(d.size()), 0, 0), d});
+      continue;
+    }
+    const uint32_t i = next(uint32_t(blobs.size()));
+    const uint32_t ref = blobs[i].first;
+    std::vector<uint8_t>& model = blobs[i].second;
+    if (r < 7) {
+      const uint32_t offset = next(uint32_t(model.size()) + 1);
+      auto d = Pattern(next(3000), uint8_t(op * 3));
+      EXPECT_EQ(f->Write(d.data(), uint32_t(d.size()), ref, offset), ref);
+      model.resize(offset);
+      model.insert(model.end(), d.begin(), d.end());
+    } else if (r < 9) {
+      const uint32_t length = 1 + next(5000);
+      f->SetLength(ref, length);
+      model.resize(length, 0);
+    } else {
+      f->Delete(ref);
+      blobs.erase(blobs.begin() + i);
+    }
+  }
+  for (auto& [ref, model] : blobs) ASSERT_EQ(ReadAll(*f, ref), model) << ref;
+  for (auto& [ref, model] : blobs) f->Delete(ref);
+  EXPECT_EQ(f->Length(), 1024u);
+  EXPECT_EQ(f->FirstFreeSegment(), 0u);
+}
+
+TEST_P(BlobFileTest, OffsetsAtAndBeyondTheEnd) {
+  Container c(GetParam());
+  auto f = NewBlobFile(c);
+  auto d = Pattern(kC, 6);
+  const uint32_t ref = f->Write(d.data(), kC, 0, 0);
+  uint8_t byte = 0;
+  EXPECT_EQ(ErrorOf([&] { f->Read(&byte, 0, ref, kC); }), 0);
+  EXPECT_EQ(ErrorOf([&] { f->Read(&byte, 1, ref, kC); }), 38);
+  EXPECT_EQ(ErrorOf([&] { f->Read(&byte, 1, ref, kC + 1); }), 38);
+  EXPECT_EQ(ErrorOf([&] { f->Write(&byte, 1, ref, kC + 1); }), 38);
+  // Appending exactly at the end continues the chain.
+  byte = 0x5A;
+  f->Write(&byte, 1, ref, kC);
+  EXPECT_EQ(f->GetLength(ref), kC + 1);
+  uint8_t got = 0;
+  f->Read(&got, 1, ref, kC);
+  EXPECT_EQ(got, 0x5A);
+}
+
+// Damaged files: every case must end in error 38, never in bytes from
+// elsewhere or a crash. The fixture holds BLOB A (segments 1-3), a freed
+// BLOB (segments 4-5, on the free list) and BLOB B (segment 6).
+TEST_P(BlobFileTest, DamagedChainsAndHeadersGiveError38) {
+  const bool foreign = GetParam();
+  struct Case {
+    const char* what;
+    uint32_t offset;  // in the file
+    uint32_t value;
+    int op;           // 0 read A, 1 read ref 4, 2 read ref 99, 3 new BLOB, 4 open
+  } cases[] = {
+      {"next of A's first segment points into B", 1024 + 0, 6, 0},
+      {"chain loops back to its first segment", 1024 + 1024 + 0, 1, 0},
+      {"used count beyond a segment", 1024 + 1024 + 12, 5000, 0},
+      {"index out of place", 1024 + 2048 + 8, 7, 0},
+      {"next beyond the file", 1024 + 1024 + 0, 500, 0},
+      {"reference of a free segment", 0, 0, 1},
+      {"reference beyond the file", 0, 0, 2},
+      {"free list head is a segment in use", 4, 6, 3},
+      {"segment size without data bytes", 0, 32, 4},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Container c(foreign);
+    auto a = Pattern(2500, 1), b = Pattern(50, 2);
+    {
+      auto f = NewBlobFile(c);
+      f->Write(a.data(), 2500, 0, 0);
+      const uint32_t freed = f->Write(a.data(), 1500, 0, 0);
+      f->Write(b.data(), 50, 0, 0);
+      f->Delete(freed);
+      f->Flush();
+    }
+    if (k.offset != 0 || k.op == 4) {
+      RawFile raw(c.get(), kNumber, kHigh);
+      raw.Open();
+      raw.Put32(k.offset, k.value, foreign);
+      raw.Flush();
+    }
+    FBL_BLOBFile f(c.get(), kNumber, kHigh, 1024);
+    if (k.op == 4) {
+      EXPECT_EQ(ErrorOf([&] { f.Open(); }), 38);
+      EXPECT_FALSE(f.IsOpen());
+      continue;
+    }
+    f.Open();
+    std::vector<uint8_t> out(2500);
+    int32_t err = 0;
+    if (k.op == 0) err = ErrorOf([&] { f.Read(out.data(), 2500, 1, 0); });
+    if (k.op == 1) err = ErrorOf([&] { f.Read(out.data(), 10, 4, 0); });
+    if (k.op == 2) err = ErrorOf([&] { f.Read(out.data(), 10, 99, 0); });
+    if (k.op == 3) {
+      err = ErrorOf([&] { f.Write(a.data(), 10, 0, 0); });
+      EXPECT_EQ(ReadAll(f, 6), b);  // B was not taken over
+    }
+    EXPECT_EQ(err, 38);
+  }
+}
+
+}  // namespace

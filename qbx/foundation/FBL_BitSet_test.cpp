@@ -1,0 +1,163 @@
+#include "qbx/foundation/FBL_BitSet.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "qbx/foundation/FBL_ArraySet.h"
+
+namespace {
+
+std::vector<uint32_t> SetBits(const FBL_BitSet& set) {
+  std::vector<uint32_t> out;
+  FBL_BitSetIterator it(set);
+  for (bool more = it.FirstSet(); more; more = it.NextSet())
+    out.push_back(it.Current());
+  return out;
+}
+
+std::vector<uint32_t> ClearBits(const FBL_BitSet& set) {
+  std::vector<uint32_t> out;
+  FBL_BitSetIterator it(set);
+  for (bool more = it.FirstClear(); more; more = it.NextClear())
+    out.push_back(it.Current());
+  return out;
+}
+
+TEST(FBL_BitSet, ByteSizes) {
+  struct Case {
+    uint32_t bits, bytes;
+  } cases[] = {{0, 0}, {1, 4}, {24, 4}, {25, 8}, {32, 8}, {33, 8},
+               {64, 12}, {65535, 8196}};
+  for (const Case& c : cases)
+    EXPECT_EQ(FBL_BitSet(c.bits).GetByteSize(), c.bytes) << c.bits;
+}
+
+TEST(FBL_BitSet, LayoutAndIteration) {
+  FBL_BitSet s(32);
+  s.SetBit(32);
+  EXPECT_EQ(s.GetBits()[3], 0x80);
+  EXPECT_EQ(s.Count(), 1u);
+  EXPECT_EQ(SetBits(s), std::vector<uint32_t>{32});
+  s.SetBit(1);
+  s.SetBit(9);
+  EXPECT_EQ(s.GetBits()[0], 0x01);
+  EXPECT_EQ(s.GetBits()[1], 0x01);
+  EXPECT_EQ(SetBits(s), (std::vector<uint32_t>{1, 9, 32}));
+  EXPECT_TRUE(s.GetBit(9));
+  s.ClearBit(9);
+  EXPECT_FALSE(s.GetBit(9));
+  EXPECT_EQ(s.Count(), 2u);
+
+  // Through the abstract interface as well.
+  std::unique_ptr<FBL_SetIterator> it(s.CreateIterator());
+  ASSERT_TRUE(it->First());
+  EXPECT_EQ(it->Current(), 1u);
+  ASSERT_TRUE(it->Next());
+  EXPECT_EQ(it->Current(), 32u);
+  EXPECT_FALSE(it->Next());
+}
+
+TEST(FBL_BitSet, IdsOutsideTheSetNeverWrite) {
+  FBL_BitSet s(10);
+  s.SetBit(0);
+  s.SetBit(11);
+  s.SetBit(0xFFFFFFFFu);
+  EXPECT_TRUE(s.IsEmpty());
+  EXPECT_FALSE(s.GetBit(0));
+  EXPECT_FALSE(s.GetBit(11));
+  for (uint32_t i = 0; i < s.GetByteSize(); ++i) EXPECT_EQ(s.GetBits()[i], 0);
+  FBL_ArraySet ids(0);
+  ids.AppendRecord(4);
+  ids.AppendRecord(500);  // beyond the bit count: ignored
+  FBL_BitSet fromIds(10, ids);
+  EXPECT_EQ(SetBits(fromIds), std::vector<uint32_t>{4});
+}
+
+TEST(FBL_BitSet, InvertFillAndTheBitCount) {
+  FBL_BitSet s(10);
+  s.Invert();
+  EXPECT_EQ(s.Count(), 10u);  // the 22 spare bits are not members
+  EXPECT_EQ(SetBits(s).back(), 10u);
+  EXPECT_TRUE(ClearBits(s).empty());
+  for (uint32_t id = 1; id <= 10; ++id) s.ClearBit(id);
+  EXPECT_TRUE(s.IsEmpty());  // spare bits still set, but not members
+  s.Fill(0xFFFFFFFFu);
+  EXPECT_EQ(s.Count(), 10u);
+  s.Fill(0);
+  EXPECT_EQ(s.Count(), 0u);
+  EXPECT_EQ(ClearBits(s).size(), 10u);
+
+  FBL_BitSet none(0);
+  EXPECT_EQ(none.GetBits(), nullptr);
+  EXPECT_TRUE(none.IsEmpty());
+  FBL_BitSetIterator it(none);
+  EXPECT_FALSE(it.First());
+  EXPECT_FALSE(it.FirstClear());
+}
+
+TEST(FBL_BitSet, ClearBitSearchHandsOutFreeIds) {
+  FBL_BitSet used(20);
+  for (uint32_t id = 1; id <= 17; ++id) used.SetBit(id);
+  used.ClearBit(5);
+  EXPECT_EQ(ClearBits(used), (std::vector<uint32_t>{5, 18, 19, 20}));
+  // Long runs of set bits are passed over correctly at the end of the set.
+  FBL_BitSet full(64);
+  full.Fill(0xFFFFFFFFu);
+  EXPECT_TRUE(ClearBits(full).empty());
+  full.ClearBit(64);
+  EXPECT_EQ(ClearBits(full), std::vector<uint32_t>{64});
+}
+
+TEST(FBL_BitSet, SparseIterationOverLargeSets) {
+  FBL_BitSet s(100000);
+  uint32_t ids[] = {1, 8, 9, 4096, 65535, 99993, 100000};
+  for (uint32_t id : ids) s.SetBit(id);
+  EXPECT_EQ(SetBits(s), std::vector<uint32_t>(std::begin(ids), std::end(ids)));
+  EXPECT_EQ(s.Count(), 7u);
+}
+
+TEST(FBL_BitSet, OrAndInPlace) {
+  FBL_BitSet a(100), b(40);
+  a.SetBit(2);
+  a.SetBit(90);
+  b.SetBit(3);
+  b.SetBit(2);
+  a.Or(b);
+  EXPECT_EQ(SetBits(a), (std::vector<uint32_t>{2, 3, 90}));
+  a.And(b);  // over b's words only: 90 stays
+  EXPECT_EQ(SetBits(a), (std::vector<uint32_t>{2, 3, 90}));
+  FBL_BitSet c(100);
+  c.SetBit(3);
+  a.And(c);
+  EXPECT_EQ(SetBits(a), std::vector<uint32_t>{3});
+}
+
+TEST(FBL_BitSet, UnionAndIntersection) {
+  FBL_BitSet small(10), big(1000);
+  small.SetBit(3);
+  big.SetBit(900);
+  std::unique_ptr<FBL_BitSet> u(BitSetUnion(small, big));
+  EXPECT_EQ(u->GetBitCount(), 1000u);
+  EXPECT_EQ(SetBits(*u), (std::vector<uint32_t>{3, 900}));
+  std::unique_ptr<FBL_BitSet> i(BitSetIntersection(small, big));
+  EXPECT_EQ(i->GetBitCount(), 10u);
+  EXPECT_TRUE(i->IsEmpty());
+
+  FBL_BitSet x(300), y(500);
+  for (uint32_t id : {5u, 100u, 250u}) x.SetBit(id);
+  for (uint32_t id : {100u, 250u, 400u}) y.SetBit(id);
+  std::unique_ptr<FBL_BitSet> xy(BitSetIntersection(x, y));
+  EXPECT_EQ(SetBits(*xy), (std::vector<uint32_t>{100, 250}));
+  std::unique_ptr<FBL_BitSet> xuy(BitSetUnion(y, x));
+  EXPECT_EQ(SetBits(*xuy), (std::vector<uint32_t>{5, 100, 250, 400}));
+
+  FBL_BitSet zero(0);
+  std::unique_ptr<FBL_BitSet> z(BitSetUnion(zero, x));
+  EXPECT_EQ(SetBits(*z), (std::vector<uint32_t>{5, 100, 250}));
+  std::unique_ptr<FBL_BitSet> zi(BitSetIntersection(zero, x));
+  EXPECT_EQ(zi->GetBitCount(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+#include "qbx/foundation/FBL_Cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "qbx/foundation/FBL_Exception.h"
+#include "qbx/foundation/FBL_File.h"
+
+namespace {
+
+// A file held in memory that records its raw writes.
+class MemFile : public FBL_File {
+ public:
+  std::vector<uint8_t> bytes;
+  struct RawWriteCall { uint32_t offset, count; std::vector<uint8_t> data; };
+  std::vector<RawWriteCall> writes;
+
+  void Open() override { ++mOpenCount; mLength = static_cast<uint32_t>(bytes.size()); }
+  void Close() override { if (mOpenCount) --mOpenCount; }
+  uint32_t RawRead(void* buf, uint32_t off, uint32_t n) override {
+    if (off >= bytes.size()) return 0;
+    n = std::min<uint32_t>(n, static_cast<uint32_t>(bytes.size()) - off);
+    std::memcpy(buf, bytes.data() + off, n);
+    return n;
+  }
+  uint32_t RawWrite(const void* buf, uint32_t off, uint32_t n) override {
+    const uint8_t* p = static_cast<const uint8_t*>(buf);
+    writes.push_back({off, n, std::vector<uint8_t>(p, p + n)});
+    if (bytes.size() < off + n) bytes.resize(off + n);
+    std::memcpy(bytes.data() + off, buf, n);
+    if (mLength < off + n) mLength = off + n;
+    return n;
+  }
+  void SetLength(uint32_t n) override { bytes.resize(n); mLength = n; }
+  uint32_t Length() override { return mLength; }
+  ~MemFile() override { DropBlocks(); }
+};
+
+class Recorder : public FBL_BlockLocker {
+ public:
+  explicit Recorder(bool acceptsDrop) { SetAcceptsDrop(acceptsDrop); }
+  void Notify(int event, FBL_CacheBlock* b) override {
+    events.push_back(event);
+    if (event == kBlockDropped) dropped = b;
+  }
+  std::vector<int> events;
+  FBL_CacheBlock* dropped = nullptr;
+};
+
+class CacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override { FBL_CreateCache(1048576); }
+  void TearDown() override { FBL_DestroyCache(); }
+  FBL_Cache& C() { return *gFBL_Cache; }
+};
+
+TEST_F(CacheTest, GeometryOfOneMebibyte) {
+  EXPECT_EQ(C().UsableSize(), 1048576u - 38912u);
+  EXPECT_EQ(C().HandleCapacity(), 928u);
+  EXPECT_EQ(C().LargestBlockSize(), 51200u);
+  // A second create keeps the cache that exists.
+  FBL_Cache* before = gFBL_Cache;
+  FBL_CreateCache(4 * 1048576);
+  EXPECT_EQ(gFBL_Cache, before);
+}
+
+TEST_F(CacheTest, MissMakesWholeGranulesAndStopsAtTheNextBlock) {
+  MemFile f;
+  f.bytes.assign(100000, 7);
+  f.Open();
+  FBL_CacheHandle h = C().GetPage(&f, 5000, 100, false);
+  EXPECT_EQ((*h)->Offset(), 4096u);
+  EXPECT_EQ((*h)->Capacity(), 1024u);
+
+  MemFile g;
+  g.bytes.assign(100000, 7);
+  g.Open();
+  FBL_CacheHandle at2048 = C().GetPage(&g, 2048, 10, false);
+  EXPECT_EQ((*at2048)->Capacity(), 1024u);
+  FBL_CacheHandle at0 = C().GetPage(&g, 0, 3000, false);
+  EXPECT_EQ((*at0)->Offset(), 0u);
+  EXPECT_EQ((*at0)->Capacity(), 2048u);
+  // Write misses past the first kilobyte take the largest block size.
+  FBL_CacheHandle w = C().GetPage(&g, 20480, 10, true);
+  EXPECT_EQ((*w)->Capacity(), 51200u);
+}
+
+TEST_F(CacheTest, ReadsNeverPassTheEndOfTheFile) {
+  MemFile f;
+  f.bytes = {1, 2, 3, 4, 5};
+  f.Open();
+  uint8_t buf[16] = {};
+  EXPECT_EQ(C().ReadCached(&f, 2, 10, buf), 3u);
+  EXPECT_EQ(buf[0], 3);
+  EXPECT_EQ(C().ReadCached(&f, 5, 10, buf), 0u);
+  EXPECT_EQ(C().ReadCached(&f, 4000, 10, buf), 0u);
+}
+
+TEST_F(CacheTest, StopByteTakesLfAfterCr) {
+  MemFile f;
+  const char text[] = "ab\r\ncd";
+  f.bytes.assign(text, text + 6);
+  f.Open();
+  char buf[8] = {};
+  EXPECT_EQ(C().ReadCached(&f, 0, 8, buf, 13), 4u);
+  EXPECT_EQ(std::string(buf, 4), "ab\r\n");
+  EXPECT_EQ(C().ReadCached(&f, 0, 3, buf, 13), 3u);  // no room for the LF
+}
+
+TEST_F(CacheTest, WriteBackAndDropDiscard) {
+  MemFile f;
+  f.bytes.assign(4096, 0);
+  f.Open();
+  uint8_t v[3] = {9, 9, 9};
+  C().WriteCached(&f, 100, 3, v);
+  EXPECT_TRUE(f.writes.empty());  // lazily
+  f.Flush();
+  ASSERT_EQ(f.writes.size(), 1u);
+  EXPECT_EQ(f.writes[0].offset, 100u);
+  EXPECT_EQ(f.writes[0].count, 3u);
+
+  C().WriteCached(&f, 200, 3, v);
+  C().DropFilePages(&f);
+  f.Flush();
+  EXPECT_EQ(f.writes.size(), 1u);
+  EXPECT_EQ(f.bytes[200], 0);
+  EXPECT_EQ(f.BlockCount(), 0u);
+}
+
+TEST_F(CacheTest, WriteThroughWritesAtOnceAndSwitchingOnFlushes) {
+  MemFile f;
+  f.Open();
+  uint8_t v[4] = {1, 2, 3, 4};
+  C().WriteCached(&f, 0, 4, v);
+  EXPECT_TRUE(f.writes.empty());
+  f.SetWriteThrough(true);
+  ASSERT_EQ(f.writes.size(), 1u);  // the dirty block went first
+  C().WriteCached(&f, 10, 4, v);
+  ASSERT_EQ(f.writes.size(), 2u);  // straight to the file
+  EXPECT_EQ(f.writes[1].offset, 10u);
+  f.SetWriteThrough(false);
+  EXPECT_EQ(f.writes.size(), 2u);
+}
+
+TEST_F(CacheTest, GapBeforeAWriteIsZeroedAndWrittenBack) {
+  // Leave non-zero bytes in the cache memory, then free them.
+  MemFile a;
+  a.Open();
+  std::vector<uint8_t> junk(60000, 0xAA);
+  C().WriteCached(&a, 0, 51200, junk.data());
+  C().DropFilePages(&a);
+
+  MemFile b;
+  b.Open();
+  uint8_t v[4] = {1, 2, 3, 4};
+  C().WriteCached(&b, 1100, 4, v);  // block [1024, ...), never loaded
+  b.Flush();
+  ASSERT_EQ(b.writes.size(), 1u);
+  EXPECT_EQ(b.writes[0].offset, 1024u);
+  ASSERT_EQ(b.writes[0].count, 80u);
+  for (int i = 0; i < 76; ++i) EXPECT_EQ(b.writes[0].data[i], 0) << i;
+  EXPECT_EQ(b.writes[0].data[76], 1);
+}
+
+TEST_F(CacheTest, FreedLastBlockPullsTheEndBackOverAFreePredecessor) {
+  MemFile f;
+  f.bytes.assign(10 * 1024, 1);
+  f.Open();
+  FBL_CacheHandle h0 = C().GetPage(&f, 0, 1024, false);
+  FBL_CacheHandle h1 = C().GetPage(&f, 1024, 1024, false);
+  FBL_CacheHandle h2 = C().GetPage(&f, 2048, 1024, false);
+  (void)h0;
+  C().FreeBlock(h1);
+  ASSERT_NE(C().FreeHead(), nullptr);  // the middle block is free
+  uint32_t used = C().Used();
+  C().FreeBlock(h2);
+  EXPECT_EQ(C().FreeHead(), nullptr);
+  EXPECT_EQ(C().Used(), used - 1088);
+  EXPECT_EQ(C().LastBlock(), *h0);
+}
+
+TEST_F(CacheTest, HeldBlocksShrinkNewBlocksThenOnlyDropAwareHoldersLose) {
+  MemFile f;
+  f.bytes.assign(4 << 20, 1);
+  f.Open();
+  std::vector<uint8_t> data(1024, 5);
+  C().WriteCached(&f, 0, 1024, data.data());  // the oldest block is dirty
+  Recorder pin(false);
+  std::vector<FBL_CacheHandle> held{C().GetPage(&f, 0, 1024, false)};
+  (*held[0])->SetHolder(&pin);
+  // Fill the cache with 1 KiB blocks, all held by a holder that cannot let go.
+  uint32_t off = 2048;
+  while (C().UsableSize() - C().Used() >= 3136) {
+    FBL_CacheHandle h = C().GetPage(&f, off, 1024, false);
+    (*h)->SetHolder(&pin);
+    held.push_back(h);
+    off += 2048;
+  }
+  // Each refused request halves the largest block size once more.
+  for (uint32_t expected : {25600u, 13312u, 7168u, 4096u, 2048u, 1024u, 1024u}) {
+    try {
+      C().GetPage(&f, off, 1024, false);
+      FAIL() << "no room was expected";
+    } catch (const xFBL_Exception& e) {
+      EXPECT_EQ(e.GetCode(), 308);
+    }
+    EXPECT_EQ(C().LargestBlockSize(), expected);
+  }
+
+  // A holder that handles the drop loses its block, least recently used first.
+  Recorder aware(true);
+  FBL_CacheBlock* oldest = *held.front();
+  oldest->SetHolder(&aware);
+  FBL_CacheHandle h = C().GetPage(&f, off, 1024, false);
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(aware.events.size(), 1u);
+  EXPECT_EQ(aware.events[0], FBL_BlockLocker::kBlockDropped);
+  EXPECT_EQ(aware.dropped, oldest);
+  EXPECT_EQ(f.bytes[0], 5);  // written back before it went
+  C().DropFilePages(&f);  // before the holders go out of scope
+}
+
+TEST_F(CacheTest, CompactionMovesDataAndTellsTheHolder) {
+  MemFile f;
+  f.bytes.resize(4 << 20);
+  for (size_t i = 0; i < f.bytes.size(); ++i) f.bytes[i] = uint8_t(i * 7 + i / 1024);
+  f.Open();
+  std::vector<FBL_CacheHandle> hs;
+  uint32_t off = 0;
+  while (C().UsableSize() - C().Used() >= 3136) {  // no eviction yet
+    hs.push_back(C().GetPage(&f, off, 1024, false));
+    off += 2048;
+  }
+  // Every other block goes: 1088-byte holes, none big enough for 4 KiB.
+  for (size_t i = 0; i + 1 < hs.size(); i += 2) C().FreeBlock(hs[i]);
+  Recorder holder(false);
+  FBL_CacheBlock* moved = *hs[(hs.size() / 2) | 1];  // one that stays
+  uint32_t movedOffset = moved->Offset();
+  moved->SetHolder(&holder);
+  uint8_t* oldData = moved->Data();
+
+  MemFile g;
+  g.bytes.assign(8192, 3);
+  g.Open();
+  FBL_CacheHandle nb = C().GetPage(&g, 0, 4096, false);  // > the room at the end
+  ASSERT_NE(nb, nullptr);
+  EXPECT_EQ(C().FreeHead(), nullptr);
+  ASSERT_EQ(holder.events.size(), 1u);
+  EXPECT_EQ(holder.events[0], FBL_BlockLocker::kBlockMoved);
+  EXPECT_NE(moved->Data(), oldData);
+  for (uint32_t i = 0; i < 1024; ++i)
+    ASSERT_EQ(moved->Data()[i], f.bytes[movedOffset + i]) << i;
+  moved->SetHolder(nullptr);
+}
+
+TEST_F(CacheTest, MarkDirtyWidensTheRange) {
+  MemFile f;
+  f.bytes.assign(2048, 0);
+  f.Open();
+  FBL_CacheHandle h = C().GetPage(&f, 0, 2048, false);
+  std::memset((*h)->Data() + 10, 3, 5);
+  C().MarkDirty(h, 10, 5);
+  EXPECT_TRUE((*h)->Dirty());
+  EXPECT_EQ((*h)->DirtyFrom(), 10u);
+  EXPECT_EQ((*h)->DirtyTo(), 15u);
+  f.Flush();
+  EXPECT_EQ(f.bytes[12], 3);
+}
+
+}  // namespace

@@ -1,0 +1,670 @@
+// Container file layout.
+//
+// Header, file offset 0, 28 bytes, every multi-byte field in the byte order
+// of the machine that created the container:
+//   0  u8   reserved, 0
+//   1  u8   byte-order mark, 2 (any other value: the other byte order)
+//   2  u16  32 (no meaning beyond being written and swapped)
+//   4  u32  version word 65920 = 0x00010180: low half format version 384,
+//           high half user version 1 (swapped as one u32)
+//   8  u32  segment size, a multiple of 1024 from 1024 to 65536
+//  12  u32  map segments (segments 1..m hold the segment map)
+//  16  u32  embedded files: live files-table entries, its own included
+//  20  u32  first segment of the files table
+//  24  u32  creation parameter, kept for the database, not interpreted
+// Bytes 28..1023 are zero. Segment s >= 1 occupies
+// [1024 + (s - 1) * segment size, 1024 + s * segment size); the file is
+// always 1024 + a whole number of segments long.
+//
+// Segment map, from offset 1024 over the map segments: the u32 entry of
+// segment s lies at 1024 + (s - 1) * 4 and holds the next segment of s's
+// chain, 0xFFFFFFFF when s ends its chain, 0 when s is free, s itself for a
+// map segment. The map describes map segments * segment size / 4 segments.
+//
+// Files table (an embedded file, entry i at i * 20): see FBL_FilesTableEmb.
+// An embedded file is one chain; its byte b lies in the (b / segment size
+// + 1)-th segment of the chain at b mod segment size.
+//
+// A new container holds segment 1 (the map: entry 1 = 1) and segment 2 (the
+// files table: entry 2 = end mark; entry 0 = {2, 1, 20, kind 1 number 0}).
+//
+// Header, map and entries go through the container's own cache blocks,
+// which only ever cover the header and the map segments (the write-miss
+// size is one granule): embedded data is read and written with RawRead and
+// RawWrite, and a larger container block would hold a stale copy of it.
+#include "qbx/foundation/FBL_DataFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "qbx/foundation/FBL_EmbededFile.h"
+#include "qbx/foundation/FBL_Exception.h"
+
+namespace {
+
+uint32_t Swap32(uint32_t v) {
+  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
+
+void Put32(uint8_t* p, uint32_t v, bool swap) {
+  if (swap) v = Swap32(v);
+  std::memcpy(p, &v, 4);
+}
+uint32_t Get32(const uint8_t* p, bool swap) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return swap ? Swap32(v) : v;
+}
+void Put16(uint8_t* p, uint16_t v, bool swap) {
+  if (swap) v = Swap16(v);
+  std::memcpy(p, &v, 2);
+}
+uint16_t Get16(const uint8_t* p, bool swap) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return swap ? Swap16(v) : v;
+}
+
+[[noreturn]] void Throw301() { throw xFBL_DataFileError(kFBL_ErrDataFile); }
+[[noreturn]] void Throw307() { throw xFBL_Exception(kFBL_ErrBadArgument); }
+
+// Raises the cache's usable size for the lifetime of the object.
+struct UsableRaise {
+  explicit UsableRaise(uint32_t n) : bytes(gFBL_Cache ? n : 0) {
+    if (bytes) gFBL_Cache->RaiseUsable(bytes);
+  }
+  ~UsableRaise() {
+    if (bytes) gFBL_Cache->LowerUsable(bytes);
+  }
+  uint32_t bytes;
+};
+
+}  // namespace
+
+void FBL_SwapBytes4(const void* source, void* destination) {
+  const uint8_t* s = static_cast<const uint8_t*>(source);
+  uint8_t t[4] = {s[3], s[2], s[1], s[0]};
+  std::memcpy(destination, t, 4);
+}
+
+// Entry bytes <-> FilesTableEntry (shared with FBL_FilesTableEmb).
+void FBL_EncodeEntry(const FilesTableEntry& e, bool swap, uint8_t out[20]) {
+  Put32(out + 0, e.firstSegment, swap);
+  Put32(out + 4, e.segmentCount, swap);
+  Put32(out + 8, e.length, swap);
+  Put32(out + 12, FBL_FileIdNumber(e.id), swap);
+  Put16(out + 16, static_cast<uint16_t>(FBL_FileIdKind(e.id)), swap);
+  Put16(out + 18, FBL_FileIdExtra(e.id), swap);
+}
+
+FilesTableEntry FBL_DecodeEntry(const uint8_t in[20], bool swap) {
+  FilesTableEntry e;
+  e.firstSegment = Get32(in + 0, swap);
+  e.segmentCount = Get32(in + 4, swap);
+  e.length = Get32(in + 8, swap);
+  uint32_t number = Get32(in + 12, swap);
+  uint16_t kind = Get16(in + 16, swap);
+  uint16_t extra = Get16(in + 18, swap);
+  e.id = FBL_MakeFileId(number, (static_cast<uint32_t>(extra) << 16) | kind);
+  return e;
+}
+
+// ---------------------------------------------------------------------------
+
+FBL_DataFile::FBL_DataFile(const char* path, FBL_DataFileHost* host)
+    : FBL_FileWin(path), mFiles(false, 10), mHost(host) {
+  mWriteMissSize = FBL_Cache::kGranule;
+  mFilesTable = new FBL_FilesTableEmb(this);
+}
+
+FBL_DataFile::~FBL_DataFile() {
+  try {
+    mFilesTable->Close();
+  } catch (...) {
+  }
+  try {
+    while (IsOpen()) Close();
+  } catch (...) {
+    CloseHandleQuietly();
+  }
+  delete mFilesTable;
+  mFilesTable = nullptr;
+}
+
+void FBL_DataFile::ResetFields() {
+  FBL_FileWin::ResetFields();
+  mWriteMissSize = FBL_Cache::kGranule;
+}
+
+uint32_t FBL_DataFile::ReadU32(uint32_t offset) {
+  uint8_t b[4];
+  if (gFBL_Cache->ReadCached(this, offset, 4, b) < 4) throw kShortRead;
+  return Get32(b, mSwap != 0);
+}
+
+void FBL_DataFile::WriteU32(uint32_t offset, uint32_t value) {
+  uint8_t b[4];
+  Put32(b, value, mSwap != 0);
+  gFBL_Cache->WriteCached(this, offset, 4, b);
+  if (offset + 4 > mLength) mLength = offset + 4;
+}
+
+void FBL_DataFile::WriteHeader() {
+  bool sw = mSwap != 0;
+  uint8_t h[28] = {};
+  h[0] = mHeader.reserved;
+  h[1] = mHeader.byteOrder;
+  Put16(h + 2, mHeader.word2, sw);
+  Put32(h + 4, mHeader.version, sw);
+  Put32(h + 8, mHeader.segmentSize, sw);
+  Put32(h + 12, mHeader.mapSegments, sw);
+  Put32(h + 16, mHeader.embeddedFiles, sw);
+  Put32(h + 20, mHeader.filesTableFirst, sw);
+  Put32(h + 24, mHeader.parameter, sw);
+  mPosition = 0;
+  Write(h, sizeof h);
+}
+
+uint32_t FBL_DataFile::SegmentCountOfFile() {
+  uint32_t len = Length();
+  if (len <= kMapOffset || mHeader.segmentSize == 0) return 0;
+  return (len - kMapOffset) / mHeader.segmentSize;
+}
+
+uint32_t FBL_DataFile::SegmentOffset(uint32_t s) {
+  if (s == 0) Throw301();
+  uint64_t off = kMapOffset + uint64_t(s - 1) * mHeader.segmentSize;
+  if (off + mHeader.segmentSize > 0xFFFFFFFFull) Throw301();
+  return static_cast<uint32_t>(off);
+}
+
+uint32_t FBL_DataFile::MapEntry(uint32_t s) {
+  uint32_t capacity = mHeader.mapSegments * (mHeader.segmentSize / 4);
+  if (s == 0 || s > capacity) Throw301();
+  return ReadU32(kMapOffset + (s - 1) * 4);
+}
+
+void FBL_DataFile::SetMapEntry(uint32_t s, uint32_t value) {
+  uint32_t capacity = mHeader.mapSegments * (mHeader.segmentSize / 4);
+  if (s == 0 || s > capacity) Throw301();
+  WriteU32(kMapOffset + (s - 1) * 4, value);
+  if (value == 0 && s < mFreeHint) mFreeHint = s;
+}
+
+void FBL_DataFile::WriteEntry(const FilesTableEntry& e, int32_t index) {
+  uint8_t b[20];
+  FBL_EncodeEntry(e, mSwap != 0, b);
+  mFilesTable->SetPosition(static_cast<uint32_t>(index) * 20);
+  mFilesTable->Write(b, 20);
+}
+
+void FBL_DataFile::FlushCachedOnly() { FBL_File::Flush(); }
+
+void FBL_DataFile::WriteZeros(uint32_t offset, uint32_t count) {
+  static const uint8_t kZeros[4096] = {};
+  while (count > 0) {
+    uint32_t n = std::min<uint32_t>(count, sizeof kZeros);
+    RawWrite(kZeros, offset, n);
+    offset += n;
+    count -= n;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Create and open
+
+void FBL_DataFile::Create(uint32_t segmentSize, uint32_t parameter) {
+  FBL_FileWin::Create();
+  FBL_FileWin::Open();
+  try {
+    // A "negative" size counts as too large.
+    uint32_t seg;
+    if (static_cast<int32_t>(segmentSize) < 0 || segmentSize > 65536)
+      seg = 65536;
+    else
+      seg = std::max<uint32_t>(segmentSize / 1024 * 1024, 1024);
+    mSwap = 0;
+    mFreeHint = 1;
+    mHeader = ContainerFileHeader();
+    mHeader.byteOrder = 2;
+    mHeader.word2 = 32;
+    mHeader.version = kVersionWord;
+    mHeader.segmentSize = seg;
+    mHeader.mapSegments = 1;
+    mHeader.embeddedFiles = 1;
+    mHeader.filesTableFirst = 2;
+    mHeader.parameter = parameter;
+
+    SetLength(2 * seg + kMapOffset);
+    ZeroFill(0, 0);
+    Flush();
+    DropBlocks();
+
+    WriteHeader();
+    WriteU32(kMapOffset, 1);
+    WriteU32(kMapOffset + 4, kEndMark);
+
+    FilesTableEntry own;
+    own.firstSegment = 2;
+    own.segmentCount = 1;
+    own.length = 20;
+    own.id = mFilesTable->GetId();
+    mFilesTable->Attach(own);
+    WriteEntry(own, 0);
+    mFilesTable->Flush();
+    mFilesTable->Close();
+    Flush();
+  } catch (...) {
+    try { mFilesTable->Close(); } catch (...) {}
+    CloseHandleQuietly();
+    throw;
+  }
+  Close();
+}
+
+void FBL_DataFile::CheckVersion() {
+  if ((mHeader.version & 0xFFFF) > kFormatVersion)
+    throw xFBL_CantOpenNewVersion(kFBL_ErrCantOpenNewVersion);
+}
+
+void FBL_DataFile::Open() {
+  if (mOpenCount > 0) {
+    ++mOpenCount;
+    return;
+  }
+  FBL_FileWin::Open();
+  try {
+    uint8_t h[28];
+    if (gFBL_Cache->ReadCached(this, 0, 28, h) < 28) throw kShortRead;
+    mSwap = h[1] != 2 ? 1 : 0;
+    bool sw = mSwap != 0;
+    mHeader.reserved = h[0];
+    mHeader.byteOrder = h[1];
+    mHeader.word2 = Get16(h + 2, sw);
+    mHeader.version = Get32(h + 4, sw);
+    mHeader.segmentSize = Get32(h + 8, sw);
+    mHeader.mapSegments = Get32(h + 12, sw);
+    mHeader.embeddedFiles = Get32(h + 16, sw);
+    mHeader.filesTableFirst = Get32(h + 20, sw);
+    mHeader.parameter = Get32(h + 24, sw);
+    CheckVersion();
+    // The segment size and map count are divisors and bounds of every
+    // later computation; a damaged header must not reach them.
+    uint32_t seg = mHeader.segmentSize;
+    if (seg < 1024 || seg > 65536 || seg % 1024 != 0 || mHeader.mapSegments == 0 ||
+        mHeader.mapSegments > SegmentCountOfFile())
+      Throw301();
+    mFreeHint = 1;
+    uint32_t first = mHeader.filesTableFirst;
+    uint32_t off = SegmentOffset(first);
+    uint8_t e[20];
+    if (RawRead(e, off, 20) < 20) throw kShortRead;
+    FilesTableEntry own = FBL_DecodeEntry(e, sw);
+    own.id = mFilesTable->GetId();
+    mFilesTable->Attach(own);
+    DeleteTemporaryFiles();
+  } catch (...) {
+    // Leave nothing open: the path would stay locked for the process.
+    try { mFilesTable->Close(); } catch (...) {}
+    mFilesTable->ForgetEntry();
+    DropBlocks();
+    CloseHandleQuietly();
+    throw;
+  }
+}
+
+void FBL_DataFile::DeleteTemporaryFiles() {
+  // A read-only container cannot lose its leftovers; they stay until it is
+  // opened for writing again.
+  if (IsReadOnly()) return;
+  uint32_t kept = 1;
+  for (int32_t i = 1;
+       kept < mHeader.embeddedFiles &&
+       static_cast<uint32_t>(i) * 20 + 20 <= mFilesTable->Length();
+       ++i) {
+    FilesTableEntry e;
+    mFilesTable->ReadEntry(i, &e);
+    if (e.id == 0) continue;
+    if (FBL_FileIdKind(e.id) < 0)
+      DeleteEmbedded(e, i);
+    else
+      ++kept;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Chains
+
+uint32_t FBL_DataFile::SegmentOf(FBL_EmbededFile* file, uint32_t k) {
+  if (SegmentCountOfFile() == 0) Throw301();
+  if (k == file->mChainK && file->mChainSegment != 0) return file->mChainSegment;
+  uint32_t first = file->mEntry.firstSegment;
+  if (first == 0) Throw301();
+  if (k <= 1) return first;
+  uint32_t s = first, steps = k - 1;
+  if (file->mChainSegment != 0 && k > file->mChainK) {
+    s = file->mChainSegment;
+    steps = k - file->mChainK;
+  }
+  uint32_t segments = SegmentCountOfFile();
+  while (steps-- > 0) {
+    if (s == 0 || s > segments) Throw301();
+    uint32_t next = MapEntry(s);
+    if (next == kEndMark) Throw307();
+    s = next;
+  }
+  if (s == 0 || s > segments) Throw301();
+  file->mChainK = k;
+  file->mChainSegment = s;
+  return s;
+}
+
+uint32_t FBL_DataFile::LastSegmentOf(FBL_EmbededFile* file) {
+  uint32_t len = file->mEntry.length;
+  if (len == 0) return SegmentOf(file, 1);
+  return SegmentOf(file, (len - 1) / mHeader.segmentSize + 1);
+}
+
+uint32_t FBL_DataFile::FindFreeSegment(uint32_t start) {
+  uint32_t capacity = mHeader.mapSegments * (mHeader.segmentSize / 4);
+  // Every entry below the hint is known to be in use.
+  for (uint32_t s = std::max(start, mFreeHint); s <= capacity; ++s) {
+    if (MapEntry(s) == 0) {
+      if (start <= mFreeHint) mFreeHint = s;
+      return s;
+    }
+  }
+  if (start <= mFreeHint) mFreeHint = capacity + 1;
+  return 0;
+}
+
+void FBL_DataFile::CreateEmbedded(FBL_EmbededFile* file) {
+  int32_t slot = mFilesTable->FindFreeSlot();
+  uint32_t seg = mHeader.segmentSize;
+  uint32_t s = FindFreeSegment(1);
+  uint32_t inFile = SegmentCountOfFile();
+  if (s != 0 && s <= inFile) {
+    // A reused segment still holds the bytes of a deleted file.
+    WriteZeros(SegmentOffset(s), seg);
+  } else {
+    if (s == 0) {
+      GrowSegmentMap();
+      s = FindFreeSegment((seg / 4) * (mHeader.mapSegments - 1) + 1);
+    } else {
+      s = inFile + 1;
+    }
+    uint32_t off = SegmentOffset(s);
+    if (off + seg > Length()) SetLength(off + seg);
+    WriteZeros(off, seg);
+  }
+  SetMapEntry(s, kEndMark);
+  ++mHeader.embeddedFiles;
+  FilesTableEntry e;
+  e.firstSegment = s;
+  e.segmentCount = 1;
+  e.length = 0;
+  e.id = file->mId;
+  file->mEntry = e;
+  file->mEntryIndex = slot;
+  file->mChainK = file->mChainSegment = 0;
+  WriteHeader();
+  WriteEntry(e, slot);
+  mFilesTable->Flush();
+  FlushCachedOnly();
+}
+
+void FBL_DataFile::ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero) {
+  uint32_t seg = mHeader.segmentSize;
+  uint32_t last = LastSegmentOf(file);
+  std::vector<uint32_t> added;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t s = FindFreeSegment(1);
+    if (s == 0) {
+      uint32_t moved = mHeader.mapSegments + 1;
+      uint32_t to = GrowSegmentMap();
+      // The map took segment `moved`; its bytes and links now live in `to`.
+      if (last == moved) last = to;
+      for (uint32_t& a : added)
+        if (a == moved) a = to;
+      s = FindFreeSegment((seg / 4) * (mHeader.mapSegments - 1) + 1);
+    }
+    if (s == 0) Throw301();
+    SetMapEntry(last, s);
+    SetMapEntry(s, kEndMark);
+    last = s;
+    added.push_back(s);
+  }
+  file->mEntry.segmentCount += n;
+  if (n > 0) {
+    uint32_t endOfLast = SegmentOffset(last) + seg;
+    if (endOfLast > Length()) SetLength(endOfLast);
+    // With the zero flag every new segment is written as zeros, also one
+    // that a deleted file left inside the container.
+    if (zero)
+      for (uint32_t s : added) WriteZeros(SegmentOffset(s), seg);
+  }
+  WriteEntry(file->mEntry, file->mEntryIndex);
+  if (file != mFilesTable) mFilesTable->Flush();
+  FlushCachedOnly();
+}
+
+uint32_t FBL_DataFile::GrowSegmentMap() {
+  uint32_t seg = mHeader.segmentSize;
+  uint32_t m = mHeader.mapSegments;
+  uint32_t T = m + 1;
+  uint64_t N64 = uint64_t(seg / 4) * m + 1;
+  if (N64 > 0xFFFFFFFFull) Throw301();
+  uint32_t N = static_cast<uint32_t>(N64);
+  uint32_t offN = SegmentOffset(N);
+  uint32_t offT = SegmentOffset(T);
+  SetLength(offN + seg);
+  UsableRaise raise(FBL_Cache::kMapGrowRaise);
+
+  std::vector<uint8_t> buf(seg);
+  if (gFBL_Cache->ReadCached(this, offT, seg, buf.data()) < seg) throw kShortRead;
+  RawWrite(buf.data(), offN, seg);
+  std::fill(buf.begin(), buf.end(), 0);
+  gFBL_Cache->WriteCached(this, offT, seg, buf.data());
+
+  // Before the map takes T, its entries still describe the old layout.
+  uint32_t oldT = MapEntry(T);
+  mHeader.mapSegments = m + 1;  // the map now describes N and beyond
+  SetMapEntry(N, oldT);
+  SetMapEntry(T, T);
+
+  bool owned = false;
+  if (oldT != 0) {
+    // The owner of T: an entry that starts with it, or the segment before
+    // it in its chain.
+    uint32_t live = 0;
+    for (int32_t i = 0; live < mHeader.embeddedFiles &&
+                        static_cast<uint32_t>(i) * 20 + 20 <= mFilesTable->Length();
+         ++i) {
+      FilesTableEntry e;
+      mFilesTable->ReadEntry(i, &e);
+      if (e.id == 0) continue;
+      ++live;
+      if (e.firstSegment == T) {
+        e.firstSegment = N;
+        if (i == 0) {
+          mHeader.filesTableFirst = N;
+          mFilesTable->mEntry.firstSegment = N;
+          e = mFilesTable->mEntry;
+        }
+        WriteEntry(e, i);
+        mFilesTable->Flush();
+        owned = true;
+        break;
+      }
+    }
+    if (!owned) {
+      uint32_t segments = SegmentCountOfFile();
+      for (uint32_t s = 1; s <= segments && s <= mHeader.mapSegments * (seg / 4); ++s) {
+        if (s != N && MapEntry(s) == T) {
+          SetMapEntry(s, N);
+          break;
+        }
+      }
+    }
+  }
+  FollowMovedSegment(T, N);
+  WriteHeader();
+  return N;
+}
+
+void FBL_DataFile::FollowMovedSegment(uint32_t from, uint32_t to) {
+  for (uint32_t i = 1; i <= mFiles.Count(); ++i) {
+    FBL_EmbededFile* f = mFiles[i];
+    if (f->mEntry.firstSegment == from) f->mEntry.firstSegment = to;
+    if (f->mChainSegment == from) f->mChainK = f->mChainSegment = 0;
+  }
+}
+
+void FBL_DataFile::SetChainFrom(uint32_t s, uint32_t valueForS, uint32_t valueForRest) {
+  uint32_t segments = SegmentCountOfFile();
+  if (s == 0 || segments == 0) Throw301();
+  uint32_t next = MapEntry(s);
+  SetMapEntry(s, valueForS);
+  // A damaged map could loop; a chain never has more links than segments.
+  uint32_t guard = segments;
+  while (next != kEndMark && next != 0) {
+    if (next > segments || guard-- == 0) Throw301();
+    uint32_t after = MapEntry(next);
+    SetMapEntry(next, valueForRest);
+    next = after;
+  }
+}
+
+void FBL_DataFile::TrimFreeTail() {
+  uint32_t segments = SegmentCountOfFile();
+  uint32_t free = 0;
+  for (uint32_t s = segments; s > mHeader.mapSegments; --s) {
+    if (MapEntry(s) != 0) break;
+    ++free;
+  }
+  if (free > 0) SetLength(Length() - free * mHeader.segmentSize);
+}
+
+// ---------------------------------------------------------------------------
+// Embedded-file services
+
+void FBL_DataFile::SetEmbeddedLength(FBL_EmbededFile* file, uint32_t newLength,
+                                     bool zero) {
+  if (!file->IsOpen()) Throw307();
+  if (newLength == file->Length()) return;
+  uint32_t seg = mHeader.segmentSize;
+  // The chain follows the stored length; bytes still only in the cache
+  // (the logical length may be ahead of it) need no segments yet.
+  uint32_t stored = file->mEntry.length;
+  if (newLength < stored) {
+    uint32_t k = std::max<uint32_t>(1, (newLength + seg - 1) / seg);
+    uint32_t kth = SegmentOf(file, k);
+    SetChainFrom(kth, kEndMark, 0);
+    // Bytes past the new end must read as zeros when the file grows again.
+    uint32_t keepEnd = newLength - (k - 1) * seg;
+    if (keepEnd < seg) WriteZeros(SegmentOffset(kth) + keepEnd, seg - keepEnd);
+    file->mEntry.segmentCount = k;
+    if (file->mChainK > k) file->mChainK = file->mChainSegment = 0;
+    WriteEntry(file->mEntry, file->mEntryIndex);
+    if (file != mFilesTable) mFilesTable->Flush();
+    TrimFreeTail();
+  } else if (newLength > stored) {
+    uint32_t need = (newLength - 1) / seg + 1;
+    if (need > file->mEntry.segmentCount)
+      ExtendChain(file, need - file->mEntry.segmentCount, zero);
+  }
+  file->mEntry.length = newLength;
+  WriteHeader();
+  WriteEntry(file->mEntry, file->mEntryIndex);
+}
+
+void FBL_DataFile::DeleteEmbedded(const FilesTableEntry& entry, int32_t index) {
+  if (index <= 0) return;
+  --mHeader.embeddedFiles;
+  SetChainFrom(entry.firstSegment, 0, 0);
+  WriteHeader();
+  FlushCachedOnly();
+  if (static_cast<uint32_t>(index) + 1 == mFilesTable->Length() / 20) {
+    mFilesTable->SetLength(static_cast<uint32_t>(index) * 20);
+  } else {
+    FilesTableEntry zero;
+    WriteEntry(zero, index);
+    mFilesTable->Flush();
+  }
+  TrimFreeTail();
+}
+
+uint32_t FBL_DataFile::ReadEmbedded(FBL_EmbededFile* file, void* buffer,
+                                    uint32_t offset, uint32_t count) {
+  if (!file->IsOpen()) Throw307();
+  uint32_t seg = mHeader.segmentSize;
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  uint32_t k = offset / seg + 1;
+  uint32_t in = offset % seg;
+  uint32_t done = 0;
+  while (done < count) {
+    uint32_t s = SegmentOf(file, k);
+    uint32_t piece = std::min(count - done, seg - in);
+    uint32_t got = RawRead(out + done, SegmentOffset(s) + in, piece);
+    done += got;
+    if (got < piece) break;
+    in = 0;
+    ++k;
+  }
+  return done;
+}
+
+uint32_t FBL_DataFile::WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
+                                     uint32_t offset, uint32_t count) {
+  if (!file->IsOpen()) Throw307();
+  uint32_t seg = mHeader.segmentSize;
+  uint32_t length = file->mEntry.length;
+  uint32_t end = offset + count;
+  uint32_t grow = end > length ? end - length : 0;
+  bool extended = false;
+  if (grow > 0) {
+    uint32_t need = (end - 1) / seg + 1;
+    if (need > file->mEntry.segmentCount) {
+      // A write past the end leaves a gap: its new segments must be zeros.
+      ExtendChain(file, need - file->mEntry.segmentCount, offset > length);
+      extended = true;
+    }
+  }
+  const uint8_t* in = static_cast<const uint8_t*>(buffer);
+  uint32_t k = offset / seg + 1;
+  uint32_t at = offset % seg;
+  uint32_t done = 0;
+  uint32_t lastSeg = 0, lastEnd = 0;
+  while (done < count) {
+    uint32_t s = SegmentOf(file, k);
+    uint32_t piece = std::min(count - done, seg - at);
+    RawWrite(in + done, SegmentOffset(s) + at, piece);
+    done += piece;
+    lastSeg = s;
+    lastEnd = at + piece;
+    at = 0;
+    ++k;
+  }
+  if (extended && lastSeg != 0 && lastEnd < seg) {
+    // The rest of the last segment lies past the file's end and must read
+    // as zeros. Bytes that a dirty cache block of the file will write back
+    // anyway (the next block of a sequential write) are skipped.
+    uint32_t from = end;
+    uint32_t segEnd = end + (seg - lastEnd);
+    for (FBL_CacheHandle h = file->FirstBlock(); h; h = (*h)->FileNext()) {
+      FBL_CacheBlock* b = *h;
+      if (!b->Dirty()) continue;
+      uint32_t d0 = b->Offset() + b->DirtyFrom(), d1 = b->Offset() + b->DirtyTo();
+      if (d0 <= from && d1 > from) from = d1;
+    }
+    if (from < segEnd)
+      WriteZeros(SegmentOffset(lastSeg) + lastEnd + (from - end), segEnd - from);
+  }
+  if (grow > 0) {
+    file->mEntry.length += grow;
+    WriteEntry(file->mEntry, file->mEntryIndex);
+  }
+  return count;
+}

@@ -1,0 +1,330 @@
+#include "qbx/foundation/FBL_DataFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include "qbx/foundation/FBL_EmbededFile.h"
+#include "qbx/foundation/FBL_Exception.h"
+#include "qbx/foundation/FBL_StorageTestKit.h"
+
+namespace {
+
+using namespace storage_test;
+
+class DataFileTest : public StorageTest {};
+
+int32_t CodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const xFBL_Exception& e) {
+    return e.GetCode();
+  } catch (int i) {
+    return i;
+  }
+  return 0;
+}
+
+constexpr uint32_t kTableHigh = FBL_FileIdHighHalf(3, 0);
+
+// A container of the other byte order, made by hand: segment size 1024,
+// segment 1 the map, 2 the files table (entries 0 and 1), 3 the data of
+// file {kind 3, number 5, field 2}: "0123456789".
+std::vector<uint8_t> BigEndianContainer() {
+  std::vector<uint8_t> b(1024 + 3 * 1024, 0);
+  b[0] = 2;  // the mark as the other order writes it: byte 1 is not 2
+  b[1] = 0;
+  PutBE16(b, 2, 32);
+  PutBE32(b, 4, 65920);
+  PutBE32(b, 8, 1024);
+  PutBE32(b, 12, 1);
+  PutBE32(b, 16, 2);
+  PutBE32(b, 20, 2);
+  PutBE32(b, 24, 77);
+  PutBE32(b, 1024, 1);
+  PutBE32(b, 1028, 0xFFFFFFFF);
+  PutBE32(b, 1032, 0xFFFFFFFF);
+  size_t t = 1024 + 1024;
+  PutBE32(b, t + 0, 2);
+  PutBE32(b, t + 4, 1);
+  PutBE32(b, t + 8, 40);
+  PutBE32(b, t + 12, 0);
+  PutBE16(b, t + 16, 1);
+  PutBE16(b, t + 18, 0);
+  PutBE32(b, t + 20, 3);
+  PutBE32(b, t + 24, 1);
+  PutBE32(b, t + 28, 10);
+  PutBE32(b, t + 32, 5);
+  PutBE16(b, t + 36, 3);
+  PutBE16(b, t + 38, 2);
+  std::memcpy(b.data() + 1024 + 2048, "0123456789", 10);
+  return b;
+}
+
+TEST_F(DataFileTest, SegmentSizeIsRoundedAndClamped) {
+  struct { uint32_t asked, got; } cases[] = {
+      {100, 1024}, {5000, 4096}, {70000, 65536}, {0x80000000u, 65536}, {4096, 4096}};
+  for (auto c : cases) {
+    std::string p = Path("s.qdb");
+    FBL_DataFile d(p.c_str(), nullptr);
+    d.Create(c.asked, 0);
+    EXPECT_EQ(ReadAll(p).size(), 1024 + 2 * c.got) << c.asked;
+    d.Open();
+    EXPECT_EQ(d.SegmentSize(), c.got) << c.asked;
+    d.Close();
+  }
+}
+
+TEST_F(DataFileTest, NewContainerLayoutByteForByte) {
+  std::string p = Path("n.qdb");
+  FBL_DataFile d(p.c_str(), nullptr);
+  d.Create(4096, 3);
+  EXPECT_FALSE(d.IsOpen());
+  std::vector<uint8_t> b = ReadAll(p);
+  ASSERT_EQ(b.size(), 9216u);
+  const uint8_t header[28] = {0, 2, 32, 0, 0x80, 0x01, 0x01, 0x00, 0, 0x10, 0, 0,
+                              1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0};
+  EXPECT_EQ(0, std::memcmp(b.data(), header, 28));
+  for (size_t i = 28; i < 1024; ++i) ASSERT_EQ(b[i], 0) << i;
+  EXPECT_EQ(LE32(b, 1024), 1u);
+  EXPECT_EQ(LE32(b, 1028), 0xFFFFFFFFu);
+  EXPECT_EQ(LE32(b, 1032), 0u);
+  const uint8_t entry0[20] = {2, 0, 0, 0, 1, 0, 0, 0, 20, 0, 0, 0,
+                              0, 0, 0, 0, 1, 0, 0, 0};
+  EXPECT_EQ(0, std::memcmp(b.data() + 1024 + 4096, entry0, 20));
+}
+
+TEST_F(DataFileTest, EmbeddedFileEntryAndChainOnDisk) {
+  std::string p = Path("e.qdb");
+  FBL_DataFile d(p.c_str(), nullptr);
+  d.Create(1024, 0);
+  d.Open();
+  {
+    FBL_EmbededFile f(&d, 7, FBL_FileIdHighHalf(3, 2));
+    f.Create();
+    f.Open();
+    std::vector<uint8_t> data(2500);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i);
+    f.Write(data.data(), 2500);
+    f.Close();
+  }
+  d.Flush();
+  d.Close();
+  std::vector<uint8_t> b = ReadAll(p);
+  // Segments 3, 4, 5 hold the file; the table has two entries.
+  ASSERT_EQ(b.size(), 1024u + 5 * 1024);
+  EXPECT_EQ(LE32(b, 16), 2u);           // live entries
+  EXPECT_EQ(LE32(b, 1024 + 8), 4u);     // 3 -> 4
+  EXPECT_EQ(LE32(b, 1024 + 12), 5u);    // 4 -> 5
+  EXPECT_EQ(LE32(b, 1024 + 16), 0xFFFFFFFFu);
+  const uint8_t entry1[20] = {3, 0, 0, 0, 3, 0, 0, 0, 0xC4, 0x09, 0, 0,
+                              7, 0, 0, 0, 3, 0, 2, 0};
+  EXPECT_EQ(0, std::memcmp(b.data() + 2048 + 20, entry1, 20));
+  EXPECT_EQ(LE32(b, 2048 + 8), 40u);    // the table's own length
+  EXPECT_EQ(b[1024 + 2 * 1024 + 1000], uint8_t(1000));
+  EXPECT_EQ(b[1024 + 4 * 1024 + 2499 - 2048], uint8_t(2499));
+}
+
+TEST_F(DataFileTest, OtherByteOrderIsReadAndWrittenInItsOwnOrder) {
+  std::string p = Path("be.qdb");
+  WriteAll(p, BigEndianContainer());
+  FBL_DataFile d(p.c_str(), nullptr);
+  d.Open();
+  EXPECT_TRUE(d.Swapped());
+  EXPECT_EQ(d.SegmentSize(), 1024u);
+  EXPECT_EQ(d.Header().parameter, 77u);
+  {
+    FBL_EmbededFile f(&d, 5, FBL_FileIdHighHalf(3, 2));
+    f.Open();
+    ASSERT_TRUE(f.IsOpen());
+    char text[11] = {};
+    f.Read(text, 10);
+    EXPECT_STREQ(text, "0123456789");
+    f.SetPosition(10);
+    std::string more(1100, 'Q');
+    f.Write(more.data(), 1100);  // crosses into a second segment
+    f.Flush();
+    f.Close();
+    FBL_EmbededFile g(&d, 9, kTableHigh);
+    g.Create();
+  }
+  d.Flush();
+  d.Close();
+  std::vector<uint8_t> b = ReadAll(p);
+  EXPECT_EQ(b[1], 0);                     // still the other order
+  EXPECT_EQ(BE32(b, 16), 3u);             // three live entries
+  EXPECT_EQ(BE32(b, 1024 + 8), 4u);       // 3 -> 4
+  EXPECT_EQ(BE32(b, 1024 + 12), 0xFFFFFFFFu);
+  EXPECT_EQ(BE32(b, 1024 + 16), 0xFFFFFFFFu);  // the new file's segment 5
+  size_t t = 2048;
+  EXPECT_EQ(BE32(b, t + 8), 60u);         // the table grew to 3 entries
+  EXPECT_EQ(BE32(b, t + 20 + 4), 2u);     // segment count of file 5
+  EXPECT_EQ(BE32(b, t + 20 + 8), 1110u);  // its length
+  EXPECT_EQ(BE32(b, t + 40 + 0), 5u);     // new entry: first segment 5
+  EXPECT_EQ(BE32(b, t + 40 + 12), 9u);
+  EXPECT_EQ(b[t + 40 + 16], 0);
+  EXPECT_EQ(b[t + 40 + 17], 3);           // kind as a big-endian u16
+
+  // Reopened, it reads the same.
+  FBL_DataFile again(p.c_str(), nullptr);
+  again.Open();
+  FBL_EmbededFile f(&again, 5, FBL_FileIdHighHalf(3, 2));
+  f.Open();
+  EXPECT_EQ(f.Length(), 1110u);
+  char tail[4] = {};
+  f.SetPosition(1024);
+  f.Read(tail, 3);
+  EXPECT_STREQ(tail, "QQQ");
+}
+
+TEST_F(DataFileTest, RejectedOpensLeaveTheFileClosedAndUnchanged) {
+  struct Case { const char* what; size_t at; uint32_t value; int32_t code; };
+  const Case cases[] = {
+      {"newer format", 4, 0x00010181, 320},
+      {"files table in segment 0", 20, 0, 301},
+      {"files table past 32 bits", 20, 0x00FFFFFF, 301},
+      {"segment size 0", 8, 0, 301},
+  };
+  for (const Case& c : cases) {
+    std::string p = Path("bad.qdb");
+    std::vector<uint8_t> b = BigEndianContainer();
+    PutBE32(b, c.at, c.value);
+    WriteAll(p, b);
+    FBL_DataFile d(p.c_str(), nullptr);
+    EXPECT_EQ(CodeOf([&] { d.Open(); }), c.code) << c.what;
+    EXPECT_FALSE(d.IsOpen()) << c.what;
+    FBL_FileWin other(p.c_str());
+    other.Open();  // not locked any more
+    other.Close();
+    EXPECT_EQ(ReadAll(p), b) << c.what;
+  }
+  std::string p = Path("short.qdb");
+  WriteAll(p, std::vector<uint8_t>(10, 0));
+  FBL_DataFile d(p.c_str(), nullptr);
+  EXPECT_EQ(CodeOf([&] { d.Open(); }), -39);
+  EXPECT_FALSE(d.IsOpen());
+}
+
+TEST_F(DataFileTest, DeletingTheLastFileShortensTheContainer) {
+  std::string p = Path("d.qdb");
+  FBL_DataFile d(p.c_str(), nullptr);
+  d.Create(1024, 0);
+  d.Open();
+  FBL_EmbededFile a(&d, 1, kTableHigh), b(&d, 2, kTableHigh);
+  a.Create();
+  b.Create();
+  b.Open();
+  std::vector<uint8_t> data(3000, 1);
+  b.Write(data.data(), 3000);
+  b.Flush();
+  b.Close();
+  EXPECT_EQ(d.Length(), 1024u + 6 * 1024);
+  b.Delete();
+  EXPECT_EQ(d.Length(), 1024u + 3 * 1024);
+  d.Close();
+}
+
+TEST_F(DataFileTest, NewFilesReuseTheLowestFreeSegmentZeroed) {
+  std::string p = Path("r.qdb");
+  FBL_DataFile d(p.c_str(), nullptr);
+  d.Create(1024, 0);
+  d.Open();
+  FBL_EmbededFile a(&d, 1, kTableHigh), b(&d, 2, kTableHigh), c(&d, 3, kTableHigh);
+  a.Create();
+  b.Create();
+  a.Open();
+  std::vector<uint8_t> junk(1024, 0xAA);
+  a.Write(junk.data(), 1024);
+  a.Close();
+  d.Flush();
+  a.Delete();  // frees segment 3, inside the file
+  c.Create();
+  EXPECT_EQ(c.Entry().firstSegment, 3u);
+  c.Open();
+  c.SetPosition(600);
+  c.Write("x", 1);  // the bytes before it must not be a's
+  c.Close();
+  d.Flush();
+  c.Open();
+  std::vector<uint8_t> back(601);
+  c.Read(back.data(), 601);
+  for (int i = 0; i < 600; ++i) ASSERT_EQ(back[i], 0) << i;
+  c.Close();
+  d.Close();
+  std::vector<uint8_t> raw = ReadAll(p);
+  ASSERT_GE(raw.size(), 2048u + 2048u);
+  for (size_t i = 2048 + 1024 + 601; i < 2048 + 2048; ++i) ASSERT_EQ(raw[i], 0) << i;
+}
+
+TEST_F(DataFileTest, FirstMapGrowthMovesTheFilesTable) {
+  std::string p = Path("g.qdb");
+  FBL_DataFile d(p.c_str(), nullptr);
+  d.Create(1024, 0);
+  d.Open();
+  // The map of one 1 KiB segment describes 256 segments.
+  std::vector<uint8_t> data(300 * 1024);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 13 + i / 997);
+  {
+    FBL_EmbededFile f(&d, 1, kTableHigh);
+    f.Create();
+    f.Open();
+    f.Write(data.data(), static_cast<uint32_t>(data.size()));
+    f.Close();
+  }
+  d.Flush();
+  EXPECT_EQ(d.Header().mapSegments, 2u);
+  EXPECT_EQ(d.Header().filesTableFirst, 257u);
+  d.Close();
+  std::vector<uint8_t> b = ReadAll(p);
+  EXPECT_EQ(LE32(b, 20), 257u);
+  EXPECT_EQ(LE32(b, 1024 + 4), 2u);  // segment 2 belongs to the map now
+
+  FBL_DataFile again(p.c_str(), nullptr);
+  again.Open();
+  FBL_EmbededFile f(&again, 1, kTableHigh);
+  f.Open();
+  ASSERT_EQ(f.Length(), data.size());
+  std::vector<uint8_t> back(data.size());
+  f.Read(back.data(), static_cast<uint32_t>(back.size()));
+  EXPECT_EQ(back, data);
+}
+
+TEST_F(DataFileTest, TemporaryFilesAreGoneAfterReopening) {
+  std::string p = Path("t.qdb");
+  {
+    FBL_DataFile d(p.c_str(), nullptr);
+    d.Create(1024, 0);
+    d.Open();
+    FBL_EmbededFile keep(&d, 1, kTableHigh), tmp(&d, 2, FBL_FileIdHighHalf(-5, 0)),
+        keep2(&d, 3, kTableHigh);
+    keep.Create();
+    tmp.Create();
+    keep2.Create();
+    d.Flush();
+    d.Close();
+  }
+  FBL_DataFile d(p.c_str(), nullptr);
+  d.Open();
+  EXPECT_EQ(d.Header().embeddedFiles, 3u);
+  FBL_EmbededFile tmp(&d, 2, FBL_FileIdHighHalf(-5, 0)), keep2(&d, 3, kTableHigh);
+  EXPECT_FALSE(tmp.Exists());
+  EXPECT_TRUE(keep2.Exists());
+  d.Close();
+}
+
+TEST_F(DataFileTest, ReadsOfAClosedEmbeddedFileAre307) {
+  std::string p = Path("c.qdb");
+  FBL_DataFile d(p.c_str(), nullptr);
+  d.Create(1024, 0);
+  d.Open();
+  FBL_EmbededFile f(&d, 1, kTableHigh);
+  f.Create();
+  uint8_t b[4];
+  EXPECT_EQ(CodeOf([&] { d.ReadEmbedded(&f, b, 0, 4); }), 307);
+  EXPECT_EQ(CodeOf([&] { d.WriteEmbedded(&f, b, 0, 4); }), 307);
+  d.Close();
+}
+
+}  // namespace

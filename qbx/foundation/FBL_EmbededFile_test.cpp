@@ -1,0 +1,202 @@
+#include "qbx/foundation/FBL_EmbededFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "qbx/foundation/FBL_DataFile.h"
+#include "qbx/foundation/FBL_Exception.h"
+#include "qbx/foundation/FBL_FilesTableEmb.h"
+#include "qbx/foundation/FBL_StorageTestKit.h"
+
+namespace {
+
+using namespace storage_test;
+
+constexpr uint32_t kCol = FBL_FileIdHighHalf(3, 0);
+
+class EmbededFileTest : public StorageTest {
+ protected:
+  void SetUp() override {
+    StorageTest::SetUp();
+    mPath = Path("c.qdb");
+    mData.reset(new FBL_DataFile(mPath.c_str(), nullptr));
+    mData->Create(1024, 0);
+    mData->Open();
+  }
+  void TearDown() override {
+    mData.reset();
+    StorageTest::TearDown();
+  }
+  std::string mPath;
+  std::unique_ptr<FBL_DataFile> mData;
+};
+
+std::vector<uint8_t> Pattern(size_t n, int seed) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = uint8_t(i * 31 + seed);
+  return v;
+}
+
+TEST_F(EmbededFileTest, CreateOnAnExistingIdKeepsTheData) {
+  FBL_EmbededFile a(mData.get(), 4, kCol);
+  a.Create();
+  a.Open();
+  a.Write("hello", 5);
+  a.Flush();
+  a.Close();
+  FBL_EmbededFile again(mData.get(), 4, kCol);
+  EXPECT_TRUE(again.Exists());
+  again.Create();
+  again.Open();
+  EXPECT_EQ(again.Length(), 5u);
+  char b[6] = {};
+  again.Read(b, 5);
+  EXPECT_STREQ(b, "hello");
+  again.Close();
+  EXPECT_EQ(mData->Header().embeddedFiles, 2u);
+}
+
+TEST_F(EmbededFileTest, OpeningAnUnknownIdLeavesItClosed) {
+  FBL_EmbededFile f(mData.get(), 99, kCol);
+  f.Open();
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_EQ(f.Length(), 0u);
+  EXPECT_FALSE(f.Exists());
+  uint8_t b[1];
+  EXPECT_THROW(f.RawRead(b, 0, 1), xFBL_Exception);
+}
+
+TEST_F(EmbededFileTest, GrowingPastTheEndNeverShowsADeletedFilesBytes) {
+  {
+    FBL_EmbededFile junk(mData.get(), 1, kCol);
+    junk.Create();
+    junk.Open();
+    std::vector<uint8_t> j(5000, 0xAA);
+    junk.Write(j.data(), 5000);
+    junk.Flush();
+    junk.Close();
+    junk.Delete();
+  }
+  FBL_EmbededFile f(mData.get(), 2, kCol);
+  f.Create();
+  f.Open();
+  f.SetPosition(4000);  // a gap over reused segments
+  f.Write("z", 1);
+  f.Flush();
+  f.Close();
+  f.Open();
+  EXPECT_EQ(f.Length(), 4001u);
+  std::vector<uint8_t> back(4001);
+  f.Read(back.data(), 4001);
+  for (int i = 0; i < 4000; ++i) ASSERT_EQ(back[i], 0) << i;
+  EXPECT_EQ(back[4000], 'z');
+  // Grown by SetLength as well.
+  f.SetLength(100);
+  f.SetLength(3000);
+  f.SetPosition(0);
+  f.Read(back.data(), 3000);
+  for (int i = 0; i < 3000; ++i) ASSERT_EQ(back[i], 0) << i;
+  f.Close();
+}
+
+TEST_F(EmbededFileTest, ReadBackAcrossSegmentsAndBlocks) {
+  FBL_EmbededFile f(mData.get(), 3, kCol);
+  f.Create();
+  f.Open();
+  std::vector<uint8_t> data = Pattern(200000, 1);
+  f.Write(data.data(), 100000);
+  f.Write(data.data() + 100000, 100000);
+  f.Close();
+  f.Flush();
+  mData->Flush();
+  {
+    FBL_EmbededFile g(mData.get(), 3, kCol);
+    g.Open();
+    std::vector<uint8_t> back(200000);
+    g.SetPosition(0);
+    g.Read(back.data(), 200000);
+    EXPECT_EQ(back, data);
+    g.Close();
+  }
+}
+
+TEST_F(EmbededFileTest, DeleteForgetsTheEntryAndShortensTheTable) {
+  FBL_EmbededFile a(mData.get(), 1, kCol), b(mData.get(), 2, kCol);
+  a.Create();
+  b.Create();
+  EXPECT_EQ(mData->FilesTable().Length(), 60u);
+  b.Delete();
+  EXPECT_EQ(mData->FilesTable().Length(), 40u);
+  EXPECT_FALSE(b.Exists());
+  b.Open();  // its segments are free: nothing to open
+  EXPECT_FALSE(b.IsOpen());
+  EXPECT_EQ(b.Length(), 0u);
+  // Deleting one in the middle clears its entry; the next file reuses it.
+  FBL_EmbededFile c(mData.get(), 3, kCol), d(mData.get(), 4, kCol);
+  c.Create();
+  a.Delete();
+  EXPECT_EQ(mData->FilesTable().Length(), 60u);
+  d.Create();
+  EXPECT_EQ(d.EntryIndex(), 1);
+  EXPECT_EQ(mData->Header().embeddedFiles, 3u);
+}
+
+TEST_F(EmbededFileTest, ChangeIdRenumbersUnlessTheIdIsTaken) {
+  FBL_EmbededFile a(mData.get(), 1, kCol), b(mData.get(), 2, kCol);
+  a.Create();
+  b.Create();
+  a.Open();
+  a.Write("abc", 3);
+  a.Close();
+  EXPECT_FALSE(a.ChangeId(b.GetId()));
+  EXPECT_EQ(a.GetId(), FBL_MakeFileId(1, kCol));
+  FBL_EmbededFile ghost(mData.get(), 7, kCol);
+  EXPECT_FALSE(ghost.ChangeId(FBL_MakeFileId(8, kCol)));
+  EXPECT_TRUE(a.ChangeId(FBL_MakeFileId(5, FBL_FileIdHighHalf(3, 4))));
+  a.Flush();
+  FBL_EmbededFile renamed(mData.get(), 5, FBL_FileIdHighHalf(3, 4));
+  renamed.Open();
+  ASSERT_TRUE(renamed.IsOpen());
+  EXPECT_EQ(renamed.Length(), 3u);
+  FBL_EmbededFile old(mData.get(), 1, kCol);
+  EXPECT_FALSE(old.Exists());
+}
+
+TEST_F(EmbededFileTest, DumpFilesTableText) {
+  FBL_EmbededFile t(mData.get(), 12, FBL_FileIdHighHalf(3, 0));
+  FBL_EmbededFile n(mData.get(), 12, FBL_FileIdHighHalf(10, 3));
+  FBL_EmbededFile x(mData.get(), 2, FBL_FileIdHighHalf(12, 1));
+  FBL_EmbededFile s(mData.get(), 0, FBL_FileIdHighHalf(2, 0));
+  FBL_EmbededFile k(mData.get(), 4, FBL_FileIdHighHalf(-2, 0));
+  for (FBL_EmbededFile* f : {&t, &n, &x, &s, &k}) f->Create();
+  std::string out = Path("dump.txt");
+  mData->FilesTable().DumpFilesTable(out.c_str());
+  std::vector<uint8_t> b = ReadAll(out);
+  EXPECT_EQ(std::string(b.begin(), b.end()),
+            "Files Table        0\t0\n"
+            "Table \t\t\t\t12\t0\n"
+            "Nulls \t\t\t\t12\t3\n"
+            "2\t1\n"
+            "Domain             0\t0\n"
+            "Locks file \t\t4\t0\n");
+}
+
+TEST_F(EmbededFileTest, ShorterLengthDropsCachedBytesPastTheEnd) {
+  FBL_EmbededFile f(mData.get(), 1, kCol);
+  f.Create();
+  f.Open();
+  std::vector<uint8_t> data = Pattern(6000, 2);
+  f.Write(data.data(), 6000);
+  f.SetLength(1500);
+  f.Flush();
+  EXPECT_EQ(f.Length(), 1500u);
+  EXPECT_EQ(f.Entry().length, 1500u);
+  EXPECT_EQ(f.Entry().segmentCount, 2u);
+  f.Close();
+  mData->Flush();
+  EXPECT_EQ(mData->Length(), 1024u + 4 * 1024);
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+// Files table layout: entry i (20 bytes) at i * 20, each field in the
+// container's byte order:
+//   0  u32 first segment of the chain
+//   4  u32 segment count
+//   8  u32 length in bytes
+//  12  u32 id number (bits 0..31 of the id)
+//  16  u16 kind (bits 32..47)
+//  18  u16 field number (bits 48..63)
+// 20 zero bytes mark a free entry. Entry 0 describes the table itself
+// (kind 1, number 0; length 20 x slots). The container header counts the
+// live entries, entry 0 included.
+#include "qbx/foundation/FBL_FilesTableEmb.h"
+
+#include <cstdio>
+#include <string>
+
+#include "qbx/foundation/FBL_DataFile.h"
+#include "qbx/foundation/FBL_Exception.h"
+#include "qbx/foundation/os/OS_File.h"
+
+FBL_FilesTableEmb::FBL_FilesTableEmb(FBL_DataFile* container)
+    : FBL_EmbededFile(container, 0, FBL_FileIdHighHalf(1, 0)) {
+  mEntryIndex = 0;
+  mEntry.id = mId;
+  // A write miss loads one kilobyte of the table, not a large block.
+  mWriteMissSize = 1024;
+}
+
+FBL_FilesTableEmb::~FBL_FilesTableEmb() = default;
+
+void FBL_FilesTableEmb::Attach(const FilesTableEntry& own) {
+  mEntry = own;
+  mEntry.id = mId;
+  mEntryIndex = 0;
+  mOpenCount = 1;
+  mPosition = 0;
+  mLength = own.length;
+  ForgetChainPosition();
+}
+
+void FBL_FilesTableEmb::ForgetEntry() {
+  mEntry = FilesTableEntry();
+  mEntry.id = mId;
+  mOpenCount = 0;
+  mPosition = 0;
+  mLength = 0;
+  ForgetChainPosition();
+}
+
+uint32_t FBL_FilesTableEmb::RawWrite(const void* buffer, uint32_t offset, uint32_t count) {
+  if (offset + count > mLength) SetLength(offset + count);
+  return mContainer->WriteEmbedded(this, buffer, offset, count);
+}
+
+void FBL_FilesTableEmb::Flush() {
+  // Writing the table back may grow it, which rewrites its own entry 0
+  // through the cache; write back until nothing changes. A flush reached
+  // from inside this one leaves the work to the outer loop.
+  if (mFlushing || !gFBL_Cache) return;
+  mFlushing = true;
+  try {
+    for (int round = 0; round < 4; ++round) {
+      uint32_t before = mEntry.length;
+      gFBL_Cache->FlushFile(this);
+      if (mEntry.length == before) break;
+      mContainer->WriteEntry(mEntry, 0);
+    }
+  } catch (...) {
+    mFlushing = false;
+    throw;
+  }
+  mFlushing = false;
+}
+
+void FBL_FilesTableEmb::ReadEntry(int32_t i, FilesTableEntry* entry) {
+  if (i < 0) return;
+  uint8_t b[20];
+  mPosition = static_cast<uint32_t>(i) * kEntrySize;
+  Read(b, kEntrySize);
+  *entry = FBL_DecodeEntry(b, mContainer->Swapped());
+}
+
+FilesTableEntry FBL_FilesTableEmb::FindEntry(FBL_FileId id, int32_t* index) {
+  uint32_t live = 0;
+  uint32_t count = mContainer->Header().embeddedFiles;
+  for (int32_t i = 0; live < count && (static_cast<uint32_t>(i) + 1) * kEntrySize <= Length();
+       ++i) {
+    FilesTableEntry e;
+    ReadEntry(i, &e);
+    if (e.id == 0) continue;
+    ++live;
+    if (e.id == id) {
+      *index = i;
+      return e;
+    }
+  }
+  *index = 0;
+  return FilesTableEntry();
+}
+
+int32_t FBL_FilesTableEmb::FindFreeSlot() {
+  uint32_t count = mContainer->Header().embeddedFiles;
+  for (uint32_t i = 0; i < count; ++i) {
+    if ((i + 1) * kEntrySize > Length()) return static_cast<int32_t>(i);
+    FilesTableEntry e;
+    ReadEntry(static_cast<int32_t>(i), &e);
+    if (e.id == 0) return static_cast<int32_t>(i);
+  }
+  return static_cast<int32_t>(count);
+}
+
+namespace {
+const char* ListingText(int16_t kind) {
+  switch (kind) {
+    case -5: return "Temporary table \t";
+    case -4: return "Tmp BLOB \t\t\t";
+    case -3: return "Join Table \t\t";
+    case -2: return "Locks file \t\t";
+    case -1: return "Tmp file \t\t\t";
+    case 1: return "Files Table        ";
+    case 2: return "Domain             ";
+    case 3: return "Table \t\t\t\t";
+    case 4: return "Link \t\t\t\t";
+    case 5: return "Index \t\t\t\t";
+    case 6: return "Index2             ";
+    case 7: return "BLOB file\t\t \t";
+    case 9: return "Custom domain      ";
+    case 10: return "Nulls \t\t\t\t";
+    case 11: return "Descriptors \t\t";
+    default: return "";
+  }
+}
+}  // namespace
+
+void FBL_FilesTableEmb::DumpFilesTable(const char* path) {
+  std::string text;
+  uint32_t live = 0;
+  uint32_t count = mContainer->Header().embeddedFiles;
+  for (int32_t i = 0; live < count && (static_cast<uint32_t>(i) + 1) * kEntrySize <= Length();
+       ++i) {
+    FilesTableEntry e;
+    ReadEntry(i, &e);
+    if (e.id == 0) continue;
+    ++live;
+    char nums[32];
+    std::snprintf(nums, sizeof nums, "%lu\t%u\n",
+                  static_cast<unsigned long>(FBL_FileIdNumber(e.id)),
+                  static_cast<unsigned>(FBL_FileIdExtra(e.id)));
+    text += ListingText(FBL_FileIdKind(e.id));
+    text += nums;
+  }
+  os::FileHandle h;
+  if (uint32_t err = os::FileCreate(path, &h)) throw xFBL_Exception(err, path);
+  uint32_t put = 0;
+  uint32_t err = os::FileWrite(h, text.data(), static_cast<uint32_t>(text.size()), &put);
+  uint32_t cerr = os::FileClose(h);
+  if (err) throw xFBL_Exception(err, path);
+  if (cerr) throw xFBL_Exception(cerr, path);
+}

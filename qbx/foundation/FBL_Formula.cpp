@@ -1,0 +1,91 @@
+#include "qbx/foundation/FBL_Formula.h"
+
+#include <cstring>
+
+#include "qbx/foundation/FBL_Task.h"
+
+namespace {
+
+template <class T>
+double As(const void* value) {
+  T v;
+  std::memcpy(&v, value, sizeof(T));
+  return static_cast<double>(v);
+}
+
+// The f64 of a stored value; false for a type the visitors pass over.
+bool ToDouble(uint8_t type, const void* value, double& out) {
+  switch (type) {
+    case 2:
+    case 3: out = As<uint8_t>(value); return true;
+    case 4: out = As<int16_t>(value); return true;
+    case 5: out = As<uint16_t>(value); return true;
+    case 6: out = As<int32_t>(value); return true;
+    case 7: out = As<uint32_t>(value); return true;
+    case 8: out = As<float>(value); return true;
+    case 9: out = As<double>(value); return true;
+    default: return false;
+  }
+}
+
+void RequestStop(FBL_Task* task) {
+  if (task) task->SetState(FBL_Task::kStopRequested);
+}
+
+}  // namespace
+
+bool FBL_SumFormula::Visit(uint32_t, const void* value, bool isNull) {
+  if (isNull) return false;
+  double v;
+  if (ToDouble(mType, value, v)) mSum += v;
+  return true;
+}
+
+bool FBL_MaxFormula::Visit(uint32_t, const void* value, bool isNull) {
+  if (isNull) return false;
+  double v;
+  if (!ToDouble(mType, value, v)) return true;
+  if (mFirst) {
+    mMax = v;
+    mFirst = false;
+  } else if (mType == 2) {
+    if (v == 1.0) {
+      mMax = 1.0;
+      RequestStop(mTask);  // no larger Boolean can follow
+    }
+  } else if (v > mMax) {
+    mMax = v;
+  }
+  return true;
+}
+
+bool FBL_MinFormula::Visit(uint32_t, const void* value, bool isNull) {
+  if (isNull) return false;
+  double v;
+  if (!ToDouble(mType, value, v)) return true;
+  if (mFirst) {
+    mMin = v;
+    mFirst = false;
+  } else if (mType == 2) {
+    if (v == 0.0) {
+      mMin = 0.0;
+      RequestStop(mTask);  // no smaller Boolean can follow
+    }
+  } else if (v < mMin) {
+    mMin = v;
+  }
+  return true;
+}
+
+FBL_ReplaceFormula::FBL_ReplaceFormula(const void* value, uint8_t size)
+    : mValue(new uint8_t[size ? size : 1]()), mSize(size) {
+  if (value && size) std::memcpy(mValue, value, size);
+}
+
+FBL_ReplaceFormula::~FBL_ReplaceFormula() { delete[] mValue; }
+
+bool FBL_ReplaceFormula::Visit(uint32_t, void* value, bool* isNull) {
+  if (mSize) std::memcpy(value, mValue, mSize);
+  if (isNull) *isNull = false;
+  return true;
+}

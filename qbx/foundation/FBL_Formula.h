@@ -1,0 +1,123 @@
+// Per-record visitors: small objects that a record task (FBL_UseFormula,
+// FBL_ApplyFormula) calls once for every record of a record set with that
+// record's value of one field.
+//
+// Reading visitors (FBL_ConstFormula) look at the value: sums, extremes,
+// searches. Writing visitors (FBL_Formula) produce the value that the task
+// then stores. Each visitor knows the task that runs it (set by the task
+// when it takes the visitor; null before), so that it can ask that task to
+// stop early. The visitors throw nothing.
+//
+// Values arrive in their stored binary form (for text fields read whole:
+// a NUL-terminated copy of the text).
+#pragma once
+
+#include <cstdint>
+
+class FBL_Task;
+class FBL_BitSet;
+
+class FBL_ConstFormula {
+ public:
+  FBL_ConstFormula() : mTask(nullptr) {}
+  FBL_ConstFormula(const FBL_ConstFormula&) = delete;
+  FBL_ConstFormula& operator=(const FBL_ConstFormula&) = delete;
+  virtual ~FBL_ConstFormula() = default;
+
+  // Returns whether the value was taken into account (false for NULL).
+  virtual bool Visit(uint32_t record, const void* value, bool isNull) = 0;
+
+  void SetTask(FBL_Task* task) { mTask = task; }
+  FBL_Task* GetTask() const { return mTask; }
+
+ protected:
+  FBL_Task* mTask;  // not owned
+};
+
+class FBL_Formula {
+ public:
+  FBL_Formula() : mTask(nullptr) {}
+  FBL_Formula(const FBL_Formula&) = delete;
+  FBL_Formula& operator=(const FBL_Formula&) = delete;
+  virtual ~FBL_Formula() = default;
+
+  // Writes the record's new value into value (the field's value buffer)
+  // and its NULL flag into *isNull.
+  virtual bool Visit(uint32_t record, void* value, bool* isNull) = 0;
+
+  void SetTask(FBL_Task* task) { mTask = task; }
+  FBL_Task* GetTask() const { return mTask; }
+
+ protected:
+  FBL_Task* mTask;  // not owned
+};
+
+// Sum, maximum and minimum see the values of one field type as f64:
+// 2 Boolean and 3 Byte unsigned 8 bits, 4 Short signed 16, 5 UShort
+// unsigned 16, 6 Long signed 32, 7 ULong unsigned 32, 8 Float, 9 Double.
+// Values of other types are passed over (the visit still returns true).
+class FBL_SumFormula : public FBL_ConstFormula {
+ public:
+  explicit FBL_SumFormula(uint8_t type) : mType(type), mSum(0.0) {}
+  bool Visit(uint32_t record, const void* value, bool isNull) override;
+  double GetSum() const { return mSum; }
+
+ private:
+  uint8_t mType;
+  double mSum;
+};
+
+// The largest value seen (0.0 while none). Over Booleans a true value after
+// the first one is final: the visitor asks its task to stop (state 3).
+class FBL_MaxFormula : public FBL_ConstFormula {
+ public:
+  explicit FBL_MaxFormula(uint8_t type) : mType(type), mMax(0.0), mFirst(true) {}
+  bool Visit(uint32_t record, const void* value, bool isNull) override;
+  double GetMax() const { return mMax; }
+  bool IsFirst() const { return mFirst; }
+
+ private:
+  uint8_t mType;
+  double mMax;
+  bool mFirst;
+};
+
+// The mirror of FBL_MaxFormula: a false Boolean after the first value is
+// final.
+class FBL_MinFormula : public FBL_ConstFormula {
+ public:
+  explicit FBL_MinFormula(uint8_t type) : mType(type), mMin(0.0), mFirst(true) {}
+  bool Visit(uint32_t record, const void* value, bool isNull) override;
+  double GetMin() const { return mMin; }
+  bool IsFirst() const { return mFirst; }
+
+ private:
+  uint8_t mType;
+  double mMin;
+  bool mFirst;
+};
+
+// A reading visitor that marks records in a result set it does not own;
+// the set must be sized for the table's highest record id and outlive the
+// visitor's use.
+class FBL_SearchByFormula : public FBL_ConstFormula {
+ public:
+  explicit FBL_SearchByFormula(FBL_BitSet* result) : mResult(result) {}
+  FBL_BitSet* GetResultSet() const { return mResult; }
+
+ protected:
+  FBL_BitSet* mResult;
+};
+
+// Writes one value, a copy of size bytes kept from construction, into
+// every visited record and clears its NULL flag.
+class FBL_ReplaceFormula : public FBL_Formula {
+ public:
+  FBL_ReplaceFormula(const void* value, uint8_t size);
+  ~FBL_ReplaceFormula() override;
+  bool Visit(uint32_t record, void* value, bool* isNull) override;
+
+ private:
+  uint8_t* mValue;
+  uint8_t mSize;
+};

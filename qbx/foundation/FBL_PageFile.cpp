@@ -1,0 +1,322 @@
+#include "qbx/foundation/FBL_PageFile.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "qbx/foundation/FBL_ArraySet.h"
+#include "qbx/foundation/FBL_DataFile.h"
+#include "qbx/foundation/FBL_Exception.h"
+
+// Paged-file layout (every number in the container's byte order):
+//
+//   [0, first page offset)               header area, the subclass's
+//   first page offset + (p - 1) * S      physical page p (p >= 1), S bytes
+//   physical pages 1 .. I                the inventory
+//   physical pages I + 1 .. page count   data pages
+//
+// First page offset and S are 1024 unless the subclass sets others; the
+// page count is (file length - first page offset) / S.
+//
+// The inventory is one u32 entry per logical page, entry i at
+// first page offset + (i - 1) * 4, running on across the I inventory pages
+// (S / 4 entries a page), so the number of logical pages is page count - I:
+//   bits 0..29  physical page holding the logical page (1 .. page count)
+//   bit 30      the page starts a run of pages sharing one key (with bit 31)
+//   bit 31      the page belongs to such a run
+
+namespace {
+
+inline uint32_t Swap32(uint32_t v) {
+  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// FBL_InventarPage
+
+FBL_InventarPage::FBL_InventarPage(FBL_PageFile* file)
+    : FBL_PhysicalPage(file, 0) {
+  mLoadOnSelect = 0;
+}
+
+FBL_InventarPage::~FBL_InventarPage() { delete mEntries; }
+
+uint32_t FBL_InventarPage::Count() const {
+  return mEntries == nullptr ? 0 : mEntries->Count();
+}
+
+uint32_t FBL_InventarPage::Capacity() const {
+  return mEntries == nullptr ? 0 : mEntries->Capacity();
+}
+
+uint32_t& FBL_InventarPage::At(uint32_t i) {
+  if (i == 0 || i > Count()) throw xFBL_SXCorrupted();
+  return mEntries->Begin()[i - 1];
+}
+
+uint32_t FBL_InventarPage::EntryAt(uint32_t i) { return At(i); }
+
+void FBL_InventarPage::Load() {
+  delete mEntries;
+  mEntries = nullptr;
+  // Inventory pages lie inside the file; this also bounds the entry array
+  // by the file's size whatever the header claims.
+  if (mFile->InventoryPages() > mFile->PageCount()) throw xFBL_SXCorrupted();
+  const uint32_t capacity = (mFile->PageSize() / 4) * mFile->InventoryPages();
+  mEntries = new FBL_ArraySet(capacity);
+  ReadEntries();
+}
+
+void FBL_InventarPage::ReadEntries() {
+  const uint32_t pages = mFile->PageCount();
+  const uint32_t inv = mFile->InventoryPages();
+  if (mEntries == nullptr) throw xFBL_Exception(kFBL_ErrBadArgument);
+  if (inv > pages) throw xFBL_SXCorrupted();
+  const uint32_t n = pages == 0 ? 0 : pages - inv;
+  if (n > Capacity()) throw xFBL_SXCorrupted();
+  mEntries->Truncate(0);
+  if (n == 0) return;
+  mFile->SetPosition(mFile->FirstPageOffset());
+  mFile->Read(mEntries->Begin(), n * 4);
+  if (Foreign())
+    for (uint32_t k = 0; k < n; ++k) mEntries->Begin()[k] = Swap32(mEntries->Begin()[k]);
+  mEntries->Truncate(n);
+}
+
+void FBL_InventarPage::WriteEntries(uint32_t position, uint32_t count) {
+  const uint32_t total = Count();
+  if (position == 0 || position > total) return;
+  if (count == 0 || position - 1 + count > total) count = total - position + 1;
+  const uint32_t* first = mEntries->Begin() + (position - 1);
+  mFile->SetPosition(mFile->FirstPageOffset() + (position - 1) * 4);
+  if (Foreign()) {
+    std::vector<uint32_t> copy(first, first + count);
+    for (uint32_t& v : copy) v = Swap32(v);
+    mFile->Write(copy.data(), count * 4);
+  } else {
+    mFile->Write(first, count * 4);
+  }
+}
+
+uint32_t FBL_InventarPage::PhysicalPageOf(uint32_t i) {
+  const uint32_t p = At(i) & kPageBits;
+  // Logical pages live on data pages only: an entry naming an inventory
+  // page would let page writes overwrite the inventory.
+  if (p <= mFile->InventoryPages() || p > mFile->PageCount()) throw xFBL_SXCorrupted();
+  return p;
+}
+
+uint32_t FBL_InventarPage::FindPhysicalPage(uint32_t p) const {
+  const uint32_t n = Count();
+  for (uint32_t k = 0; k < n; ++k)
+    if (((*mEntries)[k] & kPageBits) == p) return k + 1;
+  return 0;
+}
+
+void FBL_InventarPage::SetPhysicalPage(uint32_t i, uint32_t p) {
+  uint32_t& e = At(i);
+  e = (e & ~kPageBits) | (p & kPageBits);
+  WriteEntries(i, 1);
+}
+
+bool FBL_InventarPage::IsInRun(uint32_t i) { return (At(i) & kInRun) != 0; }
+
+bool FBL_InventarPage::IsRunStart(uint32_t i) { return (At(i) & kRunStart) != 0; }
+
+void FBL_InventarPage::MarkInRun(uint32_t i) {
+  At(i) |= kInRun;
+  WriteEntries(i, 1);
+}
+
+void FBL_InventarPage::MarkRunStart(uint32_t i) {
+  At(i) |= kInRun | kRunStart;
+  WriteEntries(i, 1);
+}
+
+uint32_t FBL_InventarPage::RunStart(uint32_t i) {
+  for (uint32_t k = i; k >= 1; --k) {
+    const uint32_t e = At(k);
+    if ((e & kInRun) == 0) return 0;
+    if ((e & kRunStart) != 0) return k;
+  }
+  return 0;
+}
+
+uint32_t FBL_InventarPage::NextRunBoundary(uint32_t i) {
+  const uint32_t n = Count();
+  for (uint32_t k = i; k < n; ++k) {
+    const uint32_t e = (*mEntries)[k];
+    if ((e & kInRun) == 0 || (e & kRunStart) != 0) return k;
+  }
+  return n;
+}
+
+void FBL_InventarPage::InsertEntry(uint32_t i, uint32_t entry) {
+  if (mEntries == nullptr) throw xFBL_Exception(kFBL_ErrBadArgument);  // not loaded
+  if (i == 0 || i > Count() + 1) throw xFBL_SXCorrupted();
+  if (Count() >= Capacity()) {
+    const uint32_t position = mFile->AddInventoryPage();
+    if (position == 0) throw xFBL_SXCorrupted();
+    mFile->SetInventoryPages(uint16_t(mFile->InventoryPages() + 1));
+    mFile->WriteHeader();
+    mEntries->SetCapacity((mFile->PageSize() / 4) * mFile->InventoryPages());
+    SetPhysicalPage(position, mFile->PageCount());
+  }
+  mEntries->InsertAt(i - 1, entry);
+  WriteEntries(i, 0);
+}
+
+void FBL_InventarPage::RemoveEntry(uint32_t i) {
+  const uint32_t e = At(i);
+  mEntries->RemoveAt(i, 1);
+  const uint32_t n = Count();
+  if ((e & kRunStart) != 0 && i <= n) {
+    if (NextRunBoundary(i) != i)
+      At(i) |= kInRun | kRunStart;
+    else
+      At(i) &= kPageBits;
+  } else if ((e & kRunStart) == 0 && (e & kInRun) != 0 && i >= 2 && (At(i - 1) & kRunStart) != 0 &&
+             (i > n || (At(i) & kInRun) == 0 || (At(i) & kRunStart) != 0)) {
+    At(i - 1) &= kPageBits;
+    WriteEntries(i - 1, 1);
+  }
+  WriteEntries(i, 0);
+  if (n <= uint32_t(mFile->InventoryPages() - 1) * (mFile->PageSize() / 4))
+    ShrinkInventory();
+}
+
+void FBL_InventarPage::ShrinkInventory() {
+  const uint32_t inv = mFile->InventoryPages();
+  if (inv < 2) return;
+  const uint32_t last = mFile->PageCount();
+  mFile->CopyPhysicalPage(last, inv);
+  mFile->SetInventoryPages(uint16_t(inv - 1));
+  mFile->WriteHeader();
+  mEntries->SetCapacity((mFile->PageSize() / 4) * (inv - 1));
+  const uint32_t position = FindPhysicalPage(last);
+  if (position != 0) SetPhysicalPage(position, inv);
+  mFile->PageMoved(last, inv);
+  DropLastPage();
+}
+
+bool FBL_InventarPage::CheckOrder(double percent) const {
+  const uint32_t n = Count();
+  // n * (100 - percent) / 100 rather than n * (1 - percent / 100): the
+  // latter makes 10 entries at 80 % allow 1.999... descents instead of 2.
+  const double limit = double(n) * (100.0 - percent) / 100.0;
+  uint32_t descents = 0;
+  for (uint32_t k = 1; k < n; ++k) {
+    if (((*mEntries)[k] & kPageBits) < ((*mEntries)[k - 1] & kPageBits)) {
+      ++descents;
+      if (descents > limit) return false;
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// FBL_PageFile
+
+FBL_PageFile::FBL_PageFile(FBL_DataFile* container, uint32_t idNumber,
+                           uint32_t highHalf)
+    : FBL_EmbededFile(container, idNumber, highHalf), mInventory(this) {
+  // The page object lets go of its block when the cache must drop it.
+  SetAcceptsDrop(true);
+}
+
+FBL_PageFile::~FBL_PageFile() = default;
+
+bool FBL_PageFile::Foreign() const { return mContainer->Swapped(); }
+
+void FBL_PageFile::Open() {
+  const bool wasOpen = IsOpen();
+  FBL_EmbededFile::Open();
+  if (!IsOpen() || wasOpen) return;
+  try {
+    ReadHeader();
+    if (mPageSize == 0) throw xFBL_SXCorrupted();
+    const uint32_t len = Length();
+    mPageCount = len < mFirstPageOffset ? 0 : (len - mFirstPageOffset) / mPageSize;
+    mInventory.Load();
+  } catch (...) {
+    FBL_EmbededFile::Close();
+    throw;
+  }
+}
+
+void FBL_PageFile::Close() {
+  if (!IsOpen()) return;
+  if (mHeaderChanged) {
+    WriteHeader();
+    mHeaderChanged = 0;
+  }
+  mInventory.Release();
+  // A page left pinned after the last close would stay in machine order
+  // while nothing converts it back before the cache writes it.
+  if (OpenCount() == 1) {
+    if (FBL_PhysicalPage* page = PageObject()) page->Release();
+  }
+  FBL_EmbededFile::Close();
+}
+
+void FBL_PageFile::Flush() {
+  FBL_PhysicalPage* page = Foreign() ? PageObject() : nullptr;
+  const bool swap = page != nullptr && page->Buffer() != nullptr;
+  if (swap) page->SwapBeforeStore();
+  try {
+    FBL_EmbededFile::Flush();
+  } catch (...) {
+    if (swap) page->SwapAfterLoad();
+    throw;
+  }
+  if (swap) page->SwapAfterLoad();
+}
+
+void FBL_PageFile::CopyPhysicalPage(uint32_t from, uint32_t to) {
+  FBL_PhysicalPage* page = Foreign() ? PageObject() : nullptr;
+  const bool swap = page != nullptr && page->Buffer() != nullptr &&
+                    (page->CurrentPage() == from || page->CurrentPage() == to);
+  if (swap) page->SwapBeforeStore();
+  try {
+    mInventory.CopyPage(from, to);
+  } catch (...) {
+    if (swap) page->SwapAfterLoad();
+    throw;
+  }
+  if (swap) page->SwapAfterLoad();
+}
+
+uint32_t FBL_PageFile::AddInventoryPage() {
+  const uint32_t target = mPageCount + 1;
+  const uint32_t p = uint32_t(mInventoryPages) + 1;
+  const uint32_t position = mInventory.FindPhysicalPage(p);
+  mPageCount = target;
+  CopyPhysicalPage(p, target);
+  return position;
+}
+
+void FBL_PageFile::PageMoved(uint32_t, uint32_t) {}
+
+void FBL_PageFile::CoverLength(uint32_t end) {
+  if (end > mLength) mLength = end;
+}
+
+void FBL_PageFile::CutLength(uint32_t n) {
+  if (n >= mLength) return;
+  mLength = n;
+  TrimBlocks(n);
+}
+
+void FBL_PageFile::Notify(int event, FBL_CacheBlock* block) {
+  ForwardBlockEvent(event, block);
+}
+
+void FBL_PageFile::ForwardBlockEvent(int event, FBL_CacheBlock* block) {
+  FBL_PhysicalPage* page = PageObject();
+  if (page == nullptr || !page->HoldsBlock(block)) return;
+  if (event == kBlockMoved)
+    page->BlockMoved(block);
+  else if (event == kBlockDropped)
+    page->Release();
+}

@@ -1,0 +1,127 @@
+// Paged files and their inventories.
+//
+// FBL_PageFile: an embedded file of fixed-size physical pages after a header
+// area. Its first physical pages form the inventory (FBL_InventarPage): one
+// u32 entry per logical page naming the physical page that holds it, so that
+// logical pages are inserted and removed in order without moving page
+// contents. The subclass (the VarChar file, the secondary index) owns the
+// header (ReadHeader/WriteHeader), the page object that views its data pages
+// (PageObject) and the meaning of the entries' run bits. The byte layout is
+// described in FBL_PageFile.cpp.
+//
+// The inventory is a part of the page file. Subclasses whose page object
+// keeps pointers into its cache block forward the cache's events from their
+// Notify with ForwardBlockEvent (and so accept that a pinned block may be
+// dropped under memory pressure).
+//
+// Errors: xFBL_SXCorrupted 370 for an inventory that does not fit its pages
+// (more entries than the inventory pages hold, an inventory page count
+// beyond the page count, a page size of 0), an entry of 0, of an inventory
+// page or beyond the page count, and an inventory position outside the
+// entries. Short reads throw
+// the plain integer -39; container errors pass through.
+#pragma once
+
+#include <cstdint>
+
+#include "qbx/foundation/FBL_EmbededFile.h"
+#include "qbx/foundation/FBL_PhysicalPage.h"
+
+class FBL_ArraySet;
+
+class FBL_InventarPage : public FBL_PhysicalPage {
+ public:
+  static constexpr uint32_t kPageBits = 0x3FFFFFFFu;
+  static constexpr uint32_t kInRun = 0x80000000u;
+  static constexpr uint32_t kRunStart = 0x40000000u;
+
+  explicit FBL_InventarPage(FBL_PageFile* file);
+  ~FBL_InventarPage() override;
+
+  // Positions are 1-based logical page numbers.
+  void Load();
+  void ReadEntries();
+  // count 0: from position to the last entry.
+  void WriteEntries(uint32_t position, uint32_t count);
+  uint32_t PhysicalPageOf(uint32_t i);
+  uint32_t FindPhysicalPage(uint32_t p) const;
+  void SetPhysicalPage(uint32_t i, uint32_t p);
+  bool IsInRun(uint32_t i);
+  bool IsRunStart(uint32_t i);
+  void MarkInRun(uint32_t i);
+  void MarkRunStart(uint32_t i);
+  uint32_t RunStart(uint32_t i);
+  uint32_t NextRunBoundary(uint32_t i);
+  void InsertEntry(uint32_t i, uint32_t entry);
+  void RemoveEntry(uint32_t i);
+  bool CheckOrder(double percent) const;
+  void ShrinkInventory();
+
+  uint32_t Count() const;
+  uint32_t Capacity() const;
+  // The raw entry (page number and run bits) at position i.
+  uint32_t EntryAt(uint32_t i);
+
+ private:
+  uint32_t& At(uint32_t i);
+
+  FBL_ArraySet* mEntries = nullptr;
+};
+
+class FBL_PageFile : public FBL_EmbededFile {
+ public:
+  FBL_PageFile(FBL_DataFile* container, uint32_t idNumber, uint32_t highHalf);
+  ~FBL_PageFile() override;                                  // slot 1
+
+  // Slot 0: forwards the cache's events for the page object's pinned block
+  // (ForwardBlockEvent).
+  void Notify(int event, FBL_CacheBlock* block) override;
+
+  void Open() override;                                      // slot 3
+  void Close() override;                                     // slot 4
+  void Flush() override;                                     // slot 11
+  // Called by the inventory when it needs one more page: the first data page
+  // moves to a new last page; returns the inventory position that referred
+  // to it (the caller re-points it).
+  virtual uint32_t AddInventoryPage();                       // slot 16
+  virtual void ReadHeader() = 0;                             // slot 17
+  virtual void WriteHeader() = 0;                            // slot 18
+  virtual FBL_PhysicalPage* PageObject() = 0;                // slot 19
+  // The inventory shrank and moved physical page from (the file's last,
+  // about to be dropped) onto page to. Files that keep data per physical
+  // page follow the move here; nothing by default.
+  virtual void PageMoved(uint32_t from, uint32_t to);        // slot 20
+
+  uint16_t InventoryPages() const { return mInventoryPages; }
+  uint32_t PageSize() const { return mPageSize; }
+  uint32_t FirstPageOffset() const { return mFirstPageOffset; }
+  uint32_t PageCount() const { return mPageCount; }
+  FBL_InventarPage& Inventory() { return mInventory; }
+
+  // Used by the page objects and the inventory.
+  void SetPageCount(uint32_t n) { mPageCount = n; }
+  void SetInventoryPages(uint16_t n) { mInventoryPages = n; }
+  void SetHeaderChanged() { mHeaderChanged = 1; }
+  // The length field grows to end (bytes a page object marked dirty).
+  void CoverLength(uint32_t end);
+  // Shortens the length field to n without reaching the container and drops
+  // the cache blocks past it (a page that never reached the container).
+  void CutLength(uint32_t n);
+  // Copies physical page from onto to, keeping a pinned page of the page
+  // object in the byte order it must have.
+  void CopyPhysicalPage(uint32_t from, uint32_t to);
+  bool Foreign() const;
+
+ protected:
+  // For Notify overrides: event 1 re-attaches and event 2 releases the page
+  // object when the block is its pinned block.
+  void ForwardBlockEvent(int event, FBL_CacheBlock* block);
+
+  uint16_t mInventoryPages = 0;
+  uint16_t mReserved = 0;
+  uint32_t mPageSize = 1024;
+  uint8_t mHeaderChanged = 0;
+  FBL_InventarPage mInventory;
+  uint32_t mFirstPageOffset = 1024;
+  uint32_t mPageCount = 0;
+};

@@ -1,0 +1,350 @@
+#include "qbx/foundation/FBL_PageFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "qbx/foundation/PagedFilesFixture.h"
+
+using namespace pagedfiles_test;
+
+namespace {
+
+constexpr uint32_t kNumber = 9;
+const uint32_t kHigh = FBL_FileIdHighHalf(5, 1);
+
+// A page kind whose only content is a u32 marker at byte 0, converted
+// between file and machine order like every page kind's numbers.
+class MarkerPage : public FBL_PhysicalPage {
+ public:
+  explicit MarkerPage(FBL_PageFile* f) : FBL_PhysicalPage(f, 0) {}
+  uint32_t Marker() const { return GetNative32(mBuffer); }
+  void SetMarker(uint32_t m) {
+    PutNative32(mBuffer, m);
+    MarkDirty();
+  }
+  void SwapAfterLoad() override { Swap(); }
+  void SwapBeforeStore() override { Swap(); }
+
+ private:
+  void Swap() { PutNative32(mBuffer, GetForeign32(mBuffer)); }
+};
+
+// A paged file with the 8-byte header {u16 inventory pages, u16 0, u32 page
+// size} and helpers that add and remove logical pages the way the VarChar
+// file and the index do.
+class TestPageFile : public FBL_PageFile {
+ public:
+  explicit TestPageFile(FBL_DataFile* c, uint32_t pageSize = 1024)
+      : FBL_PageFile(c, kNumber, kHigh), page_(this) {
+    mPageSize = pageSize;
+  }
+  ~TestPageFile() override { page_.Release(); }
+
+  void ReadHeader() override {
+    RawRead8();
+  }
+  void WriteHeader() override {
+    uint8_t b[8] = {};
+    const bool f = Foreign();
+    uint16_t inv = mInventoryPages;
+    if (f) inv = uint16_t((inv >> 8) | (inv << 8));
+    std::memcpy(b, &inv, 2);
+    if (f)
+      PutForeign32(b + 4, mPageSize);
+    else
+      PutNative32(b + 4, mPageSize);
+    SetPosition(0);
+    FBL_File::Write(b, 8);
+  }
+  FBL_PhysicalPage* PageObject() override { return &page_; }
+
+  void MakeNew() {
+    FBL_EmbededFile::Create();
+    FBL_EmbededFile::Open();
+    std::vector<uint8_t> zeros(1024 + mPageSize, 0);
+    SetPosition(0);
+    FBL_File::Write(zeros.data(), uint32_t(zeros.size()));
+    mInventoryPages = 1;
+    mPageCount = 1;
+    WriteHeader();
+    mInventory.Load();
+  }
+  void AddPage(uint32_t logical, uint32_t marker) {
+    const uint32_t phys = page_.NewPage();
+    page_.SetMarker(marker);
+    mInventory.InsertEntry(logical, phys);
+  }
+  void RemovePage(uint32_t logical) {
+    const uint32_t p = mInventory.PhysicalPageOf(logical);
+    const uint32_t z = mPageCount;
+    page_.Release();
+    if (p != z) {
+      CopyPhysicalPage(z, p);
+      mInventory.SetPhysicalPage(mInventory.FindPhysicalPage(z), p);
+    }
+    page_.DropLastPage();
+    mInventory.RemoveEntry(logical);
+  }
+  uint32_t MarkerOf(uint32_t logical) {
+    page_.SelectPage(mInventory.PhysicalPageOf(logical));
+    return page_.Marker();
+  }
+  MarkerPage& page() { return page_; }
+
+ private:
+  void RawRead8() {
+    uint8_t b[8];
+    SetPosition(0);
+    FBL_File::Read(b, 8);
+    uint16_t inv;
+    std::memcpy(&inv, b, 2);
+    if (Foreign()) inv = uint16_t((inv >> 8) | (inv << 8));
+    mInventoryPages = inv;
+    mPageSize = Foreign() ? GetForeign32(b + 4) : GetNative32(b + 4);
+  }
+
+  MarkerPage page_;
+};
+
+class PageFileTest : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(ByteOrders, PageFileTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Foreign" : "Native"; });
+
+TEST_P(PageFileTest, InventoryGrowsByAPageAndShrinksBack) {
+  Container c(GetParam());
+  {
+    TestPageFile f(c.get());
+    f.MakeNew();
+    for (uint32_t i = 1; i <= 256; ++i) f.AddPage(i, 1000 + i);
+    EXPECT_EQ(f.InventoryPages(), 1);
+    f.AddPage(257, 1257);
+    // Physical page 2 went to a new last page and became inventory page 2.
+    EXPECT_EQ(f.InventoryPages(), 2);
+    EXPECT_EQ(f.PageCount(), 259u);
+    EXPECT_EQ(f.Inventory().PhysicalPageOf(1), 259u);
+    EXPECT_EQ(f.Length(), 1024u + 259 * 1024);
+    f.Flush();
+    f.Close();
+  }
+  TestPageFile f(c.get());
+  f.Open();
+  ASSERT_EQ(f.Inventory().Count(), 257u);
+  for (uint32_t i = 1; i <= 257; ++i) ASSERT_EQ(f.MarkerOf(i), 1000 + i) << i;
+  f.RemovePage(257);
+  EXPECT_EQ(f.InventoryPages(), 1);
+  EXPECT_EQ(f.PageCount(), 257u);
+  EXPECT_EQ(f.Length(), 1024u + 257 * 1024);
+  EXPECT_EQ(f.Inventory().PhysicalPageOf(1), 2u);
+  for (uint32_t i = 1; i <= 256; ++i) ASSERT_EQ(f.MarkerOf(i), 1000 + i) << i;
+}
+
+TEST_P(PageFileTest, PinnedPageIsInMachineOrderAndFlushStoresFileOrder) {
+  const bool foreign = GetParam();
+  Container c(foreign);
+  TestPageFile f(c.get());
+  f.MakeNew();
+  f.AddPage(1, 0x11223344);
+  f.Flush();
+  EXPECT_EQ(f.page().Marker(), 0x11223344u);  // still current, machine order
+  f.Close();
+  RawFile raw(c.get(), kNumber, kHigh);
+  raw.Open();
+  EXPECT_EQ(raw.Get32(1024 + 1024, foreign), 0x11223344u);  // page 2 on disk
+  EXPECT_EQ(raw.Get32(1024, foreign), 2u);                  // entry of logical 1
+}
+
+TEST_P(PageFileTest, DroppedPinnedBlockReleasesThePageInFileOrder) {
+  const bool foreign = GetParam();
+  Container c(foreign);
+  TestPageFile f(c.get());
+  f.MakeNew();
+  f.AddPage(1, 0x01020304);
+  ASSERT_NE(f.page().Block(), nullptr);
+  gFBL_Cache->FreeBlock(f.page().Block());  // written back, holder told
+  EXPECT_EQ(f.page().Buffer(), nullptr);
+  EXPECT_EQ(f.page().CurrentPage(), 0u);
+  {
+    RawFile raw(c.get(), kNumber, kHigh);
+    raw.Open();
+    EXPECT_EQ(raw.Get32(2048, foreign), 0x01020304u);
+  }
+  EXPECT_EQ(f.MarkerOf(1), 0x01020304u);
+}
+
+TEST(PageFileRunTest, RemovingEntriesKeepsRunBitsRight) {
+  using I = FBL_InventarPage;
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> bits;  // run bits of entries 1..n
+    uint32_t remove;
+    std::vector<uint32_t> after;
+  } cases[] = {
+      {"start of a three-page run", {I::kInRun | I::kRunStart, I::kInRun, I::kInRun}, 1,
+       {I::kInRun | I::kRunStart, I::kInRun}},
+      {"start of a two-page run", {I::kInRun | I::kRunStart, I::kInRun, 0}, 1, {0, 0}},
+      {"end of a two-page run", {0, I::kInRun | I::kRunStart, I::kInRun, 0}, 3, {0, 0, 0}},
+      {"middle of a three-page run", {I::kInRun | I::kRunStart, I::kInRun, I::kInRun}, 2,
+       {I::kInRun | I::kRunStart, I::kInRun}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Container c(false);
+    TestPageFile f(c.get());
+    f.MakeNew();
+    for (uint32_t i = 1; i <= k.bits.size(); ++i) {
+      f.AddPage(i, i);
+      if (k.bits[i - 1] & I::kRunStart)
+        f.Inventory().MarkRunStart(i);
+      else if (k.bits[i - 1] & I::kInRun)
+        f.Inventory().MarkInRun(i);
+    }
+    f.Inventory().RemoveEntry(k.remove);
+    ASSERT_EQ(f.Inventory().Count(), k.after.size());
+    for (uint32_t i = 1; i <= k.after.size(); ++i)
+      EXPECT_EQ(f.Inventory().EntryAt(i) & ~I::kPageBits, k.after[i - 1]) << i;
+  }
+}
+
+TEST(PageFileRunTest, RunStartAndBoundary) {
+  using I = FBL_InventarPage;
+  Container c(false);
+  TestPageFile f(c.get());
+  f.MakeNew();
+  for (uint32_t i = 1; i <= 5; ++i) f.AddPage(i, i);
+  f.Inventory().MarkRunStart(2);
+  f.Inventory().MarkInRun(3);
+  f.Inventory().MarkInRun(4);
+  EXPECT_EQ(f.Inventory().RunStart(4), 2u);
+  EXPECT_EQ(f.Inventory().RunStart(1), 0u);
+  EXPECT_EQ(f.Inventory().NextRunBoundary(2), 4u);  // entry 5 (index 4) ends it
+  EXPECT_TRUE(f.Inventory().IsRunStart(2));
+  EXPECT_TRUE(f.Inventory().IsInRun(3));
+  EXPECT_FALSE(f.Inventory().IsInRun(5));
+  EXPECT_EQ(f.Inventory().EntryAt(3) & I::kPageBits, 4u);
+}
+
+TEST(PageFileRunTest, CheckOrderCountsDescents) {
+  Container c(false);
+  TestPageFile f(c.get());
+  f.MakeNew();
+  for (uint32_t i = 1; i <= 10; ++i) f.AddPage(i, i);  // physical 2..11 ascending
+  EXPECT_TRUE(f.Inventory().CheckOrder(80));
+  // Two descents are allowed for 10 entries at 80 %, a third is not.
+  f.Inventory().SetPhysicalPage(3, 11);
+  f.Inventory().SetPhysicalPage(10, 4);  // 2 3 11 5 6 7 8 9 10 4: two descents
+  EXPECT_TRUE(f.Inventory().CheckOrder(80));
+  f.Inventory().SetPhysicalPage(6, 2);  // 2 3 11 5 6 2 8 9 10 4: three
+  EXPECT_FALSE(f.Inventory().CheckOrder(80));
+}
+
+// A page larger than a kilobyte whose first kilobyte is already cached in a
+// block of its own must still be loaded whole.
+TEST(PageFileCacheTest, LargePagesLieWhollyInTheirBlock) {
+  Container c(false);
+  TestPageFile f(c.get(), 2048);
+  f.MakeNew();
+  f.AddPage(1, 1);
+  f.AddPage(2, 2);
+  f.Flush();
+  f.page().Release();
+  gFBL_Cache->DropFilePages(&f);
+  // A 4-byte read makes a one-kilobyte block at page 3's start.
+  const uint32_t page3 = 1024 + 2 * 2048;
+  uint8_t probe[4];
+  f.SetPosition(page3);
+  f.Read(probe, 4);
+  ASSERT_EQ(f.MarkerOf(2), 2u);
+  uint8_t* bytes = f.page().Buffer();
+  bytes[2047] = 0xAB;
+  f.page().MarkDirty();
+  f.Flush();
+  f.Close();
+  RawFile raw(c.get(), kNumber, kHigh);
+  raw.Open();
+  EXPECT_EQ(raw.Bytes(page3 + 2047, 1)[0], 0xAB);
+}
+
+// Inventories that do not fit their file give 370, not reads elsewhere.
+TEST(PageFileCorruptTest, BadInventoriesGive370) {
+  struct Case {
+    const char* what;
+    uint32_t offset;
+    uint32_t value;
+    bool onOpen;
+  } cases[] = {
+      {"inventory page count beyond the page count", 0, 40, true},
+      {"entry 0", 1024 + 4, 0, false},
+      {"entry beyond the page count", 1024 + 4, 77, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Container c(false);
+    {
+      TestPageFile f(c.get());
+      f.MakeNew();
+      for (uint32_t i = 1; i <= 3; ++i) f.AddPage(i, i);
+      f.Close();
+    }
+    {
+      RawFile raw(c.get(), kNumber, kHigh);
+      raw.Open();
+      if (k.onOpen) {
+        uint16_t v = uint16_t(k.value);
+        raw.Put(0, &v, 2);
+      } else {
+        raw.Put32(k.offset, k.value, false);
+      }
+      raw.Flush();
+    }
+    TestPageFile f(c.get());
+    if (k.onOpen) {
+      EXPECT_EQ(ErrorOf([&] { f.Open(); }), 370);
+      EXPECT_FALSE(f.IsOpen());
+    } else {
+      f.Open();
+      EXPECT_EQ(ErrorOf([&] { f.Inventory().PhysicalPageOf(2); }), 370);
+      EXPECT_EQ(f.MarkerOf(3), 3u);
+    }
+  }
+  // A page size so large that the inventory would lie outside the file.
+  {
+    Container c(false);
+    {
+      TestPageFile f(c.get());
+      f.MakeNew();
+      f.AddPage(1, 1);
+      f.Close();
+    }
+    {
+      RawFile raw(c.get(), kNumber, kHigh);
+      raw.Open();
+      raw.Put32(4, 0x40000000u, false);
+      raw.Flush();
+    }
+    TestPageFile f(c.get());
+    EXPECT_EQ(ErrorOf([&] { f.Open(); }), 370);
+  }
+  // More entries than one inventory page holds.
+  Container c(false);
+  {
+    TestPageFile f(c.get());
+    f.MakeNew();
+    for (uint32_t i = 1; i <= 300; ++i) f.AddPage(i, i);
+    f.Close();
+  }
+  {
+    RawFile raw(c.get(), kNumber, kHigh);
+    raw.Open();
+    uint16_t one = 1;
+    raw.Put(0, &one, 2);
+    raw.Flush();
+  }
+  TestPageFile f(c.get());
+  EXPECT_EQ(ErrorOf([&] { f.Open(); }), 370);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// Shared fixture pieces of the storage tests: a scratch directory, the
+// process-wide cache, and raw file access for checking layouts byte by byte.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "qbx/foundation/FBL_Cache.h"
+#include "qbx/foundation/os/OS_File.h"
+
+namespace storage_test {
+
+inline std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+}
+
+inline void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+inline uint32_t LE32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
+}
+
+inline uint32_t BE32(const std::vector<uint8_t>& b, size_t at) {
+  return (uint32_t(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
+}
+
+inline void PutBE32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  b[at] = uint8_t(v >> 24);
+  b[at + 1] = uint8_t(v >> 16);
+  b[at + 2] = uint8_t(v >> 8);
+  b[at + 3] = uint8_t(v);
+}
+
+inline void PutBE16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
+  b[at] = uint8_t(v >> 8);
+  b[at + 1] = uint8_t(v);
+}
+
+// Scratch directory and a 1 MiB cache for each test.
+class StorageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    mDir = (fs::temp_directory_path() /
+            (std::string("qbxstorage_") + info->test_suite_name() + "_" + info->name()))
+               .string();
+    fs::remove_all(mDir);
+    fs::create_directories(mDir);
+    FBL_CreateCache(1048576);
+    ASSERT_NE(gFBL_Cache, nullptr);
+  }
+  void TearDown() override {
+    FBL_DestroyCache();
+    os::SetWriteRefusedForTest(false);
+    std::error_code ec;
+    std::filesystem::remove_all(mDir, ec);
+  }
+  std::string Path(const char* name) const {
+    return (std::filesystem::path(mDir) / name).string();
+  }
+
+  std::string mDir;
+};
+
+}  // namespace storage_test

@@ -1,0 +1,258 @@
+#include "qbx/foundation/FBL_Thread.h"
+
+#include "qbx/foundation/FBL_Array.h"
+#include "qbx/foundation/FBL_BitSet.h"
+#include "qbx/foundation/FBL_Deleter.h"
+#include "qbx/foundation/FBL_Exception.h"
+#include "qbx/foundation/FBL_Task.h"
+
+namespace {
+
+constexpr uint32_t kMaxThreads = 65535;
+constexpr uint32_t kYieldInterval = 8;  // ticks of 16 ms
+
+// Every live kernel thread (not owned) and the ids in use (bit id - 1).
+// Both change only under the kernel lock.
+FBL_Array<FBL_Thread*>* gRegistry = nullptr;
+FBL_BitSet* gIdSet = nullptr;
+
+std::atomic<FBL_Thread*> gActive{nullptr};
+std::atomic<uint32_t> gLastYieldTick{0};
+std::atomic<uint32_t> gYieldCount{0};
+
+// The kernel thread running on this operating-system thread, if any.
+thread_local FBL_Thread* tCurrent = nullptr;
+
+// Made on first use and never destroyed, so that InitThreads may run any
+// number of times and a thread ending late still finds it.
+OS_CriticalSection& KernelLock() {
+  static OS_CriticalSection* lock = new OS_CriticalSection;
+  return *lock;
+}
+
+class KernelLockHold {
+ public:
+  KernelLockHold() { KernelLock().Enter(); }
+  ~KernelLockHold() { KernelLock().Leave(); }
+  KernelLockHold(const KernelLockHold&) = delete;
+  KernelLockHold& operator=(const KernelLockHold&) = delete;
+};
+
+// Registry entry and id, taken and given back under the kernel lock.
+uint16_t Register(FBL_Thread* thread) {
+  KernelLockHold hold;
+  if (!gRegistry || !gIdSet)
+    throw xFBL_Exception(kFBL_ErrMissingObject, "kernel threads not started");
+  if (gRegistry->Count() >= kMaxThreads)
+    throw xFBL_Exception(kFBL_ErrNoThreadId, "too many kernel threads");
+  FBL_BitSetIterator free(*gIdSet);
+  if (!free.FirstClear()) throw xFBL_Exception(kFBL_ErrNoThreadId, "no free kernel thread id");
+  uint32_t id = free.Current();
+  gRegistry->Add(thread);
+  gIdSet->SetBit(id);
+  return static_cast<uint16_t>(id);
+}
+
+void Unregister(FBL_Thread* thread, uint16_t id) {
+  KernelLockHold hold;
+  if (gRegistry) gRegistry->Remove(thread, true);
+  if (gIdSet && id != 0) gIdSet->ClearBit(id);
+  FBL_Thread* self = thread;
+  gActive.compare_exchange_strong(self, nullptr);
+}
+
+}  // namespace
+
+FBL_Thread::FBL_Thread(uint32_t stackSize, uint16_t mode)
+    : mId(0),
+      mTask(nullptr),
+      mOwnsTask(false),
+      mSkipped(nullptr),
+      mHandle(nullptr),
+      mOsThreadId(0),
+      mStarted(false),
+      mResumed(false),
+      mFinished(false) {
+  mId = Register(this);
+  if (mode != kModeNoThread) {
+    uint32_t error = 0;
+    mHandle = OS_CreateThreadSuspended(stackSize, ThreadProc, this, &mOsThreadId, &error);
+    if (!mHandle) {
+      Unregister(this, mId);
+      throw xFBL_Exception(error, "cannot create a kernel thread");
+    }
+  }
+  mStarted.store(true, std::memory_order_release);
+}
+
+FBL_Thread::~FBL_Thread() {
+  if (mHandle) {
+    if (mResumed) {
+      Wait();
+    } else {
+      OS_CloseThread(mHandle);
+      mHandle = nullptr;
+    }
+  }
+  Unregister(this, mId);
+  delete mSkipped;
+  mSkipped = nullptr;
+  FBL_Task* task = mTask;
+  mTask = nullptr;
+  if (task) {
+    FBL_Thread* self = this;
+    task->mThread.compare_exchange_strong(self, nullptr);
+    if (mOwnsTask) delete task;
+  }
+}
+
+uint16_t FBL_Thread::Id() const { return mId; }
+
+uint32_t FBL_Thread::ThreadCount() const {
+  KernelLockHold hold;
+  return gRegistry ? gRegistry->Count() : 0;
+}
+
+uint32_t FBL_Thread::Run() {
+  FBL_Task* task = mTask;
+  if (!task) return 0;
+  try {
+    task->SetState(FBL_Task::kRunning);
+    task->SetResult(0);
+    task->Execute();
+  } catch (const xFBL_Exception& e) {
+    task->SetResult(static_cast<uint32_t>(e.GetCode()));
+  } catch (int code) {
+    task->SetResult(static_cast<uint32_t>(code));
+  } catch (...) {
+    task->SetResult(FBL_Task::kForeignFailure);
+  }
+  if (mTask) mTask->SetState(FBL_Task::kFinished);
+  return 0;
+}
+
+void FBL_Thread::SetActive(bool active) {
+  gActive.store(active ? this : nullptr, std::memory_order_release);
+}
+
+void FBL_Thread::SetTask(FBL_Task* task, bool owns) {
+  if (mTask && mTask != task) {
+    FBL_Thread* self = this;
+    mTask->mThread.compare_exchange_strong(self, nullptr);
+  }
+  mTask = task;
+  mOwnsTask = task != nullptr && owns;
+  if (task) task->mThread.store(this, std::memory_order_release);
+}
+
+void FBL_Thread::Resume() {
+  if (!mHandle || mResumed) return;
+  mResumed = true;
+  OS_ResumeThread(mHandle);
+}
+
+void FBL_Thread::Wait() {
+  if (!mHandle) return;
+  Resume();
+  while (!mFinished.load(std::memory_order_acquire)) {
+    // A waiter that is itself the active kernel thread must give up the
+    // lock, or this thread could never take it.
+    if (ActiveThread() && ActiveThread() == tCurrent)
+      YieldActiveThread();
+    else
+      OS_Sleep(0);
+  }
+  OS_JoinThread(mHandle);
+  mHandle = nullptr;
+}
+
+void FBL_Thread::YieldThread() {
+  if (!mStarted.load(std::memory_order_acquire)) return;
+  if (tCurrent == this) {
+    SetActive(false);
+    KernelLock().Leave();
+    gYieldCount.fetch_add(1, std::memory_order_relaxed);
+    OS_Sleep(0);
+    KernelLock().Enter();
+    SetActive(true);
+  } else {
+    OS_Sleep(0);
+  }
+}
+
+void FBL_Thread::SetSkippedRecords(FBL_BitSet* records) {
+  if (records == mSkipped) return;
+  delete mSkipped;
+  mSkipped = records;
+}
+
+uint32_t FBL_Thread::ThreadProc(void* p) {
+  FBL_Thread* thread = static_cast<FBL_Thread*>(p);
+  tCurrent = thread;
+  KernelLock().Enter();
+  thread->SetActive(true);
+  uint32_t code = thread->Run();
+  thread->SetActive(false);
+  // The last touch of the object: once the flag is seen the waiter may
+  // join and delete it.
+  thread->mFinished.store(true, std::memory_order_release);
+  KernelLock().Leave();
+  tCurrent = nullptr;
+  return code;
+}
+
+void InitThreads() {
+  KernelLockHold hold;
+  if (!gRegistry) gRegistry = new FBL_Array<FBL_Thread*>(false, 10);
+  if (!gIdSet) gIdSet = new FBL_BitSet(kMaxThreads);
+}
+
+void ShutdownThreads() {
+  KernelLockHold hold;
+  delete gRegistry;
+  gRegistry = nullptr;
+  delete gIdSet;
+  gIdSet = nullptr;
+}
+
+uint32_t RunTaskInPlace(FBL_Task* task) {
+  if (!task) throw xFBL_Exception(kFBL_ErrMissingObject, "no task");
+  FBL_Deleter<FBL_Task> guard(&task);
+  task->Execute();
+  return task->GetResult();
+}
+
+uint32_t RunTaskOnThread(FBL_Task* task) {
+  if (!task) throw xFBL_Exception(kFBL_ErrMissingObject, "no task");
+  FBL_Thread thread(0, FBL_Thread::kModeThread);
+  thread.SetTask(task, false);
+  thread.Resume();
+  thread.Wait();
+  return task->GetResult();
+}
+
+void YieldPoint(FBL_Task* task) {
+  uint32_t now = OS_TickCount() >> 4;
+  uint32_t last = gLastYieldTick.load(std::memory_order_relaxed);
+  if (now - last <= kYieldInterval) return;
+  gLastYieldTick.store(now, std::memory_order_relaxed);
+  if (task && task->GetState() != FBL_Task::kRunning) return;
+  YieldActiveThread();
+}
+
+void YieldActiveThread() {
+  FBL_Thread* active = gActive.load(std::memory_order_acquire);
+  if (!active) return;
+  // Only the active thread itself may touch the object; everyone else just
+  // gives up its time slice.
+  if (active == tCurrent)
+    active->YieldThread();
+  else
+    OS_Sleep(0);
+}
+
+FBL_Thread* ActiveThread() { return gActive.load(std::memory_order_acquire); }
+
+uint32_t LastYieldTick() { return gLastYieldTick.load(std::memory_order_relaxed); }
+
+uint32_t YieldCount() { return gYieldCount.load(std::memory_order_relaxed); }

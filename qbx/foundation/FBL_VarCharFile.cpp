@@ -1,0 +1,582 @@
+#include "qbx/foundation/FBL_VarCharFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "qbx/foundation/FBL_DataFile.h"
+#include "qbx/foundation/FBL_Exception.h"
+
+// VarChar file layout (every number in the container's byte order, reversed
+// on the way in and out when the container has the other byte order):
+//
+//   offset 0   u16 inventory page count I
+//   offset 2   u16 reserved, 0
+//   offset 4   u32 page size S (read as at least 1024)
+//   offset 8   unused up to 1024
+//   1024 + (p - 1) * S   physical page p: pages 1 .. I the inventory (see
+//                        FBL_PageFile.cpp), the others data pages
+//
+// Data page holding n values (all zero in a page just added):
+//   [0, dataEnd)                   the values, in record-id order
+//   u32 at S - 4                   n
+//   u32 at S - 8 - 4k, k = 0 .. n  offset k, where value k starts;
+//                                  offset 0 = 0, offset n = dataEnd
+//   [dataEnd, S - 8 - 4n)          free space
+// Value k is record (first record id of the page + k) and spans offsets k to
+// k + 1. A value never straddles two pages.
+//
+// Page index (embedded file of kind 12): u32 at (p - 1) * 4 = the first
+// record id of physical page p, 0 for inventory pages. In logical order the
+// data pages cover record ids 1 .. last without gaps: each page's first id is
+// the previous page's first id plus its count.
+//
+// A page's count and offsets come from the file: they are checked on every
+// selection (4n <= S - 8, offsets ascending and ending at or below
+// S - 8 - 4n) before anything is read or moved by them, and the foreign-order
+// conversion reverses offsets only for a count that fits the page.
+
+namespace {
+
+inline uint32_t Swap32(uint32_t v) {
+  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+}
+inline uint16_t Swap16(uint16_t v) { return uint16_t((v >> 8) | (v << 8)); }
+
+inline uint32_t Ld(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void St(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// Offsets and count of a page image of size s held in a separate buffer.
+inline uint32_t ImgOffset(const uint8_t* page, uint32_t s, uint32_t k) {
+  return Ld(page + s - 8 - 4 * k);
+}
+inline void ImgSetOffset(uint8_t* page, uint32_t s, uint32_t k, uint32_t v) {
+  St(page + s - 8 - 4 * k, v);
+}
+
+constexpr uint32_t kHeaderArea = 1024;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// FBL_VarCharPage
+
+FBL_VarCharPage::FBL_VarCharPage(FBL_VarCharFile* file)
+    : FBL_PhysicalPage(file, 0), mVFile(file) {}
+
+FBL_VarCharPage::~FBL_VarCharPage() = default;
+
+uint32_t FBL_VarCharPage::PageSize() const { return mFile->PageSize(); }
+
+uint32_t FBL_VarCharPage::Count() const { return Ld(mCountPtr); }
+
+void FBL_VarCharPage::SetCount(uint32_t n) { St(mCountPtr, n); }
+
+uint32_t FBL_VarCharPage::OffsetAt(uint32_t k) const {
+  return Ld(mOffsetPtr - 4 * k);
+}
+
+void FBL_VarCharPage::SetOffsetAt(uint32_t k, uint32_t v) {
+  St(mOffsetPtr - 4 * k, v);
+}
+
+uint32_t FBL_VarCharPage::FreeSpace() const {
+  const uint32_t n = Count();
+  return PageSize() - 8 - 4 * n - OffsetAt(n);
+}
+
+void FBL_VarCharPage::Release() {
+  FBL_PhysicalPage::Release();
+  mLogical = 0;
+  mFirstId = 0;
+  mCountPtr = nullptr;
+  mOffsetPtr = nullptr;
+}
+
+void FBL_VarCharPage::AttachBuffer(uint8_t* bytes) {
+  FBL_PhysicalPage::AttachBuffer(bytes);
+  mCountPtr = bytes + PageSize() - 4;
+  mOffsetPtr = bytes + PageSize() - 8;
+}
+
+void FBL_VarCharPage::ReattachBuffer(uint8_t* bytes) { AttachBuffer(bytes); }
+
+// The count decides how many offsets exist; a count that cannot fit the page
+// converts alone, the same way in both directions, and Validate rejects it.
+void FBL_VarCharPage::SwapTable() {
+  const uint32_t n = Count();
+  if (n > (PageSize() - 8) / 4) return;
+  for (uint32_t k = 0; k <= n; ++k) SetOffsetAt(k, Swap32(OffsetAt(k)));
+}
+
+void FBL_VarCharPage::SwapAfterLoad() {
+  SetCount(Swap32(Count()));
+  SwapTable();
+}
+
+void FBL_VarCharPage::SwapBeforeStore() {
+  SwapTable();
+  SetCount(Swap32(Count()));
+}
+
+void FBL_VarCharPage::Validate() {
+  const uint32_t s = PageSize();
+  const uint32_t n = Count();
+  bool ok = n <= (s - 8) / 4;
+  if (ok) {
+    const uint32_t limit = s - 8 - 4 * n;
+    uint32_t prev = 0;
+    for (uint32_t k = 0; k <= n && ok; ++k) {
+      const uint32_t o = OffsetAt(k);
+      ok = o >= prev && o <= limit;
+      prev = o;
+    }
+  }
+  if (!ok) {
+    Release();
+    throw xFBL_SXCorrupted();
+  }
+}
+
+bool FBL_VarCharPage::SelectPage(uint32_t logical) {
+  if (logical == mLogical && mBuffer != nullptr) return false;
+  const uint32_t phys = mFile->Inventory().PhysicalPageOf(logical);
+  mLogical = logical;
+  if (!FBL_PhysicalPage::SelectPage(phys) && mBuffer == nullptr) LoadPage(false);
+  mFirstId = mVFile->GetFirstId(phys);
+  if (mBuffer == nullptr) {
+    // The cache let go of the block while the page index was read.
+    const uint32_t firstId = mFirstId;
+    mPage = 0;
+    FBL_PhysicalPage::SelectPage(phys);
+    mLogical = logical;
+    mFirstId = firstId;
+  }
+  Validate();
+  return true;
+}
+
+void FBL_VarCharPage::FindPage(uint32_t id) {
+  const uint32_t d = mVFile->DataPages();
+  uint32_t lo = 1, hi = d;
+  if (mLogical != 0 && mBuffer != nullptr && mLogical <= d) {
+    const uint32_t f = mFirstId, n = Count();
+    if (f <= id && id - f < n) return;
+    if (f <= id)
+      lo = mLogical;
+    else
+      hi = mLogical - 1;
+  }
+  FBL_InventarPage& inv = mFile->Inventory();
+  while (lo < hi) {
+    const uint32_t mid = (lo + hi) / 2 + 1;
+    const uint32_t m = mVFile->GetFirstId(inv.PhysicalPageOf(mid));
+    if (id == m) {
+      lo = mid;
+      break;
+    }
+    if (id < m)
+      hi = mid - 1;
+    else
+      lo = mid;
+  }
+  SelectAndNotify(lo == 0 ? 1 : lo);
+}
+
+FBL_VarCharPage::Place FBL_VarCharPage::Locate(uint32_t id) {
+  const uint32_t n = Count();
+  if (id < mFirstId || id - mFirstId >= n) {
+    // Beyond the last record of the last page the record simply does not
+    // exist; anywhere else the pages disagree with the page index.
+    if (mLogical == mVFile->DataPages() && id >= mFirstId)
+      throw xFBL_Exception(kFBL_ErrBadArgument);
+    throw xFBL_SXCorrupted();
+  }
+  Place p;
+  p.k = id - mFirstId;
+  p.start = OffsetAt(p.k);
+  p.length = OffsetAt(p.k + 1) - p.start;
+  return p;
+}
+
+uint32_t FBL_VarCharPage::MakeRoom(uint32_t id, uint32_t n) {
+  const uint32_t s = PageSize();
+  for (;;) {
+    const uint32_t c = Count();
+    if (id < mFirstId) throw xFBL_SXCorrupted();
+    const uint32_t k = id - mFirstId;
+    if (c == 0) {
+      if (k != 0) throw xFBL_Exception(kFBL_ErrBadArgument);
+      if (n > s - 12) throw xFBL_Exception(kFBL_ErrBadArgument);
+      SetCount(1);
+      SetOffsetAt(0, 0);
+      SetOffsetAt(1, n);
+      return 0;
+    }
+    if (k > c) throw xFBL_Exception(kFBL_ErrBadArgument);
+    const uint32_t free = FreeSpace();
+    if (k == c) {
+      if (mLogical != mVFile->DataPages()) throw xFBL_SXCorrupted();
+      if (uint64_t(n) + 4 <= free) {
+        const uint32_t place = OffsetAt(c);
+        SetOffsetAt(c + 1, place + n);
+        SetCount(c + 1);
+        return place;
+      }
+      NewPageAt(mLogical + 1, id);
+      continue;
+    }
+    const uint32_t start = OffsetAt(k);
+    const uint32_t next = OffsetAt(k + 1);
+    const uint32_t end = OffsetAt(c);
+    const uint32_t old = next - start;
+    if (n == old) return start;
+    if (n > old) {
+      const uint32_t d = n - old;
+      if (d <= free) {
+        std::memmove(mBuffer + next + d, mBuffer + next, end - next);
+        for (uint32_t j = k + 1; j <= c; ++j) SetOffsetAt(j, OffsetAt(j) + d);
+        return start;
+      }
+      // A value that cannot fit a page of its own never will.
+      if (c == 1) throw xFBL_Exception(kFBL_ErrBadArgument);
+      Split(id);
+      continue;
+    }
+    const uint32_t d = old - n;
+    std::memmove(mBuffer + next - d, mBuffer + next, end - next);
+    for (uint32_t j = k + 1; j <= c; ++j) SetOffsetAt(j, OffsetAt(j) - d);
+    MarkDirty();
+    // A merge moves the value onto the previous page: find it again there.
+    MergeIfSparse();
+    FindPage(id);
+    return Locate(id).start;
+  }
+}
+
+void FBL_VarCharPage::Split(uint32_t id) {
+  const uint32_t s = PageSize();
+  const uint32_t c = Count();
+  auto used = [&](uint32_t j) { return uint64_t(OffsetAt(j)) + 8 + 4 * uint64_t(j); };
+  uint32_t j = c / 2;
+  if (used(j) < s / 2) {
+    while (j < c && used(j) < s / 2) ++j;
+  } else {
+    while (j > 0 && used(j) >= s / 2) --j;
+    ++j;
+  }
+  // Both halves keep at least one value, so every split makes progress.
+  j = std::clamp<uint32_t>(j, 1, c - 1);
+
+  const uint32_t base = OffsetAt(j);
+  const uint32_t end = OffsetAt(c);
+  const uint32_t moved = c - j;
+  std::vector<uint8_t> image(s, 0);
+  std::memcpy(image.data(), mBuffer + base, end - base);
+  St(image.data() + s - 4, moved);
+  for (uint32_t m = 0; m <= moved; ++m)
+    ImgSetOffset(image.data(), s, m, OffsetAt(j + m) - base);
+
+  std::memset(mBuffer + base, 0, end - base);
+  for (uint32_t m = j + 1; m <= c; ++m) SetOffsetAt(m, 0);
+  SetCount(j);
+  MarkDirty();
+
+  const uint32_t oldLogical = mLogical;
+  const uint32_t newFirst = mFirstId + j;
+  NewPageAt(oldLogical + 1, newFirst);
+  std::memcpy(mBuffer, image.data(), s);
+  MarkDirty();
+  if (id < newFirst) SelectAndNotify(oldLogical);
+}
+
+void FBL_VarCharPage::MergeIfSparse() {
+  const uint32_t s = PageSize();
+  const uint32_t logical = mLogical;
+  if (Count() == 0) {
+    DeletePage(logical);
+    if (logical != 1) SelectAndNotify(logical - 1);
+    return;
+  }
+  if (logical == 1 || FreeSpace() < 0.8 * s) return;
+  std::vector<uint8_t> image(mBuffer, mBuffer + s);
+  SelectAndNotify(logical - 1);
+  if (FreeSpace() < 0.8 * s) {
+    SelectAndNotify(logical);
+    return;
+  }
+  DeletePage(logical);
+  SelectAndNotify(logical - 1);
+  const uint32_t pc = Count();
+  const uint32_t pend = OffsetAt(pc);
+  const uint32_t tc = Ld(image.data() + s - 4);
+  const uint32_t tend = ImgOffset(image.data(), s, tc);
+  std::memcpy(mBuffer + pend, image.data(), tend);
+  for (uint32_t m = 1; m <= tc; ++m)
+    SetOffsetAt(pc + m, ImgOffset(image.data(), s, m) + pend);
+  SetCount(pc + tc);
+  MarkDirty();
+}
+
+void FBL_VarCharPage::NewPageAt(uint32_t logical, uint32_t firstId) {
+  const uint32_t phys = NewPage();
+  mFile->Inventory().InsertEntry(logical, phys);
+  mVFile->SetFirstId(phys, firstId);
+  // Select through the inventory, which also brings the page back should the
+  // cache have dropped it meanwhile.
+  mLogical = 0;
+  SelectPage(logical);
+}
+
+void FBL_VarCharPage::DeletePage(uint32_t logical) {
+  FBL_InventarPage& inv = mFile->Inventory();
+  const uint32_t p = inv.PhysicalPageOf(logical);
+  const uint32_t z = mFile->PageCount();
+  // Copies go through the cache in file order, so the page is let go first.
+  Release();
+  if (p != z) {
+    mFile->CopyPhysicalPage(z, p);
+    const uint32_t holder = inv.FindPhysicalPage(z);
+    if (holder != 0) inv.SetPhysicalPage(holder, p);
+    mVFile->SetFirstId(p, mVFile->GetFirstId(z));
+    mVFile->SetFirstId(z, 0);
+  }
+  DropLastPage();
+  inv.RemoveEntry(logical);
+  Release();
+  mVFile->TrimPageIndex(mFile->PageCount());
+}
+
+uint32_t FBL_VarCharPage::AppendEmptyRecords(uint32_t next, uint32_t a) {
+  const uint32_t count = std::min(a, (PageSize() - 8) / 4);
+  NewPageAt(mVFile->DataPages() + 1, next);
+  SetCount(count);
+  MarkDirty();
+  return count;
+}
+
+uint32_t FBL_VarCharPage::ExtendLastPage(uint32_t a) {
+  uint32_t c = Count();
+  const uint32_t end = OffsetAt(c);
+  uint32_t added = 0;
+  while (a > 0 && PageSize() - 8 - 4 * c - end >= 4) {
+    SetOffsetAt(c + 1, end);
+    ++c;
+    --a;
+    ++added;
+  }
+  if (added > 0) {
+    SetCount(c);
+    MarkDirty();
+  }
+  return a;
+}
+
+uint32_t FBL_VarCharPage::RemoveFromEnd(uint32_t r) {
+  const uint32_t c = Count();
+  if (c <= r) {
+    const uint32_t logical = mLogical;
+    DeletePage(logical);
+    if (logical <= 1) return 0;
+    SelectAndNotify(logical - 1);
+    return r - c;
+  }
+  SetCount(c - r);
+  MarkDirty();
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// FBL_VarCharFile
+
+FBL_VarCharFile::FBL_VarCharFile(FBL_DataFile* container, uint32_t idNumber,
+                                 uint32_t highHalf)
+    : FBL_PageFile(container, idNumber, highHalf),
+      mPage(new FBL_VarCharPage(this)) {}
+
+FBL_VarCharFile::~FBL_VarCharFile() {
+  mPage->Release();
+  delete mPage;
+  mPage = nullptr;
+}
+
+FBL_PhysicalPage* FBL_VarCharFile::PageObject() { return mPage; }
+
+uint32_t FBL_VarCharFile::DataPages() const {
+  return mPageCount > mInventoryPages ? mPageCount - mInventoryPages : 0;
+}
+
+void FBL_VarCharFile::SetMaxLength(uint32_t maxLength) {
+  uint64_t size = 2 * uint64_t(maxLength) + 16;
+  size = (size + 1023) / 1024 * 1024;
+  mPageSize = uint32_t(std::min<uint64_t>(std::max<uint64_t>(size, 1024), 0x7FFFFC00u));
+}
+
+void FBL_VarCharFile::ReadHeader() {
+  uint8_t raw[8];
+  SetPosition(0);
+  FBL_File::Read(raw, sizeof raw);
+  uint16_t inv;
+  uint32_t size;
+  std::memcpy(&inv, raw, 2);
+  std::memcpy(&size, raw + 4, 4);
+  if (Foreign()) {
+    inv = Swap16(inv);
+    size = Swap32(size);
+  }
+  mInventoryPages = inv;
+  mPageSize = std::max<uint32_t>(size, 1024);
+}
+
+void FBL_VarCharFile::WriteHeader() {
+  uint8_t raw[8] = {};
+  uint16_t inv = mInventoryPages;
+  uint32_t size = mPageSize;
+  if (Foreign()) {
+    inv = Swap16(inv);
+    size = Swap32(size);
+  }
+  std::memcpy(raw, &inv, 2);
+  std::memcpy(raw + 4, &size, 4);
+  SetPosition(0);
+  FBL_File::Write(raw, sizeof raw);
+  mHeaderChanged = 0;
+}
+
+void FBL_VarCharFile::Create() {
+  FBL_EmbededFile::Create();
+  FBL_EmbededFile::Open();
+  try {
+    mInventoryPages = 1;
+    mPageCount = 1;
+    // Header area and inventory page written out in full: a segment the
+    // container reuses keeps its old bytes otherwise.
+    std::vector<uint8_t> zeros(kHeaderArea + mPageSize, 0);
+    SetPosition(0);
+    FBL_File::Write(zeros.data(), uint32_t(zeros.size()));
+    if (Length() != zeros.size()) FBL_EmbededFile::SetLength(uint32_t(zeros.size()));
+    WriteHeader();
+    mInventory.Load();
+    Flush();
+  } catch (...) {
+    FBL_EmbededFile::Close();
+    throw;
+  }
+  FBL_EmbededFile::Close();
+}
+
+uint32_t FBL_VarCharFile::AddInventoryPage() {
+  const uint32_t moved = uint32_t(mInventoryPages) + 1;
+  const uint32_t position = FBL_PageFile::AddInventoryPage();
+  SetFirstId(mPageCount, GetFirstId(moved));
+  SetFirstId(moved, 0);
+  return position;
+}
+
+void FBL_VarCharFile::PageMoved(uint32_t from, uint32_t to) {
+  if (from != to) {
+    SetFirstId(to, GetFirstId(from));
+    SetFirstId(from, 0);
+  }
+  // from is the file's last page and is dropped next.
+  TrimPageIndex(from - 1);
+}
+
+FBL_EmbededFile* FBL_VarCharFile::RequirePageIndex() {
+  if (mPageIndex == nullptr) throw xFBL_Exception(kFBL_ErrMissingObject);
+  return mPageIndex;
+}
+
+uint32_t FBL_VarCharFile::GetFirstId(uint32_t physicalPage) {
+  FBL_EmbededFile* index = RequirePageIndex();
+  const uint32_t pos = (physicalPage - 1) * 4;
+  if (physicalPage == 0 || uint64_t(pos) + 4 > index->Length()) return 0;
+  uint32_t id;
+  index->SetPosition(pos);
+  index->Read(&id, 4);
+  return Foreign() ? Swap32(id) : id;
+}
+
+void FBL_VarCharFile::SetFirstId(uint32_t physicalPage, uint32_t id) {
+  FBL_EmbededFile* index = RequirePageIndex();
+  if (physicalPage == 0) return;
+  const uint32_t pos = (physicalPage - 1) * 4;
+  const uint32_t len = index->Length();
+  if (len < pos) {
+    std::vector<uint8_t> zeros(pos - len, 0);
+    index->SetPosition(len);
+    index->Write(zeros.data(), uint32_t(zeros.size()));
+  }
+  const uint32_t v = Foreign() ? Swap32(id) : id;
+  index->SetPosition(pos);
+  index->Write(&v, 4);
+}
+
+void FBL_VarCharFile::TrimPageIndex(uint32_t pages) {
+  FBL_EmbededFile* index = RequirePageIndex();
+  if (index->Length() > pages * 4) index->SetLength(pages * 4);
+}
+
+uint32_t FBL_VarCharFile::RecordCount() {
+  const uint32_t d = DataPages();
+  if (d == 0) return 0;
+  mPage->SelectAndNotify(d);
+  return mPage->FirstRecordId() + mPage->Count() - 1;
+}
+
+uint32_t FBL_VarCharFile::Read(uint32_t id, void* buffer, uint32_t bufferSize) {
+  if (id == 0 || DataPages() == 0) throw xFBL_Exception(kFBL_ErrBadArgument);
+  mPage->FindPage(id);
+  const FBL_VarCharPage::Place p = mPage->Locate(id);
+  if (bufferSize == 0) return 0;
+  const uint32_t n = std::min(p.length, bufferSize - 1);
+  auto* out = static_cast<uint8_t*>(buffer);
+  std::memcpy(out, mPage->Buffer() + p.start, n);
+  out[n] = 0;
+  return n;
+}
+
+uint32_t FBL_VarCharFile::Write(uint32_t id, const void* bytes, uint32_t n) {
+  if (id == 0) throw xFBL_Exception(kFBL_ErrBadArgument);
+  if (DataPages() == 0) {
+    if (id != 1) throw xFBL_Exception(kFBL_ErrBadArgument);
+    mPage->NewPageAt(1, 1);
+  } else {
+    mPage->FindPage(id);
+  }
+  const uint32_t place = mPage->MakeRoom(id, n);
+  if (n > 0) std::memcpy(mPage->Buffer() + place, bytes, n);
+  mPage->MarkDirty();
+  return n;
+}
+
+void FBL_VarCharFile::SetRecordCount(uint32_t n) {
+  const uint32_t d = DataPages();
+  if (n == 0 && d == 0) return;
+  uint32_t last = 0;
+  if (d > 0) {
+    mPage->SelectAndNotify(d);
+    last = mPage->FirstRecordId() + mPage->Count() - 1;
+  }
+  if (n > last) {
+    uint32_t a = n - last;
+    uint32_t next = last + 1;
+    if (d > 0) {
+      a = mPage->ExtendLastPage(a);
+      next = mPage->FirstRecordId() + mPage->Count();
+    }
+    while (a > 0) {
+      const uint32_t added = mPage->AppendEmptyRecords(next, a);
+      next += added;
+      a -= added;
+    }
+  } else if (n < last) {
+    uint32_t r = last - n;
+    while ((r = mPage->RemoveFromEnd(r)) != 0) {
+    }
+  }
+}

@@ -1,0 +1,125 @@
+// FBL_VarCharFile: one variable-length byte string per record id, in
+// record-id order, packed into slotted pages of a paged file (FBL_PageFile).
+// A companion embedded file, the page index, holds the first record id of
+// every physical page. One page object (FBL_VarCharPage, owned by the file)
+// views one data page at a time; every operation first selects the page
+// that holds the record. The layouts are described in FBL_VarCharFile.cpp.
+//
+// The page index is borrowed: the VarChar field creates it, attaches it with
+// SetPageIndex and keeps it open while the file is used. The file and the
+// page index must be open for Read, Write and SetRecordCount.
+//
+// Errors: xFBL_SXCorrupted 370 for a page or inventory that does not hold
+// together (a value count or offset outside the page, offsets out of order,
+// a page that should hold a record and does not, an inventory entry of 0,
+// of an inventory page or beyond the page count); xFBL_Exception 307 for a record id the file does
+// not hold (0, or beyond the last id + 1 for Write) and for a value too long
+// to fit an empty page; xFBL_Exception 308 when no page index is attached.
+// Short reads throw the plain integer -39; file errors pass through.
+#pragma once
+
+#include <cstdint>
+
+#include "qbx/foundation/FBL_PageFile.h"
+#include "qbx/foundation/FBL_PhysicalPage.h"
+
+class FBL_VarCharFile;
+
+class FBL_VarCharPage : public FBL_PhysicalPage {
+ public:
+  explicit FBL_VarCharPage(FBL_VarCharFile* file);
+  ~FBL_VarCharPage() override;
+
+  void Release() override;                           // 1
+  // Selects logical page n (through the inventory); checks its layout.
+  bool SelectPage(uint32_t logical) override;        // 5
+  void AttachBuffer(uint8_t* bytes) override;        // 6
+  void ReattachBuffer(uint8_t* bytes) override;      // 7
+  void SwapAfterLoad() override;                     // 10
+  void SwapBeforeStore() override;                   // 11
+  using FBL_PhysicalPage::MarkDirty;
+
+  // Where a record's value lies on the selected page.
+  struct Place {
+    uint32_t k;       // 0-based slot
+    uint32_t start;   // byte offset in the page
+    uint32_t length;
+  };
+
+  void FindPage(uint32_t id);
+  Place Locate(uint32_t id);
+  uint32_t MakeRoom(uint32_t id, uint32_t n);
+  void Split(uint32_t id);
+  void MergeIfSparse();
+  void NewPageAt(uint32_t logical, uint32_t firstId);
+  void DeletePage(uint32_t logical);
+  uint32_t AppendEmptyRecords(uint32_t next, uint32_t a);
+  uint32_t ExtendLastPage(uint32_t a);
+  uint32_t RemoveFromEnd(uint32_t r);
+
+  uint32_t CurrentLogical() const { return mLogical; }
+  uint32_t FirstRecordId() const { return mFirstId; }
+  uint32_t Count() const;
+  uint32_t OffsetAt(uint32_t k) const;
+  uint32_t DataEnd() const { return OffsetAt(Count()); }
+  uint32_t FreeSpace() const;
+
+ private:
+  void SetCount(uint32_t n);
+  void SetOffsetAt(uint32_t k, uint32_t v);
+  uint32_t PageSize() const;
+  // 370 (after releasing the page) unless the page's count and offsets fit.
+  void Validate();
+  void SwapTable();
+
+  FBL_VarCharFile* mVFile;
+  uint32_t mLogical = 0;
+  uint32_t mFirstId = 0;
+  uint8_t* mCountPtr = nullptr;    // u32 at page end - 4
+  uint8_t* mOffsetPtr = nullptr;   // offset entry 0 at page end - 8
+};
+
+class FBL_VarCharFile : public FBL_PageFile {
+ public:
+  FBL_VarCharFile(FBL_DataFile* container, uint32_t idNumber, uint32_t highHalf);
+  ~FBL_VarCharFile() override;                                 // slot 1
+
+  void Create() override;                                      // slot 14
+  uint32_t AddInventoryPage() override;                        // slot 16
+  void ReadHeader() override;                                  // slot 17
+  void WriteHeader() override;                                 // slot 18
+  FBL_PhysicalPage* PageObject() override;                     // slot 19
+  void PageMoved(uint32_t from, uint32_t to) override;
+
+  // Page size 2 * L + 16 rounded up to a multiple of 1024, at least 1024;
+  // takes effect at Create.
+  void SetMaxLength(uint32_t maxLength);
+
+  // Copies the value of record id into buffer, at most bufferSize - 1 bytes,
+  // and a zero byte after them; returns the number of bytes copied.
+  uint32_t Read(uint32_t id, void* buffer, uint32_t bufferSize);
+  // Stores n bytes as the value of record id (an existing id, or the last
+  // id + 1, which appends); returns n.
+  uint32_t Write(uint32_t id, const void* bytes, uint32_t n);
+  // Makes the file hold exactly the record ids 1 to n (new ones empty).
+  void SetRecordCount(uint32_t n);
+  // The last record id the file holds.
+  uint32_t RecordCount();
+
+  uint32_t GetFirstId(uint32_t physicalPage);
+  void SetFirstId(uint32_t physicalPage, uint32_t id);
+  // The companion file of first record ids (borrowed, may be null).
+  void SetPageIndex(FBL_EmbededFile* pageIndex) { mPageIndex = pageIndex; }
+  FBL_EmbededFile* PageIndex() const { return mPageIndex; }
+
+  uint32_t DataPages() const;
+  FBL_VarCharPage* Page() { return mPage; }
+
+ private:
+  friend class FBL_VarCharPage;
+  FBL_EmbededFile* RequirePageIndex();
+  void TrimPageIndex(uint32_t pages);
+
+  FBL_EmbededFile* mPageIndex = nullptr;
+  FBL_VarCharPage* mPage;
+};
