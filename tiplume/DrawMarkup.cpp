@@ -1,5 +1,7 @@
 #include "tiplume/DrawMarkup.h"
 
+#include "platform/vcl/core/SysUtils.h"
+
 #include <shellapi.h>
 
 #include <algorithm>
@@ -31,9 +33,9 @@ bool StartsWithIgnoreCase(const String& s, const char* prefix) {
   return true;
 }
 
-// Decimal integer with optional blanks before and a sign; false for
-// anything else, including values outside 32 bits.
-bool ParseInt(const String& s, int& value) {
+// A decimal integer (optional blanks before, optional sign) within 32
+// bits: the shell icon sources that are indexes.
+bool ParseDecimal(const String& s, int& value) {
   size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
   bool negative = false;
@@ -112,7 +114,7 @@ SIZE ImageOf(LineContext& c, const String& src, Pass pass, int x, int top) {
   bool drawing = pass == Pass::Draw;
   if (StartsWithIgnoreCase(src, "idx:")) {
     int index;
-    if (c.images && ParseInt(src.substr(4), index)) {
+    if (c.images && TryStrToInt(src.substr(4), index)) {
       size = {c.images->Width(), c.images->Height()};
       if (drawing) {
         if (c.stretch) {
@@ -243,7 +245,7 @@ bool HandleTag(LineContext& c, Pass pass, bool hitTest, String& markup, const TR
         if (PosIgnoreCase("size", tag)) {
           c.remembered->SetSize(font->Size());
           int size;
-          if (ParseInt(MarkupAttributeValue(tag, "size"), size)) font->SetSize(size);
+          if (TryStrToInt(MarkupAttributeValue(tag, "size"), size)) font->SetSize(size);
         }
         break;
       case 'H':
@@ -259,7 +261,7 @@ bool HandleTag(LineContext& c, Pass pass, bool hitTest, String& markup, const TR
           SetStyle(font, fsItalic, true);
         } else if (StartsWithIgnoreCase(tag, "<IND")) {
           int n;
-          if (ParseInt(MarkupAttributeValue(tag, "x"), n) && n > line.width) {
+          if (TryStrToInt(MarkupAttributeValue(tag, "x"), n) && n > line.width) {
             line.width = n;
             // Measuring counts n from the line's left edge; drawing does the
             // same so that both passes agree on every line, aligned or not.
@@ -448,7 +450,7 @@ void DrawShellIcon(TCanvas* Canvas, int X, int Y, const String& Source, bool Lar
   UINT flags = SHGFI_SYSICONINDEX | (Large ? SHGFI_LARGEICON : SHGFI_SMALLICON);
   int index = 0;
   HIMAGELIST list;
-  if (ParseInt(Source, index)) {
+  if (ParseDecimal(Source, index)) {
     // Any request hands back the system list; ask for a folder's.
     list = reinterpret_cast<HIMAGELIST>(SHGetFileInfoA(
         "folder", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info, flags | SHGFI_USEFILEATTRIBUTES));

@@ -35,7 +35,7 @@ for n in 1 2 3; do
   rm -f "$shot"
   ( cd "$build/tiplume" && wine explorer /desktop=tiplume,1024x768 tiplume.exe /point "$n" ) &
   pid=$!
-  sleep 5
+  sleep 6.5
   xwd -root -silent | convert xwd:- "$shot" || status=1
   wait "$pid"
   if [ -s "$shot" ]; then echo "saved $shot"; else echo "no screenshot for hint $n" >&2; status=1; fi

@@ -63,32 +63,26 @@ void OpenGuard::Bump(int d) { FBL_CacheFileAccess::Bump(mFile, d); }
 // ---------------------------------------------------------------------------
 // Block operations
 
-// Load and WriteBack hand the file a scratch copy, not the block's data: the
-// file's raw operation may itself need cache blocks (a container's segment
-// map), and making room may compact the memory and move this block's data
-// while the raw call runs. The block is pinned meanwhile so it is never the
-// victim of a nested eviction. One scratch buffer per nesting depth, made on
-// first use and kept.
+// Load and WriteBack hand the file the block's own data. The file's raw
+// operation may itself need cache blocks (an embedded file's container reads
+// and writes its segment map), so while one runs the block is pinned (never
+// a victim of a nested eviction) and the memory is not compacted (the data
+// must not move under the raw call); a nested allocation that finds no room
+// at the end frees unheld blocks from the end instead.
 void FBL_CacheBlock::Load() {
   FBL_Cache* cache = gFBL_Cache;
   TempHolder temp;
   bool pinned = mHolder == nullptr;
   if (pinned) mHolder = &temp;
+  ++cache->mIoDepth;
   struct Unpin {
-    FBL_CacheBlock* b; bool pinned;
-    ~Unpin() { if (pinned) b->mHolder = nullptr; }
-  } unpin{this, pinned};
+    FBL_CacheBlock* b; FBL_Cache* c; bool pinned;
+    ~Unpin() { if (pinned) b->mHolder = nullptr; --c->mIoDepth; }
+  } unpin{this, cache, pinned};
   if (mCapacity != 0) {
     uint32_t len = mFile->Length();
     uint32_t want = len > mOffset ? std::min(mCapacity, len - mOffset) : 0;
-    if (want) {
-      FBL_Cache::Scratch scratch(cache, want);
-      uint32_t got = mFile->RawRead(scratch.data, mOffset, want);
-      std::memcpy(mData, scratch.data, got);
-      mValid = got;
-    } else {
-      mValid = 0;
-    }
+    mValid = want ? mFile->RawRead(mData, mOffset, want) : 0;
   }
 }
 
@@ -105,39 +99,21 @@ void FBL_CacheBlock::WriteBack() {
   TempHolder temp;
   bool pinned = mHolder == nullptr;
   if (pinned) mHolder = &temp;
+  ++cache->mIoDepth;
   try {
-    FBL_Cache::Scratch scratch(cache, to - from);
-    std::memcpy(scratch.data, mData + from, to - from);
     OpenGuard guard(mFile);
-    mFile->RawWrite(scratch.data, mOffset + from, to - from);
+    mFile->RawWrite(mData + from, mOffset + from, to - from);
   } catch (...) {
+    --cache->mIoDepth;
     if (pinned) mHolder = nullptr;
     mDirty = 1;
     mDirtyFrom = std::min(mDirtyFrom, from);
     mDirtyTo = std::max(mDirtyTo, to);
     throw;
   }
+  --cache->mIoDepth;
   if (pinned) mHolder = nullptr;
 }
-
-FBL_Cache::Scratch::Scratch(FBL_Cache* c, uint32_t size) : cache(c) {
-  uint32_t depth = c->mScratchDepth++;
-  if (depth >= kMaxScratch) {
-    --c->mScratchDepth;
-    throw xFBL_Exception(kFBL_ErrMissingObject, "cache nesting too deep");
-  }
-  if (c->mScratchSize[depth] < size) {
-    delete[] c->mScratch[depth];
-    c->mScratch[depth] = nullptr;
-    c->mScratchSize[depth] = 0;
-    uint32_t n = std::max<uint32_t>(size, 65536 + 1024);
-    c->mScratch[depth] = new uint8_t[n];
-    c->mScratchSize[depth] = n;
-  }
-  data = c->mScratch[depth];
-}
-
-FBL_Cache::Scratch::~Scratch() { --cache->mScratchDepth; }
 
 // ---------------------------------------------------------------------------
 // Creation and destruction
@@ -173,7 +149,6 @@ FBL_Cache::~FBL_Cache() {
   mFreeHead = mFreeTail = nullptr;
   mLruHead = mLruTail = nullptr;
   mHandleEnd = mHandles;
-  for (uint8_t* p : mScratch) delete[] p;
   delete[] mPool;
   delete[] mHandles;
   delete[] mMemory;
@@ -309,6 +284,11 @@ FBL_CacheHandle FBL_Cache::AllocBlock(uint32_t dataSize) {
     if (mUsable < end || mUsable - end < need) {
       Compact();
       end = EndOfLast();
+      if (mUsable < end || mUsable - end < need) {  // no compaction during I/O
+        FreeSlot(slot);
+        ++mHandlesInUse;  // FreeSlot counted a slot that was never in use
+        return nullptr;
+      }
     }
     b = NewHeader();
     b->mBase = end;
@@ -327,7 +307,7 @@ FBL_CacheHandle FBL_Cache::AllocBlock(uint32_t dataSize) {
 }
 
 void FBL_Cache::Compact() {
-  if (!mFreeHead) return;
+  if (!mFreeHead || mIoDepth > 0) return;
   FBL_CacheBlock* first = nullptr;
   for (FBL_CacheBlock* b = mLast; b; b = b->mPrev)
     if (b->mSize < 0) first = b;
@@ -469,12 +449,27 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
   uint32_t dataSize = size + (offset - start);
   dataSize = (dataSize + kGranule - 1) / kGranule * kGranule;
 
-  FBL_CacheHandle after = file->mFirstBlock;
-  while (after && (*after)->mOffset <= start) after = (*after)->mFileNext;
+  // The first block of the file that starts after `start`, searched from
+  // the nearer end of the chain (appending is the common case).
+  FBL_CacheHandle after = nullptr;
+  if (file->mLastBlock && (*file->mLastBlock)->mOffset > start &&
+      file->mFirstBlock && start - std::min(start, (*file->mFirstBlock)->mOffset) <
+                               (*file->mLastBlock)->mOffset - start) {
+    after = file->mFirstBlock;
+    while (after && (*after)->mOffset <= start) after = (*after)->mFileNext;
+  } else {
+    for (FBL_CacheHandle h = file->mLastBlock; h && (*h)->mOffset > start;
+         h = (*h)->mFilePrev)
+      after = h;
+  }
   if (after && (*after)->mOffset - start <= dataSize)
     dataSize = (*after)->mOffset - start;
 
   FBL_CacheHandle h = AllocBlock(dataSize);
+  while (!h && mIoDepth > 0 && mLast && mLast->mSize > 0 && !mLast->mHolder) {
+    FreeBlock(mLast->mHandle);
+    h = AllocBlock(dataSize);
+  }
   if (!h) throw xFBL_Exception(kFBL_ErrMissingObject, "no room in the cache");
   FBL_CacheBlock* b = *h;
   b->mFile = file;
@@ -513,8 +508,13 @@ FBL_CacheHandle FBL_Cache::GetPage(FBL_File* file, uint32_t offset,
   if (file->mCurrentBlock && covers(file->mCurrentBlock)) {
     hit = file->mCurrentBlock;
   } else {
+    // Search from the nearer end of the chain: the found block is the same
+    // either way, and sequential work stays at one end.
     FBL_CacheHandle found = nullptr;
-    if (offset <= file->Length() / 2) {
+    bool forwards = file->mFirstBlock && file->mLastBlock &&
+                    offset - std::min(offset, (*file->mFirstBlock)->mOffset) <
+                        std::max(offset, (*file->mLastBlock)->mOffset) - offset;
+    if (forwards) {
       for (FBL_CacheHandle h = file->mFirstBlock; h; h = (*h)->mFileNext) {
         if ((*h)->mOffset > offset) break;
         if (covers(h)) { found = h; break; }
@@ -655,8 +655,18 @@ void FBL_Cache::FlushFile(FBL_File* file, FBL_CacheHandle stop) {
 }
 
 void FBL_Cache::FlushAll() {
-  for (FBL_CacheHandle h = mLruHead; h; h = (*h)->mOlder)
-    if ((*h)->mDirty) (*h)->WriteBack();
+  // A write-back may touch other blocks (a container's map) and move them
+  // on the LRU chain behind the walk; walk again until a pass finds nothing.
+  for (int pass = 0; pass < 8; ++pass) {
+    bool wrote = false;
+    for (FBL_CacheHandle h = mLruHead; h; h = (*h)->mOlder) {
+      if ((*h)->mDirty) {
+        (*h)->WriteBack();
+        wrote = true;
+      }
+    }
+    if (!wrote) break;
+  }
 }
 
 void FBL_Cache::DropFilePages(FBL_File* file, FBL_CacheHandle stop) {
@@ -698,4 +708,21 @@ void FBL_Cache::TrimFile(FBL_File* file, uint32_t n, bool tellHolder) {
     }
     h = prev;
   }
+}
+
+FBL_CacheHandle FBL_Cache::FindBlock(FBL_File* file, uint32_t offset) const {
+  FBL_CacheHandle first = file->mFirstBlock, last = file->mLastBlock;
+  if (!first) return nullptr;
+  auto covers = [offset](FBL_CacheHandle h) {
+    return offset >= (*h)->mOffset && offset - (*h)->mOffset < (*h)->mCapacity;
+  };
+  if (offset - std::min(offset, (*first)->mOffset) <
+      std::max(offset, (*last)->mOffset) - offset) {
+    for (FBL_CacheHandle h = first; h && (*h)->mOffset <= offset; h = (*h)->mFileNext)
+      if (covers(h)) return h;
+  } else {
+    for (FBL_CacheHandle h = last; h; h = (*h)->mFilePrev)
+      if ((*h)->mOffset <= offset) return covers(h) ? h : nullptr;
+  }
+  return nullptr;
 }

@@ -73,6 +73,7 @@ class FBL_CacheBlock {
   FBL_CacheHandle Handle() const { return mHandle; }
   // Next block of the same file, by offset.
   FBL_CacheHandle FileNext() const { return mFileNext; }
+  FBL_CacheHandle FilePrev() const { return mFilePrev; }
 
  private:
   friend class FBL_Cache;
@@ -133,6 +134,9 @@ class FBL_Cache {
   // at or after n without write-back (telling the holder event 2 only when
   // tellHolder) and cuts a straddling block's valid and dirty range to n.
   void TrimFile(FBL_File* file, uint32_t n, bool tellHolder);
+  // The block of file that covers offset, or null; searched from the nearer
+  // end of the file's chain; the LRU order is left alone.
+  FBL_CacheHandle FindBlock(FBL_File* file, uint32_t offset) const;
   // Frees one block (writes it back when dirty, tells its holder event 2).
   void FreeBlock(FBL_CacheHandle h);
 
@@ -184,16 +188,7 @@ class FBL_Cache {
   FBL_CacheHandle mLruHead = nullptr;
   FBL_CacheHandle mLruTail = nullptr;
   friend class FBL_CacheBlock;
-  struct Scratch {
-    Scratch(FBL_Cache* c, uint32_t size);
-    ~Scratch();
-    FBL_Cache* cache;
-    uint8_t* data;
-  };
-  static constexpr uint32_t kMaxScratch = 16;
-  uint8_t* mScratch[kMaxScratch] = {};
-  uint32_t mScratchSize[kMaxScratch] = {};
-  uint32_t mScratchDepth = 0;
+  uint32_t mIoDepth = 0;  // raw reads/writes of blocks in progress
   FBL_CacheBlock* mPool = nullptr;
   FBL_CacheBlock* mSpare = nullptr;
   int mEvictDepth = 0;

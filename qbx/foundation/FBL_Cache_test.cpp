@@ -51,7 +51,10 @@ class Recorder : public FBL_BlockLocker {
 
 class CacheTest : public ::testing::Test {
  protected:
-  void SetUp() override { FBL_CreateCache(1048576); }
+  void SetUp() override {
+    FBL_DestroyCache();  // a cache another test left behind
+    FBL_CreateCache(1048576);
+  }
   void TearDown() override { FBL_DestroyCache(); }
   FBL_Cache& C() { return *gFBL_Cache; }
 };
@@ -269,4 +272,33 @@ TEST_F(CacheTest, MarkDirtyWidensTheRange) {
   EXPECT_EQ(f.bytes[12], 3);
 }
 
+}  // namespace
+
+namespace {
+class CacheScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FBL_DestroyCache();  // a cache another test left behind
+    FBL_CreateCache(1048576);
+  }
+  void TearDown() override { FBL_DestroyCache(); }
+};
+
+TEST_F(CacheScanTest, AMissInsideTheScanWindowLoadsUpToItsEnd) {
+  MemFile f;
+  f.bytes.assign(100000, 2);
+  f.Open();
+  f.SetReadAhead(0, 30000);
+  f.SetPosition(77);
+  FBL_CacheHandle h = gFBL_Cache->GetPage(&f, 0, 10, false);
+  EXPECT_EQ((*h)->Capacity(), 30720u);
+  EXPECT_EQ((*h)->Valid(), 30720u);
+  EXPECT_EQ(f.GetPosition(), 77u);
+  f.SetCacheLimit(4096);
+  FBL_CacheHandle h2 = gFBL_Cache->GetPage(&f, 30720 - 1, 10, false);  // inside h
+  EXPECT_EQ(h2, h);
+  gFBL_Cache->DropFilePages(&f);
+  FBL_CacheHandle h3 = gFBL_Cache->GetPage(&f, 8192, 10, false);
+  EXPECT_EQ((*h3)->Capacity(), 4096u);
+}
 }  // namespace

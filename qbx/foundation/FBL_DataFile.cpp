@@ -120,6 +120,12 @@ FBL_DataFile::FBL_DataFile(const char* path, FBL_DataFileHost* host)
 }
 
 FBL_DataFile::~FBL_DataFile() {
+  // The last entry changes may still be cached only; once the file is closed
+  // they could no longer reach it.
+  try {
+    if (IsOpen() && !IsReadOnly()) mFilesTable->Flush();
+  } catch (...) {
+  }
   try {
     mFilesTable->Close();
   } catch (...) {
@@ -415,7 +421,8 @@ void FBL_DataFile::CreateEmbedded(FBL_EmbededFile* file) {
   FlushCachedOnly();
 }
 
-void FBL_DataFile::ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero) {
+void FBL_DataFile::ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero,
+                               bool flushTable) {
   uint32_t seg = mHeader.segmentSize;
   uint32_t last = LastSegmentOf(file);
   std::vector<uint32_t> added;
@@ -446,7 +453,7 @@ void FBL_DataFile::ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero) {
       for (uint32_t s : added) WriteZeros(SegmentOffset(s), seg);
   }
   WriteEntry(file->mEntry, file->mEntryIndex);
-  if (file != mFilesTable) mFilesTable->Flush();
+  if (flushTable && file != mFilesTable) mFilesTable->Flush();
   FlushCachedOnly();
 }
 
@@ -502,7 +509,8 @@ uint32_t FBL_DataFile::GrowSegmentMap() {
     if (!owned) {
       uint32_t segments = SegmentCountOfFile();
       for (uint32_t s = 1; s <= segments && s <= mHeader.mapSegments * (seg / 4); ++s) {
-        if (s != N && MapEntry(s) == T) {
+        // T's own entry now names itself as a map segment: not a link.
+        if (s != N && s != T && MapEntry(s) == T) {
           SetMapEntry(s, N);
           break;
         }
@@ -628,7 +636,9 @@ uint32_t FBL_DataFile::WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
     uint32_t need = (end - 1) / seg + 1;
     if (need > file->mEntry.segmentCount) {
       // A write past the end leaves a gap: its new segments must be zeros.
-      ExtendChain(file, need - file->mEntry.segmentCount, offset > length);
+      // The entry reaches the files table once, when the write is done (the
+      // embedded file flushes the table after every raw write).
+      ExtendChain(file, need - file->mEntry.segmentCount, offset > length, false);
       extended = true;
     }
   }
@@ -653,11 +663,12 @@ uint32_t FBL_DataFile::WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
     // anyway (the next block of a sequential write) are skipped.
     uint32_t from = end;
     uint32_t segEnd = end + (seg - lastEnd);
-    for (FBL_CacheHandle h = file->FirstBlock(); h; h = (*h)->FileNext()) {
+    for (FBL_CacheHandle h = gFBL_Cache->FindBlock(file, from); h && from < segEnd;
+         h = (*h)->FileNext()) {
       FBL_CacheBlock* b = *h;
-      if (!b->Dirty()) continue;
       uint32_t d0 = b->Offset() + b->DirtyFrom(), d1 = b->Offset() + b->DirtyTo();
-      if (d0 <= from && d1 > from) from = d1;
+      if (!b->Dirty() || d0 > from || d1 <= from) break;
+      from = d1;
     }
     if (from < segEnd)
       WriteZeros(SegmentOffset(lastSeg) + lastEnd + (from - end), segEnd - from);

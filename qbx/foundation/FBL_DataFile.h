@@ -99,7 +99,7 @@ class FBL_DataFile : public FBL_FileWin {
  private:
   void CheckVersion();
   void DeleteTemporaryFiles();
-  void ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero);
+  void ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero, bool flushTable = true);
   // Returns the segment that took over the moved one's bytes and links.
   uint32_t GrowSegmentMap();
   void FollowMovedSegment(uint32_t from, uint32_t to);

@@ -291,6 +291,38 @@ TEST_F(DataFileTest, FirstMapGrowthMovesTheFilesTable) {
   EXPECT_EQ(back, data);
 }
 
+TEST_F(DataFileTest, MapGrowthInTheOtherByteOrder) {
+  std::string p = Path("gbe.qdb");
+  WriteAll(p, BigEndianContainer());
+  std::vector<uint8_t> data(300 * 1024);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 5 + i / 1009);
+  {
+    FBL_DataFile d(p.c_str(), nullptr);
+    d.Open();
+    FBL_EmbededFile f(&d, 5, FBL_FileIdHighHalf(3, 2));
+    f.Open();
+    f.SetPosition(10);
+    f.Write(data.data(), static_cast<uint32_t>(data.size()));
+    f.Flush();
+    f.Close();
+    d.Flush();
+    d.Close();
+  }
+  std::vector<uint8_t> b = ReadAll(p);
+  EXPECT_EQ(BE32(b, 12), 2u);          // map segments
+  EXPECT_EQ(BE32(b, 20), 257u);        // the files table moved out of segment 2
+  EXPECT_EQ(BE32(b, 1024 + 4), 2u);    // segment 2 is the map's now
+  FBL_DataFile d(p.c_str(), nullptr);
+  d.Open();
+  FBL_EmbededFile f(&d, 5, FBL_FileIdHighHalf(3, 2));
+  f.Open();
+  ASSERT_EQ(f.Length(), data.size() + 10);
+  std::vector<uint8_t> back(data.size() + 10);
+  f.Read(back.data(), static_cast<uint32_t>(back.size()));
+  EXPECT_EQ(0, std::memcmp(back.data(), "0123456789", 10));
+  EXPECT_EQ(0, std::memcmp(back.data() + 10, data.data(), data.size()));
+}
+
 TEST_F(DataFileTest, TemporaryFilesAreGoneAfterReopening) {
   std::string p = Path("t.qdb");
   {
@@ -325,6 +357,27 @@ TEST_F(DataFileTest, ReadsOfAClosedEmbeddedFileAre307) {
   EXPECT_EQ(CodeOf([&] { d.ReadEmbedded(&f, b, 0, 4); }), 307);
   EXPECT_EQ(CodeOf([&] { d.WriteEmbedded(&f, b, 0, 4); }), 307);
   d.Close();
+}
+
+TEST_F(DataFileTest, DestroyingAnOpenContainerKeepsTheLastEntryChange) {
+  std::string p = Path("k.qdb");
+  {
+    FBL_DataFile d(p.c_str(), nullptr);
+    d.Create(1024, 0);
+    d.Open();
+    FBL_EmbededFile f(&d, 1, kTableHigh);
+    f.Create();
+    f.Open();
+    f.SetLength(2000);  // the entry is rewritten in the cache only
+    f.Close();
+    d.Flush();
+  }
+  FBL_DataFile d(p.c_str(), nullptr);
+  d.Open();
+  FBL_EmbededFile f(&d, 1, kTableHigh);
+  f.Open();
+  EXPECT_EQ(f.Length(), 2000u);
+  EXPECT_EQ(f.Entry().segmentCount, 2u);
 }
 
 }  // namespace

@@ -200,3 +200,138 @@ TEST_F(EmbededFileTest, ShorterLengthDropsCachedBytesPastTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// The database side of a read-only container: a temporary container made on
+// first demand.
+class TempHost : public FBL_DataFileHost {
+ public:
+  explicit TempHost(std::string path) : mPath(std::move(path)) {}
+  bool DataTransform() const override { return false; }
+  FBL_DataFile* TemporaryContainer() override {
+    if (!mTemp) {
+      mTemp.reset(new FBL_DataFile(mPath.c_str(), this));
+      mTemp->Create(32768, 0);
+      mTemp->Open();
+    }
+    return mTemp.get();
+  }
+  std::string mPath;
+  std::unique_ptr<FBL_DataFile> mTemp;
+};
+
+class ReadOnlyContainerTest : public StorageTest {};
+
+TEST_F(ReadOnlyContainerTest, FilesMoveToTheTemporaryContainerAndDeleteDoesNothing) {
+  std::string p = Path("ro.qdb");
+  {
+    FBL_DataFile d(p.c_str(), nullptr);
+    d.Create(1024, 0);
+    d.Open();
+    FBL_EmbededFile f(&d, 1, kCol);
+    f.Create();
+    d.Close();
+  }
+  TempHost host(Path("qbt_temp"));
+  os::SetWriteRefusedForTest(true);
+  {
+    FBL_DataFile d(p.c_str(), &host);
+    d.Open();
+    ASSERT_TRUE(d.IsReadOnly());
+    FBL_EmbededFile keep(&d, 1, kCol);
+    keep.Delete();  // refused quietly
+    EXPECT_TRUE(keep.Exists());
+    os::SetWriteRefusedForTest(false);  // the temporary folder is writable
+    FBL_EmbededFile index(&d, 2, FBL_FileIdHighHalf(5, 1));
+    index.MoveToTempFile();
+    EXPECT_EQ(index.Container(), host.mTemp.get());
+    EXPECT_EQ(d.EmbeddedFiles().Find(&index), 0u);
+    index.Create();
+    index.Open();
+    index.Write("key", 3);
+    index.Flush();
+    EXPECT_EQ(index.Entry().length, 3u);
+    index.Close();
+    d.Close();
+  }
+  host.mTemp.reset();
+}
+
+}  // namespace
+
+namespace {
+class EmbededStressTest : public StorageTest {};
+
+// Three files written in turns, together well beyond the 1 MiB cache, in a
+// container of 1 KiB segments: evictions write blocks back in LRU order
+// while the segment map grows several times underneath.
+TEST_F(EmbededStressTest, InterleavedFilesLargerThanTheCacheSurvive) {
+  std::string p = Path("stress.qdb");
+  const uint32_t kSize = 600 * 1024, kStep = 3000;
+  {
+    FBL_DataFile d(p.c_str(), nullptr);
+    d.Create(1024, 0);
+    d.Open();
+    std::vector<std::unique_ptr<FBL_EmbededFile>> files;
+    for (uint32_t i = 0; i < 3; ++i) {
+      files.emplace_back(new FBL_EmbededFile(&d, i + 1, kCol));
+      files.back()->Create();
+      files.back()->Open();
+    }
+    std::vector<uint8_t> chunk(kStep);
+    for (uint32_t at = 0; at < kSize; at += kStep) {
+      for (uint32_t i = 0; i < 3; ++i) {
+        uint32_t n = std::min(kStep, kSize - at);
+        for (uint32_t k = 0; k < n; ++k) chunk[k] = uint8_t((at + k) * (i + 3) + i);
+        files[i]->Write(chunk.data(), n);
+      }
+    }
+    gFBL_Cache->FlushAll();
+    EXPECT_GT(d.Header().mapSegments, 5u);
+    for (auto& f : files) f->Close();
+    files.clear();
+    d.Flush();
+    d.Close();
+  }
+  FBL_DataFile d(p.c_str(), nullptr);
+  d.Open();
+  for (uint32_t i = 0; i < 3; ++i) {
+    FBL_EmbededFile f(&d, i + 1, kCol);
+    f.Open();
+    ASSERT_EQ(f.Length(), kSize) << i;
+    std::vector<uint8_t> back(kSize);
+    f.Read(back.data(), kSize);
+    for (uint32_t k = 0; k < kSize; ++k)
+      ASSERT_EQ(back[k], uint8_t(k * (i + 3) + i)) << "file " << i << " byte " << k;
+  }
+  // The middle file goes; a new one takes its scattered segments.
+  FBL_EmbededFile(&d, 2, kCol).Delete();
+  {
+    FBL_EmbededFile f(&d, 4, kCol);
+    f.Create();
+    f.Open();
+    f.SetPosition(kSize / 2);  // a gap first, over reused segments
+    std::vector<uint8_t> tail(kSize / 2, 0x5A);
+    f.Write(tail.data(), kSize / 2);
+    f.Flush();
+    f.Close();
+  }
+  gFBL_Cache->FlushAll();
+  for (uint32_t i : {0u, 2u}) {
+    FBL_EmbededFile f(&d, i + 1, kCol);
+    gFBL_Cache->DropFilePages(&f);
+    f.Open();
+    std::vector<uint8_t> back(kSize);
+    f.Read(back.data(), kSize);
+    for (uint32_t k = 0; k < kSize; ++k)
+      ASSERT_EQ(back[k], uint8_t(k * (i + 3) + i)) << "file " << i << " byte " << k;
+  }
+  FBL_EmbededFile f(&d, 4, kCol);
+  f.Open();
+  std::vector<uint8_t> back(kSize);
+  f.Read(back.data(), kSize);
+  for (uint32_t k = 0; k < kSize; ++k)
+    ASSERT_EQ(back[k], k < kSize / 2 ? 0 : 0x5A) << "new file byte " << k;
+}
+}  // namespace

@@ -44,22 +44,31 @@ void FBL_File::ResetFields() {
   mCacheLimit = 0;
 }
 
+// The new position is taken from the one the call started at: making room
+// in the cache may write other files back, and a files table written back
+// meanwhile moves its own position.
 uint32_t FBL_File::Read(void* buffer, uint32_t count) {
-  uint32_t got = Cache().ReadCached(this, mPosition, count, buffer);
-  if (got < count) throw kShortRead;
-  mPosition += count;
+  uint32_t at = mPosition;
+  uint32_t got = Cache().ReadCached(this, at, count, buffer);
+  if (got < count) {
+    mPosition = at;
+    throw kShortRead;
+  }
+  mPosition = at + count;
   return count;
 }
 
 uint32_t FBL_File::ReadUntil(void* buffer, uint32_t count, uint8_t stopByte) {
-  uint32_t got = Cache().ReadCached(this, mPosition, count, buffer, stopByte);
-  mPosition += got;
+  uint32_t at = mPosition;
+  uint32_t got = Cache().ReadCached(this, at, count, buffer, stopByte);
+  mPosition = at + got;
   return got;
 }
 
 uint32_t FBL_File::Write(const void* source, uint32_t count) {
-  uint32_t put = Cache().WriteCached(this, mPosition, count, source);
-  mPosition += count;
+  uint32_t at = mPosition;
+  uint32_t put = Cache().WriteCached(this, at, count, source);
+  mPosition = at + count;
   if (mPosition > Length()) mLength = mPosition;
   return put;
 }

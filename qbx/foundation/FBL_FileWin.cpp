@@ -110,18 +110,17 @@ uint32_t FBL_FileWin::Seek(uint32_t offset, int origin) {
   return static_cast<uint32_t>(pos);
 }
 
+// Seek and transfer in one positional call where the system has one.
 uint32_t FBL_FileWin::RawRead(void* buffer, uint32_t offset, uint32_t count) {
-  Seek(offset, 0);
   uint32_t got = 0;
-  if (uint32_t err = os::FileRead(mHandle, buffer, count, &got)) ThrowSystem(err);
+  if (uint32_t err = os::FileReadAt(mHandle, offset, buffer, count, &got)) ThrowSystem(err);
   return got;
 }
 
 uint32_t FBL_FileWin::RawWrite(const void* buffer, uint32_t offset, uint32_t count) {
   if (mLength < offset + count) SetLength(offset + count);
-  Seek(offset, 0);
   uint32_t put = 0;
-  if (uint32_t err = os::FileWrite(mHandle, buffer, count, &put)) ThrowSystem(err);
+  if (uint32_t err = os::FileWriteAt(mHandle, offset, buffer, count, &put)) ThrowSystem(err);
   return put;
 }
 

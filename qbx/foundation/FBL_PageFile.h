@@ -9,10 +9,10 @@
 // (PageObject) and the meaning of the entries' run bits. The byte layout is
 // described in FBL_PageFile.cpp.
 //
-// The inventory is a part of the page file. Subclasses whose page object
-// keeps pointers into its cache block forward the cache's events from their
-// Notify with ForwardBlockEvent (and so accept that a pinned block may be
-// dropped under memory pressure).
+// The inventory is a part of the page file. The page file is the holder of
+// the block its page object pins; its Notify forwards the cache's events for
+// that block to the page object (re-attach on a move, release on a drop), so
+// a pinned block may be taken away under memory pressure.
 //
 // Errors: xFBL_SXCorrupted 370 for an inventory that does not fit its pages
 // (more entries than the inventory pages hold, an inventory page count
@@ -113,8 +113,8 @@ class FBL_PageFile : public FBL_EmbededFile {
   bool Foreign() const;
 
  protected:
-  // For Notify overrides: event 1 re-attaches and event 2 releases the page
-  // object when the block is its pinned block.
+  // Event 1 re-attaches and event 2 releases the page object when the block
+  // is its pinned block (for subclasses that replace Notify).
   void ForwardBlockEvent(int event, FBL_CacheBlock* block);
 
   uint16_t mInventoryPages = 0;

@@ -8,9 +8,8 @@
 // order; on a container of the other byte order they go back to file order
 // (SwapBeforeStore) whenever the page is released, another page is loaded or
 // the file is flushed, and come to machine order (SwapAfterLoad) when it is
-// loaded. The cache may move or drop the pinned block; page files whose
-// page objects keep pointers into it forward those events (FBL_PageFile::
-// ForwardBlockEvent) to BlockMoved and Release.
+// loaded. The cache may move or drop the pinned block; the page file, its
+// holder, forwards those events to BlockMoved and Release.
 //
 // The page file must outlive the page object. A loaded page always lies
 // wholly inside its cache block: when the block that holds the page's first

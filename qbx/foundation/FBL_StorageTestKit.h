@@ -59,6 +59,7 @@ class StorageTest : public ::testing::Test {
                .string();
     fs::remove_all(mDir);
     fs::create_directories(mDir);
+    FBL_DestroyCache();  // a cache another test left behind
     FBL_CreateCache(1048576);
     ASSERT_NE(gFBL_Cache, nullptr);
   }

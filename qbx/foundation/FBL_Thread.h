@@ -19,7 +19,9 @@
 //   delete / scope end    registry entry and id released (under the lock)
 // and only then may the caller destroy a task the thread does not own.
 // RunTaskOnThread does all of this for one task. The thread object is never
-// deleted by the thread itself.
+// deleted by the thread itself. Construction, destruction and ThreadCount
+// take the kernel lock for a moment, so on a client thread they wait while
+// a kernel thread runs without reaching a yield.
 //
 // A task that throws on a kernel thread does not end the process: an
 // xFBL_Exception becomes the task's result (its code), a plain integer (the

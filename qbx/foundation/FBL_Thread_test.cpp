@@ -2,8 +2,9 @@
 //
 // The hand-over between a kernel thread and the client that waits for it
 // is checked under ThreadSanitizer in the native build, in a separate run:
-//   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-//     -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+//   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug
+//         -DCMAKE_CXX_FLAGS=-fsanitize=thread
+//         -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
 //   cmake --build build-tsan --target qbx_foundation_test
 //   build-tsan/qbx/foundation/qbx_foundation_test --gtest_filter='KernelThread*'
 #include "qbx/foundation/FBL_Thread.h"
@@ -135,15 +136,18 @@ TEST_F(KernelThread, WaitOutlastsAStopRequest) {
   EXPECT_EQ(task.GetState(), FBL_Task::kFinished);
 }
 
-// An operating-system thread that cannot be made (here: a stack larger
-// than the address space allows) is an error, and leaves no id behind.
+// An operating-system thread that cannot be made is an error with the
+// system's code, and leaves no id or registry entry behind.
 TEST_F(KernelThread, FailedCreationIsAnError) {
+  OS_FailNextThreadCreation(8);
+  FunctionTask task([](FBL_Task*) {});
   try {
-    FBL_Thread thread(0xFFFFF000u, FBL_Thread::kModeThread);
-    GTEST_SKIP() << "this platform grants the stack";
+    RunTaskOnThread(&task);
+    FAIL() << "no error";
   } catch (const xFBL_Exception& e) {
-    EXPECT_NE(e.GetCode(), 0);
+    EXPECT_EQ(e.GetCode(), 8);
   }
+  EXPECT_EQ(task.GetState(), FBL_Task::kNew);
   FBL_Thread next(0, FBL_Thread::kModeNoThread);
   EXPECT_EQ(next.Id(), 1);
   EXPECT_EQ(next.ThreadCount(), 1u);

@@ -205,13 +205,15 @@ FBL_VarCharPage::Place FBL_VarCharPage::Locate(uint32_t id) {
 
 uint32_t FBL_VarCharPage::MakeRoom(uint32_t id, uint32_t n) {
   const uint32_t s = PageSize();
+  // A page holds at least its count and two offsets beside one value; a
+  // longer value fits no page and is refused before anything changes.
+  if (n > s - 12) throw xFBL_Exception(kFBL_ErrBadArgument);
   for (;;) {
     const uint32_t c = Count();
     if (id < mFirstId) throw xFBL_SXCorrupted();
     const uint32_t k = id - mFirstId;
     if (c == 0) {
       if (k != 0) throw xFBL_Exception(kFBL_ErrBadArgument);
-      if (n > s - 12) throw xFBL_Exception(kFBL_ErrBadArgument);
       SetCount(1);
       SetOffsetAt(0, 0);
       SetOffsetAt(1, n);

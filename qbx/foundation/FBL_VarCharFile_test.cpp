@@ -242,7 +242,7 @@ TEST(VarCharFileCacheTest, WorksInATinyCache) {
   FBL_CreateCache(38912 + 12 * 1024);
   ASSERT_NE(gFBL_Cache, nullptr);
   {
-    Container c(false);
+    Container c(false, 4096, false);
     std::vector<std::string> model;
     std::mt19937 rng(7);
     VarChar v(c.get(), 200);
@@ -262,6 +262,21 @@ TEST(VarCharFileCacheTest, WorksInATinyCache) {
   }
   FBL_DestroyCache();
   if (before != 0) FBL_CreateCache(before);
+}
+
+TEST(VarCharFileReadTest, ValuesLongerThanAPageAreRefusedWithoutChange) {
+  Container c(false);
+  VarChar v(c.get());
+  v.Create();
+  v.Put(1, "a");
+  const std::string fits(1012, 'f'), tooLong(1013, 'x');
+  EXPECT_EQ(ErrorOf([&] { v.Put(2, tooLong); }), 307);
+  EXPECT_EQ(ErrorOf([&] { v.Put(1, tooLong); }), 307);
+  EXPECT_EQ(v.file().DataPages(), 1u);
+  EXPECT_EQ(v.file().RecordCount(), 1u);
+  v.Put(2, fits);  // alone on a page of its own
+  EXPECT_EQ(v.Get(1), "a");
+  EXPECT_EQ(v.Get(2), fits);
 }
 
 TEST(VarCharFileReadTest, ReadKeepsTheTerminatorInsideTheBuffer) {

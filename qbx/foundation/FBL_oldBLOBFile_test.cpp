@@ -65,26 +65,31 @@ TEST(OldBlobFileTest, CreateMakesAnEmptyFileOfTheFormat) {
   EXPECT_EQ(f.HeaderSegmentSize(), kSeg);
 }
 
+// The older format is never byte-swapped, also in a container of the other
+// byte order.
 TEST(OldBlobFileTest, ReadsSingleAndScatteredMultiSegmentBlobs) {
-  Container c(false);
-  const auto small = Data(40);          // fits the first segment (56 bytes)
-  const auto big = Data(56 - 12 + 3 * kSeg - 5);  // 3 further segments, last partly used
-  {
-    OldBlobWriter w(c.get(), 10);
-    w.Blob(2, {}, small, 40);
-    w.Blob(5, {9, 3, 7}, big, uint32_t(big.size()));
+  for (bool foreign : {false, true}) {
+    SCOPED_TRACE(foreign ? "foreign container" : "native container");
+    Container c(foreign);
+    const auto small = Data(40);                    // fits the first segment (56 bytes)
+    const auto big = Data(56 - 12 + 3 * kSeg - 5);  // 3 further segments, last partly used
+    {
+      OldBlobWriter w(c.get(), 10);
+      w.Blob(2, {}, small, 40);
+      w.Blob(5, {9, 3, 7}, big, uint32_t(big.size()));
+    }
+    FBL_oldBLOBFile f(c.get(), kNumber, kHigh, kSeg);
+    f.Open();
+    EXPECT_FALSE(f.IsEmpty());
+    EXPECT_EQ(f.GetLength(2), 40u);
+    EXPECT_EQ(f.GetLength(5), big.size());
+    std::vector<uint8_t> got(40);
+    f.Read(2, got.data(), 40);
+    EXPECT_EQ(got, small);
+    got.assign(big.size(), 0);
+    f.Read(5, got.data(), uint32_t(got.size()));
+    EXPECT_EQ(got, big);
   }
-  FBL_oldBLOBFile f(c.get(), kNumber, kHigh, kSeg);
-  f.Open();
-  EXPECT_FALSE(f.IsEmpty());
-  EXPECT_EQ(f.GetLength(2), 40u);
-  EXPECT_EQ(f.GetLength(5), big.size());
-  std::vector<uint8_t> got(40);
-  f.Read(2, got.data(), 40);
-  EXPECT_EQ(got, small);
-  got.assign(big.size(), 0);
-  f.Read(5, got.data(), uint32_t(got.size()));
-  EXPECT_EQ(got, big);
 }
 
 TEST(OldBlobFileTest, ReadStaysWithinTheCallersCount) {

@@ -70,9 +70,15 @@ int32_t ErrorOf(F&& f) {
 
 class Container {
  public:
-  // A new, open container of segment size seg in a temporary file.
-  explicit Container(bool foreign, uint32_t seg = 4096) {
-    if (gFBL_Cache == nullptr) FBL_CreateCache(8u << 20);
+  // A new, open container of segment size seg in a temporary file. The
+  // first container of a test starts a fresh 8 MiB cache (a cache another
+  // test left behind may be in any state) unless the test made its own.
+  explicit Container(bool foreign, uint32_t seg = 4096, bool freshCache = true) {
+    if (LiveCount() == 0 && (freshCache || gFBL_Cache == nullptr)) {
+      FBL_DestroyCache();
+      FBL_CreateCache(8u << 20);
+    }
+    ++LiveCount();
     static int serial = 0;
     path_ = (std::filesystem::temp_directory_path() /
              ("qbx_pf_" + std::to_string(reinterpret_cast<uintptr_t>(this) & 0xFFFFFF) +
@@ -90,6 +96,7 @@ class Container {
     }
     file_.reset();
     std::remove(path_.c_str());
+    --LiveCount();
   }
   Container(const Container&) = delete;
   Container& operator=(const Container&) = delete;
@@ -97,6 +104,11 @@ class Container {
   FBL_DataFile* get() { return file_.get(); }
 
  private:
+  static int& LiveCount() {
+    static int live = 0;
+    return live;
+  }
+
   // Header, map and files table of an empty container. A machine of the
   // other byte order writes byte 1 other than 2 and every number reversed.
   void WriteContainer(uint32_t seg, bool foreign) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_ValueText.h"

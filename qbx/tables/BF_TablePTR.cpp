@@ -1,6 +1,7 @@
 #include "qbx/tables/BF_TablePTR.h"
 
 #include <cstring>
+#include <utility>
 
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/tables/BF_Numeric.h"

@@ -40,8 +40,17 @@ void CivilFromDays(long long z, long long& y, unsigned& m, unsigned& d) {
 
 const long long kEpochOffset = 25569;  // 1970-01-01 as a TDateTime day
 
-// Splits into whole days and milliseconds of the day.
+// Splits into whole days and milliseconds of the day. Values outside the
+// years 1..9999 (and NaN) split as day 0 - 1899-12-30 - with no time, so
+// nothing below converts an out-of-range double to an integer.
+const double kMaxDays = 2958466.0;  // 9999-12-31 is day 2958465
+
 void Split(TDateTime DT, long long& Day, long long& MSec) {
+  if (!(std::fabs(DT) < kMaxDays)) {
+    Day = 0;
+    MSec = 0;
+    return;
+  }
   double day = std::trunc(DT);
   double frac = std::fabs(DT - day);
   MSec = static_cast<long long>(std::llround(frac * 86400000.0));
@@ -222,10 +231,8 @@ void AppendFormatted(String& Out, const String& Fmt, TDateTime DT, int Depth) {
           Out += IntToStr(mo);
         } else if (k == 2) {
           Out += Pad2(mo);
-        } else if (k == 3) {
-          Out += FormatSettings.ShortMonthNames[mo - 1];
-        } else {
-          Out += FormatSettings.LongMonthNames[mo - 1];
+        } else if (mo >= 1 && mo <= 12) {
+          Out += k == 3 ? FormatSettings.ShortMonthNames[mo - 1] : FormatSettings.LongMonthNames[mo - 1];
         }
         i += static_cast<size_t>(k);
         lastWasHour = false;

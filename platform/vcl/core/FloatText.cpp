@@ -529,10 +529,8 @@ String Str(double Value) {
   return String(d.Negative && !d.Digits.empty() ? "-" : " ") + mant + "E" + (exp < 0 ? "-" : "+") + e;
 }
 
-Int64 RoundHalfEven(double Value) { return static_cast<Int64>(std::nearbyint(Value)); }
-
-Currency Currency::FromDouble(double Value) {
-  double scaled = Value * 10000.0;
-  if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2233720368547758e18) throw EOverflow(SysConst::SOverflow);
-  return Currency{static_cast<Int64>(std::nearbyint(scaled))};
+Int64 RoundHalfEven(double Value) {
+  double r = std::nearbyint(Value);
+  if (!(std::fabs(r) < 9.2233720368547758e18)) throw EInvalidOp(SysConst::SInvalidOp);
+  return static_cast<Int64>(r);
 }

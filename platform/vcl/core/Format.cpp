@@ -46,8 +46,8 @@ String Format(const String& Fmt, const TVarRec* Args, int Count) {
   String out;
   int argIndex = 0;
   size_t i = 0, n = Fmt.size();
-  auto nextArg = [&](const String& spec) -> const TVarRec& {
-    if (argIndex < 0 || argIndex >= Count) throw EConvertError(Format(SysConst::SArgumentMissing, {spec}));
+  auto nextArg = [&](const String& Pattern) -> const TVarRec& {
+    if (argIndex < 0 || argIndex >= Count) throw EConvertError(Format(SysConst::SArgumentMissing, {Pattern}));
     return Args[argIndex++];
   };
   while (i < n) {
@@ -57,7 +57,7 @@ String Format(const String& Fmt, const TVarRec* Args, int Count) {
       ++i;
       continue;
     }
-    size_t start = i++;
+    ++i;
     if (i < n && Fmt[i] == '%') {
       out += '%';
       ++i;
@@ -106,7 +106,6 @@ String Format(const String& Fmt, const TVarRec* Args, int Count) {
     }
     if (i >= n) Invalid(Fmt);
     char type = AnsiUpperChar(Fmt[i++]);
-    String spec = Fmt.substr(start, i - start);
     const TVarRec& arg = nextArg(Fmt);
     String text;
     switch (type) {

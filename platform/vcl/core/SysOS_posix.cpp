@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/vcl/core/SysOS.h"
+#include "platform/vcl/core/SysUtils.h"
 
 std::vector<String> OsCommandLine() {
   std::vector<String> args;
@@ -32,3 +33,5 @@ Cardinal OsTickCount() {
   return static_cast<Cardinal>(static_cast<unsigned long long>(ts.tv_sec) * 1000u +
                                static_cast<unsigned long long>(ts.tv_nsec) / 1000000u);
 }
+
+bool OsLocaleFormatSettings(TFormatSettings& /*Settings*/) { return false; }

@@ -11,6 +11,13 @@ TFormatSettings FormatSettings;
 
 void ResetFormatSettings() { FormatSettings = TFormatSettings(); }
 
+bool LoadSystemFormatSettings() {
+  TFormatSettings s = FormatSettings;
+  if (!OsLocaleFormatSettings(s)) return false;
+  FormatSettings = s;
+  return true;
+}
+
 // ---- Windows-1252 case tables ----------------------------------------------------
 //
 // Upper case: a-z -> A-Z; 0x9A s-caron -> 0x8A, 0x9C oe -> 0x8C, 0x9E z-caron

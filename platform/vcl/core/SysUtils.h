@@ -3,7 +3,7 @@
 // Locale: every routine that the library makes locale-dependent reads the
 // one global FormatSettings below. Its defaults are fixed (English, '.'
 // decimals, m/d/yyyy dates) and the same in both builds; hosts and tests set
-// its fields; nothing here asks the operating system. Text forms of numbers
+// its fields; only LoadSystemFormatSettings asks the system. Text forms of numbers
 // are produced by this unit's own formatting, never by the C library's
 // locale-dependent printf family.
 //
@@ -58,6 +58,10 @@ struct TFormatSettings {
 extern TFormatSettings FormatSettings;
 // Back to the fixed defaults above.
 void ResetFormatSettings();
+// FormatSettings from the user's locale where the system has one (the
+// Win32 build); returns false and changes nothing where it has none. Not
+// called by VclCoreInitialize: a host that wants the system's forms calls it.
+bool LoadSystemFormatSettings();
 
 // ---- case (Windows-1252) ------------------------------------------------------
 
@@ -117,7 +121,7 @@ bool TryStrToFloat(const String& S, double& Value);
 // into Value; Code 0 on success, else the 1-based position of the first
 // character that does not belong to a number.
 void Val(const String& S, double& Value, int& Code);
-// Round half to even, as the library's Round.
+// Round half to even, as the library's Round; EInvalidOp beyond 64 bits and for NaN.
 Int64 RoundHalfEven(double Value);
 // The System unit's Str(X, S) for a real X without width and decimals:
 // 23 characters, " 1.50000000000000E+0000" (sign or blank, 15 digits, a

@@ -108,6 +108,10 @@ TEST_F(SysUtilsTest, FloatText) {
   EXPECT_EQ(FloatToStrF(1234567.891, ffNumber, 15, 2), "1,234,567.89");
   EXPECT_EQ(FloatToStrF(-5, ffCurrency, 15, 2), "($5.00)");
   EXPECT_EQ(CurrToStr(Currency::FromDouble(12.3456)), "12.3456");
+  EXPECT_EQ(RoundHalfEven(2.5), 2);
+  EXPECT_EQ(RoundHalfEven(-3.5), -4);
+  EXPECT_THROW(RoundHalfEven(1e19), EInvalidOp);
+  EXPECT_THROW(Currency::FromDouble(1e20), EOverflow);
 
   FormatSettings.DecimalSeparator = ',';
   EXPECT_EQ(FloatToStr(1.5), "1,5");
@@ -237,6 +241,11 @@ TEST_F(SysUtilsTest, DatesEncodeDecodeAndText) {
   EXPECT_EQ(DateToStr(d), "01.01.2000");
   EXPECT_EQ(StrToDate("2.1.2003"), EncodeDate(2003, 1, 2));
 
+  // Out-of-range values decode as day 0 instead of overflowing.
+  DecodeDate(1e300, y, m, dd);
+  EXPECT_EQ(y * 10000 + m * 100 + dd, 18991230);
+  EXPECT_EQ(FormatDateTime("mmmm yyyy", std::nan("")), "December 1899");
+
   TDateTime now = Now();
   EXPECT_GT(now, EncodeDate(2020, 1, 1));
   EXPECT_EQ(Date(), std::trunc(Date()));
@@ -260,6 +269,19 @@ TEST_F(SysUtilsTest, SystemUnitRoutines) {
   }
   EXPECT_EQ(Random(0), 0);
   EXPECT_EQ(IOResult(), 0);
+}
+
+TEST_F(SysUtilsTest, SystemLocaleIsOptIn) {
+  // Whatever the system says, the text must stay consistent with the
+  // settings it produced: a date written in them reads back.
+  bool loaded = LoadSystemFormatSettings();
+  if (loaded) {
+    TDateTime d = EncodeDate(2003, 1, 2);
+    EXPECT_EQ(StrToDate(DateToStr(d)), d);
+    EXPECT_EQ(StrToFloat(FloatToStr(2.5)), 2.5);
+  } else {
+    EXPECT_EQ(FormatSettings.ShortDateFormat, "m/d/yyyy");
+  }
 }
 
 TEST_F(SysUtilsTest, FileNames) {

@@ -246,4 +246,25 @@ TEST_F(TReaderTest, DefectiveStreamsFailCleanly) {
   }
 }
 
+TEST_F(TReaderTest, EveryTruncationAndByteFlipFailsOrReadsCleanly) {
+  // Run under the sanitizers: no prefix or single-byte corruption of a
+  // form may read outside the stream or leak what it created.
+  String sample = SampleForm().Bytes;
+  auto attempt = [](const String& bytes) {
+    TStringStream s(bytes);
+    TNameReader reader(&s);
+    try {
+      Free(reader.ReadRootComponent(nullptr));
+    } catch (const Exception&) {
+    }
+  };
+  for (size_t n = 0; n < sample.size(); ++n) attempt(sample.substr(0, n));
+  for (size_t i = 4; i < sample.size(); ++i)
+    for (int v : {0x00, 0x7F, 0xFF}) {
+      String bytes = sample;
+      bytes[i] = static_cast<char>(v);
+      attempt(bytes);
+    }
+}
+
 }  // namespace

@@ -182,7 +182,6 @@ void TApplication::ActivateHintNow() {
   info.HintControl = FHintControl;
   info.HintWindowClass = HintWindowClass ? HintWindowClass : THintWindow::StaticClass();
   info.HintPos = pos;
-  TCursorMask mask;
   // Below the cursor: the platform's default keeps the full cursor height.
   info.HintPos.Y += GetSystemMetrics(SM_CYCURSOR);
   info.HintMaxWidth = Screen->Width();

@@ -4,10 +4,6 @@
 
 VCL_DEFINE_CLASS(THintWindow, TCustomControl)
 
-namespace {
-constexpr UINT_PTR kRemapTimer = 0x4857;
-}
-
 THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner) {
   FColor = clInfoBk;
   FVisible = false;
@@ -73,26 +69,6 @@ void THintWindow::WndProc(TMessage& Message) {
     case WM_MOUSEACTIVATE:
       Message.Result = MA_NOACTIVATE;
       return;
-    case WM_WINDOWPOSCHANGED:
-      // Under Wine on X, a popup shown while Wine is still starting up can
-      // stay black on the display however often it repaints; mapping it
-      // once more shortly afterwards makes it appear.
-      if ((reinterpret_cast<WINDOWPOS*>(Message.LParam)->flags & SWP_SHOWWINDOW) && !FRemapping) {
-        SetTimer(Handle(), kRemapTimer, 300, nullptr);
-      }
-      break;
-    case WM_TIMER:
-      if (Message.WParam == kRemapTimer) {
-        KillTimer(Handle(), kRemapTimer);
-        FRemapping = true;
-        const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
-        SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, keep | SWP_NOZORDER | SWP_HIDEWINDOW);
-        SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, keep | SWP_SHOWWINDOW);
-        FRemapping = false;
-        RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-        return;
-      }
-      break;
     default:
       TCustomControl::WndProc(Message);
   }

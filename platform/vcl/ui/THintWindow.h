@@ -30,7 +30,4 @@ class THintWindow : public TCustomControl {
  protected:
   void CreateParams(TCreateParams& Params) override;
   void Paint() override;
-
- private:
-  bool FRemapping = false;
 };

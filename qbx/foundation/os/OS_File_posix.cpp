@@ -139,6 +139,45 @@ uint32_t FileWrite(FileHandle h, const void* buf, uint32_t count, uint32_t* put)
   return 0;
 }
 
+uint32_t FileReadAt(FileHandle h, uint64_t offset, void* buf, uint32_t count,
+                    uint32_t* got) {
+  uint32_t total = 0;
+  char* p = static_cast<char*>(buf);
+  while (total < count) {
+    ssize_t r = ::pread(static_cast<int>(h), p + total, count - total,
+                        static_cast<off_t>(offset + total));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      *got = total;
+      return MapErrno(errno);
+    }
+    if (r == 0) break;
+    total += static_cast<uint32_t>(r);
+  }
+  *got = total;
+  return 0;
+}
+
+uint32_t FileWriteAt(FileHandle h, uint64_t offset, const void* buf, uint32_t count,
+                     uint32_t* put) {
+  *put = 0;
+  if (gWriteRefused) return kErrAccessDenied;
+  uint32_t total = 0;
+  const char* p = static_cast<const char*>(buf);
+  while (total < count) {
+    ssize_t r = ::pwrite(static_cast<int>(h), p + total, count - total,
+                         static_cast<off_t>(offset + total));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      *put = total;
+      return MapErrno(errno);
+    }
+    total += static_cast<uint32_t>(r);
+  }
+  *put = total;
+  return 0;
+}
+
 uint32_t FileSetEnd(FileHandle h) {
   off_t pos = ::lseek(static_cast<int>(h), 0, SEEK_CUR);
   if (pos < 0) return MapErrno(errno);

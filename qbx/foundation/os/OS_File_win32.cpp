@@ -69,6 +69,21 @@ uint32_t FileWrite(FileHandle h, const void* buf, uint32_t count, uint32_t* put)
   return ok ? 0 : ::GetLastError();
 }
 
+uint32_t FileReadAt(FileHandle h, uint64_t offset, void* buf, uint32_t count,
+                    uint32_t* got) {
+  *got = 0;
+  if (uint32_t err = FileSeek(h, static_cast<int64_t>(offset), 0, nullptr)) return err;
+  return FileRead(h, buf, count, got);
+}
+
+uint32_t FileWriteAt(FileHandle h, uint64_t offset, const void* buf, uint32_t count,
+                     uint32_t* put) {
+  *put = 0;
+  if (gWriteRefused) return kErrAccessDenied;
+  if (uint32_t err = FileSeek(h, static_cast<int64_t>(offset), 0, nullptr)) return err;
+  return FileWrite(h, buf, count, put);
+}
+
 uint32_t FileSetEnd(FileHandle h) {
   if (gWriteRefused) return kErrAccessDenied;
   return ::SetEndOfFile(H(h)) ? 0 : ::GetLastError();

@@ -44,6 +44,10 @@ OS_ThreadHandle OS_CreateThreadSuspended(uint32_t stackSize, OS_ThreadEntry entr
                                          void* argument, uint32_t* threadId,
                                          uint32_t* errorCode);
 
+// Makes the next OS_CreateThreadSuspended fail with errorCode, as the
+// system would; for tests of the callers' error paths.
+void OS_FailNextThreadCreation(uint32_t errorCode);
+
 // Lets a suspended thread run. Resuming a running thread does nothing.
 void OS_ResumeThread(OS_ThreadHandle thread);
 

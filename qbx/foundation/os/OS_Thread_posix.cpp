@@ -70,9 +70,17 @@ static void* ThreadStart(void* p) {
   return nullptr;
 }
 
+static std::atomic<uint32_t> gFailNextCreation{0};
+
+void OS_FailNextThreadCreation(uint32_t errorCode) { gFailNextCreation.store(errorCode); }
+
 OS_ThreadHandle OS_CreateThreadSuspended(uint32_t stackSize, OS_ThreadEntry entry,
                                          void* argument, uint32_t* threadId,
                                          uint32_t* errorCode) {
+  if (uint32_t injected = gFailNextCreation.exchange(0)) {
+    *errorCode = injected;
+    return nullptr;
+  }
   OS_ThreadRecord* record = new (std::nothrow) OS_ThreadRecord;
   if (!record) {
     *errorCode = ENOMEM;

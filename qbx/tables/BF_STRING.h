@@ -1,0 +1,147 @@
+// BF_STRING: the fixed-slot string field (type code 10), and the helpers the
+// string, VarChar and text fields share: the Mac OS Roman <-> Windows-1252
+// tables of databases of foreign byte order and the maintenance of text keys
+// (one key per value, or one per distinct word for a word index).
+//
+// In memory the value buffer (maximum length + 1 bytes, owned) holds a
+// NUL-terminated text. Index pages, search bounds, SetRawValue/GetRawValue
+// and CompareToValue use the key form: a length byte n (at most 255) and n
+// characters. The index reads the current key as the NUL-terminated text
+// the value pointer designates (its first 255 characters), and its key
+// sorter hands CompareValues two such texts. Index operations on a text
+// other than the value (words, a given text) put it into a key-text buffer
+// of the field and point the value pointer at it for their duration, also
+// when they fail.
+//
+// Column file: the value of record r at (r - 1) * (maximum length + 1): the
+// text, a NUL, the rest of the slot; in Mac OS Roman when the container is
+// of foreign byte order (the value in memory stays Windows-1252).
+//
+// Errors: none of its own; file, index (344, 370) and parser errors pass on.
+// Texts longer than the maximum length are cut without an error.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "qbx/foundation/FBL_String.h"
+#include "qbx/tables/FBL_BaseField.h"
+
+class FBL_FieldIndex;
+class FBL_KeySink;
+
+// In-place conversions of 8-bit text; bytes below 0x80 stay.
+void FBL_MacRomanToWindows(void* bytes, uint32_t length);
+void FBL_WindowsToMacRoman(void* bytes, uint32_t length);
+uint8_t FBL_MacRomanToWindowsByte(uint8_t b);
+uint8_t FBL_WindowsToMacRomanByte(uint8_t b);
+
+// Inserts (insert) or removes the keys of a text for a record, through the
+// index (which reads the key text from keyBuffer, 256 bytes: the caller has aimed
+// the index and pointed the field's value at it) or, with a sorter, into the
+// sorter (as NUL-terminated texts). Without words one key: the text's
+// first 255 characters. With
+// words one key per distinct word, and the index's entry count still moves
+// by one for the record.
+void FBL_TextKeys(FBL_FieldIndex* index, FBL_KeySink* sorter, const char* text, bool words,
+                  FBL_CompareFunc compare, uint16_t collation, unsigned char* keyBuffer,
+                  bool insert, uint32_t recordId);
+
+class BF_STRING : public FBL_BaseField
+{
+public:
+    BF_STRING(const char* name, uint16_t maxLength, FBL_FieldFlags flags);
+    ~BF_STRING() override;
+
+    void ShareDescriptor(FBL_BaseField* source, FBL_Table* table) override;
+    void AssignFrom(FBL_BaseField* source) override;
+    void SetRawValue(const void* key) override;
+    void GetRawValue(void* key) const override;
+    uint32_t ValueLength() const override;
+    uint32_t ValueWidth() const override { return maxLength_ + 1u; }
+    uint32_t TextLength() const override { return maxLength_; }
+    ::KeyTraits KeyTraits() const override { return ::KeyTraits{}; }
+    int32_t MinValue() const override { return 0; }
+    uint32_t MaxValue() const override { return 0; }
+    void ClearFlags(FBL_FieldFlags mask, bool saveSchema) override;
+    void SetFlags(FBL_FieldFlags mask, bool saveSchema) override;
+    bool ValueExists(uint32_t* count) override;
+    FBL_BitSet* FindRangeText(const FBL_String* left, bool leftInclusive, const FBL_String* right,
+                              bool rightInclusive) override;
+    // The bounds are NUL-terminated texts (either may be null).
+    FBL_BitSet* FindRange(const void* left, bool leftInclusive, const void* right,
+                          bool rightInclusive) override;
+    FBL_BitSet* FindValue(const void* text) override;
+    FBL_ArraySet* FindRangeToArraySet(const void* left, bool leftInclusive, const void* right,
+                                      bool rightInclusive) override;
+    FBL_ArraySet* FindValueToArraySet(const void* text) override;
+    FBL_BitSet* FindPattern(const char* pattern, bool caseSensitive) override;
+    FBL_String* ScanValue(const char** cursor) override;
+    FBL_FieldIndex* NewIndexObject(bool unique) override;
+    void IndexInsert(uint32_t recordId, void* keySorter, const void* text,
+                     bool updateSortMap) override;
+    void IndexDelete(bool updateSortMap, uint32_t recordId) override;
+    int16_t CompareToValue(const void* key) const override;
+    int16_t CompareValues(const void* a, const void* b) const override;
+    FBL_SM* GetSortMap(bool build) override;
+    void WriteDescription(FBL_FileStream* stream) override;
+    void ReadDescription(FBL_FileStream* stream) override;
+    uint32_t ReadRecord(uint32_t recordId, void* buffer) override;
+    void WriteRecord(uint32_t recordId) override;
+    void SwapBytes(void* buffer, uint32_t length) override;
+    void SaveOldValue() override;
+    bool IsChanged() const override;
+
+    virtual void SetMaxLength(uint16_t maxLength);                                    // 64
+    virtual uint32_t ReadRecordSized(uint32_t recordId, void* buffer, uint32_t count);  // 65
+
+    // The first byte + 1 of a key.
+    static uint32_t KeyValueLength(const void* key);
+
+    void SetCollation(uint16_t collation, bool saveSchema);
+    void SetCompareFunction(FBL_CompareFunc compare);
+    uint16_t Collation() const { return collation_; }
+    FBL_CompareFunc CompareFunction() const { return compare_; }
+    uint16_t MaxLength() const { return maxLength_; }
+
+    // The current text (NUL-terminated, in the value buffer).
+    const char* GetString() const { return buffer_; }
+    // Stores a text, cut after the maximum length; clears NULL, sets changed.
+    void PutString(const char* text);
+
+    // Binary use of the value buffer as {u16 length, bytes}. SetBytes keeps
+    // at most maximum length - 2 bytes (none below 2) and stores the length
+    // it kept. GetBytes copies the stored bytes out, never more than the
+    // slot holds nor than outSize, and returns the number copied.
+    void SetBytes(const void* bytes, uint16_t n);
+    uint16_t GetBytes(void* out, uint16_t outSize) const;
+
+protected:
+    // Key form of the current value (or of the key the value points at).
+    void CurrentKey(unsigned char* key) const;
+    // Key form of a text into key (256 bytes).
+    static void MakeKey(const char* text, unsigned char* key);
+    // Replaces the value buffer by maxLength + 1 zero bytes.
+    void Reallocate(uint16_t maxLength);
+    // Runs fn with the value pointer on the key buffer; restores it after.
+    template <class Fn>
+    void WithKey(Fn fn);
+    void TextIndexWork(bool insert, uint32_t recordId, void* keySorter, const char* text,
+                       bool updateSortMap);
+    bool WordIndexed() const { return (GetFlags() & kFieldWordIndex) != 0; }
+    // Size of a search bound: a key, and never less than a value's width.
+    uint32_t BoundBytes() const { return ValueWidth() > 256u ? ValueWidth() : 256u; }
+
+    uint16_t maxLength_;
+    char* buffer_ = nullptr;
+    uint16_t collation_ = 65535;
+    FBL_CompareFunc compare_ = static_cast<FBL_CompareFunc>(BinaryCompare);
+    // The key text the index reads while an index operation runs (at most
+    // 255 characters and a NUL; never narrower than the value buffer).
+    std::vector<char> keyText_;
+};
+
+// Registers the makers of the string, VarChar, text, BLOB and picture fields
+// with the field factory (done at start-up as well; calling again is
+// harmless), and installs the per-field query language.
+void FBL_RegisterTextFieldMakers();

@@ -1,0 +1,63 @@
+// FBL_IndexedTable: a table that keeps the secondary indexes of its fields
+// in step with every added, updated and deleted record, refuses duplicate
+// values of unique fields, opens, builds and drops the indexes with the
+// table's files, builds a field's sort map from its index and evaluates the
+// per-field queries and condition trees of searches.
+//
+// Creating an indexed table installs the secondary-index factory
+// (FBL_InstallIndexFactory), so that its indexed fields get index objects.
+//
+// Ownership as FBL_Table. A search tree (FBL_SearchNode) stays the caller's;
+// every returned set is new and the caller's.
+//
+// Errors: xFBL_FieldIsUnique 344 from AddRecord with the unique check and
+// from UpdateRecord for a unique field whose new value exists already
+// (nothing is written then); xFBL_Exception 307 for a search leaf without a
+// field and 308 for an AND/OR node without both operands; index, field and
+// file errors pass on.
+#pragma once
+
+#include <cstdint>
+
+#include "qbx/tables/FBL_Condition.h"
+#include "qbx/tables/FBL_Table.h"
+
+class FBL_SM;
+class FBL_BitSet;
+
+// A node of a search condition tree: kind 2 AND, 3 OR (both operands
+// present), any other kind a leaf on a field with its condition; a negated
+// leaf selects the existing records that do not satisfy it.
+struct FBL_SearchNode
+{
+    uint32_t kind = 0;
+    FBL_SearchNode* left = nullptr;
+    FBL_SearchNode* right = nullptr;
+    FBL_BaseField* field = nullptr;
+    FBL_Condition condition;
+    bool negated = false;
+};
+
+class FBL_IndexedTable : public FBL_Table
+{
+public:
+    FBL_IndexedTable(FBL_DataBase* database, uint64_t tableFileId);
+    ~FBL_IndexedTable() override;
+
+    void OpenOrCreate() override;                           // 3
+    void Create() override;                                 // 4
+    void Drop() override;                                   // 5
+    void AddRecord(bool checkUnique) override;              // 9
+    void UpdateRecord(bool checkLock) override;             // 10
+    void DeleteRecord(bool force) override;                 // 11
+    void CheckUniqueOnAdd(FBL_BaseField* field) override;   // 21
+    void CheckUniqueOnUpdate(FBL_BaseField* field) override;  // 22
+    virtual void OpenIndexes();                             // 23
+    virtual void DropIndexes();                             // 24
+    virtual bool DropNonUniqueIndexes();                    // 25
+
+    void CreateIndexObjects();
+    FBL_SM* BuildFieldSortMap(FBL_BaseField* field);
+    FBL_BitSet* FindByFieldQueries();
+    FBL_BitSet* EvaluateSearchTree(const FBL_SearchNode* node);
+};

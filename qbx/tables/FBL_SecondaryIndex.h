@@ -1,0 +1,168 @@
+// FBL_SecondaryIndex: maps the values of one field of a table to the record
+// ids that hold them.
+//
+// An index is a paged file (FBL_PageFile) in the database's index container
+// whose data pages are index pages of one kind, split by the key's most
+// significant byte into up to 256 segments (FBL_IndexSegmentTable.h). The
+// field supplies the key (its current value), its width, its segment and the
+// comparison; every key operation reads the key from the field's value
+// buffer. An index that is missing, empty although the table has records, or
+// out of step with the table's record count is rebuilt from the table before
+// it is used (FBL_IndexerTask).
+//
+// Classes: FBL_SXNotUnique (counted pages), FBL_SXUnique (unique pages,
+// refuses a present key), FBL_SXString (string pages, unique as the field),
+// FBL_SXOnBYTE (addressed pages of Byte fields). FBL_InstallIndexFactory
+// makes the field classes create them (FBL_SetIndexFactory).
+//
+// Ownership: the field descriptor owns the index object; the index owns its
+// page object, its segment table and its lock. The field (re-pointed with
+// AimAt to any field object of the same column), its table and its database
+// must outlive the index.
+//
+// Concurrency: every index has its own recursive lock. An index build holds
+// it for its whole run with the owner thread set to the active kernel
+// thread; the other key operations wait for such a build (enter and leave
+// the lock) before they start.
+//
+// Errors: xFBL_SXCorrupted 370 for an index file whose length lies between 1
+// and 3071 bytes, a broken segment range or inventory; xFBL_FieldIsUnique
+// 344 for a present key of a unique index; xFBL_Exception with code 0 when
+// four rebuilds in a row do not give a file in step with the table; errors
+// of the build, the files and the cache pass on.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "qbx/foundation/FBL_PageFile.h"
+#include "qbx/foundation/os/OS_Thread.h"
+#include "qbx/tables/FBL_FieldIndex.h"
+#include "qbx/tables/FBL_IndexSegmentTable.h"
+
+class FBL_BaseField;
+class FBL_LogicalPage;
+class FBL_Thread;
+struct IndexPosition;
+
+class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex
+{
+public:
+    static constexpr uint32_t kHeaderBytes = 12;
+    static constexpr uint32_t kSegmentTableOffset = 1024;
+    static constexpr uint32_t kFirstPageOffset = 2048;
+    static constexpr uint32_t kCacheLimit = 102400;
+
+    ~FBL_SecondaryIndex() override;                             // 1
+
+    void Notify(int event, FBL_CacheBlock* block) override;     // 0
+    void Delete() override;                                     // 2
+    void Open() override;                                       // 3
+    void Close() override;                                      // 4
+    bool IsEmpty() override;                                    // 6
+    void Create() override;                                     // 14
+    void ReadHeader() override;                                 // 17
+    void WriteHeader() override;                                // 18
+    FBL_PhysicalPage* PageObject() override;                    // 19
+    FBL_LogicalPage* Page() const { return page_.get(); }      // 20
+
+    // FBL_FieldIndex
+    void AimAt(FBL_BaseField* field) override { field_ = field; }
+    FBL_BaseField* Field() const override { return field_; }
+    bool Exists() override { return FBL_PageFile::Exists(); }
+    void Flush() override { FBL_PageFile::Flush(); }
+    void DropFile() override;
+    bool ChangeFieldNumber(uint16_t fieldNumber) override;
+    void Build() override { BuildIndex(); }
+    void InsertKey(uint32_t recordId) override;
+    void DeleteKey(uint32_t recordId) override;
+    void AddNullEntry() override;
+    void RemoveNullEntry() override;
+    bool FindKey(uint32_t* count) override;
+    FBL_ArraySet* FindRangeToArraySet(bool lowInclusive, const void* low, const void* high,
+                                      bool highInclusive) override;
+    FBL_BitSet* FindRangeToBitSet(bool lowInclusive, const void* low, const void* high,
+                                  bool highInclusive, uint32_t size) override;
+    uint32_t BuildSortMap(FBL_SM* map, uint32_t firstRank) override;
+
+    // For indexes whose keys are record ids of another table: the records
+    // whose key is one of the ids (null only from kinds without such keys).
+    FBL_ArraySet* SelectByKeySet(FBL_ArraySet* ids);
+    FBL_ArraySet* FindByKeySet(FBL_ArraySet* ids) { return SelectByKeySet(ids); }
+    void TransferRanks(FBL_SM* source, FBL_SM* target);
+
+    void BuildIndex();
+    void Rebuild();
+    bool IsConsistent();
+    // The caller deletes both positions. The field's value is restored.
+    void ResolveRange(const void* low, bool lowInclusive, IndexPosition** lowOut,
+                      const void* high, bool highInclusive, IndexPosition** highOut);
+
+    uint32_t EntryCount() const { return entries_; }
+    void SetEntryCount(uint32_t n) { entries_ = n; SetHeaderChanged(); }
+    bool IsUnique() const { return unique_ != 0; }
+    SegmentTable& Segments() { return *segments_; }
+    uint32_t LogicalPageCount() const;
+
+    // The index lock (recursive) and the build's owner thread.
+    void EnterLock() { lock_.Enter(); }
+    void LeaveLock() { lock_.Leave(); }
+    FBL_Thread* OwnerThread() const { return owner_; }
+    void SetOwnerThread(FBL_Thread* t) { owner_ = t; }
+    // Opens the file for the index build without the consistency check.
+    void OpenForBuild();
+    // Waits for a build that another kernel thread runs.
+    void WaitForBuild();
+
+protected:
+    FBL_SecondaryIndex(FBL_BaseField* field, uint16_t fieldNumber);
+    void SetPage(FBL_LogicalPage* page);
+
+    uint8_t unique_ = 0;
+
+private:
+    void OpenChecked();
+    void StoreLength();
+    // Runs one of the range searches with the rebuild rule of empty indexes.
+    template <class Search, class Empty>
+    auto RangeSearch(Search search, Empty empty) -> decltype(empty());
+    void ReadAheadIfOrdered();
+
+    FBL_BaseField* field_;
+    OS_CriticalSection lock_;
+    FBL_Thread* owner_ = nullptr;
+    uint32_t entries_ = 0;
+    bool deleting_ = false;
+    std::unique_ptr<SegmentTable> segments_;
+    std::unique_ptr<FBL_LogicalPage> page_;
+};
+
+class FBL_SXNotUnique : public FBL_SecondaryIndex
+{
+public:
+    FBL_SXNotUnique(FBL_BaseField* field, uint16_t fieldNumber);
+};
+
+class FBL_SXUnique : public FBL_SecondaryIndex
+{
+public:
+    FBL_SXUnique(FBL_BaseField* field, uint16_t fieldNumber);
+};
+
+class FBL_SXString : public FBL_SecondaryIndex
+{
+public:
+    FBL_SXString(FBL_BaseField* field, uint16_t fieldNumber, bool unique);
+};
+
+class FBL_SXOnBYTE : public FBL_SecondaryIndex
+{
+public:
+    FBL_SXOnBYTE(FBL_BaseField* field, uint16_t fieldNumber);
+};
+
+// The index class a field gets by its type and unique flag; null for types
+// without an index (Boolean, BLOB, picture).
+FBL_FieldIndex* FBL_NewSecondaryIndex(FBL_BaseField* field, uint16_t fieldNumber, bool unique);
+// Makes the field classes create their indexes through FBL_NewSecondaryIndex.
+void FBL_InstallIndexFactory();

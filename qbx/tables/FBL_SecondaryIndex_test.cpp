@@ -1,0 +1,399 @@
+#include "qbx/tables/FBL_SecondaryIndex.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "qbx/foundation/FBL_ArraySet.h"
+#include "qbx/foundation/FBL_BitSet.h"
+#include "qbx/foundation/FBL_Exception.h"
+#include "qbx/tables/BF_Numeric.h"
+#include "qbx/tables/FBL_AdressedPage.h"
+#include "qbx/tables/FBL_CountedPage.h"
+#include "qbx/tables/FBL_IndexerTask.h"
+#include "qbx/tables/FBL_UniquePage.h"
+#include "qbx/tables/TablesTestSupport.h"
+
+namespace {
+
+uint32_t Rd32(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+uint16_t Rd16(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+class IndexTest : public TableFixture
+{
+protected:
+    void SetUp() override
+    {
+        FBL_InstallIndexFactory();
+        TableFixture::SetUp();
+    }
+
+    template <class F>
+    F* Indexed(F* field)
+    {
+        Attach(field);
+        return field;
+    }
+
+    static FBL_SecondaryIndex* IndexOf(FBL_BaseField* f)
+    {
+        return dynamic_cast<FBL_SecondaryIndex*>(f->Descriptor()->index);
+    }
+
+    // Adds a record with the value; the index is fed by hand (a plain table
+    // does not maintain indexes).
+    template <class F, class T>
+    uint32_t AddRecord(F* f, T v)
+    {
+        f->PutValue(v);
+        table_->AddRecord(false);
+        return table_->CurrentRecord();
+    }
+
+    template <class F, class T>
+    void Insert(F* f, T v, uint32_t id)
+    {
+        f->PutValue(v);
+        IndexOf(f)->InsertKey(id);
+    }
+
+    // The bytes of logical page n, read from the file.
+    static std::vector<uint8_t> PageBytes(FBL_SecondaryIndex* x, uint32_t n)
+    {
+        x->Open();
+        const uint32_t p = x->Inventory().PhysicalPageOf(n);
+        x->FBL_PageFile::Flush();
+        std::vector<uint8_t> bytes(1024);
+        x->SetPosition(2048 + (p - 1) * 1024);
+        x->FBL_File::Read(bytes.data(), 1024);
+        x->Close();
+        return bytes;
+    }
+
+    // A new index object for the field, as after reopening the database.
+    static FBL_SecondaryIndex* Reload(FBL_BaseField* f)
+    {
+        delete f->Descriptor()->index;
+        f->Descriptor()->index = nullptr;
+        f->CreateIndexObject();
+        return IndexOf(f);
+    }
+
+    static std::vector<uint32_t> Ids(FBL_ArraySet* s)
+    {
+        std::unique_ptr<FBL_ArraySet> owned(s);
+        return std::vector<uint32_t>(s->Begin(), s->End());
+    }
+};
+
+TEST_F(IndexTest, NewIndexFileIs3072BytesAndSearchesGiveEmptySets)
+{
+    auto* v = Indexed(new BF_ULONG("v", kFieldIndexed));
+    table_->Init();
+    FBL_SecondaryIndex* x = IndexOf(v);
+    ASSERT_NE(x, nullptr);
+    x->Create();
+    x->Open();
+    EXPECT_EQ(x->Length(), 3072u);
+    uint8_t header[12];
+    x->SetPosition(0);
+    x->FBL_File::Read(header, 12);
+    EXPECT_EQ(Rd16(header), 1);      // one inventory page
+    EXPECT_EQ(Rd16(header + 2), 0);  // reserved
+    EXPECT_EQ(Rd32(header + 4), 0u);
+    EXPECT_EQ(Rd32(header + 8), 1024u);
+    x->Close();
+    EXPECT_EQ(Ids(x->FindRangeToArraySet(true, nullptr, nullptr, true)).size(), 0u);
+    std::unique_ptr<FBL_BitSet> bits(x->FindRangeToBitSet(true, nullptr, nullptr, true, 0));
+    EXPECT_EQ(bits->Count(), 0u);
+    uint32_t count = 9;
+    v->PutValue(5);
+    EXPECT_FALSE(x->FindKey(&count));
+    EXPECT_EQ(count, 0u);
+}
+
+TEST_F(IndexTest, UniquePageHolds127AndThe128thSplits63And64)
+{
+    auto* v = Indexed(new BF_ULONG("v", kFieldIndexed | kFieldUnique | kFieldUniqueAux));
+    table_->Init();
+    FBL_SecondaryIndex* x = IndexOf(v);
+    ASSERT_NE(dynamic_cast<FBL_SXUnique*>(x), nullptr);
+    x->Create();
+    for (uint32_t k = 1; k <= 127; ++k)
+        Insert(v, k * 2, k);
+    EXPECT_EQ(x->LogicalPageCount(), 1u);
+    std::vector<uint8_t> page = PageBytes(x, 1);
+    EXPECT_EQ(Rd32(page.data()), 127u);
+    EXPECT_EQ(Rd32(page.data() + 4), 2u);  // key
+    EXPECT_EQ(Rd32(page.data() + 8), 1u);  // record id
+    // A key inside the page's range splits it by halves.
+    Insert(v, 3u, 200);
+    EXPECT_EQ(x->LogicalPageCount(), 2u);
+    EXPECT_EQ(Rd32(PageBytes(x, 1).data()), 64u);  // 63 kept + the new key
+    EXPECT_EQ(Rd32(PageBytes(x, 2).data()), 64u);
+    // A present key is refused whatever its record id, and nothing changes.
+    v->PutValue(3);
+    try {
+        x->InsertKey(999);
+        FAIL() << "no 344";
+    } catch (const xFBL_Exception& e) {
+        EXPECT_EQ(e.GetCode(), 344);
+    }
+    EXPECT_EQ(x->EntryCount(), 128u);
+    EXPECT_EQ(Ids(x->FindRangeToArraySet(true, nullptr, nullptr, true)).size(), 128u);
+    // A key after all keys of the full last page appends a page instead.
+    auto* w = v;  // same index
+    for (uint32_t k = 0; k < 63; ++k)
+        Insert(w, 1000u + k, 300 + k);
+    EXPECT_EQ(Rd32(PageBytes(x, 2).data()), 127u);
+    Insert(w, 5000u, 400);
+    EXPECT_EQ(x->LogicalPageCount(), 3u);
+    EXPECT_EQ(Rd32(PageBytes(x, 2).data()), 127u);
+    EXPECT_EQ(Rd32(PageBytes(x, 3).data()), 1u);
+}
+
+TEST_F(IndexTest, CountedPageHolds253IdsOfOneKeyThenStartsARun)
+{
+    auto* v = Indexed(new BF_ULONG("v", kFieldIndexed));
+    table_->Init();
+    FBL_SecondaryIndex* x = IndexOf(v);
+    x->Create();
+    for (uint32_t id = 1; id <= 253; ++id)
+        Insert(v, 7u, id);
+    Insert(v, 7u, 5);  // a present pair changes nothing but the entry count
+    EXPECT_EQ(x->LogicalPageCount(), 1u);
+    std::vector<uint8_t> page = PageBytes(x, 1);
+    EXPECT_EQ(Rd16(page.data()), 1);
+    EXPECT_EQ(Rd16(page.data() + 2), 253);
+    EXPECT_EQ(Rd32(page.data() + 4), 7u);    // key
+    EXPECT_EQ(Rd32(page.data() + 8), 253u);  // count
+    EXPECT_EQ(Rd32(page.data() + 1020), 1u); // smallest id at the page end
+    EXPECT_EQ(Rd32(page.data() + 12), 253u);
+    Insert(v, 7u, 254);
+    EXPECT_EQ(x->LogicalPageCount(), 2u);
+    x->Open();
+    EXPECT_TRUE(x->Inventory().IsRunStart(1));
+    EXPECT_TRUE(x->Inventory().IsInRun(2));
+    EXPECT_FALSE(x->Inventory().IsRunStart(2));
+    x->Close();
+    std::vector<uint8_t> second = PageBytes(x, 2);
+    EXPECT_EQ(Rd16(second.data()), 1);
+    EXPECT_EQ(Rd16(second.data() + 2), 1);
+    EXPECT_EQ(Rd32(second.data() + 1020), 254u);
+    // More ids grow the run; a range over the key gives them all in order.
+    for (uint32_t id = 255; id <= 600; ++id)
+        Insert(v, 7u, id);
+    Insert(v, 3u, 1000);
+    Insert(v, 9u, 1001);
+    EXPECT_GE(x->LogicalPageCount(), 5u);
+    uint32_t count = 0;
+    v->PutValue(7);
+    EXPECT_TRUE(x->FindKey(&count));
+    EXPECT_EQ(count, 600u);
+    const uint32_t seven = 7;
+    std::vector<uint32_t> ids = Ids(x->FindRangeToArraySet(true, &seven, &seven, true));
+    ASSERT_EQ(ids.size(), 600u);
+    for (uint32_t k = 0; k < 600; ++k)
+        ASSERT_EQ(ids[k], k + 1);
+    std::vector<uint32_t> all = Ids(x->FindRangeToArraySet(true, nullptr, nullptr, true));
+    ASSERT_EQ(all.size(), 602u);
+    EXPECT_EQ(all.front(), 1000u);
+    EXPECT_EQ(all.back(), 1001u);
+    const uint32_t lo = 7;
+    EXPECT_EQ(Ids(x->FindRangeToArraySet(false, &lo, nullptr, true)), std::vector<uint32_t>{1001});
+    // Deleting every id removes the pages again.
+    for (uint32_t id = 1; id <= 600; ++id) {
+        v->PutValue(7);
+        x->DeleteKey(id);
+    }
+    v->PutValue(7);
+    EXPECT_FALSE(x->FindKey(&count));
+    EXPECT_EQ(Ids(x->FindRangeToArraySet(true, nullptr, nullptr, true)),
+              (std::vector<uint32_t>{1000, 1001}));
+    EXPECT_LE(x->LogicalPageCount(), 2u);
+}
+
+TEST_F(IndexTest, CountedSplitsAndMergesKeepEveryPairInOrder)
+{
+    auto* v = Indexed(new BF_LONG("v", kFieldIndexed));
+    table_->Init();
+    FBL_SecondaryIndex* x = IndexOf(v);
+    x->Create();
+    std::vector<std::pair<int32_t, uint32_t>> pairs;
+    uint32_t seed = 12345;
+    for (uint32_t id = 1; id <= 3000; ++id) {
+        seed = seed * 1103515245u + 12345u;
+        const int32_t key = int32_t(seed >> 8) % 500 - 250;  // both signs: two segments
+        Insert(v, key, id);
+        pairs.push_back({key, id});
+    }
+    std::sort(pairs.begin(), pairs.end());
+    std::vector<uint32_t> expect;
+    for (auto& p : pairs)
+        expect.push_back(p.second);
+    EXPECT_EQ(Ids(x->FindRangeToArraySet(true, nullptr, nullptr, true)), expect);
+    const int32_t a = -10, b = 10;
+    std::vector<uint32_t> mid;
+    for (auto& p : pairs)
+        if (p.first > a && p.first <= b)
+            mid.push_back(p.second);
+    EXPECT_EQ(Ids(x->FindRangeToArraySet(false, &a, &b, true)), mid);
+    // Delete two thirds; the rest stays found, pages are merged or removed.
+    const uint32_t pagesBefore = x->LogicalPageCount();
+    std::vector<uint32_t> kept;
+    for (auto& p : pairs) {
+        if (p.second % 3 != 0) {
+            v->PutValue(p.first);
+            x->DeleteKey(p.second);
+        } else {
+            kept.push_back(p.second);
+        }
+    }
+    EXPECT_LT(x->LogicalPageCount(), pagesBefore);
+    EXPECT_EQ(Ids(x->FindRangeToArraySet(true, nullptr, nullptr, true)), kept);
+    EXPECT_EQ(x->EntryCount(), 1000u);
+}
+
+TEST_F(IndexTest, AddressedPageHolds254IdsAndKeepsTheSegmentTotal)
+{
+    auto* v = Indexed(new BF_BYTE("v", kFieldIndexed));
+    table_->Init();
+    FBL_SecondaryIndex* x = IndexOf(v);
+    ASSERT_NE(dynamic_cast<FBL_SXOnBYTE*>(x), nullptr);
+    x->Create();
+    for (uint32_t id = 1; id <= 254; ++id)
+        Insert(v, uint8_t(7), id);
+    Insert(v, uint8_t(7), 10);  // present: nothing changes
+    EXPECT_EQ(x->LogicalPageCount(), 1u);
+    Insert(v, uint8_t(7), 255);
+    EXPECT_EQ(x->LogicalPageCount(), 2u);
+    std::vector<uint8_t> first = PageBytes(x, 1);
+    EXPECT_EQ(Rd32(first.data()), 254u);
+    EXPECT_EQ(Rd32(first.data() + 4), 255u);
+    EXPECT_EQ(Rd32(PageBytes(x, 2).data() + 4), 0u);
+    uint32_t count = 0;
+    v->PutValue(7);
+    EXPECT_TRUE(x->FindKey(&count));
+    EXPECT_EQ(count, 255u);
+    v->PutValue(8);
+    EXPECT_FALSE(x->FindKey(&count));
+    EXPECT_EQ(count, 0u);
+    Insert(v, uint8_t(3), 300);
+    const uint8_t lo = 4, hi = 7;
+    EXPECT_EQ(Ids(x->FindRangeToArraySet(true, &lo, &hi, true)).size(), 255u);
+    EXPECT_EQ(Ids(x->FindRangeToArraySet(true, nullptr, &lo, false)), std::vector<uint32_t>{300});
+    for (uint32_t id = 1; id <= 255; ++id) {
+        v->PutValue(7);
+        x->DeleteKey(id);
+    }
+    x->Open();
+    EXPECT_EQ(x->Segments().Entry(7), 0u);
+    EXPECT_EQ(x->Segments().Entry(3), 1u);
+    x->Close();
+}
+
+TEST_F(IndexTest, SegmentStartsMoveWithInsertedAndRemovedPages)
+{
+    auto* v = Indexed(new BF_LONG("v", kFieldIndexed));
+    table_->Init();
+    FBL_SecondaryIndex* x = IndexOf(v);
+    x->Create();
+    Insert(v, -1, 1);  // segment 127
+    Insert(v, 1, 2);   // segment 128
+    Insert(v, 0x7F000000, 3);  // segment 255
+    x->Open();
+    EXPECT_EQ(x->Segments().Entry(127), 1u);
+    EXPECT_EQ(x->Segments().Entry(128), 2u);
+    EXPECT_EQ(x->Segments().Entry(255), 3u);
+    x->Close();
+    Insert(v, 0x10000000, 4);  // segment 144 goes before 255's page
+    x->Open();
+    EXPECT_EQ(x->Segments().Entry(144), 3u);
+    EXPECT_EQ(x->Segments().Entry(255), 4u);
+    x->Close();
+    v->PutValue(1);
+    x->DeleteKey(2);
+    x->Open();
+    EXPECT_EQ(x->Segments().Entry(128), 0u);
+    EXPECT_EQ(x->Segments().Entry(127), 1u);
+    EXPECT_EQ(x->Segments().Entry(144), 2u);
+    EXPECT_EQ(x->Segments().Entry(255), 3u);
+    x->Close();
+}
+
+TEST_F(IndexTest, DamagedOrStaleIndexIsRebuiltFromTheTable)
+{
+    auto* v = Indexed(new BF_ULONG("v", kFieldIndexed));
+    table_->Init();
+    for (uint32_t k = 0; k < 50; ++k)
+        AddRecord(v, (k * 7) % 13);
+    FBL_SecondaryIndex* x = IndexOf(v);
+    if (x->Exists())
+        x->DropFile();
+    // A missing file is built on the first search.
+    const uint32_t five = 5;
+    std::vector<uint32_t> fives = Ids(x->FindRangeToArraySet(true, &five, &five, true));
+    std::vector<uint32_t> expect;
+    for (uint32_t k = 0; k < 50; ++k)
+        if ((k * 7) % 13 == 5)
+            expect.push_back(k + 1);
+    EXPECT_EQ(fives, expect);
+    EXPECT_EQ(x->EntryCount(), 50u);
+    // A stored entry count out of step with the table: deleted and rebuilt
+    // when an index object loads the file.
+    x->Open();
+    x->SetEntryCount(7);
+    x->Close();
+    x = Reload(v);
+    EXPECT_EQ(Ids(x->FindRangeToArraySet(true, &five, &five, true)), expect);
+    EXPECT_EQ(x->EntryCount(), 50u);
+    // A file cut to an impossible length is corrupt.
+    x->FBL_EmbededFile::Open();
+    x->FBL_EmbededFile::SetLength(2500);
+    x->FBL_EmbededFile::Close();
+    x = Reload(v);
+    EXPECT_THROW(x->FindRangeToArraySet(true, &five, &five, true), xFBL_SXCorrupted);
+    // Cut to length 0: rebuilt, full result.
+    x->FBL_EmbededFile::Open();
+    x->FBL_EmbededFile::SetLength(0);
+    x->FBL_EmbededFile::Close();
+    x = Reload(v);
+    EXPECT_EQ(Ids(x->FindRangeToArraySet(true, &five, &five, true)), expect);
+}
+
+TEST_F(IndexTest, BuildSortsInChunksInsertsEqualKeysByIdAndReportsProgress)
+{
+    EXPECT_EQ(FBL_KeySorter::CapacityFor(8, 4ull << 30), 10000u);
+    EXPECT_EQ(FBL_KeySorter::CapacityFor(8, 96000), 1001u);  // 96000 / 4 * 0.5 / 12 + 1
+    auto* v = Indexed(new BF_ULONG("v", kFieldIndexed));
+    table_->Init();
+    for (uint32_t k = 0; k < 25000; ++k)
+        AddRecord(v, k % 1000);
+    // Records 1 and 2 deleted: exactly the others are indexed.
+    table_->GoToRecord(1);
+    table_->DeleteRecord(true);
+    table_->GoToRecord(2);
+    table_->DeleteRecord(true);
+    FBL_SecondaryIndex* x = IndexOf(v);
+    if (x->Exists())
+        x->DropFile();
+    x->BuildIndex();
+    EXPECT_EQ(x->EntryCount(), 24998u);
+    const uint32_t zero = 0, one = 1;
+    std::vector<uint32_t> ids = Ids(x->FindRangeToArraySet(true, &zero, &one, true));
+    ASSERT_EQ(ids.size(), 48u);  // 25 + 25 - records 1 and 2
+    EXPECT_EQ(ids[0], 1001u);
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.begin() + 24));
+}
+
+}  // namespace

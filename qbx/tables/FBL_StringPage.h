@@ -1,0 +1,36 @@
+// FBL_StringPage: the page kind of string indexes (FBL_SXString): a counted
+// page whose key slots have variable length. A key is the field's index key
+// form, a length byte n (at most 255) and n characters, compared by the
+// field. Everything else (runs, splits, the unique check, merging) is the
+// counted page's (FBL_CountedPage.h).
+//
+// The field's value buffer holds the current value as NUL-terminated text;
+// the page builds the key form from it, and the field's CompareToValue
+// receives a key form of the page.
+#pragma once
+
+#include <cstdint>
+
+#include "qbx/tables/FBL_CountedPage.h"
+
+class FBL_StringPage : public FBL_CountedPage
+{
+public:
+    explicit FBL_StringPage(FBL_SecondaryIndex* index);
+
+    bool FindInPage() override;  // 38
+
+    uint16_t LastSlotOffset() const { return Get16(mBuffer + 4); }
+    uint16_t SlotBytes() const { return Get16(mBuffer + 6); }
+
+protected:
+    uint32_t FirstSlotOffset() const override { return 8; }
+    uint32_t SlotOffset(const uint8_t* page, uint16_t i) const override;
+    uint32_t SlotSizeAt(const uint8_t* page, uint16_t i) const override;
+    uint32_t KeyBytesAt(const uint8_t* page, uint16_t i) const override;
+    uint32_t SlotTotal(const uint8_t* page) const override;
+    void SetSlotTotal(uint8_t* page, uint32_t total, uint16_t n) const override;
+    uint32_t OpKeyBytes() const override;
+    void WriteOpKey(uint8_t* dst) const override;
+    void SwapKeys(uint8_t* page, bool toFile) override;
+};
