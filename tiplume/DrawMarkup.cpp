@@ -66,6 +66,8 @@ TColor ColorValue(const String& value, TColor current) {
   return result;
 }
 
+constexpr int kMaxIndent = 1 << 24;
+
 struct LinkState {
   bool open = false;
   String target;
@@ -261,7 +263,11 @@ bool HandleTag(LineContext& c, Pass pass, bool hitTest, String& markup, const TR
           SetStyle(font, fsItalic, true);
         } else if (StartsWithIgnoreCase(tag, "<IND")) {
           int n;
-          if (TryStrToInt(MarkupAttributeValue(tag, "x"), n) && n > line.width) {
+          bool valid = TryStrToInt(MarkupAttributeValue(tag, "x"), n);
+          // Far beyond any device; keeps x and the widths added to the line
+          // clear of int overflow for values like "2147483647".
+          if (valid) n = std::min(n, kMaxIndent);
+          if (valid && n > line.width) {
             line.width = n;
             // Measuring counts n from the line's left edge; drawing does the
             // same so that both passes agree on every line, aligned or not.
@@ -344,13 +350,21 @@ LineResult DrawMarkupLine(LineContext& c, Pass pass, bool hitTest, String& marku
       }
       x += width;
     }
-    if (pass == Pass::Measure && !(line.width < r.Width() || width >= r.Width())) {
+    // A blank that ends the line may hang past the edge: it is taken off
+    // the line's width when the line ends there, so counting it here would
+    // wrap a line that is measured narrower than the area (the hint window
+    // paints into an area only a few pixels wider than the measured text).
+    // An empty piece (between two tags) keeps the blank before it hanging.
+    int blankWidth = (!piece.empty() && piece.back() == ' ') ? canvas->TextWidth(" ") : 0;
+    int hanging = piece.empty() ? trailingBlank : blankWidth;
+    if (pass == Pass::Measure &&
+        !(line.width - hanging < r.Width() || width >= r.Width())) {
       line.width -= width;
       break;
     }
     markup.erase(0, piece.size());
     lineMarkup += piece;
-    trailingBlank = (!piece.empty() && piece.back() == ' ') ? canvas->TextWidth(" ") : 0;
+    trailingBlank = blankWidth;
     if (!markup.empty() && markup[0] == '<') {
       if (!HandleTag(c, pass, hitTest, markup, r, x, line, ended, lineMarkup)) break;
     }
@@ -507,14 +521,26 @@ bool DrawMarkup(TCanvas* Canvas, const String& Text, const TRect& Rect, TCustomI
   TFont* lastRemembered = &measureRemembered;
   String remaining = Text;
   TRect lineRect = Rect;
+  bool firstLine = true;
   while (!remaining.empty()) {
     size_t before = remaining.size();
     LinkState savedLink = link;
+    String savedAnchor = HitAnchor;
     Canvas->Font()->Assign(measureFont);
     ctx.remembered = &measureRemembered;
     String lineMarkup;
     LineResult measured = DrawMarkupLine(ctx, Pass::Measure, false, remaining, lineRect, lineMarkup);
     measureFont.Assign(*Canvas->Font());
+    // The text ends at the last line that fits. Each line after the first
+    // is tested with its own height once it is measured: judging it by the
+    // height of the line before would drop a short line after a tall one
+    // even where it fits (and so lose text in an area exactly as high as
+    // the measured markup).
+    if (!MeasureOnly && !firstLine && lineRect.Top + measured.height > Rect.Bottom) {
+      HitAnchor = savedAnchor;  // a line not drawn is not hit either
+      break;
+    }
+    firstLine = false;
     MarkupWidth = std::max(MarkupWidth, measured.width);
 
     TRect drawRect = lineRect;
@@ -538,7 +564,6 @@ bool DrawMarkup(TCanvas* Canvas, const String& Text, const TRect& Rect, TCustomI
 
     lineRect.Top += measured.height;
     MarkupHeight += measured.height;
-    if (!MeasureOnly && lineRect.Top + measured.height > Rect.Bottom) remaining.clear();
     if (remaining.size() == before) break;  // nothing consumed: never loop forever
   }
   if (MarkupHeight == 0) MarkupHeight = Canvas->TextHeight("gh");

@@ -25,7 +25,9 @@
 // sets HitAnchor to its href; HitAnchor is left alone otherwise).
 // MarkupWidth is the widest line, MarkupHeight the sum of the line heights
 // (TextHeight("gh") for a text that gave no line). MeasureOnly runs only
-// the measuring pass, which the rectangle's bottom does not stop;
+// the measuring pass, which the rectangle's bottom does not stop; drawing
+// ends with the last line that fits above the bottom (the first line is
+// always drawn), so an area as high as the measured markup shows all of it.
 // HitTestOnly replaces drawing by hit testing.
 bool DrawMarkup(TCanvas* Canvas, const String& Text, const TRect& Rect,
                 TCustomImageList* Images, int HitX, int HitY, bool HitTestOnly,

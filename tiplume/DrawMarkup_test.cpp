@@ -93,6 +93,25 @@ TEST(MarkupRoutines, ColoursByNameAndHex) {
       {"clnothing", 0},
   };
   for (auto& n : names) EXPECT_EQ(ColorFromName(n.name), n.color) << n.name;
+  // The system colours, in the order of their numbers 1..24.
+  const char* system[] = {
+      "clbackground", "clactivecaption", "clinactivecaption", "clmenu", "clwindow",
+      "clwindowframe", "clmenutext", "clwindowtext", "clcaptiontext", "clactiveborder",
+      "clinactiveborder", "clappworkspace", "clhighlight", "clhighlighttext", "clbtnface",
+      "clbtnshadow", "clgraytext", "clbtntext", "clinactivecaptiontext", "clbtnhighlight",
+      "cl3ddkshadow", "cl3dlight", "clinfotext", "clinfobk"};
+  for (int i = 0; i < 24; ++i) {
+    EXPECT_EQ(ColorFromName(system[i]), static_cast<TColor>(0x80000001u + i)) << system[i];
+  }
+  struct {
+    const char* name;
+    TColor color;
+  } plain[] = {{"clblack", 0x000000}, {"clgreen", 0x008000}, {"claqua", 0xFFFF00},
+               {"clyellow", 0x00FFFF}, {"clfuchsia", 0xFF00FF}, {"clwhite", 0xFFFFFF},
+               {"cllime", 0x00FF00}, {"clsilver", 0xC0C0C0}, {"clgray", 0x808080},
+               {"clolive", 0x008080}, {"clnavy", 0x800000}, {"clpurple", 0x800080},
+               {"clteal", 0x808000}};
+  for (auto& n : plain) EXPECT_EQ(ColorFromName(n.name), n.color) << n.name;
 
   struct {
     const char* value;
@@ -143,6 +162,25 @@ TEST_F(MarkupTest, WrapsOnlyWhenTheLineWouldReachTheEdge) {
   EXPECT_EQ(Measure("aaa bbb", full).first, first);
   // A single word wider than the area stays on its line, wider than it.
   EXPECT_EQ(Measure("aaaaaaaa", 10), std::make_pair(canvas()->TextWidth("aaaaaaaa"), h));
+}
+
+TEST_F(MarkupTest, LayoutFitsAnyAreaWiderThanItsMeasuredWidth) {
+  // The hint window paints into an area only 3 pixels wider than the
+  // measured text; a blank that ends a line must not push its last word
+  // onto a new line there (which would drop the text below it).
+  int h = LineHeight();
+  for (const char* text : {"Hello world <BR>x", "one two <B>three </B><BR>x"}) {
+    auto wide = Measure(text);
+    for (int slack : {1, 3}) {
+      EXPECT_EQ(Measure(text, wide.first + slack), wide) << text << " +" << slack;
+    }
+    EXPECT_EQ(wide.second, 2 * h) << text;
+  }
+  // The blank may hang past the edge, also when two tags follow it; the
+  // visible text still wraps strictly.
+  int visible = canvas()->TextWidth("aaa bbb");
+  EXPECT_EQ(Measure("aaa bbb </B><BR>ccc", visible + 1).second, 2 * h);
+  EXPECT_EQ(Measure("aaa bbb </B><BR>ccc", visible).second, 3 * h);
 }
 
 TEST_F(MarkupTest, UnclosedTagDropsTheRest) {
@@ -211,11 +249,30 @@ TEST_F(MarkupTest, TextIsCutAtTheBottom) {
   EXPECT_TRUE(Ink(NotWhite, 0, h, 400, 200).Empty());
   // Measuring ignores the bottom.
   EXPECT_EQ(Measure("one<BR>two<BR>three").second, 3 * h);
+  // A line is drawn when it fits, whatever the height of the line before
+  // it: a tall first line followed by a short one in an area exactly as
+  // high as both.
+  const String titled = "<FONT size=\"24\">Title</FONT><BR>body";
+  auto size = Measure(titled);
+  ASSERT_GT(size.second - h, 2 * h);
+  Clear();
+  auto drawn = Draw(titled, TRect(0, 0, 400, size.second));
+  EXPECT_EQ(drawn.second, size.second);
+  EXPECT_FALSE(Ink(NotWhite, 0, size.second - h, 400, size.second).Empty());
+  // ... and it is cut when it does not.
+  Clear();
+  drawn = Draw(titled, TRect(0, 0, 400, size.second - 1));
+  EXPECT_EQ(drawn.second, size.second - h);
+  EXPECT_TRUE(Ink(NotWhite, 0, size.second - h, 400, size.second).Empty());
 }
 
 TEST_F(MarkupTest, IndentCountsFromTheLineStart) {
   int cd = canvas()->TextWidth("cd");
   EXPECT_EQ(Measure("ab<IND x=\"60\">cd").first, 60 + cd);
+  // An absurd indent is capped instead of overflowing the line's width.
+  auto huge = Measure("ab<IND x=\"2147483647\">cd");
+  EXPECT_GT(huge.first, 1 << 20);
+  EXPECT_LT(huge.first, 1 << 25);
   // An indent behind the text already on the line changes nothing.
   EXPECT_EQ(Measure("abcdefghijklmnop<IND x=\"5\">").first,
             canvas()->TextWidth("abcdefghijklmnop"));
@@ -230,6 +287,48 @@ TEST_F(MarkupTest, CanvasFontEndsAsTheRememberedFont) {
   EXPECT_EQ(canvas()->Font()->Name(), "Tahoma");
   EXPECT_EQ(canvas()->Font()->Size(), 10);
   EXPECT_EQ(canvas()->Font()->Color(), clBlack);
+}
+
+TEST_F(MarkupTest, LinkSpanIsInLinkColourAndUnderlined) {
+  Draw("<A href=\"x\">MMMM</A> MMMM");
+  auto blue = [](std::uint32_t p) { return B(p) > 150 && R(p) < 100 && G(p) < 100; };
+  int word = canvas()->TextWidth("MMMM");
+  Box link = Ink(blue);
+  ASSERT_FALSE(link.Empty());
+  EXPECT_LT(link.right, word + 1);
+  // The underline runs under the whole word: one row blue from end to end.
+  int full = 0;
+  for (int y = link.top; y <= link.bottom; ++y) {
+    int n = 0;
+    for (int x = 0; x < word; ++x) n += blue(Px(x, y)) ? 1 : 0;
+    full = std::max(full, n);
+  }
+  EXPECT_GE(full, word - 2);
+  // After </A> the starting colour is back.
+  EXPECT_FALSE(Ink(Dark, word + 2, 0, 400, 200).Empty());
+  EXPECT_TRUE(Ink(blue, word + 2, 0, 400, 200).Empty());
+}
+
+TEST_F(MarkupTest, BodyFillsTheWholeArea) {
+  Draw("<BODY bgcolor=\"#00FF00\">x", TRect(10, 10, 200, 100));
+  EXPECT_EQ(Px(10, 10), 0x00FF00u);
+  EXPECT_EQ(Px(199, 99), 0x00FF00u);
+  EXPECT_EQ(Px(150, 50), 0x00FF00u);
+  EXPECT_EQ(Px(200, 50), 0xFFFFFFu);
+  EXPECT_EQ(Px(9, 50), 0xFFFFFFu);
+  // Measuring paints nothing.
+  Clear();
+  Measure("<BODY bgcolor=\"#00FF00\">x");
+  EXPECT_TRUE(Ink(NotWhite).Empty());
+}
+
+TEST_F(MarkupTest, CentredLineWiderThanTheAreaStartsLeftOfIt) {
+  int w = canvas()->TextWidth("MMMMMMMM");
+  ASSERT_GT(w, 40);
+  Draw("<P align=\"center\">MMMMMMMM", TRect(100, 0, 140, 200));
+  Box ink = Ink(NotWhite);
+  ASSERT_FALSE(ink.Empty());
+  EXPECT_NEAR(ink.left, 100 + (40 - w) / 2, 2);
 }
 
 class MarkupImageTest : public MarkupTest {
@@ -265,6 +364,28 @@ TEST_F(MarkupImageTest, ListImageSitsOnTheLineTop) {
   EXPECT_EQ(Measure("<IMG src=\"idx:0\">ab").first, canvas()->TextWidth("ab"));
   EXPECT_EQ(Measure("<IMG src=\"idx:zero\">ab", 400, images).first, canvas()->TextWidth("ab"));
   EXPECT_EQ(Measure("<IMG src=\"res://x\">ab", 400, images).first, canvas()->TextWidth("ab"));
+}
+
+TEST_F(MarkupImageTest, StretchedImagesAreScaledAndRoundedHalfToEven) {
+  auto measure = [&](double scale) {
+    String anchor;
+    int w = -1, h = -1;
+    DrawMarkup(canvas(), "<IMG src=\"idx:0\">", TRect(0, 0, 400, 200), images, 0, 0, false, true,
+               true, scale, 0xFF0000, anchor, w, h);
+    return w;
+  };
+  EXPECT_EQ(measure(2.0), 32);
+  EXPECT_EQ(measure(0.53125), 8);   // 8.5: ties go to the even neighbour
+  EXPECT_EQ(measure(0.59375), 10);  // 9.5
+  String anchor;
+  int w, h;
+  DrawMarkup(canvas(), "<IMG src=\"idx:0\">", TRect(0, 0, 400, 200), images, 0, 0, false, false,
+             true, 2.0, 0xFF0000, anchor, w, h);
+  GdiFlush();
+  EXPECT_EQ(Px(0, 0), 0x0000FFu);
+  EXPECT_EQ(Px(31, 31), 0x0000FFu);
+  EXPECT_NE(Px(32, 0), 0x0000FFu);
+  EXPECT_NE(Px(0, 32), 0x0000FFu);
 }
 
 TEST_F(MarkupImageTest, ImageThatDoesNotFitStartsTheNextLine) {

@@ -205,6 +205,41 @@ TEST_F(HintTest, PaintsBorderAndMarkup) {
   EXPECT_EQ(redsLeft, 0);
 }
 
+TEST_F(HintTest, PaintsEveryLineOfAHintWithATallFirstLine) {
+  // A large first line that ends in a blank, then a line of the plain
+  // font: the window is just big enough, and both lines must show whole.
+  hint = new THTMLHint(form);
+  ShownHintMaxWidth = Screen->Width();
+  Mouse->SetCursorPos(TPoint(100, 100));
+  THTMLHintWindow* w = Window();
+  w->ActivateHint(TRect(0, 0, 10, 10), "<FONT size=\"20\">Big title </FONT><BR>and the body");
+  UpdateWindow(w->Handle());
+  TBitmap bmp;
+  bmp.SetSize(10, 10);
+  bmp.Canvas()->Font()->Assign(*hint->Font());
+  int bodyHeight = bmp.Canvas()->TextHeight("gh");
+  bmp.Canvas()->Font()->SetSize(20);
+  int bigHeight = bmp.Canvas()->TextHeight("gh");
+  int titleStart = bmp.Canvas()->TextWidth("Big ");
+  ASSERT_EQ(w->TextHeight(), bigHeight + bodyHeight);
+
+  TRect r = WindowRect(w);
+  HDC dc = GetDC(w->Handle());
+  COLORREF back = ColorToRGB(clInfoBk);
+  auto inked = [&](int x0, int y0, int x1, int y1) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (GetPixel(dc, x, y) != back) return true;
+    return false;
+  };
+  int top = (r.Height() - w->TextHeight()) / 2;
+  bool titleOnFirstLine = inked(3 + titleStart + 2, top, r.Width() - 2, top + bigHeight);
+  bool bodyOnSecondLine = inked(3, top + bigHeight, r.Width() - 2, r.Height() - 1);
+  ReleaseDC(w->Handle(), dc);
+  EXPECT_TRUE(titleOnFirstLine);
+  EXPECT_TRUE(bodyOnSecondLine);
+}
+
 TEST_F(HintTest, WindowWorksWithoutTheComponent) {
   // No THTMLHint on the main form (before one exists, or after it went):
   // the window's own font and no images.

@@ -159,6 +159,48 @@ TEST_F(CompilerTest, ForLoopListing) {
   EXPECT_EQ(p.image.LabelPlaces, (std::vector<int32_t>{1, 3, 11}));
 }
 
+TEST_F(CompilerTest, ControlStatementsJumpToTheirLabels) {
+  // a, b take slots 0 and 1; every statement's temporaries start at 2.
+  const std::string src =
+      "var a, b: integer; begin if a then b := 1 else b := 2; while a do a := b;\n"
+      "repeat b := a until b; end.";
+  EXPECT_EQ(Listing(src),
+            "Jump 0 0; Move 2 0; JumpIfFalse 2 1; LoadConst 2 0; Move 1 2; Jump 2 0; "
+            "LoadConst 2 1; Move 1 2; Move 2 0; JumpIfFalse 2 4; Move 2 1; Move 0 2; Jump 3 0; "
+            "Move 2 0; Move 1 2; Move 2 1; JumpIfFalse 2 5; Halt 0 0");
+  // main, if L1 and L2, while L1 and L2, repeat L1.
+  EXPECT_EQ(CompileText(src).image.LabelPlaces, (std::vector<int32_t>{1, 6, 8, 8, 13, 13}));
+}
+
+TEST_F(CompilerTest, DeclarationsTakeSlotsAboveEveryTemporary) {
+  // P.RESULT is slot 0, P.T slot 1, the body's temporaries 2 and 3: a
+  // variable declared after the body must not share them, or it would be
+  // overwritten by every call of P.
+  const std::string src =
+      "procedure P; var t: integer; begin t := 1 + 2; end;\n"
+      "var g: integer; begin g := 5; P; end.";
+  TMemoryStream out;
+  TLVCompiler c(src.data(), src.size(), &out);
+  c.compile();
+  EXPECT_EQ(c.Variables.IDByName("P.RESULT"), 0);
+  EXPECT_EQ(c.Variables.IDByName("P.T"), 1);
+  EXPECT_EQ(c.Variables.IDByName("G"), 4);
+  EXPECT_EQ(Listing(src),
+            "Jump 0 0; LoadConst 2 0; LoadConst 3 1; Add 2 3; Move 1 2; Return 0 0; "
+            "LoadConst 5 2; Move 4 5; Gosub 1 0; Move 5 0; Halt 0 0");
+}
+
+int gUsesLoads = 0;
+TEST_F(CompilerTest, UsesLoadsDeclaredUnits) {
+  gUsesLoads = 0;
+  DeclareUnit("MyUnit", [] {
+    ++gUsesLoads;
+    AddProc("FROMUNIT", NoOp, {pkValue});
+  });
+  EXPECT_EQ(CompileError("uses myunit, Missing; begin FromUnit(1); end."), "<compiled>");
+  EXPECT_EQ(gUsesLoads, 1);
+}
+
 TEST_F(CompilerTest, ScriptRoutinesHaveStaticParameters) {
   // The inner call assigns F.A before the outer call's A gets its value.
   EXPECT_EQ(Listing("function F(A: integer): integer; begin Result := A; end;\n"

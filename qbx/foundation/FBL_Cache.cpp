@@ -97,10 +97,19 @@ void FBL_CacheBlock::WriteBack() {
   if (from >= to) return;
   FBL_Cache* cache = gFBL_Cache;
   TempHolder temp;
+  // A holder may keep the block's bytes in another form than the file's
+  // (a paged file of the other byte order keeps its current page in machine
+  // order): it converts them around the write.
+  FBL_BlockLocker* holder = mHolder;
   bool pinned = mHolder == nullptr;
   if (pinned) mHolder = &temp;
   ++cache->mIoDepth;
   try {
+    if (holder) holder->Notify(FBL_BlockLocker::kBlockWriting, this);
+    struct Done {
+      FBL_BlockLocker* h; FBL_CacheBlock* b;
+      ~Done() { if (h) h->Notify(FBL_BlockLocker::kBlockWritten, b); }
+    } done{holder, this};
     OpenGuard guard(mFile);
     mFile->RawWrite(mData + from, mOffset + from, to - from);
   } catch (...) {
@@ -340,7 +349,10 @@ void FBL_Cache::Compact() {
 }
 
 void FBL_Cache::Release(FBL_CacheBlock* b) {
+  // A holder told of the drop holds the block no longer: it hears nothing of
+  // the final write-back.
   if (b->mHolder) b->mHolder->Notify(FBL_BlockLocker::kBlockDropped, b);
+  b->mHolder = nullptr;
   FBL_File* f = b->mFile;
   FBL_CacheHandle h = b->mHandle;
   if (f && f->mCurrentBlock == h) f->mCurrentBlock = nullptr;
@@ -555,9 +567,39 @@ FBL_CacheHandle FBL_Cache::GetPage(FBL_File* file, uint32_t offset,
   return h;
 }
 
+bool FBL_Cache::Resident(FBL_File* file, uint32_t position, uint32_t count) const {
+  FBL_CacheHandle first = file->mFirstBlock, last = file->mLastBlock;
+  if (!first || count == 0) return false;
+  uint64_t end = uint64_t(position) + count;
+  auto ends = [](FBL_CacheHandle h) { return uint64_t((*h)->mOffset) + (*h)->mCapacity; };
+  // Blocks of a file never overlap and are chained by offset: the first
+  // block that ends after the position decides.
+  if (position - std::min(position, (*first)->mOffset) <
+      std::max(position, (*last)->mOffset) - position) {
+    for (FBL_CacheHandle h = first; h; h = (*h)->mFileNext)
+      if (ends(h) > position) return (*h)->mOffset < end;
+    return false;
+  }
+  FBL_CacheHandle found = nullptr;
+  for (FBL_CacheHandle h = last; h && ends(h) > position; h = (*h)->mFilePrev) found = h;
+  return found && (*found)->mOffset < end;
+}
+
+bool FBL_Cache::Direct(FBL_File* file, uint32_t position, uint32_t count) const {
+  if (count <= kDirectMin || file->mWriteThrough) return false;
+  if (uint64_t(position) + count > file->mScanBegin && position < file->mScanEnd)
+    return false;  // the caller asked for this range to be kept in the cache
+  return !Resident(file, position, count);
+}
+
 uint32_t FBL_Cache::ReadCached(FBL_File* file, uint32_t position, uint32_t count,
                                void* buffer, int stopByte) {
   uint8_t* out = static_cast<uint8_t*>(buffer);
+  if (stopByte < 0 && Direct(file, position, count)) {
+    uint32_t len = file->Length();
+    uint32_t n = len > position ? std::min(count, len - position) : 0;
+    return n ? file->RawRead(out, position, n) : 0;
+  }
   uint32_t remaining = count;
   uint32_t copied = 0;
   while (remaining > 0) {
@@ -604,6 +646,7 @@ uint32_t FBL_Cache::ReadCached(FBL_File* file, uint32_t position, uint32_t count
 
 uint32_t FBL_Cache::WriteCached(FBL_File* file, uint32_t position, uint32_t count,
                                 const void* source) {
+  if (Direct(file, position, count)) return file->RawWrite(source, position, count);
   const uint8_t* in = static_cast<const uint8_t*>(source);
   uint32_t remaining = count;
   uint32_t pos = position;

@@ -37,10 +37,16 @@ using FBL_CacheHandle = FBL_CacheBlock**;
 // taken away, after Notify(2, block); otherwise the cache throws 308.
 class FBL_BlockLocker {
  public:
-  enum { kBlockMoved = 1, kBlockDropped = 2 };
+  enum { kBlockMoved = 1, kBlockDropped = 2, kBlockWriting = 3, kBlockWritten = 4 };
 
   // event 1: the block's data moved (block->Data() is the new address);
-  // event 2: the block is being dropped. Does nothing here.
+  // event 2: the block is being dropped;
+  // event 3: the block's dirty bytes are about to be written to its file
+  // (whoever flushes: the file, FlushAll, an eviction, the cache's
+  // destructor); the bytes must then be in the file's form;
+  // event 4: that write ended (also when it failed).
+  // Events 3 and 4 come in pairs, only to the holder the block had when the
+  // write began. Does nothing here.
   virtual void Notify(int event, FBL_CacheBlock* block);
 
   // True for holders whose Notify(2) really lets go of the block (page
@@ -111,6 +117,9 @@ class FBL_Cache {
   static constexpr uint32_t kEvictRaise = 5120;
   static constexpr uint32_t kMapGrowRaise = 33792;
   static constexpr uint32_t kInitialLargest = 51200;
+  // Longer than the largest block the cache makes: staging such a transfer
+  // in blocks only adds a copy.
+  static constexpr uint32_t kDirectMin = kInitialLargest;
 
   // size in bytes; must exceed the reserve by at least 3136 (one 1 KiB block
   // plus the eviction margin), else xFBL_Exception 307.
@@ -121,6 +130,12 @@ class FBL_Cache {
 
   FBL_CacheHandle GetPage(FBL_File* file, uint32_t offset, uint32_t sizeWanted,
                           bool forWriting);
+  // A transfer of more than kDirectMin bytes that no block of the file
+  // overlaps goes straight between the file's RawRead/RawWrite and the
+  // caller's buffer (no block is made for it), unless the file is
+  // write-through, the range touches the file's read-ahead range or, for
+  // reads, a stop byte is given. The bytes and results are the same as
+  // through blocks; only no copy stays in the cache.
   uint32_t ReadCached(FBL_File* file, uint32_t position, uint32_t count,
                       void* buffer, int stopByte = -1);
   uint32_t WriteCached(FBL_File* file, uint32_t position, uint32_t count,
@@ -171,6 +186,9 @@ class FBL_Cache {
   void LruPushHead(FBL_CacheHandle h);
   void LruUnlink(FBL_CacheHandle h);
   uint32_t EndOfLast() const;
+  // True when a block of file overlaps [position, position + count).
+  bool Resident(FBL_File* file, uint32_t position, uint32_t count) const;
+  bool Direct(FBL_File* file, uint32_t position, uint32_t count) const;
 
   uint8_t* mMemory = nullptr;
   FBL_CacheBlock* mLast = nullptr;

@@ -302,3 +302,60 @@ TEST_F(CacheScanTest, AMissInsideTheScanWindowLoadsUpToItsEnd) {
   EXPECT_EQ((*h3)->Capacity(), 4096u);
 }
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> Pattern(uint32_t n, uint8_t seed) {
+  std::vector<uint8_t> v(n);
+  for (uint32_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 9));
+  return v;
+}
+
+}  // namespace
+
+// Transfers longer than the largest block go straight to the file when no
+// block of it lies in their range; a block in the range (dirty or not) keeps
+// the whole call on the blocks, so nothing the cache holds is bypassed.
+TEST_F(CacheTest, LongTransfersBypassBlocksOnlyWhereNoneIsResident) {
+  const uint32_t kLong = FBL_Cache::kDirectMin + 1;
+  MemFile f;
+  f.Open();
+  std::vector<uint8_t> a = Pattern(kLong, 1);
+  EXPECT_EQ(C().WriteCached(&f, 3000, kLong, a.data()), kLong);
+  ASSERT_EQ(f.writes.size(), 1u);  // at once, in one piece
+  EXPECT_EQ(f.writes[0].offset, 3000u);
+  EXPECT_EQ(f.BlockCount(), 0u);
+  f.SetLength(3000 + kLong);
+
+  // A dirty block inside the range: the read sees its bytes and the write
+  // merges with it instead of passing under it.
+  uint8_t v[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+  C().WriteCached(&f, 20000, 4, v);
+  std::vector<uint8_t> got(kLong);
+  EXPECT_EQ(C().ReadCached(&f, 3000, kLong, got.data()), kLong);
+  EXPECT_EQ(got[17000], 0xEE);
+  EXPECT_EQ(got[16999], a[16999]);
+  std::vector<uint8_t> b = Pattern(kLong, 2);
+  C().WriteCached(&f, 3000, kLong, b.data());
+  EXPECT_EQ(f.writes.size(), 1u);  // still only in blocks
+  f.Flush();
+  EXPECT_EQ(0, std::memcmp(f.bytes.data() + 3000, b.data(), kLong));
+  C().DropFilePages(&f);
+
+  // Straight reads: the same bytes and the same short count at the end.
+  std::fill(got.begin(), got.end(), 0);
+  EXPECT_EQ(C().ReadCached(&f, 3000, kLong, got.data()), kLong);
+  EXPECT_EQ(got, b);
+  EXPECT_EQ(f.BlockCount(), 0u);
+  EXPECT_EQ(C().ReadCached(&f, 3100, kLong, got.data()), kLong - 100);
+  EXPECT_EQ(C().ReadCached(&f, 3000 + kLong, kLong, got.data()), 0u);
+
+  // Short transfers and read-ahead ranges stay cached.
+  C().ReadCached(&f, 3000, FBL_Cache::kDirectMin, got.data());
+  EXPECT_GT(f.BlockCount(), 0u);
+  C().DropFilePages(&f);
+  f.SetReadAhead(0, 4096);
+  C().ReadCached(&f, 3000, kLong, got.data());
+  EXPECT_GT(f.BlockCount(), 0u);
+  C().DropFilePages(&f);
+}

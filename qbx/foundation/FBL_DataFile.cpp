@@ -422,7 +422,7 @@ void FBL_DataFile::CreateEmbedded(FBL_EmbededFile* file) {
 }
 
 void FBL_DataFile::ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero,
-                               bool flushTable) {
+                               bool flushTable, uint32_t* deferredFrom) {
   uint32_t seg = mHeader.segmentSize;
   uint32_t last = LastSegmentOf(file);
   std::vector<uint32_t> added;
@@ -446,7 +446,13 @@ void FBL_DataFile::ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero,
   file->mEntry.segmentCount += n;
   if (n > 0) {
     uint32_t endOfLast = SegmentOffset(last) + seg;
-    if (endOfLast > Length()) SetLength(endOfLast);
+    if (endOfLast > Length()) {
+      if (deferredFrom && !zero) {
+        *deferredFrom = Length();
+        mLength = endOfLast;  // the caller's write reaches it
+      } else
+        SetLength(endOfLast);
+    }
     // With the zero flag every new segment is written as zeros, also one
     // that a deleted file left inside the container.
     if (zero)
@@ -632,30 +638,50 @@ uint32_t FBL_DataFile::WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
   uint32_t end = offset + count;
   uint32_t grow = end > length ? end - length : 0;
   bool extended = false;
-  if (grow > 0) {
-    uint32_t need = (end - 1) / seg + 1;
-    if (need > file->mEntry.segmentCount) {
-      // A write past the end leaves a gap: its new segments must be zeros.
-      // The entry reaches the files table once, when the write is done (the
-      // embedded file flushes the table after every raw write).
-      ExtendChain(file, need - file->mEntry.segmentCount, offset > length, false);
-      extended = true;
-    }
-  }
+  uint32_t deferredFrom = 0;
   const uint8_t* in = static_cast<const uint8_t*>(buffer);
   uint32_t k = offset / seg + 1;
   uint32_t at = offset % seg;
   uint32_t done = 0;
   uint32_t lastSeg = 0, lastEnd = 0;
-  while (done < count) {
-    uint32_t s = SegmentOf(file, k);
-    uint32_t piece = std::min(count - done, seg - at);
-    RawWrite(in + done, SegmentOffset(s) + at, piece);
-    done += piece;
-    lastSeg = s;
-    lastEnd = at + piece;
-    at = 0;
-    ++k;
+  try {
+    if (grow > 0) {
+      uint32_t need = (end - 1) / seg + 1;
+      if (need > file->mEntry.segmentCount) {
+        // A write past the end leaves a gap: its new segments must be zeros.
+        // The entry reaches the files table once, when the write is done (the
+        // embedded file flushes the table after every raw write). A write
+        // without a gap that ends at the end of its last segment grows the
+        // system file itself: its last piece ends where a resize would.
+        bool defer = offset <= length && end % seg == 0;
+        ExtendChain(file, need - file->mEntry.segmentCount, offset > length, false,
+                    defer ? &deferredFrom : nullptr);
+        extended = true;
+      }
+    }
+    while (done < count) {
+      uint32_t s = SegmentOf(file, k);
+      uint32_t piece = std::min(count - done, seg - at);
+      RawWrite(in + done, SegmentOffset(s) + at, piece);
+      done += piece;
+      lastSeg = s;
+      lastEnd = at + piece;
+      at = 0;
+      ++k;
+    }
+  } catch (...) {
+    if (deferredFrom != 0 && mLength > deferredFrom) {
+      // The system file may have stopped short: resize it after all, so
+      // that it stays a whole number of segments long; failing that, the
+      // length is the one before, as when the resize itself fails.
+      uint32_t n = mLength;
+      mLength = deferredFrom;
+      try {
+        SetLength(n);
+      } catch (...) {
+      }
+    }
+    throw;
   }
   if (extended && lastSeg != 0 && lastEnd < seg) {
     // The rest of the last segment lies past the file's end and must read

@@ -99,7 +99,12 @@ class FBL_DataFile : public FBL_FileWin {
  private:
   void CheckVersion();
   void DeleteTemporaryFiles();
-  void ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero, bool flushTable = true);
+  // deferredFrom: the caller's write covers the new segments up to the end
+  // of the last one, so the system file grows by that write rather than by
+  // a resize first; the length before is stored there (left alone when the
+  // file did not grow), and the caller resizes if its write fails.
+  void ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero, bool flushTable = true,
+                   uint32_t* deferredFrom = nullptr);
   // Returns the segment that took over the moved one's bytes and links.
   uint32_t GrowSegmentMap();
   void FollowMovedSegment(uint32_t from, uint32_t to);

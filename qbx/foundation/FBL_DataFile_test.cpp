@@ -346,6 +346,45 @@ TEST_F(DataFileTest, TemporaryFilesAreGoneAfterReopening) {
   d.Close();
 }
 
+// Writes that end on a segment boundary grow the system file by their own
+// bytes; it is still a whole number of segments long after each, and after
+// one that failed it is as long as the container says.
+TEST_F(DataFileTest, AppendsKeepTheFileWholeSegmentsLong) {
+  std::string p = Path("w.qdb");
+  FBL_DataFile d(p.c_str(), nullptr);
+  d.Create(1024, 0);
+  d.Open();
+  FBL_EmbededFile f(&d, 1, kTableHigh);
+  f.Create();
+  f.Open();
+  std::vector<uint8_t> data(300 * 1024);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7 + i / 1021);
+  auto systemSize = [&] { return uint32_t(std::filesystem::file_size(p)); };
+  // Through blocks (write-backs of whole granules), straight (long), and
+  // one that ends inside a segment.
+  const uint32_t sizes[] = {4096, 60 * 1024, 100 * 1024 + 100, 1024 - 100};
+  uint32_t at = 0;
+  for (uint32_t n : sizes) {
+    f.Write(data.data() + at, n);
+    at += n;
+    f.Flush();
+    EXPECT_EQ(systemSize(), d.Length()) << n;
+    EXPECT_EQ((d.Length() - 1024) % 1024, 0u) << n;
+  }
+  EXPECT_EQ(d.Length(), 1024u + 2 * 1024 + at);
+  gFBL_Cache->DropFilePages(&f);  // so that the next long write goes straight
+  os::SetWriteRefusedForTest(true);
+  EXPECT_NE(CodeOf([&] { f.Write(data.data(), 64 * 1024); }), 0);
+  os::SetWriteRefusedForTest(false);
+  EXPECT_EQ(systemSize(), d.Length());
+  f.Close();
+  FBL_EmbededFile g(&d, 1, kTableHigh);
+  g.Open();
+  std::vector<uint8_t> back(at);
+  g.Read(back.data(), at);
+  EXPECT_EQ(0, std::memcmp(back.data(), data.data(), at));
+}
+
 TEST_F(DataFileTest, ReadsOfAClosedEmbeddedFileAre307) {
   std::string p = Path("c.qdb");
   FBL_DataFile d(p.c_str(), nullptr);

@@ -101,6 +101,48 @@ TEST_F(EmbededFileTest, GrowingPastTheEndNeverShowsADeletedFilesBytes) {
   f.Close();
 }
 
+// The same with transfers long enough to pass the cache's blocks: the gap
+// between a cached head and a long write far behind it reads as zeros, and
+// long reads meet the cached bytes.
+TEST_F(EmbededFileTest, LongWritePastTheEndLeavesAZeroGap) {
+  const uint32_t kLong = FBL_Cache::kDirectMin + 8000;
+  {
+    FBL_EmbededFile junk(mData.get(), 1, kCol);
+    junk.Create();
+    junk.Open();
+    std::vector<uint8_t> j(3 * kLong, 0xAA);
+    junk.Write(j.data(), uint32_t(j.size()));
+    junk.Close();
+    junk.Delete();
+  }
+  FBL_EmbededFile f(mData.get(), 2, kCol);
+  f.Create();
+  f.Open();
+  std::vector<uint8_t> head = Pattern(100, 5), tail = Pattern(kLong, 9);
+  f.Write(head.data(), 100);  // stays in a dirty block for now
+  f.SetPosition(kLong);
+  f.Write(tail.data(), kLong);
+  EXPECT_EQ(f.Length(), 2 * kLong);
+  std::vector<uint8_t> back(2 * kLong);
+  f.SetPosition(0);
+  f.Read(back.data(), 2 * kLong);
+  auto check = [&] {
+    EXPECT_EQ(0, std::memcmp(back.data(), head.data(), 100));
+    for (uint32_t i = 100; i < kLong; ++i) ASSERT_EQ(back[i], 0) << i;
+    EXPECT_EQ(0, std::memcmp(back.data() + kLong, tail.data(), kLong));
+  };
+  check();
+  f.Close();
+  f.Flush();
+  mData->Flush();
+  FBL_EmbededFile g(mData.get(), 2, kCol);
+  g.Open();
+  std::fill(back.begin(), back.end(), 1);
+  g.Read(back.data(), 2 * kLong);
+  check();
+  g.Close();
+}
+
 TEST_F(EmbededFileTest, ReadBackAcrossSegmentsAndBlocks) {
   FBL_EmbededFile f(mData.get(), 3, kCol);
   f.Create();

@@ -252,32 +252,29 @@ void FBL_PageFile::Close() {
     mHeaderChanged = 0;
   }
   mInventory.Release();
-  // A page left pinned after the last close would stay in machine order
-  // while nothing converts it back before the cache writes it.
+  // A page left pinned after the last close would stay in machine order,
+  // and its holder may be gone before the cache writes the block back.
   if (OpenCount() == 1) {
     if (FBL_PhysicalPage* page = PageObject()) page->Release();
   }
   FBL_EmbededFile::Close();
 }
 
-void FBL_PageFile::Flush() {
-  FBL_PhysicalPage* page = Foreign() ? PageObject() : nullptr;
-  const bool swap = page != nullptr && page->Buffer() != nullptr;
-  if (swap) page->SwapBeforeStore();
-  try {
-    FBL_EmbededFile::Flush();
-  } catch (...) {
-    if (swap) page->SwapAfterLoad();
-    throw;
-  }
-  if (swap) page->SwapAfterLoad();
-}
+// The pinned page goes to file order around the write-back of its block
+// (ForwardBlockEvent), whoever writes the block back.
+void FBL_PageFile::Flush() { FBL_EmbededFile::Flush(); }
 
 void FBL_PageFile::CopyPhysicalPage(uint32_t from, uint32_t to) {
   FBL_PhysicalPage* page = Foreign() ? PageObject() : nullptr;
   const bool swap = page != nullptr && page->Buffer() != nullptr &&
                     (page->CurrentPage() == from || page->CurrentPage() == to);
   if (swap) page->SwapBeforeStore();
+  // The page is in file order already: a write-back meanwhile takes it so.
+  struct InFileOrder {
+    uint8_t& flag; uint8_t old;
+    ~InFileOrder() { flag = old; }
+  } inFileOrder{mPageInFileOrder, mPageInFileOrder};
+  if (swap) mPageInFileOrder = 1;
   try {
     mInventory.CopyPage(from, to);
   } catch (...) {
@@ -314,9 +311,27 @@ void FBL_PageFile::Notify(int event, FBL_CacheBlock* block) {
 
 void FBL_PageFile::ForwardBlockEvent(int event, FBL_CacheBlock* block) {
   FBL_PhysicalPage* page = PageObject();
+  if (event == kBlockWritten) {
+    if (mStoring != block) return;
+    mStoring = nullptr;
+    if (page != nullptr && page->HoldsBlock(block) && page->Buffer() != nullptr)
+      page->SwapAfterLoad();
+    return;
+  }
   if (page == nullptr || !page->HoldsBlock(block)) return;
-  if (event == kBlockMoved)
+  if (event == kBlockMoved) {
     page->BlockMoved(block);
-  else if (event == kBlockDropped)
+  } else if (event == kBlockDropped) {
+    // Dropped in the middle of its own write-back: back to machine order
+    // first, Release converts it once.
+    if (mStoring == block) {
+      mStoring = nullptr;
+      if (page->Buffer() != nullptr) page->SwapAfterLoad();
+    }
     page->Release();
+  } else if (event == kBlockWriting) {
+    if (!Foreign() || page->Buffer() == nullptr || mPageInFileOrder || mStoring) return;
+    page->SwapBeforeStore();
+    mStoring = block;
+  }
 }

@@ -74,7 +74,8 @@ class FBL_PageFile : public FBL_EmbededFile {
   ~FBL_PageFile() override;                                  // slot 1
 
   // Slot 0: forwards the cache's events for the page object's pinned block
-  // (ForwardBlockEvent).
+  // (ForwardBlockEvent): moves, drops, and the write-backs around which a
+  // foreign-order page goes to file order and back.
   void Notify(int event, FBL_CacheBlock* block) override;
 
   void Open() override;                                      // slot 3
@@ -114,7 +115,9 @@ class FBL_PageFile : public FBL_EmbededFile {
 
  protected:
   // Event 1 re-attaches and event 2 releases the page object when the block
-  // is its pinned block (for subclasses that replace Notify).
+  // is its pinned block; events 3 and 4 turn a foreign-order page to file
+  // order for the block's write-back and back (for subclasses that replace
+  // Notify).
   void ForwardBlockEvent(int event, FBL_CacheBlock* block);
 
   uint16_t mInventoryPages = 0;
@@ -124,4 +127,10 @@ class FBL_PageFile : public FBL_EmbededFile {
   FBL_InventarPage mInventory;
   uint32_t mFirstPageOffset = 1024;
   uint32_t mPageCount = 0;
+
+ private:
+  // Set while the pinned page is in file order already (CopyPhysicalPage).
+  uint8_t mPageInFileOrder = 0;
+  // The pinned block whose page went to file order for its write-back.
+  FBL_CacheBlock* mStoring = nullptr;
 };

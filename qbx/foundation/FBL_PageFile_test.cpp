@@ -175,6 +175,38 @@ TEST_P(PageFileTest, DroppedPinnedBlockReleasesThePageInFileOrder) {
   EXPECT_EQ(f.MarkerOf(1), 0x01020304u);
 }
 
+// The cache's own flush (FlushAll, as the database and the cache's
+// destructor do it) writes a pinned page in file order too, and leaves it in
+// machine order for its page object; a second flush writes nothing new.
+TEST_P(PageFileTest, FlushAllStoresPinnedPageInFileOrder) {
+  const bool foreign = GetParam();
+  Container c(foreign);
+  {
+    TestPageFile f(c.get());
+    f.MakeNew();
+    f.AddPage(1, 0x0A0B0C0D);
+    gFBL_Cache->FlushAll();
+    EXPECT_EQ(f.page().Marker(), 0x0A0B0C0Du);
+    f.page().SetMarker(0x51525354);
+    gFBL_Cache->FlushAll();
+    gFBL_Cache->FlushAll();
+    EXPECT_EQ(f.page().Marker(), 0x51525354u);
+    // Lose the cached blocks without another write: what reached the
+    // container is all there is.
+    gFBL_Cache->DropFilePages(&f);
+    EXPECT_EQ(f.page().Buffer(), nullptr);
+    {
+      RawFile raw(c.get(), kNumber, kHigh);
+      raw.Open();
+      EXPECT_EQ(raw.Get32(2048, foreign), 0x51525354u);
+    }
+    f.Close();
+  }
+  TestPageFile g(c.get());
+  g.Open();
+  EXPECT_EQ(g.MarkerOf(1), 0x51525354u);
+}
+
 TEST(PageFileRunTest, RemovingEntriesKeepsRunBitsRight) {
   using I = FBL_InventarPage;
   struct Case {

@@ -304,8 +304,16 @@ void ParseValue(void* dest, uint8_t type, uint16_t maxLen, const char* text) {
     case 8: {
       double v = ParseDouble(text);
       float f;
-      if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max())
-        f = v < 0 ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+      // A double beyond the float range cannot be cast directly. Up to half
+      // a float step above the largest float it still rounds to that float
+      // (the 8-digit text of the largest float, 3.4028235E+38, is such a
+      // value); from there on it is infinite.
+      constexpr double kFloatOverflow = 0x1.ffffffp+127;
+      float sign = v < 0 ? -1.0f : 1.0f;
+      if (std::isfinite(v) && std::fabs(v) >= kFloatOverflow)
+        f = sign * std::numeric_limits<float>::infinity();
+      else if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max())
+        f = sign * std::numeric_limits<float>::max();
       else
         f = static_cast<float>(v);
       Store<float>(dest, f);

@@ -182,6 +182,13 @@ TEST(ValueText, ParsesFloatingPointAsTheCLocaleDoes) {
   EXPECT_EQ(Parse<double>("1e-999", 9), 0.0);
   EXPECT_EQ(Parse<float>("0.333333", 8), 0.333333f);
   EXPECT_EQ(Parse<float>("1e300", 8), std::numeric_limits<float>::infinity());
+  // Just above the largest float, within half a step: rounds to it, as the
+  // conversion of the C library does; the 8-digit text of the largest float
+  // is such a value.
+  EXPECT_EQ(Parse<float>("3.4028235E+38", 8), std::numeric_limits<float>::max());
+  EXPECT_EQ(Parse<float>("-3.4028235e38", 8), -std::numeric_limits<float>::max());
+  EXPECT_EQ(Parse<float>("3.4028236e38", 8), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(Parse<float>("-1e39", 8), -std::numeric_limits<float>::infinity());
 }
 
 TEST(ValueText, StringsAreCutToTheBuffer) {

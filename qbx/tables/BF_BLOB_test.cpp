@@ -7,6 +7,9 @@
 
 #include "qbx/foundation/FBL_BLOBFile.h"
 #include "qbx/foundation/FBL_BitSet.h"
+#include "qbx/tables/FBL_DisplayLength.h"
+#include "qbx/tables/F_ID.h"
+#include "qbx/tables/BF_STRING.h"
 #include "qbx/tables/FBL_FieldFactory.h"
 #include "qbx/tables/TablesTestSupport.h"
 
@@ -34,6 +37,13 @@ TEST(BlobField, FlagsAndSegmentSize)
     b.SetSegmentSize(100, false);
     EXPECT_EQ(b.SegmentSize(), 128u);
     EXPECT_EQ(b.TextLength(), 2147483647u);
+    // Buffers for the text form are sized by the display length instead.
+    F_ID id("id");
+    BF_DOUBLE d("d");
+    EXPECT_EQ(FBL_DisplayLength(&b), 65535u);
+    EXPECT_EQ(FBL_DisplayLength(&id), 65535u);
+    EXPECT_EQ(FBL_DisplayLength(&d), d.TextLength());
+    FBL_RegisterTextFieldMakers();
     std::unique_ptr<FBL_BaseField> made(CreateFieldOfType("m", kTypeBLOB));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->Type(), kTypeBLOB);
@@ -87,6 +97,7 @@ TEST_F(BlobTest, AssignmentCopiesSharesOrClears)
     EXPECT_NE(b->BlobFile(), a->BlobFile());  // its own copy in its own file
     EXPECT_EQ(Read(b), "2.5");
 
+    FBL_RegisterTextFieldMakers();
     std::unique_ptr<FBL_BaseField> clone(FBL_CloneField(a, nullptr, 0));
     auto* c = static_cast<BF_BLOB*>(clone.get());
     c->AssignFrom(a);

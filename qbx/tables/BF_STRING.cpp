@@ -516,9 +516,6 @@ FBL_ArraySet* BF_STRING::FindValueToArraySet(const void* text)
     return index->FindRangeToArraySet(true, k, k, true);
 }
 
-FBL_BitSet* FBL_PatternSearch(FBL_BaseField* field, const char* pattern, bool caseSensitive,
-                              uint16_t collation, bool readWholeText);
-
 FBL_BitSet* BF_STRING::FindPattern(const char* pattern, bool caseSensitive)
 {
     return FBL_PatternSearch(this, pattern, caseSensitive, collation_, false);
@@ -751,6 +748,27 @@ void BF_STRING::WriteRecord(uint32_t recordId)
 
 void BF_STRING::SwapBytes(void* buffer, uint32_t length) { FBL_MacRomanToWindows(buffer, length); }
 
+void BF_STRING::ConvertFrom(FBL_BaseField* source, bool dropSourceIndex)
+{
+    FBL_BaseField::ConvertFrom(source, dropSourceIndex);
+    FBL_EmbededFile* column = desc_ ? desc_->column : nullptr;
+    if (!column || !Swaps(column))
+        return;
+    // The shared column rewrite sends every new slot through SwapBytes on
+    // its way out, and for text that is the reading direction (Mac OS Roman
+    // to Windows-1252). Undo it and convert the way a write must.
+    OpenGuard guard(column);
+    const uint32_t length = column->Length();
+    std::vector<uint8_t> bytes(length);
+    if (length == 0)
+        return;
+    ReadAt(column, 0, bytes.data(), length);
+    for (uint8_t& b : bytes)
+        b = FBL_WindowsToMacRomanByte(FBL_WindowsToMacRomanByte(b));
+    WriteAt(column, 0, bytes.data(), length);
+    column->Flush();
+}
+
 void BF_STRING::SetMaxLength(uint16_t maxLength)
 {
     if (maxLength == maxLength_)
@@ -787,8 +805,6 @@ FBL_BaseField* MakeText(const char* name) { return new BF_TEXT(name, 0); }
 FBL_BaseField* MakeBLOB(const char* name) { return new BF_BLOB(name, 0); }
 FBL_BaseField* MakePicture(const char* name) { return new BF_Picture(name, 0); }
 
-[[maybe_unused]] const bool gRegistered = (FBL_RegisterTextFieldMakers(), true);
-
 }  // namespace
 
 void FBL_RegisterTextFieldMakers()
@@ -798,5 +814,4 @@ void FBL_RegisterTextFieldMakers()
     FBL_RegisterFieldMaker(kTypeText, MakeText);
     FBL_RegisterFieldMaker(kTypeBLOB, MakeBLOB);
     FBL_RegisterFieldMaker(kTypePicture, MakePicture);
-    FBL_InstallQueryParser();
 }

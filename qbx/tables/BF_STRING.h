@@ -37,15 +37,22 @@ uint8_t FBL_MacRomanToWindowsByte(uint8_t b);
 uint8_t FBL_WindowsToMacRomanByte(uint8_t b);
 
 // Inserts (insert) or removes the keys of a text for a record, through the
-// index (which reads the key text from keyBuffer, 256 bytes: the caller has aimed
-// the index and pointed the field's value at it) or, with a sorter, into the
-// sorter (as NUL-terminated texts). Without words one key: the text's
-// first 255 characters. With
-// words one key per distinct word, and the index's entry count still moves
-// by one for the record.
+// index (which reads the key text from keyBuffer, at least 256 bytes: the
+// caller has aimed the index and pointed the field's value at it) or, with a
+// sorter, into the sorter (as NUL-terminated texts). Without words one key:
+// the text's first 255 characters. With words one key per distinct word,
+// and the index's entry count still moves by one for the record.
 void FBL_TextKeys(FBL_FieldIndex* index, FBL_KeySink* sorter, const char* text, bool words,
                   FBL_CompareFunc compare, uint16_t collation, unsigned char* keyBuffer,
                   bool insert, uint32_t recordId);
+
+// The pattern search of string and text fields: the regular-expression
+// visitor runs as a UseFormula task over the table's existing records on a
+// kernel thread while the caller yields; the task is destroyed only after
+// the thread has ended. readWholeText: the field is a text field whose
+// stored text is matched. A new set (the caller owns it).
+FBL_BitSet* FBL_PatternSearch(FBL_BaseField* field, const char* pattern, bool caseSensitive,
+                              uint16_t collation, bool readWholeText);
 
 class BF_STRING : public FBL_BaseField
 {
@@ -89,6 +96,7 @@ public:
     uint32_t ReadRecord(uint32_t recordId, void* buffer) override;
     void WriteRecord(uint32_t recordId) override;
     void SwapBytes(void* buffer, uint32_t length) override;
+    void ConvertFrom(FBL_BaseField* source, bool dropSourceIndex) override;
     void SaveOldValue() override;
     bool IsChanged() const override;
 

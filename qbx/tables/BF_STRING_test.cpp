@@ -40,9 +40,10 @@ protected:
     uint32_t Add(BF_STRING* f, const char* text)
     {
         f->PutString(text);
-        table_->AddRecord(false);
+        // Keys first: the index keeps in step with the table's record count.
         if (f->Descriptor()->index)
-            f->IndexInsert(table_->CurrentRecord(), nullptr, nullptr, false);
+            f->IndexInsert(table_->LastRecordId() + 1, nullptr, nullptr, false);
+        table_->AddRecord(false);
         return table_->CurrentRecord();
     }
 };
@@ -81,8 +82,9 @@ TEST(StringField, ForeignByteOrderTablesAreInversePermutations)
         EXPECT_FALSE(seen[w]) << b;
         seen[w] = true;
         EXPECT_EQ(FBL_WindowsToMacRomanByte(w), b);
-        if (b < 0x80)
+        if (b < 0x80) {
             EXPECT_EQ(w, b);
+        }
     }
 }
 
@@ -193,6 +195,7 @@ TEST_F(StringTest, MaximumLengthChangeRewritesTheColumn)
 
 TEST(StringField, DescriptionRoundTripAndFactory)
 {
+    FBL_RegisterTextFieldMakers();
     std::unique_ptr<FBL_BaseField> made(CreateFieldOfType("n", kTypeString));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->ValueWidth(), 21u);

@@ -19,9 +19,6 @@
 
 using namespace fbl_files;
 
-FBL_BitSet* FBL_PatternSearch(FBL_BaseField* field, const char* pattern, bool caseSensitive,
-                              uint16_t collation, bool readWholeText);
-
 namespace {
 
 FBL_CompareFunc CompareFor(uint16_t collation)

@@ -42,9 +42,10 @@ protected:
         t->SetReference(0);
         if (text)
             t->PutText(text);
-        table_->AddRecord(false);
+        // Keys first: the index keeps in step with the table's record count.
         if (t->Descriptor()->index)
-            t->IndexInsert(table_->CurrentRecord(), nullptr, nullptr, false);
+            t->IndexInsert(table_->LastRecordId() + 1, nullptr, nullptr, false);
+        table_->AddRecord(false);
         return table_->CurrentRecord();
     }
 
@@ -206,4 +207,13 @@ TEST_F(ForeignTextTest, TextsAreStoredInMacRomanAndReadBack)
     EXPECT_STREQ(s->GetString(), "caf\xE9");
     EXPECT_STREQ(v->GetString(), "caf\xE9");
     EXPECT_EQ(t->GetWholeText(), "caf\xE9");
+
+    // Rewriting the columns for a new maximum length keeps the order right.
+    s->SetMaxLength(6);
+    v->SetMaxLength(6);
+    fbl_files::ReadAt(s->Descriptor()->column, 0, raw, 4);
+    EXPECT_EQ(raw[3], 0x8E);
+    ASSERT_TRUE(table.GoToRecord(1));
+    EXPECT_STREQ(s->GetString(), "caf\xE9");
+    EXPECT_STREQ(v->GetString(), "caf\xE9");
 }

@@ -23,9 +23,9 @@ protected:
     void Add(BF_VarChar* v, const char* text)
     {
         v->PutString(text);
-        table_->AddRecord(false);
         if (v->Descriptor()->index)
-            v->IndexInsert(table_->CurrentRecord(), nullptr, nullptr, false);
+            v->IndexInsert(table_->LastRecordId() + 1, nullptr, nullptr, false);
+        table_->AddRecord(false);
     }
     std::string At(BF_VarChar* v, uint32_t id)
     {
@@ -97,6 +97,7 @@ TEST_F(VarCharTest, LongColumnConvertsToDecimalTexts)
     EXPECT_STREQ(out, "-42");
     EXPECT_EQ(v->ReadRecord(3, out), 6u);
     EXPECT_EQ(n->Descriptor()->column, nullptr);  // the old column is gone
+    FBL_RegisterTextFieldMakers();
     std::unique_ptr<FBL_BaseField> made(CreateFieldOfType("m", kTypeVarChar));
     EXPECT_EQ(made->ValueWidth(), 21u);
 }

@@ -39,6 +39,10 @@ public:
     uint16_t SplitInto(uint8_t* image) override;                  // 36
     void AppendPage() override;                                   // 39
     bool PairPresent() override;
+    bool IsPageSane() const override
+    {
+        return mBuffer == nullptr || 8ull + 4ull * IdCount() <= Size();
+    }
 
     uint32_t IdCount() const;
     uint32_t SegmentTotal() const;

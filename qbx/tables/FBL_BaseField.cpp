@@ -1,4 +1,5 @@
 #include "qbx/tables/FBL_BaseField.h"
+#include "qbx/tables/FBL_QueryParser.h"
 
 #include <cstring>
 #include <memory>
@@ -455,9 +456,9 @@ FBL_BitSet* FBL_BaseField::FindByQuery()
         return nullptr;
     std::unique_ptr<FBL_String> query(pendingQuery_);
     pendingQuery_ = nullptr;
-    if (!gQueryRunner)
-        return nullptr;
-    return gQueryRunner(this, *query);
+    // A static library keeps no self-registering object file, so the
+    // parser is named here rather than installed by an initialiser.
+    return (gQueryRunner ? gQueryRunner : FBL_RunFieldQuery)(this, *query);
 }
 
 FBL_BitSet* FBL_BaseField::FindPattern(const char*, bool) { return nullptr; }

@@ -95,8 +95,12 @@ void FBL_CountedPage::SwapAfterLoad()
     const uint32_t headerWords = mPageHeaderSize / 2;
     for (uint32_t k = 0; k < headerWords; ++k)
         Put16(b + 2 * k, Rev16(Get16(b + 2 * k)));
-    SwapKeys(b, false);
     const uint16_t n = Get16(b), m = Get16(b + 2);
+    // A damaged page is refused after the load (IsPageSane); swap nothing
+    // that lies outside it.
+    if (!SlotsFit(b))
+        return;
+    SwapKeys(b, false);
     for (uint16_t i = 0; i < n; ++i) {
         uint8_t* c = b + SlotOffset(b, i) + KeyBytesAt(b, i);
         Put32(c, Rev32(Get32(c)));
@@ -111,6 +115,12 @@ void FBL_CountedPage::SwapBeforeStore()
 {
     uint8_t* b = mBuffer;
     const uint16_t n = Get16(b), m = Get16(b + 2);
+    if (!SlotsFit(b)) {
+        const uint32_t headerWords = mPageHeaderSize / 2;
+        for (uint32_t k = 0; k < headerWords; ++k)
+            Put16(b + 2 * k, Rev16(Get16(b + 2 * k)));
+        return;
+    }
     for (uint16_t i = 0; i < n; ++i) {
         uint8_t* c = b + SlotOffset(b, i) + KeyBytesAt(b, i);
         Put32(c, Rev32(Get32(c)));
@@ -322,6 +332,37 @@ void FBL_CountedPage::InsertHere()
     FBL_PhysicalPage::MarkDirty();
 }
 
+// The header's n slots and m ids fit the page, walking the slots by their
+// sizes (the counts themselves are not looked at).
+bool FBL_CountedPage::SlotsFit(const uint8_t* b) const
+{
+    const uint32_t P = Size(), n = Get16(b), m = Get16(b + 2);
+    const uint64_t end = FirstSlotOffset() + uint64_t(SlotTotal(b));
+    if (end + 4ull * m > P)
+        return false;
+    uint64_t off = FirstSlotOffset();
+    for (uint32_t i = 0; i < n; ++i) {
+        if (off >= end)
+            return false;
+        off += SlotSizeAt(b, uint16_t(i));
+        if (off > end)
+            return false;
+    }
+    return off == end;
+}
+
+bool FBL_CountedPage::IsPageSane() const
+{
+    if (mBuffer == nullptr)
+        return true;
+    if (!SlotsFit(mBuffer))
+        return false;
+    uint64_t sum = 0;
+    for (uint16_t i = 0; i < KeyCount(); ++i)
+        sum += CountAt(i);
+    return sum == IdCount();
+}
+
 bool FBL_CountedPage::PairPresent()
 {
     const bool run = InRun(logical_);
@@ -450,7 +491,13 @@ void FBL_CountedPage::LocateForDelete()
 
 void FBL_CountedPage::Locate()
 {
-    SearchPages(cursor_->first, cursor_->last);
+    // The current page is tried first: the two ends of a point search, and
+    // searches near the previous one, land on it.
+    const bool stay = mBuffer != nullptr && logical_ >= cursor_->first &&
+                      logical_ <= cursor_->last && KeyCount() > 0 && !InRun(logical_) &&
+                      Compare() == 0;
+    if (!stay)
+        SearchPages(cursor_->first, cursor_->last);
     if (InRun(logical_)) {
         found_ = SameKeyAsFirst() ? 1 : 0;
         if (found_)
@@ -619,7 +666,9 @@ IndexPosition* FBL_CountedPage::PositionLow(bool inclusive)
     }
     Locate();
     p = logical_;
-    while (p > 1) {
+    // Earlier pages can hold qualifying keys only when this page's first
+    // key qualifies (a run of the key, or a bound before the page).
+    while (p > 1 && KeyCount() > 0 && qualifies(0)) {
         SelectAndNotify(p - 1);
         if (KeyCount() == 0 || !qualifies(uint16_t(KeyCount() - 1)))
             break;
@@ -627,9 +676,17 @@ IndexPosition* FBL_CountedPage::PositionLow(bool inclusive)
     }
     for (; p <= count; ++p) {
         SelectAndNotify(p);
-        for (uint16_t i = 0; i < KeyCount(); ++i)
-            if (qualifies(i))
-                return new IndexPosition(1, p, uint16_t(SlotOffset(mBuffer, i) - FirstSlotOffset()));
+        // Keys ascend: the qualifying slots are a tail of the page.
+        uint16_t lo = 0, hi = KeyCount();
+        while (lo < hi) {
+            const uint16_t mid = uint16_t((lo + hi) / 2);
+            if (qualifies(mid))
+                hi = mid;
+            else
+                lo = uint16_t(mid + 1);
+        }
+        if (lo < KeyCount())
+            return new IndexPosition(1, p, uint16_t(SlotOffset(mBuffer, lo) - FirstSlotOffset()));
     }
     return new IndexPosition(2);
 }
@@ -650,7 +707,7 @@ IndexPosition* FBL_CountedPage::PositionHigh(bool inclusive)
     }
     Locate();
     p = logical_;
-    while (p < count) {
+    while (p < count && KeyCount() > 0 && qualifies(uint16_t(KeyCount() - 1))) {
         SelectAndNotify(p + 1);
         if (KeyCount() == 0 || !qualifies(0))
             break;
@@ -658,9 +715,17 @@ IndexPosition* FBL_CountedPage::PositionHigh(bool inclusive)
     }
     for (; p >= 1; --p) {
         SelectAndNotify(p);
-        for (int i = int(KeyCount()) - 1; i >= 0; --i)
-            if (qualifies(uint16_t(i)))
-                return new IndexPosition(1, p, uint16_t(SlotOffset(mBuffer, uint16_t(i)) - FirstSlotOffset()));
+        // The qualifying slots are a head of the page.
+        uint16_t lo = 0, hi = KeyCount();
+        while (lo < hi) {
+            const uint16_t mid = uint16_t((lo + hi) / 2);
+            if (qualifies(mid))
+                lo = uint16_t(mid + 1);
+            else
+                hi = mid;
+        }
+        if (lo > 0)
+            return new IndexPosition(1, p, uint16_t(SlotOffset(mBuffer, uint16_t(lo - 1)) - FirstSlotOffset()));
     }
     return new IndexPosition(0);
 }
@@ -668,7 +733,7 @@ IndexPosition* FBL_CountedPage::PositionHigh(bool inclusive)
 namespace {
 
 // Slot index of a position's offset on the current page.
-template <class Page, class OffsetOf>
+template <class OffsetOf>
 uint16_t SlotOfOffset(uint16_t n, uint32_t offset, OffsetOf offsetOf)
 {
     for (uint16_t i = 0; i < n; ++i)
@@ -697,9 +762,9 @@ FBL_ArraySet* FBL_CountedPage::RangeToArraySet(const IndexPosition* low, const I
             auto offsetOf = [&](uint16_t i) { return SlotOffset(mBuffer, i) - FirstSlotOffset(); };
             uint16_t from = 0, to = n;  // [from, to)
             if (p == firstPage && low->kind == 1)
-                from = SlotOfOffset<FBL_CountedPage>(n, low->offset, offsetOf);
+                from = SlotOfOffset(n, low->offset, offsetOf);
             if (p == lastPage && high->kind == 1 && high->offset < Size())
-                to = uint16_t(std::min<uint32_t>(n, SlotOfOffset<FBL_CountedPage>(n, high->offset, offsetOf) + 1u));
+                to = uint16_t(std::min<uint32_t>(n, SlotOfOffset(n, high->offset, offsetOf) + 1u));
             for (uint16_t i = from; i < to; ++i)
                 AppendIdsOf(i, out);
         }

@@ -50,6 +50,8 @@ public:
     void AppendPage() override;                                   // 39
     void Split() override;                                        // 40
     bool PairPresent() override;
+    bool IsPageSane() const override;
+    bool SlotsFit(const uint8_t* page) const;
 
     uint16_t KeyCount() const { return Get16(mBuffer); }
     uint16_t IdCount() const { return Get16(mBuffer + 2); }

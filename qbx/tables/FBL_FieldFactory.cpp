@@ -8,6 +8,7 @@
 #include "qbx/tables/BF_DateTime.h"
 #include "qbx/tables/BF_Numeric.h"
 #include "qbx/tables/F_ID.h"
+#include "qbx/tables/BF_STRING.h"
 
 namespace {
 
@@ -20,10 +21,25 @@ bool IsPluggable(FBL_FieldType t)
            t == kTypeBLOB || t == kTypeVarChar;
 }
 
+// The string, VarChar, text, BLOB and picture classes are of this library
+// but register like the others; doing it on the factory's first use, not
+// from an initialiser in their own file, keeps them in every program that
+// links the factory.
+// The flag is set before registering, since registering comes back here.
+void RegisterBuiltInMakers()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    FBL_RegisterTextFieldMakers();
+}
+
 }  // namespace
 
 bool FBL_RegisterFieldMaker(FBL_FieldType type, FBL_FieldMaker maker)
 {
+    RegisterBuiltInMakers();
     if (!IsPluggable(type))
         return false;
     gMakers[type] = maker;
@@ -32,6 +48,7 @@ bool FBL_RegisterFieldMaker(FBL_FieldType type, FBL_FieldMaker maker)
 
 FBL_BaseField* CreateFieldOfType(const char* name, FBL_FieldType type)
 {
+    RegisterBuiltInMakers();
     switch (type) {
     case kTypeBool:
         return new BF_BOOL(name, 0);

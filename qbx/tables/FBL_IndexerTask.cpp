@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "qbx/foundation/FBL_BitSet.h"
+#include "qbx/foundation/FBL_BitSetFile.h"
 #include "qbx/foundation/FBL_DataFile.h"
 #include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_Thread.h"
@@ -167,12 +168,45 @@ void FBL_IndexerTask::Scan()
     SetProgress(0);
     uint32_t processed = 0;
     const uint32_t last = records_->GetBitCount();
+    // The fast scan reads the values straight from the column in large
+    // blocks instead of loading each record; it needs values in the
+    // machine's byte order at (r - 1) * width.
+    FieldDescriptor* d = field->Descriptor();
+    FBL_EmbededFile* column = d ? d->column : nullptr;
+    const bool fast = column && column->IsOpen() && field->Type() != kTypeVarChar &&
+                      !field->IsMethod() && !column->Container()->Swapped();
+    const uint32_t w = field->ValueWidth();
+    std::unique_ptr<FBL_BitSet> nulls;
+    if (fast && d->nulls)
+        nulls.reset(d->nulls->ToBitSet());
+    std::vector<uint8_t> block;
+    uint64_t blockStart = 0, blockEnd = 0;  // column bytes held in block
+    const uint32_t blockBytes = std::max<uint32_t>(w, (65536 / std::max<uint32_t>(w, 1)) * w);
+    const uint32_t columnLength = fast ? column->Length() : 0;
     for (uint32_t r = 1; r <= last && GetState() == 1; ++r) {
         if (!records_->GetBit(r))
             continue;
-        if (!field->IsMethod())
-            field->ReadRecord(r, nullptr);
-        field->IndexInsert(r, &sorter, nullptr, false);
+        if (fast) {
+            const uint64_t at = uint64_t(r - 1) * w;
+            if (at < blockStart || at + w > blockEnd) {
+                blockStart = at;
+                blockEnd = std::min<uint64_t>(at + blockBytes, std::max<uint64_t>(columnLength, at));
+                block.assign(blockBytes, 0);
+                if (blockEnd > blockStart) {
+                    column->SetPosition(uint32_t(blockStart));
+                    column->Read(block.data(), uint32_t(blockEnd - blockStart));
+                }
+                // A value past the column's end reads as zeros.
+                blockEnd = blockStart + blockBytes;
+            }
+            field->SetNull(nulls && nulls->GetBit(r));
+            field->SetChanged(true);
+            field->IndexInsert(r, &sorter, block.data() + (at - blockStart), false);
+        } else {
+            if (!field->IsMethod())
+                field->ReadRecord(r, nullptr);
+            field->IndexInsert(r, &sorter, nullptr, false);
+        }
         ++processed;
         if (processed > threshold) {
             threshold += step;
@@ -201,7 +235,6 @@ void FBL_IndexerTask::Execute()
     };
     FBL_BaseField* field = index_->Field();
     FBL_EmbededFile* column = nullptr;
-    bool opened = false;
     try {
         if (index_->Exists()) {
             finish();
@@ -225,7 +258,6 @@ void FBL_IndexerTask::Execute()
         if (ActiveThread())
             YieldActiveThread();
         index_->OpenForBuild();
-        opened = true;
         const uint32_t w = field->ValueWidth();
         std::vector<uint8_t> saved(static_cast<uint8_t*>(field->Value()),
                                    static_cast<uint8_t*>(field->Value()) + w);
@@ -247,13 +279,11 @@ void FBL_IndexerTask::Execute()
         }
         if (GetState() != 1) {
             index_->Delete();
-            opened = false;
         } else {
             SetProgress(100);
             NotifyProgress(100);
             index_->WriteHeader();
             index_->Close();
-            opened = false;
             index_->FBL_PageFile::Flush();
             index_->Container()->Flush();
             NotifyProgress(200);
@@ -264,7 +294,6 @@ void FBL_IndexerTask::Execute()
             column->SetCacheLimit(0);
         }
         try {
-            (void)opened;
             index_->Delete();
         } catch (...) {
         }

@@ -10,6 +10,10 @@
 // the partial index file is then deleted, so that the next use rebuilds it.
 // Any error also deletes the index file before it passes on.
 //
+// Values come from the column file in 64 KiB blocks (with a whole-file
+// read-ahead window and the NULL flags of the field's NULL file) when the
+// column holds them in the machine's byte order, else record by record.
+//
 // The task does not own the index; the sorter lives for one scan.
 #pragma once
 

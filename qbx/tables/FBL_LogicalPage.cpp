@@ -55,6 +55,13 @@ bool FBL_LogicalPage::SelectPage(uint32_t n)
         return true;
     mPage = 0;  // force the physical select to load
     FBL_PhysicalPage::SelectPage(p);
+    if (!index_->PageKnownSane(p)) {
+        if (!IsPageSane()) {
+            Release();
+            throw xFBL_SXCorrupted();
+        }
+        index_->SetPageSane(p, true);
+    }
     return true;
 }
 
@@ -118,9 +125,14 @@ bool FBL_LogicalPage::FindInPage() { return false; }
 void FBL_LogicalPage::InsertPage(uint32_t L)
 {
     NewPage();
+    index_->NotePagesChanged();
     const uint32_t physical = mPage;
+    const uint16_t inventoryPages = index_->InventoryPages();
     index_->Segments().SetStartAndShift(cursor_->segment, L, true);
     index_->Inventory().InsertEntry(L, physical);
+    if (index_->InventoryPages() != inventoryPages)
+        index_->ForgetSanePages();  // a data page moved for the inventory
+    index_->SetPageSane(physical, true);
     // The inventory may have moved a data page to make room for itself; the
     // new page stays where NewPage put it unless it was that page.
     const uint32_t now = index_->Inventory().PhysicalPageOf(L);
@@ -138,15 +150,21 @@ void FBL_LogicalPage::DeletePage(uint32_t n)
     FBL_InventarPage& inv = index_->Inventory();
     const uint32_t p = inv.PhysicalPageOf(n);
     const uint32_t lastPhysical = index_->PageCount();
+    index_->NotePagesChanged();
     Release();
+    const uint16_t inventoryPages = index_->InventoryPages();
     if (p != lastPhysical) {
+        index_->SetPageSane(p, index_->PageKnownSane(lastPhysical));
         index_->CopyPhysicalPage(lastPhysical, p);
         const uint32_t user = inv.FindPhysicalPage(lastPhysical);
         if (user != 0)
             inv.SetPhysicalPage(user, p);
     }
     DropLastPage();
+    index_->SetPageSane(lastPhysical, false);
     inv.RemoveEntry(n);
+    if (index_->InventoryPages() != inventoryPages)
+        index_->ForgetSanePages();
     index_->Segments().SetStartAndShift(cursor_->segment,
                                         cursor_->first == cursor_->last ? 0 : n, false);
     if (cursor_->last > cursor_->first)
@@ -231,49 +249,4 @@ void FBL_SwapKeyByType(uint8_t type, uint8_t* key)
         return;
     }
     std::reverse(key, key + width);
-}
-
-namespace {
-
-// Windows-1252 code of each Mac OS Roman character 0x80-0xFF. Characters
-// that Windows-1252 lacks map onto the Windows-1252 codes the Mac table
-// leaves unused, so that the mapping is one-to-one and converts back.
-const uint8_t kMacToWin[128] = {
-    0xC4, 0xC5, 0xC7, 0xC9, 0xD1, 0xD6, 0xDC, 0xE1, 0xE0, 0xE2, 0xE4, 0xE3, 0xE5, 0xE7, 0xE9, 0xE8,
-    0xEA, 0xEB, 0xED, 0xEC, 0xEE, 0xEF, 0xF1, 0xF3, 0xF2, 0xF4, 0xF6, 0xF5, 0xFA, 0xF9, 0xFB, 0xFC,
-    0x86, 0xB0, 0xA2, 0xA3, 0xA7, 0x95, 0xB6, 0xDF, 0xAE, 0xA9, 0x99, 0xB4, 0xA8, 0x8D, 0xC6, 0xD8,
-    0x90, 0xB1, 0x9D, 0x8F, 0xA5, 0xB5, 0xF0, 0xDD, 0xDE, 0xFE, 0x8A, 0xAA, 0xBA, 0xFD, 0xE6, 0xF8,
-    0xBF, 0xA1, 0xAC, 0xAF, 0x83, 0xBC, 0xD0, 0xAB, 0xBB, 0x85, 0xA0, 0xC0, 0xC3, 0xD5, 0x8C, 0x9C,
-    0x96, 0x97, 0x93, 0x94, 0x91, 0x92, 0xF7, 0xD7, 0xFF, 0x9F, 0x9E, 0xA4, 0x8B, 0x9B, 0x80, 0x81,
-    0x87, 0xB7, 0x82, 0x84, 0x89, 0xC2, 0xCA, 0xC1, 0xCB, 0xC8, 0xCD, 0xCE, 0xCF, 0xCC, 0xD3, 0xD4,
-    0x9A, 0xD2, 0xDA, 0xDB, 0xD9, 0xA6, 0x88, 0x98, 0x96, 0xB8, 0xB9, 0xBD, 0xBE, 0xB3, 0xB2, 0x8E,
-};
-
-struct WinToMac
-{
-    uint8_t map[128];
-    WinToMac()
-    {
-        for (int k = 0; k < 128; ++k)
-            map[k] = uint8_t(0x80 + k);
-        for (int k = 127; k >= 0; --k)
-            map[kMacToWin[k] - 0x80] = uint8_t(0x80 + k);
-    }
-};
-
-}  // namespace
-
-void FBL_KeyCharsFromMac(uint8_t* chars, uint32_t n)
-{
-    for (uint32_t k = 0; k < n; ++k)
-        if (chars[k] >= 0x80)
-            chars[k] = kMacToWin[chars[k] - 0x80];
-}
-
-void FBL_KeyCharsToMac(uint8_t* chars, uint32_t n)
-{
-    static const WinToMac table;
-    for (uint32_t k = 0; k < n; ++k)
-        if (chars[k] >= 0x80)
-            chars[k] = table.map[chars[k] - 0x80];
 }

@@ -96,6 +96,10 @@ public:
     // change nothing or be refused and a full page must not be split for it.
     virtual bool PairPresent() { return false; }
 
+    // Whether the counts in the current page's header fit the page; a page
+    // of a damaged file that does not is refused (370) when it is selected.
+    virtual bool IsPageSane() const = 0;
+
     // Appends a new physical page as logical page L of the cursor's segment
     // and makes it current.
     void InsertPage(uint32_t L);
@@ -132,6 +136,3 @@ protected:
 // Byte reversal of a raw key by its field type code, as the page kinds store
 // keys of a database of the other byte order.
 void FBL_SwapKeyByType(uint8_t type, uint8_t* key);
-// Mac OS Roman <-> Windows-1252 for the characters of length-prefixed keys.
-void FBL_KeyCharsFromMac(uint8_t* chars, uint32_t n);
-void FBL_KeyCharsToMac(uint8_t* chars, uint32_t n);

@@ -35,9 +35,10 @@ FBL_BitSet* RunQuery(FBL_BaseField* field, const FBL_String& query)
 
 void FBL_InstallQueryParser() { FBL_SetQueryRunner(RunQuery); }
 
-namespace {
-[[maybe_unused]] const bool gInstalled = (FBL_InstallQueryParser(), true);
-}  // namespace
+FBL_BitSet* FBL_RunFieldQuery(FBL_BaseField* field, const FBL_String& query)
+{
+    return RunQuery(field, query);
+}
 
 FBL_QueryParser::FBL_QueryParser(FBL_BaseField* field, const FBL_String* query) : field_(field)
 {

@@ -234,6 +234,7 @@ void FBL_SecondaryIndex::Delete()
         throw;
     }
     deleting_ = false;
+    NotePagesChanged();
     mInventoryPages = 0;
     mPageCount = 0;
     entries_ = 0;
@@ -267,6 +268,7 @@ void FBL_SecondaryIndex::Open()
     else
         FBL_PageFile::Open();
     if (OpenCount() == 1) {
+        ForgetSanePages();
         mInventory.Release();
         if (page_)
             page_->Release();
@@ -318,6 +320,7 @@ void FBL_SecondaryIndex::OpenChecked()
         FBL_PageFile::Open();
         if (IsOpen()) {
             if (IsConsistent()) {
+                NotePagesChanged();
                 segments_->Read();
                 return;
             }
@@ -335,6 +338,8 @@ void FBL_SecondaryIndex::OpenForBuild()
     FBL_PageFile::Open();
     if (!IsOpen())
         throw xFBL_SXCorrupted();
+    NotePagesChanged();
+    ForgetSanePages();
     if (!wasOpen)
         segments_->Read();
 }
@@ -433,7 +438,11 @@ bool FBL_SecondaryIndex::FindKey(uint32_t* count)
 
 void FBL_SecondaryIndex::ReadAheadIfOrdered()
 {
-    if (mInventory.CheckOrder(80.0))
+    if (orderCheckedAt_ != pageGeneration_) {
+        ordered_ = mInventory.CheckOrder(80.0);
+        orderCheckedAt_ = pageGeneration_;
+    }
+    if (ordered_)
         SetReadAhead(0, Length());
 }
 

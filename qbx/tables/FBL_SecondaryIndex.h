@@ -25,15 +25,23 @@
 // thread; the other key operations wait for such a build (enter and leave
 // the lock) before they start.
 //
+// Loading: the first open by an index object checks the file against the
+// table (entry count = record count) and deletes and rebuilds it when it is
+// out of step; a file of length 0 is rebuilt as a missing one. Each open
+// makes at most four such attempts of its own.
+//
 // Errors: xFBL_SXCorrupted 370 for an index file whose length lies between 1
-// and 3071 bytes, a broken segment range or inventory; xFBL_FieldIsUnique
-// 344 for a present key of a unique index; xFBL_Exception with code 0 when
-// four rebuilds in a row do not give a file in step with the table; errors
-// of the build, the files and the cache pass on.
+// and 3071 bytes, a broken segment range, inventory or page header;
+// xFBL_FieldIsUnique 344 for a present key of a unique index (the index is
+// left as it was); xFBL_Exception with code 0 when four rebuilds in a row do
+// not give a file in step with the table; errors of the build, the files and
+// the cache pass on. Delete removes the file only: the field drops its sort
+// map itself (FBL_BaseField::DropIndex).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "qbx/foundation/FBL_PageFile.h"
 #include "qbx/foundation/os/OS_Thread.h"
@@ -109,6 +117,21 @@ public:
     void LeaveLock() { lock_.Leave(); }
     FBL_Thread* OwnerThread() const { return owner_; }
     void SetOwnerThread(FBL_Thread* t) { owner_ = t; }
+    // The page objects report every page that comes or goes, so that the
+    // order check of the inventory is made once per shape of the index.
+    void NotePagesChanged() { ++pageGeneration_; }
+
+    // Physical pages whose header was found to fit the page since the file
+    // was last opened; only this object writes them while it is open.
+    bool PageKnownSane(uint32_t p) const { return p < sane_.size() && sane_[p]; }
+    void SetPageSane(uint32_t p, bool sane)
+    {
+        if (p >= sane_.size())
+            sane_.resize(p + 64, 0);
+        sane_[p] = sane ? 1 : 0;
+    }
+    void ForgetSanePages() { sane_.clear(); }
+
     // Opens the file for the index build without the consistency check.
     void OpenForBuild();
     // Waits for a build that another kernel thread runs.
@@ -133,6 +156,10 @@ private:
     FBL_Thread* owner_ = nullptr;
     uint32_t entries_ = 0;
     bool deleting_ = false;
+    uint32_t pageGeneration_ = 1;
+    uint32_t orderCheckedAt_ = 0;  // generation of the cached order check
+    bool ordered_ = false;
+    std::vector<uint8_t> sane_;
     std::unique_ptr<SegmentTable> segments_;
     std::unique_ptr<FBL_LogicalPage> page_;
 };

@@ -7,6 +7,7 @@
 #include "qbx/foundation/FBL_ArraySet.h"
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_Exception.h"
+#include "qbx/foundation/FBL_Thread.h"
 #include "qbx/tables/BF_Numeric.h"
 #include "qbx/tables/FBL_AdressedPage.h"
 #include "qbx/tables/FBL_CountedPage.h"
@@ -369,6 +370,24 @@ TEST_F(IndexTest, DamagedOrStaleIndexIsRebuiltFromTheTable)
     x->FBL_EmbededFile::Close();
     x = Reload(v);
     EXPECT_EQ(Ids(x->FindRangeToArraySet(true, &five, &five, true)), expect);
+    std::unique_ptr<FBL_BitSet> bits(x->FindRangeToBitSet(true, &five, &five, true, 0));
+    EXPECT_EQ(bits->GetBitCount(), 50u);  // size 0: the table's last record id
+    EXPECT_EQ(bits->Count(), expect.size());
+    // A pair that is not in the index still counts down (a NULL was an
+    // entry without a key).
+    v->PutValue(777);
+    x->DeleteKey(1);
+    EXPECT_EQ(x->EntryCount(), 49u);
+    // A page whose id count does not fit the page is refused, not read.
+    x->Open();
+    const uint32_t physical = x->Inventory().PhysicalPageOf(1);
+    x->Close();
+    x->FBL_EmbededFile::Open();
+    const uint16_t bad = 0xFFFF;
+    x->SetPosition(2048 + (physical - 1) * 1024 + 2);
+    x->FBL_File::Write(&bad, 2);
+    x->FBL_EmbededFile::Close();
+    EXPECT_THROW(x->FindRangeToArraySet(true, nullptr, nullptr, true), xFBL_SXCorrupted);
 }
 
 TEST_F(IndexTest, BuildSortsInChunksInsertsEqualKeysByIdAndReportsProgress)
@@ -394,6 +413,102 @@ TEST_F(IndexTest, BuildSortsInChunksInsertsEqualKeysByIdAndReportsProgress)
     ASSERT_EQ(ids.size(), 48u);  // 25 + 25 - records 1 and 2
     EXPECT_EQ(ids[0], 1001u);
     EXPECT_TRUE(std::is_sorted(ids.begin(), ids.begin() + 24));
+}
+
+class RecordingObserver : public FBL_TaskObserver
+{
+public:
+    void Progress(uint16_t percent) override
+    {
+        seen.push_back(percent);
+        if (stopAt != 0 && percent >= stopAt && task)
+            task->SetState(3);
+    }
+    std::vector<uint16_t> seen;
+    uint16_t stopAt = 0;
+    FBL_Task* task = nullptr;
+};
+
+TEST_F(IndexTest, BuildReportsWholePercentsAndAStoppedBuildLeavesNoFile)
+{
+    auto* v = Indexed(new BF_ULONG("v", kFieldIndexed));
+    table_->Init();
+    for (uint32_t k = 0; k < 3000; ++k)
+        AddRecord(v, (k * 7919u) % 3001u);
+    FBL_SecondaryIndex* x = IndexOf(v);
+    if (x->Exists())
+        x->DropFile();
+
+    RecordingObserver full;
+    auto* task = new FBL_IndexerTask("Indexing: :v", x);
+    task->SetObserver(&full, false);
+    EXPECT_EQ(RunTaskInPlace(task), 0u);
+    ASSERT_GE(full.seen.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(full.seen.begin(), full.seen.end()));
+    EXPECT_EQ(full.seen[full.seen.size() - 2], 100);
+    EXPECT_EQ(full.seen.back(), 200);
+    EXPECT_EQ(x->OwnerThread(), nullptr);
+    EXPECT_EQ(x->EntryCount(), 3000u);
+
+    x->DropFile();
+    RecordingObserver stopping;
+    task = new FBL_IndexerTask("Indexing: :v", x);
+    stopping.task = task;
+    stopping.stopAt = 10;
+    task->SetObserver(&stopping, false);
+    RunTaskInPlace(task);
+    EXPECT_FALSE(x->Exists());
+    EXPECT_LT(stopping.seen.back(), 100);
+    // The next search rebuilds the index.
+    const uint32_t key = (5 * 7919u) % 3001u;
+    std::vector<uint32_t> ids = Ids(x->FindRangeToArraySet(true, &key, &key, true));
+    EXPECT_EQ(ids, std::vector<uint32_t>{6});
+}
+
+TEST_F(IndexTest, KeySorterFlushesFullChunksAndInsertsEqualKeysByRecordId)
+{
+    auto* v = Indexed(new BF_ULONG("v", kFieldIndexed));
+    table_->Init();
+    FBL_SecondaryIndex* x = IndexOf(v);
+    x->Create();
+    FBL_KeySorter sorter(v, 25000, nullptr, x);
+    ASSERT_EQ(sorter.Capacity(), 10000u);  // test machines have far more than 4 MB
+    for (uint32_t id = 25000; id >= 1; --id) {
+        const uint32_t key = id % 3;
+        sorter.AddKey(&key, 4, id);
+    }
+    EXPECT_EQ(sorter.Flushes(), 2u);
+    sorter.Flush();
+    EXPECT_EQ(sorter.Flushes(), 3u);
+    EXPECT_EQ(sorter.Inserted(), 25000u);
+    const uint32_t two = 2;
+    std::vector<uint32_t> ids = Ids(x->FindRangeToArraySet(true, &two, &two, true));
+    ASSERT_EQ(ids.size(), 8333u);
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_EQ(ids.front(), 2u);
+}
+
+TEST_F(IndexTest, BuildSkipsNullValuesButCountsThem)
+{
+    auto* v = Indexed(new BF_ULONG("v", kFieldIndexed | kFieldNullable));
+    table_->Init();
+    for (uint32_t k = 1; k <= 40; ++k) {
+        v->PutValue(k);
+        if (k % 4 == 0)
+            v->SetNull(true);
+        table_->AddRecord(false);
+    }
+    FBL_SecondaryIndex* x = IndexOf(v);
+    if (x->Exists())
+        x->DropFile();
+    x->BuildIndex();
+    EXPECT_EQ(x->EntryCount(), 40u);
+    std::vector<uint32_t> ids = Ids(x->FindRangeToArraySet(true, nullptr, nullptr, true));
+    ASSERT_EQ(ids.size(), 30u);
+    for (uint32_t id : ids)
+        EXPECT_NE(id % 4, 0u) << id;
+    const uint32_t eight = 8, nine = 9;
+    EXPECT_EQ(Ids(x->FindRangeToArraySet(true, &eight, &nine, true)), std::vector<uint32_t>{9});
 }
 
 }  // namespace

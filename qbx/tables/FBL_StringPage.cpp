@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "qbx/tables/BF_STRING.h"
 #include "qbx/tables/FBL_BaseField.h"
 
 // String page (page size P; numbers in the container's byte order on disk):
@@ -75,9 +76,9 @@ void FBL_StringPage::SwapKeys(uint8_t* page, bool toFile)
     for (uint16_t i = 0; i < n && off + 1 < Size(); ++i) {
         const uint32_t L = page[off];
         if (toFile)
-            FBL_KeyCharsToMac(page + off + 1, L);
+            FBL_WindowsToMacRoman(page + off + 1, L);
         else
-            FBL_KeyCharsFromMac(page + off + 1, L);
+            FBL_MacRomanToWindows(page + off + 1, L);
         off += L + 5;
     }
 }

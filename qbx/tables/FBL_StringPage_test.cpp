@@ -95,9 +95,9 @@ protected:
         FBL_InstallIndexFactory();
         TableFixture::SetUp();
     }
-    FBL_SecondaryIndex* IndexOf(FBL_BaseField* f)
+    static FBL_SecondaryIndex* IndexOf(FBL_BaseField* f)
     {
-        return dynamic_cast<FBL_SecondaryIndex*>(f->Descriptor()->index);
+        return static_cast<FBL_SecondaryIndex*>(f->Descriptor()->index);
     }
 };
 
@@ -106,7 +106,7 @@ TEST_F(StringPageTest, KeysOfDifferentLengthsStayInOrderWithTheirSlotBytes)
     auto* s = Attach(new TextKeyField("s", kFieldIndexed));
     table_->Init();
     FBL_SecondaryIndex* x = IndexOf(s);
-    ASSERT_NE(dynamic_cast<FBL_SXString*>(x), nullptr);
+    ASSERT_NE(dynamic_cast<FBL_SXString*>(s->Descriptor()->index), nullptr);
     x->Create();
     const char* keys[] = {"pear", "apple", "fig", "apple", "banana"};
     for (uint32_t k = 0; k < 5; ++k) {
@@ -116,8 +116,8 @@ TEST_F(StringPageTest, KeysOfDifferentLengthsStayInOrderWithTheirSlotBytes)
     std::vector<uint8_t> p = RawPage(x, 1);
     EXPECT_EQ(Rd16(p.data()), 4);      // keys
     EXPECT_EQ(Rd16(p.data() + 2), 5);  // ids
-    // apple(5+5) banana(6+5) fig(3+5) pear(4+5): total 37, last slot at 29
-    EXPECT_EQ(Rd16(p.data() + 6), 37);
+    // apple(5+5) banana(6+5) fig(3+5) pear(4+5): total 38, last slot at 29
+    EXPECT_EQ(Rd16(p.data() + 6), 38);
     EXPECT_EQ(Rd16(p.data() + 4), 29);
     EXPECT_EQ(p[8], 5);
     EXPECT_EQ(std::memcmp(p.data() + 9, "apple", 5), 0);
@@ -137,7 +137,7 @@ TEST_F(StringPageTest, KeysOfDifferentLengthsStayInOrderWithTheirSlotBytes)
     x->DeleteKey(5);
     p = RawPage(x, 1);
     EXPECT_EQ(Rd16(p.data()), 3);
-    EXPECT_EQ(Rd16(p.data() + 6), 26);
+    EXPECT_EQ(Rd16(p.data() + 6), 27);
     EXPECT_EQ(Rd16(p.data() + 4), 18);
     EXPECT_EQ(p[18], 3);  // fig moved down
     std::unique_ptr<FBL_ArraySet> all(x->FindRangeToArraySet(true, nullptr, nullptr, true));
@@ -229,21 +229,6 @@ TEST_F(ForeignIndexTest, PagesAreStoredInTheFileOrderAndReadBack)
     EXPECT_TRUE(xs->FindKey(&n));
     std::unique_ptr<FBL_ArraySet> all(xv->FindRangeToArraySet(true, nullptr, nullptr, true));
     EXPECT_EQ(std::vector<uint32_t>(all->Begin(), all->End()), (std::vector<uint32_t>{1, 2, 3}));
-}
-
-TEST(KeyCharacters, MacRomanMappingIsOneToOneAndRoundTrips)
-{
-    std::vector<uint8_t> all(128), seen(256, 0);
-    for (int k = 0; k < 128; ++k)
-        all[k] = uint8_t(0x80 + k);
-    std::vector<uint8_t> win = all;
-    FBL_KeyCharsFromMac(win.data(), 128);
-    for (uint8_t c : win)
-        EXPECT_EQ(seen[c]++, 0) << int(c);
-    EXPECT_EQ(win[0x8E - 0x80], 0xE9);  // e acute
-    EXPECT_EQ(win[0xA5 - 0x80], 0x95);  // bullet
-    FBL_KeyCharsToMac(win.data(), 128);
-    EXPECT_EQ(win, all);
 }
 
 }  // namespace

@@ -37,6 +37,10 @@ public:
     bool FindInPage() override;                                   // 38
     void AppendPage() override;                                   // 39
     bool PairPresent() override { return found_ != 0; }
+    bool IsPageSane() const override
+    {
+        return mBuffer == nullptr || 4ull + uint64_t(EntryCount()) * entrySize_ <= Size();
+    }
 
     uint32_t EntryCount() const;
     uint32_t EntryId(uint32_t i) const;

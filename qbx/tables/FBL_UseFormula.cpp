@@ -53,7 +53,6 @@ class Progress
 {
 public:
     Progress(FBL_Task* task, uint32_t m) : task_(task), share_(m * 0.01), step_(m * 0.01) {}
-    // Returns the new percent when it changed, else -1.
     void Count()
     {
         ++count_;

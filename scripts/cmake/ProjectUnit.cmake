@@ -1,4 +1,4 @@
-# project_unit(NAME [WIN32_ONLY] [NATIVE_ONLY] [GUI] [DEPS lib...]
+# project_unit(NAME [WIN32_ONLY] [NATIVE_ONLY] [GUI] [USES_DISPLAY] [DEPS lib...]
 #              [TEST_DEPS lib...] [PROGRAMS prog...])
 #
 # One unit a directory: every *.cpp below it goes into the static library
@@ -8,8 +8,10 @@
 # Each name in PROGRAMS is a program built from <name>.cpp and the library
 # (a windowed program under GUI). Resource scripts (*.rc) go into the
 # programs and the test program, since a static library would drop them.
+# USES_DISPLAY: the tests open windows and move the mouse on the run's one
+# X display, so no two such test programs run at once.
 function(project_unit NAME)
-  cmake_parse_arguments(U "WIN32_ONLY;NATIVE_ONLY;GUI" ""
+  cmake_parse_arguments(U "WIN32_ONLY;NATIVE_ONLY;GUI;USES_DISPLAY" ""
                         "DEPS;TEST_DEPS;PROGRAMS" ${ARGN})
   if((U_WIN32_ONLY AND NOT WIN32) OR (U_NATIVE_ONLY AND WIN32))
     return()
@@ -70,5 +72,8 @@ function(project_unit NAME)
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${NAME} PROPERTIES
       ENVIRONMENT "QBX_TESTDATA=${PROJECT_SOURCE_DIR}/testdata;QBX_BUILD=${PROJECT_BINARY_DIR}")
+    if(U_USES_DISPLAY)
+      set_tests_properties(${NAME} PROPERTIES RESOURCE_LOCK x_display)
+    endif()
   endif()
 endfunction()

@@ -76,6 +76,12 @@ start_services() {
   # costs a fraction of a second instead of a server start.
   WINEPREFIX="$PREFIX" wineserver -p -f </dev/null >/dev/null 2>&1 &
   PIDS+=($!)
+  # Start the prefix's own services (services.exe, rpcss, ...) now, with
+  # no terminal or pipe: whatever wine process starts them first hands them
+  # its standard output, and a test's output pipe held open by them would
+  # keep ctest waiting until its time-out.
+  WINEPREFIX="$PREFIX" WINEARCH=win32 WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml=" wine cmd /c exit </dev/null >/dev/null 2>&1
   # Xvfb on a free display; it writes the number it chose to fd 3.
   local fifo="$BUILD/.xvfb.fd"
   rm -f "$fifo"

@@ -578,7 +578,10 @@ Variant VarBinaryOp(const Variant& L, const Variant& R, TVarOp Op) {
       return Variant(Currency{r});
     }
     case varDate: {
-      double x = L.AsDate(), y = R.AsDate();
+      // A text operand is a number here as everywhere in arithmetic (a day
+      // count), not a date text: AsDate would read it with StrToDateTime.
+      auto days = [](const Variant& V, Cls c) { return c == cS ? TextToNumber(V.AsString()) : V.AsDate(); };
+      double x = days(L, a), y = days(R, b);
       return DateResult(Op == opAdd ? x + y : x - y);
     }
     default: {

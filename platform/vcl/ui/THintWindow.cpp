@@ -18,8 +18,9 @@ THintWindow::~THintWindow() { DestroyHandle(); }
 void THintWindow::CreateParams(TCreateParams& Params) {
   TCustomControl::CreateParams(Params);
   Params.Style = WS_POPUP | WS_BORDER;
-  // Topmost comes from ActivateHint's SetWindowPos. No CS_SAVEBITS: under
-  // Wine on X a save-under popup could stay black on the display.
+  // Topmost comes from ActivateHint's SetWindowPos. Neither WS_EX_TOPMOST
+  // at creation nor CS_SAVEBITS: with them the popup stayed black on the
+  // X display under Wine.
   Params.ExStyle = WS_EX_TOOLWINDOW;
   Params.WndParent = nullptr;
 }
