@@ -2,11 +2,11 @@
 // (ULong, Double) with the ULong indexed and its values random.
 //   insert   all records (SQLite in transactions of 10,000 rows)
 //   lookup   100,000 random point lookups by the indexed value (ids fetched)
-//   range    the number of records whose value lies in a range
+//   range    the ids of the records whose value lies in a range, counted
 //   sum      the sum of the Double column over all records
 // SQLite runs twice: with its defaults, and tuned the way a user tunes it for
 // such work (synchronous=OFF, journal in memory, a page cache as large as
-// the kernel's). Prints each time and the ratio QBX / SQLite.
+// the kernel's, the lookups in one read transaction). Prints each time and the ratio QBX / SQLite.
 //
 // usage: bench_index [directory] [records]   (default: the system's temp folder)
 #include <sqlite3.h>
@@ -156,7 +156,10 @@ Times RunSqlite(const std::string& dir, const Data& d, bool tuned)
     std::filesystem::remove(path);
     std::filesystem::remove(path + "-journal");
     sqlite3* db = nullptr;
-    sqlite3_open(path.c_str(), &db);
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+        std::fprintf(stderr, "sqlite: cannot open %s\n", path.c_str());
+        std::exit(1);
+    }
     if (tuned) {
         Exec(db, "PRAGMA synchronous=OFF");
         Exec(db, "PRAGMA journal_mode=MEMORY");
@@ -172,7 +175,10 @@ Times RunSqlite(const std::string& dir, const Data& d, bool tuned)
     for (size_t i = 0; i < d.keys.size(); ++i) {
         sqlite3_bind_int64(ins, 1, d.keys[i]);
         sqlite3_bind_double(ins, 2, d.values[i]);
-        sqlite3_step(ins);
+        if (sqlite3_step(ins) != SQLITE_DONE) {
+            std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+            std::exit(1);
+        }
         sqlite3_reset(ins);
         if ((i + 1) % 10000 == 0) {
             Exec(db, "COMMIT");
@@ -186,21 +192,30 @@ Times RunSqlite(const std::string& dir, const Data& d, bool tuned)
     sqlite3_stmt* q = nullptr;
     sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE k = ?", -1, &q, nullptr);
     t0 = Clock::now();
+    // The kernel keeps its index open across the lookups; tuned SQLite
+    // likewise keeps one read transaction instead of locking and checking
+    // the file again for every statement.
+    if (tuned)
+        Exec(db, "BEGIN");
     for (uint32_t p : d.probes) {
         sqlite3_bind_int64(q, 1, p);
         while (sqlite3_step(q) == SQLITE_ROW)
             ++t.found;
         sqlite3_reset(q);
     }
+    if (tuned)
+        Exec(db, "COMMIT");
     t.lookup = Since(t0);
     sqlite3_finalize(q);
 
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM t WHERE k BETWEEN ? AND ?", -1, &q, nullptr);
+    // The kernel hands back the record ids of the range; SQLite fetches
+    // them too rather than only counting the index entries.
+    sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE k BETWEEN ? AND ?", -1, &q, nullptr);
     sqlite3_bind_int64(q, 1, d.lo);
     sqlite3_bind_int64(q, 2, d.hi);
     t0 = Clock::now();
-    if (sqlite3_step(q) == SQLITE_ROW)
-        t.rangeCount = uint64_t(sqlite3_column_int64(q, 0));
+    while (sqlite3_step(q) == SQLITE_ROW)
+        ++t.rangeCount;
     t.range = Since(t0);
     sqlite3_finalize(q);
 
@@ -249,6 +264,10 @@ int main(int argc, char** argv)
                 (unsigned long long)st.found, (unsigned long long)q.rangeCount,
                 (unsigned long long)s.rangeCount, (unsigned long long)st.rangeCount, q.total,
                 s.total, st.total);
-    const bool same = q.found == s.found && q.rangeCount == s.rangeCount && q.found == st.found;
+    // All three must have seen the same data; the values are multiples of
+    // 1/8 below 12500, so their sums are exact in a double.
+    const bool same = q.found == s.found && q.found == st.found &&
+                      q.rangeCount == s.rangeCount && q.rangeCount == st.rangeCount &&
+                      q.total == s.total && q.total == st.total;
     return same ? 0 : 2;
 }

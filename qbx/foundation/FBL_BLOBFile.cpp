@@ -384,11 +384,14 @@ void FBL_BLOBFile::SetLength(uint32_t reference, uint32_t length) {
   }
   // The added bytes are written as zeros: the segments may be reused ones
   // that still hold bytes of a deleted BLOB, and bytes never written would
-  // not read back through the cache at all.
-  static const uint8_t kZeros[8192] = {};
+  // not read back through the cache at all. Every Write walks the chain from
+  // its first segment, so the zeros go in large pieces to keep that walk
+  // from being repeated once per few segments.
+  constexpr uint32_t kPiece = 1u << 20;
+  const std::vector<uint8_t> zeros(std::min(length - oldTotal, kPiece), 0);
   for (uint32_t at = oldTotal; at < length;) {
-    const uint32_t n = std::min<uint32_t>(length - at, sizeof kZeros);
-    Write(kZeros, n, reference, at);
+    const uint32_t n = std::min<uint32_t>(length - at, kPiece);
+    Write(zeros.data(), n, reference, at);
     at += n;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -104,6 +105,41 @@ TEST_P(BlobFileTest, SegmentHeadersFollowTheContainersByteOrderDataDoesNot) {
   EXPECT_EQ(raw.Bytes(s1 + 32, 4), std::vector<uint8_t>(Pattern(4, 1)));
 }
 
+// The free list lives in the file header and in the free segments' headers,
+// in the container's byte order; a file reopened with a free list takes its
+// segments first.
+TEST_P(BlobFileTest, FreeListIsStoredInTheContainersByteOrder) {
+  const bool foreign = GetParam();
+  Container c(foreign);
+  auto a = Pattern(1500, 3), b = Pattern(100, 4);
+  {
+    auto f = NewBlobFile(c);
+    ASSERT_EQ(f->Write(a.data(), 1500, 0, 0), 1u);  // segments 1-2
+    ASSERT_EQ(f->Write(b.data(), 100, 0, 0), 3u);
+    f->Delete(1);
+    f->Flush();
+  }
+  {
+    RawFile raw(c.get(), kNumber, kHigh);
+    raw.Open();
+    EXPECT_EQ(raw.Get32(4, foreign), 1u);            // first free segment
+    EXPECT_EQ(raw.Get32(1024 + 0, foreign), 2u);     // 1: next free
+    EXPECT_EQ(raw.Get32(1024 + 4, foreign), 0u);     // 1: no back link
+    EXPECT_EQ(raw.Get32(1024 + 8, foreign), 0u);     // 1: index 0 = free
+    EXPECT_EQ(raw.Get32(2048 + 0, foreign), 0u);     // 2: last free
+    EXPECT_EQ(raw.Get32(2048 + 4, foreign), 1u);     // 2: back link
+  }
+  FBL_BLOBFile f(c.get(), kNumber, kHigh, 1024);
+  f.Open();
+  EXPECT_EQ(f.FirstFreeSegment(), 1u);
+  auto d = Pattern(1200, 5);
+  EXPECT_EQ(f.Write(d.data(), 1200, 0, 0), 1u);
+  EXPECT_EQ(f.Length(), 1024u + 3 * 1024);
+  EXPECT_EQ(f.FirstFreeSegment(), 0u);
+  EXPECT_EQ(ReadAll(f, 1), d);
+  EXPECT_EQ(ReadAll(f, 3), b);
+}
+
 TEST_P(BlobFileTest, ShorterRewriteFreesTheRestAndNewBlobsReuseIt) {
   Container c(GetParam());
   auto f = NewBlobFile(c);
@@ -184,6 +220,30 @@ TEST_P(BlobFileTest, SetLengthCutsAndExtendsTheChain) {
   EXPECT_EQ(added, std::vector<uint8_t>(1500, 0));
   f->SetLength(ref, 0);
   EXPECT_EQ(f->Length(), 1024u);
+}
+
+// An extension of more than a megabyte over segments freed by another BLOB:
+// every added byte reads as zero, none of the old BLOB's bytes come back.
+TEST(BlobFileLargeTest, LongExtensionOverReusedSegmentsReadsAsZero) {
+  Container c(false);
+  auto f = NewBlobFile(c);
+  auto head = Pattern(100, 1);
+  const uint32_t a = f->Write(head.data(), 100, 0, 0);
+  auto old = Pattern(1300000, 2);
+  const uint32_t x = f->Write(old.data(), uint32_t(old.size()), 0, 0);
+  auto tail = Pattern(10, 3);
+  const uint32_t b = f->Write(tail.data(), 10, 0, 0);
+  f->Delete(x);
+  const uint32_t fileLength = f->Length();
+  const uint32_t length = (1u << 20) + 200000;
+  f->SetLength(a, length);
+  EXPECT_EQ(f->Length(), fileLength);  // all taken from the free list
+  EXPECT_EQ(f->GetLength(a), length);
+  auto got = ReadAll(*f, a);
+  ASSERT_EQ(got.size(), length);
+  EXPECT_TRUE(std::equal(head.begin(), head.end(), got.begin()));
+  EXPECT_EQ(std::count(got.begin() + 100, got.end(), 0), std::ptrdiff_t(length - 100));
+  EXPECT_EQ(ReadAll(*f, b), tail);
 }
 
 // Random writes, cuts, extensions and deletes of several BLOBs against a

@@ -436,7 +436,8 @@ FBL_CacheHandle FBL_Cache::Evict() {
 }
 
 FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
-                                    uint32_t sizeWanted) {
+                                    uint32_t sizeWanted, bool* existing) {
+  *existing = false;
   uint32_t size = std::min({sizeWanted, mUsable / 10, mLargest});
   if (size == 0) size = 1;
   while (mUsable < mUsed || mUsable - mUsed < size + 2112) {
@@ -457,30 +458,46 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
     }
     FreeBlock(victim);
   }
+  // A victim's write-back may have made blocks of this file (an embedded
+  // file writing back reads its container's map): one over the offset is
+  // taken as it is, since a second one would overlap it and load stale
+  // bytes; one after it bounds the new block. The same holds after each
+  // block the fallback below frees, so both are looked at again then.
   uint32_t start = offset - offset % kGranule;
-  uint32_t dataSize = size + (offset - start);
-  dataSize = (dataSize + kGranule - 1) / kGranule * kGranule;
-
-  // The first block of the file that starts after `start`, searched from
-  // the nearer end of the chain (appending is the common case).
+  uint32_t dataSize = 0;
   FBL_CacheHandle after = nullptr;
-  if (file->mLastBlock && (*file->mLastBlock)->mOffset > start &&
-      file->mFirstBlock && start - std::min(start, (*file->mFirstBlock)->mOffset) <
-                               (*file->mLastBlock)->mOffset - start) {
-    after = file->mFirstBlock;
-    while (after && (*after)->mOffset <= start) after = (*after)->mFileNext;
-  } else {
-    for (FBL_CacheHandle h = file->mLastBlock; h && (*h)->mOffset > start;
-         h = (*h)->mFilePrev)
-      after = h;
-  }
-  if (after && (*after)->mOffset - start <= dataSize)
-    dataSize = (*after)->mOffset - start;
+  FBL_CacheHandle h = nullptr;
+  for (;;) {
+    if (FBL_CacheHandle e = FindBlock(file, offset)) {
+      *existing = true;
+      if (mLruHead != e) {
+        LruUnlink(e);
+        LruPushHead(e);
+      }
+      return e;
+    }
+    dataSize = size + (offset - start);
+    dataSize = (dataSize + kGranule - 1) / kGranule * kGranule;
 
-  FBL_CacheHandle h = AllocBlock(dataSize);
-  while (!h && mIoDepth > 0 && mLast && mLast->mSize > 0 && !mLast->mHolder) {
-    FreeBlock(mLast->mHandle);
+    // The first block of the file that starts after `start`, searched from
+    // the nearer end of the chain (appending is the common case).
+    after = nullptr;
+    if (file->mLastBlock && (*file->mLastBlock)->mOffset > start &&
+        file->mFirstBlock && start - std::min(start, (*file->mFirstBlock)->mOffset) <
+                                 (*file->mLastBlock)->mOffset - start) {
+      after = file->mFirstBlock;
+      while (after && (*after)->mOffset <= start) after = (*after)->mFileNext;
+    } else {
+      for (FBL_CacheHandle p = file->mLastBlock; p && (*p)->mOffset > start;
+           p = (*p)->mFilePrev)
+        after = p;
+    }
+    if (after && (*after)->mOffset - start <= dataSize)
+      dataSize = (*after)->mOffset - start;
+
     h = AllocBlock(dataSize);
+    if (h || !(mIoDepth > 0 && mLast && mLast->mSize > 0 && !mLast->mHolder)) break;
+    FreeBlock(mLast->mHandle);
   }
   if (!h) throw xFBL_Exception(kFBL_ErrMissingObject, "no room in the cache");
   FBL_CacheBlock* b = *h;
@@ -554,16 +571,18 @@ FBL_CacheHandle FBL_Cache::GetPage(FBL_File* file, uint32_t offset,
     uint32_t limit = file->mCacheLimit ? file->mCacheLimit : mUsable / 10;
     uint32_t size = std::min(file->mScanEnd - offset, limit);
     uint32_t pos = file->mPosition;
-    FBL_CacheHandle h = NewBlock(file, offset, size);
-    (*h)->Load();
+    bool existing;
+    FBL_CacheHandle h = NewBlock(file, offset, size, &existing);
+    if (!existing) (*h)->Load();
     file->mPosition = pos;
     return h;
   }
   uint32_t size = sizeWanted;
   if (forWriting && offset >= 1025 && !file->mWriteThrough)
     size = std::min(mLargest, file->mWriteMissSize);
-  FBL_CacheHandle h = NewBlock(file, offset, size);
-  if ((*h)->mOffset < file->Length()) (*h)->Load();
+  bool existing;
+  FBL_CacheHandle h = NewBlock(file, offset, size, &existing);
+  if (!existing && (*h)->mOffset < file->Length()) (*h)->Load();
   return h;
 }
 

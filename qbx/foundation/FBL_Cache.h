@@ -156,9 +156,16 @@ class FBL_Cache {
   void FreeBlock(FBL_CacheHandle h);
 
   // Raises the usable size temporarily (the container's segment-map growth
-  // uses 33792 bytes of the reserve); Lower undoes it.
-  void RaiseUsable(uint32_t bytes) { mUsable += bytes; }
-  void LowerUsable(uint32_t bytes) { mUsable -= bytes; }
+  // uses 33792 bytes of the reserve); Lower undoes it. Raises nest: only the
+  // outermost takes the reserve. A write-back inside one map growth may grow
+  // another map, and a second raise on top of the first and of an eviction's
+  // would place blocks past the end of the allocation.
+  void RaiseUsable(uint32_t bytes) {
+    if (mRaiseDepth++ == 0) mUsable += bytes;
+  }
+  void LowerUsable(uint32_t bytes) {
+    if (--mRaiseDepth == 0) mUsable -= bytes;
+  }
 
   uint32_t TotalSize() const { return mTotal; }
   uint32_t UsableSize() const { return mUsable; }
@@ -173,7 +180,10 @@ class FBL_Cache {
 
  private:
   FBL_CacheHandle AllocBlock(uint32_t dataSize);
-  FBL_CacheHandle NewBlock(FBL_File* file, uint32_t offset, uint32_t sizeWanted);
+  // *existing is set when making room brought in a block that already covers
+  // the offset (a victim's write-back read it); that block is returned as is.
+  FBL_CacheHandle NewBlock(FBL_File* file, uint32_t offset, uint32_t sizeWanted,
+                           bool* existing);
   FBL_CacheHandle Evict();
   void Compact();
   void Release(FBL_CacheBlock* b);
@@ -210,6 +220,7 @@ class FBL_Cache {
   FBL_CacheBlock* mPool = nullptr;
   FBL_CacheBlock* mSpare = nullptr;
   int mEvictDepth = 0;
+  int mRaiseDepth = 0;
 };
 
 // The process-wide cache; null when there is none.

@@ -69,6 +69,20 @@ TEST_F(CacheTest, GeometryOfOneMebibyte) {
   EXPECT_EQ(gFBL_Cache, before);
 }
 
+// A map growth reached from a write-back inside another growth must not take
+// the reserve twice: blocks would then lie past the end of the allocation.
+TEST_F(CacheTest, NestedReserveRaisesTakeTheReserveOnce) {
+  const uint32_t base = C().UsableSize();
+  C().RaiseUsable(FBL_Cache::kMapGrowRaise);
+  C().RaiseUsable(FBL_Cache::kMapGrowRaise);
+  EXPECT_EQ(C().UsableSize(), base + FBL_Cache::kMapGrowRaise);
+  EXPECT_LE(C().UsableSize() + FBL_Cache::kEvictRaise, C().TotalSize());
+  C().LowerUsable(FBL_Cache::kMapGrowRaise);
+  EXPECT_EQ(C().UsableSize(), base + FBL_Cache::kMapGrowRaise);
+  C().LowerUsable(FBL_Cache::kMapGrowRaise);
+  EXPECT_EQ(C().UsableSize(), base);
+}
+
 TEST_F(CacheTest, MissMakesWholeGranulesAndStopsAtTheNextBlock) {
   MemFile f;
   f.bytes.assign(100000, 7);
@@ -357,5 +371,50 @@ TEST_F(CacheTest, LongTransfersBypassBlocksOnlyWhereNoneIsResident) {
   f.SetReadAhead(0, 4096);
   C().ReadCached(&f, 3000, kLong, got.data());
   EXPECT_GT(f.BlockCount(), 0u);
+  C().DropFilePages(&f);
+}
+
+namespace {
+// A file whose first write-back changes another file through the cache, as
+// an embedded file's write-back changes its container's segment map.
+class WritesOtherOnWriteBack : public MemFile {
+ public:
+  MemFile* other = nullptr;
+  uint32_t at = 0;
+  uint32_t RawWrite(const void* buf, uint32_t off, uint32_t n) override {
+    if (other) {
+      MemFile* o = other;
+      other = nullptr;
+      gFBL_Cache->WriteCached(o, at, 4, "ABCD");
+    }
+    return MemFile::RawWrite(buf, off, n);
+  }
+};
+}  // namespace
+
+// A miss that must evict may have the victim's write-back bring in a block
+// for the very offset that missed; the miss then takes that block instead of
+// making a second one over the same bytes and loading stale file contents
+// into it.
+TEST_F(CacheTest, AMissServedDuringItsEvictionUsesTheBlockTheEvictionMade) {
+  MemFile f;
+  f.bytes.assign(200000, 0);
+  f.Open();
+  WritesOtherOnWriteBack b;
+  b.Open();
+  // Fill the cache with dirty blocks of b until a 51200-byte block no longer
+  // fits without evicting.
+  uint8_t one = 1;
+  for (uint32_t k = 1; C().UsableSize() - C().Used() >= 51200 + 2112; ++k)
+    C().WriteCached(&b, k * 51200, 1, &one);
+  b.other = &f;
+  b.at = 51200;
+  std::vector<uint8_t> buf(51200);
+  EXPECT_EQ(C().ReadCached(&f, 51200, 51200, buf.data()), 51200u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf.data()), 4), "ABCD");
+  EXPECT_EQ(f.BlockCount(), 1u);
+  C().FlushAll();
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(f.bytes.data()) + 51200, 4), "ABCD");
+  C().DropFilePages(&b);
   C().DropFilePages(&f);
 }

@@ -1,6 +1,7 @@
 #include "qbx/tables/BF_Numeric.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -149,16 +150,31 @@ uint64_t FBL_ReadUInt64(const char** cursor)
     return negative ? 0ull - v : v;
 }
 
+// Decimal only, whatever the C library's locale or its taste for hex and
+// "inf" on the platform: both builds must read the same number from a text.
 double FBL_ReadDouble(const char** cursor)
 {
     if (!cursor || !*cursor)
         return 0;
-    char* end = nullptr;
-    double v = std::strtod(*cursor, &end);
-    if (end == *cursor)
+    bool negative;
+    const char* p = SkipToDigits(*cursor, negative);
+    if (!IsDigit(*p) && !(*p == '.' && IsDigit(p[1])))
         return 0;
-    *cursor = end;
-    return v;
+    double v = 0;
+    const std::from_chars_result r =
+        std::from_chars(p, p + std::strlen(p), v, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        // As the C library reports it: too large is infinite, too small 0.
+        bool tiny = false;
+        for (const char* q = p; q < r.ptr; ++q)
+            if (*q == 'e' || *q == 'E')
+                tiny = q[1] == '-';
+        v = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    } else if (r.ec != std::errc()) {
+        return 0;
+    }
+    *cursor = r.ptr;
+    return negative ? -v : v;
 }
 
 // ---------------------------------------------------------------------------

@@ -106,6 +106,32 @@ TEST(NumericConversion, TextReaders)
     EXPECT_DOUBLE_EQ(BF_DOUBLE::ParseText("1.5e3x"), 1500.0);
 }
 
+TEST(NumericConversion, FloatingTextIsDecimalInEveryBuild)
+{
+    struct Case
+    {
+        const char* text;
+        double value;
+        const char* rest;
+    } cases[] = {
+        {" -2.5e-1 AND", -0.25, " AND"},
+        {".5", 0.5, ""},
+        {"+3.", 3.0, ""},
+        {"1,5", 1.0, ",5"},    // a comma never continues the number
+        {"0x10", 0.0, "x10"},  // no hexadecimal numbers
+        {"inf", 0.0, "inf"},   // nor words: no number, cursor stays
+        {"-", 0.0, "-"},
+        {"1e999", std::numeric_limits<double>::infinity(), ""},
+        {"1e-999", 0.0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const char* p = c.text;
+        EXPECT_EQ(FBL_ReadDouble(&p), c.value);
+        EXPECT_STREQ(p, c.rest);
+    }
+}
+
 TEST(NumericConversion, ScanValueAdvancesAndCanonicalises)
 {
     BF_SHORT sh("s");

@@ -201,14 +201,19 @@ FBL_HDIB Decompress(const uint8_t* data, size_t length)
     ErrorManager err;
     jpeg_source_mgr src;
     FBL_HDIB volatile dib = nullptr;
+    volatile bool locked = false;
     std::memset(&cinfo, 0, sizeof cinfo);
     cinfo.err = jpeg_std_error(&err.pub);
     err.pub.error_exit = JumpOnError;
     err.pub.output_message = NoMessage;
     if (setjmp(err.back)) {
         jpeg_destroy_decompress(&cinfo);
-        if (dib)
+        if (dib) {
+            // An error inside the row loop leaves the block locked.
+            if (locked)
+                DIB_Unlock(dib);
             DIB_Free(dib);
+        }
         return nullptr;
     }
     jpeg_create_decompress(&cinfo);
@@ -243,6 +248,7 @@ FBL_HDIB Decompress(const uint8_t* data, size_t length)
     }
     {
         uint8_t* bits = FindDIBBits(DIB_Lock(dib));
+        locked = true;
         JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo),
                                                     JPOOL_IMAGE, cinfo.output_width * 3, 1);
         const uint32_t height = cinfo.output_height;
@@ -257,6 +263,7 @@ FBL_HDIB Decompress(const uint8_t* data, size_t length)
             }
         }
         DIB_Unlock(dib);
+        locked = false;
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);

@@ -684,8 +684,15 @@ uint32_t BF_STRING::ReadRecordSized(uint32_t recordId, void* buffer, uint32_t co
     FBL_EmbededFile* column = desc_ ? desc_->column : nullptr;
     if (!column || recordId == 0)
         return 0;
-    column->SetPosition((recordId - 1) * w);
-    const uint32_t got = column->ReadUntil(target, count, 0);
+    // Exactly count bytes, zero bytes included (binary values); a slot the
+    // file does not reach reads as far as the file goes.
+    const uint32_t offset = (recordId - 1) * w;
+    const uint32_t length = column->Length();
+    uint32_t got = 0;
+    if (offset < length) {
+        got = length - offset < count ? length - offset : count;
+        ReadAt(column, offset, target, got);
+    }
     if (!buffer) {
         std::memset(buffer_ + got, 0, w - got);
         buffer_[maxLength_] = 0;

@@ -134,6 +134,24 @@ TEST_F(StringTest, RecordsNullsAndChanges)
     EXPECT_EQ(std::string(static_cast<const char*>(s->Value()), 11), std::string("ab\0\0\0\0\0\0\0\0\0", 11));
 }
 
+TEST_F(StringTest, SizedReadsKeepBytesAfterAZero)
+{
+    // A binary value: {u16 length 3, "a\0c"}; the length word holds a zero
+    // byte, so only the sized read brings the bytes back.
+    BF_STRING* s = Attach(new BF_STRING("s", 10, 0));
+    table_->Init();
+    s->SetBytes("a\0c", 3);
+    table_->AddRecord(false);
+    s->PutString("");
+    EXPECT_EQ(s->ReadRecordSized(1, nullptr, 0), 11u);
+    char out[8] = {};
+    ASSERT_EQ(s->GetBytes(out, sizeof out), 3u);
+    EXPECT_EQ(std::string(out, 3), std::string("a\0c", 3));
+    EXPECT_EQ(s->ReadRecord(1, nullptr), 2u);  // the plain read stops after the zero
+    EXPECT_EQ(s->ReadRecordSized(1, out, 4), 4u);
+    EXPECT_EQ(std::string(out, 4), std::string("\3\0a\0", 4));
+}
+
 TEST_F(StringTest, SearchesUseKeysAndThePrefixRule)
 {
     BF_STRING* s = Attach(new BF_STRING("s", 20, kFieldIndexed));

@@ -7,11 +7,13 @@
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_ArraySet.h"
 #include "qbx/foundation/FBL_BitSetFile.h"
+#include "qbx/foundation/FBL_BLOBFile.h"
 #include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_FileStream.h"
 #include "qbx/foundation/FBL_Thread.h"
 #include "qbx/foundation/FBL_ValueText.h"
+#include "qbx/tables/BF_BLOB.h"
 #include "qbx/tables/FBL_DataBase.h"
 #include "qbx/tables/FBL_FieldFiles.h"
 #include "qbx/tables/FBL_FieldIndex.h"
@@ -841,8 +843,11 @@ void FBL_BaseField::SetRecordCount(uint32_t count)
     if (desc_->column) {
         OpenGuard guard(desc_->column);
         uint32_t want = count * ValueWidth();
-        if (desc_->column->Length() != want)
-            desc_->column->SetLength(want);
+        // A column of the right size means the record count did not change:
+        // the NULL file is left as it is too.
+        if (desc_->column->Length() == want)
+            return;
+        desc_->column->SetLength(want);
     }
     if (desc_->nulls) {
         OpenGuard guard(desc_->nulls);
@@ -1014,8 +1019,44 @@ void FBL_BaseField::ConvertColumn(FBL_BaseField* source, bool dropSourceIndex, b
     const uint32_t w = ValueWidth();
     const uint32_t sw = source->ValueWidth();
 
+    // BLOB-family fields keep their data in a BLOB file beside the column:
+    // the source's is read while converting and goes with the old column,
+    // a BLOB-family target gets a new one under the temporary BLOB id.
+    BF_BLOB* sourceBlob = fromVarChar ? nullptr : dynamic_cast<BF_BLOB*>(source);
+    FBL_EmbededFile* sourceBlobFile = sourceBlob ? source->desc_->blobFile : nullptr;
+    BF_BLOB* targetBlob = dynamic_cast<BF_BLOB*>(this);
+    std::unique_ptr<FBL_EmbededFile> blob;
+    if (targetBlob) {
+        const uint64_t blobId = FileIdFor(-4, sourceNumber);
+        blob.reset(new FBL_BLOBFile(db->BlobContainer(), FBL_FileIdNumber(blobId),
+                                    FBL_FileIdHigh(blobId), targetBlob->SegmentSize()));
+    }
+    // The target writes its BLOB data through its descriptor while
+    // converting; until the conversion is through, a failure puts the
+    // descriptor's own BLOB file object back (the new one goes with `blob`).
+    FBL_EmbededFile* targetOldBlob = desc_->blobFile;
+    struct RestoreBlob
+    {
+        FBL_EmbededFile*& slot;
+        FBL_EmbededFile* previous;
+        bool armed;
+        ~RestoreBlob()
+        {
+            if (armed)
+                slot = previous;
+        }
+    } restoreBlob{desc_->blobFile, targetOldBlob, false};
+
     column->Create();
     column->Open();
+    if (blob) {
+        blob->Create();
+        blob->Open();
+        desc_->blobFile = blob.get();
+        restoreBlob.armed = true;
+    }
+    if (sourceBlobFile)
+        sourceBlobFile->Open();
     if (Type() == kTypeObjectPtr) {
         column->SetLength(n * w);
     } else {
@@ -1037,6 +1078,8 @@ void FBL_BaseField::ConvertColumn(FBL_BaseField* source, bool dropSourceIndex, b
                     if (Swaps(sourceColumn))
                         source->SwapBytes(source->value_, sw);
                 }
+                if (targetBlob)
+                    std::memset(value_, 0, w);  // a new reference, not the last record's
                 AssignFrom(source);
                 std::memcpy(out.get(), value_, w);
                 if (Swaps(column.get()))
@@ -1049,6 +1092,14 @@ void FBL_BaseField::ConvertColumn(FBL_BaseField* source, bool dropSourceIndex, b
                 sourceColumn->SetReadAhead(0, 0);
                 sourceColumn->Close();
             }
+            if (blob)
+                CloseQuietly(blob.get());
+            if (sourceBlobFile) {
+                try {
+                    sourceBlobFile->Close();  // only the open taken above
+                } catch (...) {
+                }
+            }
             throw;
         }
         if (sourceColumn && !fromVarChar) {
@@ -1058,6 +1109,17 @@ void FBL_BaseField::ConvertColumn(FBL_BaseField* source, bool dropSourceIndex, b
     }
     column->Flush();
     column->Close();
+    if (blob) {
+        blob->Flush();
+        blob->Close();
+    }
+    if (sourceBlobFile) {
+        while (sourceBlobFile->IsOpen())
+            sourceBlobFile->Close();
+        sourceBlobFile->Delete();
+        delete sourceBlobFile;
+        source->desc_->blobFile = nullptr;
+    }
 
     // The source's column (or VarChar file) leaves the container.
     FBL_EmbededFile*& oldFile = fromVarChar ? source->desc_->blobFile : source->desc_->column;
@@ -1076,6 +1138,12 @@ void FBL_BaseField::ConvertColumn(FBL_BaseField* source, bool dropSourceIndex, b
     delete desc_->column;
     desc_->column = column.release();
     desc_->column->ChangeId(FileIdFor(0, sourceNumber));
+    if (blob) {
+        blob->ChangeId(FileIdFor(7, sourceNumber));
+        restoreBlob.armed = false;
+        delete targetOldBlob;
+        desc_->blobFile = blob.release();
+    }
 }
 
 void FBL_BaseField::SwapBytes(void*, uint32_t) {}

@@ -253,7 +253,9 @@ protected:
     bool EvaluateMethodInteger(uint32_t recordId, int64_t& out);
     bool EvaluateMethodDouble(uint32_t recordId, double& out);
     // Rewrites the source's column in this field's type (ConvertFrom and
-    // ConvertFromVarChar).
+    // ConvertFromVarChar). A BLOB-family source's BLOB file goes with its
+    // column; a BLOB-family target gets a new BLOB file (kind 7 at the end).
+    // On failure the temporary files stay in their containers.
     void ConvertColumn(FBL_BaseField* source, bool dropSourceIndex, bool fromVarChar);
 
     FieldDescriptor* desc_ = nullptr;

@@ -3,14 +3,17 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "qbx/foundation/FBL_ArraySet.h"
 #include "qbx/foundation/FBL_BitSet.h"
+#include "qbx/foundation/FBL_BLOBFile.h"
 #include "qbx/foundation/FBL_BitSetFile.h"
 #include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_FileStream.h"
+#include "qbx/tables/BF_BLOB.h"
 #include "qbx/tables/BF_Numeric.h"
 #include "qbx/tables/FBL_FieldFactory.h"
 #include "qbx/tables/FBL_FieldIndex.h"
@@ -278,6 +281,30 @@ TEST_F(FieldTest, DescriptionRoundTripWithMethodText)
     s->Close();
 }
 
+TEST_F(FieldTest, DescriptionOfALongMethodTextReadsBackAndABadLengthIsRefused)
+{
+    // The longest text a field can hold (longer ones are cut when set)
+    // must read back, or the schema would be lost.
+    const std::string text = "a + " + std::string(70000, '1');
+    BF_LONG method("m");
+    method.SetMethodText(text.c_str(), false);
+    const std::string stored = method.Descriptor()->methodText->c_str();
+    EXPECT_EQ(stored.size(), 65535u);
+    std::unique_ptr<FBL_FileStream> s(NewStream());
+    method.WriteDescription(s.get());
+    s->SetPosition(0);
+    std::unique_ptr<FBL_BaseField> back(FBL_ReadField(s.get()));
+    ASSERT_NE(back->Descriptor()->methodText, nullptr);
+    EXPECT_TRUE(stored == back->Descriptor()->methodText->c_str());
+
+    // A text length beyond the end of the stream is refused, not read.
+    s->SetPosition(4 + 1 + 1 + 2);
+    s->WriteU32(0x7FFFFFF0u);
+    s->SetPosition(0);
+    EXPECT_THROW(back.reset(FBL_ReadField(s.get())), xFBL_Exception);
+    s->Close();
+}
+
 TEST_F(FieldTest, SetFlagsBuildsIndexesAndSavesOnce)
 {
     BF_LONG* f = Attach(new BF_LONG("f"));
@@ -423,13 +450,16 @@ TEST_F(FieldTest, SetRecordCountSizesColumnAndNullFile)
 {
     BF_SHORT* f = Attach(new BF_SHORT("f", kFieldNullable));
     table_->Init();
-    for (int i = 0; i < 3; ++i)
+    // Eight records: writing the NULL bit of record 8 leaves the NULL file
+    // a byte longer than eight bits need, which a resize would cut.
+    for (int i = 0; i < 8; ++i)
         table_->AddRecord(false);
     FBL_EmbededFile* column = f->Descriptor()->column;
     FBL_BitSetFile* nulls = f->Descriptor()->nulls;
-    EXPECT_EQ(column->Length(), 6u);
+    EXPECT_EQ(column->Length(), 16u);
     const uint32_t nullLength = nulls->Length();
-    f->SetRecordCount(3);
+    EXPECT_EQ(nullLength, 2u);
+    f->SetRecordCount(8);
     EXPECT_EQ(nulls->Length(), nullLength);
     f->SetRecordCount(0);
     EXPECT_EQ(column->Length(), 0u);
@@ -498,6 +528,43 @@ TEST_F(FieldTest, ConvertFromWidensAColumn)
     target.Descriptor()->column->Open();
     EXPECT_EQ(target.ReadRecord(2, nullptr), 8u);
     EXPECT_EQ(target.GetValue(), -2);
+    target.Descriptor()->column->Close();
+}
+
+TEST_F(FieldTest, ConvertFromMovesBlobDataIntoANewBlobFile)
+{
+    BF_BLOB* source = Attach(new BF_BLOB("b"));
+    table_->Init();
+    for (const char* text : {"first", "", "third value"}) {
+        source->SetReference(0);  // a BLOB of its own for each record
+        source->WriteData(text, uint32_t(std::strlen(text)), 0);
+        table_->AddRecord(false);
+    }
+    const FBL_FileId blobId = source->Descriptor()->blobFile->GetId();
+    source->Descriptor()->column->Close();
+
+    BF_BLOB target("b");
+    target.SetSegmentSize(256, false);
+    target.AttachToTable(table_.get(), false);
+    target.ConvertFrom(source, false);
+
+    // The source's BLOB file left the container with its object; the new
+    // one took its id (kind 7) and holds the data.
+    EXPECT_EQ(source->Descriptor()->blobFile, nullptr);
+    ASSERT_NE(target.Descriptor()->blobFile, nullptr);
+    EXPECT_EQ(target.Descriptor()->blobFile->GetId(), blobId);
+    FBL_BLOBFile temp(db_.BlobContainer(), FBL_FileIdNumber(blobId),
+                      FBL_FileIdHighHalf(-4, FBL_FileIdExtra(blobId)), 256);
+    EXPECT_FALSE(temp.Exists());
+    target.Descriptor()->column->Open();
+    target.Descriptor()->blobFile->Open();
+    target.ReadRecord(3, nullptr);
+    std::string s(target.GetDataLength(), '\0');
+    target.ReadData(s.data(), uint32_t(s.size()), 0);
+    EXPECT_EQ(s, "third value");
+    target.ReadRecord(1, nullptr);
+    EXPECT_EQ(target.GetDataLength(), 5u);
+    target.Descriptor()->blobFile->Close();
     target.Descriptor()->column->Close();
 }
 

@@ -94,6 +94,8 @@ RGB PixelAt(const FBL_BitmapInfoHeader* h, const uint8_t* row, uint32_t x, uint3
     switch (h->biBitCount) {
     case 1:
         return entry((row[x / 8] >> (7 - x % 8)) & 1);
+    case 2:
+        return entry((row[x / 4] >> (6 - 2 * (x % 4))) & 3);
     case 4:
         return entry(x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4);
     case 8:
@@ -117,6 +119,8 @@ uint32_t IndexAt(uint16_t bits, const uint8_t* row, uint32_t x)
     switch (bits) {
     case 1:
         return (row[x / 8] >> (7 - x % 8)) & 1;
+    case 2:
+        return (row[x / 4] >> (6 - 2 * (x % 4))) & 3;
     case 4:
         return x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4;
     default:
@@ -133,6 +137,11 @@ void SetIndex(uint16_t bits, uint8_t* row, uint32_t x, uint32_t v)
         else
             row[x / 8] &= uint8_t(~(0x80 >> (x % 8)));
         break;
+    case 2: {
+        const unsigned shift = 6 - 2 * (x % 4);
+        row[x / 4] = uint8_t((row[x / 4] & ~(3u << shift)) | (v & 3) << shift);
+        break;
+    }
     case 4:
         if (x % 2)
             row[x / 2] = uint8_t((row[x / 2] & 0xF0) | (v & 15));
@@ -433,6 +442,14 @@ bool DIBFitsBlock(FBL_HDIB dib)
     const FBL_BitmapInfoHeader* h = l.Header();
     if (h->biSize != kHeaderSize || h->biWidth <= 0 || h->biHeight <= 0)
         return false;
+    // Pixel routines index rows by these depths only; any other would have
+    // them step past the row.
+    switch (h->biBitCount) {
+    case 1: case 2: case 4: case 8: case 16: case 24: case 32:
+        break;
+    default:
+        return false;
+    }
     const uint64_t colours = DIBNumColors(h);
     if (colours > 65536)
         return false;
@@ -526,6 +543,8 @@ FBL_HDIB ReadDIBInfo(std::FILE* file)
         Say("ReadDIBInfo: Keine G\xFCltige Dateihandle vorhanden!");
         return nullptr;
     }
+    // The pixel offset counts from the file header, wherever that lies.
+    const long start = std::ftell(file);
     uint8_t fh[14];
     if (std::fread(fh, 1, 14, file) != 14) {
         Say("ReadDIBInfo: Fehler beim Lesen des BMP-Dateikopfs!");
@@ -580,19 +599,19 @@ FBL_HDIB ReadDIBInfo(std::FILE* file)
         return nullptr;
     }
     h.biSizeImage = uint32_t(image);
-    FBL_HDIB dib = DIB_Alloc(uint32_t(kHeaderSize + 4 * colours));
-    if (!dib) {
+    Owned dib(DIB_Alloc(uint32_t(kHeaderSize + 4 * colours)));
+    if (!dib.Get()) {
         Say("ReadDIBInfo: Zu wenig Speicher f\xFCr DIB vorhanden!");
         return nullptr;
     }
-    Locked l(dib);
+    Locked l(dib.Get());
     std::memcpy(l.Bytes(), &h, kHeaderSize);
     uint8_t* table = l.Bytes() + kHeaderSize;
     for (uint32_t i = 0; i < colours; ++i) {
         uint8_t e[4] = {0, 0, 0, 0};
         if (std::fread(e, 1, core ? 3 : 4, file) != (core ? 3u : 4u)) {
+            // Unlocked before the block is freed (the lock is declared last).
             Say("ReadDIBInfo: Fehler beim Lesen des DIB-Informationsblocks!");
-            DIB_Free(dib);
             return nullptr;
         }
         table[4 * i] = e[0];
@@ -601,8 +620,8 @@ FBL_HDIB ReadDIBInfo(std::FILE* file)
         table[4 * i + 3] = 0;
     }
     if (offBits != 0)
-        std::fseek(file, long(offBits), SEEK_SET);
-    return dib;
+        std::fseek(file, (start > 0 ? start : 0) + long(offBits), SEEK_SET);
+    return dib.Release();
 }
 
 FBL_HDIB ReadDIB(const char* name)

@@ -81,7 +81,8 @@ int32_t GetDIBWidth(FBL_HDIB dib);
 int32_t GetDIBHeight(FBL_HDIB dib);
 uint16_t GetDIBBitPerPixel(FBL_HDIB dib);
 // True when the block's header, colour table and pixels fit inside it, the
-// header is a 40-byte one and width and height are positive.
+// header is a 40-byte one, width and height are positive and the depth is
+// one a DIB can have (1, 2, 4, 8, 16, 24 or 32 bits per pixel).
 bool DIBFitsBlock(FBL_HDIB dib);
 // A new zero-filled DIB with header (and room for the colour table).
 FBL_HDIB NewDIB(int32_t width, int32_t height, uint16_t bitsPerPixel, uint32_t colours);

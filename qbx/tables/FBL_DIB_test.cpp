@@ -107,6 +107,23 @@ TEST_F(DIBTest, BmpFilesRoundTripAndBadFilesAreRefused)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(0, std::memcmp(DIB_Lock(back), DIB_Lock(d), 40 + 1024 + 8 * 3));
 
+    // A BMP behind other bytes: the pixel offset counts from its header.
+    {
+        std::vector<uint8_t> whole(std::filesystem::file_size(path_));
+        std::FILE* in = std::fopen(path_.c_str(), "rb");
+        ASSERT_EQ(std::fread(whole.data(), 1, whole.size(), in), whole.size());
+        std::fclose(in);
+        std::FILE* o = std::fopen(path_.c_str(), "w+b");
+        std::fwrite("prefix", 1, 6, o);
+        std::fwrite(whole.data(), 1, whole.size(), o);
+        std::fseek(o, 6, SEEK_SET);
+        FBL_HDIB info = Keep(ReadDIBInfo(o));
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(std::ftell(o), 6 + 1078);
+        std::fclose(o);
+        ASSERT_TRUE(WriteDIB(path_.c_str(), d));
+    }
+
     // A header that claims a huge picture, and a file cut short.
     std::vector<uint8_t> bytes(std::filesystem::file_size(path_));
     f = std::fopen(path_.c_str(), "rb");
@@ -186,4 +203,45 @@ TEST_F(DIBTest, RleDecodingStaysInsideThePicture)
     ASSERT_NE(out, nullptr);
     const uint8_t* px = Bits(out);
     EXPECT_EQ(std::vector<uint8_t>(px, px + 8), (std::vector<uint8_t>{1, 1, 1, 2, 5, 6, 7, 0}));
+}
+
+TEST_F(DIBTest, TwoBitPixelsAndOddDepths)
+{
+    // 8 x 2, 2 bits per pixel: four pixels per byte, the first in the top
+    // bits. Cropping and halving must address them in place, not a byte each.
+    FBL_HDIB d = Keep(NewDIB(8, 2, 2, 4));
+    ASSERT_NE(d, nullptr);
+    uint8_t* px = Bits(d);
+    const uint32_t row = DIBRowBytes(8, 2);
+    ASSERT_EQ(row, 4u);
+    px[0] = 0x1B;  // 0 1 2 3
+    px[1] = 0xE4;  // 3 2 1 0
+    px[row] = 0x1B;
+    px[row + 1] = 0xE4;
+    FBL_HDIB crop = Keep(CropDIB(d, 1, 0, 5, 1));
+    ASSERT_NE(crop, nullptr);
+    EXPECT_EQ(Head(crop)->biWidth, 5);
+    EXPECT_EQ(Bits(crop)[0], 0x6F);  // 1 2 3 3
+    EXPECT_EQ(Bits(crop)[1] >> 6, 2);
+    FBL_HDIB small = Keep(SmallSizeDIB(d));
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(Bits(small)[0], 0x2D);  // pixels 0 2 4 6: 0 2 3 1
+    // Colours are looked up per 2-bit index too: entry 3 white, the rest
+    // black, reduced to two colours.
+    uint8_t* table = static_cast<uint8_t*>(DIB_Lock(d)) + 40;
+    table[12] = table[13] = table[14] = 255;
+    FBL_HDIB two = Keep(ReduceColors(d, 1, 3));
+    ASSERT_NE(two, nullptr);
+    const uint8_t* t2 = static_cast<uint8_t*>(DIB_Lock(two)) + 40;
+    const uint8_t first = Bits(two)[0];
+    // Pixels 0 1 2 3 3 2 1 0: only pixels 3 and 4 are white.
+    const bool whiteIsOne = t2[4] > t2[0];
+    EXPECT_EQ(first, whiteIsOne ? 0x18 : 0xE7);
+
+    // A depth no DIB has is refused before any row is read.
+    auto* h = static_cast<FBL_BitmapInfoHeader*>(DIB_Lock(d));
+    h->biBitCount = 3;
+    EXPECT_FALSE(DIBFitsBlock(d));
+    EXPECT_EQ(CropDIB(d, 0, 0, 8, 2), nullptr);
+    EXPECT_EQ(messages_.shown.back(), "CropDIB: Keine DIB vorhanden!");
 }

@@ -148,6 +148,32 @@ TEST_F(IndexedTableTest, NegatedLeafReturnsOnlyExistingRecords)
     EXPECT_THROW(table_->EvaluateSearchTree(&bad), xFBL_Exception);
     FBL_SearchNode noField;
     EXPECT_THROW(table_->EvaluateSearchTree(&noField), xFBL_Exception);
+    auto code = [&](FBL_SearchNode* n) {
+        try {
+            std::unique_ptr<FBL_BitSet> r(table_->EvaluateSearchTree(n));
+        } catch (const xFBL_Exception& e) {
+            return int(e.GetCode());
+        }
+        return -1;
+    };
+    EXPECT_EQ(code(&bad), 308);
+    EXPECT_EQ(code(&noField), 307);
+    // AND and OR of a leaf and its negation: nothing, and every existing
+    // record.
+    FBL_SearchNode plain = leaf;
+    plain.negated = false;
+    FBL_SearchNode both;
+    both.left = &plain;
+    both.right = &leaf;
+    both.kind = 2;
+    std::unique_ptr<FBL_BitSet> none(table_->EvaluateSearchTree(&both));
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->Count(), 0u);
+    both.kind = 3;
+    std::unique_ptr<FBL_BitSet> every(table_->EvaluateSearchTree(&both));
+    ASSERT_NE(every, nullptr);
+    for (uint32_t id = 1; id <= 10; ++id)
+        EXPECT_EQ(every->GetBit(id), id != 3) << id;
 }
 
 TEST_F(IndexedTableTest, SortMapFromTheIndexSharesRanksOfEqualValues)
@@ -162,6 +188,43 @@ TEST_F(IndexedTableTest, SortMapFromTheIndexSharesRanksOfEqualValues)
     EXPECT_EQ(map->GetRank(1), 3u);
     EXPECT_EQ(map->GetRank(0), 1u);  // ties: last rank 3 differs from 4 records
     map->DropFile();
+    // The field's own map goes with its index when the index is deleted.
+    ASSERT_NE(v_->GetSortMap(true), nullptr);
+    ASSERT_TRUE(v_->Descriptor()->sortMap->Exists());
+    Index()->Rebuild();
+    EXPECT_EQ(v_->Descriptor()->sortMap, nullptr);
+    FBL_SM* again = v_->GetSortMap(true);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetRank(1), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(IndexedTableTest, QueryByExampleIntersectsAndStopsOnAnEmptyField)
+{
+    for (uint32_t k = 1; k <= 6; ++k)
+        Add(k);  // d = k / 2
+    EXPECT_EQ(table_->FindByFieldQueries(), nullptr);  // no pending query
+    v_->SetQuery(new FBL_String(">= 3"));
+    d_->SetQuery(new FBL_String("<= 2"));
+    std::unique_ptr<FBL_BitSet> r(table_->FindByFieldQueries());
+    ASSERT_NE(r, nullptr);
+    for (uint32_t id = 1; id <= 6; ++id)
+        EXPECT_EQ(r->GetBit(id), id == 3 || id == 4) << id;
+    // One field matching nothing empties the whole result, whichever comes
+    // first.
+    v_->SetQuery(new FBL_String(">= 3"));
+    d_->SetQuery(new FBL_String("> 100"));
+    r.reset(table_->FindByFieldQueries());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Count(), 0u);
+    v_->SetQuery(new FBL_String("> 100"));
+    d_->SetQuery(new FBL_String(">= 0"));
+    r.reset(table_->FindByFieldQueries());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->Count(), 0u);
 }
 
 }  // namespace

@@ -207,8 +207,13 @@ FBL_BitSet* FBL_QueryParser::Term(bool& leftValue)
             if (Next() != kLess && token_ != kLessOrEqual)
                 throw xFBL_NeedRightBound();
         } else if (token_ == kEqual) {
-            // A value after bounds adds nothing to them.
-            if (Next() != kValue && token_ != kNull)
+            // "= NULL" asks for the NULL records whatever came before; a
+            // value after bounds adds nothing to them.
+            if (Next() == kNull) {
+                Next();
+                return field_->FindNulls();
+            }
+            if (token_ != kValue)
                 throw xFBL_NeedValue();
             Next();
             break;

@@ -90,6 +90,9 @@ TEST_F(QueryTest, IntegerQueries)
         {"< 3", {1, 2}},
         {"> 8", {9}},
         {"> 3 < 5", {4}},
+        {"> 3 = 5", {4, 5, 6, 7, 8, 9}},  // the value after a bound is ignored
+        {"> 3 = NULL", {10}},
+        {"(5", {}},  // the empty value, and the 5 is not read
         {"== 5", {0}},  // no pattern search on numbers: no restriction
         {"== 5 AND 6", {6}},
         {"", {0}},

@@ -150,6 +150,10 @@ void FBL_SecondaryIndex::ReadHeader()
         entries = Rev32(entries);
         size = Rev32(size);
     }
+    // Offsets inside a page are u16 and the inventory is sized from the
+    // page size: a damaged header must not drive either past its range.
+    if (size > 0xFFFCu)
+        throw xFBL_SXCorrupted();
     mInventoryPages = inv;
     entries_ = entries;
     mPageSize = size < 1024 ? 1024 : size;
@@ -234,6 +238,15 @@ void FBL_SecondaryIndex::Delete()
         throw;
     }
     deleting_ = false;
+    // The field's sort map was built from this index: it goes with it and
+    // is built again from the new index when next asked for.
+    FieldDescriptor* d = field_ ? field_->Descriptor() : nullptr;
+    if (d && d->sortMap) {
+        FBL_SM* map = d->sortMap;
+        d->sortMap = nullptr;
+        std::unique_ptr<FBL_SM> owned(map);
+        map->DropFile();
+    }
     NotePagesChanged();
     mInventoryPages = 0;
     mPageCount = 0;

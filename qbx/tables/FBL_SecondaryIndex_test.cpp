@@ -388,6 +388,15 @@ TEST_F(IndexTest, DamagedOrStaleIndexIsRebuiltFromTheTable)
     x->FBL_File::Write(&bad, 2);
     x->FBL_EmbededFile::Close();
     EXPECT_THROW(x->FindRangeToArraySet(true, nullptr, nullptr, true), xFBL_SXCorrupted);
+    // A stored page size that page offsets cannot address is refused too.
+    x->FBL_EmbededFile::Open();
+    const uint32_t huge = 0x20000u;
+    x->SetPosition(8);
+    x->FBL_File::Write(&huge, 4);
+    x->FBL_EmbededFile::SetLength(2048 + 3 * huge);
+    x->FBL_EmbededFile::Close();
+    x = Reload(v);
+    EXPECT_THROW(x->FindRangeToArraySet(true, nullptr, nullptr, true), xFBL_SXCorrupted);
 }
 
 TEST_F(IndexTest, BuildSortsInChunksInsertsEqualKeysByIdAndReportsProgress)
@@ -512,3 +521,87 @@ TEST_F(IndexTest, BuildSkipsNullValuesButCountsThem)
 }
 
 }  // namespace
+
+// A key held in a run of several pages, with its ids arriving and leaving in
+// scrambled order among other keys: run pages are chosen by record id, a
+// one-key page is halved by ids, and the range stays complete and ascending.
+TEST_F(IndexTest, RunOfOneKeyTakesIdsInAnyOrder)
+{
+    auto* v = Indexed(new BF_ULONG("v", kFieldIndexed));
+    table_->Init();
+    FBL_SecondaryIndex* x = IndexOf(v);
+    x->Create();
+    std::vector<uint32_t> ids;
+    for (uint32_t id = 1; id <= 900; ++id)
+        ids.push_back(id);
+    uint32_t seed = 777;
+    for (size_t i = ids.size() - 1; i > 0; --i) {
+        seed = seed * 1103515245u + 12345u;
+        std::swap(ids[i], ids[(seed >> 8) % (i + 1)]);
+    }
+    uint32_t other = 2000;
+    for (uint32_t id : ids) {
+        Insert(v, 7u, id);
+        if (id % 100 == 0) {
+            Insert(v, 3u, other++);
+            Insert(v, 11u, other++);
+        }
+    }
+    EXPECT_GE(x->LogicalPageCount(), 4u);
+    uint32_t count = 0;
+    v->PutValue(7);
+    EXPECT_TRUE(x->FindKey(&count));
+    EXPECT_EQ(count, 900u);
+    const uint32_t seven = 7;
+    std::vector<uint32_t> got = Ids(x->FindRangeToArraySet(true, &seven, &seven, true));
+    ASSERT_EQ(got.size(), 900u);
+    for (uint32_t k = 0; k < 900; ++k)
+        ASSERT_EQ(got[k], k + 1);
+    // Exclusive bounds around the run give only the neighbours.
+    EXPECT_EQ(Ids(x->FindRangeToArraySet(false, &seven, nullptr, true)).size(), 9u);
+    EXPECT_EQ(Ids(x->FindRangeToArraySet(true, nullptr, &seven, false)).size(), 9u);
+    // Every odd id leaves, in the scrambled order.
+    for (uint32_t id : ids)
+        if (id % 2) {
+            v->PutValue(7);
+            x->DeleteKey(id);
+        }
+    got = Ids(x->FindRangeToArraySet(true, &seven, &seven, true));
+    ASSERT_EQ(got.size(), 450u);
+    for (uint32_t k = 0; k < 450; ++k)
+        ASSERT_EQ(got[k], 2 * (k + 1));
+    EXPECT_EQ(x->EntryCount(), 918u - 450u);
+}
+
+// Segment starts read from the file are checked: a segment whose start
+// equals the next segment's start has no pages of its own.
+TEST_F(IndexTest, SegmentStartEqualToTheNextIsCorrupt)
+{
+    auto* v = Indexed(new BF_LONG("v", kFieldIndexed));
+    table_->Init();
+    const int32_t values[] = {-1, 1, 0x01000000};  // segments 127, 128, 129
+    for (uint32_t k = 0; k < 3; ++k)
+        AddRecord(v, values[k]);
+    FBL_SecondaryIndex* x = IndexOf(v);
+    if (x->Exists())
+        x->DropFile();
+    x->Create();
+    for (uint32_t k = 0; k < 3; ++k)
+        Insert(v, values[k], k + 1);
+    x->Open();
+    ASSERT_EQ(x->Segments().Entry(128), 2u);
+    ASSERT_EQ(x->Segments().Entry(129), 3u);
+    x->Close();
+    x->FBL_EmbededFile::Open();
+    const uint32_t three = 3;
+    x->SetPosition(1024 + 4 * 128);
+    x->FBL_File::Write(&three, 4);
+    x->FBL_EmbededFile::Close();
+    x = Reload(v);
+    uint32_t count = 0;
+    v->PutValue(1);
+    EXPECT_THROW(x->FindKey(&count), xFBL_SXCorrupted);
+    v->PutValue(-1);  // an intact segment is still found
+    EXPECT_TRUE(x->FindKey(&count));
+    EXPECT_EQ(count, 1u);
+}

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 
@@ -166,7 +167,11 @@ void FBL_UseFormula::Execute()
             } else {
                 const uint32_t length = blob->GetDataLength();
                 if (length != 0) {
-                    std::unique_ptr<char[]> text(new char[length + 1]);
+                    // The length comes from the BLOB file: room for the
+                    // closing NUL must not wrap to an empty buffer.
+                    if (size_t(length) + 1 == 0)
+                        throw std::bad_alloc();
+                    std::unique_ptr<char[]> text(new char[size_t(length) + 1]);
                     blob->ReadData(text.get(), length, 0);
                     text[length] = 0;
                     visitor_->Visit(r, text.get(), false);
