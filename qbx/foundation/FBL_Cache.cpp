@@ -359,6 +359,8 @@ void FBL_Cache::Release(FBL_CacheBlock* b) {
   if (b->mDirty) b->WriteBack();
   LruUnlink(h);
   if (f) {
+    auto at = mByStart.find({f, b->mOffset});
+    if (at != mByStart.end() && at->second == h) mByStart.erase(at);
     if (b->mFilePrev) (*b->mFilePrev)->mFileNext = b->mFileNext;
     else f->mFirstBlock = b->mFileNext;
     if (b->mFileNext) (*b->mFileNext)->mFilePrev = b->mFilePrev;
@@ -509,6 +511,7 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
   b->mDirtyFrom = dataSize;
   b->mDirtyTo = 0;
   b->mHolder = nullptr;
+  mByStart[{file, start}] = h;
   LruPushHead(h);
   b->mFileNext = after;
   if (after) {
@@ -537,27 +540,8 @@ FBL_CacheHandle FBL_Cache::GetPage(FBL_File* file, uint32_t offset,
   if (file->mCurrentBlock && covers(file->mCurrentBlock)) {
     hit = file->mCurrentBlock;
   } else {
-    // Search from the nearer end of the chain: the found block is the same
-    // either way, and sequential work stays at one end.
-    FBL_CacheHandle found = nullptr;
-    bool forwards = file->mFirstBlock && file->mLastBlock &&
-                    offset - std::min(offset, (*file->mFirstBlock)->mOffset) <
-                        std::max(offset, (*file->mLastBlock)->mOffset) - offset;
-    if (forwards) {
-      for (FBL_CacheHandle h = file->mFirstBlock; h; h = (*h)->mFileNext) {
-        if ((*h)->mOffset > offset) break;
-        if (covers(h)) { found = h; break; }
-      }
-    } else {
-      for (FBL_CacheHandle h = file->mLastBlock; h; h = (*h)->mFilePrev) {
-        if ((*h)->mOffset <= offset) {
-          if (covers(h)) found = h;
-          break;
-        }
-      }
-    }
-    file->mCurrentBlock = found;
-    hit = found;
+    hit = Covering(file, offset);
+    file->mCurrentBlock = hit;
   }
   if (hit) {
     if (mLruHead != hit) {
@@ -773,18 +757,17 @@ void FBL_Cache::TrimFile(FBL_File* file, uint32_t n, bool tellHolder) {
 }
 
 FBL_CacheHandle FBL_Cache::FindBlock(FBL_File* file, uint32_t offset) const {
-  FBL_CacheHandle first = file->mFirstBlock, last = file->mLastBlock;
-  if (!first) return nullptr;
-  auto covers = [offset](FBL_CacheHandle h) {
-    return offset >= (*h)->mOffset && offset - (*h)->mOffset < (*h)->mCapacity;
-  };
-  if (offset - std::min(offset, (*first)->mOffset) <
-      std::max(offset, (*last)->mOffset) - offset) {
-    for (FBL_CacheHandle h = first; h && (*h)->mOffset <= offset; h = (*h)->mFileNext)
-      if (covers(h)) return h;
-  } else {
-    for (FBL_CacheHandle h = last; h; h = (*h)->mFilePrev)
-      if ((*h)->mOffset <= offset) return covers(h) ? h : nullptr;
-  }
-  return nullptr;
+  return Covering(file, offset);
+}
+
+FBL_CacheHandle FBL_Cache::Covering(const FBL_File* file, uint32_t offset) const {
+  if (!file->mFirstBlock) return nullptr;
+  // Blocks of a file never overlap: only the last one starting at or before
+  // offset can hold it.
+  auto at = mByStart.upper_bound({file, offset});
+  if (at == mByStart.begin()) return nullptr;
+  --at;
+  if (at->first.first != file) return nullptr;
+  FBL_CacheBlock* b = *at->second;
+  return offset - b->mOffset < b->mCapacity ? at->second : nullptr;
 }

@@ -24,6 +24,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <utility>
 
 class FBL_File;
 class FBL_CacheBlock;
@@ -149,8 +151,8 @@ class FBL_Cache {
   // at or after n without write-back (telling the holder event 2 only when
   // tellHolder) and cuts a straddling block's valid and dirty range to n.
   void TrimFile(FBL_File* file, uint32_t n, bool tellHolder);
-  // The block of file that covers offset, or null; searched from the nearer
-  // end of the file's chain; the LRU order is left alone.
+  // The block of file that covers offset, or null; the LRU order is left
+  // alone.
   FBL_CacheHandle FindBlock(FBL_File* file, uint32_t offset) const;
   // Frees one block (writes it back when dirty, tells its holder event 2).
   void FreeBlock(FBL_CacheHandle h);
@@ -199,6 +201,8 @@ class FBL_Cache {
   // True when a block of file overlaps [position, position + count).
   bool Resident(FBL_File* file, uint32_t position, uint32_t count) const;
   bool Direct(FBL_File* file, uint32_t position, uint32_t count) const;
+  // The block of file whose range holds offset, or null, through mByStart.
+  FBL_CacheHandle Covering(const FBL_File* file, uint32_t offset) const;
 
   uint8_t* mMemory = nullptr;
   FBL_CacheBlock* mLast = nullptr;
@@ -221,6 +225,11 @@ class FBL_Cache {
   FBL_CacheBlock* mSpare = nullptr;
   int mEvictDepth = 0;
   int mRaiseDepth = 0;
+  // Every block that is on a file's chain, by (file, first byte): a random
+  // access finds its block in O(log n) instead of walking the chain. Kept in
+  // step with the chains by NewBlock and Release, the only places that link
+  // and unlink blocks.
+  std::map<std::pair<const FBL_File*, uint32_t>, FBL_CacheHandle> mByStart;
 };
 
 // The process-wide cache; null when there is none.

@@ -418,3 +418,48 @@ TEST_F(CacheTest, AMissServedDuringItsEvictionUsesTheBlockTheEvictionMade) {
   C().DropFilePages(&b);
   C().DropFilePages(&f);
 }
+
+namespace {
+
+// Blocks of two files interleaved in the cache, some freed: every offset
+// finds its own file's block (or none), never a neighbour's or a freed one.
+TEST_F(CacheTest, BlocksOfInterleavedFilesAreFoundByOffsetAfterFrees) {
+  MemFile f, g;
+  f.bytes.assign(64 * 1024, 1);
+  g.bytes.assign(64 * 1024, 2);
+  f.Open();
+  g.Open();
+  std::vector<FBL_CacheHandle> hf, hg;
+  for (uint32_t k = 0; k < 64; k += 2) {  // every other kilobyte of each
+    hf.push_back(C().GetPage(&f, k * 1024, 1024, false));
+    hg.push_back(C().GetPage(&g, (63 - k) * 1024, 1024, false));
+  }
+  for (size_t i = 0; i < hf.size(); i += 3) C().FreeBlock(hf[i]);
+  for (uint32_t off = 0; off < 64 * 1024; off += 512) {
+    const uint32_t k = off / 1024;
+    FBL_CacheHandle a = C().FindBlock(&f, off);
+    const bool fHeld = k % 2 == 0 && (k / 2) % 3 != 0;
+    ASSERT_EQ(a != nullptr, fHeld) << off;
+    if (a) {
+      EXPECT_EQ((*a)->File(), &f);
+      EXPECT_EQ((*a)->Offset(), k * 1024);
+    }
+    FBL_CacheHandle b = C().FindBlock(&g, off);
+    ASSERT_EQ(b != nullptr, k % 2 == 1) << off;
+    if (b) {
+      EXPECT_EQ((*b)->File(), &g);
+      EXPECT_EQ((*b)->Offset(), k * 1024);
+    }
+  }
+  // A miss where a block was freed makes a new one, found from then on;
+  // dropping one file's pages leaves the other's findable.
+  FBL_CacheHandle again = C().GetPage(&f, 100, 10, false);
+  EXPECT_EQ((*again)->Offset(), 0u);
+  EXPECT_EQ(C().FindBlock(&f, 1000), again);
+  C().DropFilePages(&f);
+  EXPECT_EQ(C().FindBlock(&f, 0), nullptr);
+  EXPECT_EQ(C().FindBlock(&g, 1024), hg.back());
+  EXPECT_EQ((*C().GetPage(&g, 63 * 1024 + 5, 1, false))->File(), &g);
+}
+
+}  // namespace
