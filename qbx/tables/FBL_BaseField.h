@@ -12,7 +12,7 @@
 // - The value buffer belongs to the type's object (held inline by the type
 //   classes); the old-value buffer is owned by the base.
 //
-// Errors: file errors of Parts below pass on unchanged (xFBL_Exception with a
+// Errors: errors of the storage layer pass on unchanged (xFBL_Exception with a
 // system code, the plain integer -39 for a short read, 301/307 of the
 // containers); the index's 344 and 370 pass on from IndexInsert and the
 // searches. SetFlags/ClearFlags restore the old flags when their index or
