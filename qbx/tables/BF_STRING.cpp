@@ -443,12 +443,8 @@ FBL_BitSet* BF_STRING::FindRangeText(const FBL_String* left, bool leftInclusive,
     return FindRange(l, leftInclusive, r, rightInclusive);
 }
 
-namespace {
-
-// The prefix rule: the same text as both bounds, low inclusive and high
-// exclusive, searches every value that begins with the text.
-void PrepareBounds(const void* left, bool& li, const void* right, bool& ri, unsigned char* lk,
-                   unsigned char* rk)
+void FBL_PrepareTextBounds(const void* left, bool& li, const void* right, bool& ri,
+                           unsigned char* lk, unsigned char* rk)
 {
     if (left)
         ToPascalString(static_cast<const char*>(left), lk, 255);
@@ -467,14 +463,12 @@ void PrepareBounds(const void* left, bool& li, const void* right, bool& ri, unsi
     }
 }
 
-}  // namespace
-
 FBL_BitSet* BF_STRING::FindRange(const void* left, bool leftInclusive, const void* right,
                                  bool rightInclusive)
 {
     // The index copies a value's width of each bound.
     std::vector<unsigned char> lk(BoundBytes()), rk(BoundBytes());
-    PrepareBounds(left, leftInclusive, right, rightInclusive, lk.data(), rk.data());
+    FBL_PrepareTextBounds(left, leftInclusive, right, rightInclusive, lk.data(), rk.data());
     return FBL_BaseField::FindRange(left ? lk.data() : nullptr, leftInclusive,
                                     right ? rk.data() : nullptr, rightInclusive);
 }
@@ -483,7 +477,7 @@ FBL_ArraySet* BF_STRING::FindRangeToArraySet(const void* left, bool leftInclusiv
                                              const void* right, bool rightInclusive)
 {
     std::vector<unsigned char> lk(BoundBytes()), rk(BoundBytes());
-    PrepareBounds(left, leftInclusive, right, rightInclusive, lk.data(), rk.data());
+    FBL_PrepareTextBounds(left, leftInclusive, right, rightInclusive, lk.data(), rk.data());
     return FBL_BaseField::FindRangeToArraySet(left ? lk.data() : nullptr, leftInclusive,
                                               right ? rk.data() : nullptr, rightInclusive);
 }

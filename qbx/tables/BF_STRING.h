@@ -149,6 +149,13 @@ protected:
     std::vector<char> keyText_;
 };
 
+// Turns NUL-terminated search bounds into key form (lk, rk: 256 bytes
+// each). The prefix rule: the same text object as both bounds, low
+// inclusive and high exclusive, becomes an inclusive range over every value
+// that begins with the text.
+void FBL_PrepareTextBounds(const void* left, bool& li, const void* right, bool& ri,
+                           unsigned char* lk, unsigned char* rk);
+
 // Registers the makers of the string, VarChar, text, BLOB and picture fields
 // with the field factory (done at start-up as well; calling again is
 // harmless), and installs the per-field query language.

@@ -424,29 +424,6 @@ FBL_BitSet* BF_TEXT::FindRangeText(const FBL_String* left, bool leftInclusive,
     return FindRange(l, leftInclusive, r, rightInclusive);
 }
 
-namespace {
-
-void TextBounds(const void* left, bool& li, const void* right, bool& ri, unsigned char* lk,
-                unsigned char* rk)
-{
-    if (left)
-        ToPascalString(static_cast<const char*>(left), lk, 255);
-    if (right)
-        ToPascalString(static_cast<const char*>(right), rk, 255);
-    if (left && left == right) {
-        if (li && !ri) {
-            if (rk[0] < 255) {
-                rk[rk[0] + 1] = 0xFF;
-                ++rk[0];
-            } else {
-                rk[255] = 0xFF;
-            }
-        }
-        li = ri = true;
-    }
-}
-
-}  // namespace
 
 FBL_BitSet* BF_TEXT::FindRange(const void* left, bool leftInclusive, const void* right,
                                bool rightInclusive)
@@ -454,7 +431,7 @@ FBL_BitSet* BF_TEXT::FindRange(const void* left, bool leftInclusive, const void*
     unsigned char lk[256], rk[256];
     if (left && right && !*static_cast<const char*>(left) && !*static_cast<const char*>(right))
         return FindNulls();
-    TextBounds(left, leftInclusive, right, rightInclusive, lk, rk);
+    FBL_PrepareTextBounds(left, leftInclusive, right, rightInclusive, lk, rk);
     return WithKey([&]() {
         return FBL_BaseField::FindRange(left ? lk : nullptr, leftInclusive, right ? rk : nullptr,
                                         rightInclusive);
@@ -469,7 +446,7 @@ FBL_ArraySet* BF_TEXT::FindRangeToArraySet(const void* left, bool leftInclusive,
         std::unique_ptr<FBL_BitSet> nulls(FindNulls());
         return new FBL_ArraySet(*nulls);
     }
-    TextBounds(left, leftInclusive, right, rightInclusive, lk, rk);
+    FBL_PrepareTextBounds(left, leftInclusive, right, rightInclusive, lk, rk);
     return WithKey([&]() {
         return FBL_BaseField::FindRangeToArraySet(left ? lk : nullptr, leftInclusive,
                                                   right ? rk : nullptr, rightInclusive);

@@ -82,43 +82,8 @@ void BF_VarChar::OpenFiles()
         desc_->column->Open();
     if (desc_ && desc_->nulls)
         desc_->nulls->Open();
-    // The index part of the base's opening.
-    FBL_FieldIndex* saved = nullptr;
-    (void)saved;
-    CreateIndexObject();
-    if (desc_ && desc_->index && table_ && table_->BitmapFile() &&
-        table_->BitmapFile()->IsOpen() && table_->RecordCount() > 0) {
-        AimIndex();
-        desc_->index->Open();
-        desc_->index->Close();
-    }
+    CheckIndexOnOpen();
 }
-
-void BF_VarChar::CloseFiles()
-{
-    if (!desc_)
-        return;
-    if (desc_->column)
-        desc_->column->Close();
-    if (desc_->blobFile)
-        desc_->blobFile->Close();
-    if (desc_->nulls)
-        desc_->nulls->Close();
-}
-
-void BF_VarChar::FlushFiles()
-{
-    if (!desc_)
-        return;
-    if (desc_->column)
-        desc_->column->Flush();
-    if (desc_->blobFile)
-        desc_->blobFile->Flush();
-    if (desc_->nulls)
-        desc_->nulls->Flush();
-}
-
-void BF_VarChar::DropFiles() { FBL_BaseField::DropFiles(); }
 
 void BF_VarChar::SetRecordCount(uint32_t count)
 {

@@ -27,9 +27,6 @@ public:
     void CreateFileObjects(uint16_t fieldNumber) override;
     void CreateFiles() override;
     void OpenFiles() override;
-    void CloseFiles() override;
-    void FlushFiles() override;
-    void DropFiles() override;
     void SetRecordCount(uint32_t count) override;
     uint32_t ReadRecord(uint32_t recordId, void* buffer) override;
     uint32_t ReadRecordSized(uint32_t recordId, void* buffer, uint32_t count) override;

@@ -865,9 +865,14 @@ void FBL_BaseField::OpenFiles()
         desc_->blobFile->Open();
     if (desc_->nulls)
         desc_->nulls->Open();
+    CheckIndexOnOpen();
+}
+
+void FBL_BaseField::CheckIndexOnOpen()
+{
     CreateIndexObject();
-    if (desc_->index && table_ && table_->BitmapFile() && table_->BitmapFile()->IsOpen() &&
-        table_->RecordCount() > 0) {
+    if (desc_ && desc_->index && table_ && table_->BitmapFile() &&
+        table_->BitmapFile()->IsOpen() && table_->RecordCount() > 0) {
         // The first open lets the index check itself against the table.
         AimIndex();
         desc_->index->Open();

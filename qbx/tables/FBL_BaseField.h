@@ -230,6 +230,9 @@ protected:
     void BindValue(void* value) { value_ = value; }
     // Aims the index at this object (clones share the descriptor's index).
     void AimIndex();
+    // The index part of OpenFiles: makes the index object and lets it check
+    // itself against the table once.
+    void CheckIndexOnOpen();
     // The embedded-file id of the table's record bitmap file with the given
     // kind (0 keeps the table file's kind) and field number.
     uint64_t FileIdFor(int16_t kind, uint16_t fieldNumber) const;
