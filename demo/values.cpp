@@ -29,9 +29,9 @@ void PrintSet(const char* label, const FBL_Set& set) {
 }
 
 struct Field {
-  explicit Field(const char* name) : mName(name) {}
-  virtual ~Field() { std::printf("  field %s deleted\n", Text(mName)); }
-  FBL_String mName;
+  explicit Field(const char* name) : name_(name) {}
+  virtual ~Field() { std::printf("  field %s deleted\n", Text(name_)); }
+  FBL_String name_;
 };
 
 void Strings() {
@@ -90,7 +90,7 @@ void Arrays() {
     std::printf("  %u fields, capacity %u; 'Name' at position %u\n",
                 fields.Count(), fields.Capacity(), fields.Find(fields[2]));
     fields.RemoveAt(1);
-    std::printf("  after RemoveAt(1): first is '%s'\n", Text(fields[1]->mName));
+    std::printf("  after RemoveAt(1): first is '%s'\n", Text(fields[1]->name_));
     std::printf("  leaving the scope deletes the rest:\n");
   }
   Field* draft = new Field("Draft");

@@ -30,59 +30,59 @@ class FBL_Array {
   static constexpr uint32_t kMaxCount = 65535;
 
   explicit FBL_Array(bool owns = false, uint32_t capacity = 10)
-      : mItems(nullptr), mCount(0), mCapacity(0), mOwns(owns) {
+      : items_(nullptr), count_(0), capacity_(0), owns_(owns) {
     if (capacity > 0) SetCapacity(capacity);
   }
   FBL_Array(const FBL_Array&) = delete;
   FBL_Array& operator=(const FBL_Array&) = delete;
 
   virtual ~FBL_Array() {
-    if (mOwns) DeleteAll();
-    delete[] mItems;
+    if (owns_) DeleteAll();
+    delete[] items_;
   }
 
-  uint32_t Count() const { return mCount; }
-  uint32_t Capacity() const { return mCapacity; }
-  bool IsOwner() const { return mOwns; }
+  uint32_t Count() const { return count_; }
+  uint32_t Capacity() const { return capacity_; }
+  bool IsOwner() const { return owns_; }
 
   // 1-based; pos must lie in 1..Count().
-  T Get(uint32_t pos) const { return mItems[pos - 1]; }
-  T& operator[](uint32_t pos) { return mItems[pos - 1]; }
-  T operator[](uint32_t pos) const { return mItems[pos - 1]; }
+  T Get(uint32_t pos) const { return items_[pos - 1]; }
+  T& operator[](uint32_t pos) { return items_[pos - 1]; }
+  T operator[](uint32_t pos) const { return items_[pos - 1]; }
 
   // For range-for loops over the elements in order.
-  T* begin() { return mItems; }
-  T* end() { return mItems + mCount; }
-  const T* begin() const { return mItems; }
-  const T* end() const { return mItems + mCount; }
+  T* begin() { return items_; }
+  T* end() { return items_ + count_; }
+  const T* begin() const { return items_; }
+  const T* end() const { return items_ + count_; }
 
   // Throws xFBL_Exception 307 when the array already holds kMaxCount.
   void Add(T item) {
-    if (mCount >= kMaxCount)
+    if (count_ >= kMaxCount)
       throw xFBL_Exception(kFBL_ErrBadArgument, "too many array elements");
-    if (mCount == mCapacity) {
-      uint32_t grown = mCapacity == 0 ? 10 : mCapacity * 2;
+    if (count_ == capacity_) {
+      uint32_t grown = capacity_ == 0 ? 10 : capacity_ * 2;
       if (grown > kMaxCount) grown = kMaxCount;
       SetCapacity(grown);
     }
-    mItems[mCount++] = item;
+    items_[count_++] = item;
   }
 
   // 1-based position of the first slot equal to item, 0 when absent.
   uint32_t Find(T item) const {
-    for (uint32_t i = 0; i < mCount; ++i)
-      if (mItems[i] == item) return i + 1;
+    for (uint32_t i = 0; i < count_; ++i)
+      if (items_[i] == item) return i + 1;
     return 0;
   }
 
   // Nothing when pos is 0 or above Count(). Deletes the element when the
   // array owns it and keep is false.
   void RemoveAt(uint32_t pos, bool keep = false) {
-    if (pos == 0 || pos > mCount) return;
-    T item = mItems[pos - 1];
-    for (uint32_t i = pos; i < mCount; ++i) mItems[i - 1] = mItems[i];
-    mItems[--mCount] = nullptr;
-    if (mOwns && !keep) delete item;
+    if (pos == 0 || pos > count_) return;
+    T item = items_[pos - 1];
+    for (uint32_t i = pos; i < count_; ++i) items_[i - 1] = items_[i];
+    items_[--count_] = nullptr;
+    if (owns_ && !keep) delete item;
   }
 
   void Remove(T item, bool keep = false) {
@@ -95,12 +95,12 @@ class FBL_Array {
   void DeleteAll() {
     // An element's destructor may remove other elements from this array, so
     // the count is read afresh on every step.
-    for (uint32_t i = 0; i < mCount; ++i) {
-      T item = mItems[i];
-      mItems[i] = nullptr;
+    for (uint32_t i = 0; i < count_; ++i) {
+      T item = items_[i];
+      items_[i] = nullptr;
       delete item;
     }
-    mCount = 0;
+    count_ = 0;
   }
 
   // 0 frees the slots (deleting the elements first when owning). Otherwise
@@ -108,32 +108,32 @@ class FBL_Array {
   // min(Count(), n) elements; elements cut off are deleted when owning.
   void SetCapacity(uint32_t n) {
     if (n == 0) {
-      if (mItems) {
-        if (mOwns) DeleteAll();
-        delete[] mItems;
-        mItems = nullptr;
+      if (items_) {
+        if (owns_) DeleteAll();
+        delete[] items_;
+        items_ = nullptr;
       }
-      mCount = 0;
-      mCapacity = 0;
+      count_ = 0;
+      capacity_ = 0;
       return;
     }
-    if (n < mCount) {
-      while (mCount > n) {
-        T item = mItems[--mCount];
-        mItems[mCount] = nullptr;
-        if (mOwns) delete item;
+    if (n < count_) {
+      while (count_ > n) {
+        T item = items_[--count_];
+        items_[count_] = nullptr;
+        if (owns_) delete item;
       }
     }
     T* items = new T[n]();
-    for (uint32_t i = 0; i < mCount; ++i) items[i] = mItems[i];
-    delete[] mItems;
-    mItems = items;
-    mCapacity = n;
+    for (uint32_t i = 0; i < count_; ++i) items[i] = items_[i];
+    delete[] items_;
+    items_ = items;
+    capacity_ = n;
   }
 
  private:
-  T* mItems;
-  uint32_t mCount;
-  uint32_t mCapacity;
-  bool mOwns;
+  T* items_;
+  uint32_t count_;
+  uint32_t capacity_;
+  bool owns_;
 };

@@ -6,35 +6,35 @@
 #include "qbx/foundation/FBL_BitSet.h"
 
 FBL_ArraySet::FBL_ArraySet(uint32_t capacity)
-    : mBegin(nullptr), mEnd(nullptr), mCapEnd(nullptr), mSorted(false) {
+    : begin_(nullptr), end_(nullptr), capEnd_(nullptr), sorted_(false) {
   if (capacity > 0) SetCapacity(capacity);
 }
 
 FBL_ArraySet::FBL_ArraySet(const FBL_ArraySet& other)
-    : FBL_Set(other), mBegin(nullptr), mEnd(nullptr), mCapEnd(nullptr),
-      mSorted(false) {
+    : FBL_Set(other), begin_(nullptr), end_(nullptr), capEnd_(nullptr),
+      sorted_(false) {
   if (other.Capacity() > 0) {
     SetCapacity(other.Capacity());
     uint32_t n = other.Count();
-    if (n) std::memcpy(mBegin, other.mBegin, size_t(n) * sizeof(uint32_t));
-    mEnd = mBegin + n;
+    if (n) std::memcpy(begin_, other.begin_, size_t(n) * sizeof(uint32_t));
+    end_ = begin_ + n;
   }
-  mSorted = other.mSorted;
+  sorted_ = other.sorted_;
 }
 
 FBL_ArraySet::FBL_ArraySet(const FBL_BitSet& bits)
-    : mBegin(nullptr), mEnd(nullptr), mCapEnd(nullptr), mSorted(false) {
+    : begin_(nullptr), end_(nullptr), capEnd_(nullptr), sorted_(false) {
   uint32_t n = bits.Count();
   if (n > 0) {
     SetCapacity(n);
     FBL_BitSetIterator it(bits);
     for (bool more = it.FirstSet(); more; more = it.NextSet())
-      *mEnd++ = it.Current();
+      *end_++ = it.Current();
   }
-  mSorted = true;
+  sorted_ = true;
 }
 
-FBL_ArraySet::~FBL_ArraySet() { delete[] mBegin; }
+FBL_ArraySet::~FBL_ArraySet() { delete[] begin_; }
 
 FBL_SetIterator* FBL_ArraySet::CreateIterator() const {
   return new FBL_ArraySetIterator(*this);
@@ -49,9 +49,9 @@ void FBL_ArraySet::GrowFor(uint64_t needed) {
 }
 
 void FBL_ArraySet::AppendRecord(uint32_t id) {
-  if (mEnd == mCapEnd) GrowFor(uint64_t(Count()) + 1);
-  *mEnd++ = id;
-  mSorted = false;
+  if (end_ == capEnd_) GrowFor(uint64_t(Count()) + 1);
+  *end_++ = id;
+  sorted_ = false;
 }
 
 void FBL_ArraySet::AppendArray(const uint32_t* ids, uint32_t n) {
@@ -59,81 +59,81 @@ void FBL_ArraySet::AppendArray(const uint32_t* ids, uint32_t n) {
   // Grows (once, by doubling) when the ids reach the end of the capacity,
   // and further when doubling is not enough.
   if (uint64_t(Count()) + n >= Capacity()) GrowFor(uint64_t(Count()) + n);
-  std::memmove(mEnd, ids, size_t(n) * sizeof(uint32_t));
-  mEnd += n;
-  mSorted = false;
+  std::memmove(end_, ids, size_t(n) * sizeof(uint32_t));
+  end_ += n;
+  sorted_ = false;
 }
 
 void FBL_ArraySet::AppendArrayReversed(const uint32_t* last, uint32_t n) {
   if (n == 0 || !last) return;
   if (uint64_t(Count()) + n >= Capacity()) GrowFor(uint64_t(Count()) + n);
-  for (uint32_t i = 0; i < n; ++i) *mEnd++ = *(last - i);
-  mSorted = false;
+  for (uint32_t i = 0; i < n; ++i) *end_++ = *(last - i);
+  sorted_ = false;
 }
 
 void FBL_ArraySet::InsertAt(uint32_t index, uint32_t id) {
   uint32_t count = Count();
   if (index > count) index = count;
-  if (mEnd == mCapEnd) GrowFor(uint64_t(count) + 1);
-  std::memmove(mBegin + index + 1, mBegin + index,
+  if (end_ == capEnd_) GrowFor(uint64_t(count) + 1);
+  std::memmove(begin_ + index + 1, begin_ + index,
                size_t(count - index) * sizeof(uint32_t));
-  mBegin[index] = id;
-  ++mEnd;
-  mSorted = false;
+  begin_[index] = id;
+  ++end_;
+  sorted_ = false;
 }
 
 void FBL_ArraySet::RemoveAt(uint32_t pos, uint32_t n) {
   uint32_t count = Count();
   if (pos == 0 || pos > count || n == 0) return;
   if (n > count - (pos - 1)) n = count - (pos - 1);
-  uint32_t* from = mBegin + (pos - 1);
-  std::memmove(from, from + n, size_t(mEnd - (from + n)) * sizeof(uint32_t));
-  mEnd -= n;
+  uint32_t* from = begin_ + (pos - 1);
+  std::memmove(from, from + n, size_t(end_ - (from + n)) * sizeof(uint32_t));
+  end_ -= n;
 }
 
 void FBL_ArraySet::SetCapacity(uint32_t n) {
   if (n == 0) {
-    delete[] mBegin;
-    mBegin = mEnd = mCapEnd = nullptr;
+    delete[] begin_;
+    begin_ = end_ = capEnd_ = nullptr;
     return;
   }
   uint32_t keep = std::min(Count(), n);
   uint32_t* fresh = new uint32_t[n];
-  if (keep) std::memcpy(fresh, mBegin, size_t(keep) * sizeof(uint32_t));
-  delete[] mBegin;
-  mBegin = fresh;
-  mEnd = fresh + keep;
-  mCapEnd = fresh + n;
+  if (keep) std::memcpy(fresh, begin_, size_t(keep) * sizeof(uint32_t));
+  delete[] begin_;
+  begin_ = fresh;
+  end_ = fresh + keep;
+  capEnd_ = fresh + n;
 }
 
 void FBL_ArraySet::Truncate(uint32_t n) {
-  mEnd = mBegin + std::min(n, Capacity());
+  end_ = begin_ + std::min(n, Capacity());
 }
 
 void FBL_ArraySet::SortRecords() {
-  if (mSorted || mBegin == mEnd) return;
-  FBL_HeapSortIds(mBegin, mEnd - 1);
-  mSorted = true;
+  if (sorted_ || begin_ == end_) return;
+  FBL_HeapSortIds(begin_, end_ - 1);
+  sorted_ = true;
 }
 
 bool FBL_ArraySet::Contains(uint32_t id) const {
-  if (mBegin == mEnd) return false;
-  if (mSorted) return std::binary_search(mBegin, mEnd, id);
-  return std::find(mBegin, mEnd, id) != mEnd;
+  if (begin_ == end_) return false;
+  if (sorted_) return std::binary_search(begin_, end_, id);
+  return std::find(begin_, end_, id) != end_;
 }
 
 FBL_ArraySetIterator::FBL_ArraySetIterator(const FBL_ArraySet& set)
-    : mSet(set), mCurrent(set.Begin()) {}
+    : set_(set), current_(set.Begin()) {}
 
 bool FBL_ArraySetIterator::First() {
-  if (mSet.Count() == 0) return false;
-  mCurrent = mSet.Begin();
+  if (set_.Count() == 0) return false;
+  current_ = set_.Begin();
   return true;
 }
 
 bool FBL_ArraySetIterator::Next() {
-  if (!mCurrent || mCurrent + 1 >= mSet.End()) return false;
-  ++mCurrent;
+  if (!current_ || current_ + 1 >= set_.End()) return false;
+  ++current_;
   return true;
 }
 

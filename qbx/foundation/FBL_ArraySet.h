@@ -29,19 +29,19 @@ class FBL_ArraySet : public FBL_Set {
   ~FBL_ArraySet() override;
 
   uint32_t Count() const override {
-    return static_cast<uint32_t>(mEnd - mBegin);
+    return static_cast<uint32_t>(end_ - begin_);
   }
   FBL_SetIterator* CreateIterator() const override;
 
-  uint32_t Capacity() const { return static_cast<uint32_t>(mCapEnd - mBegin); }
-  bool IsSorted() const { return mSorted; }
+  uint32_t Capacity() const { return static_cast<uint32_t>(capEnd_ - begin_); }
+  bool IsSorted() const { return sorted_; }
   // The entries (null while the capacity is 0).
-  uint32_t* Begin() { return mBegin; }
-  uint32_t* End() { return mEnd; }
-  const uint32_t* Begin() const { return mBegin; }
-  const uint32_t* End() const { return mEnd; }
+  uint32_t* Begin() { return begin_; }
+  uint32_t* End() { return end_; }
+  const uint32_t* Begin() const { return begin_; }
+  const uint32_t* End() const { return end_; }
   // 0-based entry; index must be below Count().
-  uint32_t operator[](uint32_t index) const { return mBegin[index]; }
+  uint32_t operator[](uint32_t index) const { return begin_[index]; }
 
   void AppendRecord(uint32_t id);
   // Appends the n ids at ids in order.
@@ -68,10 +68,10 @@ class FBL_ArraySet : public FBL_Set {
   // not fit then.
   void GrowFor(uint64_t needed);
 
-  uint32_t* mBegin;
-  uint32_t* mEnd;
-  uint32_t* mCapEnd;
-  bool mSorted;
+  uint32_t* begin_;
+  uint32_t* end_;
+  uint32_t* capEnd_;
+  bool sorted_;
 };
 
 class FBL_ArraySetIterator : public FBL_SetIterator {
@@ -79,13 +79,13 @@ class FBL_ArraySetIterator : public FBL_SetIterator {
   // set must outlive the iterator and must not change while it is used.
   explicit FBL_ArraySetIterator(const FBL_ArraySet& set);
 
-  uint32_t Current() const override { return *mCurrent; }
+  uint32_t Current() const override { return *current_; }
   bool First() override;
   bool Next() override;
 
  private:
-  const FBL_ArraySet& mSet;
-  const uint32_t* mCurrent;
+  const FBL_ArraySet& set_;
+  const uint32_t* current_;
 };
 
 // In-place ascending heap sort of first..last inclusive, unsigned, no extra

@@ -13,14 +13,14 @@ namespace {
 struct Tracked {
   explicit Tracked(std::vector<int>* log, int id,
                    FBL_Array<Tracked*>* home = nullptr)
-      : mLog(log), mId(id), mHome(home) {}
+      : log_(log), id_(id), home_(home) {}
   virtual ~Tracked() {
-    mLog->push_back(mId);
-    if (mHome) sawOwnSlot = mHome->Find(this) == 0;
+    log_->push_back(id_);
+    if (home_) sawOwnSlot = home_->Find(this) == 0;
   }
-  std::vector<int>* mLog;
-  int mId;
-  FBL_Array<Tracked*>* mHome;
+  std::vector<int>* log_;
+  int id_;
+  FBL_Array<Tracked*>* home_;
   static inline bool sawOwnSlot = false;
 };
 
@@ -34,7 +34,7 @@ TEST(FBL_Array, GrowthFromZeroAndFromAGivenCapacity) {
   for (int i = 2; i <= 11; ++i) a.Add(new Tracked(&log, i));
   EXPECT_EQ(a.Capacity(), 20u);
   ASSERT_EQ(a.Count(), 11u);
-  for (uint32_t i = 1; i <= 11; ++i) EXPECT_EQ(a[i]->mId, int(i));
+  for (uint32_t i = 1; i <= 11; ++i) EXPECT_EQ(a[i]->id_, int(i));
 
   FBL_Array<Tracked*> b(false, 3);
   Tracked t(&log, 0);
@@ -118,7 +118,7 @@ TEST(FBL_Array, CountsBeyond16BitsAreRefused) {
     EXPECT_EQ(e.GetCode(), 307);
   }
   EXPECT_EQ(a.Count(), 65535u);
-  EXPECT_EQ(a[65535]->mId, 65534);
+  EXPECT_EQ(a[65535]->id_, 65534);
   delete extra;
   log.clear();
   a.DeleteAll();

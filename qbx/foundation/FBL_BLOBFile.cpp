@@ -42,7 +42,7 @@ inline uint32_t Swap32(uint32_t v) {
 FBL_BLOBFile::FBL_BLOBFile(FBL_DataFile* container, uint32_t idNumber,
                            uint32_t highHalf, uint32_t segmentSize)
     : FBL_EmbededFile(container, idNumber, highHalf),
-      mSegmentSize(segmentSize) {}
+      segmentSize_(segmentSize) {}
 
 FBL_BLOBFile::~FBL_BLOBFile() = default;
 
@@ -54,7 +54,7 @@ void FBL_BLOBFile::Open() {
   uint32_t raw[2];
   SetPosition(0);
   FBL_File::Read(raw, sizeof raw);
-  if (mContainer->Swapped()) {
+  if (container_->Swapped()) {
     raw[0] = Swap32(raw[0]);
     raw[1] = Swap32(raw[1]);
   }
@@ -62,25 +62,25 @@ void FBL_BLOBFile::Open() {
     FBL_EmbededFile::Close();
     Bad();
   }
-  mSegmentSize = raw[0];
-  mFirstFree = raw[1];
-  mCurSegment = 0;
+  segmentSize_ = raw[0];
+  firstFree_ = raw[1];
+  curSegment_ = 0;
 }
 
 bool FBL_BLOBFile::IsEmpty() { return Length() < kHeaderArea + 1; }
 
 void FBL_BLOBFile::Create() {
-  if (mSegmentSize <= kSegmentHeaderSize) throw xFBL_Exception(kFBL_ErrBadArgument);
+  if (segmentSize_ <= kSegmentHeaderSize) throw xFBL_Exception(kFBL_ErrBadArgument);
   FBL_EmbededFile::Create();
   FBL_EmbededFile::Open();
   try {
-    mFirstFree = 0;
-    mCurSegment = 0;
+    firstFree_ = 0;
+    curSegment_ = 0;
     // The whole header area is written so that it reads as zero also when
     // the container hands out a reused segment.
     std::vector<uint8_t> area(kHeaderArea, 0);
-    uint32_t raw[2] = {mSegmentSize, 0};
-    if (mContainer->Swapped()) raw[0] = Swap32(raw[0]);
+    uint32_t raw[2] = {segmentSize_, 0};
+    if (container_->Swapped()) raw[0] = Swap32(raw[0]);
     std::memcpy(area.data(), raw, sizeof raw);
     SetPosition(0);
     FBL_File::Write(area.data(), kHeaderArea);
@@ -100,11 +100,11 @@ uint32_t FBL_BLOBFile::SegmentsFor(uint32_t length) const {
 
 uint32_t FBL_BLOBFile::SegmentCount() {
   const uint32_t len = Length();
-  return len < kHeaderArea ? 0 : (len - kHeaderArea) / mSegmentSize;
+  return len < kHeaderArea ? 0 : (len - kHeaderArea) / segmentSize_;
 }
 
 uint32_t FBL_BLOBFile::SegmentPos(uint32_t s) const {
-  return (s - 1) * mSegmentSize + kHeaderArea;
+  return (s - 1) * segmentSize_ + kHeaderArea;
 }
 
 void FBL_BLOBFile::CheckSegment(uint32_t s) {
@@ -116,7 +116,7 @@ FBL_BLOBFile::SegmentHeader FBL_BLOBFile::ReadHeaderOf(uint32_t s) {
   uint32_t raw[5];
   SetPosition(SegmentPos(s));
   FBL_File::Read(raw, sizeof raw);
-  if (mContainer->Swapped())
+  if (container_->Swapped())
     for (uint32_t& v : raw) v = Swap32(v);
   SegmentHeader h;
   h.next = raw[0];
@@ -129,15 +129,15 @@ FBL_BLOBFile::SegmentHeader FBL_BLOBFile::ReadHeaderOf(uint32_t s) {
 
 void FBL_BLOBFile::WriteHeaderOf(uint32_t s, const SegmentHeader& h) {
   uint32_t raw[8] = {h.next, h.first, h.index, h.used, h.total, 0, 0, 0};
-  if (mContainer->Swapped())
+  if (container_->Swapped())
     for (int i = 0; i < 5; ++i) raw[i] = Swap32(raw[i]);
   SetPosition(SegmentPos(s));
   FBL_File::Write(raw, sizeof raw);
 }
 
 void FBL_BLOBFile::WriteFileHeader() {
-  uint32_t raw[2] = {mSegmentSize, mFirstFree};
-  if (mContainer->Swapped()) {
+  uint32_t raw[2] = {segmentSize_, firstFree_};
+  if (container_->Swapped()) {
     raw[0] = Swap32(raw[0]);
     raw[1] = Swap32(raw[1]);
   }
@@ -163,45 +163,45 @@ void FBL_BLOBFile::LoadChainSegment(uint32_t s, uint32_t reference,
   SegmentHeader h = ReadHeaderOf(s);
   if (h.first != reference || h.index != index || h.used > DataPerSegment())
     Bad();
-  mCur = h;
-  mCurSegment = s;
+  cur_ = h;
+  curSegment_ = s;
 }
 
 void FBL_BLOBFile::SeekInBlob(uint32_t reference, uint32_t offset) {
-  uint64_t sum = mCur.used;
+  uint64_t sum = cur_.used;
   while (offset > sum) {
-    if (mCur.next == 0) Bad();
-    LoadChainSegment(mCur.next, reference, mCur.index + 1);
-    sum += mCur.used;
+    if (cur_.next == 0) Bad();
+    LoadChainSegment(cur_.next, reference, cur_.index + 1);
+    sum += cur_.used;
   }
 }
 
 uint32_t FBL_BLOBFile::GetLength(uint32_t reference) {
   if (reference == 0) return 0;
   LoadChainSegment(reference, reference, 1);
-  return mCur.total;
+  return cur_.total;
 }
 
 void FBL_BLOBFile::Read(void* buffer, uint32_t count, uint32_t reference,
                         uint32_t offset) {
   if (count == 0 || reference == 0) return;
   LoadChainSegment(reference, reference, 1);
-  if (offset > mCur.total) Bad();
+  if (offset > cur_.total) Bad();
   SeekInBlob(reference, offset);
   const uint32_t c = DataPerSegment();
-  const uint64_t segStart = uint64_t(mCur.index - 1) * c;
-  if (offset < segStart || offset - segStart > mCur.used) Bad();
+  const uint64_t segStart = uint64_t(cur_.index - 1) * c;
+  if (offset < segStart || offset - segStart > cur_.used) Bad();
   const uint32_t start = offset - uint32_t(segStart);
   auto* out = static_cast<uint8_t*>(buffer);
-  uint32_t n = std::min(mCur.used - start, count);
-  ReadData(mCurSegment, start, out, n);
+  uint32_t n = std::min(cur_.used - start, count);
+  ReadData(curSegment_, start, out, n);
   out += n;
   uint32_t remaining = count - n;
   while (remaining > 0) {
-    if (mCur.next == 0) Bad();
-    LoadChainSegment(mCur.next, reference, mCur.index + 1);
-    n = std::min(remaining, mCur.used);
-    ReadData(mCurSegment, 0, out, n);
+    if (cur_.next == 0) Bad();
+    LoadChainSegment(cur_.next, reference, cur_.index + 1);
+    n = std::min(remaining, cur_.used);
+    ReadData(curSegment_, 0, out, n);
     out += n;
     remaining -= n;
   }
@@ -216,45 +216,45 @@ uint32_t FBL_BLOBFile::Write(const void* buffer, uint32_t count,
   if (reference == 0) {
     offset = 0;
     AllocSegment(0);
-    reference = mCurSegment;
-    mCur.total = count;
+    reference = curSegment_;
+    cur_.total = count;
   } else {
     LoadChainSegment(reference, reference, 1);
-    if (offset > mCur.total) Bad();
+    if (offset > cur_.total) Bad();
     if (uint64_t(offset) + count > 0xFFFFFFFFu) throw xFBL_Exception(kFBL_ErrBadArgument);
-    if (offset + count != mCur.total) {
-      mCur.total = offset + count;
+    if (offset + count != cur_.total) {
+      cur_.total = offset + count;
       WriteCurrent();
     }
     SeekInBlob(reference, offset);
   }
-  const uint64_t segStart = uint64_t(mCur.index - 1) * c;
+  const uint64_t segStart = uint64_t(cur_.index - 1) * c;
   if (offset < segStart || offset - segStart > c) Bad();
   const uint32_t start = offset - uint32_t(segStart);
   const auto* src = static_cast<const uint8_t*>(buffer);
   uint32_t n = std::min(count, c - start);
-  mCur.used = start + n;
+  cur_.used = start + n;
   WriteCurrent();
-  WriteData(mCurSegment, start, src, n);
+  WriteData(curSegment_, start, src, n);
   src += n;
   uint32_t remaining = count - n;
   while (remaining > 0) {
-    if (mCur.next != 0) {
-      LoadChainSegment(mCur.next, reference, mCur.index + 1);
+    if (cur_.next != 0) {
+      LoadChainSegment(cur_.next, reference, cur_.index + 1);
     } else {
       AllocSegment(reference);
     }
-    mCur.used = std::min(remaining, c);
-    mCur.total = 0;
+    cur_.used = std::min(remaining, c);
+    cur_.total = 0;
     WriteCurrent();
-    WriteData(mCurSegment, 0, src, mCur.used);
-    src += mCur.used;
-    remaining -= mCur.used;
+    WriteData(curSegment_, 0, src, cur_.used);
+    src += cur_.used;
+    remaining -= cur_.used;
   }
-  if (mCur.next != 0) {
-    const uint32_t rest = mCur.next;
-    const uint32_t restIndex = mCur.index + 1;
-    mCur.next = 0;
+  if (cur_.next != 0) {
+    const uint32_t rest = cur_.next;
+    const uint32_t restIndex = cur_.index + 1;
+    cur_.next = 0;
     WriteCurrent();
     FreeChain(rest, reference, restIndex);
   }
@@ -263,11 +263,11 @@ uint32_t FBL_BLOBFile::Write(const void* buffer, uint32_t count,
 
 void FBL_BLOBFile::AllocSegment(uint32_t reference) {
   uint32_t s;
-  if (mFirstFree == 0) {
-    FBL_EmbededFile::SetLength(Length() + mSegmentSize);
+  if (firstFree_ == 0) {
+    FBL_EmbededFile::SetLength(Length() + segmentSize_);
     s = SegmentCount();
   } else {
-    s = mFirstFree;
+    s = firstFree_;
     SegmentHeader h = ReadHeaderOf(s);
     if (h.index != 0 || h.first != 0) Bad();
     if (h.next != 0) {
@@ -276,7 +276,7 @@ void FBL_BLOBFile::AllocSegment(uint32_t reference) {
       n.first = 0;
       WriteHeaderOf(h.next, n);
     }
-    mFirstFree = h.next;
+    firstFree_ = h.next;
     WriteFileHeader();
   }
   SegmentHeader fresh;
@@ -285,12 +285,12 @@ void FBL_BLOBFile::AllocSegment(uint32_t reference) {
     fresh.index = 1;
   } else {
     fresh.first = reference;
-    fresh.index = mCur.index + 1;
-    mCur.next = s;
+    fresh.index = cur_.index + 1;
+    cur_.next = s;
     WriteCurrent();
   }
-  mCur = fresh;
-  mCurSegment = s;
+  cur_ = fresh;
+  curSegment_ = s;
 }
 
 void FBL_BLOBFile::FreeChain(uint32_t start, uint32_t reference,
@@ -305,7 +305,7 @@ void FBL_BLOBFile::FreeChain(uint32_t start, uint32_t reference,
     s = h.next;
   }
   if (chain.empty()) return;
-  const uint32_t oldFree = mFirstFree;
+  const uint32_t oldFree = firstFree_;
   for (size_t i = 0; i < chain.size(); ++i) {
     SegmentHeader h;
     h.next = i + 1 < chain.size() ? chain[i + 1] : oldFree;
@@ -317,8 +317,8 @@ void FBL_BLOBFile::FreeChain(uint32_t start, uint32_t reference,
     h.first = chain.back();
     WriteHeaderOf(oldFree, h);
   }
-  mFirstFree = chain.front();
-  mCurSegment = 0;
+  firstFree_ = chain.front();
+  curSegment_ = 0;
   TrimFreeTail();
   WriteFileHeader();
 }
@@ -340,14 +340,14 @@ void FBL_BLOBFile::TrimFreeTail() {
       WriteHeaderOf(h.first, p);
     } else {
       // Only the head of the free list has no back link.
-      if (mFirstFree != last) Bad();
-      mFirstFree = h.next;
+      if (firstFree_ != last) Bad();
+      firstFree_ = h.next;
     }
     --last;
   }
   if (last < count) {
-    if (mCurSegment > last) mCurSegment = 0;
-    FBL_EmbededFile::SetLength(kHeaderArea + last * mSegmentSize);
+    if (curSegment_ > last) curSegment_ = 0;
+    FBL_EmbededFile::SetLength(kHeaderArea + last * segmentSize_);
   }
 }
 
@@ -360,24 +360,24 @@ void FBL_BLOBFile::Delete(uint32_t reference) {
 void FBL_BLOBFile::SetLength(uint32_t reference, uint32_t length) {
   if (reference == 0) return;
   LoadChainSegment(reference, reference, 1);
-  if (length == mCur.total) return;
+  if (length == cur_.total) return;
   if (length == 0) {
     Delete(reference);
     return;
   }
   const uint32_t c = DataPerSegment();
-  const uint32_t oldTotal = mCur.total;
+  const uint32_t oldTotal = cur_.total;
   const uint32_t k = SegmentsFor(length);
   if (length < oldTotal) {
-    mCur.total = length;
+    cur_.total = length;
     WriteCurrent();
     for (uint32_t i = 2; i <= k; ++i) {
-      if (mCur.next == 0) Bad();
-      LoadChainSegment(mCur.next, reference, i);
+      if (cur_.next == 0) Bad();
+      LoadChainSegment(cur_.next, reference, i);
     }
-    const uint32_t rest = mCur.next;
-    mCur.next = 0;
-    mCur.used = length - (k - 1) * c;
+    const uint32_t rest = cur_.next;
+    cur_.next = 0;
+    cur_.used = length - (k - 1) * c;
     WriteCurrent();
     if (rest != 0) FreeChain(rest, reference, k + 1);
     return;

@@ -53,12 +53,12 @@ class FBL_BLOBFile : public FBL_EmbededFile {
   // length 0 deletes it.
   void SetLength(uint32_t reference, uint32_t length);
 
-  uint32_t SegmentSize() const { return mSegmentSize; }
-  uint32_t DataPerSegment() const { return mSegmentSize - kSegmentHeaderSize; }
+  uint32_t SegmentSize() const { return segmentSize_; }
+  uint32_t DataPerSegment() const { return segmentSize_ - kSegmentHeaderSize; }
   uint32_t SegmentsFor(uint32_t length) const;
   // Segments the file holds (used and free).
   uint32_t SegmentCount();
-  uint32_t FirstFreeSegment() const { return mFirstFree; }
+  uint32_t FirstFreeSegment() const { return firstFree_; }
 
  private:
   // One segment header in machine order. On a free segment, first is the
@@ -75,7 +75,7 @@ class FBL_BLOBFile : public FBL_EmbededFile {
   void CheckSegment(uint32_t s);
   SegmentHeader ReadHeaderOf(uint32_t s);
   void WriteHeaderOf(uint32_t s, const SegmentHeader& h);
-  void WriteCurrent() { WriteHeaderOf(mCurSegment, mCur); }
+  void WriteCurrent() { WriteHeaderOf(curSegment_, cur_); }
   void WriteFileHeader();
   // Makes segment s current after checking that it is segment number index
   // of the BLOB reference.
@@ -88,8 +88,8 @@ class FBL_BLOBFile : public FBL_EmbededFile {
   void WriteData(uint32_t s, uint32_t start, const void* buffer, uint32_t n);
   [[noreturn]] static void Bad();
 
-  uint32_t mSegmentSize;
-  uint32_t mFirstFree = 0;
-  SegmentHeader mCur;
-  uint32_t mCurSegment = 0;
+  uint32_t segmentSize_;
+  uint32_t firstFree_ = 0;
+  SegmentHeader cur_;
+  uint32_t curSegment_ = 0;
 };

@@ -35,11 +35,11 @@ class FBL_BitSet : public FBL_Set {
   uint32_t Count() const override;
   FBL_SetIterator* CreateIterator() const override;
 
-  uint32_t GetBitCount() const { return mBitCount; }
-  uint32_t GetByteSize() const { return mByteSize; }
-  uint8_t* GetBits() { return reinterpret_cast<uint8_t*>(mWords); }
+  uint32_t GetBitCount() const { return bitCount_; }
+  uint32_t GetByteSize() const { return byteSize_; }
+  uint8_t* GetBits() { return reinterpret_cast<uint8_t*>(words_); }
   const uint8_t* GetBits() const {
-    return reinterpret_cast<const uint8_t*>(mWords);
+    return reinterpret_cast<const uint8_t*>(words_);
   }
 
   void SetBit(uint32_t id);
@@ -59,11 +59,11 @@ class FBL_BitSet : public FBL_Set {
   friend FBL_BitSet* BitSetUnion(const FBL_BitSet&, const FBL_BitSet&);
   friend FBL_BitSet* BitSetIntersection(const FBL_BitSet&, const FBL_BitSet&);
 
-  uint32_t WordCount() const { return mByteSize / 4; }
+  uint32_t WordCount() const { return byteSize_ / 4; }
 
-  uint32_t* mWords;
-  uint32_t mByteSize;
-  uint32_t mBitCount;
+  uint32_t* words_;
+  uint32_t byteSize_;
+  uint32_t bitCount_;
 };
 
 // New sets, owned by the caller: a OR b with max(a, b) bits, a AND b with
@@ -91,8 +91,8 @@ class FBL_BitSetIterator : public FBL_SetIterator {
   bool Step();
   bool BitHere() const;
 
-  const FBL_BitSet& mSet;
-  const uint8_t* mLast;
-  const uint8_t* mCurrent;
-  uint8_t mBit;
+  const FBL_BitSet& set_;
+  const uint8_t* last_;
+  const uint8_t* current_;
+  uint8_t bit_;
 };

@@ -12,22 +12,22 @@
 
 FBL_BitSetFile::FBL_BitSetFile(FBL_DataFile* container, uint32_t idNumber,
                                uint32_t highHalf, uint16_t headerSize)
-    : FBL_EmbededFile(container, idNumber, highHalf), mHeaderSize(headerSize) {
-  mCachedIndex = BitBytes() + 1;
+    : FBL_EmbededFile(container, idNumber, highHalf), headerSize_(headerSize) {
+  cachedIndex_ = BitBytes() + 1;
 }
 
 FBL_BitSetFile::~FBL_BitSetFile() = default;
 
 uint32_t FBL_BitSetFile::BitBytes() {
   uint32_t len = Length();
-  return len > mHeaderSize ? len - mHeaderSize : 0;
+  return len > headerSize_ ? len - headerSize_ : 0;
 }
 
 void FBL_BitSetFile::ResetCursor() {
-  mCachedByte = 0;
-  mCachedIndex = 0;
-  mCursorBit = 0;
-  mCacheValid = false;
+  cachedByte_ = 0;
+  cachedIndex_ = 0;
+  cursorBit_ = 0;
+  cacheValid_ = false;
 }
 
 void FBL_BitSetFile::ResetFields() {
@@ -36,11 +36,11 @@ void FBL_BitSetFile::ResetFields() {
 }
 
 void FBL_BitSetFile::LoadByte(uint32_t i) {
-  if (mCacheValid && i == mCachedIndex) return;
-  mPosition = mHeaderSize + i;
-  Read(&mCachedByte, 1);
-  mCachedIndex = i;
-  mCacheValid = true;
+  if (cacheValid_ && i == cachedIndex_) return;
+  position_ = headerSize_ + i;
+  Read(&cachedByte_, 1);
+  cachedIndex_ = i;
+  cacheValid_ = true;
 }
 
 void FBL_BitSetFile::SetBit(uint32_t r, bool value) {
@@ -49,7 +49,7 @@ void FBL_BitSetFile::SetBit(uint32_t r, bool value) {
   uint32_t have = BitBytes();
   if (want > have) {
     static const uint8_t kZeros[256] = {};
-    mPosition = mHeaderSize + have;
+    position_ = headerSize_ + have;
     uint32_t n = want - have;
     while (n > 0) {
       uint32_t k = std::min<uint32_t>(n, sizeof kZeros);
@@ -58,46 +58,46 @@ void FBL_BitSetFile::SetBit(uint32_t r, bool value) {
     }
   }
   LoadByte((r - 1) / 8);
-  mCursorBit = static_cast<uint8_t>((r - 1) % 8);
-  uint8_t mask = static_cast<uint8_t>(1u << mCursorBit);
+  cursorBit_ = static_cast<uint8_t>((r - 1) % 8);
+  uint8_t mask = static_cast<uint8_t>(1u << cursorBit_);
   if (value)
-    mCachedByte |= mask;
+    cachedByte_ |= mask;
   else
-    mCachedByte &= static_cast<uint8_t>(~mask);
-  mPosition = mHeaderSize + mCachedIndex;
-  Write(&mCachedByte, 1);
+    cachedByte_ &= static_cast<uint8_t>(~mask);
+  position_ = headerSize_ + cachedIndex_;
+  Write(&cachedByte_, 1);
 }
 
 uint32_t FBL_BitSetFile::FirstSet() {
   LoadByte(0);
-  mCursorBit = 0;
-  if (mCachedByte & 1) return 1;
+  cursorBit_ = 0;
+  if (cachedByte_ & 1) return 1;
   return NextSet();
 }
 
 uint32_t FBL_BitSetFile::NextSet() {
   for (;;) {
-    if (mCursorBit < 7) {
-      ++mCursorBit;
+    if (cursorBit_ < 7) {
+      ++cursorBit_;
     } else {
-      if (mCachedIndex + 1 >= BitBytes()) return 0;
-      LoadByte(mCachedIndex + 1);
-      mCursorBit = 0;
+      if (cachedIndex_ + 1 >= BitBytes()) return 0;
+      LoadByte(cachedIndex_ + 1);
+      cursorBit_ = 0;
     }
-    if (mCachedByte & (1u << mCursorBit)) return mCachedIndex * 8 + mCursorBit + 1;
+    if (cachedByte_ & (1u << cursorBit_)) return cachedIndex_ * 8 + cursorBit_ + 1;
   }
 }
 
 uint32_t FBL_BitSetFile::PrevSet() {
   for (;;) {
-    if (mCursorBit > 0) {
-      --mCursorBit;
+    if (cursorBit_ > 0) {
+      --cursorBit_;
     } else {
-      if (mCachedIndex == 0) return 0;
-      LoadByte(mCachedIndex - 1);
-      mCursorBit = 7;
+      if (cachedIndex_ == 0) return 0;
+      LoadByte(cachedIndex_ - 1);
+      cursorBit_ = 7;
     }
-    if (mCachedByte & (1u << mCursorBit)) return mCachedIndex * 8 + mCursorBit + 1;
+    if (cachedByte_ & (1u << cursorBit_)) return cachedIndex_ * 8 + cursorBit_ + 1;
   }
 }
 
@@ -105,33 +105,33 @@ uint32_t FBL_BitSetFile::LastSet() {
   uint32_t bytes = BitBytes();
   if (bytes == 0) return 0;
   LoadByte(bytes - 1);
-  mCursorBit = 7;
-  if (mCachedByte & 0x80) return mCachedIndex * 8 + 8;
+  cursorBit_ = 7;
+  if (cachedByte_ & 0x80) return cachedIndex_ * 8 + 8;
   return PrevSet();
 }
 
 uint32_t FBL_BitSetFile::FirstClear() {
   LoadByte(0);
-  mCursorBit = 0;
-  while (mCachedByte & (1u << mCursorBit)) {
-    if (mCursorBit == 7) {
-      if (mCachedIndex + 1 >= BitBytes()) return 0;
-      LoadByte(mCachedIndex + 1);
-      mCursorBit = 0;
+  cursorBit_ = 0;
+  while (cachedByte_ & (1u << cursorBit_)) {
+    if (cursorBit_ == 7) {
+      if (cachedIndex_ + 1 >= BitBytes()) return 0;
+      LoadByte(cachedIndex_ + 1);
+      cursorBit_ = 0;
     } else {
-      ++mCursorBit;
+      ++cursorBit_;
     }
   }
-  return mCachedIndex * 8 + mCursorBit + 1;
+  return cachedIndex_ * 8 + cursorBit_ + 1;
 }
 
 void FBL_BitSetFile::SetBitCount(uint32_t n) {
-  uint32_t newLength = n == 0 ? mHeaderSize : mHeaderSize + (n - 1) / 8 + 1;
+  uint32_t newLength = n == 0 ? headerSize_ : headerSize_ + (n - 1) / 8 + 1;
   uint32_t old = Length();
   if (newLength == old) return;
   SetLength(newLength);
   // The cached byte may lie past the new end, or be one that grows anew.
-  mCacheValid = false;
+  cacheValid_ = false;
   if (newLength > old) ZeroFill(old, newLength - old);
 }
 
@@ -141,7 +141,7 @@ FBL_BitSet* FBL_BitSetFile::ToBitSet() {
   if (bytes == 0) return set;
   try {
     SetReadAhead(0, Length());
-    mPosition = mHeaderSize;
+    position_ = headerSize_;
     Read(set->GetBits(), std::min(set->GetByteSize(), bytes));
     SetReadAhead(0, 0);
   } catch (...) {
@@ -169,12 +169,12 @@ void FBL_UShortFile::Truncate(uint32_t r) {
 
 FBL_DataBaseFile::FBL_DataBaseFile(FBL_DataBase* database, FBL_DataFile* container,
                                    uint32_t idNumber, uint32_t highHalf)
-    : FBL_BitSetFile(container, idNumber, highHalf, 8), mDataBase(database) {}
+    : FBL_BitSetFile(container, idNumber, highHalf, 8), dataBase_(database) {}
 
-FBL_DataBaseFile::~FBL_DataBaseFile() { delete mLocks; }
+FBL_DataBaseFile::~FBL_DataBaseFile() { delete locks_; }
 
 void FBL_DataBaseFile::SetLocksFile(FBL_UShortFile* locks) {
-  if (locks == mLocks) return;
-  delete mLocks;
-  mLocks = locks;
+  if (locks == locks_) return;
+  delete locks_;
+  locks_ = locks;
 }

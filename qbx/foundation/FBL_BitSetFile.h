@@ -41,15 +41,15 @@ class FBL_BitSetFile : public FBL_EmbededFile {
   // A new set (owned by the caller) holding the whole bit area.
   FBL_BitSet* ToBitSet();
 
-  uint16_t HeaderSize() const { return mHeaderSize; }
+  uint16_t HeaderSize() const { return headerSize_; }
   uint32_t BitBytes();
 
  protected:
-  uint16_t mHeaderSize;
-  uint8_t mCachedByte = 0;
-  uint32_t mCachedIndex = 0;
-  uint8_t mCursorBit = 0;
-  bool mCacheValid = false;  // the cached byte mirrors the file
+  uint16_t headerSize_;
+  uint8_t cachedByte_ = 0;
+  uint32_t cachedIndex_ = 0;
+  uint8_t cursorBit_ = 0;
+  bool cacheValid_ = false;  // the cached byte mirrors the file
 };
 
 class FBL_UShortFile : public FBL_EmbededFile {
@@ -67,16 +67,16 @@ class FBL_DataBaseFile : public FBL_BitSetFile {
                    uint32_t idNumber, uint32_t highHalf);
   ~FBL_DataBaseFile() override;
 
-  FBL_DataBase* DataBase() const { return mDataBase; }
-  uint32_t UseCount() const { return mUseCount; }
-  void AddUse() { ++mUseCount; }
-  uint32_t RemoveUse() { return --mUseCount; }
-  FBL_UShortFile* LocksFile() const { return mLocks; }
+  FBL_DataBase* DataBase() const { return dataBase_; }
+  uint32_t UseCount() const { return useCount_; }
+  void AddUse() { ++useCount_; }
+  uint32_t RemoveUse() { return --useCount_; }
+  FBL_UShortFile* LocksFile() const { return locks_; }
   // Takes ownership of the table's locks file.
   void SetLocksFile(FBL_UShortFile* locks);
 
  private:
-  FBL_DataBase* mDataBase;
-  uint32_t mUseCount = 1;
-  FBL_UShortFile* mLocks = nullptr;
+  FBL_DataBase* dataBase_;
+  uint32_t useCount_ = 1;
+  FBL_UShortFile* locks_ = nullptr;
 };

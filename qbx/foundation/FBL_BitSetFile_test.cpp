@@ -19,17 +19,17 @@ class BitSetFileTest : public StorageTest {
  protected:
   void SetUp() override {
     StorageTest::SetUp();
-    mPath = Path("b.qdb");
-    mData.reset(new FBL_DataFile(mPath.c_str(), nullptr));
-    mData->Create(1024, 0);
-    mData->Open();
+    path_ = Path("b.qdb");
+    data_.reset(new FBL_DataFile(path_.c_str(), nullptr));
+    data_->Create(1024, 0);
+    data_->Open();
   }
   void TearDown() override {
-    mData.reset();
+    data_.reset();
     StorageTest::TearDown();
   }
-  std::string mPath;
-  std::unique_ptr<FBL_DataFile> mData;
+  std::string path_;
+  std::unique_ptr<FBL_DataFile> data_;
 };
 
 int32_t ThrownInt(const std::function<void()>& f) {
@@ -44,7 +44,7 @@ int32_t ThrownInt(const std::function<void()>& f) {
 TEST_F(BitSetFileTest, SetBitGrowsTheAreaAsNeeded) {
   struct { uint32_t id; uint32_t bytes; } cases[] = {{7, 1}, {8, 2}, {9, 2}, {17, 3}};
   for (auto c : cases) {
-    FBL_BitSetFile f(mData.get(), c.id, kNulls, 0);
+    FBL_BitSetFile f(data_.get(), c.id, kNulls, 0);
     f.Create();
     f.Open();
     f.SetBit(c.id, true);
@@ -55,7 +55,7 @@ TEST_F(BitSetFileTest, SetBitGrowsTheAreaAsNeeded) {
 }
 
 TEST_F(BitSetFileTest, WalksSetBitsBothWaysAfterTheHeader) {
-  FBL_BitSetFile f(mData.get(), 1, FBL_FileIdHighHalf(3, 0), 8);
+  FBL_BitSetFile f(data_.get(), 1, FBL_FileIdHighHalf(3, 0), 8);
   f.Create();
   f.Open();
   f.Write("HEADER!!", 8);
@@ -87,7 +87,7 @@ TEST_F(BitSetFileTest, WalksSetBitsBothWaysAfterTheHeader) {
 }
 
 TEST_F(BitSetFileTest, FirstClearOfAFullAreaIsZero) {
-  FBL_BitSetFile f(mData.get(), 1, kNulls, 0);
+  FBL_BitSetFile f(data_.get(), 1, kNulls, 0);
   f.Create();
   f.Open();
   f.SetBitCount(16);
@@ -100,7 +100,7 @@ TEST_F(BitSetFileTest, FirstClearOfAFullAreaIsZero) {
 }
 
 TEST_F(BitSetFileTest, SetBitCountResizesAndZeroesNewBytes) {
-  FBL_BitSetFile f(mData.get(), 1, FBL_FileIdHighHalf(3, 0), 8);
+  FBL_BitSetFile f(data_.get(), 1, FBL_FileIdHighHalf(3, 0), 8);
   f.Create();
   f.Open();
   f.SetBit(5, true);
@@ -114,7 +114,7 @@ TEST_F(BitSetFileTest, SetBitCountResizesAndZeroesNewBytes) {
 }
 
 TEST_F(BitSetFileTest, LoadsIntoABitSetInOneRead) {
-  FBL_BitSetFile f(mData.get(), 1, kNulls, 0);
+  FBL_BitSetFile f(data_.get(), 1, kNulls, 0);
   f.Create();
   f.Open();
   for (uint32_t r : {2u, 11u, 24u}) f.SetBit(r, true);
@@ -130,7 +130,7 @@ TEST_F(BitSetFileTest, LoadsIntoABitSetInOneRead) {
 }
 
 TEST_F(BitSetFileTest, DeleteAndCreateStartAfresh) {
-  FBL_BitSetFile f(mData.get(), 1, kNulls, 0);
+  FBL_BitSetFile f(data_.get(), 1, kNulls, 0);
   f.Create();
   f.Open();
   f.SetBit(3, true);
@@ -150,7 +150,7 @@ TEST_F(BitSetFileTest, DeleteAndCreateStartAfresh) {
 }
 
 TEST_F(BitSetFileTest, UShortTruncateKeepsTheSlotsBelow) {
-  FBL_UShortFile u(mData.get(), 1, FBL_FileIdHighHalf(-2, 0));
+  FBL_UShortFile u(data_.get(), 1, FBL_FileIdHighHalf(-2, 0));
   u.Create();
   u.Open();
   uint16_t slots[4] = {1, 2, 3, 4};

@@ -21,20 +21,20 @@ class TempHolder final : public FBL_BlockLocker {};
 // restores the open count on the way out, also when an error passes.
 class OpenGuard {
  public:
-  explicit OpenGuard(FBL_File* f) : mFile(f) {
-    if (mFile->OpenCount() > 0)
+  explicit OpenGuard(FBL_File* f) : file_(f) {
+    if (file_->OpenCount() > 0)
       Bump(+1);
     else
-      mFile->Open();
+      file_->Open();
   }
   ~OpenGuard() noexcept(false) {
-    uint32_t c = mFile->OpenCount();
+    uint32_t c = file_->OpenCount();
     if (c == 0) return;
     if (c == 1) {
       if (std::uncaught_exceptions() > 0) {
-        try { mFile->Close(); } catch (...) {}
+        try { file_->Close(); } catch (...) {}
       } else {
-        mFile->Close();
+        file_->Close();
       }
     } else {
       Bump(-1);
@@ -43,7 +43,7 @@ class OpenGuard {
 
  private:
   void Bump(int d);
-  FBL_File* mFile;
+  FBL_File* file_;
 };
 
 }  // namespace
@@ -55,10 +55,10 @@ class FBL_CacheFileAccess {
 };
 
 void FBL_CacheFileAccess::Bump(FBL_File* f, int d) {
-  f->mOpenCount = static_cast<uint32_t>(static_cast<int>(f->mOpenCount) + d);
+  f->openCount_ = static_cast<uint32_t>(static_cast<int>(f->openCount_) + d);
 }
 
-void OpenGuard::Bump(int d) { FBL_CacheFileAccess::Bump(mFile, d); }
+void OpenGuard::Bump(int d) { FBL_CacheFileAccess::Bump(file_, d); }
 
 // ---------------------------------------------------------------------------
 // Block operations
@@ -72,56 +72,56 @@ void OpenGuard::Bump(int d) { FBL_CacheFileAccess::Bump(mFile, d); }
 void FBL_CacheBlock::Load() {
   FBL_Cache* cache = gFBL_Cache;
   TempHolder temp;
-  bool pinned = mHolder == nullptr;
-  if (pinned) mHolder = &temp;
-  ++cache->mIoDepth;
+  bool pinned = holder_ == nullptr;
+  if (pinned) holder_ = &temp;
+  ++cache->ioDepth_;
   struct Unpin {
     FBL_CacheBlock* b; FBL_Cache* c; bool pinned;
-    ~Unpin() { if (pinned) b->mHolder = nullptr; --c->mIoDepth; }
+    ~Unpin() { if (pinned) b->holder_ = nullptr; --c->ioDepth_; }
   } unpin{this, cache, pinned};
-  if (mCapacity != 0) {
-    uint32_t len = mFile->Length();
-    uint32_t want = len > mOffset ? std::min(mCapacity, len - mOffset) : 0;
-    mValid = want ? mFile->RawRead(mData, mOffset, want) : 0;
+  if (capacity_ != 0) {
+    uint32_t len = file_->Length();
+    uint32_t want = len > offset_ ? std::min(capacity_, len - offset_) : 0;
+    valid_ = want ? file_->RawRead(data_, offset_, want) : 0;
   }
 }
 
 void FBL_CacheBlock::WriteBack() {
-  if (!mDirty) return;
-  uint32_t from = mDirtyFrom, to = mDirtyTo;
+  if (!dirty_) return;
+  uint32_t from = dirtyFrom_, to = dirtyTo_;
   // Clean before the write: changes made to this block while the raw write
   // runs (a files table writing its own entry) stay dirty.
-  mDirty = 0;
-  mDirtyFrom = mCapacity;
-  mDirtyTo = 0;
+  dirty_ = 0;
+  dirtyFrom_ = capacity_;
+  dirtyTo_ = 0;
   if (from >= to) return;
   FBL_Cache* cache = gFBL_Cache;
   TempHolder temp;
   // A holder may keep the block's bytes in another form than the file's
   // (a paged file of the other byte order keeps its current page in machine
   // order): it converts them around the write.
-  FBL_BlockLocker* holder = mHolder;
-  bool pinned = mHolder == nullptr;
-  if (pinned) mHolder = &temp;
-  ++cache->mIoDepth;
+  FBL_BlockLocker* holder = holder_;
+  bool pinned = holder_ == nullptr;
+  if (pinned) holder_ = &temp;
+  ++cache->ioDepth_;
   try {
     if (holder) holder->Notify(FBL_BlockLocker::kBlockWriting, this);
     struct Done {
       FBL_BlockLocker* h; FBL_CacheBlock* b;
       ~Done() { if (h) h->Notify(FBL_BlockLocker::kBlockWritten, b); }
     } done{holder, this};
-    OpenGuard guard(mFile);
-    mFile->RawWrite(mData + from, mOffset + from, to - from);
+    OpenGuard guard(file_);
+    file_->RawWrite(data_ + from, offset_ + from, to - from);
   } catch (...) {
-    --cache->mIoDepth;
-    if (pinned) mHolder = nullptr;
-    mDirty = 1;
-    mDirtyFrom = std::min(mDirtyFrom, from);
-    mDirtyTo = std::max(mDirtyTo, to);
+    --cache->ioDepth_;
+    if (pinned) holder_ = nullptr;
+    dirty_ = 1;
+    dirtyFrom_ = std::min(dirtyFrom_, from);
+    dirtyTo_ = std::max(dirtyTo_, to);
     throw;
   }
-  --cache->mIoDepth;
-  if (pinned) mHolder = nullptr;
+  --cache->ioDepth_;
+  if (pinned) holder_ = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -130,22 +130,22 @@ void FBL_CacheBlock::WriteBack() {
 FBL_Cache::FBL_Cache(uint32_t size) {
   if (size < kReserve + kGranule + 2112)
     throw xFBL_Exception(kFBL_ErrBadArgument, "cache too small");
-  mTotal = size;
-  mUsable = size - kReserve;
-  mMemory = new uint8_t[size]();
-  mHandleCapacity = mUsable / kSlotSize;
+  total_ = size;
+  usable_ = size - kReserve;
+  memory_ = new uint8_t[size]();
+  handleCapacity_ = usable_ / kSlotSize;
   // The reserve may hold a few blocks beyond the accounted capacity while
   // the usable size is raised; give them slots too.
-  mSlotCount = mTotal / kSlotSize + 1;
-  mHandles = new FBL_CacheBlock*[mSlotCount]();
-  mHandleEnd = mHandles;
+  slotCount_ = total_ / kSlotSize + 1;
+  handles_ = new FBL_CacheBlock*[slotCount_]();
+  handleEnd_ = handles_;
   // Blocks in use never exceed the slots, free blocks never exceed the
   // blocks in use + 1 (no two free neighbours).
-  uint32_t headers = 2 * mSlotCount + 2;
-  mPool = new FBL_CacheBlock[headers];
+  uint32_t headers = 2 * slotCount_ + 2;
+  pool_ = new FBL_CacheBlock[headers];
   for (uint32_t i = 0; i < headers; ++i) {
-    mPool[i].mPoolNext = mSpare;
-    mSpare = &mPool[i];
+    pool_[i].poolNext_ = spare_;
+    spare_ = &pool_[i];
   }
 }
 
@@ -154,13 +154,13 @@ FBL_Cache::~FBL_Cache() {
     FlushAll();
   } catch (...) {
   }
-  mLast = nullptr;
-  mFreeHead = mFreeTail = nullptr;
-  mLruHead = mLruTail = nullptr;
-  mHandleEnd = mHandles;
-  delete[] mPool;
-  delete[] mHandles;
-  delete[] mMemory;
+  last_ = nullptr;
+  freeHead_ = freeTail_ = nullptr;
+  lruHead_ = lruTail_ = nullptr;
+  handleEnd_ = handles_;
+  delete[] pool_;
+  delete[] handles_;
+  delete[] memory_;
 }
 
 void FBL_CreateCache(uint32_t sizeInBytes) {
@@ -181,80 +181,80 @@ void FBL_DestroyCache() {
 // Header pool, handle slots, lists
 
 FBL_CacheBlock* FBL_Cache::NewHeader() {
-  FBL_CacheBlock* b = mSpare;
+  FBL_CacheBlock* b = spare_;
   if (!b) throw xFBL_Exception(kFBL_ErrMissingObject, "cache headers exhausted");
-  mSpare = b->mPoolNext;
+  spare_ = b->poolNext_;
   *b = FBL_CacheBlock();
   return b;
 }
 
 void FBL_Cache::DropHeader(FBL_CacheBlock* b) {
   *b = FBL_CacheBlock();
-  b->mPoolNext = mSpare;
-  mSpare = b;
+  b->poolNext_ = spare_;
+  spare_ = b;
 }
 
 FBL_CacheHandle FBL_Cache::TakeSlot() {
-  if (mHandlesInUse < static_cast<uint32_t>(mHandleEnd - mHandles)) {
-    for (FBL_CacheBlock** s = mHandles; s < mHandleEnd; ++s)
+  if (handlesInUse_ < static_cast<uint32_t>(handleEnd_ - handles_)) {
+    for (FBL_CacheBlock** s = handles_; s < handleEnd_; ++s)
       if (*s == nullptr) return s;
   }
-  if (mHandleEnd >= mHandles + mSlotCount) return nullptr;
-  return mHandleEnd++;
+  if (handleEnd_ >= handles_ + slotCount_) return nullptr;
+  return handleEnd_++;
 }
 
 void FBL_Cache::FreeSlot(FBL_CacheHandle h) {
   *h = nullptr;
-  --mHandlesInUse;
-  while (mHandleEnd > mHandles && mHandleEnd[-1] == nullptr) --mHandleEnd;
+  --handlesInUse_;
+  while (handleEnd_ > handles_ && handleEnd_[-1] == nullptr) --handleEnd_;
 }
 
 void FBL_Cache::FreeListInsert(FBL_CacheBlock* b) {
-  uint32_t size = static_cast<uint32_t>(-b->mSize);
-  FBL_CacheBlock* at = mFreeHead;
-  while (at && static_cast<uint32_t>(-at->mSize) < size) at = at->mFreeLarger;
-  b->mFreeLarger = at;
+  uint32_t size = static_cast<uint32_t>(-b->size_);
+  FBL_CacheBlock* at = freeHead_;
+  while (at && static_cast<uint32_t>(-at->size_) < size) at = at->freeLarger_;
+  b->freeLarger_ = at;
   if (at) {
-    b->mFreeSmaller = at->mFreeSmaller;
-    at->mFreeSmaller = b;
+    b->freeSmaller_ = at->freeSmaller_;
+    at->freeSmaller_ = b;
   } else {
-    b->mFreeSmaller = mFreeTail;
-    mFreeTail = b;
+    b->freeSmaller_ = freeTail_;
+    freeTail_ = b;
   }
-  if (b->mFreeSmaller)
-    b->mFreeSmaller->mFreeLarger = b;
+  if (b->freeSmaller_)
+    b->freeSmaller_->freeLarger_ = b;
   else
-    mFreeHead = b;
+    freeHead_ = b;
 }
 
 void FBL_Cache::FreeListRemove(FBL_CacheBlock* b) {
-  if (b->mFreeSmaller) b->mFreeSmaller->mFreeLarger = b->mFreeLarger;
-  else mFreeHead = b->mFreeLarger;
-  if (b->mFreeLarger) b->mFreeLarger->mFreeSmaller = b->mFreeSmaller;
-  else mFreeTail = b->mFreeSmaller;
-  b->mFreeLarger = b->mFreeSmaller = nullptr;
+  if (b->freeSmaller_) b->freeSmaller_->freeLarger_ = b->freeLarger_;
+  else freeHead_ = b->freeLarger_;
+  if (b->freeLarger_) b->freeLarger_->freeSmaller_ = b->freeSmaller_;
+  else freeTail_ = b->freeSmaller_;
+  b->freeLarger_ = b->freeSmaller_ = nullptr;
 }
 
 void FBL_Cache::LruPushHead(FBL_CacheHandle h) {
   FBL_CacheBlock* b = *h;
-  b->mNewer = nullptr;
-  b->mOlder = mLruHead;
-  if (mLruHead) (*mLruHead)->mNewer = h;
-  mLruHead = h;
-  if (!mLruTail) mLruTail = h;
+  b->newer_ = nullptr;
+  b->older_ = lruHead_;
+  if (lruHead_) (*lruHead_)->newer_ = h;
+  lruHead_ = h;
+  if (!lruTail_) lruTail_ = h;
 }
 
 void FBL_Cache::LruUnlink(FBL_CacheHandle h) {
   FBL_CacheBlock* b = *h;
-  if (b->mNewer) (*b->mNewer)->mOlder = b->mOlder;
-  else mLruHead = b->mOlder;
-  if (b->mOlder) (*b->mOlder)->mNewer = b->mNewer;
-  else mLruTail = b->mNewer;
-  b->mOlder = b->mNewer = nullptr;
+  if (b->newer_) (*b->newer_)->older_ = b->older_;
+  else lruHead_ = b->older_;
+  if (b->older_) (*b->older_)->newer_ = b->newer_;
+  else lruTail_ = b->newer_;
+  b->older_ = b->newer_ = nullptr;
 }
 
 uint32_t FBL_Cache::EndOfLast() const {
-  return mLast ? mLast->mBase + static_cast<uint32_t>(std::abs(mLast->mSize)) : 0;
+  return last_ ? last_->base_ + static_cast<uint32_t>(std::abs(last_->size_)) : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -262,159 +262,159 @@ uint32_t FBL_Cache::EndOfLast() const {
 
 FBL_CacheHandle FBL_Cache::AllocBlock(uint32_t dataSize) {
   uint32_t need = dataSize + kHeaderSize;
-  if (mUsable < mUsed || mUsable - mUsed < need) return nullptr;
+  if (usable_ < used_ || usable_ - used_ < need) return nullptr;
   FBL_CacheHandle slot = TakeSlot();
   if (!slot) return nullptr;
 
   FBL_CacheBlock* b = nullptr;
-  if (mFreeTail && static_cast<uint32_t>(-mFreeTail->mSize) >= need) {
-    for (FBL_CacheBlock* f = mFreeHead; f; f = f->mFreeLarger) {
-      uint32_t fs = static_cast<uint32_t>(-f->mSize);
+  if (freeTail_ && static_cast<uint32_t>(-freeTail_->size_) >= need) {
+    for (FBL_CacheBlock* f = freeHead_; f; f = f->freeLarger_) {
+      uint32_t fs = static_cast<uint32_t>(-f->size_);
       if (fs == need || fs >= need + kSlotSize) { b = f; break; }
     }
     if (b) {
       FreeListRemove(b);
-      uint32_t fs = static_cast<uint32_t>(-b->mSize);
+      uint32_t fs = static_cast<uint32_t>(-b->size_);
       if (fs > need) {
         FBL_CacheBlock* rest = NewHeader();
-        rest->mBase = b->mBase + need;
-        rest->mSize = -static_cast<int32_t>(fs - need);
-        rest->mPrev = b;
-        rest->mNext = b->mNext;
-        if (b->mNext) b->mNext->mPrev = rest;
-        b->mNext = rest;
-        if (mLast == b) mLast = rest;  // cannot happen: the last is never free
+        rest->base_ = b->base_ + need;
+        rest->size_ = -static_cast<int32_t>(fs - need);
+        rest->prev_ = b;
+        rest->next_ = b->next_;
+        if (b->next_) b->next_->prev_ = rest;
+        b->next_ = rest;
+        if (last_ == b) last_ = rest;  // cannot happen: the last is never free
         FreeListInsert(rest);
       }
     }
   }
   if (!b) {
     uint32_t end = EndOfLast();
-    if (mUsable < end || mUsable - end < need) {
+    if (usable_ < end || usable_ - end < need) {
       Compact();
       end = EndOfLast();
-      if (mUsable < end || mUsable - end < need) {  // no compaction during I/O
+      if (usable_ < end || usable_ - end < need) {  // no compaction during I/O
         FreeSlot(slot);
-        ++mHandlesInUse;  // FreeSlot counted a slot that was never in use
+        ++handlesInUse_;  // FreeSlot counted a slot that was never in use
         return nullptr;
       }
     }
     b = NewHeader();
-    b->mBase = end;
-    b->mPrev = mLast;
-    b->mNext = nullptr;
-    if (mLast) mLast->mNext = b;
-    mLast = b;
+    b->base_ = end;
+    b->prev_ = last_;
+    b->next_ = nullptr;
+    if (last_) last_->next_ = b;
+    last_ = b;
   }
-  b->mSize = static_cast<int32_t>(need);
-  b->mHandle = slot;
-  b->mData = mMemory + b->mBase + kHeaderSize;
+  b->size_ = static_cast<int32_t>(need);
+  b->handle_ = slot;
+  b->data_ = memory_ + b->base_ + kHeaderSize;
   *slot = b;
-  mUsed += need;
-  ++mHandlesInUse;
+  used_ += need;
+  ++handlesInUse_;
   return slot;
 }
 
 void FBL_Cache::Compact() {
-  if (!mFreeHead || mIoDepth > 0) return;
+  if (!freeHead_ || ioDepth_ > 0) return;
   FBL_CacheBlock* first = nullptr;
-  for (FBL_CacheBlock* b = mLast; b; b = b->mPrev)
-    if (b->mSize < 0) first = b;
+  for (FBL_CacheBlock* b = last_; b; b = b->prev_)
+    if (b->size_ < 0) first = b;
   if (!first) return;
-  uint32_t to = first->mBase;
-  FBL_CacheBlock* prevKept = first->mPrev;
+  uint32_t to = first->base_;
+  FBL_CacheBlock* prevKept = first->prev_;
   FBL_CacheBlock* b = first;
   while (b) {
-    FBL_CacheBlock* next = b->mNext;
-    if (b->mSize < 0) {
+    FBL_CacheBlock* next = b->next_;
+    if (b->size_ < 0) {
       DropHeader(b);
     } else {
-      uint32_t size = static_cast<uint32_t>(b->mSize);
-      if (b->mBase != to) {
-        std::memmove(mMemory + to, mMemory + b->mBase, size);
-        b->mBase = to;
-        b->mData = mMemory + to + kHeaderSize;
+      uint32_t size = static_cast<uint32_t>(b->size_);
+      if (b->base_ != to) {
+        std::memmove(memory_ + to, memory_ + b->base_, size);
+        b->base_ = to;
+        b->data_ = memory_ + to + kHeaderSize;
       }
-      b->mPrev = prevKept;
-      if (prevKept) prevKept->mNext = b;
+      b->prev_ = prevKept;
+      if (prevKept) prevKept->next_ = b;
       prevKept = b;
       to += size;
-      if (b->mHolder) b->mHolder->Notify(FBL_BlockLocker::kBlockMoved, b);
+      if (b->holder_) b->holder_->Notify(FBL_BlockLocker::kBlockMoved, b);
     }
     b = next;
   }
-  if (prevKept) prevKept->mNext = nullptr;
-  mLast = prevKept;
-  mFreeHead = mFreeTail = nullptr;
+  if (prevKept) prevKept->next_ = nullptr;
+  last_ = prevKept;
+  freeHead_ = freeTail_ = nullptr;
 }
 
 void FBL_Cache::Release(FBL_CacheBlock* b) {
   // A holder told of the drop holds the block no longer: it hears nothing of
   // the final write-back.
-  if (b->mHolder) b->mHolder->Notify(FBL_BlockLocker::kBlockDropped, b);
-  b->mHolder = nullptr;
-  FBL_File* f = b->mFile;
-  FBL_CacheHandle h = b->mHandle;
-  if (f && f->mCurrentBlock == h) f->mCurrentBlock = nullptr;
-  if (b->mDirty) b->WriteBack();
+  if (b->holder_) b->holder_->Notify(FBL_BlockLocker::kBlockDropped, b);
+  b->holder_ = nullptr;
+  FBL_File* f = b->file_;
+  FBL_CacheHandle h = b->handle_;
+  if (f && f->currentBlock_ == h) f->currentBlock_ = nullptr;
+  if (b->dirty_) b->WriteBack();
   LruUnlink(h);
   if (f) {
-    auto at = mByStart.find({f, b->mOffset});
-    if (at != mByStart.end() && at->second == h) mByStart.erase(at);
-    if (b->mFilePrev) (*b->mFilePrev)->mFileNext = b->mFileNext;
-    else f->mFirstBlock = b->mFileNext;
-    if (b->mFileNext) (*b->mFileNext)->mFilePrev = b->mFilePrev;
-    else f->mLastBlock = b->mFilePrev;
-    --f->mBlockCount;
+    auto at = byStart_.find({f, b->offset_});
+    if (at != byStart_.end() && at->second == h) byStart_.erase(at);
+    if (b->filePrev_) (*b->filePrev_)->fileNext_ = b->fileNext_;
+    else f->firstBlock_ = b->fileNext_;
+    if (b->fileNext_) (*b->fileNext_)->filePrev_ = b->filePrev_;
+    else f->lastBlock_ = b->filePrev_;
+    --f->blockCount_;
   }
-  b->mFileNext = b->mFilePrev = nullptr;
-  b->mFile = nullptr;
-  b->mDirty = 0;
-  b->mDirtyFrom = b->mDirtyTo = 0;
-  b->mValid = b->mOffset = b->mCapacity = 0;
-  b->mHolder = nullptr;
+  b->fileNext_ = b->filePrev_ = nullptr;
+  b->file_ = nullptr;
+  b->dirty_ = 0;
+  b->dirtyFrom_ = b->dirtyTo_ = 0;
+  b->valid_ = b->offset_ = b->capacity_ = 0;
+  b->holder_ = nullptr;
 }
 
 void FBL_Cache::FreeBlock(FBL_CacheHandle h) {
   FBL_CacheBlock* b = *h;
   Release(b);
   FreeSlot(h);
-  b->mHandle = nullptr;
-  mUsed -= static_cast<uint32_t>(b->mSize);
+  b->handle_ = nullptr;
+  used_ -= static_cast<uint32_t>(b->size_);
 
-  if (b == mLast) {
-    FBL_CacheBlock* p = b->mPrev;
-    if (p && p->mSize < 0) {
+  if (b == last_) {
+    FBL_CacheBlock* p = b->prev_;
+    if (p && p->size_ < 0) {
       FreeListRemove(p);
-      FBL_CacheBlock* pp = p->mPrev;
+      FBL_CacheBlock* pp = p->prev_;
       DropHeader(p);
       p = pp;
     }
-    mLast = p;
-    if (p) p->mNext = nullptr;
+    last_ = p;
+    if (p) p->next_ = nullptr;
     DropHeader(b);
     return;
   }
-  if (mFreeHead) {
-    FBL_CacheBlock* n = b->mNext;
-    if (n && n->mSize < 0) {
+  if (freeHead_) {
+    FBL_CacheBlock* n = b->next_;
+    if (n && n->size_ < 0) {
       FreeListRemove(n);
-      b->mSize += -n->mSize;
-      b->mNext = n->mNext;
-      if (n->mNext) n->mNext->mPrev = b;
+      b->size_ += -n->size_;
+      b->next_ = n->next_;
+      if (n->next_) n->next_->prev_ = b;
       DropHeader(n);
     }
-    FBL_CacheBlock* p = b->mPrev;
-    if (p && p->mSize < 0) {
+    FBL_CacheBlock* p = b->prev_;
+    if (p && p->size_ < 0) {
       FreeListRemove(p);
-      p->mSize = -p->mSize + b->mSize;
-      p->mNext = b->mNext;
-      if (b->mNext) b->mNext->mPrev = p;
+      p->size_ = -p->size_ + b->size_;
+      p->next_ = b->next_;
+      if (b->next_) b->next_->prev_ = p;
       DropHeader(b);
       b = p;
     }
   }
-  b->mSize = -std::abs(b->mSize);
+  b->size_ = -std::abs(b->size_);
   FreeListInsert(b);
 }
 
@@ -422,35 +422,35 @@ FBL_CacheHandle FBL_Cache::Evict() {
   // The write-back of a victim may need blocks of its own (opening a file,
   // a segment map entry); it may use a little of the reserve. Nested
   // evictions do not raise again, so the reserve is never overrun.
-  bool raise = mEvictDepth == 0;
-  if (raise) mUsable += kEvictRaise;
-  ++mEvictDepth;
+  bool raise = evictDepth_ == 0;
+  if (raise) usable_ += kEvictRaise;
+  ++evictDepth_;
   struct Restore {
     FBL_Cache* c; bool raise;
-    ~Restore() { --c->mEvictDepth; if (raise) c->mUsable -= kEvictRaise; }
+    ~Restore() { --c->evictDepth_; if (raise) c->usable_ -= kEvictRaise; }
   } restore{this, raise};
 
-  FBL_CacheHandle h = mLruTail;
-  while (h && (*h)->mHolder) h = (*h)->mNewer;
+  FBL_CacheHandle h = lruTail_;
+  while (h && (*h)->holder_) h = (*h)->newer_;
   if (!h) return nullptr;
-  if ((*h)->mDirty) (*h)->WriteBack();
+  if ((*h)->dirty_) (*h)->WriteBack();
   return h;
 }
 
 FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
                                     uint32_t sizeWanted, bool* existing) {
   *existing = false;
-  uint32_t size = std::min({sizeWanted, mUsable / 10, mLargest});
+  uint32_t size = std::min({sizeWanted, usable_ / 10, largest_});
   if (size == 0) size = 1;
-  while (mUsable < mUsed || mUsable - mUsed < size + 2112) {
+  while (usable_ < used_ || usable_ - used_ < size + 2112) {
     FBL_CacheHandle victim = Evict();
     if (!victim) {
-      if (mLargest > kGranule) mLargest = ((mLargest / 1024 + 1) / 2) * 1024;
+      if (largest_ > kGranule) largest_ = ((largest_ / 1024 + 1) / 2) * 1024;
       if (size <= kGranule) {
         // Every block is held. Only a holder that really lets go of its
         // block on the drop notification may lose it.
-        FBL_CacheHandle h = mLruTail;
-        while (h && !(*h)->mHolder->AcceptsDrop()) h = (*h)->mNewer;
+        FBL_CacheHandle h = lruTail_;
+        while (h && !(*h)->holder_->AcceptsDrop()) h = (*h)->newer_;
         if (!h) throw xFBL_Exception(kFBL_ErrMissingObject, "cache blocks all held");
         victim = h;
       } else {
@@ -472,7 +472,7 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
   for (;;) {
     if (FBL_CacheHandle e = FindBlock(file, offset)) {
       *existing = true;
-      if (mLruHead != e) {
+      if (lruHead_ != e) {
         LruUnlink(e);
         LruPushHead(e);
       }
@@ -484,46 +484,46 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
     // The first block of the file that starts after `start`, searched from
     // the nearer end of the chain (appending is the common case).
     after = nullptr;
-    if (file->mLastBlock && (*file->mLastBlock)->mOffset > start &&
-        file->mFirstBlock && start - std::min(start, (*file->mFirstBlock)->mOffset) <
-                                 (*file->mLastBlock)->mOffset - start) {
-      after = file->mFirstBlock;
-      while (after && (*after)->mOffset <= start) after = (*after)->mFileNext;
+    if (file->lastBlock_ && (*file->lastBlock_)->offset_ > start &&
+        file->firstBlock_ && start - std::min(start, (*file->firstBlock_)->offset_) <
+                                 (*file->lastBlock_)->offset_ - start) {
+      after = file->firstBlock_;
+      while (after && (*after)->offset_ <= start) after = (*after)->fileNext_;
     } else {
-      for (FBL_CacheHandle p = file->mLastBlock; p && (*p)->mOffset > start;
-           p = (*p)->mFilePrev)
+      for (FBL_CacheHandle p = file->lastBlock_; p && (*p)->offset_ > start;
+           p = (*p)->filePrev_)
         after = p;
     }
-    if (after && (*after)->mOffset - start <= dataSize)
-      dataSize = (*after)->mOffset - start;
+    if (after && (*after)->offset_ - start <= dataSize)
+      dataSize = (*after)->offset_ - start;
 
     h = AllocBlock(dataSize);
-    if (h || !(mIoDepth > 0 && mLast && mLast->mSize > 0 && !mLast->mHolder)) break;
-    FreeBlock(mLast->mHandle);
+    if (h || !(ioDepth_ > 0 && last_ && last_->size_ > 0 && !last_->holder_)) break;
+    FreeBlock(last_->handle_);
   }
   if (!h) throw xFBL_Exception(kFBL_ErrMissingObject, "no room in the cache");
   FBL_CacheBlock* b = *h;
-  b->mFile = file;
-  b->mOffset = start;
-  b->mCapacity = dataSize;
-  b->mValid = 0;
-  b->mDirty = 0;
-  b->mDirtyFrom = dataSize;
-  b->mDirtyTo = 0;
-  b->mHolder = nullptr;
-  mByStart[{file, start}] = h;
+  b->file_ = file;
+  b->offset_ = start;
+  b->capacity_ = dataSize;
+  b->valid_ = 0;
+  b->dirty_ = 0;
+  b->dirtyFrom_ = dataSize;
+  b->dirtyTo_ = 0;
+  b->holder_ = nullptr;
+  byStart_[{file, start}] = h;
   LruPushHead(h);
-  b->mFileNext = after;
+  b->fileNext_ = after;
   if (after) {
-    b->mFilePrev = (*after)->mFilePrev;
-    (*after)->mFilePrev = h;
+    b->filePrev_ = (*after)->filePrev_;
+    (*after)->filePrev_ = h;
   } else {
-    b->mFilePrev = file->mLastBlock;
-    file->mLastBlock = h;
+    b->filePrev_ = file->lastBlock_;
+    file->lastBlock_ = h;
   }
-  if (b->mFilePrev) (*b->mFilePrev)->mFileNext = h;
-  else file->mFirstBlock = h;
-  ++file->mBlockCount;
+  if (b->filePrev_) (*b->filePrev_)->fileNext_ = h;
+  else file->firstBlock_ = h;
+  ++file->blockCount_;
   return h;
 }
 
@@ -534,63 +534,63 @@ FBL_CacheHandle FBL_Cache::GetPage(FBL_File* file, uint32_t offset,
                                    uint32_t sizeWanted, bool forWriting) {
   auto covers = [offset](FBL_CacheHandle h) {
     FBL_CacheBlock* b = *h;
-    return offset >= b->mOffset && offset - b->mOffset < b->mCapacity;
+    return offset >= b->offset_ && offset - b->offset_ < b->capacity_;
   };
   FBL_CacheHandle hit = nullptr;
-  if (file->mCurrentBlock && covers(file->mCurrentBlock)) {
-    hit = file->mCurrentBlock;
+  if (file->currentBlock_ && covers(file->currentBlock_)) {
+    hit = file->currentBlock_;
   } else {
     hit = Covering(file, offset);
-    file->mCurrentBlock = hit;
+    file->currentBlock_ = hit;
   }
   if (hit) {
-    if (mLruHead != hit) {
+    if (lruHead_ != hit) {
       LruUnlink(hit);
       LruPushHead(hit);
     }
     return hit;
   }
 
-  if (offset >= file->mScanBegin && offset < file->mScanEnd) {
-    uint32_t limit = file->mCacheLimit ? file->mCacheLimit : mUsable / 10;
-    uint32_t size = std::min(file->mScanEnd - offset, limit);
-    uint32_t pos = file->mPosition;
+  if (offset >= file->scanBegin_ && offset < file->scanEnd_) {
+    uint32_t limit = file->cacheLimit_ ? file->cacheLimit_ : usable_ / 10;
+    uint32_t size = std::min(file->scanEnd_ - offset, limit);
+    uint32_t pos = file->position_;
     bool existing;
     FBL_CacheHandle h = NewBlock(file, offset, size, &existing);
     if (!existing) (*h)->Load();
-    file->mPosition = pos;
+    file->position_ = pos;
     return h;
   }
   uint32_t size = sizeWanted;
-  if (forWriting && offset >= 1025 && !file->mWriteThrough)
-    size = std::min(mLargest, file->mWriteMissSize);
+  if (forWriting && offset >= 1025 && !file->writeThrough_)
+    size = std::min(largest_, file->writeMissSize_);
   bool existing;
   FBL_CacheHandle h = NewBlock(file, offset, size, &existing);
-  if (!existing && (*h)->mOffset < file->Length()) (*h)->Load();
+  if (!existing && (*h)->offset_ < file->Length()) (*h)->Load();
   return h;
 }
 
 bool FBL_Cache::Resident(FBL_File* file, uint32_t position, uint32_t count) const {
-  FBL_CacheHandle first = file->mFirstBlock, last = file->mLastBlock;
+  FBL_CacheHandle first = file->firstBlock_, last = file->lastBlock_;
   if (!first || count == 0) return false;
   uint64_t end = uint64_t(position) + count;
-  auto ends = [](FBL_CacheHandle h) { return uint64_t((*h)->mOffset) + (*h)->mCapacity; };
+  auto ends = [](FBL_CacheHandle h) { return uint64_t((*h)->offset_) + (*h)->capacity_; };
   // Blocks of a file never overlap and are chained by offset: the first
   // block that ends after the position decides.
-  if (position - std::min(position, (*first)->mOffset) <
-      std::max(position, (*last)->mOffset) - position) {
-    for (FBL_CacheHandle h = first; h; h = (*h)->mFileNext)
-      if (ends(h) > position) return (*h)->mOffset < end;
+  if (position - std::min(position, (*first)->offset_) <
+      std::max(position, (*last)->offset_) - position) {
+    for (FBL_CacheHandle h = first; h; h = (*h)->fileNext_)
+      if (ends(h) > position) return (*h)->offset_ < end;
     return false;
   }
   FBL_CacheHandle found = nullptr;
-  for (FBL_CacheHandle h = last; h && ends(h) > position; h = (*h)->mFilePrev) found = h;
-  return found && (*found)->mOffset < end;
+  for (FBL_CacheHandle h = last; h && ends(h) > position; h = (*h)->filePrev_) found = h;
+  return found && (*found)->offset_ < end;
 }
 
 bool FBL_Cache::Direct(FBL_File* file, uint32_t position, uint32_t count) const {
-  if (count <= kDirectMin || file->mWriteThrough) return false;
-  if (uint64_t(position) + count > file->mScanBegin && position < file->mScanEnd)
+  if (count <= kDirectMin || file->writeThrough_) return false;
+  if (uint64_t(position) + count > file->scanBegin_ && position < file->scanEnd_)
     return false;  // the caller asked for this range to be kept in the cache
   return !Resident(file, position, count);
 }
@@ -611,26 +611,26 @@ uint32_t FBL_Cache::ReadCached(FBL_File* file, uint32_t position, uint32_t count
     // were never in the file when the block was filled: they lie in a gap
     // that a later write or a growth of the file left, and read as zeros.
     uint32_t fileLength = file->Length();
-    if (b->mValid < b->mCapacity && b->mOffset + b->mValid < fileLength) {
-      uint32_t upto = std::min(b->mCapacity, fileLength - b->mOffset);
-      std::memset(b->mData + b->mValid, 0, upto - b->mValid);
-      b->mValid = upto;
+    if (b->valid_ < b->capacity_ && b->offset_ + b->valid_ < fileLength) {
+      uint32_t upto = std::min(b->capacity_, fileLength - b->offset_);
+      std::memset(b->data_ + b->valid_, 0, upto - b->valid_);
+      b->valid_ = upto;
     }
-    uint32_t start = position - b->mOffset;
-    uint32_t avail = b->mValid > start ? b->mValid - start : 0;
+    uint32_t start = position - b->offset_;
+    uint32_t avail = b->valid_ > start ? b->valid_ - start : 0;
     uint32_t n = std::min(avail, remaining);
     if (stopByte < 0) {
-      std::memcpy(out, b->mData + start, n);
+      std::memcpy(out, b->data_ + start, n);
     } else {
       for (uint32_t i = 0; i < n; ++i) {
-        uint8_t c = b->mData[start + i];
+        uint8_t c = b->data_[start + i];
         out[i] = c;
         if (c == static_cast<uint8_t>(stopByte)) {
           uint32_t got = i + 1;
           // CR LF ends a line as one; the LF is taken only when it is in
           // this block and the caller's buffer has room for it.
-          if (c == 13 && start + i + 1 < b->mValid &&
-              b->mData[start + i + 1] == 10 && got < remaining) {
+          if (c == 13 && start + i + 1 < b->valid_ &&
+              b->data_[start + i + 1] == 10 && got < remaining) {
             out[got] = 10;
             ++got;
           }
@@ -642,7 +642,7 @@ uint32_t FBL_Cache::ReadCached(FBL_File* file, uint32_t position, uint32_t count
     out += n;
     remaining -= n;
     copied += n;
-    if (b->mValid < b->mCapacity || n == 0) break;
+    if (b->valid_ < b->capacity_ || n == 0) break;
   }
   return copied;
 }
@@ -655,49 +655,49 @@ uint32_t FBL_Cache::WriteCached(FBL_File* file, uint32_t position, uint32_t coun
   uint32_t pos = position;
   while (remaining > 0) {
     FBL_CacheBlock* b = *GetPage(file, pos, remaining, true);
-    uint32_t start = pos - b->mOffset;
-    uint32_t n = std::min(b->mCapacity - start, remaining);
+    uint32_t start = pos - b->offset_;
+    uint32_t n = std::min(b->capacity_ - start, remaining);
     // Bytes between the valid end and the write were never read or written:
     // zero them rather than let whatever the cache memory held reach the
     // file.
     // They count as written, so the zeros reach the file too.
-    uint32_t from = std::min(b->mDirtyFrom, start);
-    if (start > b->mValid) {
-      std::memset(b->mData + b->mValid, 0, start - b->mValid);
-      from = std::min(from, b->mValid);
+    uint32_t from = std::min(b->dirtyFrom_, start);
+    if (start > b->valid_) {
+      std::memset(b->data_ + b->valid_, 0, start - b->valid_);
+      from = std::min(from, b->valid_);
     }
-    std::memcpy(b->mData + start, in, n);
-    if (start + n > b->mValid) b->mValid = start + n;
-    b->mDirtyFrom = from;
-    b->mDirtyTo = std::max(b->mDirtyTo, start + n);
-    b->mDirty = 1;
+    std::memcpy(b->data_ + start, in, n);
+    if (start + n > b->valid_) b->valid_ = start + n;
+    b->dirtyFrom_ = from;
+    b->dirtyTo_ = std::max(b->dirtyTo_, start + n);
+    b->dirty_ = 1;
     pos += n;
     in += n;
     remaining -= n;
   }
-  if (file->mWriteThrough) return file->RawWrite(source, position, count);
+  if (file->writeThrough_) return file->RawWrite(source, position, count);
   return count;
 }
 
 void FBL_Cache::MarkDirty(FBL_CacheHandle h, uint32_t fileOffset, uint32_t length) {
   FBL_CacheBlock* b = *h;
-  uint32_t start = fileOffset - b->mOffset;
+  uint32_t start = fileOffset - b->offset_;
   uint32_t end = start + length;
-  b->mValid = std::max(b->mValid, end);
-  b->mDirtyFrom = std::min(b->mDirtyFrom, start);
-  b->mDirtyTo = std::max(b->mDirtyTo, end);
-  b->mDirty = 1;
+  b->valid_ = std::max(b->valid_, end);
+  b->dirtyFrom_ = std::min(b->dirtyFrom_, start);
+  b->dirtyTo_ = std::max(b->dirtyTo_, end);
+  b->dirty_ = 1;
 }
 
 // ---------------------------------------------------------------------------
 // Flush and drop
 
 void FBL_Cache::FlushFile(FBL_File* file, FBL_CacheHandle stop) {
-  FBL_CacheHandle h = file->mFirstBlock;
-  while (h && h != stop && !(*h)->mDirty) h = (*h)->mFileNext;
+  FBL_CacheHandle h = file->firstBlock_;
+  while (h && h != stop && !(*h)->dirty_) h = (*h)->fileNext_;
   if (!h || h == stop) return;
   OpenGuard guard(file);
-  for (; h && h != stop; h = (*h)->mFileNext) (*h)->WriteBack();
+  for (; h && h != stop; h = (*h)->fileNext_) (*h)->WriteBack();
 }
 
 void FBL_Cache::FlushAll() {
@@ -705,8 +705,8 @@ void FBL_Cache::FlushAll() {
   // on the LRU chain behind the walk; walk again until a pass finds nothing.
   for (int pass = 0; pass < 8; ++pass) {
     bool wrote = false;
-    for (FBL_CacheHandle h = mLruHead; h; h = (*h)->mOlder) {
-      if ((*h)->mDirty) {
+    for (FBL_CacheHandle h = lruHead_; h; h = (*h)->older_) {
+      if ((*h)->dirty_) {
         (*h)->WriteBack();
         wrote = true;
       }
@@ -716,40 +716,40 @@ void FBL_Cache::FlushAll() {
 }
 
 void FBL_Cache::DropFilePages(FBL_File* file, FBL_CacheHandle stop) {
-  FBL_CacheHandle h = file->mFirstBlock;
+  FBL_CacheHandle h = file->firstBlock_;
   while (h && h != stop) {
-    FBL_CacheHandle next = (*h)->mFileNext;
+    FBL_CacheHandle next = (*h)->fileNext_;
     FBL_CacheBlock* b = *h;
-    b->mDirty = 0;
-    b->mDirtyFrom = b->mCapacity;
-    b->mDirtyTo = 0;
+    b->dirty_ = 0;
+    b->dirtyFrom_ = b->capacity_;
+    b->dirtyTo_ = 0;
     FreeBlock(h);
     h = next;
   }
 }
 
 void FBL_Cache::TrimFile(FBL_File* file, uint32_t n, bool tellHolder) {
-  FBL_CacheHandle h = file->mLastBlock;
+  FBL_CacheHandle h = file->lastBlock_;
   while (h) {
     FBL_CacheBlock* b = *h;
-    FBL_CacheHandle prev = b->mFilePrev;
-    if (b->mOffset + b->mValid <= n) break;
-    if (b->mOffset >= n) {
-      if (tellHolder && b->mHolder)
-        b->mHolder->Notify(FBL_BlockLocker::kBlockDropped, b);
-      b->mHolder = nullptr;
-      b->mDirty = 0;
-      b->mDirtyFrom = b->mCapacity;
-      b->mDirtyTo = 0;
+    FBL_CacheHandle prev = b->filePrev_;
+    if (b->offset_ + b->valid_ <= n) break;
+    if (b->offset_ >= n) {
+      if (tellHolder && b->holder_)
+        b->holder_->Notify(FBL_BlockLocker::kBlockDropped, b);
+      b->holder_ = nullptr;
+      b->dirty_ = 0;
+      b->dirtyFrom_ = b->capacity_;
+      b->dirtyTo_ = 0;
       FreeBlock(h);
     } else {
-      uint32_t keep = n - b->mOffset;
-      b->mValid = keep;
-      if (b->mDirtyTo > keep) b->mDirtyTo = keep;
-      if (b->mDirtyFrom >= b->mDirtyTo) {
-        b->mDirty = 0;
-        b->mDirtyFrom = b->mCapacity;
-        b->mDirtyTo = 0;
+      uint32_t keep = n - b->offset_;
+      b->valid_ = keep;
+      if (b->dirtyTo_ > keep) b->dirtyTo_ = keep;
+      if (b->dirtyFrom_ >= b->dirtyTo_) {
+        b->dirty_ = 0;
+        b->dirtyFrom_ = b->capacity_;
+        b->dirtyTo_ = 0;
       }
     }
     h = prev;
@@ -761,13 +761,13 @@ FBL_CacheHandle FBL_Cache::FindBlock(FBL_File* file, uint32_t offset) const {
 }
 
 FBL_CacheHandle FBL_Cache::Covering(const FBL_File* file, uint32_t offset) const {
-  if (!file->mFirstBlock) return nullptr;
+  if (!file->firstBlock_) return nullptr;
   // Blocks of a file never overlap: only the last one starting at or before
   // offset can hold it.
-  auto at = mByStart.upper_bound({file, offset});
-  if (at == mByStart.begin()) return nullptr;
+  auto at = byStart_.upper_bound({file, offset});
+  if (at == byStart_.begin()) return nullptr;
   --at;
   if (at->first.first != file) return nullptr;
   FBL_CacheBlock* b = *at->second;
-  return offset - b->mOffset < b->mCapacity ? at->second : nullptr;
+  return offset - b->offset_ < b->capacity_ ? at->second : nullptr;
 }

@@ -53,35 +53,35 @@ class FBL_BlockLocker {
 
   // True for holders whose Notify(2) really lets go of the block (page
   // files that forward it to their page object).
-  bool AcceptsDrop() const { return mAcceptsDrop; }
+  bool AcceptsDrop() const { return acceptsDrop_; }
 
  protected:
   FBL_BlockLocker() = default;
   ~FBL_BlockLocker() = default;
-  void SetAcceptsDrop(bool on) { mAcceptsDrop = on; }
+  void SetAcceptsDrop(bool on) { acceptsDrop_ = on; }
 
  private:
-  bool mAcceptsDrop = false;
+  bool acceptsDrop_ = false;
 };
 
 // Header of one cache block (free or in use). Owned by the cache.
 class FBL_CacheBlock {
  public:
-  uint8_t* Data() const { return mData; }
-  uint32_t Offset() const { return mOffset; }
-  uint32_t Valid() const { return mValid; }
-  uint32_t Capacity() const { return mCapacity; }
-  bool Dirty() const { return mDirty != 0; }
-  uint32_t DirtyFrom() const { return mDirtyFrom; }
-  uint32_t DirtyTo() const { return mDirtyTo; }
-  FBL_File* File() const { return mFile; }
-  FBL_BlockLocker* Holder() const { return mHolder; }
+  uint8_t* Data() const { return data_; }
+  uint32_t Offset() const { return offset_; }
+  uint32_t Valid() const { return valid_; }
+  uint32_t Capacity() const { return capacity_; }
+  bool Dirty() const { return dirty_ != 0; }
+  uint32_t DirtyFrom() const { return dirtyFrom_; }
+  uint32_t DirtyTo() const { return dirtyTo_; }
+  FBL_File* File() const { return file_; }
+  FBL_BlockLocker* Holder() const { return holder_; }
   // Pins the block (null unpins). The holder's Notify hears of moves/drops.
-  void SetHolder(FBL_BlockLocker* h) { mHolder = h; }
-  FBL_CacheHandle Handle() const { return mHandle; }
+  void SetHolder(FBL_BlockLocker* h) { holder_ = h; }
+  FBL_CacheHandle Handle() const { return handle_; }
   // Next block of the same file, by offset.
-  FBL_CacheHandle FileNext() const { return mFileNext; }
-  FBL_CacheHandle FilePrev() const { return mFilePrev; }
+  FBL_CacheHandle FileNext() const { return fileNext_; }
+  FBL_CacheHandle FilePrev() const { return filePrev_; }
 
  private:
   friend class FBL_Cache;
@@ -90,24 +90,24 @@ class FBL_CacheBlock {
   void Load();
   void WriteBack();
 
-  int32_t mSize = 0;            // accounted bytes, header included; < 0 free
-  uint32_t mBase = 0;           // accounted address: offset into cache memory
-  FBL_CacheBlock* mNext = nullptr;  // neighbours in address order
-  FBL_CacheBlock* mPrev = nullptr;
-  FBL_CacheHandle mHandle = nullptr;
-  FBL_BlockLocker* mHolder = nullptr;
-  FBL_CacheBlock* mFreeLarger = nullptr;   // free list links
-  FBL_CacheBlock* mFreeSmaller = nullptr;
-  FBL_CacheHandle mOlder = nullptr;        // LRU links (in use)
-  FBL_CacheHandle mNewer = nullptr;
-  FBL_File* mFile = nullptr;
-  FBL_CacheHandle mFileNext = nullptr;
-  FBL_CacheHandle mFilePrev = nullptr;
-  uint8_t mDirty = 0;
-  uint32_t mDirtyFrom = 0, mDirtyTo = 0;
-  uint32_t mOffset = 0, mValid = 0, mCapacity = 0;
-  uint8_t* mData = nullptr;
-  FBL_CacheBlock* mPoolNext = nullptr;  // spare-header chain
+  int32_t size_ = 0;            // accounted bytes, header included; < 0 free
+  uint32_t base_ = 0;           // accounted address: offset into cache memory
+  FBL_CacheBlock* next_ = nullptr;  // neighbours in address order
+  FBL_CacheBlock* prev_ = nullptr;
+  FBL_CacheHandle handle_ = nullptr;
+  FBL_BlockLocker* holder_ = nullptr;
+  FBL_CacheBlock* freeLarger_ = nullptr;   // free list links
+  FBL_CacheBlock* freeSmaller_ = nullptr;
+  FBL_CacheHandle older_ = nullptr;        // LRU links (in use)
+  FBL_CacheHandle newer_ = nullptr;
+  FBL_File* file_ = nullptr;
+  FBL_CacheHandle fileNext_ = nullptr;
+  FBL_CacheHandle filePrev_ = nullptr;
+  uint8_t dirty_ = 0;
+  uint32_t dirtyFrom_ = 0, dirtyTo_ = 0;
+  uint32_t offset_ = 0, valid_ = 0, capacity_ = 0;
+  uint8_t* data_ = nullptr;
+  FBL_CacheBlock* poolNext_ = nullptr;  // spare-header chain
 };
 
 class FBL_Cache {
@@ -163,22 +163,22 @@ class FBL_Cache {
   // another map, and a second raise on top of the first and of an eviction's
   // would place blocks past the end of the allocation.
   void RaiseUsable(uint32_t bytes) {
-    if (mRaiseDepth++ == 0) mUsable += bytes;
+    if (raiseDepth_++ == 0) usable_ += bytes;
   }
   void LowerUsable(uint32_t bytes) {
-    if (--mRaiseDepth == 0) mUsable -= bytes;
+    if (--raiseDepth_ == 0) usable_ -= bytes;
   }
 
-  uint32_t TotalSize() const { return mTotal; }
-  uint32_t UsableSize() const { return mUsable; }
-  uint32_t Used() const { return mUsed; }
-  uint32_t LargestBlockSize() const { return mLargest; }
-  uint32_t HandleCapacity() const { return mHandleCapacity; }
-  uint32_t HandlesInUse() const { return mHandlesInUse; }
-  FBL_CacheBlock* LastBlock() const { return mLast; }
-  FBL_CacheBlock* FreeHead() const { return mFreeHead; }
-  FBL_CacheHandle LruHead() const { return mLruHead; }
-  FBL_CacheHandle LruTail() const { return mLruTail; }
+  uint32_t TotalSize() const { return total_; }
+  uint32_t UsableSize() const { return usable_; }
+  uint32_t Used() const { return used_; }
+  uint32_t LargestBlockSize() const { return largest_; }
+  uint32_t HandleCapacity() const { return handleCapacity_; }
+  uint32_t HandlesInUse() const { return handlesInUse_; }
+  FBL_CacheBlock* LastBlock() const { return last_; }
+  FBL_CacheBlock* FreeHead() const { return freeHead_; }
+  FBL_CacheHandle LruHead() const { return lruHead_; }
+  FBL_CacheHandle LruTail() const { return lruTail_; }
 
  private:
   FBL_CacheHandle AllocBlock(uint32_t dataSize);
@@ -201,35 +201,35 @@ class FBL_Cache {
   // True when a block of file overlaps [position, position + count).
   bool Resident(FBL_File* file, uint32_t position, uint32_t count) const;
   bool Direct(FBL_File* file, uint32_t position, uint32_t count) const;
-  // The block of file whose range holds offset, or null, through mByStart.
+  // The block of file whose range holds offset, or null, through byStart_.
   FBL_CacheHandle Covering(const FBL_File* file, uint32_t offset) const;
 
-  uint8_t* mMemory = nullptr;
-  FBL_CacheBlock* mLast = nullptr;
-  uint32_t mTotal = 0;
-  uint32_t mUsable = 0;
-  uint32_t mUsed = 0;
-  uint32_t mLargest = kInitialLargest;
-  FBL_CacheBlock* mFreeHead = nullptr;  // smallest
-  FBL_CacheBlock* mFreeTail = nullptr;  // largest
-  uint32_t mHandleCapacity = 0;
-  uint32_t mHandlesInUse = 0;
-  FBL_CacheBlock** mHandles = nullptr;
-  uint32_t mSlotCount = 0;  // physical slots: room for the reserve's blocks too
-  FBL_CacheBlock** mHandleEnd = nullptr;
-  FBL_CacheHandle mLruHead = nullptr;
-  FBL_CacheHandle mLruTail = nullptr;
+  uint8_t* memory_ = nullptr;
+  FBL_CacheBlock* last_ = nullptr;
+  uint32_t total_ = 0;
+  uint32_t usable_ = 0;
+  uint32_t used_ = 0;
+  uint32_t largest_ = kInitialLargest;
+  FBL_CacheBlock* freeHead_ = nullptr;  // smallest
+  FBL_CacheBlock* freeTail_ = nullptr;  // largest
+  uint32_t handleCapacity_ = 0;
+  uint32_t handlesInUse_ = 0;
+  FBL_CacheBlock** handles_ = nullptr;
+  uint32_t slotCount_ = 0;  // physical slots: room for the reserve's blocks too
+  FBL_CacheBlock** handleEnd_ = nullptr;
+  FBL_CacheHandle lruHead_ = nullptr;
+  FBL_CacheHandle lruTail_ = nullptr;
   friend class FBL_CacheBlock;
-  uint32_t mIoDepth = 0;  // raw reads/writes of blocks in progress
-  FBL_CacheBlock* mPool = nullptr;
-  FBL_CacheBlock* mSpare = nullptr;
-  int mEvictDepth = 0;
-  int mRaiseDepth = 0;
+  uint32_t ioDepth_ = 0;  // raw reads/writes of blocks in progress
+  FBL_CacheBlock* pool_ = nullptr;
+  FBL_CacheBlock* spare_ = nullptr;
+  int evictDepth_ = 0;
+  int raiseDepth_ = 0;
   // Every block that is on a file's chain, by (file, first byte): a random
   // access finds its block in O(log n) instead of walking the chain. Kept in
   // step with the chains by NewBlock and Release, the only places that link
   // and unlink blocks.
-  std::map<std::pair<const FBL_File*, uint32_t>, FBL_CacheHandle> mByStart;
+  std::map<std::pair<const FBL_File*, uint32_t>, FBL_CacheHandle> byStart_;
 };
 
 // The process-wide cache; null when there is none.

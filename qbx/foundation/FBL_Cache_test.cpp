@@ -17,8 +17,8 @@ class MemFile : public FBL_File {
   struct RawWriteCall { uint32_t offset, count; std::vector<uint8_t> data; };
   std::vector<RawWriteCall> writes;
 
-  void Open() override { ++mOpenCount; mLength = static_cast<uint32_t>(bytes.size()); }
-  void Close() override { if (mOpenCount) --mOpenCount; }
+  void Open() override { ++openCount_; length_ = static_cast<uint32_t>(bytes.size()); }
+  void Close() override { if (openCount_) --openCount_; }
   uint32_t RawRead(void* buf, uint32_t off, uint32_t n) override {
     if (off >= bytes.size()) return 0;
     n = std::min<uint32_t>(n, static_cast<uint32_t>(bytes.size()) - off);
@@ -30,11 +30,11 @@ class MemFile : public FBL_File {
     writes.push_back({off, n, std::vector<uint8_t>(p, p + n)});
     if (bytes.size() < off + n) bytes.resize(off + n);
     std::memcpy(bytes.data() + off, buf, n);
-    if (mLength < off + n) mLength = off + n;
+    if (length_ < off + n) length_ = off + n;
     return n;
   }
-  void SetLength(uint32_t n) override { bytes.resize(n); mLength = n; }
-  uint32_t Length() override { return mLength; }
+  void SetLength(uint32_t n) override { bytes.resize(n); length_ = n; }
+  uint32_t Length() override { return length_; }
   ~MemFile() override { DropBlocks(); }
 };
 

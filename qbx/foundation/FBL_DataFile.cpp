@@ -114,20 +114,20 @@ FilesTableEntry FBL_DecodeEntry(const uint8_t in[20], bool swap) {
 // ---------------------------------------------------------------------------
 
 FBL_DataFile::FBL_DataFile(const char* path, FBL_DataFileHost* host)
-    : FBL_FileWin(path), mFiles(false, 10), mHost(host) {
-  mWriteMissSize = FBL_Cache::kGranule;
-  mFilesTable = new FBL_FilesTableEmb(this);
+    : FBL_FileWin(path), files_(false, 10), host_(host) {
+  writeMissSize_ = FBL_Cache::kGranule;
+  filesTable_ = new FBL_FilesTableEmb(this);
 }
 
 FBL_DataFile::~FBL_DataFile() {
   // The last entry changes may still be cached only; once the file is closed
   // they could no longer reach it.
   try {
-    if (IsOpen() && !IsReadOnly()) mFilesTable->Flush();
+    if (IsOpen() && !IsReadOnly()) filesTable_->Flush();
   } catch (...) {
   }
   try {
-    mFilesTable->Close();
+    filesTable_->Close();
   } catch (...) {
   }
   try {
@@ -135,75 +135,75 @@ FBL_DataFile::~FBL_DataFile() {
   } catch (...) {
     CloseHandleQuietly();
   }
-  delete mFilesTable;
-  mFilesTable = nullptr;
+  delete filesTable_;
+  filesTable_ = nullptr;
 }
 
 void FBL_DataFile::ResetFields() {
   FBL_FileWin::ResetFields();
-  mWriteMissSize = FBL_Cache::kGranule;
+  writeMissSize_ = FBL_Cache::kGranule;
 }
 
 uint32_t FBL_DataFile::ReadU32(uint32_t offset) {
   uint8_t b[4];
   if (gFBL_Cache->ReadCached(this, offset, 4, b) < 4) throw kShortRead;
-  return Get32(b, mSwap != 0);
+  return Get32(b, swap_ != 0);
 }
 
 void FBL_DataFile::WriteU32(uint32_t offset, uint32_t value) {
   uint8_t b[4];
-  Put32(b, value, mSwap != 0);
+  Put32(b, value, swap_ != 0);
   gFBL_Cache->WriteCached(this, offset, 4, b);
-  if (offset + 4 > mLength) mLength = offset + 4;
+  if (offset + 4 > length_) length_ = offset + 4;
 }
 
 void FBL_DataFile::WriteHeader() {
-  bool sw = mSwap != 0;
+  bool sw = swap_ != 0;
   uint8_t h[28] = {};
-  h[0] = mHeader.reserved;
-  h[1] = mHeader.byteOrder;
-  Put16(h + 2, mHeader.word2, sw);
-  Put32(h + 4, mHeader.version, sw);
-  Put32(h + 8, mHeader.segmentSize, sw);
-  Put32(h + 12, mHeader.mapSegments, sw);
-  Put32(h + 16, mHeader.embeddedFiles, sw);
-  Put32(h + 20, mHeader.filesTableFirst, sw);
-  Put32(h + 24, mHeader.parameter, sw);
-  mPosition = 0;
+  h[0] = header_.reserved;
+  h[1] = header_.byteOrder;
+  Put16(h + 2, header_.word2, sw);
+  Put32(h + 4, header_.version, sw);
+  Put32(h + 8, header_.segmentSize, sw);
+  Put32(h + 12, header_.mapSegments, sw);
+  Put32(h + 16, header_.embeddedFiles, sw);
+  Put32(h + 20, header_.filesTableFirst, sw);
+  Put32(h + 24, header_.parameter, sw);
+  position_ = 0;
   Write(h, sizeof h);
 }
 
 uint32_t FBL_DataFile::SegmentCountOfFile() {
   uint32_t len = Length();
-  if (len <= kMapOffset || mHeader.segmentSize == 0) return 0;
-  return (len - kMapOffset) / mHeader.segmentSize;
+  if (len <= kMapOffset || header_.segmentSize == 0) return 0;
+  return (len - kMapOffset) / header_.segmentSize;
 }
 
 uint32_t FBL_DataFile::SegmentOffset(uint32_t s) {
   if (s == 0) Throw301();
-  uint64_t off = kMapOffset + uint64_t(s - 1) * mHeader.segmentSize;
-  if (off + mHeader.segmentSize > 0xFFFFFFFFull) Throw301();
+  uint64_t off = kMapOffset + uint64_t(s - 1) * header_.segmentSize;
+  if (off + header_.segmentSize > 0xFFFFFFFFull) Throw301();
   return static_cast<uint32_t>(off);
 }
 
 uint32_t FBL_DataFile::MapEntry(uint32_t s) {
-  uint32_t capacity = mHeader.mapSegments * (mHeader.segmentSize / 4);
+  uint32_t capacity = header_.mapSegments * (header_.segmentSize / 4);
   if (s == 0 || s > capacity) Throw301();
   return ReadU32(kMapOffset + (s - 1) * 4);
 }
 
 void FBL_DataFile::SetMapEntry(uint32_t s, uint32_t value) {
-  uint32_t capacity = mHeader.mapSegments * (mHeader.segmentSize / 4);
+  uint32_t capacity = header_.mapSegments * (header_.segmentSize / 4);
   if (s == 0 || s > capacity) Throw301();
   WriteU32(kMapOffset + (s - 1) * 4, value);
-  if (value == 0 && s < mFreeHint) mFreeHint = s;
+  if (value == 0 && s < freeHint_) freeHint_ = s;
 }
 
 void FBL_DataFile::WriteEntry(const FilesTableEntry& e, int32_t index) {
   uint8_t b[20];
-  FBL_EncodeEntry(e, mSwap != 0, b);
-  mFilesTable->SetPosition(static_cast<uint32_t>(index) * 20);
-  mFilesTable->Write(b, 20);
+  FBL_EncodeEntry(e, swap_ != 0, b);
+  filesTable_->SetPosition(static_cast<uint32_t>(index) * 20);
+  filesTable_->Write(b, 20);
 }
 
 void FBL_DataFile::FlushCachedOnly() { FBL_File::Flush(); }
@@ -231,17 +231,17 @@ void FBL_DataFile::Create(uint32_t segmentSize, uint32_t parameter) {
       seg = 65536;
     else
       seg = std::max<uint32_t>(segmentSize / 1024 * 1024, 1024);
-    mSwap = 0;
-    mFreeHint = 1;
-    mHeader = ContainerFileHeader();
-    mHeader.byteOrder = 2;
-    mHeader.word2 = 32;
-    mHeader.version = kVersionWord;
-    mHeader.segmentSize = seg;
-    mHeader.mapSegments = 1;
-    mHeader.embeddedFiles = 1;
-    mHeader.filesTableFirst = 2;
-    mHeader.parameter = parameter;
+    swap_ = 0;
+    freeHint_ = 1;
+    header_ = ContainerFileHeader();
+    header_.byteOrder = 2;
+    header_.word2 = 32;
+    header_.version = kVersionWord;
+    header_.segmentSize = seg;
+    header_.mapSegments = 1;
+    header_.embeddedFiles = 1;
+    header_.filesTableFirst = 2;
+    header_.parameter = parameter;
 
     SetLength(2 * seg + kMapOffset);
     ZeroFill(0, 0);
@@ -256,14 +256,14 @@ void FBL_DataFile::Create(uint32_t segmentSize, uint32_t parameter) {
     own.firstSegment = 2;
     own.segmentCount = 1;
     own.length = 20;
-    own.id = mFilesTable->GetId();
-    mFilesTable->Attach(own);
+    own.id = filesTable_->GetId();
+    filesTable_->Attach(own);
     WriteEntry(own, 0);
-    mFilesTable->Flush();
-    mFilesTable->Close();
+    filesTable_->Flush();
+    filesTable_->Close();
     Flush();
   } catch (...) {
-    try { mFilesTable->Close(); } catch (...) {}
+    try { filesTable_->Close(); } catch (...) {}
     CloseHandleQuietly();
     throw;
   }
@@ -271,50 +271,50 @@ void FBL_DataFile::Create(uint32_t segmentSize, uint32_t parameter) {
 }
 
 void FBL_DataFile::CheckVersion() {
-  if ((mHeader.version & 0xFFFF) > kFormatVersion)
+  if ((header_.version & 0xFFFF) > kFormatVersion)
     throw xFBL_CantOpenNewVersion(kFBL_ErrCantOpenNewVersion);
 }
 
 void FBL_DataFile::Open() {
-  if (mOpenCount > 0) {
-    ++mOpenCount;
+  if (openCount_ > 0) {
+    ++openCount_;
     return;
   }
   FBL_FileWin::Open();
   try {
     uint8_t h[28];
     if (gFBL_Cache->ReadCached(this, 0, 28, h) < 28) throw kShortRead;
-    mSwap = h[1] != 2 ? 1 : 0;
-    bool sw = mSwap != 0;
-    mHeader.reserved = h[0];
-    mHeader.byteOrder = h[1];
-    mHeader.word2 = Get16(h + 2, sw);
-    mHeader.version = Get32(h + 4, sw);
-    mHeader.segmentSize = Get32(h + 8, sw);
-    mHeader.mapSegments = Get32(h + 12, sw);
-    mHeader.embeddedFiles = Get32(h + 16, sw);
-    mHeader.filesTableFirst = Get32(h + 20, sw);
-    mHeader.parameter = Get32(h + 24, sw);
+    swap_ = h[1] != 2 ? 1 : 0;
+    bool sw = swap_ != 0;
+    header_.reserved = h[0];
+    header_.byteOrder = h[1];
+    header_.word2 = Get16(h + 2, sw);
+    header_.version = Get32(h + 4, sw);
+    header_.segmentSize = Get32(h + 8, sw);
+    header_.mapSegments = Get32(h + 12, sw);
+    header_.embeddedFiles = Get32(h + 16, sw);
+    header_.filesTableFirst = Get32(h + 20, sw);
+    header_.parameter = Get32(h + 24, sw);
     CheckVersion();
     // The segment size and map count are divisors and bounds of every
     // later computation; a damaged header must not reach them.
-    uint32_t seg = mHeader.segmentSize;
-    if (seg < 1024 || seg > 65536 || seg % 1024 != 0 || mHeader.mapSegments == 0 ||
-        mHeader.mapSegments > SegmentCountOfFile())
+    uint32_t seg = header_.segmentSize;
+    if (seg < 1024 || seg > 65536 || seg % 1024 != 0 || header_.mapSegments == 0 ||
+        header_.mapSegments > SegmentCountOfFile())
       Throw301();
-    mFreeHint = 1;
-    uint32_t first = mHeader.filesTableFirst;
+    freeHint_ = 1;
+    uint32_t first = header_.filesTableFirst;
     uint32_t off = SegmentOffset(first);
     uint8_t e[20];
     if (RawRead(e, off, 20) < 20) throw kShortRead;
     FilesTableEntry own = FBL_DecodeEntry(e, sw);
-    own.id = mFilesTable->GetId();
-    mFilesTable->Attach(own);
+    own.id = filesTable_->GetId();
+    filesTable_->Attach(own);
     DeleteTemporaryFiles();
   } catch (...) {
     // Leave nothing open: the path would stay locked for the process.
-    try { mFilesTable->Close(); } catch (...) {}
-    mFilesTable->ForgetEntry();
+    try { filesTable_->Close(); } catch (...) {}
+    filesTable_->ForgetEntry();
     DropBlocks();
     CloseHandleQuietly();
     throw;
@@ -327,11 +327,11 @@ void FBL_DataFile::DeleteTemporaryFiles() {
   if (IsReadOnly()) return;
   uint32_t kept = 1;
   for (int32_t i = 1;
-       kept < mHeader.embeddedFiles &&
-       static_cast<uint32_t>(i) * 20 + 20 <= mFilesTable->Length();
+       kept < header_.embeddedFiles &&
+       static_cast<uint32_t>(i) * 20 + 20 <= filesTable_->Length();
        ++i) {
     FilesTableEntry e;
-    mFilesTable->ReadEntry(i, &e);
+    filesTable_->ReadEntry(i, &e);
     if (e.id == 0) continue;
     if (FBL_FileIdKind(e.id) < 0)
       DeleteEmbedded(e, i);
@@ -345,14 +345,14 @@ void FBL_DataFile::DeleteTemporaryFiles() {
 
 uint32_t FBL_DataFile::SegmentOf(FBL_EmbededFile* file, uint32_t k) {
   if (SegmentCountOfFile() == 0) Throw301();
-  if (k == file->mChainK && file->mChainSegment != 0) return file->mChainSegment;
-  uint32_t first = file->mEntry.firstSegment;
+  if (k == file->chainK_ && file->chainSegment_ != 0) return file->chainSegment_;
+  uint32_t first = file->entry_.firstSegment;
   if (first == 0) Throw301();
   if (k <= 1) return first;
   uint32_t s = first, steps = k - 1;
-  if (file->mChainSegment != 0 && k > file->mChainK) {
-    s = file->mChainSegment;
-    steps = k - file->mChainK;
+  if (file->chainSegment_ != 0 && k > file->chainK_) {
+    s = file->chainSegment_;
+    steps = k - file->chainK_;
   }
   uint32_t segments = SegmentCountOfFile();
   while (steps-- > 0) {
@@ -362,33 +362,33 @@ uint32_t FBL_DataFile::SegmentOf(FBL_EmbededFile* file, uint32_t k) {
     s = next;
   }
   if (s == 0 || s > segments) Throw301();
-  file->mChainK = k;
-  file->mChainSegment = s;
+  file->chainK_ = k;
+  file->chainSegment_ = s;
   return s;
 }
 
 uint32_t FBL_DataFile::LastSegmentOf(FBL_EmbededFile* file) {
-  uint32_t len = file->mEntry.length;
+  uint32_t len = file->entry_.length;
   if (len == 0) return SegmentOf(file, 1);
-  return SegmentOf(file, (len - 1) / mHeader.segmentSize + 1);
+  return SegmentOf(file, (len - 1) / header_.segmentSize + 1);
 }
 
 uint32_t FBL_DataFile::FindFreeSegment(uint32_t start) {
-  uint32_t capacity = mHeader.mapSegments * (mHeader.segmentSize / 4);
+  uint32_t capacity = header_.mapSegments * (header_.segmentSize / 4);
   // Every entry below the hint is known to be in use.
-  for (uint32_t s = std::max(start, mFreeHint); s <= capacity; ++s) {
+  for (uint32_t s = std::max(start, freeHint_); s <= capacity; ++s) {
     if (MapEntry(s) == 0) {
-      if (start <= mFreeHint) mFreeHint = s;
+      if (start <= freeHint_) freeHint_ = s;
       return s;
     }
   }
-  if (start <= mFreeHint) mFreeHint = capacity + 1;
+  if (start <= freeHint_) freeHint_ = capacity + 1;
   return 0;
 }
 
 void FBL_DataFile::CreateEmbedded(FBL_EmbededFile* file) {
-  int32_t slot = mFilesTable->FindFreeSlot();
-  uint32_t seg = mHeader.segmentSize;
+  int32_t slot = filesTable_->FindFreeSlot();
+  uint32_t seg = header_.segmentSize;
   uint32_t s = FindFreeSegment(1);
   uint32_t inFile = SegmentCountOfFile();
   if (s != 0 && s <= inFile) {
@@ -397,7 +397,7 @@ void FBL_DataFile::CreateEmbedded(FBL_EmbededFile* file) {
   } else {
     if (s == 0) {
       GrowSegmentMap();
-      s = FindFreeSegment((seg / 4) * (mHeader.mapSegments - 1) + 1);
+      s = FindFreeSegment((seg / 4) * (header_.mapSegments - 1) + 1);
     } else {
       s = inFile + 1;
     }
@@ -406,36 +406,36 @@ void FBL_DataFile::CreateEmbedded(FBL_EmbededFile* file) {
     WriteZeros(off, seg);
   }
   SetMapEntry(s, kEndMark);
-  ++mHeader.embeddedFiles;
+  ++header_.embeddedFiles;
   FilesTableEntry e;
   e.firstSegment = s;
   e.segmentCount = 1;
   e.length = 0;
-  e.id = file->mId;
-  file->mEntry = e;
-  file->mEntryIndex = slot;
-  file->mChainK = file->mChainSegment = 0;
+  e.id = file->id_;
+  file->entry_ = e;
+  file->entryIndex_ = slot;
+  file->chainK_ = file->chainSegment_ = 0;
   WriteHeader();
   WriteEntry(e, slot);
-  mFilesTable->Flush();
+  filesTable_->Flush();
   FlushCachedOnly();
 }
 
 void FBL_DataFile::ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero,
                                bool flushTable, uint32_t* deferredFrom) {
-  uint32_t seg = mHeader.segmentSize;
+  uint32_t seg = header_.segmentSize;
   uint32_t last = LastSegmentOf(file);
   std::vector<uint32_t> added;
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t s = FindFreeSegment(1);
     if (s == 0) {
-      uint32_t moved = mHeader.mapSegments + 1;
+      uint32_t moved = header_.mapSegments + 1;
       uint32_t to = GrowSegmentMap();
       // The map took segment `moved`; its bytes and links now live in `to`.
       if (last == moved) last = to;
       for (uint32_t& a : added)
         if (a == moved) a = to;
-      s = FindFreeSegment((seg / 4) * (mHeader.mapSegments - 1) + 1);
+      s = FindFreeSegment((seg / 4) * (header_.mapSegments - 1) + 1);
     }
     if (s == 0) Throw301();
     SetMapEntry(last, s);
@@ -443,13 +443,13 @@ void FBL_DataFile::ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero,
     last = s;
     added.push_back(s);
   }
-  file->mEntry.segmentCount += n;
+  file->entry_.segmentCount += n;
   if (n > 0) {
     uint32_t endOfLast = SegmentOffset(last) + seg;
     if (endOfLast > Length()) {
       if (deferredFrom && !zero) {
         *deferredFrom = Length();
-        mLength = endOfLast;  // the caller's write reaches it
+        length_ = endOfLast;  // the caller's write reaches it
       } else
         SetLength(endOfLast);
     }
@@ -458,14 +458,14 @@ void FBL_DataFile::ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero,
     if (zero)
       for (uint32_t s : added) WriteZeros(SegmentOffset(s), seg);
   }
-  WriteEntry(file->mEntry, file->mEntryIndex);
-  if (flushTable && file != mFilesTable) mFilesTable->Flush();
+  WriteEntry(file->entry_, file->entryIndex_);
+  if (flushTable && file != filesTable_) filesTable_->Flush();
   FlushCachedOnly();
 }
 
 uint32_t FBL_DataFile::GrowSegmentMap() {
-  uint32_t seg = mHeader.segmentSize;
-  uint32_t m = mHeader.mapSegments;
+  uint32_t seg = header_.segmentSize;
+  uint32_t m = header_.mapSegments;
   uint32_t T = m + 1;
   uint64_t N64 = uint64_t(seg / 4) * m + 1;
   if (N64 > 0xFFFFFFFFull) Throw301();
@@ -483,7 +483,7 @@ uint32_t FBL_DataFile::GrowSegmentMap() {
 
   // Before the map takes T, its entries still describe the old layout.
   uint32_t oldT = MapEntry(T);
-  mHeader.mapSegments = m + 1;  // the map now describes N and beyond
+  header_.mapSegments = m + 1;  // the map now describes N and beyond
   SetMapEntry(N, oldT);
   SetMapEntry(T, T);
 
@@ -492,29 +492,29 @@ uint32_t FBL_DataFile::GrowSegmentMap() {
     // The owner of T: an entry that starts with it, or the segment before
     // it in its chain.
     uint32_t live = 0;
-    for (int32_t i = 0; live < mHeader.embeddedFiles &&
-                        static_cast<uint32_t>(i) * 20 + 20 <= mFilesTable->Length();
+    for (int32_t i = 0; live < header_.embeddedFiles &&
+                        static_cast<uint32_t>(i) * 20 + 20 <= filesTable_->Length();
          ++i) {
       FilesTableEntry e;
-      mFilesTable->ReadEntry(i, &e);
+      filesTable_->ReadEntry(i, &e);
       if (e.id == 0) continue;
       ++live;
       if (e.firstSegment == T) {
         e.firstSegment = N;
         if (i == 0) {
-          mHeader.filesTableFirst = N;
-          mFilesTable->mEntry.firstSegment = N;
-          e = mFilesTable->mEntry;
+          header_.filesTableFirst = N;
+          filesTable_->entry_.firstSegment = N;
+          e = filesTable_->entry_;
         }
         WriteEntry(e, i);
-        mFilesTable->Flush();
+        filesTable_->Flush();
         owned = true;
         break;
       }
     }
     if (!owned) {
       uint32_t segments = SegmentCountOfFile();
-      for (uint32_t s = 1; s <= segments && s <= mHeader.mapSegments * (seg / 4); ++s) {
+      for (uint32_t s = 1; s <= segments && s <= header_.mapSegments * (seg / 4); ++s) {
         // T's own entry now names itself as a map segment: not a link.
         if (s != N && s != T && MapEntry(s) == T) {
           SetMapEntry(s, N);
@@ -529,10 +529,10 @@ uint32_t FBL_DataFile::GrowSegmentMap() {
 }
 
 void FBL_DataFile::FollowMovedSegment(uint32_t from, uint32_t to) {
-  for (uint32_t i = 1; i <= mFiles.Count(); ++i) {
-    FBL_EmbededFile* f = mFiles[i];
-    if (f->mEntry.firstSegment == from) f->mEntry.firstSegment = to;
-    if (f->mChainSegment == from) f->mChainK = f->mChainSegment = 0;
+  for (uint32_t i = 1; i <= files_.Count(); ++i) {
+    FBL_EmbededFile* f = files_[i];
+    if (f->entry_.firstSegment == from) f->entry_.firstSegment = to;
+    if (f->chainSegment_ == from) f->chainK_ = f->chainSegment_ = 0;
   }
 }
 
@@ -554,11 +554,11 @@ void FBL_DataFile::SetChainFrom(uint32_t s, uint32_t valueForS, uint32_t valueFo
 void FBL_DataFile::TrimFreeTail() {
   uint32_t segments = SegmentCountOfFile();
   uint32_t free = 0;
-  for (uint32_t s = segments; s > mHeader.mapSegments; --s) {
+  for (uint32_t s = segments; s > header_.mapSegments; --s) {
     if (MapEntry(s) != 0) break;
     ++free;
   }
-  if (free > 0) SetLength(Length() - free * mHeader.segmentSize);
+  if (free > 0) SetLength(Length() - free * header_.segmentSize);
 }
 
 // ---------------------------------------------------------------------------
@@ -568,10 +568,10 @@ void FBL_DataFile::SetEmbeddedLength(FBL_EmbededFile* file, uint32_t newLength,
                                      bool zero) {
   if (!file->IsOpen()) Throw307();
   if (newLength == file->Length()) return;
-  uint32_t seg = mHeader.segmentSize;
+  uint32_t seg = header_.segmentSize;
   // The chain follows the stored length; bytes still only in the cache
   // (the logical length may be ahead of it) need no segments yet.
-  uint32_t stored = file->mEntry.length;
+  uint32_t stored = file->entry_.length;
   if (newLength < stored) {
     uint32_t k = std::max<uint32_t>(1, (newLength + seg - 1) / seg);
     uint32_t kth = SegmentOf(file, k);
@@ -579,33 +579,33 @@ void FBL_DataFile::SetEmbeddedLength(FBL_EmbededFile* file, uint32_t newLength,
     // Bytes past the new end must read as zeros when the file grows again.
     uint32_t keepEnd = newLength - (k - 1) * seg;
     if (keepEnd < seg) WriteZeros(SegmentOffset(kth) + keepEnd, seg - keepEnd);
-    file->mEntry.segmentCount = k;
-    if (file->mChainK > k) file->mChainK = file->mChainSegment = 0;
-    WriteEntry(file->mEntry, file->mEntryIndex);
-    if (file != mFilesTable) mFilesTable->Flush();
+    file->entry_.segmentCount = k;
+    if (file->chainK_ > k) file->chainK_ = file->chainSegment_ = 0;
+    WriteEntry(file->entry_, file->entryIndex_);
+    if (file != filesTable_) filesTable_->Flush();
     TrimFreeTail();
   } else if (newLength > stored) {
     uint32_t need = (newLength - 1) / seg + 1;
-    if (need > file->mEntry.segmentCount)
-      ExtendChain(file, need - file->mEntry.segmentCount, zero);
+    if (need > file->entry_.segmentCount)
+      ExtendChain(file, need - file->entry_.segmentCount, zero);
   }
-  file->mEntry.length = newLength;
+  file->entry_.length = newLength;
   WriteHeader();
-  WriteEntry(file->mEntry, file->mEntryIndex);
+  WriteEntry(file->entry_, file->entryIndex_);
 }
 
 void FBL_DataFile::DeleteEmbedded(const FilesTableEntry& entry, int32_t index) {
   if (index <= 0) return;
-  --mHeader.embeddedFiles;
+  --header_.embeddedFiles;
   SetChainFrom(entry.firstSegment, 0, 0);
   WriteHeader();
   FlushCachedOnly();
-  if (static_cast<uint32_t>(index) + 1 == mFilesTable->Length() / 20) {
-    mFilesTable->SetLength(static_cast<uint32_t>(index) * 20);
+  if (static_cast<uint32_t>(index) + 1 == filesTable_->Length() / 20) {
+    filesTable_->SetLength(static_cast<uint32_t>(index) * 20);
   } else {
     FilesTableEntry zero;
     WriteEntry(zero, index);
-    mFilesTable->Flush();
+    filesTable_->Flush();
   }
   TrimFreeTail();
 }
@@ -613,7 +613,7 @@ void FBL_DataFile::DeleteEmbedded(const FilesTableEntry& entry, int32_t index) {
 uint32_t FBL_DataFile::ReadEmbedded(FBL_EmbededFile* file, void* buffer,
                                     uint32_t offset, uint32_t count) {
   if (!file->IsOpen()) Throw307();
-  uint32_t seg = mHeader.segmentSize;
+  uint32_t seg = header_.segmentSize;
   uint8_t* out = static_cast<uint8_t*>(buffer);
   uint32_t k = offset / seg + 1;
   uint32_t in = offset % seg;
@@ -633,8 +633,8 @@ uint32_t FBL_DataFile::ReadEmbedded(FBL_EmbededFile* file, void* buffer,
 uint32_t FBL_DataFile::WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
                                      uint32_t offset, uint32_t count) {
   if (!file->IsOpen()) Throw307();
-  uint32_t seg = mHeader.segmentSize;
-  uint32_t length = file->mEntry.length;
+  uint32_t seg = header_.segmentSize;
+  uint32_t length = file->entry_.length;
   uint32_t end = offset + count;
   uint32_t grow = end > length ? end - length : 0;
   bool extended = false;
@@ -647,14 +647,14 @@ uint32_t FBL_DataFile::WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
   try {
     if (grow > 0) {
       uint32_t need = (end - 1) / seg + 1;
-      if (need > file->mEntry.segmentCount) {
+      if (need > file->entry_.segmentCount) {
         // A write past the end leaves a gap: its new segments must be zeros.
         // The entry reaches the files table once, when the write is done (the
         // embedded file flushes the table after every raw write). A write
         // without a gap that ends at the end of its last segment grows the
         // system file itself: its last piece ends where a resize would.
         bool defer = offset <= length && end % seg == 0;
-        ExtendChain(file, need - file->mEntry.segmentCount, offset > length, false,
+        ExtendChain(file, need - file->entry_.segmentCount, offset > length, false,
                     defer ? &deferredFrom : nullptr);
         extended = true;
       }
@@ -670,12 +670,12 @@ uint32_t FBL_DataFile::WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
       ++k;
     }
   } catch (...) {
-    if (deferredFrom != 0 && mLength > deferredFrom) {
+    if (deferredFrom != 0 && length_ > deferredFrom) {
       // The system file may have stopped short: resize it after all, so
       // that it stays a whole number of segments long; failing that, the
       // length is the one before, as when the resize itself fails.
-      uint32_t n = mLength;
-      mLength = deferredFrom;
+      uint32_t n = length_;
+      length_ = deferredFrom;
       try {
         SetLength(n);
       } catch (...) {
@@ -700,8 +700,8 @@ uint32_t FBL_DataFile::WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
       WriteZeros(SegmentOffset(lastSeg) + lastEnd + (from - end), segEnd - from);
   }
   if (grow > 0) {
-    file->mEntry.length += grow;
-    WriteEntry(file->mEntry, file->mEntryIndex);
+    file->entry_.length += grow;
+    WriteEntry(file->entry_, file->entryIndex_);
   }
   return count;
 }

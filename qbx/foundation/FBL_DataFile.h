@@ -71,12 +71,12 @@ class FBL_DataFile : public FBL_FileWin {
   using FBL_FileWin::Create;
 
   void WriteHeader();
-  ContainerFileHeader& Header() { return mHeader; }
-  bool Swapped() const { return mSwap != 0; }
-  uint32_t SegmentSize() const { return mHeader.segmentSize; }
-  FBL_FilesTableEmb& FilesTable() { return *mFilesTable; }
-  FBL_DataFileHost* Host() const { return mHost; }
-  FBL_Array<FBL_EmbededFile*>& EmbeddedFiles() { return mFiles; }
+  ContainerFileHeader& Header() { return header_; }
+  bool Swapped() const { return swap_ != 0; }
+  uint32_t SegmentSize() const { return header_.segmentSize; }
+  FBL_FilesTableEmb& FilesTable() { return *filesTable_; }
+  FBL_DataFileHost* Host() const { return host_; }
+  FBL_Array<FBL_EmbededFile*>& EmbeddedFiles() { return files_; }
 
   // Services of the embedded files.
   void CreateEmbedded(FBL_EmbededFile* file);
@@ -120,10 +120,10 @@ class FBL_DataFile : public FBL_FileWin {
   uint32_t ReadU32(uint32_t offset);
   void WriteU32(uint32_t offset, uint32_t value);
 
-  FBL_Array<FBL_EmbededFile*> mFiles;
-  ContainerFileHeader mHeader;
-  uint8_t mSwap = 0;
-  FBL_FilesTableEmb* mFilesTable = nullptr;
-  FBL_DataFileHost* mHost = nullptr;
-  uint32_t mFreeHint = 1;  // every map entry below it is in use
+  FBL_Array<FBL_EmbededFile*> files_;
+  ContainerFileHeader header_;
+  uint8_t swap_ = 0;
+  FBL_FilesTableEmb* filesTable_ = nullptr;
+  FBL_DataFileHost* host_ = nullptr;
+  uint32_t freeHint_ = 1;  // every map entry below it is in use
 };

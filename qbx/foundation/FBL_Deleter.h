@@ -12,21 +12,21 @@
 template <class T>
 class FBL_Deleter {
  public:
-  explicit FBL_Deleter(T** variable) : mVariable(variable), mOwns(true) {}
+  explicit FBL_Deleter(T** variable) : variable_(variable), owns_(true) {}
   FBL_Deleter(const FBL_Deleter&) = delete;
   FBL_Deleter& operator=(const FBL_Deleter&) = delete;
 
   virtual ~FBL_Deleter() {
-    if (mOwns && mVariable && *mVariable) {
-      delete *mVariable;
-      *mVariable = nullptr;
+    if (owns_ && variable_ && *variable_) {
+      delete *variable_;
+      *variable_ = nullptr;
     }
   }
 
   // The object survives the guard.
-  void Release() { mOwns = false; }
+  void Release() { owns_ = false; }
 
  private:
-  T** mVariable;
-  bool mOwns;
+  T** variable_;
+  bool owns_;
 };

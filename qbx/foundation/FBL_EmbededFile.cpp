@@ -16,8 +16,8 @@ bool Transforming(FBL_DataFile* c) { return c->Host() && c->Host()->DataTransfor
 
 FBL_EmbededFile::FBL_EmbededFile(FBL_DataFile* container, uint32_t idNumber,
                                  uint32_t highHalf)
-    : mId(FBL_MakeFileId(idNumber, highHalf)), mContainer(container) {
-  mContainer->EmbeddedFiles().Add(this);
+    : id_(FBL_MakeFileId(idNumber, highHalf)), container_(container) {
+  container_->EmbeddedFiles().Add(this);
 }
 
 FBL_EmbededFile::~FBL_EmbededFile() {
@@ -25,18 +25,18 @@ FBL_EmbededFile::~FBL_EmbededFile() {
     Flush();
   } catch (...) {
   }
-  mContainer->EmbeddedFiles().Remove(this, true);
+  container_->EmbeddedFiles().Remove(this, true);
   DropBlocks();
 }
 
-FBL_FileId FBL_EmbededFile::GetId() { return mId; }
+FBL_FileId FBL_EmbededFile::GetId() { return id_; }
 
-bool FBL_EmbededFile::IsReadOnly() { return mContainer->IsReadOnly(); }
+bool FBL_EmbededFile::IsReadOnly() { return container_->IsReadOnly(); }
 
 bool FBL_EmbededFile::Exists() {
-  if (mEntryIndex >= 0) return true;
+  if (entryIndex_ >= 0) return true;
   int32_t index = 0;
-  FilesTableEntry e = mContainer->FilesTable().FindEntry(mId, &index);
+  FilesTableEntry e = container_->FilesTable().FindEntry(id_, &index);
   return e.id != 0 && index > 0;
 }
 
@@ -44,50 +44,50 @@ void FBL_EmbededFile::Create() {
   if (Exists()) return;
   ResetFields();
   ForgetChainPosition();
-  mContainer->CreateEmbedded(this);
+  container_->CreateEmbedded(this);
 }
 
 void FBL_EmbededFile::Open() {
-  if (mOpenCount == 0) {
-    if (mEntry.id == 0) {
+  if (openCount_ == 0) {
+    if (entry_.id == 0) {
       int32_t index = 0;
-      FilesTableEntry e = mContainer->FilesTable().FindEntry(mId, &index);
+      FilesTableEntry e = container_->FilesTable().FindEntry(id_, &index);
       if (e.id != 0) {
-        mEntry = e;
-        mEntryIndex = index;
+        entry_ = e;
+        entryIndex_ = index;
       }
     }
-    mPosition = 0;
-    mLength = mEntry.length;
+    position_ = 0;
+    length_ = entry_.length;
   }
-  if (mEntry.id != 0) ++mOpenCount;
+  if (entry_.id != 0) ++openCount_;
 }
 
 void FBL_EmbededFile::Close() {
-  if (mOpenCount == 0) return;
-  if (mOpenCount == 1) {
-    if (mWriteThrough) Flush();
-    mPosition = 0;
+  if (openCount_ == 0) return;
+  if (openCount_ == 1) {
+    if (writeThrough_) Flush();
+    position_ = 0;
   }
-  --mOpenCount;
+  --openCount_;
 }
 
 void FBL_EmbededFile::Delete() {
-  if (!Exists() || mContainer->IsReadOnly()) return;
+  if (!Exists() || container_->IsReadOnly()) return;
   Open();
-  mContainer->DeleteEmbedded(mEntry, mEntryIndex);
+  container_->DeleteEmbedded(entry_, entryIndex_);
   DropBlocks();
   ForgetChainPosition();
   Close();
   // The entry's segments are free now: a later Open must not find them.
-  mEntryIndex = -1;
-  mEntry = FilesTableEntry();
+  entryIndex_ = -1;
+  entry_ = FilesTableEntry();
   ResetFields();
 }
 
 uint32_t FBL_EmbededFile::Length() {
-  if (mOpenCount > 0) return mLength;
-  if (mEntryIndex >= 0) return mEntry.length;
+  if (openCount_ > 0) return length_;
+  if (entryIndex_ >= 0) return entry_.length;
   return 0;
 }
 
@@ -95,37 +95,37 @@ uint32_t FBL_EmbededFile::RawRead(void* buffer, uint32_t offset, uint32_t count)
   // Bytes past the stored length but inside the logical one lie in a gap
   // that no write-back has reached yet; they read as zeros.
   if (!IsOpen()) throw xFBL_Exception(kFBL_ErrBadArgument);
-  uint32_t stored = mEntry.length;
+  uint32_t stored = entry_.length;
   uint32_t fromFile = offset < stored ? std::min(count, stored - offset) : 0;
-  uint32_t bytes = fromFile ? mContainer->ReadEmbedded(this, buffer, offset, fromFile) : 0;
-  if (bytes == fromFile && count > fromFile && offset + count <= mLength) {
+  uint32_t bytes = fromFile ? container_->ReadEmbedded(this, buffer, offset, fromFile) : 0;
+  if (bytes == fromFile && count > fromFile && offset + count <= length_) {
     std::memset(static_cast<uint8_t*>(buffer) + fromFile, 0, count - fromFile);
     bytes = count;
   }
-  if (Transforming(mContainer))
-    FBL_DecodeBytes(buffer, bytes, offset, FBL_FileIdHigh(mId));
+  if (Transforming(container_))
+    FBL_DecodeBytes(buffer, bytes, offset, FBL_FileIdHigh(id_));
   return bytes;
 }
 
 uint32_t FBL_EmbededFile::RawWrite(const void* buffer, uint32_t offset, uint32_t count) {
   const void* data = buffer;
   std::unique_ptr<uint8_t[]> copy;
-  if (Transforming(mContainer)) {
+  if (Transforming(container_)) {
     copy.reset(new uint8_t[count]);
     std::memcpy(copy.get(), buffer, count);
-    FBL_EncodeBytes(copy.get(), count, offset, FBL_FileIdHigh(mId));
+    FBL_EncodeBytes(copy.get(), count, offset, FBL_FileIdHigh(id_));
     data = copy.get();
   }
-  if (offset > mLength) SetLength(offset + count);
-  uint32_t bytes = mContainer->WriteEmbedded(this, data, offset, count);
-  mContainer->FilesTable().Flush();
+  if (offset > length_) SetLength(offset + count);
+  uint32_t bytes = container_->WriteEmbedded(this, data, offset, count);
+  container_->FilesTable().Flush();
   return bytes;
 }
 
 void FBL_EmbededFile::SetLength(uint32_t n) {
-  uint32_t old = mLength;
-  mContainer->SetEmbeddedLength(this, n, true);
-  mLength = n;
+  uint32_t old = length_;
+  container_->SetEmbeddedLength(this, n, true);
+  length_ = n;
   if (n < old) TrimBlocks(n);
 }
 
@@ -135,20 +135,20 @@ void FBL_EmbededFile::TrimBlocks(uint32_t n) {
 
 bool FBL_EmbededFile::ChangeId(FBL_FileId newId) {
   if (newId == 0 || !Exists()) return false;
-  FBL_FileId oldId = mId;
+  FBL_FileId oldId = id_;
   try {
     int32_t index = 0;
-    if (mContainer->FilesTable().FindEntry(newId, &index).id != 0) return false;
+    if (container_->FilesTable().FindEntry(newId, &index).id != 0) return false;
     Open();
-    mId = newId;
-    mEntry.id = newId;
-    mContainer->WriteEntry(mEntry, mEntryIndex);
-    mContainer->FilesTable().Flush();
+    id_ = newId;
+    entry_.id = newId;
+    container_->WriteEntry(entry_, entryIndex_);
+    container_->FilesTable().Flush();
     Close();
     return true;
   } catch (...) {
-    mId = oldId;
-    mEntry.id = oldId;
+    id_ = oldId;
+    entry_.id = oldId;
     try {
       Close();
     } catch (...) {
@@ -158,10 +158,10 @@ bool FBL_EmbededFile::ChangeId(FBL_FileId newId) {
 }
 
 void FBL_EmbededFile::MoveToTempFile() {
-  if (!mContainer->IsReadOnly() || !mContainer->Host()) return;
-  FBL_DataFile* temp = mContainer->Host()->TemporaryContainer();
-  if (!temp || temp == mContainer) return;
-  mContainer->EmbeddedFiles().Remove(this, true);
-  mContainer = temp;
-  mContainer->EmbeddedFiles().Add(this);
+  if (!container_->IsReadOnly() || !container_->Host()) return;
+  FBL_DataFile* temp = container_->Host()->TemporaryContainer();
+  if (!temp || temp == container_) return;
+  container_->EmbeddedFiles().Remove(this, true);
+  container_ = temp;
+  container_->EmbeddedFiles().Add(this);
 }

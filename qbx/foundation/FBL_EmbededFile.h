@@ -54,21 +54,21 @@ class FBL_EmbededFile : public FBL_File {
   // temporary container.
   void MoveToTempFile();
 
-  FBL_DataFile* Container() const { return mContainer; }
-  const FilesTableEntry& Entry() const { return mEntry; }
-  int32_t EntryIndex() const { return mEntryIndex; }
+  FBL_DataFile* Container() const { return container_; }
+  const FilesTableEntry& Entry() const { return entry_; }
+  int32_t EntryIndex() const { return entryIndex_; }
 
  protected:
   // Drops cache blocks past n after the file got shorter, telling holders.
   void TrimBlocks(uint32_t n);
-  void ForgetChainPosition() { mChainK = 0; mChainSegment = 0; }
+  void ForgetChainPosition() { chainK_ = 0; chainSegment_ = 0; }
 
-  FBL_FileId mId;
-  FBL_DataFile* mContainer;
-  FilesTableEntry mEntry;
-  int32_t mEntryIndex = -1;
-  uint32_t mChainK = 0;        // remembered chain position (k, segment)
-  uint32_t mChainSegment = 0;
+  FBL_FileId id_;
+  FBL_DataFile* container_;
+  FilesTableEntry entry_;
+  int32_t entryIndex_ = -1;
+  uint32_t chainK_ = 0;        // remembered chain position (k, segment)
+  uint32_t chainSegment_ = 0;
 
  private:
   friend class FBL_DataFile;

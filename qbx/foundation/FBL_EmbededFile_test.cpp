@@ -20,17 +20,17 @@ class EmbededFileTest : public StorageTest {
  protected:
   void SetUp() override {
     StorageTest::SetUp();
-    mPath = Path("c.qdb");
-    mData.reset(new FBL_DataFile(mPath.c_str(), nullptr));
-    mData->Create(1024, 0);
-    mData->Open();
+    path_ = Path("c.qdb");
+    data_.reset(new FBL_DataFile(path_.c_str(), nullptr));
+    data_->Create(1024, 0);
+    data_->Open();
   }
   void TearDown() override {
-    mData.reset();
+    data_.reset();
     StorageTest::TearDown();
   }
-  std::string mPath;
-  std::unique_ptr<FBL_DataFile> mData;
+  std::string path_;
+  std::unique_ptr<FBL_DataFile> data_;
 };
 
 std::vector<uint8_t> Pattern(size_t n, int seed) {
@@ -40,13 +40,13 @@ std::vector<uint8_t> Pattern(size_t n, int seed) {
 }
 
 TEST_F(EmbededFileTest, CreateOnAnExistingIdKeepsTheData) {
-  FBL_EmbededFile a(mData.get(), 4, kCol);
+  FBL_EmbededFile a(data_.get(), 4, kCol);
   a.Create();
   a.Open();
   a.Write("hello", 5);
   a.Flush();
   a.Close();
-  FBL_EmbededFile again(mData.get(), 4, kCol);
+  FBL_EmbededFile again(data_.get(), 4, kCol);
   EXPECT_TRUE(again.Exists());
   again.Create();
   again.Open();
@@ -55,11 +55,11 @@ TEST_F(EmbededFileTest, CreateOnAnExistingIdKeepsTheData) {
   again.Read(b, 5);
   EXPECT_STREQ(b, "hello");
   again.Close();
-  EXPECT_EQ(mData->Header().embeddedFiles, 2u);
+  EXPECT_EQ(data_->Header().embeddedFiles, 2u);
 }
 
 TEST_F(EmbededFileTest, OpeningAnUnknownIdLeavesItClosed) {
-  FBL_EmbededFile f(mData.get(), 99, kCol);
+  FBL_EmbededFile f(data_.get(), 99, kCol);
   f.Open();
   EXPECT_FALSE(f.IsOpen());
   EXPECT_EQ(f.Length(), 0u);
@@ -70,7 +70,7 @@ TEST_F(EmbededFileTest, OpeningAnUnknownIdLeavesItClosed) {
 
 TEST_F(EmbededFileTest, GrowingPastTheEndNeverShowsADeletedFilesBytes) {
   {
-    FBL_EmbededFile junk(mData.get(), 1, kCol);
+    FBL_EmbededFile junk(data_.get(), 1, kCol);
     junk.Create();
     junk.Open();
     std::vector<uint8_t> j(5000, 0xAA);
@@ -79,7 +79,7 @@ TEST_F(EmbededFileTest, GrowingPastTheEndNeverShowsADeletedFilesBytes) {
     junk.Close();
     junk.Delete();
   }
-  FBL_EmbededFile f(mData.get(), 2, kCol);
+  FBL_EmbededFile f(data_.get(), 2, kCol);
   f.Create();
   f.Open();
   f.SetPosition(4000);  // a gap over reused segments
@@ -107,7 +107,7 @@ TEST_F(EmbededFileTest, GrowingPastTheEndNeverShowsADeletedFilesBytes) {
 TEST_F(EmbededFileTest, LongWritePastTheEndLeavesAZeroGap) {
   const uint32_t kLong = FBL_Cache::kDirectMin + 8000;
   {
-    FBL_EmbededFile junk(mData.get(), 1, kCol);
+    FBL_EmbededFile junk(data_.get(), 1, kCol);
     junk.Create();
     junk.Open();
     std::vector<uint8_t> j(3 * kLong, 0xAA);
@@ -115,7 +115,7 @@ TEST_F(EmbededFileTest, LongWritePastTheEndLeavesAZeroGap) {
     junk.Close();
     junk.Delete();
   }
-  FBL_EmbededFile f(mData.get(), 2, kCol);
+  FBL_EmbededFile f(data_.get(), 2, kCol);
   f.Create();
   f.Open();
   std::vector<uint8_t> head = Pattern(100, 5), tail = Pattern(kLong, 9);
@@ -134,8 +134,8 @@ TEST_F(EmbededFileTest, LongWritePastTheEndLeavesAZeroGap) {
   check();
   f.Close();
   f.Flush();
-  mData->Flush();
-  FBL_EmbededFile g(mData.get(), 2, kCol);
+  data_->Flush();
+  FBL_EmbededFile g(data_.get(), 2, kCol);
   g.Open();
   std::fill(back.begin(), back.end(), 1);
   g.Read(back.data(), 2 * kLong);
@@ -144,7 +144,7 @@ TEST_F(EmbededFileTest, LongWritePastTheEndLeavesAZeroGap) {
 }
 
 TEST_F(EmbededFileTest, ReadBackAcrossSegmentsAndBlocks) {
-  FBL_EmbededFile f(mData.get(), 3, kCol);
+  FBL_EmbededFile f(data_.get(), 3, kCol);
   f.Create();
   f.Open();
   std::vector<uint8_t> data = Pattern(200000, 1);
@@ -152,9 +152,9 @@ TEST_F(EmbededFileTest, ReadBackAcrossSegmentsAndBlocks) {
   f.Write(data.data() + 100000, 100000);
   f.Close();
   f.Flush();
-  mData->Flush();
+  data_->Flush();
   {
-    FBL_EmbededFile g(mData.get(), 3, kCol);
+    FBL_EmbededFile g(data_.get(), 3, kCol);
     g.Open();
     std::vector<uint8_t> back(200000);
     g.SetPosition(0);
@@ -165,28 +165,28 @@ TEST_F(EmbededFileTest, ReadBackAcrossSegmentsAndBlocks) {
 }
 
 TEST_F(EmbededFileTest, DeleteForgetsTheEntryAndShortensTheTable) {
-  FBL_EmbededFile a(mData.get(), 1, kCol), b(mData.get(), 2, kCol);
+  FBL_EmbededFile a(data_.get(), 1, kCol), b(data_.get(), 2, kCol);
   a.Create();
   b.Create();
-  EXPECT_EQ(mData->FilesTable().Length(), 60u);
+  EXPECT_EQ(data_->FilesTable().Length(), 60u);
   b.Delete();
-  EXPECT_EQ(mData->FilesTable().Length(), 40u);
+  EXPECT_EQ(data_->FilesTable().Length(), 40u);
   EXPECT_FALSE(b.Exists());
   b.Open();  // its segments are free: nothing to open
   EXPECT_FALSE(b.IsOpen());
   EXPECT_EQ(b.Length(), 0u);
   // Deleting one in the middle clears its entry; the next file reuses it.
-  FBL_EmbededFile c(mData.get(), 3, kCol), d(mData.get(), 4, kCol);
+  FBL_EmbededFile c(data_.get(), 3, kCol), d(data_.get(), 4, kCol);
   c.Create();
   a.Delete();
-  EXPECT_EQ(mData->FilesTable().Length(), 60u);
+  EXPECT_EQ(data_->FilesTable().Length(), 60u);
   d.Create();
   EXPECT_EQ(d.EntryIndex(), 1);
-  EXPECT_EQ(mData->Header().embeddedFiles, 3u);
+  EXPECT_EQ(data_->Header().embeddedFiles, 3u);
 }
 
 TEST_F(EmbededFileTest, ChangeIdRenumbersUnlessTheIdIsTaken) {
-  FBL_EmbededFile a(mData.get(), 1, kCol), b(mData.get(), 2, kCol);
+  FBL_EmbededFile a(data_.get(), 1, kCol), b(data_.get(), 2, kCol);
   a.Create();
   b.Create();
   a.Open();
@@ -194,27 +194,27 @@ TEST_F(EmbededFileTest, ChangeIdRenumbersUnlessTheIdIsTaken) {
   a.Close();
   EXPECT_FALSE(a.ChangeId(b.GetId()));
   EXPECT_EQ(a.GetId(), FBL_MakeFileId(1, kCol));
-  FBL_EmbededFile ghost(mData.get(), 7, kCol);
+  FBL_EmbededFile ghost(data_.get(), 7, kCol);
   EXPECT_FALSE(ghost.ChangeId(FBL_MakeFileId(8, kCol)));
   EXPECT_TRUE(a.ChangeId(FBL_MakeFileId(5, FBL_FileIdHighHalf(3, 4))));
   a.Flush();
-  FBL_EmbededFile renamed(mData.get(), 5, FBL_FileIdHighHalf(3, 4));
+  FBL_EmbededFile renamed(data_.get(), 5, FBL_FileIdHighHalf(3, 4));
   renamed.Open();
   ASSERT_TRUE(renamed.IsOpen());
   EXPECT_EQ(renamed.Length(), 3u);
-  FBL_EmbededFile old(mData.get(), 1, kCol);
+  FBL_EmbededFile old(data_.get(), 1, kCol);
   EXPECT_FALSE(old.Exists());
 }
 
 TEST_F(EmbededFileTest, DumpFilesTableText) {
-  FBL_EmbededFile t(mData.get(), 12, FBL_FileIdHighHalf(3, 0));
-  FBL_EmbededFile n(mData.get(), 12, FBL_FileIdHighHalf(10, 3));
-  FBL_EmbededFile x(mData.get(), 2, FBL_FileIdHighHalf(12, 1));
-  FBL_EmbededFile s(mData.get(), 0, FBL_FileIdHighHalf(2, 0));
-  FBL_EmbededFile k(mData.get(), 4, FBL_FileIdHighHalf(-2, 0));
+  FBL_EmbededFile t(data_.get(), 12, FBL_FileIdHighHalf(3, 0));
+  FBL_EmbededFile n(data_.get(), 12, FBL_FileIdHighHalf(10, 3));
+  FBL_EmbededFile x(data_.get(), 2, FBL_FileIdHighHalf(12, 1));
+  FBL_EmbededFile s(data_.get(), 0, FBL_FileIdHighHalf(2, 0));
+  FBL_EmbededFile k(data_.get(), 4, FBL_FileIdHighHalf(-2, 0));
   for (FBL_EmbededFile* f : {&t, &n, &x, &s, &k}) f->Create();
   std::string out = Path("dump.txt");
-  mData->FilesTable().DumpFilesTable(out.c_str());
+  data_->FilesTable().DumpFilesTable(out.c_str());
   std::vector<uint8_t> b = ReadAll(out);
   EXPECT_EQ(std::string(b.begin(), b.end()),
             "Files Table        0\t0\n"
@@ -226,7 +226,7 @@ TEST_F(EmbededFileTest, DumpFilesTableText) {
 }
 
 TEST_F(EmbededFileTest, ShorterLengthDropsCachedBytesPastTheEnd) {
-  FBL_EmbededFile f(mData.get(), 1, kCol);
+  FBL_EmbededFile f(data_.get(), 1, kCol);
   f.Create();
   f.Open();
   std::vector<uint8_t> data = Pattern(6000, 2);
@@ -237,8 +237,8 @@ TEST_F(EmbededFileTest, ShorterLengthDropsCachedBytesPastTheEnd) {
   EXPECT_EQ(f.Entry().length, 1500u);
   EXPECT_EQ(f.Entry().segmentCount, 2u);
   f.Close();
-  mData->Flush();
-  EXPECT_EQ(mData->Length(), 1024u + 4 * 1024);
+  data_->Flush();
+  EXPECT_EQ(data_->Length(), 1024u + 4 * 1024);
 }
 
 }  // namespace
@@ -249,18 +249,18 @@ namespace {
 // first demand.
 class TempHost : public FBL_DataFileHost {
  public:
-  explicit TempHost(std::string path) : mPath(std::move(path)) {}
+  explicit TempHost(std::string path) : path_(std::move(path)) {}
   bool DataTransform() const override { return false; }
   FBL_DataFile* TemporaryContainer() override {
-    if (!mTemp) {
-      mTemp.reset(new FBL_DataFile(mPath.c_str(), this));
-      mTemp->Create(32768, 0);
-      mTemp->Open();
+    if (!temp_) {
+      temp_.reset(new FBL_DataFile(path_.c_str(), this));
+      temp_->Create(32768, 0);
+      temp_->Open();
     }
-    return mTemp.get();
+    return temp_.get();
   }
-  std::string mPath;
-  std::unique_ptr<FBL_DataFile> mTemp;
+  std::string path_;
+  std::unique_ptr<FBL_DataFile> temp_;
 };
 
 class ReadOnlyContainerTest : public StorageTest {};
@@ -287,7 +287,7 @@ TEST_F(ReadOnlyContainerTest, FilesMoveToTheTemporaryContainerAndDeleteDoesNothi
     os::SetWriteRefusedForTest(false);  // the temporary folder is writable
     FBL_EmbededFile index(&d, 2, FBL_FileIdHighHalf(5, 1));
     index.MoveToTempFile();
-    EXPECT_EQ(index.Container(), host.mTemp.get());
+    EXPECT_EQ(index.Container(), host.temp_.get());
     EXPECT_EQ(d.EmbeddedFiles().Find(&index), 0u);
     index.Create();
     index.Open();
@@ -297,7 +297,7 @@ TEST_F(ReadOnlyContainerTest, FilesMoveToTheTemporaryContainerAndDeleteDoesNothi
     index.Close();
     d.Close();
   }
-  host.mTemp.reset();
+  host.temp_.reset();
 }
 
 }  // namespace

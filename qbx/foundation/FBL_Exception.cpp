@@ -9,6 +9,6 @@ char gMessage[256];
 }  // namespace
 
 xFBL_BaseException::xFBL_BaseException(uint32_t code, const char* text)
-    : mCode(code), mMessage(gMessage) {
+    : code_(code), message_(gMessage) {
   if (text) std::strncpy(gMessage, text, sizeof gMessage - 1);
 }

@@ -56,13 +56,13 @@ class xFBL_BaseException {
   explicit xFBL_BaseException(uint32_t code, const char* text = nullptr);
 
   // The code, as the signed 32-bit number callers compare and map.
-  int32_t GetCode() const { return static_cast<int32_t>(mCode); }
+  int32_t GetCode() const { return static_cast<int32_t>(code_); }
   // The shared message buffer (never null; empty when nothing was set).
-  const char* GetText() const { return mMessage; }
+  const char* GetText() const { return message_; }
 
  private:
-  uint32_t mCode;
-  char* mMessage;
+  uint32_t code_;
+  char* message_;
 };
 
 class xFBL_Exception : public xFBL_BaseException {
@@ -126,11 +126,11 @@ FBL_DECLARE_EXCEPTION(xOBL_ExpectedFieldNotFound, xOBL_BaseObjectError,
 class xOBL_ParserError : public xOBL_Exception {
  public:
   explicit xOBL_ParserError(uint32_t code, uint32_t position = 0)
-      : xOBL_Exception(code), mPosition(position) {}
-  uint32_t GetPosition() const { return mPosition; }
+      : xOBL_Exception(code), position_(position) {}
+  uint32_t GetPosition() const { return position_; }
 
  private:
-  uint32_t mPosition;
+  uint32_t position_;
 };
 FBL_DECLARE_EXCEPTION_FAMILY(xOBL_RelationError, xOBL_Exception)
 FBL_DECLARE_EXCEPTION(xOBL_RelationIsNotEmpty, xOBL_RelationError,

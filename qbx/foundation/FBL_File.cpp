@@ -18,13 +18,13 @@ FBL_File::FBL_File() = default;
 FBL_File::~FBL_File() { DropBlocks(); }
 
 void FBL_File::DropBlocks() {
-  if (gFBL_Cache && mFirstBlock) gFBL_Cache->DropFilePages(this);
-  mCurrentBlock = nullptr;
+  if (gFBL_Cache && firstBlock_) gFBL_Cache->DropFilePages(this);
+  currentBlock_ = nullptr;
 }
 
 void FBL_File::Delete() { DropBlocks(); }
 
-bool FBL_File::IsOpen() { return mOpenCount > 0; }
+bool FBL_File::IsOpen() { return openCount_ > 0; }
 
 bool FBL_File::IsEmpty() { return Length() == 0; }
 
@@ -33,50 +33,50 @@ void FBL_File::Flush() {
 }
 
 void FBL_File::ResetFields() {
-  mLength = 0;
-  mPosition = 0;
-  mOpenCount = 0;
-  mFirstBlock = mLastBlock = mCurrentBlock = nullptr;
-  mBlockCount = 0;
-  mWriteMissSize = 0xFFFFFFFFu;
-  mWriteThrough = 0;
-  mScanBegin = mScanEnd = 0;
-  mCacheLimit = 0;
+  length_ = 0;
+  position_ = 0;
+  openCount_ = 0;
+  firstBlock_ = lastBlock_ = currentBlock_ = nullptr;
+  blockCount_ = 0;
+  writeMissSize_ = 0xFFFFFFFFu;
+  writeThrough_ = 0;
+  scanBegin_ = scanEnd_ = 0;
+  cacheLimit_ = 0;
 }
 
 // The new position is taken from the one the call started at: making room
 // in the cache may write other files back, and a files table written back
 // meanwhile moves its own position.
 uint32_t FBL_File::Read(void* buffer, uint32_t count) {
-  uint32_t at = mPosition;
+  uint32_t at = position_;
   uint32_t got = Cache().ReadCached(this, at, count, buffer);
   if (got < count) {
-    mPosition = at;
+    position_ = at;
     throw kShortRead;
   }
-  mPosition = at + count;
+  position_ = at + count;
   return count;
 }
 
 uint32_t FBL_File::ReadUntil(void* buffer, uint32_t count, uint8_t stopByte) {
-  uint32_t at = mPosition;
+  uint32_t at = position_;
   uint32_t got = Cache().ReadCached(this, at, count, buffer, stopByte);
-  mPosition = at + got;
+  position_ = at + got;
   return got;
 }
 
 uint32_t FBL_File::Write(const void* source, uint32_t count) {
-  uint32_t at = mPosition;
+  uint32_t at = position_;
   uint32_t put = Cache().WriteCached(this, at, count, source);
-  mPosition = at + count;
-  if (mPosition > Length()) mLength = mPosition;
+  position_ = at + count;
+  if (position_ > Length()) length_ = position_;
   return put;
 }
 
 void FBL_File::ZeroFill(uint32_t offset, uint32_t count) {
-  if (mLength == 0 || offset > mLength) return;
+  if (length_ == 0 || offset > length_) return;
   FBL_Cache& cache = Cache();
-  uint32_t end = (count == 0 || count > mLength - offset) ? mLength : offset + count;
+  uint32_t end = (count == 0 || count > length_ - offset) ? length_ : offset + count;
   while (offset < end) {
     FBL_CacheBlock* b = *cache.GetPage(this, offset, end - offset, true);
     uint32_t start = offset - b->Offset();
@@ -93,15 +93,15 @@ void FBL_File::ZeroFill(uint32_t offset, uint32_t count) {
 }
 
 void FBL_File::SetReadAhead(uint32_t begin, uint32_t end) {
-  mScanBegin = begin;
-  mScanEnd = end;
+  scanBegin_ = begin;
+  scanEnd_ = end;
 }
 
 void FBL_File::SetCacheLimit(uint32_t size) {
-  mCacheLimit = gFBL_Cache ? std::min(size, gFBL_Cache->UsableSize()) : size;
+  cacheLimit_ = gFBL_Cache ? std::min(size, gFBL_Cache->UsableSize()) : size;
 }
 
 void FBL_File::SetWriteThrough(bool on) {
-  if (!mWriteThrough && on && gFBL_Cache) gFBL_Cache->FlushFile(this);
-  mWriteThrough = on ? 1 : 0;
+  if (!writeThrough_ && on && gFBL_Cache) gFBL_Cache->FlushFile(this);
+  writeThrough_ = on ? 1 : 0;
 }

@@ -51,31 +51,31 @@ class FBL_File : public FBL_BlockLocker {
   void SetCacheLimit(uint32_t size);
   void SetWriteThrough(bool on);
 
-  uint32_t GetPosition() const { return mPosition; }
-  void SetPosition(uint32_t p) { mPosition = p; }
-  uint32_t OpenCount() const { return mOpenCount; }
-  uint32_t BlockCount() const { return mBlockCount; }
-  FBL_CacheHandle FirstBlock() const { return mFirstBlock; }
-  FBL_CacheHandle LastBlock() const { return mLastBlock; }
-  bool IsWriteThrough() const { return mWriteThrough != 0; }
-  uint32_t WriteMissSize() const { return mWriteMissSize; }
+  uint32_t GetPosition() const { return position_; }
+  void SetPosition(uint32_t p) { position_ = p; }
+  uint32_t OpenCount() const { return openCount_; }
+  uint32_t BlockCount() const { return blockCount_; }
+  FBL_CacheHandle FirstBlock() const { return firstBlock_; }
+  FBL_CacheHandle LastBlock() const { return lastBlock_; }
+  bool IsWriteThrough() const { return writeThrough_ != 0; }
+  uint32_t WriteMissSize() const { return writeMissSize_; }
 
  protected:
   // Drops the file's cache blocks (no write-back).
   void DropBlocks();
 
-  uint32_t mLength = 0;
-  uint32_t mPosition = 0;
-  uint32_t mOpenCount = 0;
-  FBL_CacheHandle mFirstBlock = nullptr;
-  FBL_CacheHandle mLastBlock = nullptr;
-  FBL_CacheHandle mCurrentBlock = nullptr;
-  uint32_t mBlockCount = 0;
-  uint32_t mWriteMissSize = 0xFFFFFFFFu;
-  uint8_t mWriteThrough = 0;
-  uint32_t mScanBegin = 0;
-  uint32_t mScanEnd = 0;
-  uint32_t mCacheLimit = 0;
+  uint32_t length_ = 0;
+  uint32_t position_ = 0;
+  uint32_t openCount_ = 0;
+  FBL_CacheHandle firstBlock_ = nullptr;
+  FBL_CacheHandle lastBlock_ = nullptr;
+  FBL_CacheHandle currentBlock_ = nullptr;
+  uint32_t blockCount_ = 0;
+  uint32_t writeMissSize_ = 0xFFFFFFFFu;
+  uint8_t writeThrough_ = 0;
+  uint32_t scanBegin_ = 0;
+  uint32_t scanEnd_ = 0;
+  uint32_t cacheLimit_ = 0;
 
  private:
   friend class FBL_Cache;

@@ -18,7 +18,7 @@ FBL_FileStream::FBL_FileStream(FBL_DataFile* container, uint32_t idNumber,
 
 FBL_FileStream::~FBL_FileStream() = default;
 
-bool FBL_FileStream::Swapped() const { return mContainer->Swapped(); }
+bool FBL_FileStream::Swapped() const { return container_->Swapped(); }
 
 void FBL_FileStream::WriteU8(uint8_t v) { Write(&v, 1); }
 
@@ -61,7 +61,7 @@ uint32_t FBL_FileStream::WriteString(const char* text) {
 
 uint32_t FBL_FileStream::ReadString(char* buffer, uint32_t bufferSize) {
   uint32_t n = ReadU32();
-  uint32_t left = Length() > mPosition ? Length() - mPosition : 0;
+  uint32_t left = Length() > position_ ? Length() - position_ : 0;
   // A stored length must fit both the rest of the file and the caller's
   // buffer with its NUL; nothing of the text is read otherwise.
   if (n > left || bufferSize == 0 || n > bufferSize - 1)

@@ -51,58 +51,58 @@ class FileStreamTest : public StorageTest, public ::testing::WithParamInterface<
  protected:
   void SetUp() override {
     StorageTest::SetUp();
-    mPath = Path("s.qdb");
-    mData.reset(new FBL_DataFile(mPath.c_str(), nullptr));
+    path_ = Path("s.qdb");
+    data_.reset(new FBL_DataFile(path_.c_str(), nullptr));
     if (GetParam()) {
-      WriteAll(mPath, ForeignContainer());
+      WriteAll(path_, ForeignContainer());
     } else {
-      mData->Create(1024, 0);
+      data_->Create(1024, 0);
     }
-    mData->Open();
-    ASSERT_EQ(mData->Swapped(), GetParam());
-    mStream.reset(new FBL_FileStream(mData.get(), 1, kDomain));
-    mStream->Create();
-    mStream->Open();
+    data_->Open();
+    ASSERT_EQ(data_->Swapped(), GetParam());
+    stream_.reset(new FBL_FileStream(data_.get(), 1, kDomain));
+    stream_->Create();
+    stream_->Open();
   }
   void TearDown() override {
-    mStream.reset();
-    mData.reset();
+    stream_.reset();
+    data_.reset();
     StorageTest::TearDown();
   }
   // The stream's bytes as stored in the container.
   std::vector<uint8_t> Stored() {
-    mStream->Flush();
-    uint32_t n = mStream->Length();
+    stream_->Flush();
+    uint32_t n = stream_->Length();
     std::vector<uint8_t> b(n);
-    mStream->RawRead(b.data(), 0, n);
+    stream_->RawRead(b.data(), 0, n);
     return b;
   }
-  std::string mPath;
-  std::unique_ptr<FBL_DataFile> mData;
-  std::unique_ptr<FBL_FileStream> mStream;
+  std::string path_;
+  std::unique_ptr<FBL_DataFile> data_;
+  std::unique_ptr<FBL_FileStream> stream_;
 };
 
 TEST_P(FileStreamTest, TextStringEncodingFollowsTheContainerOrder) {
-  EXPECT_EQ(mStream->WriteString("abc"), 7u);
-  EXPECT_EQ(mStream->WriteString(""), 4u);
+  EXPECT_EQ(stream_->WriteString("abc"), 7u);
+  EXPECT_EQ(stream_->WriteString(""), 4u);
   std::vector<uint8_t> b = Stored();
   std::vector<uint8_t> want = GetParam()
       ? std::vector<uint8_t>{0, 0, 0, 3, 'a', 'b', 'c', 0, 0, 0, 0}
       : std::vector<uint8_t>{3, 0, 0, 0, 'a', 'b', 'c', 0, 0, 0, 0};
   EXPECT_EQ(b, want);
-  mStream->SetPosition(0);
+  stream_->SetPosition(0);
   char buf[256];
-  EXPECT_EQ(mStream->ReadString(buf), 7u);
+  EXPECT_EQ(stream_->ReadString(buf), 7u);
   EXPECT_STREQ(buf, "abc");
-  EXPECT_EQ(mStream->ReadString(buf), 4u);
+  EXPECT_EQ(stream_->ReadString(buf), 4u);
   EXPECT_STREQ(buf, "");
 }
 
 TEST_P(FileStreamTest, IntegersSwapFloatsNever) {
-  mStream->WriteU16(0x0102);
-  mStream->WriteU32(0x03040506);
+  stream_->WriteU16(0x0102);
+  stream_->WriteU32(0x03040506);
   double d = 1.5;
-  mStream->WriteDouble(d);
+  stream_->WriteDouble(d);
   std::vector<uint8_t> b = Stored();
   ASSERT_EQ(b.size(), 14u);
   if (GetParam()) {
@@ -113,44 +113,44 @@ TEST_P(FileStreamTest, IntegersSwapFloatsNever) {
     EXPECT_EQ(b[2], 6);
   }
   EXPECT_EQ(0, std::memcmp(b.data() + 6, &d, 8));  // machine order either way
-  mStream->SetPosition(0);
-  EXPECT_EQ(mStream->ReadU16(), 0x0102);
-  EXPECT_EQ(mStream->ReadU32(), 0x03040506u);
+  stream_->SetPosition(0);
+  EXPECT_EQ(stream_->ReadU16(), 0x0102);
+  EXPECT_EQ(stream_->ReadU32(), 0x03040506u);
   double back = 0;
-  mStream->ReadDouble(&back);
+  stream_->ReadDouble(&back);
   EXPECT_EQ(back, 1.5);
 }
 
 TEST_P(FileStreamTest, LengthsBeyondTheFileOrTheBufferAreRejectedBeforeTheText) {
   // Stored length 10 with only 3 bytes after it.
-  mStream->WriteU32(10);
-  mStream->Write("xyz", 3);
-  mStream->SetPosition(0);
+  stream_->WriteU32(10);
+  stream_->Write("xyz", 3);
+  stream_->SetPosition(0);
   char buf[256];
   std::memset(buf, '#', sizeof buf);
-  EXPECT_EQ(CodeOf([&] { mStream->ReadString(buf); }), 307);
-  EXPECT_EQ(mStream->GetPosition(), 4u);
+  EXPECT_EQ(CodeOf([&] { stream_->ReadString(buf); }), 307);
+  EXPECT_EQ(stream_->GetPosition(), 4u);
   EXPECT_EQ(buf[0], '#');
 
   // 300 bytes are in the file but cannot fit a name buffer of 256.
-  mStream->SetPosition(0);
-  mStream->SetLength(0);
+  stream_->SetPosition(0);
+  stream_->SetLength(0);
   std::string longText(300, 'n');
-  mStream->WriteString(longText.c_str());
-  mStream->SetPosition(0);
-  EXPECT_EQ(CodeOf([&] { mStream->ReadString(buf); }), 307);
+  stream_->WriteString(longText.c_str());
+  stream_->SetPosition(0);
+  EXPECT_EQ(CodeOf([&] { stream_->ReadString(buf); }), 307);
   EXPECT_EQ(buf[0], '#');
-  mStream->SetPosition(0);
+  stream_->SetPosition(0);
   std::vector<char> big(301);
-  EXPECT_EQ(mStream->ReadString(big.data(), 301), 304u);
+  EXPECT_EQ(stream_->ReadString(big.data(), 301), 304u);
 
   // A short fixed-size read is the plain -39.
-  mStream->SetPosition(mStream->Length() - 2);
-  EXPECT_EQ(CodeOf([&] { mStream->ReadU32(); }), -39);
+  stream_->SetPosition(stream_->Length() - 2);
+  EXPECT_EQ(CodeOf([&] { stream_->ReadU32(); }), -39);
 }
 
 TEST_P(FileStreamTest, DescriptionFileRoundTrip) {
-  FBL_FileStream* s = new FBL_FileStream(mData.get(), 2, FBL_FileIdHighHalf(9, 0));
+  FBL_FileStream* s = new FBL_FileStream(data_.get(), 2, FBL_FileIdHighHalf(9, 0));
   s->Create();
   s->Open();
   {

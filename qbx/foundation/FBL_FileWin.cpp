@@ -2,7 +2,7 @@
 
 #include "qbx/foundation/FBL_Exception.h"
 
-FBL_FileWin::FBL_FileWin(const char* path) : mPath(path) {}
+FBL_FileWin::FBL_FileWin(const char* path) : path_(path) {}
 
 FBL_FileWin::~FBL_FileWin() {
   try {
@@ -15,53 +15,53 @@ FBL_FileWin::~FBL_FileWin() {
 }
 
 void FBL_FileWin::CloseHandleQuietly() {
-  if (mHandle != os::kNoFile) {
-    os::FileClose(mHandle);
-    mHandle = os::kNoFile;
+  if (handle_ != os::kNoFile) {
+    os::FileClose(handle_);
+    handle_ = os::kNoFile;
   }
-  mOpenCount = 0;
+  openCount_ = 0;
 }
 
 void FBL_FileWin::ThrowSystem(uint32_t err) {
-  throw xFBL_Exception(err, mPath.c_str());
+  throw xFBL_Exception(err, path_.c_str());
 }
 
 void FBL_FileWin::Create() {
   ResetFields();
   if (Exists()) Delete();
   os::FileHandle h;
-  if (uint32_t err = os::FileCreate(mPath.c_str(), &h)) ThrowSystem(err);
-  mHandle = h;
-  mReadOnly = 0;
-  mOpenCount = 1;
-  mLength = 0;
+  if (uint32_t err = os::FileCreate(path_.c_str(), &h)) ThrowSystem(err);
+  handle_ = h;
+  readOnly_ = 0;
+  openCount_ = 1;
+  length_ = 0;
   Close();
 }
 
-bool FBL_FileWin::Exists() { return os::FileExists(mPath.c_str()); }
+bool FBL_FileWin::Exists() { return os::FileExists(path_.c_str()); }
 
-bool FBL_FileWin::IsReadOnly() { return mReadOnly != 0; }
+bool FBL_FileWin::IsReadOnly() { return readOnly_ != 0; }
 
-FBL_String FBL_FileWin::Name() { return mPath; }
+FBL_String FBL_FileWin::Name() { return path_; }
 
 void FBL_FileWin::Open() {
-  if (mOpenCount > 0) {
-    ++mOpenCount;
+  if (openCount_ > 0) {
+    ++openCount_;
     return;
   }
-  mReadOnly = 0;
+  readOnly_ = 0;
   os::FileHandle h;
-  uint32_t err = os::FileOpen(mPath.c_str(), false, &h);
+  uint32_t err = os::FileOpen(path_.c_str(), false, &h);
   if (err == os::kErrAccessDenied) {
-    if (uint32_t e2 = os::FileOpen(mPath.c_str(), true, &h)) ThrowSystem(e2);
-    mReadOnly = 1;
+    if (uint32_t e2 = os::FileOpen(path_.c_str(), true, &h)) ThrowSystem(e2);
+    readOnly_ = 1;
   } else if (err) {
     ThrowSystem(err);
   }
-  mHandle = h;
+  handle_ = h;
   uint64_t end = 0;
   try {
-    if (!mReadOnly) {
+    if (!readOnly_) {
       // Probe: rewrite the first byte unchanged; media that refuse writes
       // make the file read only. An empty file is left empty.
       uint8_t first;
@@ -73,7 +73,7 @@ void FBL_FileWin::Open() {
         if ((err = os::FileSeek(h, 0, 0, nullptr)) != 0) ThrowSystem(err);
         err = os::FileWrite(h, &first, 1, &put);
         if (err == os::kErrAccessDenied || err == os::kErrWriteProtect)
-          mReadOnly = 1;
+          readOnly_ = 1;
         else if (err)
           ThrowSystem(err);
       }
@@ -82,29 +82,29 @@ void FBL_FileWin::Open() {
     if ((err = os::FileSeek(h, 0, 0, nullptr)) != 0) ThrowSystem(err);
   } catch (...) {
     os::FileClose(h);
-    mHandle = os::kNoFile;
+    handle_ = os::kNoFile;
     throw;
   }
-  mLength = static_cast<uint32_t>(end);
-  mPosition = 0;
-  mOpenCount = 1;
+  length_ = static_cast<uint32_t>(end);
+  position_ = 0;
+  openCount_ = 1;
 }
 
 void FBL_FileWin::Close() {
-  if (mOpenCount == 0) return;
-  if (mOpenCount == 1) {
-    if (mWriteThrough) Flush();
-    if (mHandle != os::kNoFile) {
-      if (uint32_t err = os::FileClose(mHandle)) ThrowSystem(err);
-      mHandle = os::kNoFile;
+  if (openCount_ == 0) return;
+  if (openCount_ == 1) {
+    if (writeThrough_) Flush();
+    if (handle_ != os::kNoFile) {
+      if (uint32_t err = os::FileClose(handle_)) ThrowSystem(err);
+      handle_ = os::kNoFile;
     }
   }
-  --mOpenCount;
+  --openCount_;
 }
 
 uint32_t FBL_FileWin::Seek(uint32_t offset, int origin) {
   uint64_t pos = 0;
-  if (uint32_t err = os::FileSeek(mHandle, origin == 0 ? int64_t(offset) : int64_t(int32_t(offset)),
+  if (uint32_t err = os::FileSeek(handle_, origin == 0 ? int64_t(offset) : int64_t(int32_t(offset)),
                                   origin, &pos))
     ThrowSystem(err);
   return static_cast<uint32_t>(pos);
@@ -113,43 +113,43 @@ uint32_t FBL_FileWin::Seek(uint32_t offset, int origin) {
 // Seek and transfer in one positional call where the system has one.
 uint32_t FBL_FileWin::RawRead(void* buffer, uint32_t offset, uint32_t count) {
   uint32_t got = 0;
-  if (uint32_t err = os::FileReadAt(mHandle, offset, buffer, count, &got)) ThrowSystem(err);
+  if (uint32_t err = os::FileReadAt(handle_, offset, buffer, count, &got)) ThrowSystem(err);
   return got;
 }
 
 uint32_t FBL_FileWin::RawWrite(const void* buffer, uint32_t offset, uint32_t count) {
-  if (mLength < offset + count) SetLength(offset + count);
+  if (length_ < offset + count) SetLength(offset + count);
   uint32_t put = 0;
-  if (uint32_t err = os::FileWriteAt(mHandle, offset, buffer, count, &put)) ThrowSystem(err);
+  if (uint32_t err = os::FileWriteAt(handle_, offset, buffer, count, &put)) ThrowSystem(err);
   return put;
 }
 
 void FBL_FileWin::SetLength(uint32_t n) {
   Seek(n, 0);
-  if (uint32_t err = os::FileSetEnd(mHandle)) ThrowSystem(err);
-  uint32_t old = mLength;
-  mLength = n;
+  if (uint32_t err = os::FileSetEnd(handle_)) ThrowSystem(err);
+  uint32_t old = length_;
+  length_ = n;
   if (n < old && gFBL_Cache) gFBL_Cache->TrimFile(this, n, false);
 }
 
 uint32_t FBL_FileWin::Length() {
-  if (mOpenCount > 0) return mLength;
-  return static_cast<uint32_t>(os::FileSizeOfPath(mPath.c_str()));
+  if (openCount_ > 0) return length_;
+  return static_cast<uint32_t>(os::FileSizeOfPath(path_.c_str()));
 }
 
 void FBL_FileWin::Flush() {
   FBL_File::Flush();
-  if (mHandle != os::kNoFile) {
-    if (uint32_t err = os::FileFlush(mHandle)) ThrowSystem(err);
+  if (handle_ != os::kNoFile) {
+    if (uint32_t err = os::FileFlush(handle_)) ThrowSystem(err);
   }
 }
 
 void FBL_FileWin::Delete() {
-  if (uint32_t err = os::FileDelete(mPath.c_str())) ThrowSystem(err);
+  if (uint32_t err = os::FileDelete(path_.c_str())) ThrowSystem(err);
   DropBlocks();
 }
 
 void FBL_FileWin::Rename(const char* newPath) {
-  if (uint32_t err = os::FileRename(mPath.c_str(), newPath)) ThrowSystem(err);
-  mPath = newPath;
+  if (uint32_t err = os::FileRename(path_.c_str(), newPath)) ThrowSystem(err);
+  path_ = newPath;
 }

@@ -43,7 +43,7 @@ class FBL_FileWin : public FBL_File {
   void ThrowSystem(uint32_t err);
   void CloseHandleQuietly();
 
-  FBL_String mPath;
-  os::FileHandle mHandle = os::kNoFile;
-  uint8_t mReadOnly = 0;
+  FBL_String path_;
+  os::FileHandle handle_ = os::kNoFile;
+  uint8_t readOnly_ = 0;
 };

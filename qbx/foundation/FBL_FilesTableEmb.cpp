@@ -20,69 +20,69 @@
 
 FBL_FilesTableEmb::FBL_FilesTableEmb(FBL_DataFile* container)
     : FBL_EmbededFile(container, 0, FBL_FileIdHighHalf(1, 0)) {
-  mEntryIndex = 0;
-  mEntry.id = mId;
+  entryIndex_ = 0;
+  entry_.id = id_;
   // A write miss loads one kilobyte of the table, not a large block.
-  mWriteMissSize = 1024;
+  writeMissSize_ = 1024;
 }
 
 FBL_FilesTableEmb::~FBL_FilesTableEmb() = default;
 
 void FBL_FilesTableEmb::Attach(const FilesTableEntry& own) {
-  mEntry = own;
-  mEntry.id = mId;
-  mEntryIndex = 0;
-  mOpenCount = 1;
-  mPosition = 0;
-  mLength = own.length;
+  entry_ = own;
+  entry_.id = id_;
+  entryIndex_ = 0;
+  openCount_ = 1;
+  position_ = 0;
+  length_ = own.length;
   ForgetChainPosition();
 }
 
 void FBL_FilesTableEmb::ForgetEntry() {
-  mEntry = FilesTableEntry();
-  mEntry.id = mId;
-  mOpenCount = 0;
-  mPosition = 0;
-  mLength = 0;
+  entry_ = FilesTableEntry();
+  entry_.id = id_;
+  openCount_ = 0;
+  position_ = 0;
+  length_ = 0;
   ForgetChainPosition();
 }
 
 uint32_t FBL_FilesTableEmb::RawWrite(const void* buffer, uint32_t offset, uint32_t count) {
-  if (offset + count > mLength) SetLength(offset + count);
-  return mContainer->WriteEmbedded(this, buffer, offset, count);
+  if (offset + count > length_) SetLength(offset + count);
+  return container_->WriteEmbedded(this, buffer, offset, count);
 }
 
 void FBL_FilesTableEmb::Flush() {
   // Writing the table back may grow it, which rewrites its own entry 0
   // through the cache; write back until nothing changes. A flush reached
   // from inside this one leaves the work to the outer loop.
-  if (mFlushing || !gFBL_Cache) return;
-  mFlushing = true;
+  if (flushing_ || !gFBL_Cache) return;
+  flushing_ = true;
   try {
     for (int round = 0; round < 4; ++round) {
-      uint32_t before = mEntry.length;
+      uint32_t before = entry_.length;
       gFBL_Cache->FlushFile(this);
-      if (mEntry.length == before) break;
-      mContainer->WriteEntry(mEntry, 0);
+      if (entry_.length == before) break;
+      container_->WriteEntry(entry_, 0);
     }
   } catch (...) {
-    mFlushing = false;
+    flushing_ = false;
     throw;
   }
-  mFlushing = false;
+  flushing_ = false;
 }
 
 void FBL_FilesTableEmb::ReadEntry(int32_t i, FilesTableEntry* entry) {
   if (i < 0) return;
   uint8_t b[20];
-  mPosition = static_cast<uint32_t>(i) * kEntrySize;
+  position_ = static_cast<uint32_t>(i) * kEntrySize;
   Read(b, kEntrySize);
-  *entry = FBL_DecodeEntry(b, mContainer->Swapped());
+  *entry = FBL_DecodeEntry(b, container_->Swapped());
 }
 
 FilesTableEntry FBL_FilesTableEmb::FindEntry(FBL_FileId id, int32_t* index) {
   uint32_t live = 0;
-  uint32_t count = mContainer->Header().embeddedFiles;
+  uint32_t count = container_->Header().embeddedFiles;
   for (int32_t i = 0; live < count && (static_cast<uint32_t>(i) + 1) * kEntrySize <= Length();
        ++i) {
     FilesTableEntry e;
@@ -99,7 +99,7 @@ FilesTableEntry FBL_FilesTableEmb::FindEntry(FBL_FileId id, int32_t* index) {
 }
 
 int32_t FBL_FilesTableEmb::FindFreeSlot() {
-  uint32_t count = mContainer->Header().embeddedFiles;
+  uint32_t count = container_->Header().embeddedFiles;
   for (uint32_t i = 0; i < count; ++i) {
     if ((i + 1) * kEntrySize > Length()) return static_cast<int32_t>(i);
     FilesTableEntry e;
@@ -135,7 +135,7 @@ const char* ListingText(int16_t kind) {
 void FBL_FilesTableEmb::DumpFilesTable(const char* path) {
   std::string text;
   uint32_t live = 0;
-  uint32_t count = mContainer->Header().embeddedFiles;
+  uint32_t count = container_->Header().embeddedFiles;
   for (int32_t i = 0; live < count && (static_cast<uint32_t>(i) + 1) * kEntrySize <= Length();
        ++i) {
     FilesTableEntry e;

@@ -40,7 +40,7 @@ class FBL_FilesTableEmb : public FBL_EmbededFile {
   void DumpFilesTable(const char* path);
 
  private:
-  bool mFlushing = false;
+  bool flushing_ = false;
   friend class FBL_DataFile;
 };
 

@@ -37,24 +37,24 @@ void RequestStop(FBL_Task* task) {
 bool FBL_SumFormula::Visit(uint32_t, const void* value, bool isNull) {
   if (isNull) return false;
   double v;
-  if (ToDouble(mType, value, v)) mSum += v;
+  if (ToDouble(type_, value, v)) sum_ += v;
   return true;
 }
 
 bool FBL_MaxFormula::Visit(uint32_t, const void* value, bool isNull) {
   if (isNull) return false;
   double v;
-  if (!ToDouble(mType, value, v)) return true;
-  if (mFirst) {
-    mMax = v;
-    mFirst = false;
-  } else if (mType == 2) {
+  if (!ToDouble(type_, value, v)) return true;
+  if (first_) {
+    max_ = v;
+    first_ = false;
+  } else if (type_ == 2) {
     if (v == 1.0) {
-      mMax = 1.0;
-      RequestStop(mTask);  // no larger Boolean can follow
+      max_ = 1.0;
+      RequestStop(task_);  // no larger Boolean can follow
     }
-  } else if (v > mMax) {
-    mMax = v;
+  } else if (v > max_) {
+    max_ = v;
   }
   return true;
 }
@@ -62,30 +62,30 @@ bool FBL_MaxFormula::Visit(uint32_t, const void* value, bool isNull) {
 bool FBL_MinFormula::Visit(uint32_t, const void* value, bool isNull) {
   if (isNull) return false;
   double v;
-  if (!ToDouble(mType, value, v)) return true;
-  if (mFirst) {
-    mMin = v;
-    mFirst = false;
-  } else if (mType == 2) {
+  if (!ToDouble(type_, value, v)) return true;
+  if (first_) {
+    min_ = v;
+    first_ = false;
+  } else if (type_ == 2) {
     if (v == 0.0) {
-      mMin = 0.0;
-      RequestStop(mTask);  // no smaller Boolean can follow
+      min_ = 0.0;
+      RequestStop(task_);  // no smaller Boolean can follow
     }
-  } else if (v < mMin) {
-    mMin = v;
+  } else if (v < min_) {
+    min_ = v;
   }
   return true;
 }
 
 FBL_ReplaceFormula::FBL_ReplaceFormula(const void* value, uint8_t size)
-    : mValue(new uint8_t[size ? size : 1]()), mSize(size) {
-  if (value && size) std::memcpy(mValue, value, size);
+    : value_(new uint8_t[size ? size : 1]()), size_(size) {
+  if (value && size) std::memcpy(value_, value, size);
 }
 
-FBL_ReplaceFormula::~FBL_ReplaceFormula() { delete[] mValue; }
+FBL_ReplaceFormula::~FBL_ReplaceFormula() { delete[] value_; }
 
 bool FBL_ReplaceFormula::Visit(uint32_t, void* value, bool* isNull) {
-  if (mSize) std::memcpy(value, mValue, mSize);
+  if (size_) std::memcpy(value, value_, size_);
   if (isNull) *isNull = false;
   return true;
 }

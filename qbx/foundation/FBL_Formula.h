@@ -19,7 +19,7 @@ class FBL_BitSet;
 
 class FBL_ConstFormula {
  public:
-  FBL_ConstFormula() : mTask(nullptr) {}
+  FBL_ConstFormula() : task_(nullptr) {}
   FBL_ConstFormula(const FBL_ConstFormula&) = delete;
   FBL_ConstFormula& operator=(const FBL_ConstFormula&) = delete;
   virtual ~FBL_ConstFormula() = default;
@@ -27,16 +27,16 @@ class FBL_ConstFormula {
   // Returns whether the value was taken into account (false for NULL).
   virtual bool Visit(uint32_t record, const void* value, bool isNull) = 0;
 
-  void SetTask(FBL_Task* task) { mTask = task; }
-  FBL_Task* GetTask() const { return mTask; }
+  void SetTask(FBL_Task* task) { task_ = task; }
+  FBL_Task* GetTask() const { return task_; }
 
  protected:
-  FBL_Task* mTask;  // not owned
+  FBL_Task* task_;  // not owned
 };
 
 class FBL_Formula {
  public:
-  FBL_Formula() : mTask(nullptr) {}
+  FBL_Formula() : task_(nullptr) {}
   FBL_Formula(const FBL_Formula&) = delete;
   FBL_Formula& operator=(const FBL_Formula&) = delete;
   virtual ~FBL_Formula() = default;
@@ -45,11 +45,11 @@ class FBL_Formula {
   // and its NULL flag into *isNull.
   virtual bool Visit(uint32_t record, void* value, bool* isNull) = 0;
 
-  void SetTask(FBL_Task* task) { mTask = task; }
-  FBL_Task* GetTask() const { return mTask; }
+  void SetTask(FBL_Task* task) { task_ = task; }
+  FBL_Task* GetTask() const { return task_; }
 
  protected:
-  FBL_Task* mTask;  // not owned
+  FBL_Task* task_;  // not owned
 };
 
 // Sum, maximum and minimum see the values of one field type as f64:
@@ -58,43 +58,43 @@ class FBL_Formula {
 // Values of other types are passed over (the visit still returns true).
 class FBL_SumFormula : public FBL_ConstFormula {
  public:
-  explicit FBL_SumFormula(uint8_t type) : mType(type), mSum(0.0) {}
+  explicit FBL_SumFormula(uint8_t type) : type_(type), sum_(0.0) {}
   bool Visit(uint32_t record, const void* value, bool isNull) override;
-  double GetSum() const { return mSum; }
+  double GetSum() const { return sum_; }
 
  private:
-  uint8_t mType;
-  double mSum;
+  uint8_t type_;
+  double sum_;
 };
 
 // The largest value seen (0.0 while none). Over Booleans a true value after
 // the first one is final: the visitor asks its task to stop (state 3).
 class FBL_MaxFormula : public FBL_ConstFormula {
  public:
-  explicit FBL_MaxFormula(uint8_t type) : mType(type), mMax(0.0), mFirst(true) {}
+  explicit FBL_MaxFormula(uint8_t type) : type_(type), max_(0.0), first_(true) {}
   bool Visit(uint32_t record, const void* value, bool isNull) override;
-  double GetMax() const { return mMax; }
-  bool IsFirst() const { return mFirst; }
+  double GetMax() const { return max_; }
+  bool IsFirst() const { return first_; }
 
  private:
-  uint8_t mType;
-  double mMax;
-  bool mFirst;
+  uint8_t type_;
+  double max_;
+  bool first_;
 };
 
 // The mirror of FBL_MaxFormula: a false Boolean after the first value is
 // final.
 class FBL_MinFormula : public FBL_ConstFormula {
  public:
-  explicit FBL_MinFormula(uint8_t type) : mType(type), mMin(0.0), mFirst(true) {}
+  explicit FBL_MinFormula(uint8_t type) : type_(type), min_(0.0), first_(true) {}
   bool Visit(uint32_t record, const void* value, bool isNull) override;
-  double GetMin() const { return mMin; }
-  bool IsFirst() const { return mFirst; }
+  double GetMin() const { return min_; }
+  bool IsFirst() const { return first_; }
 
  private:
-  uint8_t mType;
-  double mMin;
-  bool mFirst;
+  uint8_t type_;
+  double min_;
+  bool first_;
 };
 
 // A reading visitor that marks records in a result set it does not own;
@@ -102,11 +102,11 @@ class FBL_MinFormula : public FBL_ConstFormula {
 // visitor's use.
 class FBL_SearchByFormula : public FBL_ConstFormula {
  public:
-  explicit FBL_SearchByFormula(FBL_BitSet* result) : mResult(result) {}
-  FBL_BitSet* GetResultSet() const { return mResult; }
+  explicit FBL_SearchByFormula(FBL_BitSet* result) : result_(result) {}
+  FBL_BitSet* GetResultSet() const { return result_; }
 
  protected:
-  FBL_BitSet* mResult;
+  FBL_BitSet* result_;
 };
 
 // Writes one value, a copy of size bytes kept from construction, into
@@ -118,6 +118,6 @@ class FBL_ReplaceFormula : public FBL_Formula {
   bool Visit(uint32_t record, void* value, bool* isNull) override;
 
  private:
-  uint8_t* mValue;
-  uint8_t mSize;
+  uint8_t* value_;
+  uint8_t size_;
 };

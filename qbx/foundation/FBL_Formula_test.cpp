@@ -30,13 +30,13 @@ const Value kNull{true, 0};
 class VisitTask : public FBL_Task {
  public:
   VisitTask(FBL_ConstFormula& visitor, std::vector<Value> values)
-      : FBL_Task("UseFormula"), mVisitor(visitor), mValues(std::move(values)) {
+      : FBL_Task("UseFormula"), visitor_(visitor), values_(std::move(values)) {
     visitor.SetTask(this);
   }
   void Execute() override {
     SetState(kRunning);
-    for (uint32_t r = 0; r < mValues.size(); ++r) {
-      mVisitor.Visit(r + 1, &mValues[r].bits, mValues[r].isNull);
+    for (uint32_t r = 0; r < values_.size(); ++r) {
+      visitor_.Visit(r + 1, &values_[r].bits, values_[r].isNull);
       ++visited;
       if (IsStopped()) break;
     }
@@ -44,8 +44,8 @@ class VisitTask : public FBL_Task {
   uint32_t visited = 0;
 
  private:
-  FBL_ConstFormula& mVisitor;
-  std::vector<Value> mValues;
+  FBL_ConstFormula& visitor_;
+  std::vector<Value> values_;
 };
 
 uint32_t RunVisits(FBL_ConstFormula& visitor, std::vector<Value> values) {

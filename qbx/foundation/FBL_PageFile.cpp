@@ -37,65 +37,65 @@ inline uint32_t Swap32(uint32_t v) {
 
 FBL_InventarPage::FBL_InventarPage(FBL_PageFile* file)
     : FBL_PhysicalPage(file, 0) {
-  mLoadOnSelect = 0;
+  loadOnSelect_ = 0;
 }
 
-FBL_InventarPage::~FBL_InventarPage() { delete mEntries; }
+FBL_InventarPage::~FBL_InventarPage() { delete entries_; }
 
 uint32_t FBL_InventarPage::Count() const {
-  return mEntries == nullptr ? 0 : mEntries->Count();
+  return entries_ == nullptr ? 0 : entries_->Count();
 }
 
 uint32_t FBL_InventarPage::Capacity() const {
-  return mEntries == nullptr ? 0 : mEntries->Capacity();
+  return entries_ == nullptr ? 0 : entries_->Capacity();
 }
 
 uint32_t& FBL_InventarPage::At(uint32_t i) {
   if (i == 0 || i > Count()) throw xFBL_SXCorrupted();
-  return mEntries->Begin()[i - 1];
+  return entries_->Begin()[i - 1];
 }
 
 uint32_t FBL_InventarPage::EntryAt(uint32_t i) { return At(i); }
 
 void FBL_InventarPage::Load() {
-  delete mEntries;
-  mEntries = nullptr;
+  delete entries_;
+  entries_ = nullptr;
   // Inventory pages lie inside the file; this also bounds the entry array
   // by the file's size whatever the header claims.
-  if (mFile->InventoryPages() > mFile->PageCount()) throw xFBL_SXCorrupted();
-  const uint32_t capacity = (mFile->PageSize() / 4) * mFile->InventoryPages();
-  mEntries = new FBL_ArraySet(capacity);
+  if (file_->InventoryPages() > file_->PageCount()) throw xFBL_SXCorrupted();
+  const uint32_t capacity = (file_->PageSize() / 4) * file_->InventoryPages();
+  entries_ = new FBL_ArraySet(capacity);
   ReadEntries();
 }
 
 void FBL_InventarPage::ReadEntries() {
-  const uint32_t pages = mFile->PageCount();
-  const uint32_t inv = mFile->InventoryPages();
-  if (mEntries == nullptr) throw xFBL_Exception(kFBL_ErrBadArgument);
+  const uint32_t pages = file_->PageCount();
+  const uint32_t inv = file_->InventoryPages();
+  if (entries_ == nullptr) throw xFBL_Exception(kFBL_ErrBadArgument);
   if (inv > pages) throw xFBL_SXCorrupted();
   const uint32_t n = pages == 0 ? 0 : pages - inv;
   if (n > Capacity()) throw xFBL_SXCorrupted();
-  mEntries->Truncate(0);
+  entries_->Truncate(0);
   if (n == 0) return;
-  mFile->SetPosition(mFile->FirstPageOffset());
-  mFile->Read(mEntries->Begin(), n * 4);
+  file_->SetPosition(file_->FirstPageOffset());
+  file_->Read(entries_->Begin(), n * 4);
   if (Foreign())
-    for (uint32_t k = 0; k < n; ++k) mEntries->Begin()[k] = Swap32(mEntries->Begin()[k]);
-  mEntries->Truncate(n);
+    for (uint32_t k = 0; k < n; ++k) entries_->Begin()[k] = Swap32(entries_->Begin()[k]);
+  entries_->Truncate(n);
 }
 
 void FBL_InventarPage::WriteEntries(uint32_t position, uint32_t count) {
   const uint32_t total = Count();
   if (position == 0 || position > total) return;
   if (count == 0 || position - 1 + count > total) count = total - position + 1;
-  const uint32_t* first = mEntries->Begin() + (position - 1);
-  mFile->SetPosition(mFile->FirstPageOffset() + (position - 1) * 4);
+  const uint32_t* first = entries_->Begin() + (position - 1);
+  file_->SetPosition(file_->FirstPageOffset() + (position - 1) * 4);
   if (Foreign()) {
     std::vector<uint32_t> copy(first, first + count);
     for (uint32_t& v : copy) v = Swap32(v);
-    mFile->Write(copy.data(), count * 4);
+    file_->Write(copy.data(), count * 4);
   } else {
-    mFile->Write(first, count * 4);
+    file_->Write(first, count * 4);
   }
 }
 
@@ -103,14 +103,14 @@ uint32_t FBL_InventarPage::PhysicalPageOf(uint32_t i) {
   const uint32_t p = At(i) & kPageBits;
   // Logical pages live on data pages only: an entry naming an inventory
   // page would let page writes overwrite the inventory.
-  if (p <= mFile->InventoryPages() || p > mFile->PageCount()) throw xFBL_SXCorrupted();
+  if (p <= file_->InventoryPages() || p > file_->PageCount()) throw xFBL_SXCorrupted();
   return p;
 }
 
 uint32_t FBL_InventarPage::FindPhysicalPage(uint32_t p) const {
   const uint32_t n = Count();
   for (uint32_t k = 0; k < n; ++k)
-    if (((*mEntries)[k] & kPageBits) == p) return k + 1;
+    if (((*entries_)[k] & kPageBits) == p) return k + 1;
   return 0;
 }
 
@@ -146,30 +146,30 @@ uint32_t FBL_InventarPage::RunStart(uint32_t i) {
 uint32_t FBL_InventarPage::NextRunBoundary(uint32_t i) {
   const uint32_t n = Count();
   for (uint32_t k = i; k < n; ++k) {
-    const uint32_t e = (*mEntries)[k];
+    const uint32_t e = (*entries_)[k];
     if ((e & kInRun) == 0 || (e & kRunStart) != 0) return k;
   }
   return n;
 }
 
 void FBL_InventarPage::InsertEntry(uint32_t i, uint32_t entry) {
-  if (mEntries == nullptr) throw xFBL_Exception(kFBL_ErrBadArgument);  // not loaded
+  if (entries_ == nullptr) throw xFBL_Exception(kFBL_ErrBadArgument);  // not loaded
   if (i == 0 || i > Count() + 1) throw xFBL_SXCorrupted();
   if (Count() >= Capacity()) {
-    const uint32_t position = mFile->AddInventoryPage();
+    const uint32_t position = file_->AddInventoryPage();
     if (position == 0) throw xFBL_SXCorrupted();
-    mFile->SetInventoryPages(uint16_t(mFile->InventoryPages() + 1));
-    mFile->WriteHeader();
-    mEntries->SetCapacity((mFile->PageSize() / 4) * mFile->InventoryPages());
-    SetPhysicalPage(position, mFile->PageCount());
+    file_->SetInventoryPages(uint16_t(file_->InventoryPages() + 1));
+    file_->WriteHeader();
+    entries_->SetCapacity((file_->PageSize() / 4) * file_->InventoryPages());
+    SetPhysicalPage(position, file_->PageCount());
   }
-  mEntries->InsertAt(i - 1, entry);
+  entries_->InsertAt(i - 1, entry);
   WriteEntries(i, 0);
 }
 
 void FBL_InventarPage::RemoveEntry(uint32_t i) {
   const uint32_t e = At(i);
-  mEntries->RemoveAt(i, 1);
+  entries_->RemoveAt(i, 1);
   const uint32_t n = Count();
   if ((e & kRunStart) != 0 && i <= n) {
     if (NextRunBoundary(i) != i)
@@ -182,21 +182,21 @@ void FBL_InventarPage::RemoveEntry(uint32_t i) {
     WriteEntries(i - 1, 1);
   }
   WriteEntries(i, 0);
-  if (n <= uint32_t(mFile->InventoryPages() - 1) * (mFile->PageSize() / 4))
+  if (n <= uint32_t(file_->InventoryPages() - 1) * (file_->PageSize() / 4))
     ShrinkInventory();
 }
 
 void FBL_InventarPage::ShrinkInventory() {
-  const uint32_t inv = mFile->InventoryPages();
+  const uint32_t inv = file_->InventoryPages();
   if (inv < 2) return;
-  const uint32_t last = mFile->PageCount();
-  mFile->CopyPhysicalPage(last, inv);
-  mFile->SetInventoryPages(uint16_t(inv - 1));
-  mFile->WriteHeader();
-  mEntries->SetCapacity((mFile->PageSize() / 4) * (inv - 1));
+  const uint32_t last = file_->PageCount();
+  file_->CopyPhysicalPage(last, inv);
+  file_->SetInventoryPages(uint16_t(inv - 1));
+  file_->WriteHeader();
+  entries_->SetCapacity((file_->PageSize() / 4) * (inv - 1));
   const uint32_t position = FindPhysicalPage(last);
   if (position != 0) SetPhysicalPage(position, inv);
-  mFile->PageMoved(last, inv);
+  file_->PageMoved(last, inv);
   DropLastPage();
 }
 
@@ -207,7 +207,7 @@ bool FBL_InventarPage::CheckOrder(double percent) const {
   const double limit = double(n) * (100.0 - percent) / 100.0;
   uint32_t descents = 0;
   for (uint32_t k = 1; k < n; ++k) {
-    if (((*mEntries)[k] & kPageBits) < ((*mEntries)[k - 1] & kPageBits)) {
+    if (((*entries_)[k] & kPageBits) < ((*entries_)[k - 1] & kPageBits)) {
       ++descents;
       if (descents > limit) return false;
     }
@@ -220,14 +220,14 @@ bool FBL_InventarPage::CheckOrder(double percent) const {
 
 FBL_PageFile::FBL_PageFile(FBL_DataFile* container, uint32_t idNumber,
                            uint32_t highHalf)
-    : FBL_EmbededFile(container, idNumber, highHalf), mInventory(this) {
+    : FBL_EmbededFile(container, idNumber, highHalf), inventory_(this) {
   // The page object lets go of its block when the cache must drop it.
   SetAcceptsDrop(true);
 }
 
 FBL_PageFile::~FBL_PageFile() = default;
 
-bool FBL_PageFile::Foreign() const { return mContainer->Swapped(); }
+bool FBL_PageFile::Foreign() const { return container_->Swapped(); }
 
 void FBL_PageFile::Open() {
   const bool wasOpen = IsOpen();
@@ -235,10 +235,10 @@ void FBL_PageFile::Open() {
   if (!IsOpen() || wasOpen) return;
   try {
     ReadHeader();
-    if (mPageSize == 0) throw xFBL_SXCorrupted();
+    if (pageSize_ == 0) throw xFBL_SXCorrupted();
     const uint32_t len = Length();
-    mPageCount = len < mFirstPageOffset ? 0 : (len - mFirstPageOffset) / mPageSize;
-    mInventory.Load();
+    pageCount_ = len < firstPageOffset_ ? 0 : (len - firstPageOffset_) / pageSize_;
+    inventory_.Load();
   } catch (...) {
     FBL_EmbededFile::Close();
     throw;
@@ -247,11 +247,11 @@ void FBL_PageFile::Open() {
 
 void FBL_PageFile::Close() {
   if (!IsOpen()) return;
-  if (mHeaderChanged) {
+  if (headerChanged_) {
     WriteHeader();
-    mHeaderChanged = 0;
+    headerChanged_ = 0;
   }
-  mInventory.Release();
+  inventory_.Release();
   // A page left pinned after the last close would stay in machine order,
   // and its holder may be gone before the cache writes the block back.
   if (OpenCount() == 1) {
@@ -273,10 +273,10 @@ void FBL_PageFile::CopyPhysicalPage(uint32_t from, uint32_t to) {
   struct InFileOrder {
     uint8_t& flag; uint8_t old;
     ~InFileOrder() { flag = old; }
-  } inFileOrder{mPageInFileOrder, mPageInFileOrder};
-  if (swap) mPageInFileOrder = 1;
+  } inFileOrder{pageInFileOrder_, pageInFileOrder_};
+  if (swap) pageInFileOrder_ = 1;
   try {
-    mInventory.CopyPage(from, to);
+    inventory_.CopyPage(from, to);
   } catch (...) {
     if (swap) page->SwapAfterLoad();
     throw;
@@ -285,10 +285,10 @@ void FBL_PageFile::CopyPhysicalPage(uint32_t from, uint32_t to) {
 }
 
 uint32_t FBL_PageFile::AddInventoryPage() {
-  const uint32_t target = mPageCount + 1;
-  const uint32_t p = uint32_t(mInventoryPages) + 1;
-  const uint32_t position = mInventory.FindPhysicalPage(p);
-  mPageCount = target;
+  const uint32_t target = pageCount_ + 1;
+  const uint32_t p = uint32_t(inventoryPages_) + 1;
+  const uint32_t position = inventory_.FindPhysicalPage(p);
+  pageCount_ = target;
   CopyPhysicalPage(p, target);
   return position;
 }
@@ -296,12 +296,12 @@ uint32_t FBL_PageFile::AddInventoryPage() {
 void FBL_PageFile::PageMoved(uint32_t, uint32_t) {}
 
 void FBL_PageFile::CoverLength(uint32_t end) {
-  if (end > mLength) mLength = end;
+  if (end > length_) length_ = end;
 }
 
 void FBL_PageFile::CutLength(uint32_t n) {
-  if (n >= mLength) return;
-  mLength = n;
+  if (n >= length_) return;
+  length_ = n;
   TrimBlocks(n);
 }
 
@@ -312,8 +312,8 @@ void FBL_PageFile::Notify(int event, FBL_CacheBlock* block) {
 void FBL_PageFile::ForwardBlockEvent(int event, FBL_CacheBlock* block) {
   FBL_PhysicalPage* page = PageObject();
   if (event == kBlockWritten) {
-    if (mStoring != block) return;
-    mStoring = nullptr;
+    if (storing_ != block) return;
+    storing_ = nullptr;
     if (page != nullptr && page->HoldsBlock(block) && page->Buffer() != nullptr)
       page->SwapAfterLoad();
     return;
@@ -324,14 +324,14 @@ void FBL_PageFile::ForwardBlockEvent(int event, FBL_CacheBlock* block) {
   } else if (event == kBlockDropped) {
     // Dropped in the middle of its own write-back: back to machine order
     // first, Release converts it once.
-    if (mStoring == block) {
-      mStoring = nullptr;
+    if (storing_ == block) {
+      storing_ = nullptr;
       if (page->Buffer() != nullptr) page->SwapAfterLoad();
     }
     page->Release();
   } else if (event == kBlockWriting) {
-    if (!Foreign() || page->Buffer() == nullptr || mPageInFileOrder || mStoring) return;
+    if (!Foreign() || page->Buffer() == nullptr || pageInFileOrder_ || storing_) return;
     page->SwapBeforeStore();
-    mStoring = block;
+    storing_ = block;
   }
 }

@@ -65,7 +65,7 @@ class FBL_InventarPage : public FBL_PhysicalPage {
  private:
   uint32_t& At(uint32_t i);
 
-  FBL_ArraySet* mEntries = nullptr;
+  FBL_ArraySet* entries_ = nullptr;
 };
 
 class FBL_PageFile : public FBL_EmbededFile {
@@ -93,16 +93,16 @@ class FBL_PageFile : public FBL_EmbededFile {
   // page follow the move here; nothing by default.
   virtual void PageMoved(uint32_t from, uint32_t to);        // slot 20
 
-  uint16_t InventoryPages() const { return mInventoryPages; }
-  uint32_t PageSize() const { return mPageSize; }
-  uint32_t FirstPageOffset() const { return mFirstPageOffset; }
-  uint32_t PageCount() const { return mPageCount; }
-  FBL_InventarPage& Inventory() { return mInventory; }
+  uint16_t InventoryPages() const { return inventoryPages_; }
+  uint32_t PageSize() const { return pageSize_; }
+  uint32_t FirstPageOffset() const { return firstPageOffset_; }
+  uint32_t PageCount() const { return pageCount_; }
+  FBL_InventarPage& Inventory() { return inventory_; }
 
   // Used by the page objects and the inventory.
-  void SetPageCount(uint32_t n) { mPageCount = n; }
-  void SetInventoryPages(uint16_t n) { mInventoryPages = n; }
-  void SetHeaderChanged() { mHeaderChanged = 1; }
+  void SetPageCount(uint32_t n) { pageCount_ = n; }
+  void SetInventoryPages(uint16_t n) { inventoryPages_ = n; }
+  void SetHeaderChanged() { headerChanged_ = 1; }
   // The length field grows to end (bytes a page object marked dirty).
   void CoverLength(uint32_t end);
   // Shortens the length field to n without reaching the container and drops
@@ -120,17 +120,17 @@ class FBL_PageFile : public FBL_EmbededFile {
   // Notify).
   void ForwardBlockEvent(int event, FBL_CacheBlock* block);
 
-  uint16_t mInventoryPages = 0;
-  uint16_t mReserved = 0;
-  uint32_t mPageSize = 1024;
-  uint8_t mHeaderChanged = 0;
-  FBL_InventarPage mInventory;
-  uint32_t mFirstPageOffset = 1024;
-  uint32_t mPageCount = 0;
+  uint16_t inventoryPages_ = 0;
+  uint16_t reserved_ = 0;
+  uint32_t pageSize_ = 1024;
+  uint8_t headerChanged_ = 0;
+  FBL_InventarPage inventory_;
+  uint32_t firstPageOffset_ = 1024;
+  uint32_t pageCount_ = 0;
 
  private:
   // Set while the pinned page is in file order already (CopyPhysicalPage).
-  uint8_t mPageInFileOrder = 0;
+  uint8_t pageInFileOrder_ = 0;
   // The pinned block whose page went to file order for its write-back.
-  FBL_CacheBlock* mStoring = nullptr;
+  FBL_CacheBlock* storing_ = nullptr;
 };

@@ -20,16 +20,16 @@ const uint32_t kHigh = FBL_FileIdHighHalf(5, 1);
 class MarkerPage : public FBL_PhysicalPage {
  public:
   explicit MarkerPage(FBL_PageFile* f) : FBL_PhysicalPage(f, 0) {}
-  uint32_t Marker() const { return GetNative32(mBuffer); }
+  uint32_t Marker() const { return GetNative32(buffer_); }
   void SetMarker(uint32_t m) {
-    PutNative32(mBuffer, m);
+    PutNative32(buffer_, m);
     MarkDirty();
   }
   void SwapAfterLoad() override { Swap(); }
   void SwapBeforeStore() override { Swap(); }
 
  private:
-  void Swap() { PutNative32(mBuffer, GetForeign32(mBuffer)); }
+  void Swap() { PutNative32(buffer_, GetForeign32(buffer_)); }
 };
 
 // A paged file with the 8-byte header {u16 inventory pages, u16 0, u32 page
@@ -39,7 +39,7 @@ class TestPageFile : public FBL_PageFile {
  public:
   explicit TestPageFile(FBL_DataFile* c, uint32_t pageSize = 1024)
       : FBL_PageFile(c, kNumber, kHigh), page_(this) {
-    mPageSize = pageSize;
+    pageSize_ = pageSize;
   }
   ~TestPageFile() override { page_.Release(); }
 
@@ -49,13 +49,13 @@ class TestPageFile : public FBL_PageFile {
   void WriteHeader() override {
     uint8_t b[8] = {};
     const bool f = Foreign();
-    uint16_t inv = mInventoryPages;
+    uint16_t inv = inventoryPages_;
     if (f) inv = uint16_t((inv >> 8) | (inv << 8));
     std::memcpy(b, &inv, 2);
     if (f)
-      PutForeign32(b + 4, mPageSize);
+      PutForeign32(b + 4, pageSize_);
     else
-      PutNative32(b + 4, mPageSize);
+      PutNative32(b + 4, pageSize_);
     SetPosition(0);
     FBL_File::Write(b, 8);
   }
@@ -64,32 +64,32 @@ class TestPageFile : public FBL_PageFile {
   void MakeNew() {
     FBL_EmbededFile::Create();
     FBL_EmbededFile::Open();
-    std::vector<uint8_t> zeros(1024 + mPageSize, 0);
+    std::vector<uint8_t> zeros(1024 + pageSize_, 0);
     SetPosition(0);
     FBL_File::Write(zeros.data(), uint32_t(zeros.size()));
-    mInventoryPages = 1;
-    mPageCount = 1;
+    inventoryPages_ = 1;
+    pageCount_ = 1;
     WriteHeader();
-    mInventory.Load();
+    inventory_.Load();
   }
   void AddPage(uint32_t logical, uint32_t marker) {
     const uint32_t phys = page_.NewPage();
     page_.SetMarker(marker);
-    mInventory.InsertEntry(logical, phys);
+    inventory_.InsertEntry(logical, phys);
   }
   void RemovePage(uint32_t logical) {
-    const uint32_t p = mInventory.PhysicalPageOf(logical);
-    const uint32_t z = mPageCount;
+    const uint32_t p = inventory_.PhysicalPageOf(logical);
+    const uint32_t z = pageCount_;
     page_.Release();
     if (p != z) {
       CopyPhysicalPage(z, p);
-      mInventory.SetPhysicalPage(mInventory.FindPhysicalPage(z), p);
+      inventory_.SetPhysicalPage(inventory_.FindPhysicalPage(z), p);
     }
     page_.DropLastPage();
-    mInventory.RemoveEntry(logical);
+    inventory_.RemoveEntry(logical);
   }
   uint32_t MarkerOf(uint32_t logical) {
-    page_.SelectPage(mInventory.PhysicalPageOf(logical));
+    page_.SelectPage(inventory_.PhysicalPageOf(logical));
     return page_.Marker();
   }
   MarkerPage& page() { return page_; }
@@ -102,8 +102,8 @@ class TestPageFile : public FBL_PageFile {
     uint16_t inv;
     std::memcpy(&inv, b, 2);
     if (Foreign()) inv = uint16_t((inv >> 8) | (inv << 8));
-    mInventoryPages = inv;
-    mPageSize = Foreign() ? GetForeign32(b + 4) : GetNative32(b + 4);
+    inventoryPages_ = inv;
+    pageSize_ = Foreign() ? GetForeign32(b + 4) : GetNative32(b + 4);
   }
 
   MarkerPage page_;

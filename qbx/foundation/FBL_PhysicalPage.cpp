@@ -7,28 +7,28 @@
 #include "qbx/foundation/FBL_PageFile.h"
 
 FBL_PhysicalPage::FBL_PhysicalPage(FBL_PageFile* file, uint16_t pageHeaderSize)
-    : mFile(file), mPageHeaderSize(pageHeaderSize) {}
+    : file_(file), pageHeaderSize_(pageHeaderSize) {}
 
 FBL_PhysicalPage::~FBL_PhysicalPage() { Unpin(); }
 
-bool FBL_PhysicalPage::Foreign() const { return mFile->Foreign(); }
+bool FBL_PhysicalPage::Foreign() const { return file_->Foreign(); }
 
 void FBL_PhysicalPage::Unpin() {
-  if (mBlock != nullptr) {
-    FBL_CacheBlock* b = *mBlock;
-    if (b != nullptr && b->Holder() == mFile) b->SetHolder(nullptr);
+  if (block_ != nullptr) {
+    FBL_CacheBlock* b = *block_;
+    if (b != nullptr && b->Holder() == file_) b->SetHolder(nullptr);
   }
-  mBlock = nullptr;
-  mBuffer = nullptr;
+  block_ = nullptr;
+  buffer_ = nullptr;
 }
 
 void FBL_PhysicalPage::Release() {
-  if (mBlock != nullptr) {
-    if (Foreign() && mBuffer != nullptr) SwapBeforeStore();
+  if (block_ != nullptr) {
+    if (Foreign() && buffer_ != nullptr) SwapBeforeStore();
     Unpin();
   }
-  mPage = 0;
-  mOffset = 0;
+  page_ = 0;
+  offset_ = 0;
 }
 
 bool FBL_PhysicalPage::SelectAndNotify(uint32_t n) {
@@ -37,25 +37,25 @@ bool FBL_PhysicalPage::SelectAndNotify(uint32_t n) {
   return changed;
 }
 
-bool FBL_PhysicalPage::IsCurrent(uint32_t n) { return n == mPage; }
+bool FBL_PhysicalPage::IsCurrent(uint32_t n) { return n == page_; }
 
 int16_t FBL_PhysicalPage::Compare() { return 0; }
 
 bool FBL_PhysicalPage::SelectPage(uint32_t n) {
-  if (n == mPage) return false;
-  mPage = n;
-  mOffset = mFile->PageSize() * (n - 1) + mFile->FirstPageOffset();
-  if (mLoadOnSelect) LoadPage(false);
+  if (n == page_) return false;
+  page_ = n;
+  offset_ = file_->PageSize() * (n - 1) + file_->FirstPageOffset();
+  if (loadOnSelect_) LoadPage(false);
   return true;
 }
 
-void FBL_PhysicalPage::AttachBuffer(uint8_t* bytes) { mBuffer = bytes; }
+void FBL_PhysicalPage::AttachBuffer(uint8_t* bytes) { buffer_ = bytes; }
 
-void FBL_PhysicalPage::ReattachBuffer(uint8_t* bytes) { mBuffer = bytes; }
+void FBL_PhysicalPage::ReattachBuffer(uint8_t* bytes) { buffer_ = bytes; }
 
 void FBL_PhysicalPage::Changed() {}
 
-void FBL_PhysicalPage::MarkDirty() { MarkDirty(mBuffer, mFile->PageSize(), 0); }
+void FBL_PhysicalPage::MarkDirty() { MarkDirty(buffer_, file_->PageSize(), 0); }
 
 void FBL_PhysicalPage::SwapAfterLoad() {}
 
@@ -67,38 +67,38 @@ void FBL_PhysicalPage::SwapBeforeStore() {}
 // other access (or cut short by a neighbouring block): the file's blocks are
 // then written back and dropped, and the page is asked for again.
 FBL_CacheHandle FBL_PhysicalPage::PinCoveringBlock() {
-  const uint32_t ps = mFile->PageSize();
+  const uint32_t ps = file_->PageSize();
   auto covers = [&](FBL_CacheHandle h) {
     const FBL_CacheBlock* b = *h;
-    return b->Offset() <= mOffset &&
-           uint64_t(mOffset) + ps <= uint64_t(b->Offset()) + b->Capacity();
+    return b->Offset() <= offset_ &&
+           uint64_t(offset_) + ps <= uint64_t(b->Offset()) + b->Capacity();
   };
   if (gFBL_Cache == nullptr) throw xFBL_Exception(kFBL_ErrMissingObject);
-  FBL_CacheHandle h = gFBL_Cache->GetPage(mFile, mOffset, ps, true);
+  FBL_CacheHandle h = gFBL_Cache->GetPage(file_, offset_, ps, true);
   if (!covers(h)) {
-    gFBL_Cache->FlushFile(mFile);
-    gFBL_Cache->DropFilePages(mFile);
-    h = gFBL_Cache->GetPage(mFile, mOffset, ps, true);
+    gFBL_Cache->FlushFile(file_);
+    gFBL_Cache->DropFilePages(file_);
+    h = gFBL_Cache->GetPage(file_, offset_, ps, true);
     if (!covers(h)) throw xFBL_Exception(kFBL_ErrMissingObject);
   }
-  if ((*h)->Holder() == nullptr) (*h)->SetHolder(mFile);
+  if ((*h)->Holder() == nullptr) (*h)->SetHolder(file_);
   return h;
 }
 
 void FBL_PhysicalPage::LoadPage(bool zero) {
-  const uint32_t ps = mFile->PageSize();
-  if (mPage == 0 || mPage > mFile->PageCount()) {
+  const uint32_t ps = file_->PageSize();
+  if (page_ == 0 || page_ > file_->PageCount()) {
     Release();
     throw xFBL_SXCorrupted();
   }
-  if (mBlock != nullptr) {
-    if (Foreign() && mBuffer != nullptr) SwapBeforeStore();
-    const FBL_CacheBlock* b = *mBlock;
-    if (!(b->Offset() <= mOffset &&
-          uint64_t(mOffset) + ps <= uint64_t(b->Offset()) + b->Capacity()))
+  if (block_ != nullptr) {
+    if (Foreign() && buffer_ != nullptr) SwapBeforeStore();
+    const FBL_CacheBlock* b = *block_;
+    if (!(b->Offset() <= offset_ &&
+          uint64_t(offset_) + ps <= uint64_t(b->Offset()) + b->Capacity()))
       Unpin();
     else
-      mBuffer = nullptr;  // the old page is in file order now
+      buffer_ = nullptr;  // the old page is in file order now
   }
   FBL_CacheHandle h;
   try {
@@ -106,62 +106,62 @@ void FBL_PhysicalPage::LoadPage(bool zero) {
     h = PinCoveringBlock();
   } catch (...) {
     Unpin();
-    mPage = 0;
-    mOffset = 0;
+    page_ = 0;
+    offset_ = 0;
     throw;
   }
-  if (mBlock != nullptr && mBlock != h) Unpin();
-  mBlock = h;
+  if (block_ != nullptr && block_ != h) Unpin();
+  block_ = h;
   FBL_CacheBlock* b = *h;
-  uint8_t* bytes = b->Data() + (mOffset - b->Offset());
+  uint8_t* bytes = b->Data() + (offset_ - b->Offset());
   if (zero) std::memset(bytes, 0, ps);
   AttachBuffer(bytes);
-  mBuffer = bytes;
+  buffer_ = bytes;
   if (Foreign()) SwapAfterLoad();
 }
 
 void FBL_PhysicalPage::MarkDirty(const void* address, uint32_t length,
                                  uint32_t delta) {
-  if (mBlock == nullptr || length == 0) return;
+  if (block_ == nullptr || length == 0) return;
   const uint32_t fileOffset =
-      mOffset + uint32_t(static_cast<const uint8_t*>(address) - mBuffer) + delta;
-  gFBL_Cache->MarkDirty(mBlock, fileOffset, length);
-  mFile->CoverLength(fileOffset + length);
+      offset_ + uint32_t(static_cast<const uint8_t*>(address) - buffer_) + delta;
+  gFBL_Cache->MarkDirty(block_, fileOffset, length);
+  file_->CoverLength(fileOffset + length);
 }
 
 uint32_t FBL_PhysicalPage::NewPage() {
-  const uint32_t n = mFile->PageCount() + 1;
-  mFile->SetPageCount(n);
-  mPage = n;
-  mOffset = mFile->PageSize() * (n - 1) + mFile->FirstPageOffset();
+  const uint32_t n = file_->PageCount() + 1;
+  file_->SetPageCount(n);
+  page_ = n;
+  offset_ = file_->PageSize() * (n - 1) + file_->FirstPageOffset();
   LoadPage(true);
   // The zeros count as written, so the page is in the file from now on.
-  MarkDirty(mBuffer, mFile->PageSize(), 0);
+  MarkDirty(buffer_, file_->PageSize(), 0);
   return n;
 }
 
 uint32_t FBL_PhysicalPage::DropLastPage() {
-  const uint32_t count = mFile->PageCount();
+  const uint32_t count = file_->PageCount();
   if (count == 0) return 0;
   const uint32_t newLength =
-      mFile->FirstPageOffset() + (count - 1) * mFile->PageSize();
-  if (newLength <= mFile->Entry().length)
-    mFile->SetLength(newLength);
+      file_->FirstPageOffset() + (count - 1) * file_->PageSize();
+  if (newLength <= file_->Entry().length)
+    file_->SetLength(newLength);
   else
-    mFile->CutLength(newLength);
-  mFile->SetPageCount(count - 1);
+    file_->CutLength(newLength);
+  file_->SetPageCount(count - 1);
   return count - 1;
 }
 
 void FBL_PhysicalPage::CopyPage(uint32_t from, uint32_t to) {
-  const uint32_t ps = mFile->PageSize();
+  const uint32_t ps = file_->PageSize();
   std::vector<uint8_t> bytes(ps);
   SelectPage(from);
-  mFile->SetPosition(mOffset);
-  mFile->Read(bytes.data(), ps);
+  file_->SetPosition(offset_);
+  file_->Read(bytes.data(), ps);
   SelectPage(to);
-  mFile->SetPosition(mOffset);
-  mFile->Write(bytes.data(), ps);
+  file_->SetPosition(offset_);
+  file_->Write(bytes.data(), ps);
 }
 
 void FBL_PhysicalPage::BinarySearch(uint32_t lo, uint32_t hi) {
@@ -183,11 +183,11 @@ void FBL_PhysicalPage::BinarySearch(uint32_t lo, uint32_t hi) {
 }
 
 bool FBL_PhysicalPage::HoldsBlock(const FBL_CacheBlock* block) const {
-  return mBlock != nullptr && *mBlock == block;
+  return block_ != nullptr && *block_ == block;
 }
 
 void FBL_PhysicalPage::BlockMoved(FBL_CacheBlock* block) {
-  uint8_t* bytes = block->Data() + (mOffset - block->Offset());
-  mBuffer = bytes;
+  uint8_t* bytes = block->Data() + (offset_ - block->Offset());
+  buffer_ = bytes;
   ReattachBuffer(bytes);
 }

@@ -64,25 +64,25 @@ class FBL_PhysicalPage {
   bool HoldsBlock(const FBL_CacheBlock* block) const;
   void BlockMoved(FBL_CacheBlock* block);
 
-  FBL_PageFile* PageFile() const { return mFile; }
-  uint16_t PageHeaderSize() const { return mPageHeaderSize; }
-  uint32_t CurrentPage() const { return mPage; }
-  uint32_t PageOffset() const { return mOffset; }
-  uint8_t* Buffer() const { return mBuffer; }
-  FBL_CacheHandle Block() const { return mBlock; }
+  FBL_PageFile* PageFile() const { return file_; }
+  uint16_t PageHeaderSize() const { return pageHeaderSize_; }
+  uint32_t CurrentPage() const { return page_; }
+  uint32_t PageOffset() const { return offset_; }
+  uint8_t* Buffer() const { return buffer_; }
+  FBL_CacheHandle Block() const { return block_; }
 
  protected:
   // Clears the pin and forgets block and buffer (no byte-order change).
   void Unpin();
   bool Foreign() const;
 
-  FBL_PageFile* mFile;
-  uint16_t mPageHeaderSize;
-  uint8_t mLoadOnSelect = 1;
-  uint32_t mPage = 0;
-  uint32_t mOffset = 0;
-  FBL_CacheHandle mBlock = nullptr;
-  uint8_t* mBuffer = nullptr;
+  FBL_PageFile* file_;
+  uint16_t pageHeaderSize_;
+  uint8_t loadOnSelect_ = 1;
+  uint32_t page_ = 0;
+  uint32_t offset_ = 0;
+  FBL_CacheHandle block_ = nullptr;
+  uint8_t* buffer_ = nullptr;
 
  private:
   FBL_CacheHandle PinCoveringBlock();

@@ -36,12 +36,12 @@ const char* CaseTable() {
 
 FBL_RegExprFormula::FBL_RegExprFormula(FBL_BitSet* result, const char* pattern,
                                        bool caseSensitive, uint16_t)
-    : FBL_SearchByFormula(result), mPattern(pattern ? pattern : ""), mCompiled(nullptr) {
+    : FBL_SearchByFormula(result), pattern_(pattern ? pattern : ""), compiled_(nullptr) {
   StartLibrary();
   re_set_casetable(CaseTable());
 
-  const char* text = mPattern.c_str();
-  int length = mPattern.Length();
+  const char* text = pattern_.c_str();
+  int length = pattern_.Length();
   char message[ONIG_MAX_ERROR_MESSAGE_LEN] = {0};
   re_pattern_buffer* compiled = nullptr;
   int rc;
@@ -61,21 +61,21 @@ FBL_RegExprFormula::FBL_RegExprFormula(FBL_BitSet* result, const char* pattern,
   }
   if (rc != ONIG_NORMAL) {
     if (compiled) re_free_pattern(compiled);
-    mError = message[0] ? message : "invalid pattern";
+    error_ = message[0] ? message : "invalid pattern";
     return;
   }
-  mCompiled = compiled;
+  compiled_ = compiled;
 }
 
 FBL_RegExprFormula::~FBL_RegExprFormula() {
-  if (mCompiled) re_free_pattern(mCompiled);
+  if (compiled_) re_free_pattern(compiled_);
 }
 
 bool FBL_RegExprFormula::Visit(uint32_t record, const void* value, bool isNull) {
-  if (isNull || !value || !mCompiled) return false;
+  if (isNull || !value || !compiled_) return false;
   const char* text = static_cast<const char*>(value);
   int length = static_cast<int>(std::strlen(text));
-  if (re_search(mCompiled, text, length, 0, length, nullptr) < 0) return false;
-  if (mResult) mResult->SetBit(record);
+  if (re_search(compiled_, text, length, 0, length, nullptr) < 0) return false;
+  if (result_) result_->SetBit(record);
   return true;
 }

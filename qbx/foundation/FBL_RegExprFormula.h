@@ -30,11 +30,11 @@ class FBL_RegExprFormula : public FBL_SearchByFormula {
 
   // The library's message for a pattern that did not compile; null when it
   // compiled.
-  const char* CompileError() const { return mCompiled ? nullptr : mError.c_str(); }
-  const FBL_String& GetPattern() const { return mPattern; }
+  const char* CompileError() const { return compiled_ ? nullptr : error_.c_str(); }
+  const FBL_String& GetPattern() const { return pattern_; }
 
  private:
-  FBL_String mPattern;
-  FBL_String mError;
-  re_pattern_buffer* mCompiled;  // null when the pattern did not compile
+  FBL_String pattern_;
+  FBL_String error_;
+  re_pattern_buffer* compiled_;  // null when the pattern did not compile
 };

@@ -54,11 +54,11 @@ class StorageTest : public ::testing::Test {
   void SetUp() override {
     namespace fs = std::filesystem;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    mDir = (fs::temp_directory_path() /
+    dir_ = (fs::temp_directory_path() /
             (std::string("qbxstorage_") + info->test_suite_name() + "_" + info->name()))
                .string();
-    fs::remove_all(mDir);
-    fs::create_directories(mDir);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
     FBL_DestroyCache();  // a cache another test left behind
     FBL_CreateCache(1048576);
     ASSERT_NE(gFBL_Cache, nullptr);
@@ -67,13 +67,13 @@ class StorageTest : public ::testing::Test {
     FBL_DestroyCache();
     os::SetWriteRefusedForTest(false);
     std::error_code ec;
-    std::filesystem::remove_all(mDir, ec);
+    std::filesystem::remove_all(dir_, ec);
   }
   std::string Path(const char* name) const {
-    return (std::filesystem::path(mDir) / name).string();
+    return (std::filesystem::path(dir_) / name).string();
   }
 
-  std::string mDir;
+  std::string dir_;
 };
 
 }  // namespace storage_test

@@ -62,113 +62,113 @@ NumberText FormatGeneral(V value) {
 
 }  // namespace
 
-FBL_String::FBL_String() : mBuffer(nullptr), mCapacity(0), mLength(0) {}
+FBL_String::FBL_String() : buffer_(nullptr), capacity_(0), length_(0) {}
 
 FBL_String::FBL_String(const FBL_String& other)
-    : mBuffer(NewBuffer(other.mLength)),
-      mCapacity(other.mLength),
-      mLength(other.mLength) {
-  if (mLength) std::memcpy(mBuffer, other.mBuffer, mLength);
-  mBuffer[mLength] = '\0';
+    : buffer_(NewBuffer(other.length_)),
+      capacity_(other.length_),
+      length_(other.length_) {
+  if (length_) std::memcpy(buffer_, other.buffer_, length_);
+  buffer_[length_] = '\0';
 }
 
 FBL_String::FBL_String(FBL_String&& other) noexcept
-    : mBuffer(other.mBuffer),
-      mCapacity(other.mCapacity),
-      mLength(other.mLength) {
-  other.mBuffer = nullptr;
-  other.mCapacity = 0;
-  other.mLength = 0;
+    : buffer_(other.buffer_),
+      capacity_(other.capacity_),
+      length_(other.length_) {
+  other.buffer_ = nullptr;
+  other.capacity_ = 0;
+  other.length_ = 0;
 }
 
 FBL_String::FBL_String(uint16_t capacity)
-    : mBuffer(new char[static_cast<size_t>(capacity) + 1]()),
-      mCapacity(capacity),
-      mLength(0) {}
+    : buffer_(new char[static_cast<size_t>(capacity) + 1]()),
+      capacity_(capacity),
+      length_(0) {}
 
 FBL_String::FBL_String(uint16_t count, char fill)
-    : mBuffer(NewBuffer(count)), mCapacity(count), mLength(count) {
-  std::memset(mBuffer, fill, count);
-  mBuffer[count] = '\0';
+    : buffer_(NewBuffer(count)), capacity_(count), length_(count) {
+  std::memset(buffer_, fill, count);
+  buffer_[count] = '\0';
 }
 
 FBL_String::FBL_String(const char* text) : FBL_String(text, kMaxLength) {}
 
 FBL_String::FBL_String(const char* text, uint16_t max)
-    : mBuffer(nullptr), mCapacity(0), mLength(0) {
+    : buffer_(nullptr), capacity_(0), length_(0) {
   uint16_t n = 0;
   if (text)
     while (n < max && text[n] != '\0') ++n;
-  mBuffer = NewBuffer(n);
-  mCapacity = mLength = n;
-  if (n) std::memcpy(mBuffer, text, n);
-  mBuffer[n] = '\0';
+  buffer_ = NewBuffer(n);
+  capacity_ = length_ = n;
+  if (n) std::memcpy(buffer_, text, n);
+  buffer_[n] = '\0';
 }
 
 FBL_String::FBL_String(const unsigned char* pascalText)
-    : mBuffer(nullptr), mCapacity(0), mLength(0) {
+    : buffer_(nullptr), capacity_(0), length_(0) {
   if (pascalText)
     Assign(reinterpret_cast<const char*>(pascalText) + 1, pascalText[0]);
   else
     Assign("", 0);
 }
 
-FBL_String::~FBL_String() { delete[] mBuffer; }
+FBL_String::~FBL_String() { delete[] buffer_; }
 
 void FBL_String::MakeUpper() {
-  for (uint16_t i = 0; i < mLength; ++i) mBuffer[i] = AsciiUpper(mBuffer[i]);
+  for (uint16_t i = 0; i < length_; ++i) buffer_[i] = AsciiUpper(buffer_[i]);
 }
 
 void FBL_String::MakeLower() {
-  for (uint16_t i = 0; i < mLength; ++i) mBuffer[i] = AsciiLower(mBuffer[i]);
+  for (uint16_t i = 0; i < length_; ++i) buffer_[i] = AsciiLower(buffer_[i]);
 }
 
 void FBL_String::Empty() {
-  delete[] mBuffer;
-  mBuffer = nullptr;
-  mCapacity = 0;
-  mLength = 0;
+  delete[] buffer_;
+  buffer_ = nullptr;
+  capacity_ = 0;
+  length_ = 0;
 }
 
 void FBL_String::Assign(const char* bytes, uint16_t n) {
   if (!bytes) return;
-  if (n > mCapacity || n == 0) {
+  if (n > capacity_ || n == 0) {
     // The new buffer is filled before the old one is freed: bytes may lie
     // inside it.
     char* fresh = NewBuffer(n);
     if (n) std::memcpy(fresh, bytes, n);
-    delete[] mBuffer;
-    mBuffer = fresh;
-    mCapacity = n;
+    delete[] buffer_;
+    buffer_ = fresh;
+    capacity_ = n;
   } else {
-    std::memmove(mBuffer, bytes, n);
+    std::memmove(buffer_, bytes, n);
   }
-  mLength = n;
-  mBuffer[n] = '\0';
+  length_ = n;
+  buffer_[n] = '\0';
 }
 
 FBL_String& FBL_String::operator=(const FBL_String& other) {
   if (this == &other) return *this;
   // A source without buffer is an empty text, not "nothing to assign".
-  if (!other.mBuffer) {
+  if (!other.buffer_) {
     Assign("", 0);
   } else {
-    Assign(other.mBuffer, other.mLength);
+    Assign(other.buffer_, other.length_);
   }
   return *this;
 }
 
 FBL_String& FBL_String::operator=(FBL_String&& other) noexcept {
   if (this == &other) return *this;
-  delete[] mBuffer;
-  mBuffer = other.mBuffer;
-  mCapacity = other.mCapacity;
-  mLength = other.mLength;
-  other.mBuffer = nullptr;
-  other.mCapacity = 0;
-  other.mLength = 0;
+  delete[] buffer_;
+  buffer_ = other.buffer_;
+  capacity_ = other.capacity_;
+  length_ = other.length_;
+  other.buffer_ = nullptr;
+  other.capacity_ = 0;
+  other.length_ = 0;
   // Moving from a bufferless string gives the same result as copying it.
-  if (!mBuffer) Assign("", 0);
+  if (!buffer_) Assign("", 0);
   return *this;
 }
 
@@ -226,34 +226,34 @@ FBL_String& FBL_String::operator=(long double value) {
 
 void FBL_String::Reallocate(uint16_t capacity, uint16_t keep) {
   char* fresh = NewBuffer(capacity);
-  if (keep) std::memcpy(fresh, mBuffer, keep);
+  if (keep) std::memcpy(fresh, buffer_, keep);
   fresh[keep] = '\0';
-  delete[] mBuffer;
-  mBuffer = fresh;
-  mCapacity = capacity;
+  delete[] buffer_;
+  buffer_ = fresh;
+  capacity_ = capacity;
 }
 
 void FBL_String::Append(const char* bytes, uint16_t n) {
   if (!bytes) return;
-  if (n > kMaxLength - mLength) n = kMaxLength - mLength;
-  uint16_t total = mLength + n;
-  if (total > mCapacity || !mBuffer) {
+  if (n > kMaxLength - length_) n = kMaxLength - length_;
+  uint16_t total = length_ + n;
+  if (total > capacity_ || !buffer_) {
     // Copy into the new buffer before freeing the old: bytes may lie in it.
     char* fresh = NewBuffer(total);
-    if (mLength) std::memcpy(fresh, mBuffer, mLength);
-    if (n) std::memcpy(fresh + mLength, bytes, n);
-    delete[] mBuffer;
-    mBuffer = fresh;
-    mCapacity = total;
+    if (length_) std::memcpy(fresh, buffer_, length_);
+    if (n) std::memcpy(fresh + length_, bytes, n);
+    delete[] buffer_;
+    buffer_ = fresh;
+    capacity_ = total;
   } else if (n) {
-    std::memmove(mBuffer + mLength, bytes, n);
+    std::memmove(buffer_ + length_, bytes, n);
   }
-  mLength = total;
-  mBuffer[mLength] = '\0';
+  length_ = total;
+  buffer_[length_] = '\0';
 }
 
 FBL_String& FBL_String::operator+=(const FBL_String& other) {
-  if (other.mBuffer) Append(other.mBuffer, other.mLength);
+  if (other.buffer_) Append(other.buffer_, other.length_);
   return *this;
 }
 
@@ -312,70 +312,70 @@ FBL_String& FBL_String::operator+=(long double value) {
 void FBL_String::Insert(const char* text, uint16_t pos) {
   uint16_t n = SafeStrlen(text);
   if (n == 0) return;
-  if (n > kMaxLength - mLength) n = kMaxLength - mLength;
+  if (n > kMaxLength - length_) n = kMaxLength - length_;
   if (n == 0) return;
-  if (pos > mLength) pos = mLength;
+  if (pos > length_) pos = length_;
   // The text may be part of this string; take a copy before moving bytes.
   FBL_String copy(text, n);
-  if (mLength + n > mCapacity || !mBuffer) Reallocate(mLength + n, mLength);
-  std::memmove(mBuffer + pos + n, mBuffer + pos, mLength - pos + 1u);
-  std::memcpy(mBuffer + pos, copy.mBuffer, n);
-  mLength += n;
+  if (length_ + n > capacity_ || !buffer_) Reallocate(length_ + n, length_);
+  std::memmove(buffer_ + pos + n, buffer_ + pos, length_ - pos + 1u);
+  std::memcpy(buffer_ + pos, copy.buffer_, n);
+  length_ += n;
 }
 
 void FBL_String::Delete(uint16_t pos, uint16_t count) {
-  if (pos >= mLength) return;
-  if (static_cast<uint32_t>(pos) + count < mLength) {
-    std::memmove(mBuffer + pos, mBuffer + pos + count,
-                 mLength - pos - count + 1u);
-    mLength -= count;
+  if (pos >= length_) return;
+  if (static_cast<uint32_t>(pos) + count < length_) {
+    std::memmove(buffer_ + pos, buffer_ + pos + count,
+                 length_ - pos - count + 1u);
+    length_ -= count;
   } else {
-    mLength = pos;
-    mBuffer[pos] = '\0';
+    length_ = pos;
+    buffer_[pos] = '\0';
   }
 }
 
 void FBL_String::Truncate(uint16_t n) {
-  if (n < mLength) {
-    mLength = n;
-    mBuffer[n] = '\0';
+  if (n < length_) {
+    length_ = n;
+    buffer_[n] = '\0';
   }
 }
 
 uint16_t FBL_String::Find(const char* sub, uint16_t start) const {
-  if (!mBuffer || !sub) return kNotFound;
-  if (start > mLength) start = mLength;
+  if (!buffer_ || !sub) return kNotFound;
+  if (start > length_) start = length_;
   size_t n = std::strlen(sub);
-  if (n > static_cast<size_t>(mLength - start)) return kNotFound;
-  for (uint32_t i = start; i + n <= mLength; ++i)
-    if (std::memcmp(mBuffer + i, sub, n) == 0) return static_cast<uint16_t>(i);
+  if (n > static_cast<size_t>(length_ - start)) return kNotFound;
+  for (uint32_t i = start; i + n <= length_; ++i)
+    if (std::memcmp(buffer_ + i, sub, n) == 0) return static_cast<uint16_t>(i);
   return kNotFound;
 }
 
 uint16_t FBL_String::Find(char c, uint16_t start) const {
-  if (!mBuffer) return kNotFound;
-  for (uint32_t i = start; i < mLength; ++i)
-    if (mBuffer[i] == c) return static_cast<uint16_t>(i);
+  if (!buffer_) return kNotFound;
+  for (uint32_t i = start; i < length_; ++i)
+    if (buffer_[i] == c) return static_cast<uint16_t>(i);
   return kNotFound;
 }
 
 uint16_t FBL_String::FindOneOf(const char* set, uint16_t start) const {
-  if (!mBuffer || !set) return kNotFound;
-  for (uint32_t i = start; i < mLength; ++i)
-    if (InSet(set, mBuffer[i])) return static_cast<uint16_t>(i);
+  if (!buffer_ || !set) return kNotFound;
+  for (uint32_t i = start; i < length_; ++i)
+    if (InSet(set, buffer_[i])) return static_cast<uint16_t>(i);
   return kNotFound;
 }
 
 uint16_t FBL_String::ReverseFind(char c) const {
-  for (uint32_t i = mLength; i > 0; --i)
-    if (mBuffer[i - 1] == c) return static_cast<uint16_t>(i - 1);
+  for (uint32_t i = length_; i > 0; --i)
+    if (buffer_[i - 1] == c) return static_cast<uint16_t>(i - 1);
   return kNotFound;
 }
 
 FBL_String FBL_String::Mid(uint16_t first, uint16_t count) const {
-  if (first >= mLength) return FBL_String("");
-  uint16_t rest = mLength - first;
-  return FBL_String(mBuffer + first, count < rest ? count : rest);
+  if (first >= length_) return FBL_String("");
+  uint16_t rest = length_ - first;
+  return FBL_String(buffer_ + first, count < rest ? count : rest);
 }
 
 FBL_String FBL_String::Mid(uint16_t first) const {
@@ -383,35 +383,35 @@ FBL_String FBL_String::Mid(uint16_t first) const {
 }
 
 FBL_String FBL_String::Left(uint16_t n) const {
-  return mBuffer ? FBL_String(mBuffer, n < mLength ? n : mLength)
+  return buffer_ ? FBL_String(buffer_, n < length_ ? n : length_)
                  : FBL_String("");
 }
 
 FBL_String FBL_String::Right(uint16_t n) const {
-  if (n > mLength) n = mLength;
-  return mBuffer ? FBL_String(mBuffer + (mLength - n), n) : FBL_String("");
+  if (n > length_) n = length_;
+  return buffer_ ? FBL_String(buffer_ + (length_ - n), n) : FBL_String("");
 }
 
 FBL_String FBL_String::SpanIncluding(const char* set) const {
   uint16_t i = 0;
-  while (i < mLength && InSet(set, mBuffer[i])) ++i;
-  return mBuffer ? FBL_String(mBuffer, i) : FBL_String("");
+  while (i < length_ && InSet(set, buffer_[i])) ++i;
+  return buffer_ ? FBL_String(buffer_, i) : FBL_String("");
 }
 
 FBL_String FBL_String::SpanExcluding(const char* set) const {
   uint16_t i = 0;
-  while (i < mLength && !InSet(set, mBuffer[i])) ++i;
-  return mBuffer ? FBL_String(mBuffer, i) : FBL_String("");
+  while (i < length_ && !InSet(set, buffer_[i])) ++i;
+  return buffer_ ? FBL_String(buffer_, i) : FBL_String("");
 }
 
 int FBL_String::CompareStrings(const char* text) const {
-  if (!mBuffer) return text ? -1 : 0;
+  if (!buffer_) return text ? -1 : 0;
   if (!text) return 1;
-  return std::strcmp(mBuffer, text);
+  return std::strcmp(buffer_, text);
 }
 
 int16_t FBL_String::CompareNoCase(const char* text) const {
-  return ::CompareNoCase(mBuffer, text, kMaxLength);
+  return ::CompareNoCase(buffer_, text, kMaxLength);
 }
 
 FBL_String operator+(const FBL_String& a, const FBL_String& b) {

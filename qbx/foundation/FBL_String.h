@@ -46,12 +46,12 @@ class FBL_String {
   virtual void MakeUpper();
   virtual void MakeLower();
 
-  const char* c_str() const { return mBuffer; }
-  uint16_t Length() const { return mLength; }
-  uint16_t Capacity() const { return mCapacity; }
-  bool IsEmpty() const { return mLength == 0; }
+  const char* c_str() const { return buffer_; }
+  uint16_t Length() const { return length_; }
+  uint16_t Capacity() const { return capacity_; }
+  bool IsEmpty() const { return length_ == 0; }
   // The character at 0-based pos; pos must be below Length().
-  char operator[](uint16_t pos) const { return mBuffer[pos]; }
+  char operator[](uint16_t pos) const { return buffer_[pos]; }
 
   // Frees the buffer; back to the state of the default constructor.
   void Empty();
@@ -130,9 +130,9 @@ class FBL_String {
   // keeps the first `keep` characters of the old text.
   void Reallocate(uint16_t capacity, uint16_t keep);
 
-  char* mBuffer;
-  uint16_t mCapacity;
-  uint16_t mLength;
+  char* buffer_;
+  uint16_t capacity_;
+  uint16_t length_;
 };
 
 FBL_String operator+(const FBL_String& a, const FBL_String& b);

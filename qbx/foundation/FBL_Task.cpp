@@ -3,33 +3,33 @@
 #include "qbx/foundation/FBL_Thread.h"
 
 FBL_Task::FBL_Task(const char* name)
-    : mProgress(0),
-      mThread(nullptr),
-      mName(name),
-      mState(kNew),
-      mResult(0),
-      mObserver(nullptr),
-      mOwnsObserver(false) {}
+    : progress_(0),
+      thread_(nullptr),
+      name_(name),
+      state_(kNew),
+      result_(0),
+      observer_(nullptr),
+      ownsObserver_(false) {}
 
 FBL_Task::~FBL_Task() {
-  if (mOwnsObserver) delete mObserver;
-  mObserver = nullptr;
-  if (FBL_Thread* thread = mThread.exchange(nullptr)) thread->SetTask(nullptr, false);
+  if (ownsObserver_) delete observer_;
+  observer_ = nullptr;
+  if (FBL_Thread* thread = thread_.exchange(nullptr)) thread->SetTask(nullptr, false);
 }
 
-void FBL_Task::SetState(uint32_t state) { mState.store(state, std::memory_order_release); }
+void FBL_Task::SetState(uint32_t state) { state_.store(state, std::memory_order_release); }
 
 void FBL_Task::SetName(const char* name) {
-  mName = name;
-  if (mObserver) mObserver->NameChanged(mName.c_str());
+  name_ = name;
+  if (observer_) observer_->NameChanged(name_.c_str());
 }
 
 void FBL_Task::SetObserver(FBL_TaskObserver* observer, bool owns) {
-  if (mOwnsObserver && mObserver != observer) delete mObserver;
-  mObserver = observer;
-  mOwnsObserver = observer != nullptr && owns;
+  if (ownsObserver_ && observer_ != observer) delete observer_;
+  observer_ = observer;
+  ownsObserver_ = observer != nullptr && owns;
 }
 
 void FBL_Task::NotifyProgress(uint16_t percent) {
-  if (mObserver) mObserver->Progress(percent);
+  if (observer_) observer_->Progress(percent);
 }

@@ -52,40 +52,40 @@ class FBL_Task {
   virtual void Execute() = 0;
   virtual void SetState(uint32_t state);
 
-  uint32_t GetState() const { return mState.load(std::memory_order_acquire); }
+  uint32_t GetState() const { return state_.load(std::memory_order_acquire); }
   // True in states 2 and 3: a loop of the task ends here.
   bool IsStopped() const {
     uint32_t s = GetState();
     return s == kFinished || s == kStopRequested;
   }
 
-  void SetResult(uint32_t result) { mResult.store(result, std::memory_order_release); }
-  uint32_t GetResult() const { return mResult.load(std::memory_order_acquire); }
+  void SetResult(uint32_t result) { result_.store(result, std::memory_order_release); }
+  uint32_t GetResult() const { return result_.load(std::memory_order_acquire); }
 
-  void SetProgress(uint16_t percent) { mProgress.store(percent, std::memory_order_relaxed); }
-  uint16_t GetProgress() const { return mProgress.load(std::memory_order_relaxed); }
+  void SetProgress(uint16_t percent) { progress_.store(percent, std::memory_order_relaxed); }
+  uint16_t GetProgress() const { return progress_.load(std::memory_order_relaxed); }
 
-  const FBL_String& GetName() const { return mName; }
+  const FBL_String& GetName() const { return name_; }
   // Replaces the name and tells the observer.
   void SetName(const char* name);
 
   // Deletes an owned previous observer, then attaches observer (null: none).
   void SetObserver(FBL_TaskObserver* observer, bool owns);
-  FBL_TaskObserver* GetObserver() const { return mObserver; }
+  FBL_TaskObserver* GetObserver() const { return observer_; }
   // Tells the observer, if there is one, the progress percent.
   void NotifyProgress(uint16_t percent);
 
   // The kernel thread the task is attached to, null when none.
-  FBL_Thread* GetThread() const { return mThread.load(std::memory_order_acquire); }
+  FBL_Thread* GetThread() const { return thread_.load(std::memory_order_acquire); }
 
  private:
   friend class FBL_Thread;
 
-  std::atomic<uint16_t> mProgress;
-  std::atomic<FBL_Thread*> mThread;
-  FBL_String mName;
-  std::atomic<uint32_t> mState;
-  std::atomic<uint32_t> mResult;
-  FBL_TaskObserver* mObserver;
-  bool mOwnsObserver;
+  std::atomic<uint16_t> progress_;
+  std::atomic<FBL_Thread*> thread_;
+  FBL_String name_;
+  std::atomic<uint32_t> state_;
+  std::atomic<uint32_t> result_;
+  FBL_TaskObserver* observer_;
+  bool ownsObserver_;
 };

@@ -17,13 +17,13 @@ class NoWork : public FBL_Task {
 // Notes what it is told and when it goes.
 class Listener : public FBL_TaskObserver {
  public:
-  explicit Listener(std::vector<std::string>* log) : mLog(log) {}
-  ~Listener() override { mLog->push_back("gone"); }
-  void Progress(uint16_t percent) override { mLog->push_back(std::to_string(percent)); }
-  void NameChanged(const char* name) override { mLog->push_back(name); }
+  explicit Listener(std::vector<std::string>* log) : log_(log) {}
+  ~Listener() override { log_->push_back("gone"); }
+  void Progress(uint16_t percent) override { log_->push_back(std::to_string(percent)); }
+  void NameChanged(const char* name) override { log_->push_back(name); }
 
  private:
-  std::vector<std::string>* mLog;
+  std::vector<std::string>* log_;
 };
 
 TEST(FBL_Task, StartsNewAndUnattached) {

@@ -64,49 +64,49 @@ void Unregister(FBL_Thread* thread, uint16_t id) {
 }  // namespace
 
 FBL_Thread::FBL_Thread(uint32_t stackSize, uint16_t mode)
-    : mId(0),
-      mTask(nullptr),
-      mOwnsTask(false),
-      mSkipped(nullptr),
-      mHandle(nullptr),
-      mOsThreadId(0),
-      mStarted(false),
-      mResumed(false),
-      mFinished(false) {
-  mId = Register(this);
+    : id_(0),
+      task_(nullptr),
+      ownsTask_(false),
+      skipped_(nullptr),
+      handle_(nullptr),
+      osThreadId_(0),
+      started_(false),
+      resumed_(false),
+      finished_(false) {
+  id_ = Register(this);
   if (mode != kModeNoThread) {
     uint32_t error = 0;
-    mHandle = OS_CreateThreadSuspended(stackSize, ThreadProc, this, &mOsThreadId, &error);
-    if (!mHandle) {
-      Unregister(this, mId);
+    handle_ = OS_CreateThreadSuspended(stackSize, ThreadProc, this, &osThreadId_, &error);
+    if (!handle_) {
+      Unregister(this, id_);
       throw xFBL_Exception(error, "cannot create a kernel thread");
     }
   }
-  mStarted.store(true, std::memory_order_release);
+  started_.store(true, std::memory_order_release);
 }
 
 FBL_Thread::~FBL_Thread() {
-  if (mHandle) {
-    if (mResumed) {
+  if (handle_) {
+    if (resumed_) {
       Wait();
     } else {
-      OS_CloseThread(mHandle);
-      mHandle = nullptr;
+      OS_CloseThread(handle_);
+      handle_ = nullptr;
     }
   }
-  Unregister(this, mId);
-  delete mSkipped;
-  mSkipped = nullptr;
-  FBL_Task* task = mTask;
-  mTask = nullptr;
+  Unregister(this, id_);
+  delete skipped_;
+  skipped_ = nullptr;
+  FBL_Task* task = task_;
+  task_ = nullptr;
   if (task) {
     FBL_Thread* self = this;
-    task->mThread.compare_exchange_strong(self, nullptr);
-    if (mOwnsTask) delete task;
+    task->thread_.compare_exchange_strong(self, nullptr);
+    if (ownsTask_) delete task;
   }
 }
 
-uint16_t FBL_Thread::Id() const { return mId; }
+uint16_t FBL_Thread::Id() const { return id_; }
 
 uint32_t FBL_Thread::ThreadCount() const {
   KernelLockHold hold;
@@ -114,7 +114,7 @@ uint32_t FBL_Thread::ThreadCount() const {
 }
 
 uint32_t FBL_Thread::Run() {
-  FBL_Task* task = mTask;
+  FBL_Task* task = task_;
   if (!task) return 0;
   try {
     task->SetState(FBL_Task::kRunning);
@@ -127,7 +127,7 @@ uint32_t FBL_Thread::Run() {
   } catch (...) {
     task->SetResult(FBL_Task::kForeignFailure);
   }
-  if (mTask) mTask->SetState(FBL_Task::kFinished);
+  if (task_) task_->SetState(FBL_Task::kFinished);
   return 0;
 }
 
@@ -136,25 +136,25 @@ void FBL_Thread::SetActive(bool active) {
 }
 
 void FBL_Thread::SetTask(FBL_Task* task, bool owns) {
-  if (mTask && mTask != task) {
+  if (task_ && task_ != task) {
     FBL_Thread* self = this;
-    mTask->mThread.compare_exchange_strong(self, nullptr);
+    task_->thread_.compare_exchange_strong(self, nullptr);
   }
-  mTask = task;
-  mOwnsTask = task != nullptr && owns;
-  if (task) task->mThread.store(this, std::memory_order_release);
+  task_ = task;
+  ownsTask_ = task != nullptr && owns;
+  if (task) task->thread_.store(this, std::memory_order_release);
 }
 
 void FBL_Thread::Resume() {
-  if (!mHandle || mResumed) return;
-  mResumed = true;
-  OS_ResumeThread(mHandle);
+  if (!handle_ || resumed_) return;
+  resumed_ = true;
+  OS_ResumeThread(handle_);
 }
 
 void FBL_Thread::Wait() {
-  if (!mHandle) return;
+  if (!handle_) return;
   Resume();
-  while (!mFinished.load(std::memory_order_acquire)) {
+  while (!finished_.load(std::memory_order_acquire)) {
     // A waiter that is itself the active kernel thread must give up the
     // lock, or this thread could never take it.
     if (ActiveThread() && ActiveThread() == tCurrent)
@@ -162,12 +162,12 @@ void FBL_Thread::Wait() {
     else
       OS_Sleep(0);
   }
-  OS_JoinThread(mHandle);
-  mHandle = nullptr;
+  OS_JoinThread(handle_);
+  handle_ = nullptr;
 }
 
 void FBL_Thread::YieldThread() {
-  if (!mStarted.load(std::memory_order_acquire)) return;
+  if (!started_.load(std::memory_order_acquire)) return;
   if (tCurrent == this) {
     SetActive(false);
     KernelLock().Leave();
@@ -181,9 +181,9 @@ void FBL_Thread::YieldThread() {
 }
 
 void FBL_Thread::SetSkippedRecords(FBL_BitSet* records) {
-  if (records == mSkipped) return;
-  delete mSkipped;
-  mSkipped = records;
+  if (records == skipped_) return;
+  delete skipped_;
+  skipped_ = records;
 }
 
 uint32_t FBL_Thread::ThreadProc(void* p) {
@@ -195,7 +195,7 @@ uint32_t FBL_Thread::ThreadProc(void* p) {
   thread->SetActive(false);
   // The last touch of the object: once the flag is seen the waiter may
   // join and delete it.
-  thread->mFinished.store(true, std::memory_order_release);
+  thread->finished_.store(true, std::memory_order_release);
   KernelLock().Leave();
   tCurrent = nullptr;
   return code;

@@ -71,7 +71,7 @@ class FBL_Thread {
   // Attaches a task (null: none) and points the task at this thread. The
   // previous task is detached, never deleted. Not while the thread runs.
   void SetTask(FBL_Task* task, bool owns);
-  FBL_Task* GetTask() const { return mTask; }
+  FBL_Task* GetTask() const { return task_; }
 
   // Starts the operating-system thread the first time; later calls do
   // nothing.
@@ -82,7 +82,7 @@ class FBL_Thread {
   // an operating-system thread.
   void Wait();
   // True once the thread's run of its task is over.
-  bool IsFinished() const { return mFinished.load(std::memory_order_acquire); }
+  bool IsFinished() const { return finished_.load(std::memory_order_acquire); }
 
   // The yield: on this kernel thread itself it leaves the kernel lock,
   // sleeps for 0 ms and enters it again; on any other thread it only
@@ -90,24 +90,24 @@ class FBL_Thread {
   void YieldThread();
 
   // Records the task left unchanged because they were locked; owned.
-  FBL_BitSet* GetSkippedRecords() const { return mSkipped; }
+  FBL_BitSet* GetSkippedRecords() const { return skipped_; }
   // Replaces (and deletes) the previous set.
   void SetSkippedRecords(FBL_BitSet* records);
 
-  uint32_t OsThreadId() const { return mOsThreadId; }
+  uint32_t OsThreadId() const { return osThreadId_; }
 
  private:
   static uint32_t ThreadProc(void* self);
 
-  uint16_t mId;
-  FBL_Task* mTask;
-  bool mOwnsTask;
-  FBL_BitSet* mSkipped;
-  OS_ThreadHandle mHandle;
-  uint32_t mOsThreadId;
-  std::atomic<bool> mStarted;
-  bool mResumed;
-  std::atomic<bool> mFinished;
+  uint16_t id_;
+  FBL_Task* task_;
+  bool ownsTask_;
+  FBL_BitSet* skipped_;
+  OS_ThreadHandle handle_;
+  uint32_t osThreadId_;
+  std::atomic<bool> started_;
+  bool resumed_;
+  std::atomic<bool> finished_;
 };
 
 // At kernel start: creates the thread registry and the id set when they do

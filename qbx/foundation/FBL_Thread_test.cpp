@@ -40,15 +40,15 @@ class FunctionTask : public FBL_Task {
  public:
   template <class F>
   FunctionTask(F f, bool* destroyed = nullptr)
-      : FBL_Task("Test"), mFunction(f), mDestroyed(destroyed) {}
+      : FBL_Task("Test"), function_(f), destroyed_(destroyed) {}
   ~FunctionTask() override {
-    if (mDestroyed) *mDestroyed = true;
+    if (destroyed_) *destroyed_ = true;
   }
-  void Execute() override { mFunction(this); }
+  void Execute() override { function_(this); }
 
  private:
-  std::function<void(FBL_Task*)> mFunction;
-  bool* mDestroyed;
+  std::function<void(FBL_Task*)> function_;
+  bool* destroyed_;
 };
 
 std::atomic<uint32_t> gFakeMs{0};

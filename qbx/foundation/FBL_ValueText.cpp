@@ -128,35 +128,35 @@ T Load(const void* source) {
 // their variables keep 0, as with sscanf.
 class Scan {
  public:
-  explicit Scan(const char* text) : mCursor(text), mFailed(false) {}
+  explicit Scan(const char* text) : cursor_(text), failed_(false) {}
 
   Scan& U16(uint16_t& out) {
     uint64_t v;
-    if (!mFailed && ReadInteger(mCursor, 10, v))
+    if (!failed_ && ReadInteger(cursor_, 10, v))
       out = static_cast<uint16_t>(v);
     else
-      mFailed = true;
+      failed_ = true;
     return *this;
   }
   Scan& U32(uint32_t& out) {
     uint64_t v;
-    if (!mFailed && ReadInteger(mCursor, 10, v))
+    if (!failed_ && ReadInteger(cursor_, 10, v))
       out = static_cast<uint32_t>(v);
     else
-      mFailed = true;
+      failed_ = true;
     return *this;
   }
   Scan& Char() {
-    if (!mFailed && *mCursor != 0)
-      ++mCursor;
+    if (!failed_ && *cursor_ != 0)
+      ++cursor_;
     else
-      mFailed = true;
+      failed_ = true;
     return *this;
   }
 
  private:
-  const char* mCursor;
-  bool mFailed;
+  const char* cursor_;
+  bool failed_;
 };
 
 struct DateParts {

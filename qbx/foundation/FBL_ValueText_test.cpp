@@ -16,16 +16,16 @@ namespace {
 class WithSettings {
  public:
   WithSettings(uint8_t order, char dateSep, char timeSep, uint16_t pivot = 20) {
-    mSettings.order = order;
-    mSettings.dateSeparator = dateSep;
-    mSettings.timeSeparator = timeSep;
-    mSettings.Set(1900, 2000, pivot);
-    SetCurrentDateSettings(&mSettings);
+    settings_.order = order;
+    settings_.dateSeparator = dateSep;
+    settings_.timeSeparator = timeSep;
+    settings_.Set(1900, 2000, pivot);
+    SetCurrentDateSettings(&settings_);
   }
   ~WithSettings() { SetCurrentDateSettings(nullptr); }
 
  private:
-  DateFormatSettings mSettings;
+  DateFormatSettings settings_;
 };
 
 template <class T>

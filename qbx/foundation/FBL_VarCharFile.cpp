@@ -66,22 +66,22 @@ constexpr uint32_t kHeaderArea = 1024;
 // FBL_VarCharPage
 
 FBL_VarCharPage::FBL_VarCharPage(FBL_VarCharFile* file)
-    : FBL_PhysicalPage(file, 0), mVFile(file) {}
+    : FBL_PhysicalPage(file, 0), vFile_(file) {}
 
 FBL_VarCharPage::~FBL_VarCharPage() = default;
 
-uint32_t FBL_VarCharPage::PageSize() const { return mFile->PageSize(); }
+uint32_t FBL_VarCharPage::PageSize() const { return file_->PageSize(); }
 
-uint32_t FBL_VarCharPage::Count() const { return Ld(mCountPtr); }
+uint32_t FBL_VarCharPage::Count() const { return Ld(countPtr_); }
 
-void FBL_VarCharPage::SetCount(uint32_t n) { St(mCountPtr, n); }
+void FBL_VarCharPage::SetCount(uint32_t n) { St(countPtr_, n); }
 
 uint32_t FBL_VarCharPage::OffsetAt(uint32_t k) const {
-  return Ld(mOffsetPtr - 4 * k);
+  return Ld(offsetPtr_ - 4 * k);
 }
 
 void FBL_VarCharPage::SetOffsetAt(uint32_t k, uint32_t v) {
-  St(mOffsetPtr - 4 * k, v);
+  St(offsetPtr_ - 4 * k, v);
 }
 
 uint32_t FBL_VarCharPage::FreeSpace() const {
@@ -91,16 +91,16 @@ uint32_t FBL_VarCharPage::FreeSpace() const {
 
 void FBL_VarCharPage::Release() {
   FBL_PhysicalPage::Release();
-  mLogical = 0;
-  mFirstId = 0;
-  mCountPtr = nullptr;
-  mOffsetPtr = nullptr;
+  logical_ = 0;
+  firstId_ = 0;
+  countPtr_ = nullptr;
+  offsetPtr_ = nullptr;
 }
 
 void FBL_VarCharPage::AttachBuffer(uint8_t* bytes) {
   FBL_PhysicalPage::AttachBuffer(bytes);
-  mCountPtr = bytes + PageSize() - 4;
-  mOffsetPtr = bytes + PageSize() - 8;
+  countPtr_ = bytes + PageSize() - 4;
+  offsetPtr_ = bytes + PageSize() - 8;
 }
 
 void FBL_VarCharPage::ReattachBuffer(uint8_t* bytes) { AttachBuffer(bytes); }
@@ -143,38 +143,38 @@ void FBL_VarCharPage::Validate() {
 }
 
 bool FBL_VarCharPage::SelectPage(uint32_t logical) {
-  if (logical == mLogical && mBuffer != nullptr) return false;
-  const uint32_t phys = mFile->Inventory().PhysicalPageOf(logical);
-  mLogical = logical;
-  if (!FBL_PhysicalPage::SelectPage(phys) && mBuffer == nullptr) LoadPage(false);
-  mFirstId = mVFile->GetFirstId(phys);
-  if (mBuffer == nullptr) {
+  if (logical == logical_ && buffer_ != nullptr) return false;
+  const uint32_t phys = file_->Inventory().PhysicalPageOf(logical);
+  logical_ = logical;
+  if (!FBL_PhysicalPage::SelectPage(phys) && buffer_ == nullptr) LoadPage(false);
+  firstId_ = vFile_->GetFirstId(phys);
+  if (buffer_ == nullptr) {
     // The cache let go of the block while the page index was read.
-    const uint32_t firstId = mFirstId;
-    mPage = 0;
+    const uint32_t firstId = firstId_;
+    page_ = 0;
     FBL_PhysicalPage::SelectPage(phys);
-    mLogical = logical;
-    mFirstId = firstId;
+    logical_ = logical;
+    firstId_ = firstId;
   }
   Validate();
   return true;
 }
 
 void FBL_VarCharPage::FindPage(uint32_t id) {
-  const uint32_t d = mVFile->DataPages();
+  const uint32_t d = vFile_->DataPages();
   uint32_t lo = 1, hi = d;
-  if (mLogical != 0 && mBuffer != nullptr && mLogical <= d) {
-    const uint32_t f = mFirstId, n = Count();
+  if (logical_ != 0 && buffer_ != nullptr && logical_ <= d) {
+    const uint32_t f = firstId_, n = Count();
     if (f <= id && id - f < n) return;
     if (f <= id)
-      lo = mLogical;
+      lo = logical_;
     else
-      hi = mLogical - 1;
+      hi = logical_ - 1;
   }
-  FBL_InventarPage& inv = mFile->Inventory();
+  FBL_InventarPage& inv = file_->Inventory();
   while (lo < hi) {
     const uint32_t mid = (lo + hi) / 2 + 1;
-    const uint32_t m = mVFile->GetFirstId(inv.PhysicalPageOf(mid));
+    const uint32_t m = vFile_->GetFirstId(inv.PhysicalPageOf(mid));
     if (id == m) {
       lo = mid;
       break;
@@ -189,15 +189,15 @@ void FBL_VarCharPage::FindPage(uint32_t id) {
 
 FBL_VarCharPage::Place FBL_VarCharPage::Locate(uint32_t id) {
   const uint32_t n = Count();
-  if (id < mFirstId || id - mFirstId >= n) {
+  if (id < firstId_ || id - firstId_ >= n) {
     // Beyond the last record of the last page the record simply does not
     // exist; anywhere else the pages disagree with the page index.
-    if (mLogical == mVFile->DataPages() && id >= mFirstId)
+    if (logical_ == vFile_->DataPages() && id >= firstId_)
       throw xFBL_Exception(kFBL_ErrBadArgument);
     throw xFBL_SXCorrupted();
   }
   Place p;
-  p.k = id - mFirstId;
+  p.k = id - firstId_;
   p.start = OffsetAt(p.k);
   p.length = OffsetAt(p.k + 1) - p.start;
   return p;
@@ -210,8 +210,8 @@ uint32_t FBL_VarCharPage::MakeRoom(uint32_t id, uint32_t n) {
   if (n > s - 12) throw xFBL_Exception(kFBL_ErrBadArgument);
   for (;;) {
     const uint32_t c = Count();
-    if (id < mFirstId) throw xFBL_SXCorrupted();
-    const uint32_t k = id - mFirstId;
+    if (id < firstId_) throw xFBL_SXCorrupted();
+    const uint32_t k = id - firstId_;
     if (c == 0) {
       if (k != 0) throw xFBL_Exception(kFBL_ErrBadArgument);
       SetCount(1);
@@ -222,14 +222,14 @@ uint32_t FBL_VarCharPage::MakeRoom(uint32_t id, uint32_t n) {
     if (k > c) throw xFBL_Exception(kFBL_ErrBadArgument);
     const uint32_t free = FreeSpace();
     if (k == c) {
-      if (mLogical != mVFile->DataPages()) throw xFBL_SXCorrupted();
+      if (logical_ != vFile_->DataPages()) throw xFBL_SXCorrupted();
       if (uint64_t(n) + 4 <= free) {
         const uint32_t place = OffsetAt(c);
         SetOffsetAt(c + 1, place + n);
         SetCount(c + 1);
         return place;
       }
-      NewPageAt(mLogical + 1, id);
+      NewPageAt(logical_ + 1, id);
       continue;
     }
     const uint32_t start = OffsetAt(k);
@@ -240,7 +240,7 @@ uint32_t FBL_VarCharPage::MakeRoom(uint32_t id, uint32_t n) {
     if (n > old) {
       const uint32_t d = n - old;
       if (d <= free) {
-        std::memmove(mBuffer + next + d, mBuffer + next, end - next);
+        std::memmove(buffer_ + next + d, buffer_ + next, end - next);
         for (uint32_t j = k + 1; j <= c; ++j) SetOffsetAt(j, OffsetAt(j) + d);
         return start;
       }
@@ -250,7 +250,7 @@ uint32_t FBL_VarCharPage::MakeRoom(uint32_t id, uint32_t n) {
       continue;
     }
     const uint32_t d = old - n;
-    std::memmove(mBuffer + next - d, mBuffer + next, end - next);
+    std::memmove(buffer_ + next - d, buffer_ + next, end - next);
     for (uint32_t j = k + 1; j <= c; ++j) SetOffsetAt(j, OffsetAt(j) - d);
     MarkDirty();
     // A merge moves the value onto the previous page: find it again there.
@@ -278,34 +278,34 @@ void FBL_VarCharPage::Split(uint32_t id) {
   const uint32_t end = OffsetAt(c);
   const uint32_t moved = c - j;
   std::vector<uint8_t> image(s, 0);
-  std::memcpy(image.data(), mBuffer + base, end - base);
+  std::memcpy(image.data(), buffer_ + base, end - base);
   St(image.data() + s - 4, moved);
   for (uint32_t m = 0; m <= moved; ++m)
     ImgSetOffset(image.data(), s, m, OffsetAt(j + m) - base);
 
-  std::memset(mBuffer + base, 0, end - base);
+  std::memset(buffer_ + base, 0, end - base);
   for (uint32_t m = j + 1; m <= c; ++m) SetOffsetAt(m, 0);
   SetCount(j);
   MarkDirty();
 
-  const uint32_t oldLogical = mLogical;
-  const uint32_t newFirst = mFirstId + j;
+  const uint32_t oldLogical = logical_;
+  const uint32_t newFirst = firstId_ + j;
   NewPageAt(oldLogical + 1, newFirst);
-  std::memcpy(mBuffer, image.data(), s);
+  std::memcpy(buffer_, image.data(), s);
   MarkDirty();
   if (id < newFirst) SelectAndNotify(oldLogical);
 }
 
 void FBL_VarCharPage::MergeIfSparse() {
   const uint32_t s = PageSize();
-  const uint32_t logical = mLogical;
+  const uint32_t logical = logical_;
   if (Count() == 0) {
     DeletePage(logical);
     if (logical != 1) SelectAndNotify(logical - 1);
     return;
   }
   if (logical == 1 || FreeSpace() < 0.8 * s) return;
-  std::vector<uint8_t> image(mBuffer, mBuffer + s);
+  std::vector<uint8_t> image(buffer_, buffer_ + s);
   SelectAndNotify(logical - 1);
   if (FreeSpace() < 0.8 * s) {
     SelectAndNotify(logical);
@@ -317,7 +317,7 @@ void FBL_VarCharPage::MergeIfSparse() {
   const uint32_t pend = OffsetAt(pc);
   const uint32_t tc = Ld(image.data() + s - 4);
   const uint32_t tend = ImgOffset(image.data(), s, tc);
-  std::memcpy(mBuffer + pend, image.data(), tend);
+  std::memcpy(buffer_ + pend, image.data(), tend);
   for (uint32_t m = 1; m <= tc; ++m)
     SetOffsetAt(pc + m, ImgOffset(image.data(), s, m) + pend);
   SetCount(pc + tc);
@@ -326,36 +326,36 @@ void FBL_VarCharPage::MergeIfSparse() {
 
 void FBL_VarCharPage::NewPageAt(uint32_t logical, uint32_t firstId) {
   const uint32_t phys = NewPage();
-  mFile->Inventory().InsertEntry(logical, phys);
-  mVFile->SetFirstId(phys, firstId);
+  file_->Inventory().InsertEntry(logical, phys);
+  vFile_->SetFirstId(phys, firstId);
   // Select through the inventory, which also brings the page back should the
   // cache have dropped it meanwhile.
-  mLogical = 0;
+  logical_ = 0;
   SelectPage(logical);
 }
 
 void FBL_VarCharPage::DeletePage(uint32_t logical) {
-  FBL_InventarPage& inv = mFile->Inventory();
+  FBL_InventarPage& inv = file_->Inventory();
   const uint32_t p = inv.PhysicalPageOf(logical);
-  const uint32_t z = mFile->PageCount();
+  const uint32_t z = file_->PageCount();
   // Copies go through the cache in file order, so the page is let go first.
   Release();
   if (p != z) {
-    mFile->CopyPhysicalPage(z, p);
+    file_->CopyPhysicalPage(z, p);
     const uint32_t holder = inv.FindPhysicalPage(z);
     if (holder != 0) inv.SetPhysicalPage(holder, p);
-    mVFile->SetFirstId(p, mVFile->GetFirstId(z));
-    mVFile->SetFirstId(z, 0);
+    vFile_->SetFirstId(p, vFile_->GetFirstId(z));
+    vFile_->SetFirstId(z, 0);
   }
   DropLastPage();
   inv.RemoveEntry(logical);
   Release();
-  mVFile->TrimPageIndex(mFile->PageCount());
+  vFile_->TrimPageIndex(file_->PageCount());
 }
 
 uint32_t FBL_VarCharPage::AppendEmptyRecords(uint32_t next, uint32_t a) {
   const uint32_t count = std::min(a, (PageSize() - 8) / 4);
-  NewPageAt(mVFile->DataPages() + 1, next);
+  NewPageAt(vFile_->DataPages() + 1, next);
   SetCount(count);
   MarkDirty();
   return count;
@@ -381,7 +381,7 @@ uint32_t FBL_VarCharPage::ExtendLastPage(uint32_t a) {
 uint32_t FBL_VarCharPage::RemoveFromEnd(uint32_t r) {
   const uint32_t c = Count();
   if (c <= r) {
-    const uint32_t logical = mLogical;
+    const uint32_t logical = logical_;
     DeletePage(logical);
     if (logical <= 1) return 0;
     SelectAndNotify(logical - 1);
@@ -398,24 +398,24 @@ uint32_t FBL_VarCharPage::RemoveFromEnd(uint32_t r) {
 FBL_VarCharFile::FBL_VarCharFile(FBL_DataFile* container, uint32_t idNumber,
                                  uint32_t highHalf)
     : FBL_PageFile(container, idNumber, highHalf),
-      mPage(new FBL_VarCharPage(this)) {}
+      page_(new FBL_VarCharPage(this)) {}
 
 FBL_VarCharFile::~FBL_VarCharFile() {
-  mPage->Release();
-  delete mPage;
-  mPage = nullptr;
+  page_->Release();
+  delete page_;
+  page_ = nullptr;
 }
 
-FBL_PhysicalPage* FBL_VarCharFile::PageObject() { return mPage; }
+FBL_PhysicalPage* FBL_VarCharFile::PageObject() { return page_; }
 
 uint32_t FBL_VarCharFile::DataPages() const {
-  return mPageCount > mInventoryPages ? mPageCount - mInventoryPages : 0;
+  return pageCount_ > inventoryPages_ ? pageCount_ - inventoryPages_ : 0;
 }
 
 void FBL_VarCharFile::SetMaxLength(uint32_t maxLength) {
   uint64_t size = 2 * uint64_t(maxLength) + 16;
   size = (size + 1023) / 1024 * 1024;
-  mPageSize = uint32_t(std::min<uint64_t>(std::max<uint64_t>(size, 1024), 0x7FFFFC00u));
+  pageSize_ = uint32_t(std::min<uint64_t>(std::max<uint64_t>(size, 1024), 0x7FFFFC00u));
 }
 
 void FBL_VarCharFile::ReadHeader() {
@@ -430,14 +430,14 @@ void FBL_VarCharFile::ReadHeader() {
     inv = Swap16(inv);
     size = Swap32(size);
   }
-  mInventoryPages = inv;
-  mPageSize = std::max<uint32_t>(size, 1024);
+  inventoryPages_ = inv;
+  pageSize_ = std::max<uint32_t>(size, 1024);
 }
 
 void FBL_VarCharFile::WriteHeader() {
   uint8_t raw[8] = {};
-  uint16_t inv = mInventoryPages;
-  uint32_t size = mPageSize;
+  uint16_t inv = inventoryPages_;
+  uint32_t size = pageSize_;
   if (Foreign()) {
     inv = Swap16(inv);
     size = Swap32(size);
@@ -446,23 +446,23 @@ void FBL_VarCharFile::WriteHeader() {
   std::memcpy(raw + 4, &size, 4);
   SetPosition(0);
   FBL_File::Write(raw, sizeof raw);
-  mHeaderChanged = 0;
+  headerChanged_ = 0;
 }
 
 void FBL_VarCharFile::Create() {
   FBL_EmbededFile::Create();
   FBL_EmbededFile::Open();
   try {
-    mInventoryPages = 1;
-    mPageCount = 1;
+    inventoryPages_ = 1;
+    pageCount_ = 1;
     // Header area and inventory page written out in full: a segment the
     // container reuses keeps its old bytes otherwise.
-    std::vector<uint8_t> zeros(kHeaderArea + mPageSize, 0);
+    std::vector<uint8_t> zeros(kHeaderArea + pageSize_, 0);
     SetPosition(0);
     FBL_File::Write(zeros.data(), uint32_t(zeros.size()));
     if (Length() != zeros.size()) FBL_EmbededFile::SetLength(uint32_t(zeros.size()));
     WriteHeader();
-    mInventory.Load();
+    inventory_.Load();
     Flush();
   } catch (...) {
     FBL_EmbededFile::Close();
@@ -472,9 +472,9 @@ void FBL_VarCharFile::Create() {
 }
 
 uint32_t FBL_VarCharFile::AddInventoryPage() {
-  const uint32_t moved = uint32_t(mInventoryPages) + 1;
+  const uint32_t moved = uint32_t(inventoryPages_) + 1;
   const uint32_t position = FBL_PageFile::AddInventoryPage();
-  SetFirstId(mPageCount, GetFirstId(moved));
+  SetFirstId(pageCount_, GetFirstId(moved));
   SetFirstId(moved, 0);
   return position;
 }
@@ -489,8 +489,8 @@ void FBL_VarCharFile::PageMoved(uint32_t from, uint32_t to) {
 }
 
 FBL_EmbededFile* FBL_VarCharFile::RequirePageIndex() {
-  if (mPageIndex == nullptr) throw xFBL_Exception(kFBL_ErrMissingObject);
-  return mPageIndex;
+  if (pageIndex_ == nullptr) throw xFBL_Exception(kFBL_ErrMissingObject);
+  return pageIndex_;
 }
 
 uint32_t FBL_VarCharFile::GetFirstId(uint32_t physicalPage) {
@@ -526,18 +526,18 @@ void FBL_VarCharFile::TrimPageIndex(uint32_t pages) {
 uint32_t FBL_VarCharFile::RecordCount() {
   const uint32_t d = DataPages();
   if (d == 0) return 0;
-  mPage->SelectAndNotify(d);
-  return mPage->FirstRecordId() + mPage->Count() - 1;
+  page_->SelectAndNotify(d);
+  return page_->FirstRecordId() + page_->Count() - 1;
 }
 
 uint32_t FBL_VarCharFile::Read(uint32_t id, void* buffer, uint32_t bufferSize) {
   if (id == 0 || DataPages() == 0) throw xFBL_Exception(kFBL_ErrBadArgument);
-  mPage->FindPage(id);
-  const FBL_VarCharPage::Place p = mPage->Locate(id);
+  page_->FindPage(id);
+  const FBL_VarCharPage::Place p = page_->Locate(id);
   if (bufferSize == 0) return 0;
   const uint32_t n = std::min(p.length, bufferSize - 1);
   auto* out = static_cast<uint8_t*>(buffer);
-  std::memcpy(out, mPage->Buffer() + p.start, n);
+  std::memcpy(out, page_->Buffer() + p.start, n);
   out[n] = 0;
   return n;
 }
@@ -546,13 +546,13 @@ uint32_t FBL_VarCharFile::Write(uint32_t id, const void* bytes, uint32_t n) {
   if (id == 0) throw xFBL_Exception(kFBL_ErrBadArgument);
   if (DataPages() == 0) {
     if (id != 1) throw xFBL_Exception(kFBL_ErrBadArgument);
-    mPage->NewPageAt(1, 1);
+    page_->NewPageAt(1, 1);
   } else {
-    mPage->FindPage(id);
+    page_->FindPage(id);
   }
-  const uint32_t place = mPage->MakeRoom(id, n);
-  if (n > 0) std::memcpy(mPage->Buffer() + place, bytes, n);
-  mPage->MarkDirty();
+  const uint32_t place = page_->MakeRoom(id, n);
+  if (n > 0) std::memcpy(page_->Buffer() + place, bytes, n);
+  page_->MarkDirty();
   return n;
 }
 
@@ -561,24 +561,24 @@ void FBL_VarCharFile::SetRecordCount(uint32_t n) {
   if (n == 0 && d == 0) return;
   uint32_t last = 0;
   if (d > 0) {
-    mPage->SelectAndNotify(d);
-    last = mPage->FirstRecordId() + mPage->Count() - 1;
+    page_->SelectAndNotify(d);
+    last = page_->FirstRecordId() + page_->Count() - 1;
   }
   if (n > last) {
     uint32_t a = n - last;
     uint32_t next = last + 1;
     if (d > 0) {
-      a = mPage->ExtendLastPage(a);
-      next = mPage->FirstRecordId() + mPage->Count();
+      a = page_->ExtendLastPage(a);
+      next = page_->FirstRecordId() + page_->Count();
     }
     while (a > 0) {
-      const uint32_t added = mPage->AppendEmptyRecords(next, a);
+      const uint32_t added = page_->AppendEmptyRecords(next, a);
       next += added;
       a -= added;
     }
   } else if (n < last) {
     uint32_t r = last - n;
-    while ((r = mPage->RemoveFromEnd(r)) != 0) {
+    while ((r = page_->RemoveFromEnd(r)) != 0) {
     }
   }
 }

@@ -57,8 +57,8 @@ class FBL_VarCharPage : public FBL_PhysicalPage {
   uint32_t ExtendLastPage(uint32_t a);
   uint32_t RemoveFromEnd(uint32_t r);
 
-  uint32_t CurrentLogical() const { return mLogical; }
-  uint32_t FirstRecordId() const { return mFirstId; }
+  uint32_t CurrentLogical() const { return logical_; }
+  uint32_t FirstRecordId() const { return firstId_; }
   uint32_t Count() const;
   uint32_t OffsetAt(uint32_t k) const;
   uint32_t DataEnd() const { return OffsetAt(Count()); }
@@ -72,11 +72,11 @@ class FBL_VarCharPage : public FBL_PhysicalPage {
   void Validate();
   void SwapTable();
 
-  FBL_VarCharFile* mVFile;
-  uint32_t mLogical = 0;
-  uint32_t mFirstId = 0;
-  uint8_t* mCountPtr = nullptr;    // u32 at page end - 4
-  uint8_t* mOffsetPtr = nullptr;   // offset entry 0 at page end - 8
+  FBL_VarCharFile* vFile_;
+  uint32_t logical_ = 0;
+  uint32_t firstId_ = 0;
+  uint8_t* countPtr_ = nullptr;    // u32 at page end - 4
+  uint8_t* offsetPtr_ = nullptr;   // offset entry 0 at page end - 8
 };
 
 class FBL_VarCharFile : public FBL_PageFile {
@@ -109,17 +109,17 @@ class FBL_VarCharFile : public FBL_PageFile {
   uint32_t GetFirstId(uint32_t physicalPage);
   void SetFirstId(uint32_t physicalPage, uint32_t id);
   // The companion file of first record ids (borrowed, may be null).
-  void SetPageIndex(FBL_EmbededFile* pageIndex) { mPageIndex = pageIndex; }
-  FBL_EmbededFile* PageIndex() const { return mPageIndex; }
+  void SetPageIndex(FBL_EmbededFile* pageIndex) { pageIndex_ = pageIndex; }
+  FBL_EmbededFile* PageIndex() const { return pageIndex_; }
 
   uint32_t DataPages() const;
-  FBL_VarCharPage* Page() { return mPage; }
+  FBL_VarCharPage* Page() { return page_; }
 
  private:
   friend class FBL_VarCharPage;
   FBL_EmbededFile* RequirePageIndex();
   void TrimPageIndex(uint32_t pages);
 
-  FBL_EmbededFile* mPageIndex = nullptr;
-  FBL_VarCharPage* mPage;
+  FBL_EmbededFile* pageIndex_ = nullptr;
+  FBL_VarCharPage* page_;
 };

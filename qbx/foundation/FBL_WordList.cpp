@@ -26,12 +26,12 @@ uint32_t CountWords(const char* p) {
 }  // namespace
 
 FBL_WordList::FBL_WordList(const char* text, uint8_t minLength)
-    : mCapacity(text ? CountWords(text) : 0), mCount(0), mEntries(nullptr), mOrder(nullptr) {
-  if (mCapacity == 0) return;
-  mEntries = new Entry[mCapacity];
-  mOrder = new Entry*[mCapacity];
+    : capacity_(text ? CountWords(text) : 0), count_(0), entries_(nullptr), order_(nullptr) {
+  if (capacity_ == 0) return;
+  entries_ = new Entry[capacity_];
+  order_ = new Entry*[capacity_];
   const char* p = text;
-  while (mCount < mCapacity) {
+  while (count_ < capacity_) {
     while (*p && !IsWordChar(*p)) ++p;
     if (!*p) break;
     const char* start = p;
@@ -39,28 +39,28 @@ FBL_WordList::FBL_WordList(const char* text, uint8_t minLength)
     size_t length = static_cast<size_t>(p - start);
     if (length > 255) length = 255;
     if (length > minLength) {
-      mEntries[mCount].start = start;
-      mEntries[mCount].length = static_cast<uint8_t>(length);
-      mOrder[mCount] = &mEntries[mCount];
-      ++mCount;
+      entries_[count_].start = start;
+      entries_[count_].length = static_cast<uint8_t>(length);
+      order_[count_] = &entries_[count_];
+      ++count_;
     }
   }
 }
 
 FBL_WordList::~FBL_WordList() {
-  delete[] mEntries;
-  delete[] mOrder;
+  delete[] entries_;
+  delete[] order_;
 }
 
 void FBL_WordList::Sort(FBL_CompareFunc compare, uint16_t collation) {
-  if (mCount < 2 || !compare) return;
+  if (count_ < 2 || !compare) return;
   auto less = [&](Entry* a, Entry* b) {
     return compare(a->start, a->length, b->start, b->length, collation) < 0;
   };
   auto exchange = [&](uint32_t i, uint32_t j) {
-    Entry* t = mOrder[i];
-    mOrder[i] = mOrder[j];
-    mOrder[j] = t;
+    Entry* t = order_[i];
+    order_[i] = order_[j];
+    order_[j] = t;
     YieldPoint(nullptr);
   };
   // Sift the entry at root down the heap of the first n entries.
@@ -68,14 +68,14 @@ void FBL_WordList::Sort(FBL_CompareFunc compare, uint16_t collation) {
     for (;;) {
       uint32_t child = 2 * root + 1;
       if (child >= n) return;
-      if (child + 1 < n && less(mOrder[child], mOrder[child + 1])) ++child;
-      if (!less(mOrder[root], mOrder[child])) return;
+      if (child + 1 < n && less(order_[child], order_[child + 1])) ++child;
+      if (!less(order_[root], order_[child])) return;
       exchange(root, child);
       root = child;
     }
   };
-  for (uint32_t i = mCount / 2; i-- > 0;) siftDown(i, mCount);
-  for (uint32_t n = mCount - 1; n > 0; --n) {
+  for (uint32_t i = count_ / 2; i-- > 0;) siftDown(i, count_);
+  for (uint32_t n = count_ - 1; n > 0; --n) {
     exchange(0, n);
     siftDown(0, n);
   }
@@ -83,8 +83,8 @@ void FBL_WordList::Sort(FBL_CompareFunc compare, uint16_t collation) {
 
 void FBL_WordList::MarkDuplicates(uint16_t) {
   const Entry* kept = nullptr;
-  for (uint32_t i = 0; i < mCount; ++i) {
-    Entry* word = mOrder[i];
+  for (uint32_t i = 0; i < count_; ++i) {
+    Entry* word = order_[i];
     if (!word->start) continue;  // marked by an earlier call
     if (!kept) {
       kept = word;

@@ -39,19 +39,19 @@ class FBL_WordList {
   void MarkDuplicates(uint16_t collation);
 
   // Number of words counted before splitting (the arrays' size).
-  uint32_t Capacity() const { return mCapacity; }
+  uint32_t Capacity() const { return capacity_; }
   // Number of words taken.
-  uint32_t Count() const { return mCount; }
+  uint32_t Count() const { return count_; }
   // Words in text order, 0-based.
-  const Entry& At(uint32_t i) const { return mEntries[i]; }
+  const Entry& At(uint32_t i) const { return entries_[i]; }
   // Words in sorted order after Sort (text order before), 0-based.
-  const Entry& Ordered(uint32_t i) const { return *mOrder[i]; }
+  const Entry& Ordered(uint32_t i) const { return *order_[i]; }
 
  private:
-  uint32_t mCapacity;
-  uint32_t mCount;
-  Entry* mEntries;
-  Entry** mOrder;
+  uint32_t capacity_;
+  uint32_t count_;
+  Entry* entries_;
+  Entry** order_;
 };
 
 // The name of the constructor in the index code.

@@ -27,7 +27,7 @@
 FBL_oldBLOBFile::FBL_oldBLOBFile(FBL_DataFile* container, uint32_t idNumber,
                                  uint32_t highHalf, uint32_t segmentSize)
     : FBL_EmbededFile(container, idNumber, highHalf),
-      mSegmentSize(segmentSize) {}
+      segmentSize_(segmentSize) {}
 
 FBL_oldBLOBFile::~FBL_oldBLOBFile() = default;
 
@@ -35,7 +35,7 @@ void FBL_oldBLOBFile::Open() {
   FBL_EmbededFile::Open();
   if (!IsOpen()) return;
   SetPosition(0);
-  FBL_File::Read(mHeader, sizeof mHeader);
+  FBL_File::Read(header_, sizeof header_);
 }
 
 bool FBL_oldBLOBFile::IsEmpty() { return Length() == kHeaderArea; }
@@ -45,9 +45,9 @@ void FBL_oldBLOBFile::Create() {
   FBL_EmbededFile::Open();
   try {
     std::vector<uint8_t> area(kHeaderArea, 0);
-    mHeader[0] = mSegmentSize;
-    mHeader[1] = 0;
-    std::copy_n(reinterpret_cast<const uint8_t*>(mHeader), sizeof mHeader,
+    header_[0] = segmentSize_;
+    header_[1] = 0;
+    std::copy_n(reinterpret_cast<const uint8_t*>(header_), sizeof header_,
                 area.begin());
     SetPosition(0);
     Write(area.data(), kHeaderArea);
@@ -62,12 +62,12 @@ void FBL_oldBLOBFile::Create() {
 
 uint32_t FBL_oldBLOBFile::SegmentCount() {
   const uint32_t len = Length();
-  if (mSegmentSize == 0 || len < kHeaderArea) return 0;
-  return (len - kHeaderArea) / mSegmentSize;
+  if (segmentSize_ == 0 || len < kHeaderArea) return 0;
+  return (len - kHeaderArea) / segmentSize_;
 }
 
 uint32_t FBL_oldBLOBFile::SegmentPos(uint32_t s) const {
-  return (s - 1) * mSegmentSize + kHeaderArea;
+  return (s - 1) * segmentSize_ + kHeaderArea;
 }
 
 void FBL_oldBLOBFile::CheckSegment(uint32_t s) {
@@ -83,16 +83,16 @@ uint32_t FBL_oldBLOBFile::GetLength(uint32_t reference) {
 }
 
 void FBL_oldBLOBFile::Read(uint32_t reference, void* buffer, uint32_t count) {
-  if (mSegmentSize < 8) throw xFBL_Exception(kFBL_ErrBadArgument);
+  if (segmentSize_ < 8) throw xFBL_Exception(kFBL_ErrBadArgument);
   CheckSegment(reference);
   uint32_t head[2];  // length, further segments
   SetPosition(SegmentPos(reference));
   FBL_File::Read(head, sizeof head);
   const uint32_t length = head[0];
   const uint32_t n = head[1];
-  if (n > (mSegmentSize - 8) / 4) throw xFBL_Exception(kFBL_ErrBadArgument);
-  const uint32_t firstData = mSegmentSize - 8 - 4 * n;
-  if (uint64_t(length) > firstData + uint64_t(n) * mSegmentSize)
+  if (n > (segmentSize_ - 8) / 4) throw xFBL_Exception(kFBL_ErrBadArgument);
+  const uint32_t firstData = segmentSize_ - 8 - 4 * n;
+  if (uint64_t(length) > firstData + uint64_t(n) * segmentSize_)
     throw xFBL_Exception(kFBL_ErrBadArgument);
 
   std::vector<uint32_t> further(n);
@@ -107,7 +107,7 @@ void FBL_oldBLOBFile::Read(uint32_t reference, void* buffer, uint32_t count) {
   remaining -= piece;
   for (uint32_t s : further) {
     if (remaining == 0) break;
-    piece = std::min(remaining, mSegmentSize);
+    piece = std::min(remaining, segmentSize_);
     SetPosition(SegmentPos(s));
     FBL_File::Read(out, piece);
     out += piece;

@@ -36,15 +36,15 @@ class FBL_oldBLOBFile : public FBL_EmbededFile {
   // the buffer's size.
   void Read(uint32_t reference, void* buffer, uint32_t count);
 
-  uint32_t SegmentSize() const { return mSegmentSize; }
-  uint32_t HeaderSegmentSize() const { return mHeader[0]; }
-  uint32_t HeaderFirstFree() const { return mHeader[1]; }
+  uint32_t SegmentSize() const { return segmentSize_; }
+  uint32_t HeaderSegmentSize() const { return header_[0]; }
+  uint32_t HeaderFirstFree() const { return header_[1]; }
 
  private:
   uint32_t SegmentCount();
   uint32_t SegmentPos(uint32_t s) const;
   void CheckSegment(uint32_t s);
 
-  uint32_t mHeader[2] = {0, 0};
-  uint32_t mSegmentSize;
+  uint32_t header_[2] = {0, 0};
+  uint32_t segmentSize_;
 };

@@ -1,93 +1,93 @@
 #include "qbx/foundation/QBX_DescriptionFile.h"
 
-QBX_DescriptionFile::QBX_DescriptionFile(FBL_FileStream* stream) : mStream(stream) {}
+QBX_DescriptionFile::QBX_DescriptionFile(FBL_FileStream* stream) : stream_(stream) {}
 
 QBX_DescriptionFile::~QBX_DescriptionFile() {
   try {
-    mStream->Close();
+    stream_->Close();
   } catch (...) {
   }
-  delete mStream;
+  delete stream_;
 }
 
 QBX_DescriptionFile& QBX_DescriptionFile::operator<<(const unsigned char* text) {
-  mStream->WriteShortString(text);
+  stream_->WriteShortString(text);
   return *this;
 }
 QBX_DescriptionFile& QBX_DescriptionFile::operator<<(const char* text) {
-  mStream->WriteString(text);
+  stream_->WriteString(text);
   return *this;
 }
 QBX_DescriptionFile& QBX_DescriptionFile::operator<<(uint8_t v) {
-  mStream->WriteU8(v);
+  stream_->WriteU8(v);
   return *this;
 }
 QBX_DescriptionFile& QBX_DescriptionFile::operator<<(int8_t v) {
-  mStream->WriteU8(static_cast<uint8_t>(v));
+  stream_->WriteU8(static_cast<uint8_t>(v));
   return *this;
 }
 QBX_DescriptionFile& QBX_DescriptionFile::operator<<(uint16_t v) {
-  mStream->WriteU16(v);
+  stream_->WriteU16(v);
   return *this;
 }
 QBX_DescriptionFile& QBX_DescriptionFile::operator<<(int32_t v) {
-  mStream->WriteU32(static_cast<uint32_t>(v));
+  stream_->WriteU32(static_cast<uint32_t>(v));
   return *this;
 }
 QBX_DescriptionFile& QBX_DescriptionFile::operator<<(uint32_t v) {
-  mStream->WriteU32(v);
+  stream_->WriteU32(v);
   return *this;
 }
 QBX_DescriptionFile& QBX_DescriptionFile::operator<<(float v) {
-  mStream->WriteFloat(v);
+  stream_->WriteFloat(v);
   return *this;
 }
 QBX_DescriptionFile& QBX_DescriptionFile::operator<<(double v) {
-  mStream->WriteDouble(v);
+  stream_->WriteDouble(v);
   return *this;
 }
 
 QBX_DescriptionFile& QBX_DescriptionFile::operator>>(char* text) {
-  mStream->ReadString(text, FBL_FileStream::kNameBuffer);
+  stream_->ReadString(text, FBL_FileStream::kNameBuffer);
   return *this;
 }
 QBX_DescriptionFile& QBX_DescriptionFile::operator>>(unsigned char* text) {
-  mStream->ReadShortString(text);
+  stream_->ReadShortString(text);
   return *this;
 }
 QBX_DescriptionFile& QBX_DescriptionFile::operator>>(uint8_t& v) {
-  v = mStream->ReadU8();
+  v = stream_->ReadU8();
   return *this;
 }
 QBX_DescriptionFile& QBX_DescriptionFile::operator>>(int8_t& v) {
-  v = static_cast<int8_t>(mStream->ReadU8());
+  v = static_cast<int8_t>(stream_->ReadU8());
   return *this;
 }
 QBX_DescriptionFile& QBX_DescriptionFile::operator>>(bool& v) {
-  v = mStream->ReadU8() != 0;
+  v = stream_->ReadU8() != 0;
   return *this;
 }
 QBX_DescriptionFile& QBX_DescriptionFile::operator>>(uint16_t& v) {
-  v = mStream->ReadU16();
+  v = stream_->ReadU16();
   return *this;
 }
 QBX_DescriptionFile& QBX_DescriptionFile::operator>>(int16_t& v) {
-  v = static_cast<int16_t>(mStream->ReadU16());
+  v = static_cast<int16_t>(stream_->ReadU16());
   return *this;
 }
 QBX_DescriptionFile& QBX_DescriptionFile::operator>>(uint32_t& v) {
-  v = mStream->ReadU32();
+  v = stream_->ReadU32();
   return *this;
 }
 QBX_DescriptionFile& QBX_DescriptionFile::operator>>(int32_t& v) {
-  v = static_cast<int32_t>(mStream->ReadU32());
+  v = static_cast<int32_t>(stream_->ReadU32());
   return *this;
 }
 QBX_DescriptionFile& QBX_DescriptionFile::operator>>(float& v) {
-  mStream->ReadFloat(&v);
+  stream_->ReadFloat(&v);
   return *this;
 }
 QBX_DescriptionFile& QBX_DescriptionFile::operator>>(double& v) {
-  mStream->ReadDouble(&v);
+  stream_->ReadDouble(&v);
   return *this;
 }

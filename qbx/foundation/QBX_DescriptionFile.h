@@ -17,7 +17,7 @@ class QBX_DescriptionFile {
   QBX_DescriptionFile(const QBX_DescriptionFile&) = delete;
   QBX_DescriptionFile& operator=(const QBX_DescriptionFile&) = delete;
 
-  FBL_FileStream* Stream() const { return mStream; }
+  FBL_FileStream* Stream() const { return stream_; }
 
   // A length-prefixed string: text[0] is its length.
   QBX_DescriptionFile& operator<<(const unsigned char* text);
@@ -46,5 +46,5 @@ class QBX_DescriptionFile {
   QBX_DescriptionFile& operator>>(double& v);
 
  private:
-  FBL_FileStream* mStream;
+  FBL_FileStream* stream_;
 };

@@ -40,26 +40,26 @@ inline uint32_t Rev32(uint32_t v)
 
 FBL_AdressedPage::FBL_AdressedPage(FBL_SecondaryIndex* index) : FBL_LogicalPage(index, 8) {}
 
-uint32_t FBL_AdressedPage::IdCount() const { return Get32(mBuffer); }
-uint32_t FBL_AdressedPage::SegmentTotal() const { return Get32(mBuffer + 4); }
-uint32_t FBL_AdressedPage::IdAt(uint32_t i) const { return Get32(mBuffer + 8 + 4 * i); }
+uint32_t FBL_AdressedPage::IdCount() const { return Get32(buffer_); }
+uint32_t FBL_AdressedPage::SegmentTotal() const { return Get32(buffer_ + 4); }
+uint32_t FBL_AdressedPage::IdAt(uint32_t i) const { return Get32(buffer_ + 8 + 4 * i); }
 
 void FBL_AdressedPage::SwapAfterLoad()
 {
-    Put32(mBuffer, Rev32(Get32(mBuffer)));
-    Put32(mBuffer + 4, Rev32(Get32(mBuffer + 4)));
+    Put32(buffer_, Rev32(Get32(buffer_)));
+    Put32(buffer_ + 4, Rev32(Get32(buffer_ + 4)));
     const uint32_t n = std::min<uint32_t>(IdCount(), (Size() - 8) / 4);
     for (uint32_t i = 0; i < n; ++i)
-        Put32(mBuffer + 8 + 4 * i, Rev32(IdAt(i)));
+        Put32(buffer_ + 8 + 4 * i, Rev32(IdAt(i)));
 }
 
 void FBL_AdressedPage::SwapBeforeStore()
 {
     const uint32_t n = std::min<uint32_t>(IdCount(), (Size() - 8) / 4);
     for (uint32_t i = 0; i < n; ++i)
-        Put32(mBuffer + 8 + 4 * i, Rev32(IdAt(i)));
-    Put32(mBuffer, Rev32(Get32(mBuffer)));
-    Put32(mBuffer + 4, Rev32(Get32(mBuffer + 4)));
+        Put32(buffer_ + 8 + 4 * i, Rev32(IdAt(i)));
+    Put32(buffer_, Rev32(Get32(buffer_)));
+    Put32(buffer_ + 4, Rev32(Get32(buffer_ + 4)));
 }
 
 int16_t FBL_AdressedPage::Compare()
@@ -106,12 +106,12 @@ uint16_t FBL_AdressedPage::NeededBytes() { return 4; }
 void FBL_AdressedPage::AddToSegmentTotal(int32_t delta)
 {
     if (logical_ == cursor_->first) {
-        Put32(mBuffer + 4, uint32_t(int64_t(SegmentTotal()) + delta));
+        Put32(buffer_ + 4, uint32_t(int64_t(SegmentTotal()) + delta));
         return;
     }
     const uint32_t current = logical_;
     SelectAndNotify(cursor_->first);
-    Put32(mBuffer + 4, uint32_t(int64_t(SegmentTotal()) + delta));
+    Put32(buffer_ + 4, uint32_t(int64_t(SegmentTotal()) + delta));
     FBL_PhysicalPage::MarkDirty();
     SelectAndNotify(current);
 }
@@ -121,16 +121,16 @@ void FBL_AdressedPage::InsertHere()
     const uint32_t n = IdCount();
     uint32_t at = n;
     if (n > 0 && recordId_ <= IdAt(n - 1)) {
-        at = uint32_t(std::lower_bound(reinterpret_cast<const uint32_t*>(mBuffer + 8),
-                                       reinterpret_cast<const uint32_t*>(mBuffer + 8) + n,
+        at = uint32_t(std::lower_bound(reinterpret_cast<const uint32_t*>(buffer_ + 8),
+                                       reinterpret_cast<const uint32_t*>(buffer_ + 8) + n,
                                        recordId_) -
-                      reinterpret_cast<const uint32_t*>(mBuffer + 8));
+                      reinterpret_cast<const uint32_t*>(buffer_ + 8));
         if (IdAt(at) == recordId_)
             return;
-        std::memmove(mBuffer + 8 + 4 * (at + 1), mBuffer + 8 + 4 * at, 4 * (n - at));
+        std::memmove(buffer_ + 8 + 4 * (at + 1), buffer_ + 8 + 4 * at, 4 * (n - at));
     }
-    Put32(mBuffer + 8 + 4 * at, recordId_);
-    Put32(mBuffer, n + 1);
+    Put32(buffer_ + 8 + 4 * at, recordId_);
+    Put32(buffer_, n + 1);
     AddToSegmentTotal(1);
     FBL_PhysicalPage::MarkDirty();
 }
@@ -138,29 +138,29 @@ void FBL_AdressedPage::InsertHere()
 bool FBL_AdressedPage::PairPresent()
 {
     const uint32_t n = IdCount();
-    const uint32_t* ids = reinterpret_cast<const uint32_t*>(mBuffer + 8);
+    const uint32_t* ids = reinterpret_cast<const uint32_t*>(buffer_ + 8);
     return std::binary_search(ids, ids + n, recordId_);
 }
 
 void FBL_AdressedPage::InsertIntoNewSegment()
 {
-    std::memset(mBuffer, 0, Size());
-    Put32(mBuffer, 1);
-    Put32(mBuffer + 4, 1);
-    Put32(mBuffer + 8, recordId_);
+    std::memset(buffer_, 0, Size());
+    Put32(buffer_, 1);
+    Put32(buffer_ + 4, 1);
+    Put32(buffer_ + 8, recordId_);
     FBL_PhysicalPage::MarkDirty();
 }
 
 void FBL_AdressedPage::DeleteHere()
 {
     const uint32_t n = IdCount();
-    const uint32_t* ids = reinterpret_cast<const uint32_t*>(mBuffer + 8);
+    const uint32_t* ids = reinterpret_cast<const uint32_t*>(buffer_ + 8);
     const uint32_t at = uint32_t(std::lower_bound(ids, ids + n, recordId_) - ids);
     if (at >= n || IdAt(at) != recordId_)
         throw xFBL_SXCorrupted();
-    std::memmove(mBuffer + 8 + 4 * at, mBuffer + 8 + 4 * (at + 1), 4 * (n - at - 1));
-    Put32(mBuffer + 8 + 4 * (n - 1), 0);
-    Put32(mBuffer, n - 1);
+    std::memmove(buffer_ + 8 + 4 * at, buffer_ + 8 + 4 * (at + 1), 4 * (n - at - 1));
+    Put32(buffer_ + 8 + 4 * (n - 1), 0);
+    Put32(buffer_, n - 1);
     AddToSegmentTotal(-1);
     FBL_PhysicalPage::MarkDirty();
 }
@@ -171,7 +171,7 @@ void FBL_AdressedPage::DeletePage(uint32_t n)
         SelectAndNotify(n);
         const uint32_t total = SegmentTotal();
         SelectAndNotify(n + 1);
-        Put32(mBuffer + 4, total);
+        Put32(buffer_ + 4, total);
         FBL_PhysicalPage::MarkDirty();
     }
     FBL_LogicalPage::DeletePage(n);
@@ -181,17 +181,17 @@ void FBL_AdressedPage::MergeFrom(const uint8_t* image, uint32_t n)
 {
     SelectAndNotify(n);
     const uint32_t mine = IdCount(), theirs = Get32(image);
-    std::memcpy(mBuffer + 8 + 4 * mine, image + 8, 4 * theirs);
-    Put32(mBuffer, mine + theirs);
+    std::memcpy(buffer_ + 8 + 4 * mine, image + 8, 4 * theirs);
+    Put32(buffer_, mine + theirs);
     FBL_PhysicalPage::MarkDirty();
 }
 
 uint16_t FBL_AdressedPage::SplitInto(uint8_t* image)
 {
     const uint32_t n = Get32(image), kept = n / 2, moved = n - kept;
-    std::memset(mBuffer, 0, Size());
-    std::memcpy(mBuffer + 8, image + 8 + 4 * kept, 4 * moved);
-    Put32(mBuffer, moved);
+    std::memset(buffer_, 0, Size());
+    std::memcpy(buffer_ + 8, image + 8 + 4 * kept, 4 * moved);
+    Put32(buffer_, moved);
     std::memset(image + 8 + 4 * kept, 0, 4 * moved);
     Put32(image, kept);
     return recordId_ < IdAt(0) ? 1 : 2;

@@ -41,7 +41,7 @@ public:
     bool PairPresent() override;
     bool IsPageSane() const override
     {
-        return mBuffer == nullptr || 8ull + 4ull * IdCount() <= Size();
+        return buffer_ == nullptr || 8ull + 4ull * IdCount() <= Size();
     }
 
     uint32_t IdCount() const;

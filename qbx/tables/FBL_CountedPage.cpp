@@ -82,17 +82,17 @@ void FBL_CountedPage::SwapKeys(uint8_t* page, bool)
 
 void FBL_CountedPage::AttachBuffer(uint8_t* bytes)
 {
-    mBuffer = bytes;
+    buffer_ = bytes;
     if (current_ > KeyCount())
         current_ = KeyCount();
 }
 
-void FBL_CountedPage::ReattachBuffer(uint8_t* bytes) { mBuffer = bytes; }
+void FBL_CountedPage::ReattachBuffer(uint8_t* bytes) { buffer_ = bytes; }
 
 void FBL_CountedPage::SwapAfterLoad()
 {
-    uint8_t* b = mBuffer;
-    const uint32_t headerWords = mPageHeaderSize / 2;
+    uint8_t* b = buffer_;
+    const uint32_t headerWords = pageHeaderSize_ / 2;
     for (uint32_t k = 0; k < headerWords; ++k)
         Put16(b + 2 * k, Rev16(Get16(b + 2 * k)));
     const uint16_t n = Get16(b), m = Get16(b + 2);
@@ -113,10 +113,10 @@ void FBL_CountedPage::SwapAfterLoad()
 
 void FBL_CountedPage::SwapBeforeStore()
 {
-    uint8_t* b = mBuffer;
+    uint8_t* b = buffer_;
     const uint16_t n = Get16(b), m = Get16(b + 2);
     if (!SlotsFit(b)) {
-        const uint32_t headerWords = mPageHeaderSize / 2;
+        const uint32_t headerWords = pageHeaderSize_ / 2;
         for (uint32_t k = 0; k < headerWords; ++k)
             Put16(b + 2 * k, Rev16(Get16(b + 2 * k)));
         return;
@@ -130,25 +130,25 @@ void FBL_CountedPage::SwapBeforeStore()
         Put32(p, Rev32(Get32(p)));
     }
     SwapKeys(b, true);
-    const uint32_t headerWords = mPageHeaderSize / 2;
+    const uint32_t headerWords = pageHeaderSize_ / 2;
     for (uint32_t k = 0; k < headerWords; ++k)
         Put16(b + 2 * k, Rev16(Get16(b + 2 * k)));
 }
 
 int16_t FBL_CountedPage::CompareKeyAt(uint16_t i) const
 {
-    const int16_t c = Field()->CompareToValue(mBuffer + SlotOffset(mBuffer, i));
+    const int16_t c = Field()->CompareToValue(buffer_ + SlotOffset(buffer_, i));
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 uint32_t FBL_CountedPage::CountAt(uint16_t i) const
 {
-    return Get32(mBuffer + SlotOffset(mBuffer, i) + KeyBytesAt(mBuffer, i));
+    return Get32(buffer_ + SlotOffset(buffer_, i) + KeyBytesAt(buffer_, i));
 }
 
 void FBL_CountedPage::SetCountAt(uint16_t i, uint32_t c)
 {
-    Put32(mBuffer + SlotOffset(mBuffer, i) + KeyBytesAt(mBuffer, i), c);
+    Put32(buffer_ + SlotOffset(buffer_, i) + KeyBytesAt(buffer_, i), c);
 }
 
 uint32_t FBL_CountedPage::IdsBefore(uint16_t i) const
@@ -226,7 +226,7 @@ bool FBL_CountedPage::FindInPage()
 
 uint16_t FBL_CountedPage::FreeBytes()
 {
-    return uint16_t(Size() - mPageHeaderSize - SlotTotal(mBuffer) - 4u * IdCount());
+    return uint16_t(Size() - pageHeaderSize_ - SlotTotal(buffer_) - 4u * IdCount());
 }
 
 uint16_t FBL_CountedPage::NeededBytes()
@@ -269,40 +269,40 @@ uint32_t FBL_CountedPage::IdPlace(uint32_t g0, uint32_t c) const
 void FBL_CountedPage::InsertId(uint32_t g, uint32_t id)
 {
     const uint32_t P = Size(), m = IdCount();
-    uint8_t* low = mBuffer + P - 4 * m;
+    uint8_t* low = buffer_ + P - 4 * m;
     std::memmove(low - 4, low, 4 * (m - g));
-    Put32(mBuffer + P - 4 * (g + 1), id);
-    Put16(mBuffer + 2, uint16_t(m + 1));
+    Put32(buffer_ + P - 4 * (g + 1), id);
+    Put16(buffer_ + 2, uint16_t(m + 1));
 }
 
 void FBL_CountedPage::RemoveId(uint32_t g)
 {
     const uint32_t P = Size(), m = IdCount();
-    uint8_t* low = mBuffer + P - 4 * m;
+    uint8_t* low = buffer_ + P - 4 * m;
     std::memmove(low + 4, low, 4 * (m - g - 1));
     std::memset(low, 0, 4);
-    Put16(mBuffer + 2, uint16_t(m - 1));
+    Put16(buffer_ + 2, uint16_t(m - 1));
 }
 
 void FBL_CountedPage::OpenSlotAt(uint16_t i, uint32_t size)
 {
-    const uint32_t at = SlotOffset(mBuffer, i);
-    const uint32_t end = FirstSlotOffset() + SlotTotal(mBuffer);
-    std::memmove(mBuffer + at + size, mBuffer + at, end - at);
+    const uint32_t at = SlotOffset(buffer_, i);
+    const uint32_t end = FirstSlotOffset() + SlotTotal(buffer_);
+    std::memmove(buffer_ + at + size, buffer_ + at, end - at);
     const uint16_t n = uint16_t(KeyCount() + 1);
-    Put16(mBuffer, n);
-    SetSlotTotal(mBuffer, end - FirstSlotOffset() + size, n);
+    Put16(buffer_, n);
+    SetSlotTotal(buffer_, end - FirstSlotOffset() + size, n);
 }
 
 void FBL_CountedPage::RemoveSlotAt(uint16_t i)
 {
-    const uint32_t at = SlotOffset(mBuffer, i), size = SlotSizeAt(mBuffer, i);
-    const uint32_t end = FirstSlotOffset() + SlotTotal(mBuffer);
-    std::memmove(mBuffer + at, mBuffer + at + size, end - at - size);
-    std::memset(mBuffer + end - size, 0, size);
+    const uint32_t at = SlotOffset(buffer_, i), size = SlotSizeAt(buffer_, i);
+    const uint32_t end = FirstSlotOffset() + SlotTotal(buffer_);
+    std::memmove(buffer_ + at, buffer_ + at + size, end - at - size);
+    std::memset(buffer_ + end - size, 0, size);
     const uint16_t n = uint16_t(KeyCount() - 1);
-    Put16(mBuffer, n);
-    SetSlotTotal(mBuffer, end - FirstSlotOffset() - size, n);
+    Put16(buffer_, n);
+    SetSlotTotal(buffer_, end - FirstSlotOffset() - size, n);
 }
 
 void FBL_CountedPage::InsertHere()
@@ -322,10 +322,10 @@ void FBL_CountedPage::InsertHere()
         const uint32_t g0 = IdsBefore(current_);
         const uint32_t keyBytes = OpKeyBytes();
         OpenSlotAt(current_, keyBytes + 4);
-        uint8_t* s = mBuffer + SlotOffset(mBuffer, current_);
+        uint8_t* s = buffer_ + SlotOffset(buffer_, current_);
         WriteOpKey(s);
         Put32(s + keyBytes, 1);
-        SetSlotTotal(mBuffer, SlotTotal(mBuffer), KeyCount());
+        SetSlotTotal(buffer_, SlotTotal(buffer_), KeyCount());
         InsertId(g0, recordId_);
         found_ = 1;
     }
@@ -353,9 +353,9 @@ bool FBL_CountedPage::SlotsFit(const uint8_t* b) const
 
 bool FBL_CountedPage::IsPageSane() const
 {
-    if (mBuffer == nullptr)
+    if (buffer_ == nullptr)
         return true;
-    if (!SlotsFit(mBuffer))
+    if (!SlotsFit(buffer_))
         return false;
     uint64_t sum = 0;
     for (uint16_t i = 0; i < KeyCount(); ++i)
@@ -366,7 +366,7 @@ bool FBL_CountedPage::IsPageSane() const
 bool FBL_CountedPage::PairPresent()
 {
     const bool run = InRun(logical_);
-    if (mBuffer == nullptr || (!run && !found_) || KeyCount() == 0)
+    if (buffer_ == nullptr || (!run && !found_) || KeyCount() == 0)
         return false;
     if (!run && index_->IsUnique())
         return true;
@@ -378,7 +378,7 @@ bool FBL_CountedPage::PairPresent()
 
 void FBL_CountedPage::InsertIntoNewSegment()
 {
-    std::memset(mBuffer, 0, Size());
+    std::memset(buffer_, 0, Size());
     current_ = 0;
     found_ = 0;
     InsertHere();
@@ -386,7 +386,7 @@ void FBL_CountedPage::InsertIntoNewSegment()
 
 void FBL_CountedPage::DeleteHere()
 {
-    if (mBuffer == nullptr || KeyCount() == 0)
+    if (buffer_ == nullptr || KeyCount() == 0)
         return;
     const bool run = InRun(logical_);
     uint16_t slot = 0;
@@ -430,7 +430,7 @@ void FBL_CountedPage::LocateForInsert()
     const uint32_t first = cursor_->first, last = cursor_->last;
     uint32_t lo = first, hi = last;
     bool search = true;
-    if (first < last && logical_ >= first && logical_ <= last && mBuffer != nullptr) {
+    if (first < last && logical_ >= first && logical_ <= last && buffer_ != nullptr) {
         const int16_t c = CompareForInsert();
         if (c == 0) {
             search = false;
@@ -493,7 +493,7 @@ void FBL_CountedPage::Locate()
 {
     // The current page is tried first: the two ends of a point search, and
     // searches near the previous one, land on it.
-    const bool stay = mBuffer != nullptr && logical_ >= cursor_->first &&
+    const bool stay = buffer_ != nullptr && logical_ >= cursor_->first &&
                       logical_ <= cursor_->last && KeyCount() > 0 && !InRun(logical_) &&
                       Compare() == 0;
     if (!stay)
@@ -541,16 +541,16 @@ void FBL_CountedPage::AppendPage()
         inv.MarkRunStart(logical_);
     std::vector<uint8_t> key;
     if (oneKey || (run && SameKeyAsFirst())) {
-        const uint32_t kb = KeyBytesAt(mBuffer, 0);
-        key.assign(mBuffer + FirstSlotOffset(), mBuffer + FirstSlotOffset() + kb);
+        const uint32_t kb = KeyBytesAt(buffer_, 0);
+        key.assign(buffer_ + FirstSlotOffset(), buffer_ + FirstSlotOffset() + kb);
     }
     InsertPage(logical_ + 1);
     if (!key.empty()) {
-        Put16(mBuffer, 1);
-        Put16(mBuffer + 2, 0);
-        std::memcpy(mBuffer + FirstSlotOffset(), key.data(), key.size());
-        Put32(mBuffer + FirstSlotOffset() + key.size(), 0);
-        SetSlotTotal(mBuffer, uint32_t(key.size()) + 4, 1);
+        Put16(buffer_, 1);
+        Put16(buffer_ + 2, 0);
+        std::memcpy(buffer_ + FirstSlotOffset(), key.data(), key.size());
+        Put32(buffer_ + FirstSlotOffset() + key.size(), 0);
+        SetSlotTotal(buffer_, uint32_t(key.size()) + 4, 1);
         inv.MarkInRun(logical_);
         FBL_PhysicalPage::MarkDirty();
         found_ = 1;
@@ -577,17 +577,17 @@ uint16_t FBL_CountedPage::SplitInto(uint8_t* image)
     const uint32_t P = Size();
     const uint16_t n = Get16(image);
     const uint32_t m = Get16(image + 2);
-    std::memset(mBuffer, 0, P);
+    std::memset(buffer_, 0, P);
     FBL_InventarPage& inv = index_->Inventory();
     if (n == 1) {
         const uint32_t moved = m / 2, kept = m - moved;
         const uint32_t kb = KeyBytesAt(image, 0);
-        std::memcpy(mBuffer + FirstSlotOffset(), image + FirstSlotOffset(), kb);
-        Put32(mBuffer + FirstSlotOffset() + kb, moved);
-        Put16(mBuffer, 1);
-        Put16(mBuffer + 2, uint16_t(moved));
-        SetSlotTotal(mBuffer, kb + 4, 1);
-        std::memcpy(mBuffer + P - 4 * moved, image + P - 4 * m, 4 * moved);
+        std::memcpy(buffer_ + FirstSlotOffset(), image + FirstSlotOffset(), kb);
+        Put32(buffer_ + FirstSlotOffset() + kb, moved);
+        Put16(buffer_, 1);
+        Put16(buffer_ + 2, uint16_t(moved));
+        SetSlotTotal(buffer_, kb + 4, 1);
+        std::memcpy(buffer_ + P - 4 * moved, image + P - 4 * m, 4 * moved);
         std::memset(image + P - 4 * m, 0, 4 * moved);
         Put32(image + FirstSlotOffset() + kb, kept);
         Put16(image + 2, uint16_t(kept));
@@ -610,11 +610,11 @@ uint16_t FBL_CountedPage::SplitInto(uint8_t* image)
     const uint32_t from = SlotOffset(image, k);
     const uint32_t slotEnd = FirstSlotOffset() + SlotTotal(image);
     const uint32_t movedSlots = slotEnd - from, movedIds = m - ids;
-    std::memcpy(mBuffer + FirstSlotOffset(), image + from, movedSlots);
-    std::memcpy(mBuffer + P - 4 * movedIds, image + P - 4 * m, 4 * movedIds);
-    Put16(mBuffer, uint16_t(n - k));
-    Put16(mBuffer + 2, uint16_t(movedIds));
-    SetSlotTotal(mBuffer, movedSlots, uint16_t(n - k));
+    std::memcpy(buffer_ + FirstSlotOffset(), image + from, movedSlots);
+    std::memcpy(buffer_ + P - 4 * movedIds, image + P - 4 * m, 4 * movedIds);
+    Put16(buffer_, uint16_t(n - k));
+    Put16(buffer_ + 2, uint16_t(movedIds));
+    SetSlotTotal(buffer_, movedSlots, uint16_t(n - k));
     std::memset(image + from, 0, movedSlots);
     std::memset(image + P - 4 * m, 0, 4 * movedIds);
     Put16(image, k);
@@ -629,17 +629,17 @@ void FBL_CountedPage::MergeFrom(const uint8_t* image, uint32_t n)
     const uint32_t P = Size();
     const uint16_t in = Get16(image), mine = KeyCount();
     const uint32_t im = Get16(image + 2), m = IdCount();
-    const uint32_t end = FirstSlotOffset() + SlotTotal(mBuffer);
+    const uint32_t end = FirstSlotOffset() + SlotTotal(buffer_);
     const uint32_t islots = SlotTotal(image);
     if (InRun(logical_)) {
         SetCountAt(0, CountAt(0) + im);
     } else {
-        std::memcpy(mBuffer + end, image + FirstSlotOffset(), islots);
-        Put16(mBuffer, uint16_t(mine + in));
-        SetSlotTotal(mBuffer, end - FirstSlotOffset() + islots, uint16_t(mine + in));
+        std::memcpy(buffer_ + end, image + FirstSlotOffset(), islots);
+        Put16(buffer_, uint16_t(mine + in));
+        SetSlotTotal(buffer_, end - FirstSlotOffset() + islots, uint16_t(mine + in));
     }
-    std::memcpy(mBuffer + P - 4 * (m + im), image + P - 4 * im, 4 * im);
-    Put16(mBuffer + 2, uint16_t(m + im));
+    std::memcpy(buffer_ + P - 4 * (m + im), image + P - 4 * im, 4 * im);
+    Put16(buffer_ + 2, uint16_t(m + im));
     FBL_PhysicalPage::MarkDirty();
 }
 
@@ -686,7 +686,7 @@ IndexPosition* FBL_CountedPage::PositionLow(bool inclusive)
                 lo = uint16_t(mid + 1);
         }
         if (lo < KeyCount())
-            return new IndexPosition(1, p, uint16_t(SlotOffset(mBuffer, lo) - FirstSlotOffset()));
+            return new IndexPosition(1, p, uint16_t(SlotOffset(buffer_, lo) - FirstSlotOffset()));
     }
     return new IndexPosition(2);
 }
@@ -725,7 +725,7 @@ IndexPosition* FBL_CountedPage::PositionHigh(bool inclusive)
                 hi = mid;
         }
         if (lo > 0)
-            return new IndexPosition(1, p, uint16_t(SlotOffset(mBuffer, uint16_t(lo - 1)) - FirstSlotOffset()));
+            return new IndexPosition(1, p, uint16_t(SlotOffset(buffer_, uint16_t(lo - 1)) - FirstSlotOffset()));
     }
     return new IndexPosition(0);
 }
@@ -752,14 +752,14 @@ FBL_ArraySet* FBL_CountedPage::RangeToArraySet(const IndexPosition* low, const I
     const uint32_t lastPage = high->kind == 2 ? LogicalPageCount() : high->page;
     if (firstPage > lastPage)
         return new FBL_ArraySet(0);
-    const uint64_t perPage = (Size() - mPageHeaderSize) / 4;
+    const uint64_t perPage = (Size() - pageHeaderSize_) / 4;
     const uint64_t cap = std::min<uint64_t>(perPage * (lastPage - firstPage + 1), TableRecordCount());
     auto* out = new FBL_ArraySet(uint32_t(cap));
     try {
         for (uint32_t p = firstPage; p <= lastPage; ++p) {
             SelectAndNotify(p);
             const uint16_t n = KeyCount();
-            auto offsetOf = [&](uint16_t i) { return SlotOffset(mBuffer, i) - FirstSlotOffset(); };
+            auto offsetOf = [&](uint16_t i) { return SlotOffset(buffer_, i) - FirstSlotOffset(); };
             uint16_t from = 0, to = n;  // [from, to)
             if (p == firstPage && low->kind == 1)
                 from = SlotOfOffset(n, low->offset, offsetOf);
@@ -788,7 +788,7 @@ FBL_ArraySet* FBL_CountedPage::SelectByKeySet(FBL_ArraySet* ids, const IndexPosi
     for (uint32_t p = firstPage; p <= lastPage && k < nIds; ++p) {
         SelectAndNotify(p);
         for (uint16_t i = 0; i < KeyCount() && k < nIds; ++i) {
-            const uint32_t key = Get32(mBuffer + SlotOffset(mBuffer, i));
+            const uint32_t key = Get32(buffer_ + SlotOffset(buffer_, i));
             while (k < nIds && (*ids)[k] < key)
                 ++k;
             if (k < nIds && (*ids)[k] == key) {
@@ -832,7 +832,7 @@ void FBL_CountedPage::TransferRanks(FBL_SM* source, FBL_SM* target)
         SelectAndNotify(p);
         uint32_t g = 0;
         for (uint16_t i = 0; i < KeyCount(); ++i) {
-            const uint32_t key = Get32(mBuffer + SlotOffset(mBuffer, i));
+            const uint32_t key = Get32(buffer_ + SlotOffset(buffer_, i));
             const uint32_t rank = source->GetRank(key);
             const uint32_t c = CountAt(i);
             for (uint32_t j = 0; j < c; ++j)

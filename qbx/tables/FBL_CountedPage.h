@@ -53,8 +53,8 @@ public:
     bool IsPageSane() const override;
     bool SlotsFit(const uint8_t* page) const;
 
-    uint16_t KeyCount() const { return Get16(mBuffer); }
-    uint16_t IdCount() const { return Get16(mBuffer + 2); }
+    uint16_t KeyCount() const { return Get16(buffer_); }
+    uint16_t IdCount() const { return Get16(buffer_ + 2); }
     bool Found() const { return found_ != 0; }
 
 protected:
@@ -81,7 +81,7 @@ protected:
     uint32_t CountAt(uint16_t i) const;
     void SetCountAt(uint16_t i, uint32_t c);
     // Record ids counted from the page end: id g lies at P - 4 (g + 1).
-    uint32_t IdAt(uint32_t g) const { return Get32(mBuffer + Size() - 4 * (g + 1)); }
+    uint32_t IdAt(uint32_t g) const { return Get32(buffer_ + Size() - 4 * (g + 1)); }
     uint32_t IdsBefore(uint16_t i) const;
     bool InRun(uint32_t n);
     bool SameKeyAsFirst();

@@ -47,13 +47,13 @@ bool FBL_LogicalPage::IsCurrent(uint32_t n) { return n == logical_; }
 
 bool FBL_LogicalPage::SelectPage(uint32_t n)
 {
-    if (n == logical_ && mBuffer != nullptr)
+    if (n == logical_ && buffer_ != nullptr)
         return false;
     const uint32_t p = index_->Inventory().PhysicalPageOf(n);
     logical_ = n;
-    if (p == mPage && mBuffer != nullptr)
+    if (p == page_ && buffer_ != nullptr)
         return true;
-    mPage = 0;  // force the physical select to load
+    page_ = 0;  // force the physical select to load
     FBL_PhysicalPage::SelectPage(p);
     if (!index_->PageKnownSane(p)) {
         if (!IsPageSane()) {
@@ -95,7 +95,7 @@ bool FBL_LogicalPage::AppendsAfterPage() { return IsSegmentLast() && CompareForI
 void FBL_LogicalPage::LocateForInsert()
 {
     const uint32_t first = cursor_->first, last = cursor_->last;
-    if (first < last && logical_ >= first && logical_ <= last && mBuffer != nullptr) {
+    if (first < last && logical_ >= first && logical_ <= last && buffer_ != nullptr) {
         const int16_t c = CompareForInsert();
         if (c == 0)
             return;
@@ -126,7 +126,7 @@ void FBL_LogicalPage::InsertPage(uint32_t L)
 {
     NewPage();
     index_->NotePagesChanged();
-    const uint32_t physical = mPage;
+    const uint32_t physical = page_;
     const uint16_t inventoryPages = index_->InventoryPages();
     index_->Segments().SetStartAndShift(cursor_->segment, L, true);
     index_->Inventory().InsertEntry(L, physical);
@@ -137,8 +137,8 @@ void FBL_LogicalPage::InsertPage(uint32_t L)
     // new page stays where NewPage put it unless it was that page.
     const uint32_t now = index_->Inventory().PhysicalPageOf(L);
     logical_ = L;
-    if (now != mPage) {
-        mPage = 0;
+    if (now != page_) {
+        page_ = 0;
         FBL_PhysicalPage::SelectPage(now);
     }
     if (!cursor_->newSegment)
@@ -181,14 +181,14 @@ void FBL_LogicalPage::Split()
         return;
     }
     const uint32_t ps = Size();
-    std::vector<uint8_t> image(mBuffer, mBuffer + ps);
+    std::vector<uint8_t> image(buffer_, buffer_ + ps);
     const uint32_t old = logical_;
     InsertPage(old + 1);
     const uint16_t r = SplitInto(image.data());
     FBL_PhysicalPage::MarkDirty();
     SelectAndNotify(old);
-    std::memcpy(mBuffer, image.data(), ps);
-    AttachBuffer(mBuffer);
+    std::memcpy(buffer_, image.data(), ps);
+    AttachBuffer(buffer_);
     FBL_PhysicalPage::MarkDirty();
     if (r == 2)
         SelectAndNotify(old + 1);
@@ -196,10 +196,10 @@ void FBL_LogicalPage::Split()
 
 void FBL_LogicalPage::MergeWithPrevious()
 {
-    if (logical_ == 0 || mBuffer == nullptr)
+    if (logical_ == 0 || buffer_ == nullptr)
         return;
     const uint32_t ps = Size();
-    if (ps - FreeBytes() == mPageHeaderSize) {
+    if (ps - FreeBytes() == pageHeaderSize_) {
         DeletePage(logical_);
         return;
     }
@@ -211,7 +211,7 @@ void FBL_LogicalPage::MergeWithPrevious()
     SelectAndNotify(current);
     if (!roomy)
         return;
-    std::vector<uint8_t> image(mBuffer, mBuffer + ps);
+    std::vector<uint8_t> image(buffer_, buffer_ + ps);
     MergeFrom(image.data(), current - 1);
     DeletePage(current);
 }

@@ -107,8 +107,8 @@ FBL_SecondaryIndex::FBL_SecondaryIndex(FBL_BaseField* field, uint16_t fieldNumbe
                    FBL_FileIdHighHalf(5, fieldNumber)),
       field_(field)
 {
-    mPageSize = 1024;
-    mFirstPageOffset = kFirstPageOffset;
+    pageSize_ = 1024;
+    firstPageOffset_ = kFirstPageOffset;
     SetCacheLimit(kCacheLimit);
     segments_ = std::make_unique<SegmentTable>(this);
 }
@@ -132,7 +132,7 @@ FBL_PhysicalPage* FBL_SecondaryIndex::PageObject() { return page_.get(); }
 
 uint32_t FBL_SecondaryIndex::LogicalPageCount() const
 {
-    return mPageCount > mInventoryPages ? mPageCount - mInventoryPages : 0;
+    return pageCount_ > inventoryPages_ ? pageCount_ - inventoryPages_ : 0;
 }
 
 void FBL_SecondaryIndex::ReadHeader()
@@ -154,18 +154,18 @@ void FBL_SecondaryIndex::ReadHeader()
     // page size: a damaged header must not drive either past its range.
     if (size > 0xFFFCu)
         throw xFBL_SXCorrupted();
-    mInventoryPages = inv;
+    inventoryPages_ = inv;
     entries_ = entries;
-    mPageSize = size < 1024 ? 1024 : size;
+    pageSize_ = size < 1024 ? 1024 : size;
 }
 
 void FBL_SecondaryIndex::WriteHeader()
 {
-    if (!mHeaderChanged)
+    if (!headerChanged_)
         return;
     uint8_t raw[kHeaderBytes] = {};
-    uint16_t inv = mInventoryPages;
-    uint32_t entries = entries_, size = mPageSize;
+    uint16_t inv = inventoryPages_;
+    uint32_t entries = entries_, size = pageSize_;
     if (Foreign()) {
         inv = Rev16(inv);
         entries = Rev32(entries);
@@ -176,15 +176,15 @@ void FBL_SecondaryIndex::WriteHeader()
     std::memcpy(raw + 8, &size, 4);
     SetPosition(0);
     FBL_File::Write(raw, sizeof raw);
-    mHeaderChanged = 0;
+    headerChanged_ = 0;
 }
 
 bool FBL_SecondaryIndex::IsEmpty()
 {
     const uint32_t len = Length();
-    if (len == 0 || len == kFirstPageOffset + mPageSize)
+    if (len == 0 || len == kFirstPageOffset + pageSize_)
         return true;
-    if (len < kFirstPageOffset + mPageSize)
+    if (len < kFirstPageOffset + pageSize_)
         throw xFBL_SXCorrupted();
     return false;
 }
@@ -193,26 +193,26 @@ void FBL_SecondaryIndex::Create()
 {
     if (Exists())
         return;
-    mInventoryPages = 1;
+    inventoryPages_ = 1;
     entries_ = 0;
-    mPageSize = 1024;
-    mHeaderChanged = 1;
-    mPageCount = 1;
-    if (mContainer->IsReadOnly())
+    pageSize_ = 1024;
+    headerChanged_ = 1;
+    pageCount_ = 1;
+    if (container_->IsReadOnly())
         MoveToTempFile();
     FBL_EmbededFile::Create();
     FBL_EmbededFile::Open();
     try {
         // The whole new file written out: a segment the container reuses
         // keeps its old bytes otherwise.
-        std::vector<uint8_t> zeros(kFirstPageOffset + mPageSize, 0);
+        std::vector<uint8_t> zeros(kFirstPageOffset + pageSize_, 0);
         SetPosition(0);
         FBL_File::Write(zeros.data(), uint32_t(zeros.size()));
         WriteHeader();
         segments_->Clear();
         segments_->Write(0);
-        mInventory.Load();
-        mInventory.Release();
+        inventory_.Load();
+        inventory_.Release();
         FBL_PageFile::Flush();
     } catch (...) {
         FBL_EmbededFile::Close();
@@ -227,7 +227,7 @@ void FBL_SecondaryIndex::Delete()
         page_->Release();
     while (IsOpen())
         FBL_PageFile::Close();
-    mHeaderChanged = 0;
+    headerChanged_ = 0;
     // The embedded-file delete opens and closes the file through the
     // virtual slots; the index's own Open would load and check it.
     deleting_ = true;
@@ -248,10 +248,10 @@ void FBL_SecondaryIndex::Delete()
         map->DropFile();
     }
     NotePagesChanged();
-    mInventoryPages = 0;
-    mPageCount = 0;
+    inventoryPages_ = 0;
+    pageCount_ = 0;
     entries_ = 0;
-    mHeaderChanged = 0;
+    headerChanged_ = 0;
     segments_->Clear();
 }
 
@@ -259,10 +259,10 @@ void FBL_SecondaryIndex::DropFile() { Delete(); }
 
 bool FBL_SecondaryIndex::ChangeFieldNumber(uint16_t fieldNumber)
 {
-    const FBL_FileId id = FBL_MakeFileId(uint32_t(mId & 0xFFFFFFFFu),
+    const FBL_FileId id = FBL_MakeFileId(uint32_t(id_ & 0xFFFFFFFFu),
                                          FBL_FileIdHighHalf(5, fieldNumber));
     if (!Exists()) {
-        mId = id;
+        id_ = id;
         return true;
     }
     return ChangeId(id);
@@ -276,13 +276,13 @@ void FBL_SecondaryIndex::Open()
     }
     // The file is loaded and checked once by this object; later opens only
     // count (and reload the header and inventory after a full close).
-    if (mInventoryPages == 0)
+    if (inventoryPages_ == 0)
         OpenChecked();
     else
         FBL_PageFile::Open();
     if (OpenCount() == 1) {
         ForgetSanePages();
-        mInventory.Release();
+        inventory_.Release();
         if (page_)
             page_->Release();
     }
@@ -306,9 +306,9 @@ void FBL_SecondaryIndex::Close()
 // open would cut the new pages off.
 void FBL_SecondaryIndex::StoreLength()
 {
-    const uint32_t n = mLength;
-    if (n > mEntry.length) {
-        mLength = mEntry.length;
+    const uint32_t n = length_;
+    if (n > entry_.length) {
+        length_ = entry_.length;
         FBL_EmbededFile::SetLength(n);
     }
 }
@@ -323,7 +323,7 @@ void FBL_SecondaryIndex::OpenChecked()
             // A file of length 0 has no header to read: it is built anew,
             // as a missing one.
             FBL_EmbededFile::Open();
-            const uint32_t len = mLength;
+            const uint32_t len = length_;
             FBL_EmbededFile::Close();
             if (len == 0)
                 Delete();
@@ -452,7 +452,7 @@ bool FBL_SecondaryIndex::FindKey(uint32_t* count)
 void FBL_SecondaryIndex::ReadAheadIfOrdered()
 {
     if (orderCheckedAt_ != pageGeneration_) {
-        ordered_ = mInventory.CheckOrder(80.0);
+        ordered_ = inventory_.CheckOrder(80.0);
         orderCheckedAt_ = pageGeneration_;
     }
     if (ordered_)

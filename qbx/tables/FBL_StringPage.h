@@ -20,8 +20,8 @@ public:
 
     bool FindInPage() override;  // 38
 
-    uint16_t LastSlotOffset() const { return Get16(mBuffer + 4); }
-    uint16_t SlotBytes() const { return Get16(mBuffer + 6); }
+    uint16_t LastSlotOffset() const { return Get16(buffer_ + 4); }
+    uint16_t SlotBytes() const { return Get16(buffer_ + 6); }
 
 protected:
     uint32_t FirstSlotOffset() const override { return 8; }

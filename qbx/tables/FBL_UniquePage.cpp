@@ -40,7 +40,7 @@ FBL_UniquePage::FBL_UniquePage(FBL_SecondaryIndex* index)
 {
 }
 
-uint32_t FBL_UniquePage::EntryCount() const { return Get32(mBuffer); }
+uint32_t FBL_UniquePage::EntryCount() const { return Get32(buffer_); }
 
 uint32_t FBL_UniquePage::EntryId(uint32_t i) const { return Get32(EntryAt(i) + keyLength_); }
 
@@ -52,19 +52,19 @@ int16_t FBL_UniquePage::CompareAt(uint32_t i) const
 
 void FBL_UniquePage::AttachBuffer(uint8_t* bytes)
 {
-    mBuffer = bytes;
+    buffer_ = bytes;
     if (current_ > EntryCount())
         current_ = EntryCount();
 }
 
-void FBL_UniquePage::ReattachBuffer(uint8_t* bytes) { mBuffer = bytes; }
+void FBL_UniquePage::ReattachBuffer(uint8_t* bytes) { buffer_ = bytes; }
 
 void FBL_UniquePage::SwapAfterLoad()
 {
-    Put32(mBuffer, Rev32(Get32(mBuffer)));
+    Put32(buffer_, Rev32(Get32(buffer_)));
     const uint32_t n = std::min<uint32_t>(EntryCount(), (Size() - 4) / entrySize_);
     for (uint32_t i = 0; i < n; ++i) {
-        uint8_t* e = mBuffer + 4 + i * entrySize_;
+        uint8_t* e = buffer_ + 4 + i * entrySize_;
         FBL_SwapKeyByType(Field()->Type(), e);
         Put32(e + keyLength_, Rev32(Get32(e + keyLength_)));
     }
@@ -74,11 +74,11 @@ void FBL_UniquePage::SwapBeforeStore()
 {
     const uint32_t n = std::min<uint32_t>(EntryCount(), (Size() - 4) / entrySize_);
     for (uint32_t i = 0; i < n; ++i) {
-        uint8_t* e = mBuffer + 4 + i * entrySize_;
+        uint8_t* e = buffer_ + 4 + i * entrySize_;
         FBL_SwapKeyByType(Field()->Type(), e);
         Put32(e + keyLength_, Rev32(Get32(e + keyLength_)));
     }
-    Put32(mBuffer, Rev32(Get32(mBuffer)));
+    Put32(buffer_, Rev32(Get32(buffer_)));
 }
 
 int16_t FBL_UniquePage::Compare()
@@ -127,18 +127,18 @@ void FBL_UniquePage::InsertHere()
     if (found_)
         throw xFBL_FieldIsUnique();
     const uint32_t n = EntryCount();
-    uint8_t* at = mBuffer + 4 + current_ * entrySize_;
+    uint8_t* at = buffer_ + 4 + current_ * entrySize_;
     std::memmove(at + entrySize_, at, (n - current_) * entrySize_);
     std::memcpy(at, Field()->Value(), keyLength_);
     Put32(at + keyLength_, recordId_);
-    Put32(mBuffer, n + 1);
+    Put32(buffer_, n + 1);
     found_ = 1;
     FBL_PhysicalPage::MarkDirty();
 }
 
 void FBL_UniquePage::InsertIntoNewSegment()
 {
-    std::memset(mBuffer, 0, Size());
+    std::memset(buffer_, 0, Size());
     current_ = 0;
     found_ = 0;
     InsertHere();
@@ -149,10 +149,10 @@ void FBL_UniquePage::DeleteHere()
     if (!FindInPage())
         throw xFBL_SXCorrupted();
     const uint32_t n = EntryCount();
-    uint8_t* at = mBuffer + 4 + current_ * entrySize_;
+    uint8_t* at = buffer_ + 4 + current_ * entrySize_;
     std::memmove(at, at + entrySize_, (n - current_ - 1) * entrySize_);
-    std::memset(mBuffer + 4 + (n - 1) * entrySize_, 0, entrySize_);
-    Put32(mBuffer, n - 1);
+    std::memset(buffer_ + 4 + (n - 1) * entrySize_, 0, entrySize_);
+    Put32(buffer_, n - 1);
     found_ = 0;
     FBL_PhysicalPage::MarkDirty();
 }
@@ -161,17 +161,17 @@ void FBL_UniquePage::MergeFrom(const uint8_t* image, uint32_t n)
 {
     SelectAndNotify(n);
     const uint32_t mine = EntryCount(), theirs = Get32(image);
-    std::memcpy(mBuffer + 4 + mine * entrySize_, image + 4, theirs * entrySize_);
-    Put32(mBuffer, mine + theirs);
+    std::memcpy(buffer_ + 4 + mine * entrySize_, image + 4, theirs * entrySize_);
+    Put32(buffer_, mine + theirs);
     FBL_PhysicalPage::MarkDirty();
 }
 
 uint16_t FBL_UniquePage::SplitInto(uint8_t* image)
 {
     const uint32_t n = Get32(image), kept = n / 2, moved = n - kept;
-    std::memset(mBuffer, 0, Size());
-    std::memcpy(mBuffer + 4, image + 4 + kept * entrySize_, moved * entrySize_);
-    Put32(mBuffer, moved);
+    std::memset(buffer_, 0, Size());
+    std::memcpy(buffer_ + 4, image + 4 + kept * entrySize_, moved * entrySize_);
+    Put32(buffer_, moved);
     std::memset(image + 4 + kept * entrySize_, 0, moved * entrySize_);
     Put32(image, kept);
     return CompareAt(0) >= 0 ? 2 : 1;

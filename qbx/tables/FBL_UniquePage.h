@@ -39,14 +39,14 @@ public:
     bool PairPresent() override { return found_ != 0; }
     bool IsPageSane() const override
     {
-        return mBuffer == nullptr || 4ull + uint64_t(EntryCount()) * entrySize_ <= Size();
+        return buffer_ == nullptr || 4ull + uint64_t(EntryCount()) * entrySize_ <= Size();
     }
 
     uint32_t EntryCount() const;
     uint32_t EntryId(uint32_t i) const;
 
 private:
-    const uint8_t* EntryAt(uint32_t i) const { return mBuffer + 4 + i * entrySize_; }
+    const uint8_t* EntryAt(uint32_t i) const { return buffer_ + 4 + i * entrySize_; }
     int16_t CompareAt(uint32_t i) const;
 
     uint16_t entrySize_;

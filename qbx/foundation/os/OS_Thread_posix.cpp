@@ -15,15 +15,15 @@
 
 static_assert(sizeof(std::recursive_mutex) <= 64, "critical section storage too small");
 
-OS_CriticalSection::OS_CriticalSection() { new (mStorage) std::recursive_mutex(); }
+OS_CriticalSection::OS_CriticalSection() { new (storage_) std::recursive_mutex(); }
 
 OS_CriticalSection::~OS_CriticalSection() {
-  reinterpret_cast<std::recursive_mutex*>(mStorage)->~recursive_mutex();
+  reinterpret_cast<std::recursive_mutex*>(storage_)->~recursive_mutex();
 }
 
-void OS_CriticalSection::Enter() { reinterpret_cast<std::recursive_mutex*>(mStorage)->lock(); }
+void OS_CriticalSection::Enter() { reinterpret_cast<std::recursive_mutex*>(storage_)->lock(); }
 
-void OS_CriticalSection::Leave() { reinterpret_cast<std::recursive_mutex*>(mStorage)->unlock(); }
+void OS_CriticalSection::Leave() { reinterpret_cast<std::recursive_mutex*>(storage_)->unlock(); }
 
 namespace {
 

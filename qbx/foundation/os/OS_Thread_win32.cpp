@@ -13,16 +13,16 @@
 static_assert(sizeof(CRITICAL_SECTION) <= 64, "critical section storage too small");
 
 OS_CriticalSection::OS_CriticalSection() {
-  InitializeCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(mStorage));
+  InitializeCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_));
 }
 
 OS_CriticalSection::~OS_CriticalSection() {
-  DeleteCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(mStorage));
+  DeleteCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_));
 }
 
-void OS_CriticalSection::Enter() { EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(mStorage)); }
+void OS_CriticalSection::Enter() { EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_)); }
 
-void OS_CriticalSection::Leave() { LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(mStorage)); }
+void OS_CriticalSection::Leave() { LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_)); }
 
 // Shared by the creator's handle and the thread itself; the last of the two
 // to let go frees it.
