@@ -48,7 +48,10 @@ bool Check(const std::vector<uint8_t>& buf, uint32_t at) {
   return true;
 }
 
-struct Result { double write, read; bool ok; };
+struct Result {
+  double write, read;
+  bool ok;
+};
 
 Result Embedded(const std::string& path) {
   using clock = std::chrono::steady_clock;
@@ -94,7 +97,10 @@ Result Plain(const std::string& path) {
   std::vector<uint8_t> buf(kChunk);
   Result r{0, 0, true};
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) { r.ok = false; return r; }
+  if (fd < 0) {
+    r.ok = false;
+    return r;
+  }
   auto t0 = clock::now();
   for (uint32_t at = 0; at < kTotal; at += kChunk) {
     Fill(buf, at);
@@ -115,23 +121,35 @@ Result Plain(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string dir = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
-  std::string container = (std::filesystem::path(dir) / "bench_storage.qdb").string();
-  std::string plain = (std::filesystem::path(dir) / "bench_storage.raw").string();
+  std::string dir =
+      argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
+  std::string container =
+      (std::filesystem::path(dir) / "bench_storage.qdb").string();
+  std::string plain =
+      (std::filesystem::path(dir) / "bench_storage.raw").string();
   try {
     // One warm-up round of each so both start with the same system cache.
     Plain(plain);
     Result p = Plain(plain);
     Result e = Embedded(container);
     double mib = kTotal / double(1 << 20);
-    std::printf("bytes: %u MiB in %u KiB calls; cache %u MiB; segment %u bytes\n",
-                kTotal >> 20, kChunk >> 10, kCache >> 20, kSegment);
-    std::printf("embedded file + cache: write %.3f s (%.0f MiB/s), read %.3f s (%.0f MiB/s)%s\n",
-                e.write, mib / e.write, e.read, mib / e.read, e.ok ? "" : "  DATA MISMATCH");
-    std::printf("plain pwrite/pread:    write %.3f s (%.0f MiB/s), read %.3f s (%.0f MiB/s)%s\n",
-                p.write, mib / p.write, p.read, mib / p.read, p.ok ? "" : "  DATA MISMATCH");
-    std::printf("ratio (embedded / plain): write %.2fx, read %.2fx, total %.2fx\n",
-                e.write / p.write, e.read / p.read, (e.write + e.read) / (p.write + p.read));
+    std::printf(
+        "bytes: %u MiB in %u KiB calls; cache %u MiB; segment %u bytes\n",
+        kTotal >> 20, kChunk >> 10, kCache >> 20, kSegment);
+    std::printf(
+        "embedded file + cache: write %.3f s (%.0f MiB/s), read %.3f s (%.0f "
+        "MiB/s)%s\n",
+        e.write, mib / e.write, e.read, mib / e.read,
+        e.ok ? "" : "  DATA MISMATCH");
+    std::printf(
+        "plain pwrite/pread:    write %.3f s (%.0f MiB/s), read %.3f s (%.0f "
+        "MiB/s)%s\n",
+        p.write, mib / p.write, p.read, mib / p.read,
+        p.ok ? "" : "  DATA MISMATCH");
+    std::printf(
+        "ratio (embedded / plain): write %.2fx, read %.2fx, total %.2fx\n",
+        e.write / p.write, e.read / p.read,
+        (e.write + e.read) / (p.write + p.read));
     std::filesystem::remove(container);
     std::filesystem::remove(plain);
     return e.ok && p.ok ? 0 : 1;

@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
     std::printf("files table of %s:\n", path.c_str());
     char buf[512];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) std::fwrite(buf, 1, n, stdout);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+      std::fwrite(buf, 1, n, stdout);
     std::fclose(f);
   } catch (const xFBL_Exception& e) {
     std::fprintf(stderr, "kernel error %d\n", e.GetCode());

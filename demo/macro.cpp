@@ -36,7 +36,9 @@ const char* const kSample =
     "end.\n";
 
 // The host's output routine as a script sees it; this demo only compiles.
-Variant Print(TObject*, std::span<Variant>) { return Variant(); }
+Variant Print(TObject*, std::span<Variant>) {
+  return Variant();
+}
 
 }  // namespace
 
@@ -63,15 +65,18 @@ int main(int argc, char** argv) {
     std::printf("byte code: %d bytes\n", code.Size());
     code.SetPosition(0);
     const TByteCodeImage image = ReadByteCode(code);
-    std::printf("constants: %zu, labels: %zu, code records: %zu\n", image.Constants.size(),
-                image.LabelPlaces.size(), image.Code.size());
+    std::printf("constants: %zu, labels: %zu, code records: %zu\n",
+                image.Constants.size(), image.LabelPlaces.size(),
+                image.Code.size());
     for (size_t i = 0; i < image.Constants.size(); ++i)
-      std::printf("  const %zu = %s\n", i, VarToStr(image.Constants[i]).c_str());
+      std::printf("  const %zu = %s\n", i,
+                  VarToStr(image.Constants[i]).c_str());
     for (size_t i = 0; i < image.LabelPlaces.size(); ++i)
       std::printf("  label %zu at %d\n", i, image.LabelPlaces[i]);
     const auto lines = DisassembleCode(image);
     // Records and listing lines correspond one to one.
-    for (size_t i = 0; i < lines.size(); ++i) std::printf("%4zu  %s\n", i, lines[i].c_str());
+    for (size_t i = 0; i < lines.size(); ++i)
+      std::printf("%4zu  %s\n", i, lines[i].c_str());
   } catch (const ECompilerError& e) {
     std::printf("%s\n", e.Message().c_str());
     rc = 1;

@@ -14,7 +14,8 @@ namespace {
 class PrintingObserver : public FBL_TaskObserver {
  public:
   void Progress(uint16_t percent) override {
-    if (percent % 25 == 0) std::printf("  observer: %u%%\n", static_cast<unsigned>(percent));
+    if (percent % 25 == 0)
+      std::printf("  observer: %u%%\n", static_cast<unsigned>(percent));
   }
 };
 
@@ -53,25 +54,31 @@ int main() {
     {
       FBL_Thread thread(0, FBL_Thread::kModeThread);
       thread.SetTask(&counting, false);
-      std::printf("task \"%s\" on kernel thread %u\n", counting.GetName().c_str(),
+      std::printf("task \"%s\" on kernel thread %u\n",
+                  counting.GetName().c_str(),
                   static_cast<unsigned>(thread.Id()));
       thread.Resume();
       uint16_t shown = 0xFFFF;
       while (!thread.IsFinished()) {
         uint16_t now = counting.GetProgress();
-        if (now / 10 != shown / 10) std::printf("client sees %u%%\n", static_cast<unsigned>(now));
+        if (now / 10 != shown / 10)
+          std::printf("client sees %u%%\n", static_cast<unsigned>(now));
         shown = now;
         OS_Sleep(20);
       }
       thread.Wait();
     }
-    std::printf("counting: state %u, result %u, progress %u%%\n", counting.GetState(),
-                counting.GetResult(), static_cast<unsigned>(counting.GetProgress()));
+    std::printf("counting: state %u, result %u, progress %u%%\n",
+                counting.GetState(), counting.GetResult(),
+                static_cast<unsigned>(counting.GetProgress()));
 
     FailingTask failing;
     uint32_t result = RunTaskOnThread(&failing);
-    std::printf("failing: state %u, result %d\n", failing.GetState(), static_cast<int32_t>(result));
-    if (counting.GetProgress() != 100 || static_cast<int32_t>(result) != kFBL_ShortRead) exitCode = 1;
+    std::printf("failing: state %u, result %d\n", failing.GetState(),
+                static_cast<int32_t>(result));
+    if (counting.GetProgress() != 100 ||
+        static_cast<int32_t>(result) != kFBL_ShortRead)
+      exitCode = 1;
   } catch (const xFBL_Exception& e) {
     std::printf("kernel error %d\n", e.GetCode());
     exitCode = 1;

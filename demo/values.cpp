@@ -12,7 +12,9 @@
 
 namespace {
 
-const char* Text(const FBL_String& s) { return s.c_str() ? s.c_str() : "(none)"; }
+const char* Text(const FBL_String& s) {
+  return s.c_str() ? s.c_str() : "(none)";
+}
 
 void PrintSet(const char* label, const FBL_Set& set) {
   std::printf("  %-22s count %u:", label, set.Count());
@@ -77,9 +79,10 @@ void Strings() {
               key[0], reinterpret_cast<char*>(key + 1));
   std::printf("  binary compare   'apple' vs 'Apple': %d\n",
               BinaryCompare("apple", 5, "Apple", 5));
-  std::printf("  locale compare   'apple' vs 'Apple': %d, 'apple' vs 'Banana': %d\n",
-              LocaleCompare("apple", 5, "Apple", 5, 0x0409),
-              LocaleCompare("apple", 5, "Banana", 6, 0x0409));
+  std::printf(
+      "  locale compare   'apple' vs 'Apple': %d, 'apple' vs 'Banana': %d\n",
+      LocaleCompare("apple", 5, "Apple", 5, 0x0409),
+      LocaleCompare("apple", 5, "Banana", 6, 0x0409));
 }
 
 void Arrays() {
@@ -106,7 +109,8 @@ void Arrays() {
 void Errors() {
   std::printf("Kernel errors\n");
   try {
-    throw xFBL_CantOpenNewVersion(320, "demo.qdb was written by a newer version");
+    throw xFBL_CantOpenNewVersion(320,
+                                  "demo.qdb was written by a newer version");
   } catch (const xFBL_DataFileError& e) {
     std::printf("  data-file error %d: %s\n", e.GetCode(), e.GetText());
   }

@@ -11,8 +11,12 @@
 
 namespace {
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char UpperAscii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 String Upper(String s) {
   for (char& c : s) c = UpperAscii(c);
@@ -83,10 +87,10 @@ struct LineContext {
   double scale;
   TColor linkColor;
   String* hitAnchor;
-  TFont* remembered;      // the remembered font of this pass
+  TFont* remembered;  // the remembered font of this pass
   TColor* rememberedBrush;
   LinkState* link;
-  int* alignment;         // 0 left, 1 right, 2 centre
+  int* alignment;  // 0 left, 1 right, 2 centre
 };
 
 enum class Pass { Measure, Draw };
@@ -99,7 +103,8 @@ struct LineResult {
 
 int PieceWidth(HDC dc, const String& piece) {
   RECT r{0, 0, 0, 0};
-  DrawTextA(dc, piece.data(), static_cast<int>(piece.size()), &r, DT_CALCRECT | DT_EXPANDTABS);
+  DrawTextA(dc, piece.data(), static_cast<int>(piece.size()), &r,
+            DT_CALCRECT | DT_EXPANDTABS);
   return r.right - r.left;
 }
 
@@ -134,10 +139,11 @@ SIZE ImageOf(LineContext& c, const String& src, Pass pass, int x, int top) {
         }
       }
     }
-  } else if (StartsWithIgnoreCase(src, "ssys:") || StartsWithIgnoreCase(src, "lsys:")) {
+  } else if (StartsWithIgnoreCase(src, "ssys:") ||
+             StartsWithIgnoreCase(src, "lsys:")) {
     int iconSize = 0;
-    DrawShellIcon(canvas, x, top, src.substr(5), UpperAscii(src[0]) == 'L', drawing, c.stretch,
-                  c.scale, iconSize);
+    DrawShellIcon(canvas, x, top, src.substr(5), UpperAscii(src[0]) == 'L',
+                  drawing, c.stretch, c.scale, iconSize);
     size = {iconSize, iconSize};
   } else if (StartsWithIgnoreCase(src, "res://")) {
     // Resource images are not supported: no picture.
@@ -164,7 +170,8 @@ SIZE ImageOf(LineContext& c, const String& src, Pass pass, int x, int top) {
       }
     }
   }
-  if (c.stretch) size = {RoundScaled(size.cx, c.scale), RoundScaled(size.cy, c.scale)};
+  if (c.stretch)
+    size = {RoundScaled(size.cx, c.scale), RoundScaled(size.cy, c.scale)};
   return size;
 }
 
@@ -173,8 +180,9 @@ SIZE ImageOf(LineContext& c, const String& src, Pass pass, int x, int top) {
 // markup); otherwise the tag has been moved to lineMarkup (or, without a
 // closing ">", the rest of the markup has been dropped). ended is set when
 // the tag ends the line.
-bool HandleTag(LineContext& c, Pass pass, bool hitTest, String& markup, const TRect& r,
-               int& x, LineResult& line, bool& ended, String& lineMarkup) {
+bool HandleTag(LineContext& c, Pass pass, bool hitTest, String& markup,
+               const TRect& r, int& x, LineResult& line, bool& ended,
+               String& lineMarkup) {
   size_t gt = markup.find('>');
   if (gt == String::npos) {
     markup.clear();
@@ -193,18 +201,29 @@ bool HandleTag(LineContext& c, Pass pass, bool hitTest, String& markup, const TR
         font->SetColor(c.remembered->Color());
         c.link->open = false;
         break;
-      case 'B': SetStyle(font, fsBold, false); break;
+      case 'B':
+        SetStyle(font, fsBold, false);
+        break;
       case 'F':
         font->SetName(c.remembered->Name());
         font->SetSize(c.remembered->Size());
         font->SetColor(c.remembered->Color());
         if (drawing) c.canvas->Brush()->SetColor(*c.rememberedBrush);
         break;
-      case 'I': SetStyle(font, fsItalic, false); break;
-      case 'P': ended = true; break;
-      case 'S': SetStyle(font, fsStrikeOut, false); break;
-      case 'U': SetStyle(font, fsUnderline, false); break;
-      default: break;
+      case 'I':
+        SetStyle(font, fsItalic, false);
+        break;
+      case 'P':
+        ended = true;
+        break;
+      case 'S':
+        SetStyle(font, fsStrikeOut, false);
+        break;
+      case 'U':
+        SetStyle(font, fsUnderline, false);
+        break;
+      default:
+        break;
     }
   } else {
     switch (letter) {
@@ -221,12 +240,14 @@ bool HandleTag(LineContext& c, Pass pass, bool hitTest, String& markup, const TR
           SetStyle(font, fsBold, true);
         } else if (StartsWithIgnoreCase(tag, "<BODY") && drawing) {
           TBrush* brush = c.canvas->Brush();
-          brush->SetColor(ColorValue(MarkupAttributeValue(tag, "bgcolor"), brush->Color()));
+          brush->SetColor(
+              ColorValue(MarkupAttributeValue(tag, "bgcolor"), brush->Color()));
           *c.rememberedBrush = brush->Color();
           TPen* pen = c.canvas->Pen();
           TColor oldPen = pen->Color();
           pen->SetColor(brush->Color());
-          c.canvas->Rectangle(c.area.Left, c.area.Top, c.area.Right, c.area.Bottom);
+          c.canvas->Rectangle(c.area.Left, c.area.Top, c.area.Right,
+                              c.area.Bottom);
           pen->SetColor(oldPen);
         }
         break;
@@ -237,17 +258,20 @@ bool HandleTag(LineContext& c, Pass pass, bool hitTest, String& markup, const TR
         }
         if (PosIgnoreCase(" color", tag)) {
           c.remembered->SetColor(font->Color());
-          font->SetColor(ColorValue(MarkupAttributeValue(tag, " color"), font->Color()));
+          font->SetColor(
+              ColorValue(MarkupAttributeValue(tag, " color"), font->Color()));
         }
         if (PosIgnoreCase("bgcolor", tag) && drawing) {
           TBrush* brush = c.canvas->Brush();
           *c.rememberedBrush = brush->Color();
-          brush->SetColor(ColorValue(MarkupAttributeValue(tag, "bgcolor"), brush->Color()));
+          brush->SetColor(
+              ColorValue(MarkupAttributeValue(tag, "bgcolor"), brush->Color()));
         }
         if (PosIgnoreCase("size", tag)) {
           c.remembered->SetSize(font->Size());
           int size;
-          if (TryStrToInt(MarkupAttributeValue(tag, "size"), size)) font->SetSize(size);
+          if (TryStrToInt(MarkupAttributeValue(tag, "size"), size))
+            font->SetSize(size);
         }
         break;
       case 'H':
@@ -278,12 +302,13 @@ bool HandleTag(LineContext& c, Pass pass, bool hitTest, String& markup, const TR
                               drawing ? Pass::Draw : Pass::Measure, x, r.Top);
           // Only measuring wraps: the drawing pass runs over markup the
           // measuring pass already fitted to the line.
-          if (pass == Pass::Measure && !hitTest && size.cx < r.Width() && x + size.cx > r.Right) {
+          if (pass == Pass::Measure && !hitTest && size.cx < r.Width() &&
+              x + size.cx > r.Right) {
             ended = true;
             return false;
           }
-          if (c.link->open && c.hitX > x && c.hitX < x + size.cx && c.hitY > r.Top &&
-              c.hitY < r.Bottom) {
+          if (c.link->open && c.hitX > x && c.hitX < x + size.cx &&
+              c.hitY > r.Top && c.hitY < r.Bottom) {
             line.hit = true;
             *c.hitAnchor = c.link->target;
           }
@@ -300,9 +325,14 @@ bool HandleTag(LineContext& c, Pass pass, bool hitTest, String& markup, const TR
         *c.alignment = align;
         break;
       }
-      case 'S': SetStyle(font, fsStrikeOut, true); break;
-      case 'U': SetStyle(font, fsUnderline, true); break;
-      default: break;
+      case 'S':
+        SetStyle(font, fsStrikeOut, true);
+        break;
+      case 'U':
+        SetStyle(font, fsUnderline, true);
+        break;
+      default:
+        break;
     }
   }
   lineMarkup += tag;
@@ -314,8 +344,8 @@ bool HandleTag(LineContext& c, Pass pass, bool hitTest, String& markup, const TR
 // lineMarkup. In the measuring pass the line wraps at r's width; the
 // drawing pass draws all of markup into r (text on r's bottom, images on
 // its top).
-LineResult DrawMarkupLine(LineContext& c, Pass pass, bool hitTest, String& markup, const TRect& r,
-                          String& lineMarkup) {
+LineResult DrawMarkupLine(LineContext& c, Pass pass, bool hitTest,
+                          String& markup, const TRect& r, String& lineMarkup) {
   TCanvas* canvas = c.canvas;
   LineResult line;
   line.height = canvas->TextHeight("gh");
@@ -341,10 +371,12 @@ LineResult DrawMarkupLine(LineContext& c, Pass pass, bool hitTest, String& marku
       line.width += width;
       if (drawing) {
         RECT pr{x, r.Top, r.Right, r.Bottom};
-        DrawTextA(dc, piece.data(), static_cast<int>(piece.size()), &pr,
-                  DT_EXTERNALLEADING | DT_EXPANDTABS | DT_SINGLELINE | DT_BOTTOM);
-      } else if (c.link->open && c.hitX - r.Left > before && c.hitX - r.Left < line.width &&
-                 c.hitY > r.Top && c.hitY < r.Top + canvas->TextHeight(piece)) {
+        DrawTextA(
+            dc, piece.data(), static_cast<int>(piece.size()), &pr,
+            DT_EXTERNALLEADING | DT_EXPANDTABS | DT_SINGLELINE | DT_BOTTOM);
+      } else if (c.link->open && c.hitX - r.Left > before &&
+                 c.hitX - r.Left < line.width && c.hitY > r.Top &&
+                 c.hitY < r.Top + canvas->TextHeight(piece)) {
         line.hit = true;
         *c.hitAnchor = c.link->target;
       }
@@ -355,7 +387,8 @@ LineResult DrawMarkupLine(LineContext& c, Pass pass, bool hitTest, String& marku
     // wrap a line that is measured narrower than the area (the hint window
     // paints into an area only a few pixels wider than the measured text).
     // An empty piece (between two tags) keeps the blank before it hanging.
-    int blankWidth = (!piece.empty() && piece.back() == ' ') ? canvas->TextWidth(" ") : 0;
+    int blankWidth =
+        (!piece.empty() && piece.back() == ' ') ? canvas->TextWidth(" ") : 0;
     int hanging = piece.empty() ? trailingBlank : blankWidth;
     if (pass == Pass::Measure &&
         !(line.width - hanging < r.Width() || width >= r.Width())) {
@@ -366,7 +399,8 @@ LineResult DrawMarkupLine(LineContext& c, Pass pass, bool hitTest, String& marku
     lineMarkup += piece;
     trailingBlank = blankWidth;
     if (!markup.empty() && markup[0] == '<') {
-      if (!HandleTag(c, pass, hitTest, markup, r, x, line, ended, lineMarkup)) break;
+      if (!HandleTag(c, pass, hitTest, markup, r, x, line, ended, lineMarkup))
+        break;
     }
   }
   line.width -= trailingBlank;
@@ -381,24 +415,46 @@ TColor ColorFromName(const String& Name) {
     TColor color;
   };
   static const Entry kColors[] = {
-      {"clred", clRed},         {"clblack", clBlack},     {"clblue", clBlue},
-      {"clgreen", clGreen},     {"claqua", clAqua},       {"clyellow", clYellow},
-      {"clfuchsia", clFuchsia}, {"clwhite", clWhite},     {"cllime", clLime},
-      {"clsilver", clSilver},   {"clgray", clGray},       {"clolive", clOlive},
-      {"clnavy", clNavy},       {"clpurple", clPurple},   {"clteal", clTeal},
+      {"clred", clRed},
+      {"clblack", clBlack},
+      {"clblue", clBlue},
+      {"clgreen", clGreen},
+      {"claqua", clAqua},
+      {"clyellow", clYellow},
+      {"clfuchsia", clFuchsia},
+      {"clwhite", clWhite},
+      {"cllime", clLime},
+      {"clsilver", clSilver},
+      {"clgray", clGray},
+      {"clolive", clOlive},
+      {"clnavy", clNavy},
+      {"clpurple", clPurple},
+      {"clteal", clTeal},
       {"clmaroon", clMaroon},
-      {"clbackground", SysColor(1)},       {"clactivecaption", SysColor(2)},
-      {"clinactivecaption", SysColor(3)},  {"clmenu", SysColor(4)},
-      {"clwindow", SysColor(5)},           {"clwindowframe", SysColor(6)},
-      {"clmenutext", SysColor(7)},         {"clwindowtext", SysColor(8)},
-      {"clcaptiontext", SysColor(9)},      {"clactiveborder", SysColor(10)},
-      {"clinactiveborder", SysColor(11)},  {"clappworkspace", SysColor(12)},
-      {"clhighlight", SysColor(13)},       {"clhighlighttext", SysColor(14)},
-      {"clbtnface", SysColor(15)},         {"clbtnshadow", SysColor(16)},
-      {"clgraytext", SysColor(17)},        {"clbtntext", SysColor(18)},
-      {"clinactivecaptiontext", SysColor(19)}, {"clbtnhighlight", SysColor(20)},
-      {"cl3ddkshadow", SysColor(21)},      {"cl3dlight", SysColor(22)},
-      {"clinfotext", SysColor(23)},        {"clinfobk", SysColor(24)},
+      {"clbackground", SysColor(1)},
+      {"clactivecaption", SysColor(2)},
+      {"clinactivecaption", SysColor(3)},
+      {"clmenu", SysColor(4)},
+      {"clwindow", SysColor(5)},
+      {"clwindowframe", SysColor(6)},
+      {"clmenutext", SysColor(7)},
+      {"clwindowtext", SysColor(8)},
+      {"clcaptiontext", SysColor(9)},
+      {"clactiveborder", SysColor(10)},
+      {"clinactiveborder", SysColor(11)},
+      {"clappworkspace", SysColor(12)},
+      {"clhighlight", SysColor(13)},
+      {"clhighlighttext", SysColor(14)},
+      {"clbtnface", SysColor(15)},
+      {"clbtnshadow", SysColor(16)},
+      {"clgraytext", SysColor(17)},
+      {"clbtntext", SysColor(18)},
+      {"clinactivecaptiontext", SysColor(19)},
+      {"clbtnhighlight", SysColor(20)},
+      {"cl3ddkshadow", SysColor(21)},
+      {"cl3dlight", SysColor(22)},
+      {"clinfotext", SysColor(23)},
+      {"clinfobk", SysColor(24)},
   };
   for (const Entry& e : kColors) {
     if (Name == e.name) return e.color;
@@ -453,12 +509,14 @@ void DrawBitmapStretched(TCanvas* Canvas, const TRect& Rect, TBitmap* Bitmap) {
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
-  StretchDIBits(dc, Rect.Left, Rect.Top, Rect.Width(), Rect.Height(), 0, 0, Bitmap->Width(),
-                Bitmap->Height(), Bitmap->Bits(), &bi, DIB_RGB_COLORS, SRCCOPY);
+  StretchDIBits(dc, Rect.Left, Rect.Top, Rect.Width(), Rect.Height(), 0, 0,
+                Bitmap->Width(), Bitmap->Height(), Bitmap->Bits(), &bi,
+                DIB_RGB_COLORS, SRCCOPY);
 }
 
-void DrawShellIcon(TCanvas* Canvas, int X, int Y, const String& Source, bool Large, bool Draw,
-                   bool Stretch, double Scale, int& Size) {
+void DrawShellIcon(TCanvas* Canvas, int X, int Y, const String& Source,
+                   bool Large, bool Draw, bool Stretch, double Scale,
+                   int& Size) {
   SHFILEINFOA info;
   std::memset(&info, 0, sizeof info);
   UINT flags = SHGFI_SYSICONINDEX | (Large ? SHGFI_LARGEICON : SHGFI_SMALLICON);
@@ -466,15 +524,17 @@ void DrawShellIcon(TCanvas* Canvas, int X, int Y, const String& Source, bool Lar
   HIMAGELIST list;
   if (ParseDecimal(Source, index)) {
     // Any request hands back the system list; ask for a folder's.
-    list = reinterpret_cast<HIMAGELIST>(SHGetFileInfoA(
-        "folder", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info, flags | SHGFI_USEFILEATTRIBUTES));
+    list = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoA("folder", FILE_ATTRIBUTE_DIRECTORY, &info, sizeof info,
+                       flags | SHGFI_USEFILEATTRIBUTES));
   } else if (GetFileAttributesA(Source.c_str()) != INVALID_FILE_ATTRIBUTES) {
     list = reinterpret_cast<HIMAGELIST>(
         SHGetFileInfoA(Source.c_str(), 0, &info, sizeof info, flags));
     index = info.iIcon;
   } else {
-    list = reinterpret_cast<HIMAGELIST>(SHGetFileInfoA(
-        Source.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof info, flags | SHGFI_USEFILEATTRIBUTES));
+    list = reinterpret_cast<HIMAGELIST>(
+        SHGetFileInfoA(Source.c_str(), FILE_ATTRIBUTE_NORMAL, &info,
+                       sizeof info, flags | SHGFI_USEFILEATTRIBUTES));
     index = info.iIcon;
   }
   Size = 0;
@@ -493,12 +553,15 @@ void DrawShellIcon(TCanvas* Canvas, int X, int Y, const String& Source, bool Lar
   bmp.Canvas()->Brush()->SetColor(Canvas->Brush()->Color());
   bmp.Canvas()->FillRect(TRect(0, 0, cx, cy));
   ImageList_Draw(list, index, bmp.Canvas()->Handle(), 0, 0, ILD_TRANSPARENT);
-  DrawBitmapStretched(Canvas, Bounds(X, Y, RoundScaled(cx, Scale), RoundScaled(cy, Scale)), &bmp);
+  DrawBitmapStretched(
+      Canvas, Bounds(X, Y, RoundScaled(cx, Scale), RoundScaled(cy, Scale)),
+      &bmp);
 }
 
-bool DrawMarkup(TCanvas* Canvas, const String& Text, const TRect& Rect, TCustomImageList* Images,
-                int HitX, int HitY, bool HitTestOnly, bool MeasureOnly, bool StretchImages,
-                double ImageScale, TColor LinkColor, String& HitAnchor, int& MarkupWidth,
+bool DrawMarkup(TCanvas* Canvas, const String& Text, const TRect& Rect,
+                TCustomImageList* Images, int HitX, int HitY, bool HitTestOnly,
+                bool MeasureOnly, bool StretchImages, double ImageScale,
+                TColor LinkColor, String& HitAnchor, int& MarkupWidth,
                 int& MarkupHeight) {
   // Working and remembered fonts, one pair per pass: each line's measuring
   // continues from where the previous line's measuring ended, and likewise
@@ -516,8 +579,9 @@ bool DrawMarkup(TCanvas* Canvas, const String& Text, const TRect& Rect, TCustomI
   bool result = false;
   if (HDC dc = Canvas->Handle()) SetBkMode(dc, TRANSPARENT);
 
-  LineContext ctx{Canvas, Images, Rect, HitX, HitY, StretchImages, ImageScale, LinkColor,
-                  &HitAnchor, nullptr, &rememberedBrush, &link, &alignment};
+  LineContext ctx{Canvas,           Images,     Rect,      HitX,       HitY,
+                  StretchImages,    ImageScale, LinkColor, &HitAnchor, nullptr,
+                  &rememberedBrush, &link,      &alignment};
   TFont* lastRemembered = &measureRemembered;
   String remaining = Text;
   TRect lineRect = Rect;
@@ -529,14 +593,16 @@ bool DrawMarkup(TCanvas* Canvas, const String& Text, const TRect& Rect, TCustomI
     Canvas->Font()->Assign(measureFont);
     ctx.remembered = &measureRemembered;
     String lineMarkup;
-    LineResult measured = DrawMarkupLine(ctx, Pass::Measure, false, remaining, lineRect, lineMarkup);
+    LineResult measured = DrawMarkupLine(ctx, Pass::Measure, false, remaining,
+                                         lineRect, lineMarkup);
     measureFont.Assign(*Canvas->Font());
     // The text ends at the last line that fits. Each line after the first
     // is tested with its own height once it is measured: judging it by the
     // height of the line before would drop a short line after a tall one
     // even where it fits (and so lose text in an area exactly as high as
     // the measured markup).
-    if (!MeasureOnly && !firstLine && lineRect.Top + measured.height > Rect.Bottom) {
+    if (!MeasureOnly && !firstLine &&
+        lineRect.Top + measured.height > Rect.Bottom) {
       HitAnchor = savedAnchor;  // a line not drawn is not hit either
       break;
     }
@@ -556,15 +622,19 @@ bool DrawMarkup(TCanvas* Canvas, const String& Text, const TRect& Rect, TCustomI
       Canvas->Font()->Assign(drawFont);
       ctx.remembered = &drawRemembered;
       String drawn;
-      LineResult painted = DrawMarkupLine(ctx, Pass::Draw, HitTestOnly, lineMarkup, drawRect, drawn);
-      if (painted.hit && HitY > drawRect.Top && HitY < drawRect.Top + measured.height) result = true;
+      LineResult painted = DrawMarkupLine(ctx, Pass::Draw, HitTestOnly,
+                                          lineMarkup, drawRect, drawn);
+      if (painted.hit && HitY > drawRect.Top &&
+          HitY < drawRect.Top + measured.height)
+        result = true;
       drawFont.Assign(*Canvas->Font());
       lastRemembered = &drawRemembered;
     }
 
     lineRect.Top += measured.height;
     MarkupHeight += measured.height;
-    if (remaining.size() == before) break;  // nothing consumed: never loop forever
+    if (remaining.size() == before)
+      break;  // nothing consumed: never loop forever
   }
   if (MarkupHeight == 0) MarkupHeight = Canvas->TextHeight("gh");
   Canvas->Font()->Assign(*lastRemembered);

@@ -57,5 +57,6 @@ void DrawBitmapStretched(TCanvas* Canvas, const TRect& Rect, TBitmap* Bitmap);
 // does not exist, a file of that name's type). Size := the icon size of the
 // small (or Large) list, 0 when the shell has no list. With Draw the icon is
 // drawn transparently at (X, Y), or with Stretch scaled by Scale.
-void DrawShellIcon(TCanvas* Canvas, int X, int Y, const String& Source, bool Large,
-                   bool Draw, bool Stretch, double Scale, int& Size);
+void DrawShellIcon(TCanvas* Canvas, int X, int Y, const String& Source,
+                   bool Large, bool Draw, bool Stretch, double Scale,
+                   int& Size);

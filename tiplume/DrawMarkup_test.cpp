@@ -13,14 +13,21 @@
 namespace {
 
 struct Box {
-  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // inclusive; right < 0: empty
+  int left = 1 << 30, top = 1 << 30, right = -1,
+      bottom = -1;  // inclusive; right < 0: empty
   bool Empty() const { return right < 0; }
   int Width() const { return right - left + 1; }
 };
 
-int R(std::uint32_t px) { return (px >> 16) & 0xFF; }
-int G(std::uint32_t px) { return (px >> 8) & 0xFF; }
-int B(std::uint32_t px) { return px & 0xFF; }
+int R(std::uint32_t px) {
+  return (px >> 16) & 0xFF;
+}
+int G(std::uint32_t px) {
+  return (px >> 8) & 0xFF;
+}
+int B(std::uint32_t px) {
+  return px & 0xFF;
+}
 
 class MarkupTest : public ::testing::Test {
  protected:
@@ -44,22 +51,24 @@ class MarkupTest : public ::testing::Test {
                               TCustomImageList* images = nullptr) {
     String anchor;
     int w = -1, h = -1;
-    DrawMarkup(canvas(), text, TRect(0, 0, width, 200), images, 0, 0, false, true, false, 1.0,
-               0xFF0000, anchor, w, h);
+    DrawMarkup(canvas(), text, TRect(0, 0, width, 200), images, 0, 0, false,
+               true, false, 1.0, 0xFF0000, anchor, w, h);
     return {w, h};
   }
-  std::pair<int, int> Draw(const String& text, const TRect& r = TRect(0, 0, 400, 200),
+  std::pair<int, int> Draw(const String& text,
+                           const TRect& r = TRect(0, 0, 400, 200),
                            TCustomImageList* images = nullptr) {
     String anchor;
     int w = -1, h = -1;
-    DrawMarkup(canvas(), text, r, images, 0, 0, false, false, false, 1.0, 0xFF0000, anchor, w, h);
+    DrawMarkup(canvas(), text, r, images, 0, 0, false, false, false, 1.0,
+               0xFF0000, anchor, w, h);
     GdiFlush();
     return {w, h};
   }
   std::uint32_t Px(int x, int y) { return bmp.Bits()[y * 400 + x] & 0xFFFFFF; }
   // Bounding box of the pixels in [x0,x1) x [y0,y1) that satisfy f.
-  Box Ink(std::function<bool(std::uint32_t)> f, int x0 = 0, int y0 = 0, int x1 = 400,
-          int y1 = 200) {
+  Box Ink(std::function<bool(std::uint32_t)> f, int x0 = 0, int y0 = 0,
+          int x1 = 400, int y1 = 200) {
     Box b;
     for (int y = y0; y < y1; ++y) {
       for (int x = x0; x < x1; ++x) {
@@ -73,8 +82,12 @@ class MarkupTest : public ::testing::Test {
     return b;
   }
   static bool NotWhite(std::uint32_t p) { return p != 0xFFFFFF; }
-  static bool Reddish(std::uint32_t p) { return R(p) > 150 && G(p) < 100 && B(p) < 100; }
-  static bool Dark(std::uint32_t p) { return R(p) < 100 && G(p) < 100 && B(p) < 100; }
+  static bool Reddish(std::uint32_t p) {
+    return R(p) > 150 && G(p) < 100 && B(p) < 100;
+  }
+  static bool Dark(std::uint32_t p) {
+    return R(p) < 100 && G(p) < 100 && B(p) < 100;
+  }
 
   int LineHeight() { return canvas()->TextHeight("gh"); }
 
@@ -86,40 +99,68 @@ TEST(MarkupRoutines, ColoursByNameAndHex) {
     const char* name;
     TColor color;
   } names[] = {
-      {"clred", 0x0000FF},          {"clblue", 0xFF0000},  {"clmaroon", 0x000080},
+      {"clred", 0x0000FF},
+      {"clblue", 0xFF0000},
+      {"clmaroon", 0x000080},
       {"cl3ddkshadow", static_cast<TColor>(0x80000015)},
-      {"clinfobk", static_cast<TColor>(0x80000018)},      {"clbackground", static_cast<TColor>(0x80000001)},
+      {"clinfobk", static_cast<TColor>(0x80000018)},
+      {"clbackground", static_cast<TColor>(0x80000001)},
       {"clRed", 0},  // names are compared exactly: callers lower-case first
       {"clnothing", 0},
   };
   for (auto& n : names) EXPECT_EQ(ColorFromName(n.name), n.color) << n.name;
   // The system colours, in the order of their numbers 1..24.
-  const char* system[] = {
-      "clbackground", "clactivecaption", "clinactivecaption", "clmenu", "clwindow",
-      "clwindowframe", "clmenutext", "clwindowtext", "clcaptiontext", "clactiveborder",
-      "clinactiveborder", "clappworkspace", "clhighlight", "clhighlighttext", "clbtnface",
-      "clbtnshadow", "clgraytext", "clbtntext", "clinactivecaptiontext", "clbtnhighlight",
-      "cl3ddkshadow", "cl3dlight", "clinfotext", "clinfobk"};
+  const char* system[] = {"clbackground",
+                          "clactivecaption",
+                          "clinactivecaption",
+                          "clmenu",
+                          "clwindow",
+                          "clwindowframe",
+                          "clmenutext",
+                          "clwindowtext",
+                          "clcaptiontext",
+                          "clactiveborder",
+                          "clinactiveborder",
+                          "clappworkspace",
+                          "clhighlight",
+                          "clhighlighttext",
+                          "clbtnface",
+                          "clbtnshadow",
+                          "clgraytext",
+                          "clbtntext",
+                          "clinactivecaptiontext",
+                          "clbtnhighlight",
+                          "cl3ddkshadow",
+                          "cl3dlight",
+                          "clinfotext",
+                          "clinfobk"};
   for (int i = 0; i < 24; ++i) {
-    EXPECT_EQ(ColorFromName(system[i]), static_cast<TColor>(0x80000001u + i)) << system[i];
+    EXPECT_EQ(ColorFromName(system[i]), static_cast<TColor>(0x80000001u + i))
+        << system[i];
   }
   struct {
     const char* name;
     TColor color;
-  } plain[] = {{"clblack", 0x000000}, {"clgreen", 0x008000}, {"claqua", 0xFFFF00},
-               {"clyellow", 0x00FFFF}, {"clfuchsia", 0xFF00FF}, {"clwhite", 0xFFFFFF},
-               {"cllime", 0x00FF00}, {"clsilver", 0xC0C0C0}, {"clgray", 0x808080},
-               {"clolive", 0x008080}, {"clnavy", 0x800000}, {"clpurple", 0x800080},
-               {"clteal", 0x808000}};
+  } plain[] = {
+      {"clblack", 0x000000},  {"clgreen", 0x008000},   {"claqua", 0xFFFF00},
+      {"clyellow", 0x00FFFF}, {"clfuchsia", 0xFF00FF}, {"clwhite", 0xFFFFFF},
+      {"cllime", 0x00FF00},   {"clsilver", 0xC0C0C0},  {"clgray", 0x808080},
+      {"clolive", 0x008080},  {"clnavy", 0x800000},    {"clpurple", 0x800080},
+      {"clteal", 0x808000}};
   for (auto& n : plain) EXPECT_EQ(ColorFromName(n.name), n.color) << n.name;
 
   struct {
     const char* value;
     TColor color;
   } hex[] = {
-      {"#FF0000", 0x0000FF}, {"#00ff80", 0x80FF00}, {"#123456", 0x563412},
+      {"#FF0000", 0x0000FF},
+      {"#00ff80", 0x80FF00},
+      {"#123456", 0x563412},
       // Missing digits count as "0": no read past the end of the value.
-      {"#F", 0x0000F0}, {"#FFFF", 0x00FFFF}, {"#", 0}, {"", 0},
+      {"#F", 0x0000F0},
+      {"#FFFF", 0x00FFFF},
+      {"#", 0},
+      {"", 0},
   };
   for (auto& h : hex) EXPECT_EQ(ColorFromHex(h.value), h.color) << h.value;
 }
@@ -128,11 +169,12 @@ TEST(MarkupRoutines, PositionsAndAttributes) {
   EXPECT_EQ(PosIgnoreCase("font", "<b><FONT>"), 5);
   EXPECT_EQ(PosIgnoreCase("x", "abc"), 0);
   EXPECT_EQ(MarkupAttributeValue("<A HREF=\"http://x\">", "href"), "http://x");
-  EXPECT_EQ(MarkupAttributeValue("<FONT size=10>", "size"), "");      // no quotes
-  EXPECT_EQ(MarkupAttributeValue("<FONT size=\"10>", "size"), "");    // one quote
-  EXPECT_EQ(MarkupAttributeValue("<FONT face=\"A\">", "size"), "");   // absent
+  EXPECT_EQ(MarkupAttributeValue("<FONT size=10>", "size"), "");    // no quotes
+  EXPECT_EQ(MarkupAttributeValue("<FONT size=\"10>", "size"), "");  // one quote
+  EXPECT_EQ(MarkupAttributeValue("<FONT face=\"A\">", "size"), "");  // absent
   // " color" with its blank skips the bgcolor attribute before it.
-  EXPECT_EQ(MarkupAttributeValue("<FONT bgcolor=\"clyellow\" color=\"clred\">", " color"),
+  EXPECT_EQ(MarkupAttributeValue("<FONT bgcolor=\"clyellow\" color=\"clred\">",
+                                 " color"),
             "clred");
 }
 
@@ -141,7 +183,8 @@ TEST_F(MarkupTest, MeasuresLinesAndBreaks) {
   EXPECT_EQ(Measure(""), std::make_pair(0, h));
   int one = canvas()->TextWidth("one");
   int three = canvas()->TextWidth("three");
-  EXPECT_EQ(Measure("one<BR>three"), std::make_pair(std::max(one, three), 2 * h));
+  EXPECT_EQ(Measure("one<BR>three"),
+            std::make_pair(std::max(one, three), 2 * h));
   // A trailing blank does not count towards the line's width.
   EXPECT_EQ(Measure("one ").first, one);
   // A bold run is wider than the same text plain, and bold stays on
@@ -161,7 +204,8 @@ TEST_F(MarkupTest, WrapsOnlyWhenTheLineWouldReachTheEdge) {
   EXPECT_EQ(Measure("aaa bbb", full + 1).second, h);
   EXPECT_EQ(Measure("aaa bbb", full).first, first);
   // A single word wider than the area stays on its line, wider than it.
-  EXPECT_EQ(Measure("aaaaaaaa", 10), std::make_pair(canvas()->TextWidth("aaaaaaaa"), h));
+  EXPECT_EQ(Measure("aaaaaaaa", 10),
+            std::make_pair(canvas()->TextWidth("aaaaaaaa"), h));
 }
 
 TEST_F(MarkupTest, LayoutFitsAnyAreaWiderThanItsMeasuredWidth) {
@@ -172,7 +216,8 @@ TEST_F(MarkupTest, LayoutFitsAnyAreaWiderThanItsMeasuredWidth) {
   for (const char* text : {"Hello world <BR>x", "one two <B>three </B><BR>x"}) {
     auto wide = Measure(text);
     for (int slack : {1, 3}) {
-      EXPECT_EQ(Measure(text, wide.first + slack), wide) << text << " +" << slack;
+      EXPECT_EQ(Measure(text, wide.first + slack), wide)
+          << text << " +" << slack;
     }
     EXPECT_EQ(wide.second, 2 * h) << text;
   }
@@ -291,7 +336,9 @@ TEST_F(MarkupTest, CanvasFontEndsAsTheRememberedFont) {
 
 TEST_F(MarkupTest, LinkSpanIsInLinkColourAndUnderlined) {
   Draw("<A href=\"x\">MMMM</A> MMMM");
-  auto blue = [](std::uint32_t p) { return B(p) > 150 && R(p) < 100 && G(p) < 100; };
+  auto blue = [](std::uint32_t p) {
+    return B(p) > 150 && R(p) < 100 && G(p) < 100;
+  };
   int word = canvas()->TextWidth("MMMM");
   Box link = Ink(blue);
   ASSERT_FALSE(link.Empty());
@@ -362,16 +409,18 @@ TEST_F(MarkupImageTest, ListImageSitsOnTheLineTop) {
   EXPECT_NE(Px(x + 16, 0), 0x0000FFu);
   // No list, a number that is no integer, or an unknown source: no space.
   EXPECT_EQ(Measure("<IMG src=\"idx:0\">ab").first, canvas()->TextWidth("ab"));
-  EXPECT_EQ(Measure("<IMG src=\"idx:zero\">ab", 400, images).first, canvas()->TextWidth("ab"));
-  EXPECT_EQ(Measure("<IMG src=\"res://x\">ab", 400, images).first, canvas()->TextWidth("ab"));
+  EXPECT_EQ(Measure("<IMG src=\"idx:zero\">ab", 400, images).first,
+            canvas()->TextWidth("ab"));
+  EXPECT_EQ(Measure("<IMG src=\"res://x\">ab", 400, images).first,
+            canvas()->TextWidth("ab"));
 }
 
 TEST_F(MarkupImageTest, StretchedImagesAreScaledAndRoundedHalfToEven) {
   auto measure = [&](double scale) {
     String anchor;
     int w = -1, h = -1;
-    DrawMarkup(canvas(), "<IMG src=\"idx:0\">", TRect(0, 0, 400, 200), images, 0, 0, false, true,
-               true, scale, 0xFF0000, anchor, w, h);
+    DrawMarkup(canvas(), "<IMG src=\"idx:0\">", TRect(0, 0, 400, 200), images,
+               0, 0, false, true, true, scale, 0xFF0000, anchor, w, h);
     return w;
   };
   EXPECT_EQ(measure(2.0), 32);
@@ -379,8 +428,8 @@ TEST_F(MarkupImageTest, StretchedImagesAreScaledAndRoundedHalfToEven) {
   EXPECT_EQ(measure(0.59375), 10);  // 9.5
   String anchor;
   int w, h;
-  DrawMarkup(canvas(), "<IMG src=\"idx:0\">", TRect(0, 0, 400, 200), images, 0, 0, false, false,
-             true, 2.0, 0xFF0000, anchor, w, h);
+  DrawMarkup(canvas(), "<IMG src=\"idx:0\">", TRect(0, 0, 400, 200), images, 0,
+             0, false, false, true, 2.0, 0xFF0000, anchor, w, h);
   GdiFlush();
   EXPECT_EQ(Px(0, 0), 0x0000FFu);
   EXPECT_EQ(Px(31, 31), 0x0000FFu);
@@ -400,7 +449,8 @@ TEST_F(MarkupImageTest, ShellIconOfAFileTypeThatDoesNotExist) {
   EXPECT_EQ(size.first, GetSystemMetrics(SM_CXSMICON));
   Draw("<IMG src=\"ssys:test.doc\">");
   EXPECT_FALSE(Ink(NotWhite, 0, 0, 16, 16).Empty());
-  EXPECT_EQ(Measure("<IMG src=\"lsys:test.doc\">", 400).first, GetSystemMetrics(SM_CXICON));
+  EXPECT_EQ(Measure("<IMG src=\"lsys:test.doc\">", 400).first,
+            GetSystemMetrics(SM_CXICON));
 }
 
 TEST_F(MarkupImageTest, BitmapFiles) {
@@ -409,13 +459,15 @@ TEST_F(MarkupImageTest, BitmapFiles) {
   GetTempPathA(MAX_PATH, dir);
   String good = String(dir) + "markup_test_good.bmp";
   String bad = String(dir) + "markup_test_bad.bmp";
-  const unsigned char bmpBytes[] = {
-      'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
-      40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,
-      16, 0, 0, 0, 0x13, 0x0B, 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-      0, 255, 0, 0, 255, 0, 0, 0,  // row 1 (BGR, padded to 8 bytes)
-      0, 255, 0, 0, 255, 0, 0, 0,  // row 0
-  };
+  const unsigned char bmpBytes[] =
+      {
+          'B', 'M', 70, 0, 0,   0,  0, 0, 0, 0,    54,   0,   0, 0,  // file header
+          40,  0,   0,  0, 2,   0,  0, 0, 2, 0,    0,    0,   1, 0,    24,
+          0,   0,   0,  0, 0,   16, 0, 0, 0, 0x13, 0x0B, 0,   0, 0x13, 0x0B,
+          0,   0,   0,  0, 0,   0,  0, 0, 0, 0,    0,    255, 0, 0,    255,
+          0,   0,   0,                     // row 1 (BGR, padded to 8 bytes)
+          0,   255, 0,  0, 255, 0,  0, 0,  // row 0
+      };
   FILE* f = std::fopen(good.c_str(), "wb");
   ASSERT_TRUE(f);
   std::fwrite(bmpBytes, 1, sizeof bmpBytes, f);
@@ -427,7 +479,9 @@ TEST_F(MarkupImageTest, BitmapFiles) {
 
   EXPECT_EQ(Measure("<IMG src=\"file://" + good + "\">").first, 2);
   EXPECT_EQ(Measure("<IMG src=\"file://" + bad + "\">").first, 0);
-  EXPECT_EQ(Measure("<IMG src=\"file://" + String(dir) + "no such file.bmp\">").first, 0);
+  EXPECT_EQ(
+      Measure("<IMG src=\"file://" + String(dir) + "no such file.bmp\">").first,
+      0);
   Draw("<IMG src=\"file://" + good + "\">");
   EXPECT_EQ(Px(0, 0), 0x00FF00u);
   EXPECT_EQ(Px(1, 1), 0x00FF00u);
@@ -439,13 +493,15 @@ TEST_F(MarkupTest, LinkSpansAreHitTested) {
   String anchor = "none";
   int w, h;
   int before = canvas()->TextWidth("go ");
-  bool hit = DrawMarkup(canvas(), "go <A href=\"target\">there</A> now", TRect(0, 0, 400, 200),
-                        nullptr, before + 3, 5, true, false, false, 1.0, 0xFF0000, anchor, w, h);
+  bool hit = DrawMarkup(canvas(), "go <A href=\"target\">there</A> now",
+                        TRect(0, 0, 400, 200), nullptr, before + 3, 5, true,
+                        false, false, 1.0, 0xFF0000, anchor, w, h);
   EXPECT_TRUE(hit);
   EXPECT_EQ(anchor, "target");
   anchor = "none";
-  hit = DrawMarkup(canvas(), "go <A href=\"target\">there</A> now", TRect(0, 0, 400, 200), nullptr,
-                   2, 5, true, false, false, 1.0, 0xFF0000, anchor, w, h);
+  hit = DrawMarkup(canvas(), "go <A href=\"target\">there</A> now",
+                   TRect(0, 0, 400, 200), nullptr, 2, 5, true, false, false,
+                   1.0, 0xFF0000, anchor, w, h);
   EXPECT_FALSE(hit);
   EXPECT_EQ(anchor, "none");
   // Hit testing draws nothing.

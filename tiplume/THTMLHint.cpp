@@ -15,18 +15,21 @@ constexpr TColor kLinkColor = 0xFF0000;
 // ---- THTMLHint ----
 
 THTMLHint::THTMLHint(TComponent* AOwner) : TComponent(AOwner) {
-  if (!dynamic_cast<TCustomForm*>(AOwner)) throw EHTMLHintError("Control parent must be a form!");
+  if (!dynamic_cast<TCustomForm*>(AOwner))
+    throw EHTMLHintError("Control parent must be a form!");
   int count = 0;
   for (int i = 0; i < AOwner->ComponentCount(); ++i) {
     if (dynamic_cast<THTMLHint*>(AOwner->Components(i))) ++count;
   }
-  if (count >= 2) throw EHTMLHintError("Only one instance of THTMLHint allowed on form");
+  if (count >= 2)
+    throw EHTMLHintError("Only one instance of THTMLHint allowed on form");
   if (!ComponentState().Contains(csDesigning) && Application) {
     HintWindowClass = THTMLHintWindow::StaticClass();
     // Off and on again, so the application makes a window of the new class.
     Application->SetShowHint(!Application->ShowHint());
     Application->SetShowHint(!Application->ShowHint());
-    Application->OnShowHint = TShowHintEvent::Bind<&THTMLHint::AppShowHint>(this);
+    Application->OnShowHint =
+        TShowHintEvent::Bind<&THTMLHint::AppShowHint>(this);
   }
   FFont = std::make_unique<TFont>();
   FFont->SetColor(clInfoText);
@@ -35,8 +38,8 @@ THTMLHint::THTMLHint(TComponent* AOwner) : TComponent(AOwner) {
 
 THTMLHint::~THTMLHint() {
   FFont.reset();
-  if (Application &&
-      Application->OnShowHint == TShowHintEvent::Bind<&THTMLHint::AppShowHint>(this)) {
+  if (Application && Application->OnShowHint ==
+                         TShowHintEvent::Bind<&THTMLHint::AppShowHint>(this)) {
     Application->OnShowHint = nullptr;
   }
   // The hint control remembered for this component's hints may not outlive
@@ -56,7 +59,8 @@ void THTMLHint::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
 }
 
-void THTMLHint::AppShowHint(String& HintStr, bool& CanShow, THintInfo& HintInfo) {
+void THTMLHint::AppShowHint(String& HintStr, bool& CanShow,
+                            THintInfo& HintInfo) {
   if (OnShowHint.Assigned()) OnShowHint(HintStr, CanShow, HintInfo);
   ShownHintControl = HintInfo.HintControl;
   ShownHintMaxWidth = HintInfo.HintMaxWidth;
@@ -82,10 +86,12 @@ THTMLHint* THTMLHintWindow::FindHTMLHint() {
 
 int CursorShapeBottom(const TCursorMask& Mask) {
   for (int row = 31; row >= 0; --row) {
-    if (Mask.Rows[static_cast<size_t>(row)] != 0xFFFFFFFFu) return row - Mask.HotSpotY;
+    if (Mask.Rows[static_cast<size_t>(row)] != 0xFFFFFFFFu)
+      return row - Mask.HotSpotY;
   }
   for (int row = 63; row >= 32; --row) {
-    if (Mask.Rows[static_cast<size_t>(row)] != 0) return row - Mask.HotSpotY - 32;
+    if (Mask.Rows[static_cast<size_t>(row)] != 0)
+      return row - Mask.HotSpotY - 32;
   }
   return 32;
 }
@@ -99,8 +105,8 @@ void THTMLHintWindow::ActivateHint(const TRect& Rect, const String& AHint) {
   TRect measure = Rect;
   measure.Right = measure.Left + ShownHintMaxWidth - 6;
   String anchor;
-  DrawMarkup(Canvas(), AHint, measure, images, 0, 0, true, true, false, 1.0, kLinkColor, anchor,
-             FTextWidth, FTextHeight);
+  DrawMarkup(Canvas(), AHint, measure, images, 0, 0, true, true, false, 1.0,
+             kLinkColor, anchor, FTextWidth, FTextHeight);
 
   int width = FTextWidth + 6;
   int height = FTextHeight + 4;
@@ -110,13 +116,15 @@ void THTMLHintWindow::ActivateHint(const TRect& Rect, const String& AHint) {
     // No readable cursor: a mask without any pixel, so the shape's
     // fallback height applies.
     mask.Rows.fill(0);
-    for (int row = 0; row < 32; ++row) mask.Rows[static_cast<size_t>(row)] = 0xFFFFFFFFu;
+    for (int row = 0; row < 32; ++row)
+      mask.Rows[static_cast<size_t>(row)] = 0xFFFFFFFFu;
     mask.HotSpotY = 0;
   }
   TRect r = Bounds(cursor.X, cursor.Y + CursorShapeBottom(mask), width, height);
   int screenWidth = Screen->Width();
   int screenHeight = Screen->Height();
-  if (r.Right > screenWidth) r = Bounds(screenWidth - width, r.Top, width, height);
+  if (r.Right > screenWidth)
+    r = Bounds(screenWidth - width, r.Top, width, height);
   if (r.Bottom > screenHeight && dynamic_cast<TCustomForm*>(ShownHintControl)) {
     r.Bottom = cursor.Y - 2;
     r.Top = cursor.Y - FTextHeight - 4 - 2;
@@ -158,5 +166,6 @@ void THTMLHintWindow::Paint() {
   c->Brush()->SetColor(clInfoBk);
   String anchor;
   int w = 0, h = 0;
-  DrawMarkup(c, FCaption, r, images, 0, 0, false, false, false, 1.0, kLinkColor, anchor, w, h);
+  DrawMarkup(c, FCaption, r, images, 0, 0, false, false, false, 1.0, kLinkColor,
+             anchor, w, h);
 }

@@ -23,8 +23,8 @@ class HintTest : public ::testing::Test {
     bmp.Canvas()->Font()->Assign(*hint->Font());
     String anchor;
     int w, h;
-    DrawMarkup(bmp.Canvas(), text, TRect(0, 0, ShownHintMaxWidth - 6, 0), images, 0, 0, true,
-               true, false, 1.0, 0xFF0000, anchor, w, h);
+    DrawMarkup(bmp.Canvas(), text, TRect(0, 0, ShownHintMaxWidth - 6, 0),
+               images, 0, 0, true, true, false, 1.0, 0xFF0000, anchor, w, h);
     return {w, h};
   }
   int ShapeBottom() {
@@ -32,7 +32,9 @@ class HintTest : public ::testing::Test {
     if (!Mouse->CurrentCursorMask(mask)) return 32;
     return CursorShapeBottom(mask);
   }
-  THTMLHintWindow* Window() { return dynamic_cast<THTMLHintWindow*>(Application->HintWindow()); }
+  THTMLHintWindow* Window() {
+    return dynamic_cast<THTMLHintWindow*>(Application->HintWindow());
+  }
   TRect WindowRect(THintWindow* w) {
     RECT r;
     GetWindowRect(w->Handle(), &r);
@@ -77,10 +79,11 @@ TEST_F(HintTest, InstallsTheWindowClassAndTheHintHook) {
 
   // The hook passes the hint on and remembers its control and width.
   bool called = false;
-  hint->OnShowHint = TShowHintEvent::FromFunction([&](String& s, bool& show, THintInfo&) {
-    called = true;
-    s = "changed";
-  });
+  hint->OnShowHint =
+      TShowHintEvent::FromFunction([&](String& s, bool& show, THintInfo&) {
+        called = true;
+        s = "changed";
+      });
   String text = "x";
   bool canShow = true;
   THintInfo info;
@@ -96,7 +99,8 @@ TEST_F(HintTest, InstallsTheWindowClassAndTheHintHook) {
   EXPECT_FALSE(Application->OnShowHint.Assigned());
   // A handler someone else set is left alone.
   hint = new THTMLHint(form);
-  Application->OnShowHint = TShowHintEvent::FromFunction([](String&, bool&, THintInfo&) {});
+  Application->OnShowHint =
+      TShowHintEvent::FromFunction([](String&, bool&, THintInfo&) {});
   delete hint;
   EXPECT_TRUE(Application->OnShowHint.Assigned());
 }
@@ -188,7 +192,8 @@ TEST_F(HintTest, PaintsBorderAndMarkup) {
   TRect r = WindowRect(w);
   HDC dc = GetDC(w->Handle());
   EXPECT_EQ(GetPixel(dc, 0, 0), ColorToRGB(cl3DLight));
-  EXPECT_EQ(GetPixel(dc, r.Width() - 1, r.Height() - 1), ColorToRGB(cl3DDkShadow));
+  EXPECT_EQ(GetPixel(dc, r.Width() - 1, r.Height() - 1),
+            ColorToRGB(cl3DDkShadow));
   EXPECT_EQ(GetPixel(dc, 2, 1), ColorToRGB(clInfoBk));
   // The text starts at x = 3: nothing red left of it, some right of it.
   int reds = 0, redsLeft = 0;
@@ -212,7 +217,8 @@ TEST_F(HintTest, PaintsEveryLineOfAHintWithATallFirstLine) {
   ShownHintMaxWidth = Screen->Width();
   Mouse->SetCursorPos(TPoint(100, 100));
   THTMLHintWindow* w = Window();
-  w->ActivateHint(TRect(0, 0, 10, 10), "<FONT size=\"20\">Big title </FONT><BR>and the body");
+  w->ActivateHint(TRect(0, 0, 10, 10),
+                  "<FONT size=\"20\">Big title </FONT><BR>and the body");
   UpdateWindow(w->Handle());
   TBitmap bmp;
   bmp.SetSize(10, 10);
@@ -233,8 +239,10 @@ TEST_F(HintTest, PaintsEveryLineOfAHintWithATallFirstLine) {
     return false;
   };
   int top = (r.Height() - w->TextHeight()) / 2;
-  bool titleOnFirstLine = inked(3 + titleStart + 2, top, r.Width() - 2, top + bigHeight);
-  bool bodyOnSecondLine = inked(3, top + bigHeight, r.Width() - 2, r.Height() - 1);
+  bool titleOnFirstLine =
+      inked(3 + titleStart + 2, top, r.Width() - 2, top + bigHeight);
+  bool bodyOnSecondLine =
+      inked(3, top + bigHeight, r.Width() - 2, r.Height() - 1);
   ReleaseDC(w->Handle(), dc);
   EXPECT_TRUE(titleOnFirstLine);
   EXPECT_TRUE(bodyOnSecondLine);

@@ -61,15 +61,17 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   ImageList1->SetName("ImageList1");
   AddDemoImages(ImageList1);
 
-  Button1 = NewButton(this, "Button1", "Hint 1", 8,
-                      "<IMG src=\"idx:0\">Warning : this is a<BR><p align=\"center\">"
-                      "<FONT color=\"clred\" size=\"10\"><B>bell</B></FONT></P>");
+  Button1 =
+      NewButton(this, "Button1", "Hint 1", 8,
+                "<IMG src=\"idx:0\">Warning : this is a<BR><p align=\"center\">"
+                "<FONT color=\"clred\" size=\"10\"><B>bell</B></FONT></P>");
   Button2 = NewButton(this, "Button2", "Hint 2", 40,
                       "Northwind<IND x=\"60\">Ledger Pro<BR>"
                       "Contoso<IND x=\"60\">Draw Suite<BR>"
                       "Fabrikam<IND x=\"60\">Type Studio");
-  Button3 = NewButton(this, "Button3", "Hint 3", 72,
-                      "<IMG src=\"ssys:test.doc\"> A hint that shows a <B>document</B> icon");
+  Button3 = NewButton(
+      this, "Button3", "Hint 3", 72,
+      "<IMG src=\"ssys:test.doc\"> A hint that shows a <B>document</B> icon");
 
   HTMLHint1 = new THTMLHint(this);
   HTMLHint1->SetName("HTMLHint1");

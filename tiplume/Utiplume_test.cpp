@@ -28,7 +28,8 @@ class DemoFormTest : public ::testing::Test {
     Mouse->SetCursorPos(cursor);
     // A mouse message as the window would get it, in case the display
     // does not report the warp.
-    PostMessageA(b->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(b->Width() / 2, b->Height() / 2));
+    PostMessageA(b->Handle(), WM_MOUSEMOVE, 0,
+                 MAKELPARAM(b->Width() / 2, b->Height() / 2));
     DWORD start = GetTickCount();
     while (GetTickCount() - start < 3000) {
       Application->ProcessMessages();
@@ -48,8 +49,9 @@ class DemoFormTest : public ::testing::Test {
     bmp.Canvas()->Font()->Assign(*Form1->HTMLHint1->Font());
     String anchor;
     int w, h;
-    DrawMarkup(bmp.Canvas(), text, TRect(0, 0, Screen->Width() - 6, 0), Form1->ImageList1, 0, 0,
-               true, true, false, 1.0, 0xFF0000, anchor, w, h);
+    DrawMarkup(bmp.Canvas(), text, TRect(0, 0, Screen->Width() - 6, 0),
+               Form1->ImageList1, 0, 0, true, true, false, 1.0, 0xFF0000,
+               anchor, w, h);
     return {w, h};
   }
 };

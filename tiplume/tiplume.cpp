@@ -15,7 +15,8 @@ namespace {
 
 int PointSwitch(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "/point") == 0 || std::strcmp(argv[i], "--point") == 0) {
+    if (std::strcmp(argv[i], "/point") == 0 ||
+        std::strcmp(argv[i], "--point") == 0) {
       int n = std::atoi(argv[i + 1]);
       if (n >= 1 && n <= 3) return n;
     }
@@ -45,7 +46,8 @@ void CALLBACK PointTimer(HWND, UINT, UINT_PTR id, DWORD) {
   }
   // Until the button's hint is up: the first try may come before the form
   // is on the display.
-  Mouse->SetCursorPos(b->ClientToScreen(TPoint(b->Width() - 3, b->Height() / 2)));
+  Mouse->SetCursorPos(
+      b->ClientToScreen(TPoint(b->Width() - 3, b->Height() / 2)));
 }
 
 }  // namespace

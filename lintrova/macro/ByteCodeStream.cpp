@@ -32,7 +32,9 @@ int32_t GetCount(TStream& s, int minBytes) {
 
 }  // namespace
 
-void outint(TStream& s, int32_t v) { PutLE(s, static_cast<uint32_t>(v), 4); }
+void outint(TStream& s, int32_t v) {
+  PutLE(s, static_cast<uint32_t>(v), 4);
+}
 
 void outdouble(TStream& s, double v) {
   uint64_t bits;
@@ -40,8 +42,12 @@ void outdouble(TStream& s, double v) {
   PutLE(s, bits, 8);
 }
 
-void outbyte(TStream& s, uint8_t v) { s.WriteBuffer(&v, 1); }
-void outboolean(TStream& s, bool v) { outbyte(s, v ? 1 : 0); }
+void outbyte(TStream& s, uint8_t v) {
+  s.WriteBuffer(&v, 1);
+}
+void outboolean(TStream& s, bool v) {
+  outbyte(s, v ? 1 : 0);
+}
 
 void outstring(TStream& s, const std::string& v) {
   if (v.size() > MaxStringItem)
@@ -50,7 +56,9 @@ void outstring(TStream& s, const std::string& v) {
   if (!v.empty()) s.WriteBuffer(v.data(), static_cast<int>(v.size()));
 }
 
-int32_t getint(TStream& s) { return static_cast<int32_t>(static_cast<uint32_t>(GetLE(s, 4))); }
+int32_t getint(TStream& s) {
+  return static_cast<int32_t>(static_cast<uint32_t>(GetLE(s, 4)));
+}
 
 double getdouble(TStream& s) {
   const uint64_t bits = GetLE(s, 8);
@@ -65,7 +73,9 @@ uint8_t getbyte(TStream& s) {
   return b;
 }
 
-bool getboolean(TStream& s) { return getbyte(s) != 0; }
+bool getboolean(TStream& s) {
+  return getbyte(s) != 0;
+}
 
 void getstring(TStream& s, std::string& v) {
   const uint8_t n = getbyte(s);
@@ -97,11 +107,24 @@ void WriteByteCode(TStream& s, const TByteCodeImage& image) {
   for (const Variant& c : image.Constants) {
     const uint8_t tag = ConstantTag(c);
     switch (tag) {
-      case ctInteger: outbyte(s, tag); outint(s, c.AsInteger()); break;
-      case ctDouble: outbyte(s, tag); outdouble(s, c.AsDouble()); break;
-      case ctString: outbyte(s, tag); outstring(s, c.AsString()); break;
-      case ctBoolean: outbyte(s, tag); outboolean(s, c.AsBoolean()); break;
-      default: throw EInvalidArgument("Constant of a type the stream cannot hold");
+      case ctInteger:
+        outbyte(s, tag);
+        outint(s, c.AsInteger());
+        break;
+      case ctDouble:
+        outbyte(s, tag);
+        outdouble(s, c.AsDouble());
+        break;
+      case ctString:
+        outbyte(s, tag);
+        outstring(s, c.AsString());
+        break;
+      case ctBoolean:
+        outbyte(s, tag);
+        outboolean(s, c.AsBoolean());
+        break;
+      default:
+        throw EInvalidArgument("Constant of a type the stream cannot hold");
     }
   }
   outint(s, static_cast<int32_t>(image.LabelPlaces.size()));
@@ -123,16 +146,23 @@ TByteCodeImage ReadByteCode(TStream& s) {
   image.Constants.reserve(n);
   for (int32_t i = 0; i < n; ++i) {
     switch (getbyte(s)) {
-      case ctInteger: image.Constants.emplace_back(static_cast<int>(getint(s))); break;
-      case ctDouble: image.Constants.emplace_back(getdouble(s)); break;
+      case ctInteger:
+        image.Constants.emplace_back(static_cast<int>(getint(s)));
+        break;
+      case ctDouble:
+        image.Constants.emplace_back(getdouble(s));
+        break;
       case ctString: {
         std::string text;
         getstring(s, text);
         image.Constants.emplace_back(std::move(text));
         break;
       }
-      case ctBoolean: image.Constants.emplace_back(getboolean(s)); break;
-      default: throw ECompilerError("Unknown reader type");
+      case ctBoolean:
+        image.Constants.emplace_back(getboolean(s));
+        break;
+      default:
+        throw ECompilerError("Unknown reader type");
     }
   }
   const int32_t m = GetCount(s, 4);

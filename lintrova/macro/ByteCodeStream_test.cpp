@@ -7,10 +7,13 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+Bytes ToBytes(const std::string& s) {
+  return Bytes(s.begin(), s.end());
+}
 
 void Int(Bytes& b, int32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+  for (int i = 0; i < 4; ++i)
+    b.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
 }
 
 class ByteCodeStreamTest : public MacroTest {};
@@ -18,12 +21,16 @@ class ByteCodeStreamTest : public MacroTest {};
 TEST_F(ByteCodeStreamTest, EmptyProgramIsFortySixBytes) {
   const CompiledProgram p = CompileText("begin end.");
   Bytes want = {5, 'R', 'W', '1', '.', '0'};
-  Int(want, 0);                       // constants
-  Int(want, 1);                       // labels
-  Int(want, 1);                       // label 0 at instruction 1
-  Int(want, 2);                       // instructions
-  Int(want, 0); Int(want, 0); Int(want, macro_ops::Jump);
-  Int(want, 0); Int(want, 0); Int(want, macro_ops::Halt);
+  Int(want, 0);  // constants
+  Int(want, 1);  // labels
+  Int(want, 1);  // label 0 at instruction 1
+  Int(want, 2);  // instructions
+  Int(want, 0);
+  Int(want, 0);
+  Int(want, macro_ops::Jump);
+  Int(want, 0);
+  Int(want, 0);
+  Int(want, macro_ops::Halt);
   EXPECT_EQ(want.size(), 46u);
   EXPECT_EQ(ToBytes(p.bytes), want);
 }
@@ -45,8 +52,8 @@ TEST_F(ByteCodeStreamTest, HostConstantsNarrowOnTheWay) {
   AddConst("SMALL", Variant(static_cast<short>(7)));
   AddConst("TINY", Variant(static_cast<unsigned char>(9)));
   AddConst("SINGLE1", Variant(2.5f));
-  const CompiledProgram p =
-      CompileText("var x: integer; begin x := Small; x := Tiny; x := Single1; end.");
+  const CompiledProgram p = CompileText(
+      "var x: integer; begin x := Small; x := Tiny; x := Single1; end.");
   ASSERT_EQ(p.image.Constants.size(), 3u);
   EXPECT_EQ(VarType(p.image.Constants[0]), varInteger);
   EXPECT_EQ(p.image.Constants[0].AsInteger(), 7);

@@ -23,10 +23,12 @@ int gInitCount = 0;
 const char* const kInternalVarName = "__InternalVar";
 
 void Bind(const std::string& name, TCallBackFun callback,
-          std::span<const uint8_t> kinds, bool isProc, bool isProp, bool isSetter) {
+          std::span<const uint8_t> kinds, bool isProc, bool isProp,
+          bool isSetter) {
   auto item = std::make_unique<TFunListItem>();
   const int given = static_cast<int>(kinds.size());
-  item->ParamCount = (given > 0 && kinds[0] == pkNone) ? 0 : std::min(MaxBoundParams, given);
+  item->ParamCount =
+      (given > 0 && kinds[0] == pkNone) ? 0 : std::min(MaxBoundParams, given);
   std::copy_n(kinds.begin(), std::min(given, KindSlots), item->Kinds);
   item->IsProc = isProc;
   item->IsProp = isProp;
@@ -54,7 +56,8 @@ Variant ScriptSetZelParam(TObject*, std::span<Variant> params) {
 }
 
 void AddProvider(const std::string& name, TDynaVarNameTOId nameToId,
-                 TDynaSetVar setVar, TDynaGetVar getVar, bool local, TObject* owner) {
+                 TDynaSetVar setVar, TDynaGetVar getVar, bool local,
+                 TObject* owner) {
   auto item = std::make_unique<TDynaVarItem>();
   item->NameToId = std::move(nameToId);
   item->SetVar = std::move(setVar);
@@ -106,15 +109,18 @@ void IntlistsFinalize() {
 
 void AddProc(const std::string& name, TCallBackFun callback,
              std::initializer_list<uint8_t> kinds) {
-  Bind(name, callback, std::span<const uint8_t>(kinds.begin(), kinds.size()), true, false, false);
+  Bind(name, callback, std::span<const uint8_t>(kinds.begin(), kinds.size()),
+       true, false, false);
 }
 
 void AddFun(const std::string& name, TCallBackFun callback,
             std::initializer_list<uint8_t> kinds) {
-  Bind(name, callback, std::span<const uint8_t>(kinds.begin(), kinds.size()), false, false, false);
+  Bind(name, callback, std::span<const uint8_t>(kinds.begin(), kinds.size()),
+       false, false, false);
 }
 
-void AddProp(const std::string& name, TCallBackFun getter, TCallBackFun setter) {
+void AddProp(const std::string& name, TCallBackFun getter,
+             TCallBackFun setter) {
   const uint8_t none[] = {pkNone};
   Bind(name, getter, none, false, true, false);
   if (setter) {
@@ -145,7 +151,8 @@ void AddConst(const std::string& name, const Variant& value) {
   ResConsts->Add(up, std::move(item));
 }
 
-void AddObjectType(const std::string& className, const std::string& parentName) {
+void AddObjectType(const std::string& className,
+                   const std::string& parentName) {
   const std::string up = UpperName(className);
   if (TObjectListItem* item = ObjectTypes->ByName(up)) {
     item->Parent = UpperName(parentName);
@@ -184,14 +191,16 @@ void UseUnit(const std::string& name) {
   reg();
   // One registration may be declared under several names: all are loaded.
   for (int i = 0; i < UnitList->Count(); ++i)
-    if (UnitList->Items(i)->Registration == reg) UnitList->Items(i)->Loaded = true;
+    if (UnitList->Items(i)->Registration == reg)
+      UnitList->Items(i)->Loaded = true;
 }
 
 void UseUnits() {
   // The names are taken first: a registration may declare further units,
   // which would shift the positions of the table.
   std::vector<std::string> names;
-  for (int i = 0; i < UnitList->Count(); ++i) names.push_back(UnitList->Names(i));
+  for (int i = 0; i < UnitList->Count(); ++i)
+    names.push_back(UnitList->Names(i));
   for (const auto& n : names) UseUnit(n);
 }
 
@@ -201,12 +210,14 @@ void UseUnitts(std::initializer_list<std::string> names) {
 
 void AddDynaVar(const std::string& name, TDynaVarNameTOId nameToId,
                 TDynaSetVar setVar, TDynaGetVar getVar) {
-  AddProvider(name, std::move(nameToId), std::move(setVar), std::move(getVar), false, nullptr);
+  AddProvider(name, std::move(nameToId), std::move(setVar), std::move(getVar),
+              false, nullptr);
 }
 
 void AddLocalVar(const std::string& name, TDynaVarNameTOId nameToId,
                  TDynaSetVar setVar, TDynaGetVar getVar, TObject* owner) {
-  AddProvider(name, std::move(nameToId), std::move(setVar), std::move(getVar), true, owner);
+  AddProvider(name, std::move(nameToId), std::move(setVar), std::move(getVar),
+              true, owner);
 }
 
 void deldynavar(const std::string& name) {
@@ -214,7 +225,8 @@ void deldynavar(const std::string& name) {
   if (i >= 0) DynaVars->Delete(i);
 }
 
-bool FindDynaVar(const std::string& name, TObject* owner, int& position, int& id) {
+bool FindDynaVar(const std::string& name, TObject* owner, int& position,
+                 int& id) {
   for (int i = DynaVars->Count() - 1; i >= 0; --i) {
     const TDynaVarItem* p = DynaVars->Items(i);
     if (p->Local && p->Owner != owner) continue;
@@ -284,13 +296,19 @@ void TInternalVar::Set(const std::string& name, const Variant& value) {
   params_.emplace_back(UpperName(name), TInternalVarItem{value});
 }
 
-void TInternalVar::Clear() { params_.clear(); }
+void TInternalVar::Clear() {
+  params_.clear();
+}
 
-Variant GetZelParam(const std::string& name) { return InternalVariables->Get(name); }
+Variant GetZelParam(const std::string& name) {
+  return InternalVariables->Get(name);
+}
 void SetZelParam(const std::string& name, const Variant& value) {
   InternalVariables->Set(name, value);
 }
-void ClearZelParams() { InternalVariables->Clear(); }
+void ClearZelParams() {
+  InternalVariables->Clear();
+}
 
 TCallBackFun GetZelProcAddr(const std::string& name) {
   const TFunListItem* item = FunList->ByName(UpperName(name));
@@ -302,7 +320,8 @@ Variant CallZelProc(const std::string& name, TObject* sender,
   Variant result = Null();
   const std::string up = UpperName(name);
   const TFunListItem* item = FunList->ByName(up);
-  if (!item) throw Exception(macro_msg::Format(macro_msg::FunctionNotFound, up));
+  if (!item)
+    throw Exception(macro_msg::Format(macro_msg::FunctionNotFound, up));
   if (item->Callback) result = item->Callback(sender, arguments);
   return result;
 }
@@ -331,10 +350,12 @@ void TIdentList::Assign(const TIdentList& other) {
   if (&other == this) return;
   table_.Clear();
   for (int i = 0; i < other.Count(); ++i)
-    table_.Add(other.Names(i), std::make_unique<TIdentListItem>(*other.Items(i)));
+    table_.Add(other.Names(i),
+               std::make_unique<TIdentListItem>(*other.Items(i)));
 }
 
-void tobjcollect::Add(const std::string& name, const std::string& className, TObject* obj) {
+void tobjcollect::Add(const std::string& name, const std::string& className,
+                      TObject* obj) {
   const std::string up = UpperName(name);
   int i = table_.IndexOf(up);
   if (i >= 0) table_.Delete(i);
@@ -351,9 +372,13 @@ void SetToken(int code, const Variant& value, TToken& token) {
 
 // --- object references ------------------------------------------------------
 
-void ObjToVar(TObject* obj, Variant& value) { value = Variant::FromObject(obj); }
+void ObjToVar(TObject* obj, Variant& value) {
+  value = Variant::FromObject(obj);
+}
 
-TObject* VarToObj(const Variant& value) { return HandleToObject(value.Payload32()); }
+TObject* VarToObj(const Variant& value) {
+  return HandleToObject(value.Payload32());
+}
 
 void setnotifyevent(TObject* obj, const std::string& propName,
                     const TNotifyEvent& method) {
@@ -366,7 +391,8 @@ void setnotifyevent(TObject* obj, const std::string& propName,
 
 // --- open arrays ------------------------------------------------------------
 
-void VarToStringS(const Variant& value, std::span<std::string> out, int& count) {
+void VarToStringS(const Variant& value, std::span<std::string> out,
+                  int& count) {
   count = value.GetElement(0).AsInteger();
   // Never more than the caller's array or the value's own elements hold.
   count = std::clamp(count, 0, static_cast<int>(out.size()));
@@ -377,8 +403,10 @@ void VarToStringS(const Variant& value, std::span<std::string> out, int& count) 
 void VarToConsts(const Variant& value, std::span<TVarRec> out, int& count) {
   count = value.GetElement(0).AsInteger();
   if (count <= 0) return;
-  count = std::min({count, static_cast<int>(out.size()), value.ArrayHighBound()});
-  for (int i = 0; i < count; ++i) out[i] = TVarRec(*new Variant(value.GetElement(i + 1)));
+  count =
+      std::min({count, static_cast<int>(out.size()), value.ArrayHighBound()});
+  for (int i = 0; i < count; ++i)
+    out[i] = TVarRec(*new Variant(value.GetElement(i + 1)));
 }
 
 void disposeconsts(std::span<TVarRec> consts, int count) {
@@ -400,7 +428,8 @@ bool ParseRtlInt(const std::string& text, int& value) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   bool neg = false;
-  if (i < text.size() && (text[i] == '-' || text[i] == '+')) neg = text[i++] == '-';
+  if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+    neg = text[i++] == '-';
   bool hex = false;
   if (i < text.size() && text[i] == '$') {
     hex = true;
@@ -411,10 +440,14 @@ bool ParseRtlInt(const std::string& text, int& value) {
   for (; i < text.size(); ++i) {
     const char c = text[i];
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (hex && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (hex && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else if (hex && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else
+      return false;
     v = v * (hex ? 16 : 10) + d;
     if (v > 0xFFFFFFFFull) return false;
   }
@@ -424,7 +457,8 @@ bool ParseRtlInt(const std::string& text, int& value) {
     return true;
   }
   const int64_t s = neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
-  if (s < std::numeric_limits<int32_t>::min() || s > std::numeric_limits<int32_t>::max())
+  if (s < std::numeric_limits<int32_t>::min() ||
+      s > std::numeric_limits<int32_t>::max())
     return false;
   value = static_cast<int>(s);
   return true;
@@ -445,7 +479,9 @@ int Hex2Dec(const std::string& text) {
   return ParseRtlInt(t, v) ? v : 0;
 }
 
-char upreg(char c) { return AnsiUpperChar(c); }
+char upreg(char c) {
+  return AnsiUpperChar(c);
+}
 
 std::string UpperName(const std::string& text) {
   std::string s = text;
@@ -467,7 +503,13 @@ void CallPrinter(const char* name, const std::string& text) {
 
 }  // namespace
 
-void mystdout(const std::string& text) { CallPrinter("PRINT", text); }
-void myerrorout(const std::string& text) { CallPrinter("PRINTERROR", text); }
+void mystdout(const std::string& text) {
+  CallPrinter("PRINT", text);
+}
+void myerrorout(const std::string& text) {
+  CallPrinter("PRINTERROR", text);
+}
 
-void NewR(const std::string& name, int id) { ResWords->AddItem(name, id); }
+void NewR(const std::string& name, int id) {
+  ResWords->AddItem(name, id);
+}

@@ -43,11 +43,11 @@ constexpr int MaxBoundParams = 100;  // ParamCount of a bound routine
 constexpr int KindSlots = 101;       // kind bytes kept per routine
 
 enum TParamKind : uint8_t {
-  pkValue = 0,     // an expression
-  pkVar = 1,       // a variable name, copied back after the call
-  pkNone = 2,      // only as the single kind of a routine without parameters
-  pkOpenArray = 3, // a bracketed list passed as one open array value
-  pkAssigned = 4,  // last kind of an array-property setter: the value after :=
+  pkValue = 0,      // an expression
+  pkVar = 1,        // a variable name, copied back after the call
+  pkNone = 2,       // only as the single kind of a routine without parameters
+  pkOpenArray = 3,  // a bracketed list passed as one open array value
+  pkAssigned = 4,   // last kind of an array-property setter: the value after :=
 };
 
 // One bound routine. Not copyable; FunList owns it.
@@ -116,7 +116,10 @@ class TNamedTable {
     int lo = 0, hi = Count();
     while (lo < hi) {
       int mid = (lo + hi) / 2;
-      if (entries_[mid].first < name) lo = mid + 1; else hi = mid;
+      if (entries_[mid].first < name)
+        lo = mid + 1;
+      else
+        hi = mid;
     }
     pos = lo;
     return lo < Count() && entries_[lo].first == name;
@@ -199,9 +202,9 @@ class TInternalVar {
 // --- compiled-program collections (used by the compiler and the stream) ----
 
 struct TIdentListItem {
-  int ID = 0;             // a variable's slot or a label's number
-  std::string TypeName;   // upper-cased type word; result type of a routine
-  bool IsProc = false;    // a script routine
+  int ID = 0;            // a variable's slot or a label's number
+  std::string TypeName;  // upper-cased type word; result type of a routine
+  bool IsProc = false;   // a script routine
   int ParamCount = 0;
   bool VarFlags[101] = {};
   std::vector<std::string> ParamNames;  // in order, upper-cased
@@ -232,8 +235,8 @@ class TIdentList {
 
 // Named objects a runner exposes; a repeated name replaces the object.
 struct tobjitem {
-  std::string ClassName;  // upper-cased
-  TObject* Obj = nullptr; // borrowed
+  std::string ClassName;   // upper-cased
+  TObject* Obj = nullptr;  // borrowed
 };
 class tobjcollect {
  public:
@@ -242,7 +245,9 @@ class tobjcollect {
   tobjcollect& operator=(const tobjcollect&) = delete;
   void Add(const std::string& name, const std::string& className, TObject* obj);
   // The entry of an upper-cased name, nullptr when absent.
-  tobjitem* ObjbyName(const std::string& name) const { return table_.ByName(name); }
+  tobjitem* ObjbyName(const std::string& name) const {
+    return table_.ByName(name);
+  }
   int Count() const { return table_.Count(); }
 
  private:
@@ -366,7 +371,8 @@ void deldynavar(const std::string& name);
 // The provider serving name for a script compiled for owner: searched from
 // the last registered; a local provider of another owner is skipped. True
 // with the provider's position and the id it gave.
-bool FindDynaVar(const std::string& name, TObject* owner, int& position, int& id);
+bool FindDynaVar(const std::string& name, TObject* owner, int& position,
+                 int& id);
 
 Variant GetZelParam(const std::string& name);
 void SetZelParam(const std::string& name, const Variant& value);
@@ -383,8 +389,12 @@ Variant CallZelProc(const std::string& name, TObject* sender,
 
 void ObjToVar(TObject* obj, Variant& value);
 TObject* VarToObj(const Variant& value);
-inline void OV(TObject* obj, Variant& value) { ObjToVar(obj, value); }
-inline TObject* VO(Variant value) { return VarToObj(value); }
+inline void OV(TObject* obj, Variant& value) {
+  ObjToVar(obj, value);
+}
+inline TObject* VO(Variant value) {
+  return VarToObj(value);
+}
 
 // Assigns method to obj's published event property propName when obj is
 // assigned, the name is not empty, the property exists and its type name is
@@ -406,7 +416,9 @@ void disposeconsts(std::span<TVarRec> consts, int count);
 
 std::string UnUniqName(const std::string& text);
 int Hex2Dec(const std::string& text);
-inline int min(int a, int b) { return a < b ? a : b; }
+inline int min(int a, int b) {
+  return a < b ? a : b;
+}
 char upreg(char c);
 std::string UpperName(const std::string& text);  // upreg of every character
 void mystdout(const std::string& text);

@@ -6,8 +6,12 @@ namespace {
 class IntlistsTest : public MacroTest {};
 
 int gRegistrations = 0;
-void CountingRegistration() { ++gRegistrations; }
-void ThrowingRegistration() { throw Exception("unit failed"); }
+void CountingRegistration() {
+  ++gRegistrations;
+}
+void ThrowingRegistration() {
+  throw Exception("unit failed");
+}
 
 TEST_F(IntlistsTest, PropertiesAndArrayPropertiesMakeTheirEntries) {
   AddProp("TLVCOMP.RESULT", NoOp, nullptr);
@@ -43,7 +47,8 @@ TEST_F(IntlistsTest, BindingTwiceFailsWithTheCallersSpelling) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "Function pRINT already defined");
   }
-  EXPECT_EQ(FunList->ByName("PRINT")->Kinds[0], pkOpenArray);  // first entry kept
+  EXPECT_EQ(FunList->ByName("PRINT")->Kinds[0],
+            pkOpenArray);  // first entry kept
 }
 
 TEST_F(IntlistsTest, KindsDecideTheParameterCount) {
@@ -126,7 +131,9 @@ TEST_F(IntlistsTest, ZelParameters) {
   // Through the bound script routines.
   Variant args[2] = {Variant("Z"), Variant(5)};
   CallZelProc("SetZelParam", nullptr, args);
-  EXPECT_EQ(CallZelProc("getzelparam", nullptr, std::span<Variant>(args, 1)).AsInteger(), 5);
+  EXPECT_EQ(CallZelProc("getzelparam", nullptr, std::span<Variant>(args, 1))
+                .AsInteger(),
+            5);
   CallZelProc("ClearZelParams", nullptr, {});
   EXPECT_EQ(InternalVariables->Count(), 0);
   EXPECT_EQ(InternalVariables->Result.AsInteger(), 42);  // Result stays
@@ -140,9 +147,12 @@ TEST_F(IntlistsTest, ZelParameters) {
 
 TEST_F(IntlistsTest, ProvidersSearchFromTheLastAndHonourOwners) {
   TObject mine, other;
-  AddDynaVar("G", [](const std::string& n) { return n == "V" ? 10 : -1; }, nullptr, nullptr);
-  AddLocalVar("L", [](const std::string& n) { return n == "V" ? 20 : -1; }, nullptr, nullptr,
-              &mine);
+  AddDynaVar(
+      "G", [](const std::string& n) { return n == "V" ? 10 : -1; }, nullptr,
+      nullptr);
+  AddLocalVar(
+      "L", [](const std::string& n) { return n == "V" ? 20 : -1; }, nullptr,
+      nullptr, &mine);
   int position, id;
   ASSERT_TRUE(FindDynaVar("V", &mine, position, id));
   EXPECT_EQ(id, 20);
@@ -170,14 +180,17 @@ TEST_F(IntlistsTest, TextHelpers) {
   struct {
     const char* in;
     const char* out;
-  } names[] = {{"Form1_2", "Form1"}, {"My_Form", "My_Form"}, {"Form1", "Form1"},
-               {"A_B_-3", "A_B"}, {"X_", "X_"}};
+  } names[] = {{"Form1_2", "Form1"},
+               {"My_Form", "My_Form"},
+               {"Form1", "Form1"},
+               {"A_B_-3", "A_B"},
+               {"X_", "X_"}};
   for (const auto& c : names) EXPECT_EQ(UnUniqName(c.in), c.out) << c.in;
   struct {
     const char* in;
     int out;
-  } hex[] = {{"FF", 255}, {"$10", 16}, {"XY", 0}, {"", 0}, {"ff", 255},
-             {"FFFFFFFF", -1}, {"1FFFFFFFF", 0}};
+  } hex[] = {{"FF", 255}, {"$10", 16},      {"XY", 0},       {"", 0},
+             {"ff", 255}, {"FFFFFFFF", -1}, {"1FFFFFFFF", 0}};
   for (const auto& c : hex) EXPECT_EQ(Hex2Dec(c.in), c.out) << c.in;
   EXPECT_EQ(UpperName("abc\xe9"), "ABC\xc9");
 }
@@ -207,13 +220,15 @@ TEST_F(IntlistsTest, PrintRoutesThroughTheBoundProcedure) {
   static std::string printed;
   printed.clear();
   mystdout("nobody listens");  // nothing bound: nothing happens
-  AddProc("Print", [](TObject* sender, std::span<Variant> p) {
-    EXPECT_EQ(sender, nullptr);
-    EXPECT_EQ(p.size(), 1u);
-    EXPECT_EQ(p[0].GetElement(0).AsInteger(), 1);
-    printed = p[0].GetElement(1).AsString();
-    return Variant();
-  }, {pkOpenArray});
+  AddProc("Print",
+          [](TObject* sender, std::span<Variant> p) {
+            EXPECT_EQ(sender, nullptr);
+            EXPECT_EQ(p.size(), 1u);
+            EXPECT_EQ(p[0].GetElement(0).AsInteger(), 1);
+            printed = p[0].GetElement(1).AsString();
+            return Variant();
+          },
+          {pkOpenArray});
   mystdout("hello");
   EXPECT_EQ(printed, "hello");
 }
@@ -224,8 +239,10 @@ class TEventHost : public TObject {
   TNotifyEvent OnClick;
   TNotifyEvent OnOther;  // published under another event type name
   static void Describe(TMetaClass& c) {
-    c.AddProp(MakeEventProp<TEventHost>("OnClick", "TNotifyEvent", &TEventHost::OnClick));
-    c.AddProp(MakeEventProp<TEventHost>("OnOther", "TKeyEvent", &TEventHost::OnOther));
+    c.AddProp(MakeEventProp<TEventHost>("OnClick", "TNotifyEvent",
+                                        &TEventHost::OnClick));
+    c.AddProp(MakeEventProp<TEventHost>("OnOther", "TKeyEvent",
+                                        &TEventHost::OnOther));
   }
 };
 VCL_DEFINE_CLASS_PROPS(TEventHost, TObject, &TEventHost::Describe)
@@ -233,7 +250,8 @@ VCL_DEFINE_CLASS_PROPS(TEventHost, TObject, &TEventHost::Describe)
 TEST_F(IntlistsTest, SetNotifyEventAssignsOnlyNotifyEvents) {
   TEventHost host;
   int fired = 0;
-  const TNotifyEvent handler = TNotifyEvent::FromFunction([&](TObject*) { ++fired; });
+  const TNotifyEvent handler =
+      TNotifyEvent::FromFunction([&](TObject*) { ++fired; });
   setnotifyevent(&host, "onclick", handler);
   setnotifyevent(&host, "OnOther", handler);
   setnotifyevent(&host, "OnMissing", handler);

@@ -35,8 +35,12 @@ bool IsIdentBackChar(uint8_t c) {
   return IsFirstIdentChar(c) || (c >= '0' && c <= '9');
 }
 
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(uint8_t c) { return IsDigit(c) || (c >= 'A' && c <= 'F'); }
+bool IsDigit(uint8_t c) {
+  return c >= '0' && c <= '9';
+}
+bool IsHexDigit(uint8_t c) {
+  return IsDigit(c) || (c >= 'A' && c <= 'F');
+}
 
 struct WordId {
   const char* word;
@@ -44,29 +48,69 @@ struct WordId {
 };
 
 constexpr WordId kKeywords[] = {
-    {"Program", 1000}, {"Label", 1001}, {"Goto", 1002}, {"Var", 1003},
-    {"Begin", 1004}, {"End", 1005}, {"And", 1006}, {"Or", 1007},
-    {"Xor", 1008}, {"Not", 1009}, {"Shl", 1010}, {"Shr", 1011},
-    {"Div", 1012}, {"Mod", 1013}, {"True", 1014}, {"False", 1015},
-    {"If", 1016}, {"then", 1017}, {"else", 1018}, {"While", 1019},
-    {"Repeat", 1020}, {"Until", 1021}, {"For", 1022}, {"To", 1023},
-    {"DownTo", 1024}, {"Do", 1025}, {"Nil", 1027},
-    {"initialization", 1031}, {"finalization", 1032}, {"class", 1033},
-    {"type", 1034}, {"constructor", 1035}, {"destructor", 1036},
-    {"uses", 1037}, {"unit", 1038}, {"interface", 1039},
-    {"implementation", 1040}, {"procedure", 1041}, {"private", 1042},
-    {"public", 1043}, {"protected", 1044}, {"published", 1045},
-    {"function", 1046}, {"const", 1047}, {"property", 1048},
-    {"virtual", 1049}, {"override", 1050}, {"dynamic", 1051},
-    {"record", 1052}, {"forward", 1053}, {"index", 1054}, {"read", 1055},
-    {"write", 1056}, {"stored", 1057}, {"default", 1058},
+    {"Program", 1000},
+    {"Label", 1001},
+    {"Goto", 1002},
+    {"Var", 1003},
+    {"Begin", 1004},
+    {"End", 1005},
+    {"And", 1006},
+    {"Or", 1007},
+    {"Xor", 1008},
+    {"Not", 1009},
+    {"Shl", 1010},
+    {"Shr", 1011},
+    {"Div", 1012},
+    {"Mod", 1013},
+    {"True", 1014},
+    {"False", 1015},
+    {"If", 1016},
+    {"then", 1017},
+    {"else", 1018},
+    {"While", 1019},
+    {"Repeat", 1020},
+    {"Until", 1021},
+    {"For", 1022},
+    {"To", 1023},
+    {"DownTo", 1024},
+    {"Do", 1025},
+    {"Nil", 1027},
+    {"initialization", 1031},
+    {"finalization", 1032},
+    {"class", 1033},
+    {"type", 1034},
+    {"constructor", 1035},
+    {"destructor", 1036},
+    {"uses", 1037},
+    {"unit", 1038},
+    {"interface", 1039},
+    {"implementation", 1040},
+    {"procedure", 1041},
+    {"private", 1042},
+    {"public", 1043},
+    {"protected", 1044},
+    {"published", 1045},
+    {"function", 1046},
+    {"const", 1047},
+    {"property", 1048},
+    {"virtual", 1049},
+    {"override", 1050},
+    {"dynamic", 1051},
+    {"record", 1052},
+    {"forward", 1053},
+    {"index", 1054},
+    {"read", 1055},
+    {"write", 1056},
+    {"stored", 1057},
+    {"default", 1058},
     {"abstract", 1059},
 };
 
 constexpr const char* kTypeNames[] = {
-    "Byte", "Word", "Longint", "Integer", "ShortInt", "Cardinal", "SmallInt",
-    "Real", "Single", "Double", "Extended", "Comp", "Currency", "Boolean",
-    "ByteBool", "WordBool", "LongBool", "String", "Variant", "Pointer",
+    "Byte",     "Word",     "Longint",  "Integer", "ShortInt",
+    "Cardinal", "SmallInt", "Real",     "Single",  "Double",
+    "Extended", "Comp",     "Currency", "Boolean", "ByteBool",
+    "WordBool", "LongBool", "String",   "Variant", "Pointer",
 };
 
 }  // namespace
@@ -154,8 +198,7 @@ void TLVCompiler::ReadToken(TToken& token) {
     if (c == '\'' || c == '"') {
       std::string text;
       for (;;) {
-        if (pos_ >= size_)
-          error(macro_msg::Text(macro_msg::EofInString));
+        if (pos_ >= size_) error(macro_msg::Text(macro_msg::EofInString));
         uint8_t b = ReadByte();
         if (b == c) break;
         text += static_cast<char>(b);
@@ -164,7 +207,8 @@ void TLVCompiler::ReadToken(TToken& token) {
       return;
     }
     std::string word(1, upreg(static_cast<char>(c)));
-    while (!IsStopChar(NextByte())) word += upreg(static_cast<char>(ReadByte()));
+    while (!IsStopChar(NextByte()))
+      word += upreg(static_cast<char>(ReadByte()));
     const auto first = static_cast<uint8_t>(word[0]);
     if (IsFirstIdentChar(first)) {
       for (size_t i = 1; i < word.size(); ++i)

@@ -39,8 +39,9 @@ TEST_F(LexerTest, TokenTable) {
       {"(* a *) b (*) c", "256:B 256:C 0:0"},
       {"(* a *** ) *) b /* x *) */ c", "256:B 256:C 0:0"},
       {"{ x } y // rest\nz", "256:Y 256:Z 0:0"},
-      {"My_Var1 Index integer VARIANT", "256:MY_VAR1 1054:INDEX 2003:INTEGER 2018:VARIANT"
-                                        " 0:0"},
+      {"My_Var1 Index integer VARIANT",
+       "256:MY_VAR1 1054:INDEX 2003:INTEGER 2018:VARIANT"
+       " 0:0"},
       {"Program abstract Nil", "1000:PROGRAM 1059:ABSTRACT 1027:NIL 0:0"},
       {"$1A 0x1f 0XZZ", "36:0 258:1A 262:1F 262:ZZ 0:0"},
       {"'it\"s' \"a'b\" 'two\nlines'", "257:it\"s 257:a'b 257:two\nlines 0:0"},
@@ -58,10 +59,16 @@ TEST_F(LexerTest, KeywordTableMatchesTheIds) {
   struct {
     const char* word;
     int id;
-  } ids[] = {{"program", kwProgram}, {"DO", kwDo},         {"nil", kwNil},
-             {"Initialization", kwInitialization},         {"procedure", kwProcedure},
-             {"ABSTRACT", kwAbstract}, {"byte", tnFirstType}, {"Pointer", tnLastType}};
-  for (const auto& c : ids) EXPECT_EQ(ResWords->IDByName(c.word), c.id) << c.word;
+  } ids[] = {{"program", kwProgram},
+             {"DO", kwDo},
+             {"nil", kwNil},
+             {"Initialization", kwInitialization},
+             {"procedure", kwProcedure},
+             {"ABSTRACT", kwAbstract},
+             {"byte", tnFirstType},
+             {"Pointer", tnLastType}};
+  for (const auto& c : ids)
+    EXPECT_EQ(ResWords->IDByName(c.word), c.id) << c.word;
   EXPECT_EQ(ResWords->IDByName("LABELS"), -1);
 }
 
@@ -86,7 +93,8 @@ TEST_F(LexerTest, Errors) {
       {"'abc", Framed(1, Text(EofInString))},
       {"\"abc\n", Framed(2, Text(EofInString))},
   };
-  for (const Case& c : cases) EXPECT_EQ(LexError(c.source), c.message) << c.source;
+  for (const Case& c : cases)
+    EXPECT_EQ(LexError(c.source), c.message) << c.source;
   EXPECT_EQ(LexError("1A"), "Syntax error in  (1): \r\nBad identifier <1A>.");
 }
 

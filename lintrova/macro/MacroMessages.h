@@ -83,11 +83,16 @@ std::string SyntaxError(int line, const std::string& message);
 
 // Texts of the limits of one program, inside the same frame.
 namespace macro_msg {
-inline constexpr const char* TooManyVariables = "Too many variables (at most 1000 slots)";
-inline constexpr const char* TooManyElements = "Too many elements in list (at most 200)";
-inline constexpr const char* TooManyParameters = "Too many parameters (at most 101)";
-inline constexpr const char* StringTooLong = "String constant longer than 255 characters";
+inline constexpr const char* TooManyVariables =
+    "Too many variables (at most 1000 slots)";
+inline constexpr const char* TooManyElements =
+    "Too many elements in list (at most 200)";
+inline constexpr const char* TooManyParameters =
+    "Too many parameters (at most 101)";
+inline constexpr const char* StringTooLong =
+    "String constant longer than 255 characters";
 inline constexpr const char* NoRoutineBody = "Procedure %s has no body";
-inline constexpr const char* NestingTooDeep = "Nesting too deep (at most 200 levels)";
+inline constexpr const char* NestingTooDeep =
+    "Nesting too deep (at most 200 levels)";
 inline constexpr const char* BadInteger = "'%s' is not a valid integer value";
 }  // namespace macro_msg

@@ -18,7 +18,9 @@ class MacroTest : public ::testing::Test {
   void TearDown() override { IntlistsFinalize(); }
 };
 
-inline Variant NoOp(TObject*, std::span<Variant>) { return Variant(); }
+inline Variant NoOp(TObject*, std::span<Variant>) {
+  return Variant();
+}
 
 struct CompiledProgram {
   std::string bytes;

@@ -71,7 +71,8 @@ void TLVCompiler::compile() {
   // A routine that was called but never got a body has no code to go to:
   // its label would point at instruction 0 and rerun the whole program.
   for (const auto& [label, name] : gosubTargets_)
-    if (!LabelList.Items(label).Placed) error(msg::Format(msg::NoRoutineBody, name));
+    if (!LabelList.Items(label).Placed)
+      error(msg::Format(msg::NoRoutineBody, name));
   if (!LabelList.existlabels()) error(msg::Text(msg::LinkError));
   writeprogram();
 }
@@ -88,7 +89,9 @@ std::string TLVCompiler::TokenText(const TToken& t) const {
   return VarToStr(t.Value);
 }
 
-void TLVCompiler::putcode(int32_t op, int32_t a, int32_t b) { Code.putop(op, a, b); }
+void TLVCompiler::putcode(int32_t op, int32_t a, int32_t b) {
+  Code.putop(op, a, b);
+}
 
 int TLVCompiler::NewTemp() {
   if (nextSlot_ >= MaxSlots) error(msg::TooManyVariables);
@@ -126,12 +129,14 @@ void TLVCompiler::getdelimeter() {
 
 void TLVCompiler::getopenbracket() {
   ReadToken(token_);
-  if (token_.Code != '(' && token_.Code != '[') error(msg::Text(msg::OpenBracketExpected));
+  if (token_.Code != '(' && token_.Code != '[')
+    error(msg::Text(msg::OpenBracketExpected));
 }
 
 void TLVCompiler::getclosebracket() {
   ReadToken(token_);
-  if (token_.Code != ')' && token_.Code != ']') error(msg::Text(msg::CloseBracketExpected));
+  if (token_.Code != ')' && token_.Code != ']')
+    error(msg::Text(msg::CloseBracketExpected));
 }
 
 void TLVCompiler::getcoma() {
@@ -145,7 +150,8 @@ bool TLVCompiler::IsNamedObject(const std::string& name) const {
 
 // Name resolution: the scope prefix, then the prefix cut back one part at a
 // time down to the empty prefix; the first hit wins.
-TIdentListItem* TLVCompiler::VarByName(const std::string& name, std::string* key) const {
+TIdentListItem* TLVCompiler::VarByName(const std::string& name,
+                                       std::string* key) const {
   std::string prefix = scope_;
   for (;;) {
     const std::string k = prefix + name;
@@ -156,7 +162,8 @@ TIdentListItem* TLVCompiler::VarByName(const std::string& name, std::string* key
     if (prefix.empty()) return nullptr;
     prefix.pop_back();  // the trailing "."
     const size_t dot = prefix.rfind('.');
-    prefix = dot == std::string::npos ? std::string() : prefix.substr(0, dot + 1);
+    prefix =
+        dot == std::string::npos ? std::string() : prefix.substr(0, dot + 1);
   }
 }
 
@@ -182,16 +189,21 @@ TFunListItem* TLVCompiler::FindBound(const std::string& name) const {
 }
 
 void TLVCompiler::EmitDesignation(bool isVar, int32_t value) {
-  if (isVar) putcode(SetObjectFromVar, value, 0);
-  else if (value != 0) putcode(SetObject, value, 0);
+  if (isVar)
+    putcode(SetObjectFromVar, value, 0);
+  else if (value != 0)
+    putcode(SetObject, value, 0);
 }
 
 void TLVCompiler::EmitCallBound(int resultSlot, TFunListItem* routine,
                                 const std::vector<int>& argSlots) {
   boundCalls_.emplace_back(Code.Count(), routine);
   putcode(CallBound, resultSlot, 0);  // B: the routine's position, at writing
-  const int n = std::max<int>(routine->ParamCount, static_cast<int>(argSlots.size()));
-  auto arg = [&](int i) { return i < static_cast<int>(argSlots.size()) ? argSlots[i] : 0; };
+  const int n =
+      std::max<int>(routine->ParamCount, static_cast<int>(argSlots.size()));
+  auto arg = [&](int i) {
+    return i < static_cast<int>(argSlots.size()) ? argSlots[i] : 0;
+  };
   for (int i = 0; i < n; i += 3) putcode(arg(i), arg(i + 1), arg(i + 2));
 }
 
@@ -229,7 +241,8 @@ void TLVCompiler::getdeclarations() {
         ReadToken(token_);
         for (;;) {
           const std::string name = getidentifier(msg::LabelNameExpected);
-          if (Labels.ItemByName(name)) error(msg::Format(msg::LabelAlreadyDefined, name));
+          if (Labels.ItemByName(name))
+            error(msg::Format(msg::LabelAlreadyDefined, name));
           Labels.AddItem(name, LabelList.newitem());
           ReadToken(token_);
           if (token_.Code == ',') continue;
@@ -299,7 +312,8 @@ std::string TLVCompiler::getvartype() {
   return UpperName(TokenText(token_));
 }
 
-void TLVCompiler::AddVars(const std::vector<std::string>& names, const std::string& type) {
+void TLVCompiler::AddVars(const std::vector<std::string>& names,
+                          const std::string& type) {
   for (const std::string& name : names) {
     if (VarByName(name)) error(msg::Format(msg::VariableAlreadyDefined, name));
     if (IsNamedObject(name)) continue;
@@ -416,7 +430,8 @@ TIdentListItem* TLVCompiler::getprocdef(std::string& fullName) {
         if (count >= MaxRoutineParams) error(msg::TooManyParameters);
         if (isNew) {
           const std::string pkey = fullName + "." + p;
-          if (Variables.ItemByName(pkey)) error(msg::Format(msg::VariableAlreadyDefined, p));
+          if (Variables.ItemByName(pkey))
+            error(msg::Format(msg::VariableAlreadyDefined, p));
           const int pos = Variables.AddItem(pkey, NewDeclSlot());
           Variables.Items(pos)->TypeName = type;
           routine->ParamNames.push_back(p);
@@ -439,7 +454,8 @@ TIdentListItem* TLVCompiler::getprocdef(std::string& fullName) {
     routine->ParamCount = count;
     routine->TypeName = resultType;
     const std::string rkey = fullName + ".RESULT";
-    if (Variables.ItemByName(rkey)) error(msg::Format(msg::VariableAlreadyDefined, "RESULT"));
+    if (Variables.ItemByName(rkey))
+      error(msg::Format(msg::VariableAlreadyDefined, "RESULT"));
     Variables.AddItem(rkey, NewDeclSlot());
   }
   getdelimeter();
@@ -454,7 +470,8 @@ void TLVCompiler::getafterproc() {
   }
 }
 
-void TLVCompiler::getprocbody(const std::string& fullName, TIdentListItem* routine) {
+void TLVCompiler::getprocbody(const std::string& fullName,
+                              TIdentListItem* routine) {
   const NestingGuard guard(*this, depth_);  // routines nest in routines
   if (PeekCode() == kwForward) {
     ReadToken(token_);
@@ -477,7 +494,8 @@ void TLVCompiler::getprocbody(const std::string& fullName, TIdentListItem* routi
 
 void TLVCompiler::getoperatorblock() {
   ReadToken(token_);
-  if (token_.Code == kwEnd) return;  // lets a script of declarations end with "end."
+  if (token_.Code == kwEnd)
+    return;  // lets a script of declarations end with "end."
   if (token_.Code != kwBegin) error(msg::Text(msg::BeginExpected));
   for (;;) {
     const int c = PeekCode();
@@ -520,7 +538,8 @@ void TLVCompiler::findobject(std::string& name) {
     }
   }
   const TIdentListItem* v = VarByName(name);
-  if (v && !v->IsProc && !v->TypeName.empty() && RegisteredClassName(v->TypeName)) {
+  if (v && !v->IsProc && !v->TypeName.empty() &&
+      RegisteredClassName(v->TypeName)) {
     designationIsVar_ = true;
     designation_ = v->ID;
     name = v->TypeName;
@@ -710,9 +729,12 @@ void TLVCompiler::getforoperator() {
   putcode(Move, test, var);
   ReadToken(token_);
   if (token_.Code != kwDo) error(msg::Text(msg::DoExpected));
-  if (direction == kwTo) putcode(LessOrEqual, test, limit);
-  else if (direction == kwDownTo) putcode(GreaterOrEqual, test, limit);
-  else error(msg::Text(msg::ToOrDowntoExpected));
+  if (direction == kwTo)
+    putcode(LessOrEqual, test, limit);
+  else if (direction == kwDownTo)
+    putcode(GreaterOrEqual, test, limit);
+  else
+    error(msg::Text(msg::ToOrDowntoExpected));
   putcode(JumpIfFalse, test, l2);
   nextSlot_ = save;
   getoperator();
@@ -773,11 +795,20 @@ int TLVCompiler::isimpleexpression() {
   for (;;) {
     int op;
     switch (PeekCode()) {
-      case '+': op = Add; break;
-      case '-': op = Subtract; break;
-      case kwOr: op = LogicalOr; break;
-      case kwXor: op = LogicalXor; break;
-      default: return left;
+      case '+':
+        op = Add;
+        break;
+      case '-':
+        op = Subtract;
+        break;
+      case kwOr:
+        op = LogicalOr;
+        break;
+      case kwXor:
+        op = LogicalXor;
+        break;
+      default:
+        return left;
     }
     ReadToken(token_);
     const int right = iterm();
@@ -790,14 +821,29 @@ int TLVCompiler::iterm() {
   for (;;) {
     int op;
     switch (PeekCode()) {
-      case '*': op = Multiply; break;
-      case '/': op = Divide; break;
-      case kwDiv: op = IntDivide; break;
-      case kwMod: op = Modulo; break;
-      case kwAnd: op = LogicalAnd; break;
-      case kwShl: op = ShiftLeft; break;
-      case kwShr: op = ShiftRight; break;
-      default: return left;
+      case '*':
+        op = Multiply;
+        break;
+      case '/':
+        op = Divide;
+        break;
+      case kwDiv:
+        op = IntDivide;
+        break;
+      case kwMod:
+        op = Modulo;
+        break;
+      case kwAnd:
+        op = LogicalAnd;
+        break;
+      case kwShl:
+        op = ShiftLeft;
+        break;
+      case kwShr:
+        op = ShiftRight;
+        break;
+      default:
+        return left;
     }
     ReadToken(token_);
     const int right = ifactor();
@@ -830,7 +876,8 @@ int TLVCompiler::ifactor() {
     case '(': {
       const int slot = iexpression();
       ReadToken(token_);
-      if (token_.Code != ')' && token_.Code != ']') error(msg::Text(msg::CloseBracketExpected));
+      if (token_.Code != ')' && token_.Code != ']')
+        error(msg::Text(msg::CloseBracketExpected));
       return slot;
     }
     case '+':
@@ -871,7 +918,8 @@ int TLVCompiler::ifactor() {
       ReadToken(token_);
       if (token_.Code != tcDigits || !AllDecimal(TokenText(token_)))
         error(msg::Text(msg::StringConstantError));
-      return LoadConstant(Variant(std::string(1, CharOfDigits(TokenText(token_)))));
+      return LoadConstant(
+          Variant(std::string(1, CharOfDigits(TokenText(token_)))));
     }
     case tcDigits: {
       const std::string digits = TokenText(token_);
@@ -882,13 +930,15 @@ int TLVCompiler::ifactor() {
           error(msg::Text(msg::RealConstantError));
         const std::string text = digits + "." + TokenText(token_);
         double value = 0;
-        const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+        const auto r =
+            std::from_chars(text.data(), text.data() + text.size(), value);
         if (r.ec != std::errc() || !AllDecimal(digits))
           error(msg::Text(msg::RealConstantError));
         return LoadConstant(Variant(value));
       }
       int value = 0;
-      const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+      const auto r =
+          std::from_chars(digits.data(), digits.data() + digits.size(), value);
       if (r.ec != std::errc() || r.ptr != digits.data() + digits.size())
         error(msg::Format(msg::BadInteger, digits));
       return LoadConstant(Variant(value));
@@ -913,9 +963,10 @@ int TLVCompiler::ifactor() {
       break;
     default: {
       // A token that starts no factor (";" right after ":=", for one).
-      const std::string text = token_.Code > 0 && token_.Code < 256
-                                   ? std::string(1, static_cast<char>(token_.Code))
-                                   : TokenText(token_);
+      const std::string text =
+          token_.Code > 0 && token_.Code < 256
+              ? std::string(1, static_cast<char>(token_.Code))
+              : TokenText(token_);
       error(msg::Format(msg::UnknownIdentifier, text));
     }
   }
@@ -926,7 +977,8 @@ int TLVCompiler::ifactor() {
   if (c == '(' || c == '[') return getuserfunction(name, false);
   if (NamedObjects) {
     if (const tobjitem* named = NamedObjects->ObjbyName(name))
-      return LoadConstant(Variant(static_cast<int>(ObjectToHandle(named->Obj))));
+      return LoadConstant(
+          Variant(static_cast<int>(ObjectToHandle(named->Obj))));
   }
   int position, id;
   if (FindDynaVar(name, Owner, position, id)) {
@@ -961,7 +1013,8 @@ int TLVCompiler::GetOpenArray(bool required, bool factor) {
     const int c = PeekCode();
     if (c == ']' || c == ')') break;
     if (!elements.empty()) getcoma();
-    if (static_cast<int>(elements.size()) >= MaxListElements) error(msg::TooManyElements);
+    if (static_cast<int>(elements.size()) >= MaxListElements)
+      error(msg::TooManyElements);
     elements.push_back(iexpression());
   }
   const int n = static_cast<int>(elements.size());
@@ -975,7 +1028,8 @@ int TLVCompiler::GetOpenArray(bool required, bool factor) {
   }
   if (required || factor) {
     ReadToken(token_);
-    if (token_.Code != ']') error(msg::Format(msg::CloseSquareExpected, TokenText(token_)));
+    if (token_.Code != ']')
+      error(msg::Format(msg::CloseSquareExpected, TokenText(token_)));
   } else if (PeekCode() == ']') {
     ReadToken(token_);  // a ")" is left for the caller
   }
@@ -1061,7 +1115,8 @@ int TLVCompiler::getinternalfun(const std::string& fullName) {
   }
   const TIdentListItem* res = VarByName(fullName + ".RESULT");
   if (!res) error(msg::Format(msg::ResultNotFound, fullName));
-  if (!VarByName(fullName)) error(msg::Format(msg::ProcedureNotFound, fullName));
+  if (!VarByName(fullName))
+    error(msg::Format(msg::ProcedureNotFound, fullName));
   putcode(Gosub, r->ID, 0);
   gosubTargets_.emplace_back(r->ID, fullName);
   for (const auto& [arg, param] : varArgs) putcode(Move, arg, param);
@@ -1080,7 +1135,8 @@ void TLVCompiler::writeprogram() {
     image.Constants.push_back(Constants.Items(i));
   }
   for (int i = 0; i < LabelList.Count(); ++i)
-    image.LabelPlaces.push_back(LabelList.Items(i).Placed ? LabelList.Items(i).Place : 0);
+    image.LabelPlaces.push_back(
+        LabelList.Items(i).Placed ? LabelList.Items(i).Place : 0);
   // Routine positions are taken now, after every unit the program loaded
   // has bound its routines.
   for (const auto& [at, routine] : boundCalls_)

@@ -47,15 +47,62 @@ enum TTokenCode : int {
 
 // Keyword ids of ResWords.
 enum TKeyword : int {
-  kwProgram = 1000, kwLabel, kwGoto, kwVar, kwBegin, kwEnd, kwAnd, kwOr, kwXor,
-  kwNot, kwShl, kwShr, kwDiv, kwMod, kwTrue, kwFalse, kwIf, kwThen, kwElse,
-  kwWhile, kwRepeat, kwUntil, kwFor, kwTo, kwDownTo, kwDo,
+  kwProgram = 1000,
+  kwLabel,
+  kwGoto,
+  kwVar,
+  kwBegin,
+  kwEnd,
+  kwAnd,
+  kwOr,
+  kwXor,
+  kwNot,
+  kwShl,
+  kwShr,
+  kwDiv,
+  kwMod,
+  kwTrue,
+  kwFalse,
+  kwIf,
+  kwThen,
+  kwElse,
+  kwWhile,
+  kwRepeat,
+  kwUntil,
+  kwFor,
+  kwTo,
+  kwDownTo,
+  kwDo,
   kwNil = 1027,
-  kwInitialization = 1031, kwFinalization, kwClass, kwType, kwConstructor,
-  kwDestructor, kwUses, kwUnit, kwInterface, kwImplementation, kwProcedure,
-  kwPrivate, kwPublic, kwProtected, kwPublished, kwFunction, kwConst,
-  kwProperty, kwVirtual, kwOverride, kwDynamic, kwRecord, kwForward, kwIndex,
-  kwRead, kwWrite, kwStored, kwDefault, kwAbstract,
+  kwInitialization = 1031,
+  kwFinalization,
+  kwClass,
+  kwType,
+  kwConstructor,
+  kwDestructor,
+  kwUses,
+  kwUnit,
+  kwInterface,
+  kwImplementation,
+  kwProcedure,
+  kwPrivate,
+  kwPublic,
+  kwProtected,
+  kwPublished,
+  kwFunction,
+  kwConst,
+  kwProperty,
+  kwVirtual,
+  kwOverride,
+  kwDynamic,
+  kwRecord,
+  kwForward,
+  kwIndex,
+  kwRead,
+  kwWrite,
+  kwStored,
+  kwDefault,
+  kwAbstract,
   kwLastKeyword = 1059,
   tnFirstType = 2000,
   tnLastType = 2019,
@@ -92,7 +139,7 @@ class TLVCompiler : public TObject {
   void NextToken(TToken& token);
   int Position() const { return pos_; }
 
-  TObject* Owner = nullptr;                // selects local providers
+  TObject* Owner = nullptr;                   // selects local providers
   const tobjcollect* NamedObjects = nullptr;  // borrowed, may stay null
   std::string LastClassParent;
   TIdentList Variables;
@@ -137,7 +184,8 @@ class TLVCompiler : public TObject {
   std::string getqualifiedname(std::string first);
   void AddVars(const std::vector<std::string>& names, const std::string& type);
   int VarIDByName(const std::string& name);
-  TIdentListItem* VarByName(const std::string& name, std::string* key = nullptr) const;
+  TIdentListItem* VarByName(const std::string& name,
+                            std::string* key = nullptr) const;
   void getdelimeter();
   void getopenbracket();
   void getclosebracket();
@@ -161,7 +209,7 @@ class TLVCompiler : public TObject {
   TToken token_;       // the token read last
   int depth_ = 0;      // current nesting of factors and statements
   int nextSlot_ = 0;
-  int maxSlot_ = 0;    // one above the highest slot handed out
+  int maxSlot_ = 0;  // one above the highest slot handed out
   bool designationIsVar_ = false;
   int32_t designation_ = 0;
 

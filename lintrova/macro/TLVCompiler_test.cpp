@@ -18,7 +18,8 @@ class CompilerTest : public MacroTest {
     AddProc("SetVar1", NoOp, {pkVar});
   }
 
-  static std::string Listing(const std::string& source, const tobjcollect* named = nullptr) {
+  static std::string Listing(const std::string& source,
+                             const tobjcollect* named = nullptr) {
     const CompiledProgram p = CompileText(source, named);
     std::string out;
     for (const std::string& line : DisassembleCode(p.image)) {
@@ -36,7 +37,8 @@ TEST_F(CompilerTest, EmptyMainBlock) {
   ASSERT_EQ(p.image.LabelPlaces.size(), 1u);
   EXPECT_EQ(p.image.LabelPlaces[0], 1);
   // A script of declarations only ends with "end.".
-  EXPECT_EQ(Listing("procedure P; begin end; end."), "Jump 0 0; Return 0 0; Halt 0 0");
+  EXPECT_EQ(Listing("procedure P; begin end; end."),
+            "Jump 0 0; Return 0 0; Halt 0 0");
 }
 
 TEST_F(CompilerTest, ErrorMessagesWithLineNumbers) {
@@ -46,34 +48,47 @@ TEST_F(CompilerTest, ErrorMessagesWithLineNumbers) {
     const char* source;
     std::string message;
   } cases[] = {
-      {"var A, B: integer;\nbegin if A then B := 1 end.", Framed(2, Text(ElseExpected))},
-      {"begin Format('%d', 5); end.", Framed(1, Format(OpenSquareExpected, "5"))},
-      {"begin Format('a', [1, 2); end.", Framed(1, Format(CloseSquareExpected, "0"))},
-      {"var x: integer; begin x := [1, 2); end.", Framed(1, Format(CloseSquareExpected, "0"))},
+      {"var A, B: integer;\nbegin if A then B := 1 end.",
+       Framed(2, Text(ElseExpected))},
+      {"begin Format('%d', 5); end.",
+       Framed(1, Format(OpenSquareExpected, "5"))},
+      {"begin Format('a', [1, 2); end.",
+       Framed(1, Format(CloseSquareExpected, "0"))},
+      {"var x: integer; begin x := [1, 2); end.",
+       Framed(1, Format(CloseSquareExpected, "0"))},
       {"begin Bad(1); end.", Framed(1, Text(UnsupportedParameterType))},
-      {"var x: integer; begin x := Proc1(1); end.", Framed(1, Text(InvalidProcedureUsage))},
+      {"var x: integer; begin x := Proc1(1); end.",
+       Framed(1, Text(InvalidProcedureUsage))},
       {"procedure P; begin end;\nvar x: integer;\nbegin x := P; end.",
        Framed(3, Text(InvalidProcedureUsage))},
       {"var x: integer; begin x; end.", Framed(1, Format(ResultNotFound, "X"))},
       {"begin x := 1; end.", Framed(1, Format(VariableNotDefined, "X"))},
-      {"var o: TFoo; begin o.Ro := 1; end.", Framed(1, Format(VariableNotDefined, "TFOO.RO"))},
+      {"var o: TFoo; begin o.Ro := 1; end.",
+       Framed(1, Format(VariableNotDefined, "TFOO.RO"))},
       {"begin\n  ;\nend.", Framed(2, Format(UnknownIdentifier, "0"))},
-      {"begin Unknown(1); end.", Framed(1, Format(UnknownIdentifier, "UNKNOWN"))},
-      {"var x: integer;\nbegin\n  x := ;\nend.", Framed(3, Format(UnknownIdentifier, ";"))},
+      {"begin Unknown(1); end.",
+       Framed(1, Format(UnknownIdentifier, "UNKNOWN"))},
+      {"var x: integer;\nbegin\n  x := ;\nend.",
+       Framed(3, Format(UnknownIdentifier, ";"))},
       {"label L1; begin L1: end.", Framed(1, Text(LinkError))},
       {"label L1; begin goto L1; end.", Framed(1, Text(LinkError))},
       {"label A, A; begin end.", Framed(1, Format(LabelAlreadyDefined, "A"))},
       {"label A B; begin end.", Framed(1, Text(CommaOrDelimiterExpected))},
       {"label ; begin end.", Framed(1, Text(LabelNameExpected))},
-      {"begin goto Nowhere; end.", Framed(1, Format(LabelNotDefined, "NOWHERE"))},
+      {"begin goto Nowhere; end.",
+       Framed(1, Format(LabelNotDefined, "NOWHERE"))},
       {"program;", Framed(1, Text(ProgramNameExpected))},
       {"program P begin end.", Framed(1, Text(DelimiterExpected))},
-      {"var a: integer;\n a: integer; begin end.", Framed(2, Format(VariableAlreadyDefined, "A"))},
+      {"var a: integer;\n a: integer; begin end.",
+       Framed(2, Format(VariableAlreadyDefined, "A"))},
       {"var a integer; begin end.", Framed(1, Text(VariableBlockError))},
-      {"var integer: integer; begin end.", Framed(1, Text(VariableNameExpected))},
+      {"var integer: integer; begin end.",
+       Framed(1, Text(VariableNameExpected))},
       {"type T = integer; begin end.", Framed(1, Text(OnlyClassDeclarations))},
-      {"type T class end; begin end.", Framed(1, Format(TypeDeclarationError, "T"))},
-      {"type T = class property X; end; begin end.", Framed(1, Text(PropertiesNotImplemented))},
+      {"type T class end; begin end.",
+       Framed(1, Format(TypeDeclarationError, "T"))},
+      {"type T = class property X; end; begin end.",
+       Framed(1, Text(PropertiesNotImplemented))},
       {"type T = class(; end;", Framed(1, Text(ParentNameExpected))},
       {"type T = class(X; end;", Framed(1, Text(ParentCloseExpected))},
       {"type T = class x: integer;", Framed(1, Text(DeclarationBlockError))},
@@ -81,37 +96,55 @@ TEST_F(CompilerTest, ErrorMessagesWithLineNumbers) {
       {"x := 1", Framed(1, Text(DeclarationBlockError))},
       {"", Framed(1, Text(DeclarationBlockError))},
       {"uses 1;", Framed(1, Text(IdentifierExpected))},
-      {"procedure P(x); begin end; begin end.", Framed(1, Text(MethodDeclarationError))},
-      {"procedure P(1: integer); begin end; begin end.", Framed(1, Text(MethodParametersError))},
+      {"procedure P(x); begin end; begin end.",
+       Framed(1, Text(MethodDeclarationError))},
+      {"procedure P(1: integer); begin end; begin end.",
+       Framed(1, Text(MethodParametersError))},
       {"procedure P begin end;", Framed(1, Text(DelimiterExpected))},
-      {"procedure P; begin end; begin P(1); end.", Framed(1, Text(DelimiterExpected))},
-      {"var x: integer; begin if x x := 1; end.", Framed(1, Text(ThenExpected))},
-      {"var x: integer; begin while 1 x := 1 end.", Framed(1, Text(DoExpected))},
-      {"var i: integer; begin for i := 1 upto 3 do ; end.", Framed(1, Text(ToOrDowntoExpected))},
-      {"var i: integer; begin for i = 1 to 3 do i := 1; end.", Framed(1, Text(ColonExpected))},
-      {"var i: integer; begin for i :+ 1 to 3 do i := 1; end.", Framed(1, Text(EqualExpected))},
-      {"begin for j := 1 to 3 do ; end.", Framed(1, Format(VariableNotDefined, "J"))},
-      {"var i: integer; begin\nrepeat i := 1;\n", Framed(3, Text(UntilExpected))},
-      {"var x: integer; begin x := $FF; end.", Framed(1, Text(HexConstantError))},
-      {"var x: integer; begin x := 1.; end.", Framed(1, Text(RealConstantError))},
-      {"var x: integer; begin x := #; end.", Framed(1, Text(StringConstantError))},
-      {"var x: integer; begin x := #65 'b'; end.", Framed(1, Text(DelimiterExpected))},
-      {"var x: integer; begin x := (1; end.", Framed(1, Text(CloseBracketExpected))},
+      {"procedure P; begin end; begin P(1); end.",
+       Framed(1, Text(DelimiterExpected))},
+      {"var x: integer; begin if x x := 1; end.",
+       Framed(1, Text(ThenExpected))},
+      {"var x: integer; begin while 1 x := 1 end.",
+       Framed(1, Text(DoExpected))},
+      {"var i: integer; begin for i := 1 upto 3 do ; end.",
+       Framed(1, Text(ToOrDowntoExpected))},
+      {"var i: integer; begin for i = 1 to 3 do i := 1; end.",
+       Framed(1, Text(ColonExpected))},
+      {"var i: integer; begin for i :+ 1 to 3 do i := 1; end.",
+       Framed(1, Text(EqualExpected))},
+      {"begin for j := 1 to 3 do ; end.",
+       Framed(1, Format(VariableNotDefined, "J"))},
+      {"var i: integer; begin\nrepeat i := 1;\n",
+       Framed(3, Text(UntilExpected))},
+      {"var x: integer; begin x := $FF; end.",
+       Framed(1, Text(HexConstantError))},
+      {"var x: integer; begin x := 1.; end.",
+       Framed(1, Text(RealConstantError))},
+      {"var x: integer; begin x := #; end.",
+       Framed(1, Text(StringConstantError))},
+      {"var x: integer; begin x := #65 'b'; end.",
+       Framed(1, Text(DelimiterExpected))},
+      {"var x: integer; begin x := (1; end.",
+       Framed(1, Text(CloseBracketExpected))},
       {"begin Print 1; end.", Framed(1, Text(OpenBracketExpected))},
       {"begin Format('a' 1); end.", Framed(1, Text(CommaExpected))},
       {"begin SetVar1(3); end.", Framed(1, Text(VariableNameExpected))},
       {"begin SetVar1(y); end.", Framed(1, Format(VariableNotDefined, "Y"))},
       {"begin", Framed(1, Text(EndExpected))},
       {"x", Framed(1, Text(DeclarationBlockError))},
-      {"var x: integer; begin x := 99999999999; end.", Framed(1, Format(BadInteger, "99999999999"))},
+      {"var x: integer; begin x := 99999999999; end.",
+       Framed(1, Format(BadInteger, "99999999999"))},
       // A routine may not take over a variable's name (its slot is no label).
       {"var x: integer; procedure x; begin end; begin end.",
        Framed(1, Format(VariableAlreadyDefined, "X"))},
       // Class records that name each other as parents end the member lookup.
-      {"type A = class(B) end; B = class(A) end; var o: A; begin o.X := 1; end.",
+      {"type A = class(B) end; B = class(A) end; var o: A; begin o.X := 1; "
+       "end.",
        Framed(1, Format(VariableNotDefined, "A.X"))},
   };
-  for (const Case& c : cases) EXPECT_EQ(CompileError(c.source), c.message) << c.source;
+  for (const Case& c : cases)
+    EXPECT_EQ(CompileError(c.source), c.message) << c.source;
   EXPECT_EQ(CompileError("var A, B: integer;\nbegin if A then B := 1 end."),
             "Syntax error in  (2): \r\nELSE expected.");
 }
@@ -130,21 +163,26 @@ TEST_F(CompilerTest, AcceptedForms) {
       "var i: integer; begin for i := 3 downto 1 do begin end; end.",
       "var i: integer; begin repeat i := i + 1 until i >= 3; end.",
       "var i: integer; begin while i < 3 do i := i + 1; end.",
-      "var x: integer; begin x := not (1 <> 2) or (3 <= 4) and (5 > 6) xor False; end.",
-      "var x: integer; begin x := -1 * 2 div 3 mod 4 shl 1 shr 1 / 2 - +3; end.",
+      "var x: integer; begin x := not (1 <> 2) or (3 <= 4) and (5 > 6) xor "
+      "False; end.",
+      "var x: integer; begin x := -1 * 2 div 3 mod 4 shl 1 shr 1 / 2 - +3; "
+      "end.",
       "var x: integer; begin x := Fun0 + Nil; Fun0; end.",
       // A class among a routine's locals leaves the routine's names visible.
-      "procedure P(a: integer); type T = class end; begin a := 1; end; begin end.",
+      "procedure P(a: integer); type T = class end; begin a := 1; end; begin "
+      "end.",
   };
   for (const char* s : sources) EXPECT_EQ(CompileError(s), "<compiled>") << s;
 }
 
 TEST_F(CompilerTest, OpenArrayListing) {
-  EXPECT_EQ(Listing("var x: integer; begin x := [1, 2, 3]; end."),
-            "Jump 0 0; LoadConst 2 0; LoadConst 3 1; LoadConst 4 2; NewArray 1 3; "
-            "LoadConst 5 3; PutElement 0 5; (0 1 0); PutElement 1 2; (0 1 0); "
-            "PutElement 2 3; (0 1 0); PutElement 3 4; (0 1 0); Move 0 1; Halt 0 0");
-  const CompiledProgram p = CompileText("var x: integer; begin x := [1, 2, 3]; end.");
+  EXPECT_EQ(
+      Listing("var x: integer; begin x := [1, 2, 3]; end."),
+      "Jump 0 0; LoadConst 2 0; LoadConst 3 1; LoadConst 4 2; NewArray 1 3; "
+      "LoadConst 5 3; PutElement 0 5; (0 1 0); PutElement 1 2; (0 1 0); "
+      "PutElement 2 3; (0 1 0); PutElement 3 4; (0 1 0); Move 0 1; Halt 0 0");
+  const CompiledProgram p =
+      CompileText("var x: integer; begin x := [1, 2, 3]; end.");
   EXPECT_EQ(p.image.Constants[3].AsInteger(), 3);  // element 0: the count
   // A lone open-array parameter may go without its own brackets.
   EXPECT_EQ(CompileText("begin Print(1, 2); end.").bytes,
@@ -152,24 +190,31 @@ TEST_F(CompilerTest, OpenArrayListing) {
 }
 
 TEST_F(CompilerTest, ForLoopListing) {
-  const CompiledProgram p = CompileText("var i: integer; begin for i := 1 to 3 do i := i; end.");
-  EXPECT_EQ(Listing("var i: integer; begin for i := 1 to 3 do i := i; end."),
-            "Jump 0 0; LoadConst 1 0; Move 0 1; LoadConst 1 1; Move 2 0; LessOrEqual 2 1; "
-            "JumpIfFalse 2 2; Move 1 0; Move 0 1; Increment 0 0; Jump 1 0; Halt 0 0");
+  const CompiledProgram p =
+      CompileText("var i: integer; begin for i := 1 to 3 do i := i; end.");
+  EXPECT_EQ(
+      Listing("var i: integer; begin for i := 1 to 3 do i := i; end."),
+      "Jump 0 0; LoadConst 1 0; Move 0 1; LoadConst 1 1; Move 2 0; LessOrEqual "
+      "2 1; "
+      "JumpIfFalse 2 2; Move 1 0; Move 0 1; Increment 0 0; Jump 1 0; Halt 0 0");
   EXPECT_EQ(p.image.LabelPlaces, (std::vector<int32_t>{1, 3, 11}));
 }
 
 TEST_F(CompilerTest, ControlStatementsJumpToTheirLabels) {
   // a, b take slots 0 and 1; every statement's temporaries start at 2.
   const std::string src =
-      "var a, b: integer; begin if a then b := 1 else b := 2; while a do a := b;\n"
+      "var a, b: integer; begin if a then b := 1 else b := 2; while a do a := "
+      "b;\n"
       "repeat b := a until b; end.";
-  EXPECT_EQ(Listing(src),
-            "Jump 0 0; Move 2 0; JumpIfFalse 2 1; LoadConst 2 0; Move 1 2; Jump 2 0; "
-            "LoadConst 2 1; Move 1 2; Move 2 0; JumpIfFalse 2 4; Move 2 1; Move 0 2; Jump 3 0; "
-            "Move 2 0; Move 1 2; Move 2 1; JumpIfFalse 2 5; Halt 0 0");
+  EXPECT_EQ(
+      Listing(src),
+      "Jump 0 0; Move 2 0; JumpIfFalse 2 1; LoadConst 2 0; Move 1 2; Jump 2 0; "
+      "LoadConst 2 1; Move 1 2; Move 2 0; JumpIfFalse 2 4; Move 2 1; Move 0 2; "
+      "Jump 3 0; "
+      "Move 2 0; Move 1 2; Move 2 1; JumpIfFalse 2 5; Halt 0 0");
   // main, if L1 and L2, while L1 and L2, repeat L1.
-  EXPECT_EQ(CompileText(src).image.LabelPlaces, (std::vector<int32_t>{1, 6, 8, 8, 13, 13}));
+  EXPECT_EQ(CompileText(src).image.LabelPlaces,
+            (std::vector<int32_t>{1, 6, 8, 8, 13, 13}));
 }
 
 TEST_F(CompilerTest, DeclarationsTakeSlotsAboveEveryTemporary) {
@@ -185,9 +230,10 @@ TEST_F(CompilerTest, DeclarationsTakeSlotsAboveEveryTemporary) {
   EXPECT_EQ(c.Variables.IDByName("P.RESULT"), 0);
   EXPECT_EQ(c.Variables.IDByName("P.T"), 1);
   EXPECT_EQ(c.Variables.IDByName("G"), 4);
-  EXPECT_EQ(Listing(src),
-            "Jump 0 0; LoadConst 2 0; LoadConst 3 1; Add 2 3; Move 1 2; Return 0 0; "
-            "LoadConst 5 2; Move 4 5; Gosub 1 0; Move 5 0; Halt 0 0");
+  EXPECT_EQ(
+      Listing(src),
+      "Jump 0 0; LoadConst 2 0; LoadConst 3 1; Add 2 3; Move 1 2; Return 0 0; "
+      "LoadConst 5 2; Move 4 5; Gosub 1 0; Move 5 0; Halt 0 0");
 }
 
 int gUsesLoads = 0;
@@ -197,7 +243,8 @@ TEST_F(CompilerTest, UsesLoadsDeclaredUnits) {
     ++gUsesLoads;
     AddProc("FROMUNIT", NoOp, {pkValue});
   });
-  EXPECT_EQ(CompileError("uses myunit, Missing; begin FromUnit(1); end."), "<compiled>");
+  EXPECT_EQ(CompileError("uses myunit, Missing; begin FromUnit(1); end."),
+            "<compiled>");
   EXPECT_EQ(gUsesLoads, 1);
 }
 
@@ -205,7 +252,8 @@ TEST_F(CompilerTest, ScriptRoutinesHaveStaticParameters) {
   // The inner call assigns F.A before the outer call's A gets its value.
   EXPECT_EQ(Listing("function F(A: integer): integer; begin Result := A; end;\n"
                     "var x: integer; begin x := F(F(2)); end."),
-            "Jump 0 0; Move 2 0; Move 1 2; Return 0 0; LoadConst 4 0; Move 0 4; Gosub 1 0; "
+            "Jump 0 0; Move 2 0; Move 1 2; Return 0 0; LoadConst 4 0; Move 0 "
+            "4; Gosub 1 0; "
             "Move 5 1; Move 0 5; Gosub 1 0; Move 6 1; Move 3 6; Halt 0 0");
   // Var parameters are copied back after the call.
   EXPECT_EQ(Listing("procedure Inc2(var V: integer); begin V := V + 2; end;\n"
@@ -216,11 +264,13 @@ TEST_F(CompilerTest, ScriptRoutinesHaveStaticParameters) {
 
 TEST_F(CompilerTest, ReadingResultReadsTheScriptResult) {
   const std::string src =
-      "function F: integer; var y: integer; begin Result := 1; y := Result; end; begin end.";
+      "function F: integer; var y: integer; begin Result := 1; y := Result; "
+      "end; begin end.";
   const int internal = DynaVars->IndexOf("__INTERNALVAR");
   // Result := 1 writes F.RESULT (slot 0); reading Result asks the provider.
   EXPECT_EQ(Listing(src), "Jump 0 0; LoadConst 2 0; Move 0 2; GetDyna 0 " +
-                              std::to_string(internal) + "; (34 2 0); Move 1 2; Return 0 0; "
+                              std::to_string(internal) +
+                              "; (34 2 0); Move 1 2; Return 0 0; "
                               "Halt 0 0");
 }
 
@@ -240,14 +290,15 @@ TEST_F(CompilerTest, Constants) {
       {"Nil", Variant(0)},
   };
   for (const Case& c : cases) {
-    const CompiledProgram p =
-        CompileText(std::string("var x: integer; begin x := ") + c.expr + "; end.");
+    const CompiledProgram p = CompileText(
+        std::string("var x: integer; begin x := ") + c.expr + "; end.");
     ASSERT_EQ(p.image.Constants.size(), 1u) << c.expr;
     EXPECT_EQ(VarType(p.image.Constants[0]), VarType(c.value)) << c.expr;
     EXPECT_TRUE(p.image.Constants[0] == c.value) << c.expr;
   }
   // 1 = 1.0 compares an Integer with a Double: two constants, two types.
-  const CompiledProgram p = CompileText("var x: integer; begin x := 1 = 1.0; end.");
+  const CompiledProgram p =
+      CompileText("var x: integer; begin x := 1 = 1.0; end.");
   EXPECT_EQ(VarType(p.image.Constants[0]), varInteger);
   EXPECT_EQ(VarType(p.image.Constants[1]), varDouble);
   // A named constant is copied at compile time.
@@ -272,20 +323,24 @@ TEST_F(CompilerTest, NamedObjectsAndMemberLookupThroughParents) {
 
   EXPECT_EQ(Listing("var y: integer; begin Form1.Caption := 'x'; end.", &named),
             "Jump 0 0; LoadConst 1 0; SetObject " + h1 + " 0; CallBound 2 " +
-                std::to_string(Pos("TFORM.CAPTION_SET")) + "; (1 0 0); Halt 0 0");
+                std::to_string(Pos("TFORM.CAPTION_SET")) +
+                "; (1 0 0); Halt 0 0");
   // The outer call acts on the object its own name designated, not on the
   // one its argument named last.
   EXPECT_EQ(Listing("begin Form1.SetSize(Form2.Width); end.", &named),
-            "Jump 0 0; SetObject " + h2 + " 0; CallBound 0 " + std::to_string(Pos("TFORM.WIDTH")) +
-                "; SetObject " + h1 + " 0; CallBound 0 " + std::to_string(Pos("TFORM.SETSIZE")) +
+            "Jump 0 0; SetObject " + h2 + " 0; CallBound 0 " +
+                std::to_string(Pos("TFORM.WIDTH")) + "; SetObject " + h1 +
+                " 0; CallBound 0 " + std::to_string(Pos("TFORM.SETSIZE")) +
                 "; (0 0 0); Halt 0 0");
   // A named object declared as a variable takes no slot; its bare name is
   // its handle.
-  const CompiledProgram p =
-      CompileText("var Self: TObject; x: integer; begin x := Self; end.", &named);
-  EXPECT_EQ(p.image.Constants[0].AsInteger(), static_cast<int>(ObjectToHandle(&form1)));
-  EXPECT_EQ(Listing("var Self: TObject; x: integer; begin x := Self; end.", &named),
-            "Jump 0 0; LoadConst 1 0; Move 0 1; Halt 0 0");
+  const CompiledProgram p = CompileText(
+      "var Self: TObject; x: integer; begin x := Self; end.", &named);
+  EXPECT_EQ(p.image.Constants[0].AsInteger(),
+            static_cast<int>(ObjectToHandle(&form1)));
+  EXPECT_EQ(
+      Listing("var Self: TObject; x: integer; begin x := Self; end.", &named),
+      "Jump 0 0; LoadConst 1 0; Move 0 1; Halt 0 0");
 }
 
 TEST_F(CompilerTest, ClassVariablesDesignateFromTheirSlot) {
@@ -295,8 +350,10 @@ TEST_F(CompilerTest, ClassVariablesDesignateFromTheirSlot) {
   const std::string set = std::to_string(Pos("TFOO.VALUE_SET"));
   const std::string vet = std::to_string(Pos("TFOO.ITEMS_VET"));
   EXPECT_EQ(Listing("var o: TFoo; begin o.Value := 1; o.Items[2] := 3; end."),
-            "Jump 0 0; LoadConst 1 0; SetObjectFromVar 0 0; CallBound 2 " + set +
-                "; (1 0 0); LoadConst 1 1; LoadConst 2 2; SetObjectFromVar 0 0; CallBound 1 " +
+            "Jump 0 0; LoadConst 1 0; SetObjectFromVar 0 0; CallBound 2 " +
+                set +
+                "; (1 0 0); LoadConst 1 1; LoadConst 2 2; SetObjectFromVar 0 "
+                "0; CallBound 1 " +
                 vet + "; (1 2 0); Halt 0 0");
 }
 
@@ -337,8 +394,8 @@ TEST_F(CompilerTest, RoutinesBoundDuringCompilationKeepCallsRight) {
   DeclareUnit("TLate", LateRegistration);
   AddProc("Foo", NoOp, {pkValue});
   const int before = Pos("FOO");
-  const CompiledProgram p =
-      CompileText("var o: TLate; begin Foo(1); o.Bar := 2; Foo(3); AAA1(4); end.");
+  const CompiledProgram p = CompileText(
+      "var o: TLate; begin Foo(1); o.Bar := 2; Foo(3); AAA1(4); end.");
   EXPECT_EQ(gLateLoads, 1);
   EXPECT_NE(Pos("FOO"), before);  // the unit's names sorted in front of it
   std::vector<int> targets;
@@ -347,18 +404,21 @@ TEST_F(CompilerTest, RoutinesBoundDuringCompilationKeepCallsRight) {
       targets.push_back(p.image.Code[i].B);
       ++i;  // one operand item each
     }
-  EXPECT_EQ(targets, (std::vector<int>{Pos("FOO"), Pos("TLATE.BAR_SET"), Pos("FOO"), Pos("AAA1")}));
+  EXPECT_EQ(targets, (std::vector<int>{Pos("FOO"), Pos("TLATE.BAR_SET"),
+                                       Pos("FOO"), Pos("AAA1")}));
 }
 
 TEST_F(CompilerTest, CapacitiesEndInOrderlyErrors) {
   const std::string s255(255, 'a'), s256(256, 'a');
-  EXPECT_EQ(CompileError("var x: integer; begin x := '" + s255 + "'; end."), "<compiled>");
+  EXPECT_EQ(CompileError("var x: integer; begin x := '" + s255 + "'; end."),
+            "<compiled>");
   EXPECT_EQ(CompileError("var x: integer; begin x := '" + s256 + "'; end."),
             Framed(1, StringTooLong));
   EXPECT_EQ(CompileError("var x: integer; begin x := '" + s255 + "' #65; end."),
             Framed(1, StringTooLong));
   AddConst("LONGTEXT", Variant(s256));
-  EXPECT_EQ(CompileError("var x: integer; begin x := LongText; end."), Framed(1, StringTooLong));
+  EXPECT_EQ(CompileError("var x: integer; begin x := LongText; end."),
+            Framed(1, StringTooLong));
 
   auto list = [](int n) {
     std::string s = "var x: integer; begin x := [";
@@ -370,11 +430,13 @@ TEST_F(CompilerTest, CapacitiesEndInOrderlyErrors) {
 
   std::string vars = "var v0";
   for (int i = 1; i < 1001; ++i) vars += ", v" + std::to_string(i);
-  EXPECT_EQ(CompileError(vars + ": integer; begin end."), Framed(1, TooManyVariables));
+  EXPECT_EQ(CompileError(vars + ": integer; begin end."),
+            Framed(1, TooManyVariables));
   // Temporaries count against the same space.
   std::string deep = "var v0";
   for (int i = 1; i < 999; ++i) deep += ", v" + std::to_string(i);
-  EXPECT_EQ(CompileError(deep + ": integer; begin v0 := 1 + 2; end."), Framed(1, TooManyVariables));
+  EXPECT_EQ(CompileError(deep + ": integer; begin v0 := 1 + 2; end."),
+            Framed(1, TooManyVariables));
 
   std::string params = "procedure P(p0";
   for (int i = 1; i < 102; ++i) params += ", p" + std::to_string(i);
@@ -384,8 +446,8 @@ TEST_F(CompilerTest, CapacitiesEndInOrderlyErrors) {
 
 TEST_F(CompilerTest, DeepNestingIsRefusedBeforeTheStackRunsOut) {
   auto parens = [](int n) {
-    return "var x: integer; begin x := " + std::string(n, '(') + "1" + std::string(n, ')') +
-           "; end.";
+    return "var x: integer; begin x := " + std::string(n, '(') + "1" +
+           std::string(n, ')') + "; end.";
   };
   auto blocks = [](int n) {
     std::string s = "begin ";
@@ -398,7 +460,8 @@ TEST_F(CompilerTest, DeepNestingIsRefusedBeforeTheStackRunsOut) {
   EXPECT_EQ(CompileError(blocks(150)), "<compiled>");
   EXPECT_EQ(CompileError(blocks(20000)), Framed(1, NestingTooDeep));
   std::string routines;
-  for (int i = 0; i < 20000; ++i) routines += "procedure P" + std::to_string(i) + "; ";
+  for (int i = 0; i < 20000; ++i)
+    routines += "procedure P" + std::to_string(i) + "; ";
   EXPECT_EQ(CompileError(routines), Framed(1, NestingTooDeep));
 }
 
@@ -413,8 +476,9 @@ TEST_F(CompilerTest, CallOfRoutineWithoutBodyIsRefused) {
 
 TEST_F(CompilerTest, ProvidersServeNamesForTheirOwner) {
   TObject owner;
-  AddLocalVar("Host", [](const std::string& n) { return n == "HV" ? 7 : -1; }, nullptr,
-              nullptr, &owner);
+  AddLocalVar(
+      "Host", [](const std::string& n) { return n == "HV" ? 7 : -1; }, nullptr,
+      nullptr, &owner);
   const int pos = DynaVars->Count() - 1;
   TMemoryStream out;
   const std::string src = "begin HV := HV; end.";
@@ -429,7 +493,8 @@ TEST_F(CompilerTest, ProvidersServeNamesForTheirOwner) {
   EXPECT_EQ(got, "Jump 0 0; GetDyna 7 " + p + "; (34 0 0); SetDyna 7 " + p +
                      "; (34 0 0); Halt 0 0; ");
   // Another owner does not see the local provider.
-  EXPECT_EQ(CompileError(src), Framed(1, macro_msg::Format(VariableNotDefined, "HV")));
+  EXPECT_EQ(CompileError(src),
+            Framed(1, macro_msg::Format(VariableNotDefined, "HV")));
 }
 
 TEST_F(CompilerTest, NothingIsWrittenWhenCompilationFails) {

@@ -11,7 +11,10 @@ FBL_ArraySet::FBL_ArraySet(uint32_t capacity)
 }
 
 FBL_ArraySet::FBL_ArraySet(const FBL_ArraySet& other)
-    : FBL_Set(other), begin_(nullptr), end_(nullptr), capEnd_(nullptr),
+    : FBL_Set(other),
+      begin_(nullptr),
+      end_(nullptr),
+      capEnd_(nullptr),
       sorted_(false) {
   if (other.Capacity() > 0) {
     SetCapacity(other.Capacity());
@@ -34,7 +37,9 @@ FBL_ArraySet::FBL_ArraySet(const FBL_BitSet& bits)
   sorted_ = true;
 }
 
-FBL_ArraySet::~FBL_ArraySet() { delete[] begin_; }
+FBL_ArraySet::~FBL_ArraySet() {
+  delete[] begin_;
+}
 
 FBL_SetIterator* FBL_ArraySet::CreateIterator() const {
   return new FBL_ArraySetIterator(*this);

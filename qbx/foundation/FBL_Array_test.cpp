@@ -72,13 +72,15 @@ TEST(FBL_Array, FindAndRemove) {
 TEST(FBL_Array, OwnershipOnDestruction) {
   std::vector<int> log;
   Tracked a1(&log, 1), a2(&log, 2);
-  { FBL_Array<Tracked*> refs(false);
+  {
+    FBL_Array<Tracked*> refs(false);
     refs.Add(&a1);
     refs.Add(&a2);
   }
   EXPECT_TRUE(log.empty());
 
-  { FBL_Array<Tracked*> owner(true);
+  {
+    FBL_Array<Tracked*> owner(true);
     owner.Add(new Tracked(&log, 7));
     owner.Add(nullptr);  // null elements are skipped
     owner.Add(new Tracked(&log, 8));
@@ -134,7 +136,8 @@ TEST(FBL_Deleter, DeletesUnlessReleasedOrCleared) {
   EXPECT_EQ(p, nullptr);
 
   Tracked* q = new Tracked(&log, 2);
-  { FBL_Deleter<Tracked> guard(&q);
+  {
+    FBL_Deleter<Tracked> guard(&q);
     guard.Release();
   }
   EXPECT_EQ(q != nullptr, true);
@@ -143,7 +146,8 @@ TEST(FBL_Deleter, DeletesUnlessReleasedOrCleared) {
 
   Tracked* r = new Tracked(&log, 3);
   Tracked* keep = r;
-  { FBL_Deleter<Tracked> guard(&r);
+  {
+    FBL_Deleter<Tracked> guard(&r);
     r = nullptr;
   }
   EXPECT_EQ(log, (std::vector<int>{1, 2}));

@@ -46,7 +46,9 @@ FBL_BLOBFile::FBL_BLOBFile(FBL_DataFile* container, uint32_t idNumber,
 
 FBL_BLOBFile::~FBL_BLOBFile() = default;
 
-void FBL_BLOBFile::Bad() { throw xFBL_Exception(kErrBadBlob); }
+void FBL_BLOBFile::Bad() {
+  throw xFBL_Exception(kErrBadBlob);
+}
 
 void FBL_BLOBFile::Open() {
   FBL_EmbededFile::Open();
@@ -67,10 +69,13 @@ void FBL_BLOBFile::Open() {
   curSegment_ = 0;
 }
 
-bool FBL_BLOBFile::IsEmpty() { return Length() < kHeaderArea + 1; }
+bool FBL_BLOBFile::IsEmpty() {
+  return Length() < kHeaderArea + 1;
+}
 
 void FBL_BLOBFile::Create() {
-  if (segmentSize_ <= kSegmentHeaderSize) throw xFBL_Exception(kFBL_ErrBadArgument);
+  if (segmentSize_ <= kSegmentHeaderSize)
+    throw xFBL_Exception(kFBL_ErrBadArgument);
   FBL_EmbededFile::Create();
   FBL_EmbededFile::Open();
   try {
@@ -145,7 +150,8 @@ void FBL_BLOBFile::WriteFileHeader() {
   FBL_File::Write(raw, sizeof raw);
 }
 
-void FBL_BLOBFile::ReadData(uint32_t s, uint32_t start, void* buffer, uint32_t n) {
+void FBL_BLOBFile::ReadData(uint32_t s, uint32_t start, void* buffer,
+                            uint32_t n) {
   if (n == 0) return;
   SetPosition(SegmentPos(s) + kSegmentHeaderSize + start);
   FBL_File::Read(buffer, n);
@@ -221,7 +227,8 @@ uint32_t FBL_BLOBFile::Write(const void* buffer, uint32_t count,
   } else {
     LoadChainSegment(reference, reference, 1);
     if (offset > cur_.total) Bad();
-    if (uint64_t(offset) + count > 0xFFFFFFFFu) throw xFBL_Exception(kFBL_ErrBadArgument);
+    if (uint64_t(offset) + count > 0xFFFFFFFFu)
+      throw xFBL_Exception(kFBL_ErrBadArgument);
     if (offset + count != cur_.total) {
       cur_.total = offset + count;
       WriteCurrent();

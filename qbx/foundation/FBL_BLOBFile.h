@@ -29,11 +29,11 @@ class FBL_BLOBFile : public FBL_EmbededFile {
   // segmentSize is used by Create; Open takes the file's own.
   FBL_BLOBFile(FBL_DataFile* container, uint32_t idNumber, uint32_t highHalf,
                uint32_t segmentSize);
-  ~FBL_BLOBFile() override;                                  // slot 1
+  ~FBL_BLOBFile() override;  // slot 1
 
-  void Open() override;                                      // slot 3
-  bool IsEmpty() override;                                   // slot 6
-  void Create() override;                                    // slot 14
+  void Open() override;     // slot 3
+  bool IsEmpty() override;  // slot 6
+  void Create() override;   // slot 14
 
   using FBL_EmbededFile::Delete;
   using FBL_EmbededFile::SetLength;

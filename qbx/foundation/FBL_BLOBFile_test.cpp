@@ -15,7 +15,7 @@ namespace {
 
 constexpr uint32_t kNumber = 7;
 const uint32_t kHigh = FBL_FileIdHighHalf(7, 3);  // BLOB file of field 3
-constexpr uint32_t kC = 992;                      // data bytes of a 1 KiB segment
+constexpr uint32_t kC = 992;  // data bytes of a 1 KiB segment
 
 std::vector<uint8_t> Pattern(uint32_t n, uint8_t seed) {
   std::vector<uint8_t> v(n);
@@ -38,8 +38,10 @@ std::vector<uint8_t> ReadAll(FBL_BLOBFile& f, uint32_t ref) {
 
 class BlobFileTest : public ::testing::TestWithParam<bool> {};
 
-INSTANTIATE_TEST_SUITE_P(ByteOrders, BlobFileTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Foreign" : "Native"; });
+INSTANTIATE_TEST_SUITE_P(ByteOrders, BlobFileTest,
+                         ::testing::Values(false, true), [](const auto& info) {
+                           return info.param ? "Foreign" : "Native";
+                         });
 
 TEST_P(BlobFileTest, NewFileIsOneHeaderAreaAndTakesSegmentSizeFromIt) {
   Container c(GetParam());
@@ -71,7 +73,8 @@ TEST_P(BlobFileTest, LengthsAroundSegmentBoundariesRoundTrip) {
   EXPECT_FALSE(f->IsEmpty());
   for (size_t i = 0; i < refs.size(); ++i) {
     EXPECT_EQ(f->GetLength(refs[i]), cases[i].length);
-    EXPECT_EQ(ReadAll(*f, refs[i]), Pattern(cases[i].length, uint8_t(cases[i].length)));
+    EXPECT_EQ(ReadAll(*f, refs[i]),
+              Pattern(cases[i].length, uint8_t(cases[i].length)));
   }
   // Reads from the middle cross segment boundaries.
   std::vector<uint8_t> part(1500);
@@ -92,7 +95,7 @@ TEST_P(BlobFileTest, SegmentHeadersFollowTheContainersByteOrderDataDoesNot) {
   }
   RawFile raw(c.get(), kNumber, kHigh);
   raw.Open();
-  EXPECT_EQ(raw.Get32(0, foreign), 1024u);        // segment size
+  EXPECT_EQ(raw.Get32(0, foreign), 1024u);  // segment size
   const uint32_t s1 = 1024 + (ref - 1) * 1024;
   EXPECT_EQ(raw.Get32(s1 + 0, foreign), ref + 1);  // next
   EXPECT_EQ(raw.Get32(s1 + 4, foreign), ref);      // first
@@ -122,12 +125,12 @@ TEST_P(BlobFileTest, FreeListIsStoredInTheContainersByteOrder) {
   {
     RawFile raw(c.get(), kNumber, kHigh);
     raw.Open();
-    EXPECT_EQ(raw.Get32(4, foreign), 1u);            // first free segment
-    EXPECT_EQ(raw.Get32(1024 + 0, foreign), 2u);     // 1: next free
-    EXPECT_EQ(raw.Get32(1024 + 4, foreign), 0u);     // 1: no back link
-    EXPECT_EQ(raw.Get32(1024 + 8, foreign), 0u);     // 1: index 0 = free
-    EXPECT_EQ(raw.Get32(2048 + 0, foreign), 0u);     // 2: last free
-    EXPECT_EQ(raw.Get32(2048 + 4, foreign), 1u);     // 2: back link
+    EXPECT_EQ(raw.Get32(4, foreign), 1u);         // first free segment
+    EXPECT_EQ(raw.Get32(1024 + 0, foreign), 2u);  // 1: next free
+    EXPECT_EQ(raw.Get32(1024 + 4, foreign), 0u);  // 1: no back link
+    EXPECT_EQ(raw.Get32(1024 + 8, foreign), 0u);  // 1: index 0 = free
+    EXPECT_EQ(raw.Get32(2048 + 0, foreign), 0u);  // 2: last free
+    EXPECT_EQ(raw.Get32(2048 + 4, foreign), 1u);  // 2: back link
   }
   FBL_BLOBFile f(c.get(), kNumber, kHigh, 1024);
   f.Open();
@@ -154,7 +157,8 @@ TEST_P(BlobFileTest, ShorterRewriteFreesTheRestAndNewBlobsReuseIt) {
   EXPECT_EQ(f->Length(), 1024u + 5 * 1024);  // b still ends the file
   EXPECT_EQ(f->FirstFreeSegment(), 2u);
   auto mid = Pattern(1500, 11);
-  EXPECT_EQ(f->Write(mid.data(), 1500, 0, 0), 2u);  // takes freed segments first
+  EXPECT_EQ(f->Write(mid.data(), 1500, 0, 0),
+            2u);  // takes freed segments first
   EXPECT_EQ(f->Length(), 1024u + 5 * 1024);
   EXPECT_EQ(ReadAll(*f, 2), mid);
   EXPECT_EQ(ReadAll(*f, b), small);
@@ -208,7 +212,8 @@ TEST_P(BlobFileTest, SetLengthCutsAndExtendsTheChain) {
   f->SetLength(ref, 1000);
   EXPECT_EQ(f->GetLength(ref), 1000u);
   EXPECT_EQ(f->Length(), 1024u + 2 * 1024);
-  EXPECT_EQ(ReadAll(*f, ref), std::vector<uint8_t>(d.begin(), d.begin() + 1000));
+  EXPECT_EQ(ReadAll(*f, ref),
+            std::vector<uint8_t>(d.begin(), d.begin() + 1000));
   f->SetLength(ref, 2500);
   EXPECT_EQ(f->GetLength(ref), 2500u);
   EXPECT_EQ(f->Length(), 1024u + 3 * 1024);
@@ -242,7 +247,8 @@ TEST(BlobFileLargeTest, LongExtensionOverReusedSegmentsReadsAsZero) {
   auto got = ReadAll(*f, a);
   ASSERT_EQ(got.size(), length);
   EXPECT_TRUE(std::equal(head.begin(), head.end(), got.begin()));
-  EXPECT_EQ(std::count(got.begin() + 100, got.end(), 0), std::ptrdiff_t(length - 100));
+  EXPECT_EQ(std::count(got.begin() + 100, got.end(), 0),
+            std::ptrdiff_t(length - 100));
   EXPECT_EQ(ReadAll(*f, b), tail);
 }
 
@@ -317,7 +323,7 @@ TEST_P(BlobFileTest, DamagedChainsAndHeadersGiveError38) {
     const char* what;
     uint32_t offset;  // in the file
     uint32_t value;
-    int op;           // 0 read A, 1 read ref 4, 2 read ref 99, 3 new BLOB, 4 open
+    int op;  // 0 read A, 1 read ref 4, 2 read ref 99, 3 new BLOB, 4 open
   } cases[] = {
       {"next of A's first segment points into B", 1024 + 0, 6, 0},
       {"chain loops back to its first segment", 1024 + 1024 + 0, 1, 0},

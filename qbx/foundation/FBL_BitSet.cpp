@@ -36,7 +36,9 @@ FBL_BitSet::FBL_BitSet(uint32_t bits, const FBL_ArraySet& ids)
   for (const uint32_t* p = ids.Begin(); p != ids.End(); ++p) SetBit(*p);
 }
 
-FBL_BitSet::~FBL_BitSet() { delete[] words_; }
+FBL_BitSet::~FBL_BitSet() {
+  delete[] words_;
+}
 
 void FBL_BitSet::SetBit(uint32_t id) {
   if (id == 0 || id > bitCount_) return;
@@ -105,8 +107,14 @@ FBL_BitSet* BitSetUnion(const FBL_BitSet& a, const FBL_BitSet& b) {
   NonZeroSpan(a.words_, a.WordCount(), &fa, &la);
   NonZeroSpan(b.words_, b.WordCount(), &fb, &lb);
   uint32_t first = UINT32_MAX, last = 0;
-  if (fa < la) { first = fa; last = la; }
-  if (fb < lb) { first = std::min(first, fb); last = std::max(last, lb); }
+  if (fa < la) {
+    first = fa;
+    last = la;
+  }
+  if (fb < lb) {
+    first = std::min(first, fb);
+    last = std::max(last, lb);
+  }
   last = std::min(last, r->WordCount());
   for (uint32_t i = first; i < last; ++i) {
     uint32_t wa = i < a.WordCount() ? a.words_[i] : 0;
@@ -138,7 +146,9 @@ uint32_t FBL_BitSetIterator::Current() const {
   return bit_ + 8 * static_cast<uint32_t>(current_ - set_.GetBits()) + 1;
 }
 
-bool FBL_BitSetIterator::BitHere() const { return (*current_ >> bit_) & 1; }
+bool FBL_BitSetIterator::BitHere() const {
+  return (*current_ >> bit_) & 1;
+}
 
 // One position forward; false when the current id is the last of the set or
 // the buffer ends.

@@ -84,7 +84,8 @@ uint32_t FBL_BitSetFile::NextSet() {
       LoadByte(cachedIndex_ + 1);
       cursorBit_ = 0;
     }
-    if (cachedByte_ & (1u << cursorBit_)) return cachedIndex_ * 8 + cursorBit_ + 1;
+    if (cachedByte_ & (1u << cursorBit_))
+      return cachedIndex_ * 8 + cursorBit_ + 1;
   }
 }
 
@@ -97,7 +98,8 @@ uint32_t FBL_BitSetFile::PrevSet() {
       LoadByte(cachedIndex_ - 1);
       cursorBit_ = 7;
     }
-    if (cachedByte_ & (1u << cursorBit_)) return cachedIndex_ * 8 + cursorBit_ + 1;
+    if (cachedByte_ & (1u << cursorBit_))
+      return cachedIndex_ * 8 + cursorBit_ + 1;
   }
 }
 
@@ -167,11 +169,14 @@ void FBL_UShortFile::Truncate(uint32_t r) {
 
 // ---------------------------------------------------------------------------
 
-FBL_DataBaseFile::FBL_DataBaseFile(FBL_DataBase* database, FBL_DataFile* container,
-                                   uint32_t idNumber, uint32_t highHalf)
+FBL_DataBaseFile::FBL_DataBaseFile(FBL_DataBase* database,
+                                   FBL_DataFile* container, uint32_t idNumber,
+                                   uint32_t highHalf)
     : FBL_BitSetFile(container, idNumber, highHalf, 8), dataBase_(database) {}
 
-FBL_DataBaseFile::~FBL_DataBaseFile() { delete locks_; }
+FBL_DataBaseFile::~FBL_DataBaseFile() {
+  delete locks_;
+}
 
 void FBL_DataBaseFile::SetLocksFile(FBL_UShortFile* locks) {
   if (locks == locks_) return;

@@ -42,7 +42,10 @@ int32_t ThrownInt(const std::function<void()>& f) {
 }
 
 TEST_F(BitSetFileTest, SetBitGrowsTheAreaAsNeeded) {
-  struct { uint32_t id; uint32_t bytes; } cases[] = {{7, 1}, {8, 2}, {9, 2}, {17, 3}};
+  struct {
+    uint32_t id;
+    uint32_t bytes;
+  } cases[] = {{7, 1}, {8, 2}, {9, 2}, {17, 3}};
   for (auto c : cases) {
     FBL_BitSetFile f(data_.get(), c.id, kNulls, 0);
     f.Create();
@@ -109,7 +112,11 @@ TEST_F(BitSetFileTest, SetBitCountResizesAndZeroesNewBytes) {
   f.SetBitCount(40);
   EXPECT_EQ(f.Length(), 13u);
   EXPECT_EQ(f.FirstSet(), 0u);  // the old bit did not come back
-  EXPECT_EQ(ThrownInt([&] { f.SetBitCount(0); f.FirstSet(); }), -39);
+  EXPECT_EQ(ThrownInt([&] {
+              f.SetBitCount(0);
+              f.FirstSet();
+            }),
+            -39);
   f.Close();
 }
 

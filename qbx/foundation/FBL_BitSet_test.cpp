@@ -28,8 +28,8 @@ std::vector<uint32_t> ClearBits(const FBL_BitSet& set) {
 TEST(FBL_BitSet, ByteSizes) {
   struct Case {
     uint32_t bits, bytes;
-  } cases[] = {{0, 0}, {1, 4}, {24, 4}, {25, 8}, {32, 8}, {33, 8},
-               {64, 12}, {65535, 8196}};
+  } cases[] = {{0, 0},  {1, 4},  {24, 4},  {25, 8},
+               {32, 8}, {33, 8}, {64, 12}, {65535, 8196}};
   for (const Case& c : cases)
     EXPECT_EQ(FBL_BitSet(c.bits).GetByteSize(), c.bytes) << c.bits;
 }

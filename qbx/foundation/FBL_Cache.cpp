@@ -32,7 +32,10 @@ class OpenGuard {
     if (c == 0) return;
     if (c == 1) {
       if (std::uncaught_exceptions() > 0) {
-        try { file_->Close(); } catch (...) {}
+        try {
+          file_->Close();
+        } catch (...) {
+        }
       } else {
         file_->Close();
       }
@@ -58,7 +61,9 @@ void FBL_CacheFileAccess::Bump(FBL_File* f, int d) {
   f->openCount_ = static_cast<uint32_t>(static_cast<int>(f->openCount_) + d);
 }
 
-void OpenGuard::Bump(int d) { FBL_CacheFileAccess::Bump(file_, d); }
+void OpenGuard::Bump(int d) {
+  FBL_CacheFileAccess::Bump(file_, d);
+}
 
 // ---------------------------------------------------------------------------
 // Block operations
@@ -76,8 +81,13 @@ void FBL_CacheBlock::Load() {
   if (pinned) holder_ = &temp;
   ++cache->ioDepth_;
   struct Unpin {
-    FBL_CacheBlock* b; FBL_Cache* c; bool pinned;
-    ~Unpin() { if (pinned) b->holder_ = nullptr; --c->ioDepth_; }
+    FBL_CacheBlock* b;
+    FBL_Cache* c;
+    bool pinned;
+    ~Unpin() {
+      if (pinned) b->holder_ = nullptr;
+      --c->ioDepth_;
+    }
   } unpin{this, cache, pinned};
   if (capacity_ != 0) {
     uint32_t len = file_->Length();
@@ -107,8 +117,11 @@ void FBL_CacheBlock::WriteBack() {
   try {
     if (holder) holder->Notify(FBL_BlockLocker::kBlockWriting, this);
     struct Done {
-      FBL_BlockLocker* h; FBL_CacheBlock* b;
-      ~Done() { if (h) h->Notify(FBL_BlockLocker::kBlockWritten, b); }
+      FBL_BlockLocker* h;
+      FBL_CacheBlock* b;
+      ~Done() {
+        if (h) h->Notify(FBL_BlockLocker::kBlockWritten, b);
+      }
     } done{holder, this};
     OpenGuard guard(file_);
     file_->RawWrite(data_ + from, offset_ + from, to - from);
@@ -182,7 +195,8 @@ void FBL_DestroyCache() {
 
 FBL_CacheBlock* FBL_Cache::NewHeader() {
   FBL_CacheBlock* b = spare_;
-  if (!b) throw xFBL_Exception(kFBL_ErrMissingObject, "cache headers exhausted");
+  if (!b)
+    throw xFBL_Exception(kFBL_ErrMissingObject, "cache headers exhausted");
   spare_ = b->poolNext_;
   *b = FBL_CacheBlock();
   return b;
@@ -228,10 +242,14 @@ void FBL_Cache::FreeListInsert(FBL_CacheBlock* b) {
 }
 
 void FBL_Cache::FreeListRemove(FBL_CacheBlock* b) {
-  if (b->freeSmaller_) b->freeSmaller_->freeLarger_ = b->freeLarger_;
-  else freeHead_ = b->freeLarger_;
-  if (b->freeLarger_) b->freeLarger_->freeSmaller_ = b->freeSmaller_;
-  else freeTail_ = b->freeSmaller_;
+  if (b->freeSmaller_)
+    b->freeSmaller_->freeLarger_ = b->freeLarger_;
+  else
+    freeHead_ = b->freeLarger_;
+  if (b->freeLarger_)
+    b->freeLarger_->freeSmaller_ = b->freeSmaller_;
+  else
+    freeTail_ = b->freeSmaller_;
   b->freeLarger_ = b->freeSmaller_ = nullptr;
 }
 
@@ -246,15 +264,20 @@ void FBL_Cache::LruPushHead(FBL_CacheHandle h) {
 
 void FBL_Cache::LruUnlink(FBL_CacheHandle h) {
   FBL_CacheBlock* b = *h;
-  if (b->newer_) (*b->newer_)->older_ = b->older_;
-  else lruHead_ = b->older_;
-  if (b->older_) (*b->older_)->newer_ = b->newer_;
-  else lruTail_ = b->newer_;
+  if (b->newer_)
+    (*b->newer_)->older_ = b->older_;
+  else
+    lruHead_ = b->older_;
+  if (b->older_)
+    (*b->older_)->newer_ = b->newer_;
+  else
+    lruTail_ = b->newer_;
   b->older_ = b->newer_ = nullptr;
 }
 
 uint32_t FBL_Cache::EndOfLast() const {
-  return last_ ? last_->base_ + static_cast<uint32_t>(std::abs(last_->size_)) : 0;
+  return last_ ? last_->base_ + static_cast<uint32_t>(std::abs(last_->size_))
+               : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -270,7 +293,10 @@ FBL_CacheHandle FBL_Cache::AllocBlock(uint32_t dataSize) {
   if (freeTail_ && static_cast<uint32_t>(-freeTail_->size_) >= need) {
     for (FBL_CacheBlock* f = freeHead_; f; f = f->freeLarger_) {
       uint32_t fs = static_cast<uint32_t>(-f->size_);
-      if (fs == need || fs >= need + kSlotSize) { b = f; break; }
+      if (fs == need || fs >= need + kSlotSize) {
+        b = f;
+        break;
+      }
     }
     if (b) {
       FreeListRemove(b);
@@ -361,10 +387,14 @@ void FBL_Cache::Release(FBL_CacheBlock* b) {
   if (f) {
     auto at = byStart_.find({f, b->offset_});
     if (at != byStart_.end() && at->second == h) byStart_.erase(at);
-    if (b->filePrev_) (*b->filePrev_)->fileNext_ = b->fileNext_;
-    else f->firstBlock_ = b->fileNext_;
-    if (b->fileNext_) (*b->fileNext_)->filePrev_ = b->filePrev_;
-    else f->lastBlock_ = b->filePrev_;
+    if (b->filePrev_)
+      (*b->filePrev_)->fileNext_ = b->fileNext_;
+    else
+      f->firstBlock_ = b->fileNext_;
+    if (b->fileNext_)
+      (*b->fileNext_)->filePrev_ = b->filePrev_;
+    else
+      f->lastBlock_ = b->filePrev_;
     --f->blockCount_;
   }
   b->fileNext_ = b->filePrev_ = nullptr;
@@ -426,8 +456,12 @@ FBL_CacheHandle FBL_Cache::Evict() {
   if (raise) usable_ += kEvictRaise;
   ++evictDepth_;
   struct Restore {
-    FBL_Cache* c; bool raise;
-    ~Restore() { --c->evictDepth_; if (raise) c->usable_ -= kEvictRaise; }
+    FBL_Cache* c;
+    bool raise;
+    ~Restore() {
+      --c->evictDepth_;
+      if (raise) c->usable_ -= kEvictRaise;
+    }
   } restore{this, raise};
 
   FBL_CacheHandle h = lruTail_;
@@ -451,7 +485,8 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
         // block on the drop notification may lose it.
         FBL_CacheHandle h = lruTail_;
         while (h && !(*h)->holder_->AcceptsDrop()) h = (*h)->newer_;
-        if (!h) throw xFBL_Exception(kFBL_ErrMissingObject, "cache blocks all held");
+        if (!h)
+          throw xFBL_Exception(kFBL_ErrMissingObject, "cache blocks all held");
         victim = h;
       } else {
         size = kGranule;
@@ -485,8 +520,9 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
     // the nearer end of the chain (appending is the common case).
     after = nullptr;
     if (file->lastBlock_ && (*file->lastBlock_)->offset_ > start &&
-        file->firstBlock_ && start - std::min(start, (*file->firstBlock_)->offset_) <
-                                 (*file->lastBlock_)->offset_ - start) {
+        file->firstBlock_ &&
+        start - std::min(start, (*file->firstBlock_)->offset_) <
+            (*file->lastBlock_)->offset_ - start) {
       after = file->firstBlock_;
       while (after && (*after)->offset_ <= start) after = (*after)->fileNext_;
     } else {
@@ -498,7 +534,8 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
       dataSize = (*after)->offset_ - start;
 
     h = AllocBlock(dataSize);
-    if (h || !(ioDepth_ > 0 && last_ && last_->size_ > 0 && !last_->holder_)) break;
+    if (h || !(ioDepth_ > 0 && last_ && last_->size_ > 0 && !last_->holder_))
+      break;
     FreeBlock(last_->handle_);
   }
   if (!h) throw xFBL_Exception(kFBL_ErrMissingObject, "no room in the cache");
@@ -521,8 +558,10 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
     b->filePrev_ = file->lastBlock_;
     file->lastBlock_ = h;
   }
-  if (b->filePrev_) (*b->filePrev_)->fileNext_ = h;
-  else file->firstBlock_ = h;
+  if (b->filePrev_)
+    (*b->filePrev_)->fileNext_ = h;
+  else
+    file->firstBlock_ = h;
   ++file->blockCount_;
   return h;
 }
@@ -570,11 +609,14 @@ FBL_CacheHandle FBL_Cache::GetPage(FBL_File* file, uint32_t offset,
   return h;
 }
 
-bool FBL_Cache::Resident(FBL_File* file, uint32_t position, uint32_t count) const {
+bool FBL_Cache::Resident(FBL_File* file, uint32_t position,
+                         uint32_t count) const {
   FBL_CacheHandle first = file->firstBlock_, last = file->lastBlock_;
   if (!first || count == 0) return false;
   uint64_t end = uint64_t(position) + count;
-  auto ends = [](FBL_CacheHandle h) { return uint64_t((*h)->offset_) + (*h)->capacity_; };
+  auto ends = [](FBL_CacheHandle h) {
+    return uint64_t((*h)->offset_) + (*h)->capacity_;
+  };
   // Blocks of a file never overlap and are chained by offset: the first
   // block that ends after the position decides.
   if (position - std::min(position, (*first)->offset_) <
@@ -584,19 +626,22 @@ bool FBL_Cache::Resident(FBL_File* file, uint32_t position, uint32_t count) cons
     return false;
   }
   FBL_CacheHandle found = nullptr;
-  for (FBL_CacheHandle h = last; h && ends(h) > position; h = (*h)->filePrev_) found = h;
+  for (FBL_CacheHandle h = last; h && ends(h) > position; h = (*h)->filePrev_)
+    found = h;
   return found && (*found)->offset_ < end;
 }
 
-bool FBL_Cache::Direct(FBL_File* file, uint32_t position, uint32_t count) const {
+bool FBL_Cache::Direct(FBL_File* file, uint32_t position,
+                       uint32_t count) const {
   if (count <= kDirectMin || file->writeThrough_) return false;
-  if (uint64_t(position) + count > file->scanBegin_ && position < file->scanEnd_)
+  if (uint64_t(position) + count > file->scanBegin_ &&
+      position < file->scanEnd_)
     return false;  // the caller asked for this range to be kept in the cache
   return !Resident(file, position, count);
 }
 
-uint32_t FBL_Cache::ReadCached(FBL_File* file, uint32_t position, uint32_t count,
-                               void* buffer, int stopByte) {
+uint32_t FBL_Cache::ReadCached(FBL_File* file, uint32_t position,
+                               uint32_t count, void* buffer, int stopByte) {
   uint8_t* out = static_cast<uint8_t*>(buffer);
   if (stopByte < 0 && Direct(file, position, count)) {
     uint32_t len = file->Length();
@@ -647,9 +692,10 @@ uint32_t FBL_Cache::ReadCached(FBL_File* file, uint32_t position, uint32_t count
   return copied;
 }
 
-uint32_t FBL_Cache::WriteCached(FBL_File* file, uint32_t position, uint32_t count,
-                                const void* source) {
-  if (Direct(file, position, count)) return file->RawWrite(source, position, count);
+uint32_t FBL_Cache::WriteCached(FBL_File* file, uint32_t position,
+                                uint32_t count, const void* source) {
+  if (Direct(file, position, count))
+    return file->RawWrite(source, position, count);
   const uint8_t* in = static_cast<const uint8_t*>(source);
   uint32_t remaining = count;
   uint32_t pos = position;
@@ -679,7 +725,8 @@ uint32_t FBL_Cache::WriteCached(FBL_File* file, uint32_t position, uint32_t coun
   return count;
 }
 
-void FBL_Cache::MarkDirty(FBL_CacheHandle h, uint32_t fileOffset, uint32_t length) {
+void FBL_Cache::MarkDirty(FBL_CacheHandle h, uint32_t fileOffset,
+                          uint32_t length) {
   FBL_CacheBlock* b = *h;
   uint32_t start = fileOffset - b->offset_;
   uint32_t end = start + length;
@@ -760,7 +807,8 @@ FBL_CacheHandle FBL_Cache::FindBlock(FBL_File* file, uint32_t offset) const {
   return Covering(file, offset);
 }
 
-FBL_CacheHandle FBL_Cache::Covering(const FBL_File* file, uint32_t offset) const {
+FBL_CacheHandle FBL_Cache::Covering(const FBL_File* file,
+                                    uint32_t offset) const {
   if (!file->firstBlock_) return nullptr;
   // Blocks of a file never overlap: only the last one starting at or before
   // offset can hold it.

@@ -39,7 +39,12 @@ using FBL_CacheHandle = FBL_CacheBlock**;
 // taken away, after Notify(2, block); otherwise the cache throws 308.
 class FBL_BlockLocker {
  public:
-  enum { kBlockMoved = 1, kBlockDropped = 2, kBlockWriting = 3, kBlockWritten = 4 };
+  enum {
+    kBlockMoved = 1,
+    kBlockDropped = 2,
+    kBlockWriting = 3,
+    kBlockWritten = 4
+  };
 
   // event 1: the block's data moved (block->Data() is the new address);
   // event 2: the block is being dropped;
@@ -90,15 +95,15 @@ class FBL_CacheBlock {
   void Load();
   void WriteBack();
 
-  int32_t size_ = 0;            // accounted bytes, header included; < 0 free
-  uint32_t base_ = 0;           // accounted address: offset into cache memory
+  int32_t size_ = 0;   // accounted bytes, header included; < 0 free
+  uint32_t base_ = 0;  // accounted address: offset into cache memory
   FBL_CacheBlock* next_ = nullptr;  // neighbours in address order
   FBL_CacheBlock* prev_ = nullptr;
   FBL_CacheHandle handle_ = nullptr;
   FBL_BlockLocker* holder_ = nullptr;
-  FBL_CacheBlock* freeLarger_ = nullptr;   // free list links
+  FBL_CacheBlock* freeLarger_ = nullptr;  // free list links
   FBL_CacheBlock* freeSmaller_ = nullptr;
-  FBL_CacheHandle older_ = nullptr;        // LRU links (in use)
+  FBL_CacheHandle older_ = nullptr;  // LRU links (in use)
   FBL_CacheHandle newer_ = nullptr;
   FBL_File* file_ = nullptr;
   FBL_CacheHandle fileNext_ = nullptr;

@@ -14,11 +14,19 @@ namespace {
 class MemFile : public FBL_File {
  public:
   std::vector<uint8_t> bytes;
-  struct RawWriteCall { uint32_t offset, count; std::vector<uint8_t> data; };
+  struct RawWriteCall {
+    uint32_t offset, count;
+    std::vector<uint8_t> data;
+  };
   std::vector<RawWriteCall> writes;
 
-  void Open() override { ++openCount_; length_ = static_cast<uint32_t>(bytes.size()); }
-  void Close() override { if (openCount_) --openCount_; }
+  void Open() override {
+    ++openCount_;
+    length_ = static_cast<uint32_t>(bytes.size());
+  }
+  void Close() override {
+    if (openCount_) --openCount_;
+  }
   uint32_t RawRead(void* buf, uint32_t off, uint32_t n) override {
     if (off >= bytes.size()) return 0;
     n = std::min<uint32_t>(n, static_cast<uint32_t>(bytes.size()) - off);
@@ -33,7 +41,10 @@ class MemFile : public FBL_File {
     if (length_ < off + n) length_ = off + n;
     return n;
   }
-  void SetLength(uint32_t n) override { bytes.resize(n); length_ = n; }
+  void SetLength(uint32_t n) override {
+    bytes.resize(n);
+    length_ = n;
+  }
   uint32_t Length() override { return length_; }
   ~MemFile() override { DropBlocks(); }
 };
@@ -216,7 +227,8 @@ TEST_F(CacheTest, HeldBlocksShrinkNewBlocksThenOnlyDropAwareHoldersLose) {
     off += 2048;
   }
   // Each refused request halves the largest block size once more.
-  for (uint32_t expected : {25600u, 13312u, 7168u, 4096u, 2048u, 1024u, 1024u}) {
+  for (uint32_t expected :
+       {25600u, 13312u, 7168u, 4096u, 2048u, 1024u, 1024u}) {
     try {
       C().GetPage(&f, off, 1024, false);
       FAIL() << "no room was expected";
@@ -236,13 +248,14 @@ TEST_F(CacheTest, HeldBlocksShrinkNewBlocksThenOnlyDropAwareHoldersLose) {
   EXPECT_EQ(aware.events[0], FBL_BlockLocker::kBlockDropped);
   EXPECT_EQ(aware.dropped, oldest);
   EXPECT_EQ(f.bytes[0], 5);  // written back before it went
-  C().DropFilePages(&f);  // before the holders go out of scope
+  C().DropFilePages(&f);     // before the holders go out of scope
 }
 
 TEST_F(CacheTest, CompactionMovesDataAndTellsTheHolder) {
   MemFile f;
   f.bytes.resize(4 << 20);
-  for (size_t i = 0; i < f.bytes.size(); ++i) f.bytes[i] = uint8_t(i * 7 + i / 1024);
+  for (size_t i = 0; i < f.bytes.size(); ++i)
+    f.bytes[i] = uint8_t(i * 7 + i / 1024);
   f.Open();
   std::vector<FBL_CacheHandle> hs;
   uint32_t off = 0;
@@ -261,7 +274,8 @@ TEST_F(CacheTest, CompactionMovesDataAndTellsTheHolder) {
   MemFile g;
   g.bytes.assign(8192, 3);
   g.Open();
-  FBL_CacheHandle nb = C().GetPage(&g, 0, 4096, false);  // > the room at the end
+  FBL_CacheHandle nb =
+      C().GetPage(&g, 0, 4096, false);  // > the room at the end
   ASSERT_NE(nb, nullptr);
   EXPECT_EQ(C().FreeHead(), nullptr);
   ASSERT_EQ(holder.events.size(), 1u);
@@ -309,7 +323,8 @@ TEST_F(CacheScanTest, AMissInsideTheScanWindowLoadsUpToItsEnd) {
   EXPECT_EQ((*h)->Valid(), 30720u);
   EXPECT_EQ(f.GetPosition(), 77u);
   f.SetCacheLimit(4096);
-  FBL_CacheHandle h2 = gFBL_Cache->GetPage(&f, 30720 - 1, 10, false);  // inside h
+  FBL_CacheHandle h2 =
+      gFBL_Cache->GetPage(&f, 30720 - 1, 10, false);  // inside h
   EXPECT_EQ(h2, h);
   gFBL_Cache->DropFilePages(&f);
   FBL_CacheHandle h3 = gFBL_Cache->GetPage(&f, 8192, 10, false);
@@ -321,7 +336,8 @@ namespace {
 
 std::vector<uint8_t> Pattern(uint32_t n, uint8_t seed) {
   std::vector<uint8_t> v(n);
-  for (uint32_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 9));
+  for (uint32_t i = 0; i < n; ++i)
+    v[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 9));
   return v;
 }
 
@@ -414,7 +430,8 @@ TEST_F(CacheTest, AMissServedDuringItsEvictionUsesTheBlockTheEvictionMade) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buf.data()), 4), "ABCD");
   EXPECT_EQ(f.BlockCount(), 1u);
   C().FlushAll();
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(f.bytes.data()) + 51200, 4), "ABCD");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(f.bytes.data()) + 51200, 4),
+            "ABCD");
   C().DropFilePages(&b);
   C().DropFilePages(&f);
 }

@@ -46,7 +46,9 @@ namespace {
 uint32_t Swap32(uint32_t v) {
   return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
 }
-uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
+uint16_t Swap16(uint16_t v) {
+  return static_cast<uint16_t>((v >> 8) | (v << 8));
+}
 
 void Put32(uint8_t* p, uint32_t v, bool swap) {
   if (swap) v = Swap32(v);
@@ -67,8 +69,12 @@ uint16_t Get16(const uint8_t* p, bool swap) {
   return swap ? Swap16(v) : v;
 }
 
-[[noreturn]] void Throw301() { throw xFBL_DataFileError(kFBL_ErrDataFile); }
-[[noreturn]] void Throw307() { throw xFBL_Exception(kFBL_ErrBadArgument); }
+[[noreturn]] void Throw301() {
+  throw xFBL_DataFileError(kFBL_ErrDataFile);
+}
+[[noreturn]] void Throw307() {
+  throw xFBL_Exception(kFBL_ErrBadArgument);
+}
 
 // Raises the cache's usable size for the lifetime of the object.
 struct UsableRaise {
@@ -206,7 +212,9 @@ void FBL_DataFile::WriteEntry(const FilesTableEntry& e, int32_t index) {
   filesTable_->Write(b, 20);
 }
 
-void FBL_DataFile::FlushCachedOnly() { FBL_File::Flush(); }
+void FBL_DataFile::FlushCachedOnly() {
+  FBL_File::Flush();
+}
 
 void FBL_DataFile::WriteZeros(uint32_t offset, uint32_t count) {
   static const uint8_t kZeros[4096] = {};
@@ -263,7 +271,10 @@ void FBL_DataFile::Create(uint32_t segmentSize, uint32_t parameter) {
     filesTable_->Close();
     Flush();
   } catch (...) {
-    try { filesTable_->Close(); } catch (...) {}
+    try {
+      filesTable_->Close();
+    } catch (...) {
+    }
     CloseHandleQuietly();
     throw;
   }
@@ -299,8 +310,8 @@ void FBL_DataFile::Open() {
     // The segment size and map count are divisors and bounds of every
     // later computation; a damaged header must not reach them.
     uint32_t seg = header_.segmentSize;
-    if (seg < 1024 || seg > 65536 || seg % 1024 != 0 || header_.mapSegments == 0 ||
-        header_.mapSegments > SegmentCountOfFile())
+    if (seg < 1024 || seg > 65536 || seg % 1024 != 0 ||
+        header_.mapSegments == 0 || header_.mapSegments > SegmentCountOfFile())
       Throw301();
     freeHint_ = 1;
     uint32_t first = header_.filesTableFirst;
@@ -313,7 +324,10 @@ void FBL_DataFile::Open() {
     DeleteTemporaryFiles();
   } catch (...) {
     // Leave nothing open: the path would stay locked for the process.
-    try { filesTable_->Close(); } catch (...) {}
+    try {
+      filesTable_->Close();
+    } catch (...) {
+    }
     filesTable_->ForgetEntry();
     DropBlocks();
     CloseHandleQuietly();
@@ -345,7 +359,8 @@ void FBL_DataFile::DeleteTemporaryFiles() {
 
 uint32_t FBL_DataFile::SegmentOf(FBL_EmbededFile* file, uint32_t k) {
   if (SegmentCountOfFile() == 0) Throw301();
-  if (k == file->chainK_ && file->chainSegment_ != 0) return file->chainSegment_;
+  if (k == file->chainK_ && file->chainSegment_ != 0)
+    return file->chainSegment_;
   uint32_t first = file->entry_.firstSegment;
   if (first == 0) Throw301();
   if (k <= 1) return first;
@@ -476,7 +491,8 @@ uint32_t FBL_DataFile::GrowSegmentMap() {
   UsableRaise raise(FBL_Cache::kMapGrowRaise);
 
   std::vector<uint8_t> buf(seg);
-  if (gFBL_Cache->ReadCached(this, offT, seg, buf.data()) < seg) throw kShortRead;
+  if (gFBL_Cache->ReadCached(this, offT, seg, buf.data()) < seg)
+    throw kShortRead;
   RawWrite(buf.data(), offN, seg);
   std::fill(buf.begin(), buf.end(), 0);
   gFBL_Cache->WriteCached(this, offT, seg, buf.data());
@@ -492,8 +508,9 @@ uint32_t FBL_DataFile::GrowSegmentMap() {
     // The owner of T: an entry that starts with it, or the segment before
     // it in its chain.
     uint32_t live = 0;
-    for (int32_t i = 0; live < header_.embeddedFiles &&
-                        static_cast<uint32_t>(i) * 20 + 20 <= filesTable_->Length();
+    for (int32_t i = 0;
+         live < header_.embeddedFiles &&
+         static_cast<uint32_t>(i) * 20 + 20 <= filesTable_->Length();
          ++i) {
       FilesTableEntry e;
       filesTable_->ReadEntry(i, &e);
@@ -514,7 +531,8 @@ uint32_t FBL_DataFile::GrowSegmentMap() {
     }
     if (!owned) {
       uint32_t segments = SegmentCountOfFile();
-      for (uint32_t s = 1; s <= segments && s <= header_.mapSegments * (seg / 4); ++s) {
+      for (uint32_t s = 1;
+           s <= segments && s <= header_.mapSegments * (seg / 4); ++s) {
         // T's own entry now names itself as a map segment: not a link.
         if (s != N && s != T && MapEntry(s) == T) {
           SetMapEntry(s, N);
@@ -536,7 +554,8 @@ void FBL_DataFile::FollowMovedSegment(uint32_t from, uint32_t to) {
   }
 }
 
-void FBL_DataFile::SetChainFrom(uint32_t s, uint32_t valueForS, uint32_t valueForRest) {
+void FBL_DataFile::SetChainFrom(uint32_t s, uint32_t valueForS,
+                                uint32_t valueForRest) {
   uint32_t segments = SegmentCountOfFile();
   if (s == 0 || segments == 0) Throw301();
   uint32_t next = MapEntry(s);
@@ -654,8 +673,8 @@ uint32_t FBL_DataFile::WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
         // without a gap that ends at the end of its last segment grows the
         // system file itself: its last piece ends where a resize would.
         bool defer = offset <= length && end % seg == 0;
-        ExtendChain(file, need - file->entry_.segmentCount, offset > length, false,
-                    defer ? &deferredFrom : nullptr);
+        ExtendChain(file, need - file->entry_.segmentCount, offset > length,
+                    false, defer ? &deferredFrom : nullptr);
         extended = true;
       }
     }
@@ -689,15 +708,17 @@ uint32_t FBL_DataFile::WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
     // anyway (the next block of a sequential write) are skipped.
     uint32_t from = end;
     uint32_t segEnd = end + (seg - lastEnd);
-    for (FBL_CacheHandle h = gFBL_Cache->FindBlock(file, from); h && from < segEnd;
-         h = (*h)->FileNext()) {
+    for (FBL_CacheHandle h = gFBL_Cache->FindBlock(file, from);
+         h && from < segEnd; h = (*h)->FileNext()) {
       FBL_CacheBlock* b = *h;
-      uint32_t d0 = b->Offset() + b->DirtyFrom(), d1 = b->Offset() + b->DirtyTo();
+      uint32_t d0 = b->Offset() + b->DirtyFrom(),
+               d1 = b->Offset() + b->DirtyTo();
       if (!b->Dirty() || d0 > from || d1 <= from) break;
       from = d1;
     }
     if (from < segEnd)
-      WriteZeros(SegmentOffset(lastSeg) + lastEnd + (from - end), segEnd - from);
+      WriteZeros(SegmentOffset(lastSeg) + lastEnd + (from - end),
+                 segEnd - from);
   }
   if (grow > 0) {
     file->entry_.length += grow;

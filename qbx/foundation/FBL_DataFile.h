@@ -65,7 +65,7 @@ class FBL_DataFile : public FBL_FileWin {
   FBL_DataFile(const char* path, FBL_DataFileHost* host);
   ~FBL_DataFile() override;
 
-  void Open() override;                                   // slot 3
+  void Open() override;  // slot 3
   void ResetFields() override;
   virtual void Create(uint32_t segmentSize, uint32_t parameter);  // slot 19
   using FBL_FileWin::Create;
@@ -103,8 +103,8 @@ class FBL_DataFile : public FBL_FileWin {
   // of the last one, so the system file grows by that write rather than by
   // a resize first; the length before is stored there (left alone when the
   // file did not grow), and the caller resizes if its write fails.
-  void ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero, bool flushTable = true,
-                   uint32_t* deferredFrom = nullptr);
+  void ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero,
+                   bool flushTable = true, uint32_t* deferredFrom = nullptr);
   // Returns the segment that took over the moved one's bytes and links.
   uint32_t GrowSegmentMap();
   void FollowMovedSegment(uint32_t from, uint32_t to);

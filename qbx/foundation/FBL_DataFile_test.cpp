@@ -64,8 +64,13 @@ std::vector<uint8_t> BigEndianContainer() {
 }
 
 TEST_F(DataFileTest, SegmentSizeIsRoundedAndClamped) {
-  struct { uint32_t asked, got; } cases[] = {
-      {100, 1024}, {5000, 4096}, {70000, 65536}, {0x80000000u, 65536}, {4096, 4096}};
+  struct {
+    uint32_t asked, got;
+  } cases[] = {{100, 1024},
+               {5000, 4096},
+               {70000, 65536},
+               {0x80000000u, 65536},
+               {4096, 4096}};
   for (auto c : cases) {
     std::string p = Path("s.qdb");
     FBL_DataFile d(p.c_str(), nullptr);
@@ -84,15 +89,16 @@ TEST_F(DataFileTest, NewContainerLayoutByteForByte) {
   EXPECT_FALSE(d.IsOpen());
   std::vector<uint8_t> b = ReadAll(p);
   ASSERT_EQ(b.size(), 9216u);
-  const uint8_t header[28] = {0, 2, 32, 0, 0x80, 0x01, 0x01, 0x00, 0, 0x10, 0, 0,
-                              1, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0};
+  const uint8_t header[28] = {0, 2, 32, 0, 0x80, 0x01, 0x01, 0x00, 0, 0x10,
+                              0, 0, 1,  0, 0,    0,    1,    0,    0, 0,
+                              2, 0, 0,  0, 3,    0,    0,    0};
   EXPECT_EQ(0, std::memcmp(b.data(), header, 28));
   for (size_t i = 28; i < 1024; ++i) ASSERT_EQ(b[i], 0) << i;
   EXPECT_EQ(LE32(b, 1024), 1u);
   EXPECT_EQ(LE32(b, 1028), 0xFFFFFFFFu);
   EXPECT_EQ(LE32(b, 1032), 0u);
-  const uint8_t entry0[20] = {2, 0, 0, 0, 1, 0, 0, 0, 20, 0, 0, 0,
-                              0, 0, 0, 0, 1, 0, 0, 0};
+  const uint8_t entry0[20] = {2, 0, 0, 0, 1, 0, 0, 0, 20, 0,
+                              0, 0, 0, 0, 0, 0, 1, 0, 0,  0};
   EXPECT_EQ(0, std::memcmp(b.data() + 1024 + 4096, entry0, 20));
 }
 
@@ -115,14 +121,14 @@ TEST_F(DataFileTest, EmbeddedFileEntryAndChainOnDisk) {
   std::vector<uint8_t> b = ReadAll(p);
   // Segments 3, 4, 5 hold the file; the table has two entries.
   ASSERT_EQ(b.size(), 1024u + 5 * 1024);
-  EXPECT_EQ(LE32(b, 16), 2u);           // live entries
-  EXPECT_EQ(LE32(b, 1024 + 8), 4u);     // 3 -> 4
-  EXPECT_EQ(LE32(b, 1024 + 12), 5u);    // 4 -> 5
+  EXPECT_EQ(LE32(b, 16), 2u);         // live entries
+  EXPECT_EQ(LE32(b, 1024 + 8), 4u);   // 3 -> 4
+  EXPECT_EQ(LE32(b, 1024 + 12), 5u);  // 4 -> 5
   EXPECT_EQ(LE32(b, 1024 + 16), 0xFFFFFFFFu);
-  const uint8_t entry1[20] = {3, 0, 0, 0, 3, 0, 0, 0, 0xC4, 0x09, 0, 0,
-                              7, 0, 0, 0, 3, 0, 2, 0};
+  const uint8_t entry1[20] = {3, 0, 0, 0, 3, 0, 0, 0, 0xC4, 0x09,
+                              0, 0, 7, 0, 0, 0, 3, 0, 2,    0};
   EXPECT_EQ(0, std::memcmp(b.data() + 2048 + 20, entry1, 20));
-  EXPECT_EQ(LE32(b, 2048 + 8), 40u);    // the table's own length
+  EXPECT_EQ(LE32(b, 2048 + 8), 40u);  // the table's own length
   EXPECT_EQ(b[1024 + 2 * 1024 + 1000], uint8_t(1000));
   EXPECT_EQ(b[1024 + 4 * 1024 + 2499 - 2048], uint8_t(2499));
 }
@@ -153,9 +159,9 @@ TEST_F(DataFileTest, OtherByteOrderIsReadAndWrittenInItsOwnOrder) {
   d.Flush();
   d.Close();
   std::vector<uint8_t> b = ReadAll(p);
-  EXPECT_EQ(b[1], 0);                     // still the other order
-  EXPECT_EQ(BE32(b, 16), 3u);             // three live entries
-  EXPECT_EQ(BE32(b, 1024 + 8), 4u);       // 3 -> 4
+  EXPECT_EQ(b[1], 0);                // still the other order
+  EXPECT_EQ(BE32(b, 16), 3u);        // three live entries
+  EXPECT_EQ(BE32(b, 1024 + 8), 4u);  // 3 -> 4
   EXPECT_EQ(BE32(b, 1024 + 12), 0xFFFFFFFFu);
   EXPECT_EQ(BE32(b, 1024 + 16), 0xFFFFFFFFu);  // the new file's segment 5
   size_t t = 2048;
@@ -165,7 +171,7 @@ TEST_F(DataFileTest, OtherByteOrderIsReadAndWrittenInItsOwnOrder) {
   EXPECT_EQ(BE32(b, t + 40 + 0), 5u);     // new entry: first segment 5
   EXPECT_EQ(BE32(b, t + 40 + 12), 9u);
   EXPECT_EQ(b[t + 40 + 16], 0);
-  EXPECT_EQ(b[t + 40 + 17], 3);           // kind as a big-endian u16
+  EXPECT_EQ(b[t + 40 + 17], 3);  // kind as a big-endian u16
 
   // Reopened, it reads the same.
   FBL_DataFile again(p.c_str(), nullptr);
@@ -180,7 +186,12 @@ TEST_F(DataFileTest, OtherByteOrderIsReadAndWrittenInItsOwnOrder) {
 }
 
 TEST_F(DataFileTest, RejectedOpensLeaveTheFileClosedAndUnchanged) {
-  struct Case { const char* what; size_t at; uint32_t value; int32_t code; };
+  struct Case {
+    const char* what;
+    size_t at;
+    uint32_t value;
+    int32_t code;
+  };
   const Case cases[] = {
       {"newer format", 4, 0x00010181, 320},
       {"files table in segment 0", 20, 0, 301},
@@ -231,7 +242,8 @@ TEST_F(DataFileTest, NewFilesReuseTheLowestFreeSegmentZeroed) {
   FBL_DataFile d(p.c_str(), nullptr);
   d.Create(1024, 0);
   d.Open();
-  FBL_EmbededFile a(&d, 1, kTableHigh), b(&d, 2, kTableHigh), c(&d, 3, kTableHigh);
+  FBL_EmbededFile a(&d, 1, kTableHigh), b(&d, 2, kTableHigh),
+      c(&d, 3, kTableHigh);
   a.Create();
   b.Create();
   a.Open();
@@ -255,7 +267,8 @@ TEST_F(DataFileTest, NewFilesReuseTheLowestFreeSegmentZeroed) {
   d.Close();
   std::vector<uint8_t> raw = ReadAll(p);
   ASSERT_GE(raw.size(), 2048u + 2048u);
-  for (size_t i = 2048 + 1024 + 601; i < 2048 + 2048; ++i) ASSERT_EQ(raw[i], 0) << i;
+  for (size_t i = 2048 + 1024 + 601; i < 2048 + 2048; ++i)
+    ASSERT_EQ(raw[i], 0) << i;
 }
 
 TEST_F(DataFileTest, FirstMapGrowthMovesTheFilesTable) {
@@ -309,9 +322,9 @@ TEST_F(DataFileTest, MapGrowthInTheOtherByteOrder) {
     d.Close();
   }
   std::vector<uint8_t> b = ReadAll(p);
-  EXPECT_EQ(BE32(b, 12), 2u);          // map segments
-  EXPECT_EQ(BE32(b, 20), 257u);        // the files table moved out of segment 2
-  EXPECT_EQ(BE32(b, 1024 + 4), 2u);    // segment 2 is the map's now
+  EXPECT_EQ(BE32(b, 12), 2u);        // map segments
+  EXPECT_EQ(BE32(b, 20), 257u);      // the files table moved out of segment 2
+  EXPECT_EQ(BE32(b, 1024 + 4), 2u);  // segment 2 is the map's now
   FBL_DataFile d(p.c_str(), nullptr);
   d.Open();
   FBL_EmbededFile f(&d, 5, FBL_FileIdHighHalf(3, 2));
@@ -329,8 +342,8 @@ TEST_F(DataFileTest, TemporaryFilesAreGoneAfterReopening) {
     FBL_DataFile d(p.c_str(), nullptr);
     d.Create(1024, 0);
     d.Open();
-    FBL_EmbededFile keep(&d, 1, kTableHigh), tmp(&d, 2, FBL_FileIdHighHalf(-5, 0)),
-        keep2(&d, 3, kTableHigh);
+    FBL_EmbededFile keep(&d, 1, kTableHigh),
+        tmp(&d, 2, FBL_FileIdHighHalf(-5, 0)), keep2(&d, 3, kTableHigh);
     keep.Create();
     tmp.Create();
     keep2.Create();
@@ -340,7 +353,8 @@ TEST_F(DataFileTest, TemporaryFilesAreGoneAfterReopening) {
   FBL_DataFile d(p.c_str(), nullptr);
   d.Open();
   EXPECT_EQ(d.Header().embeddedFiles, 3u);
-  FBL_EmbededFile tmp(&d, 2, FBL_FileIdHighHalf(-5, 0)), keep2(&d, 3, kTableHigh);
+  FBL_EmbededFile tmp(&d, 2, FBL_FileIdHighHalf(-5, 0)),
+      keep2(&d, 3, kTableHigh);
   EXPECT_FALSE(tmp.Exists());
   EXPECT_TRUE(keep2.Exists());
   d.Close();

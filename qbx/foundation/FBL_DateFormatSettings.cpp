@@ -53,7 +53,9 @@ void FreeDateSettings() {
   gDefault = nullptr;
 }
 
-DateFormatSettings* DefaultDateSettings() { return gDefault; }
+DateFormatSettings* DefaultDateSettings() {
+  return gDefault;
+}
 
 const DateFormatSettings* CurrentDateSettings() {
   if (gCurrent) return gCurrent;
@@ -61,4 +63,6 @@ const DateFormatSettings* CurrentDateSettings() {
   return &Fallback();
 }
 
-void SetCurrentDateSettings(const DateFormatSettings* settings) { gCurrent = settings; }
+void SetCurrentDateSettings(const DateFormatSettings* settings) {
+  gCurrent = settings;
+}

@@ -18,12 +18,12 @@
 #include <cstdint>
 
 struct DateFormatSettings {
-  uint8_t order = 0;         // 0 month-day-year, 1 day-month-year, 2 year-month-day
-  char dateSeparator = 0;    // written between the parts of a date
-  char timeSeparator = 0;    // written between the parts of a time
-  uint32_t lateCentury = 0;  // added to a two-digit year above the pivot
-  uint32_t earlyCentury = 0; // added to a two-digit year at or below the pivot
-  uint16_t pivot = 0;        // 0 switches the two-digit-year rule off
+  uint8_t order = 0;  // 0 month-day-year, 1 day-month-year, 2 year-month-day
+  char dateSeparator = 0;     // written between the parts of a date
+  char timeSeparator = 0;     // written between the parts of a time
+  uint32_t lateCentury = 0;   // added to a two-digit year above the pivot
+  uint32_t earlyCentury = 0;  // added to a two-digit year at or below the pivot
+  uint16_t pivot = 0;         // 0 switches the two-digit-year rule off
 
   void Set(uint32_t late, uint32_t early, uint16_t newPivot);
 

@@ -11,7 +11,9 @@ void FBL_EncodeBytes(void*, uint32_t, uint32_t, uint32_t) {}
 void FBL_DecodeBytes(void*, uint32_t, uint32_t, uint32_t) {}
 
 namespace {
-bool Transforming(FBL_DataFile* c) { return c->Host() && c->Host()->DataTransform(); }
+bool Transforming(FBL_DataFile* c) {
+  return c->Host() && c->Host()->DataTransform();
+}
 }  // namespace
 
 FBL_EmbededFile::FBL_EmbededFile(FBL_DataFile* container, uint32_t idNumber,
@@ -29,9 +31,13 @@ FBL_EmbededFile::~FBL_EmbededFile() {
   DropBlocks();
 }
 
-FBL_FileId FBL_EmbededFile::GetId() { return id_; }
+FBL_FileId FBL_EmbededFile::GetId() {
+  return id_;
+}
 
-bool FBL_EmbededFile::IsReadOnly() { return container_->IsReadOnly(); }
+bool FBL_EmbededFile::IsReadOnly() {
+  return container_->IsReadOnly();
+}
 
 bool FBL_EmbededFile::Exists() {
   if (entryIndex_ >= 0) return true;
@@ -91,13 +97,15 @@ uint32_t FBL_EmbededFile::Length() {
   return 0;
 }
 
-uint32_t FBL_EmbededFile::RawRead(void* buffer, uint32_t offset, uint32_t count) {
+uint32_t FBL_EmbededFile::RawRead(void* buffer, uint32_t offset,
+                                  uint32_t count) {
   // Bytes past the stored length but inside the logical one lie in a gap
   // that no write-back has reached yet; they read as zeros.
   if (!IsOpen()) throw xFBL_Exception(kFBL_ErrBadArgument);
   uint32_t stored = entry_.length;
   uint32_t fromFile = offset < stored ? std::min(count, stored - offset) : 0;
-  uint32_t bytes = fromFile ? container_->ReadEmbedded(this, buffer, offset, fromFile) : 0;
+  uint32_t bytes =
+      fromFile ? container_->ReadEmbedded(this, buffer, offset, fromFile) : 0;
   if (bytes == fromFile && count > fromFile && offset + count <= length_) {
     std::memset(static_cast<uint8_t*>(buffer) + fromFile, 0, count - fromFile);
     bytes = count;
@@ -107,7 +115,8 @@ uint32_t FBL_EmbededFile::RawRead(void* buffer, uint32_t offset, uint32_t count)
   return bytes;
 }
 
-uint32_t FBL_EmbededFile::RawWrite(const void* buffer, uint32_t offset, uint32_t count) {
+uint32_t FBL_EmbededFile::RawWrite(const void* buffer, uint32_t offset,
+                                   uint32_t count) {
   const void* data = buffer;
   std::unique_ptr<uint8_t[]> copy;
   if (Transforming(container_)) {

@@ -31,20 +31,23 @@ struct FilesTableEntry {
 class FBL_EmbededFile : public FBL_File {
  public:
   // highHalf: kind in the low 16 bits, field number in the high 16 bits.
-  FBL_EmbededFile(FBL_DataFile* container, uint32_t idNumber, uint32_t highHalf);
-  ~FBL_EmbededFile() override;                                          // 1
+  FBL_EmbededFile(FBL_DataFile* container, uint32_t idNumber,
+                  uint32_t highHalf);
+  ~FBL_EmbededFile() override;  // 1
 
-  void Delete() override;                                               // 2
-  void Open() override;                                                 // 3
-  void Close() override;                                                // 4
-  uint32_t RawRead(void* buffer, uint32_t offset, uint32_t count) override;         // 7
-  uint32_t RawWrite(const void* buffer, uint32_t offset, uint32_t count) override;  // 8
-  void SetLength(uint32_t newLength) override;                          // 9
-  uint32_t Length() override;                                           // 10
+  void Delete() override;  // 2
+  void Open() override;    // 3
+  void Close() override;   // 4
+  uint32_t RawRead(void* buffer, uint32_t offset,
+                   uint32_t count) override;  // 7
+  uint32_t RawWrite(const void* buffer, uint32_t offset,
+                    uint32_t count) override;   // 8
+  void SetLength(uint32_t newLength) override;  // 9
+  uint32_t Length() override;                   // 10
 
-  virtual FBL_FileId GetId();                                           // 13
-  virtual void Create();                                                // 14
-  virtual bool Exists();                                                // 15
+  virtual FBL_FileId GetId();  // 13
+  virtual void Create();       // 14
+  virtual bool Exists();       // 15
 
   bool IsReadOnly();
   // Renumbers the file; false when it does not exist, the id is taken, or
@@ -61,13 +64,16 @@ class FBL_EmbededFile : public FBL_File {
  protected:
   // Drops cache blocks past n after the file got shorter, telling holders.
   void TrimBlocks(uint32_t n);
-  void ForgetChainPosition() { chainK_ = 0; chainSegment_ = 0; }
+  void ForgetChainPosition() {
+    chainK_ = 0;
+    chainSegment_ = 0;
+  }
 
   FBL_FileId id_;
   FBL_DataFile* container_;
   FilesTableEntry entry_;
   int32_t entryIndex_ = -1;
-  uint32_t chainK_ = 0;        // remembered chain position (k, segment)
+  uint32_t chainK_ = 0;  // remembered chain position (k, segment)
   uint32_t chainSegment_ = 0;
 
  private:
@@ -76,5 +82,7 @@ class FBL_EmbededFile : public FBL_File {
 
 // Hooks for embedded-file bytes on the way to and from the container while
 // the database's data-transform flag is set. They leave the bytes unchanged.
-void FBL_EncodeBytes(void* bytes, uint32_t count, uint32_t offset, uint32_t highHalf);
-void FBL_DecodeBytes(void* bytes, uint32_t count, uint32_t offset, uint32_t highHalf);
+void FBL_EncodeBytes(void* bytes, uint32_t count, uint32_t offset,
+                     uint32_t highHalf);
+void FBL_DecodeBytes(void* bytes, uint32_t count, uint32_t offset,
+                     uint32_t highHalf);

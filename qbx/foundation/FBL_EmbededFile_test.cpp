@@ -265,7 +265,8 @@ class TempHost : public FBL_DataFileHost {
 
 class ReadOnlyContainerTest : public StorageTest {};
 
-TEST_F(ReadOnlyContainerTest, FilesMoveToTheTemporaryContainerAndDeleteDoesNothing) {
+TEST_F(ReadOnlyContainerTest,
+       FilesMoveToTheTemporaryContainerAndDeleteDoesNothing) {
   std::string p = Path("ro.qdb");
   {
     FBL_DataFile d(p.c_str(), nullptr);
@@ -325,7 +326,8 @@ TEST_F(EmbededStressTest, InterleavedFilesLargerThanTheCacheSurvive) {
     for (uint32_t at = 0; at < kSize; at += kStep) {
       for (uint32_t i = 0; i < 3; ++i) {
         uint32_t n = std::min(kStep, kSize - at);
-        for (uint32_t k = 0; k < n; ++k) chunk[k] = uint8_t((at + k) * (i + 3) + i);
+        for (uint32_t k = 0; k < n; ++k)
+          chunk[k] = uint8_t((at + k) * (i + 3) + i);
         files[i]->Write(chunk.data(), n);
       }
     }
@@ -345,7 +347,8 @@ TEST_F(EmbededStressTest, InterleavedFilesLargerThanTheCacheSurvive) {
     std::vector<uint8_t> back(kSize);
     f.Read(back.data(), kSize);
     for (uint32_t k = 0; k < kSize; ++k)
-      ASSERT_EQ(back[k], uint8_t(k * (i + 3) + i)) << "file " << i << " byte " << k;
+      ASSERT_EQ(back[k], uint8_t(k * (i + 3) + i))
+          << "file " << i << " byte " << k;
   }
   // The middle file goes; a new one takes its scattered segments.
   FBL_EmbededFile(&d, 2, kCol).Delete();
@@ -367,7 +370,8 @@ TEST_F(EmbededStressTest, InterleavedFilesLargerThanTheCacheSurvive) {
     std::vector<uint8_t> back(kSize);
     f.Read(back.data(), kSize);
     for (uint32_t k = 0; k < kSize; ++k)
-      ASSERT_EQ(back[k], uint8_t(k * (i + 3) + i)) << "file " << i << " byte " << k;
+      ASSERT_EQ(back[k], uint8_t(k * (i + 3) + i))
+          << "file " << i << " byte " << k;
   }
   FBL_EmbededFile f(&d, 4, kCol);
   f.Open();

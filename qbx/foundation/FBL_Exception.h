@@ -28,7 +28,7 @@ enum : uint32_t {
   kFBL_ErrDataFile = 301,
   kFBL_ErrWrongFieldType = 300,
   kFBL_ErrCantCreateOrOpen = 306,
-  kFBL_ErrBadArgument = 307,  // item not found, position out of range, in use
+  kFBL_ErrBadArgument = 307,    // item not found, position out of range, in use
   kFBL_ErrMissingObject = 308,  // required object missing or of wrong class
   kFBL_ErrCantOpenNewVersion = 320,
   kFBL_ErrCantReadDomain = 321,
@@ -76,17 +76,17 @@ class xFBL_Exception : public xFBL_BaseException {
 
 // Each class below is the exception class itself: same layout, distinct type.
 // Classes that are thrown with one code get it as their default code.
-#define FBL_DECLARE_EXCEPTION(Name, Base, DefaultCode)                        \
-  class Name : public Base {                                                  \
-   public:                                                                    \
-    explicit Name(uint32_t code = DefaultCode, const char* text = nullptr)   \
-        : Base(code, text) {}                                                 \
+#define FBL_DECLARE_EXCEPTION(Name, Base, DefaultCode)                     \
+  class Name : public Base {                                               \
+   public:                                                                 \
+    explicit Name(uint32_t code = DefaultCode, const char* text = nullptr) \
+        : Base(code, text) {}                                              \
   };
-#define FBL_DECLARE_EXCEPTION_FAMILY(Name, Base)                              \
-  class Name : public Base {                                                  \
-   public:                                                                    \
-    explicit Name(uint32_t code, const char* text = nullptr)                 \
-        : Base(code, text) {}                                                 \
+#define FBL_DECLARE_EXCEPTION_FAMILY(Name, Base)             \
+  class Name : public Base {                                 \
+   public:                                                   \
+    explicit Name(uint32_t code, const char* text = nullptr) \
+        : Base(code, text) {}                                \
   };
 
 FBL_DECLARE_EXCEPTION(xFBL_DataFileError, xFBL_Exception, kFBL_ErrDataFile)
@@ -98,7 +98,8 @@ FBL_DECLARE_EXCEPTION(xFBL_CantReadDomain, xFBL_DataFileError,
 FBL_DECLARE_EXCEPTION_FAMILY(xFBL_FieldError, xFBL_Exception)
 FBL_DECLARE_EXCEPTION(xFBL_FieldIsConstant, xFBL_FieldError,
                       kFBL_ErrFieldIsConstant)
-FBL_DECLARE_EXCEPTION(xFBL_FieldIsUnique, xFBL_FieldError, kFBL_ErrFieldIsUnique)
+FBL_DECLARE_EXCEPTION(xFBL_FieldIsUnique, xFBL_FieldError,
+                      kFBL_ErrFieldIsUnique)
 
 FBL_DECLARE_EXCEPTION_FAMILY(xFBL_IndexError, xFBL_Exception)
 FBL_DECLARE_EXCEPTION(xFBL_SXCorrupted, xFBL_IndexError, kFBL_ErrSXCorrupted)

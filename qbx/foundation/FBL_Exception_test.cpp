@@ -47,12 +47,10 @@ TEST(FBL_Exception, FamiliesCatchTheirMembers) {
   EXPECT_TRUE(CaughtAs<xFBL_IndexError>(xFBL_SXCorrupted()));
   EXPECT_TRUE(CaughtAs<xFBL_ParserError>(xFBL_NeedRightBound()));
   EXPECT_TRUE(CaughtAs<xFBL_FieldError>(xFBL_FieldIsUnique()));
-  EXPECT_TRUE(CaughtAs<xFBL_Exception>(
-      xOBL_ParserError(608, 12)));
+  EXPECT_TRUE(CaughtAs<xFBL_Exception>(xOBL_ParserError(608, 12)));
   EXPECT_TRUE(CaughtAs<xFBL_DataFileError>(xFBL_CantOpenNewVersion()));
   EXPECT_TRUE(CaughtAs<xFBL_DataFileError>(xFBL_CantReadDomain()));
-  EXPECT_FALSE(CaughtAs<xFBL_DataFileError>(
-      xFBL_Exception(308)));
+  EXPECT_FALSE(CaughtAs<xFBL_DataFileError>(xFBL_Exception(308)));
   EXPECT_FALSE(CaughtAs<xFBL_DataFileError>(xFBL_SXCorrupted()));
   EXPECT_FALSE(CaughtAs<xFBL_Exception>(kFBL_ShortRead));
 

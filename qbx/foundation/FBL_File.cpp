@@ -5,7 +5,6 @@
 
 #include "qbx/foundation/FBL_Exception.h"
 
-
 namespace {
 FBL_Cache& Cache() {
   if (!gFBL_Cache) throw xFBL_Exception(kFBL_ErrMissingObject, "no page cache");
@@ -15,18 +14,26 @@ FBL_Cache& Cache() {
 
 FBL_File::FBL_File() = default;
 
-FBL_File::~FBL_File() { DropBlocks(); }
+FBL_File::~FBL_File() {
+  DropBlocks();
+}
 
 void FBL_File::DropBlocks() {
   if (gFBL_Cache && firstBlock_) gFBL_Cache->DropFilePages(this);
   currentBlock_ = nullptr;
 }
 
-void FBL_File::Delete() { DropBlocks(); }
+void FBL_File::Delete() {
+  DropBlocks();
+}
 
-bool FBL_File::IsOpen() { return openCount_ > 0; }
+bool FBL_File::IsOpen() {
+  return openCount_ > 0;
+}
 
-bool FBL_File::IsEmpty() { return Length() == 0; }
+bool FBL_File::IsEmpty() {
+  return Length() == 0;
+}
 
 void FBL_File::Flush() {
   if (gFBL_Cache) gFBL_Cache->FlushFile(this);
@@ -76,14 +83,16 @@ uint32_t FBL_File::Write(const void* source, uint32_t count) {
 void FBL_File::ZeroFill(uint32_t offset, uint32_t count) {
   if (length_ == 0 || offset > length_) return;
   FBL_Cache& cache = Cache();
-  uint32_t end = (count == 0 || count > length_ - offset) ? length_ : offset + count;
+  uint32_t end =
+      (count == 0 || count > length_ - offset) ? length_ : offset + count;
   while (offset < end) {
     FBL_CacheBlock* b = *cache.GetPage(this, offset, end - offset, true);
     uint32_t start = offset - b->Offset();
     uint32_t n = std::min(b->Capacity() - start, end - offset);
     if (start > b->Valid()) {  // never let unread cache memory count as data
       std::memset(b->Data() + b->Valid(), 0, start - b->Valid());
-      cache.MarkDirty(b->Handle(), b->Offset() + b->Valid(), start - b->Valid());
+      cache.MarkDirty(b->Handle(), b->Offset() + b->Valid(),
+                      start - b->Valid());
     }
     std::memset(b->Data() + start, 0, n);
     cache.MarkDirty(b->Handle(), offset, n);

@@ -24,18 +24,20 @@ class FBL_File : public FBL_BlockLocker {
   FBL_File& operator=(const FBL_File&) = delete;
 
   // Virtual slots, in order (slot 0 is FBL_BlockLocker::Notify).
-  virtual ~FBL_File();                                           // 1
-  virtual void Delete();                                         // 2
-  virtual void Open() = 0;                                       // 3
-  virtual void Close() = 0;                                      // 4
-  virtual bool IsOpen();                                         // 5
-  virtual bool IsEmpty();                                        // 6
-  virtual uint32_t RawRead(void* buffer, uint32_t offset, uint32_t count) = 0;         // 7
-  virtual uint32_t RawWrite(const void* buffer, uint32_t offset, uint32_t count) = 0;  // 8
-  virtual void SetLength(uint32_t newLength) = 0;                // 9
-  virtual uint32_t Length() = 0;                                 // 10
-  virtual void Flush();                                          // 11
-  virtual void ResetFields();                                    // 12
+  virtual ~FBL_File();       // 1
+  virtual void Delete();     // 2
+  virtual void Open() = 0;   // 3
+  virtual void Close() = 0;  // 4
+  virtual bool IsOpen();     // 5
+  virtual bool IsEmpty();    // 6
+  virtual uint32_t RawRead(void* buffer, uint32_t offset,
+                           uint32_t count) = 0;  // 7
+  virtual uint32_t RawWrite(const void* buffer, uint32_t offset,
+                            uint32_t count) = 0;   // 8
+  virtual void SetLength(uint32_t newLength) = 0;  // 9
+  virtual uint32_t Length() = 0;                   // 10
+  virtual void Flush();                            // 11
+  virtual void ResetFields();                      // 12
 
   // Reads count bytes at the position; a short read throws -39 and leaves
   // the position unchanged.

@@ -18,9 +18,13 @@ FBL_FileStream::FBL_FileStream(FBL_DataFile* container, uint32_t idNumber,
 
 FBL_FileStream::~FBL_FileStream() = default;
 
-bool FBL_FileStream::Swapped() const { return container_->Swapped(); }
+bool FBL_FileStream::Swapped() const {
+  return container_->Swapped();
+}
 
-void FBL_FileStream::WriteU8(uint8_t v) { Write(&v, 1); }
+void FBL_FileStream::WriteU8(uint8_t v) {
+  Write(&v, 1);
+}
 
 uint8_t FBL_FileStream::ReadU8() {
   uint8_t v;
@@ -84,7 +88,15 @@ uint32_t FBL_FileStream::ReadShortString(unsigned char* buffer) {
   return n + 1;
 }
 
-void FBL_FileStream::WriteDouble(double v) { Write(&v, 8); }
-void FBL_FileStream::ReadDouble(double* v) { Read(v, 8); }
-void FBL_FileStream::WriteFloat(float v) { Write(&v, 4); }
-void FBL_FileStream::ReadFloat(float* v) { Read(v, 4); }
+void FBL_FileStream::WriteDouble(double v) {
+  Write(&v, 8);
+}
+void FBL_FileStream::ReadDouble(double* v) {
+  Read(v, 8);
+}
+void FBL_FileStream::WriteFloat(float v) {
+  Write(&v, 4);
+}
+void FBL_FileStream::ReadFloat(float* v) {
+  Read(v, 4);
+}

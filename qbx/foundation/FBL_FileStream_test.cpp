@@ -47,7 +47,8 @@ std::vector<uint8_t> ForeignContainer() {
   return b;
 }
 
-class FileStreamTest : public StorageTest, public ::testing::WithParamInterface<bool> {
+class FileStreamTest : public StorageTest,
+                       public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     StorageTest::SetUp();
@@ -86,9 +87,9 @@ TEST_P(FileStreamTest, TextStringEncodingFollowsTheContainerOrder) {
   EXPECT_EQ(stream_->WriteString("abc"), 7u);
   EXPECT_EQ(stream_->WriteString(""), 4u);
   std::vector<uint8_t> b = Stored();
-  std::vector<uint8_t> want = GetParam()
-      ? std::vector<uint8_t>{0, 0, 0, 3, 'a', 'b', 'c', 0, 0, 0, 0}
-      : std::vector<uint8_t>{3, 0, 0, 0, 'a', 'b', 'c', 0, 0, 0, 0};
+  std::vector<uint8_t> want =
+      GetParam() ? std::vector<uint8_t>{0, 0, 0, 3, 'a', 'b', 'c', 0, 0, 0, 0}
+                 : std::vector<uint8_t>{3, 0, 0, 0, 'a', 'b', 'c', 0, 0, 0, 0};
   EXPECT_EQ(b, want);
   stream_->SetPosition(0);
   char buf[256];
@@ -121,7 +122,8 @@ TEST_P(FileStreamTest, IntegersSwapFloatsNever) {
   EXPECT_EQ(back, 1.5);
 }
 
-TEST_P(FileStreamTest, LengthsBeyondTheFileOrTheBufferAreRejectedBeforeTheText) {
+TEST_P(FileStreamTest,
+       LengthsBeyondTheFileOrTheBufferAreRejectedBeforeTheText) {
   // Stored length 10 with only 3 bytes after it.
   stream_->WriteU32(10);
   stream_->Write("xyz", 3);
@@ -150,7 +152,8 @@ TEST_P(FileStreamTest, LengthsBeyondTheFileOrTheBufferAreRejectedBeforeTheText) 
 }
 
 TEST_P(FileStreamTest, DescriptionFileRoundTrip) {
-  FBL_FileStream* s = new FBL_FileStream(data_.get(), 2, FBL_FileIdHighHalf(9, 0));
+  FBL_FileStream* s =
+      new FBL_FileStream(data_.get(), 2, FBL_FileIdHighHalf(9, 0));
   s->Create();
   s->Open();
   {
@@ -182,7 +185,9 @@ TEST_P(FileStreamTest, DescriptionFileRoundTrip) {
   }  // closes and deletes the stream
 }
 
-INSTANTIATE_TEST_SUITE_P(ByteOrders, FileStreamTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Foreign" : "Native"; });
+INSTANTIATE_TEST_SUITE_P(ByteOrders, FileStreamTest,
+                         ::testing::Values(false, true), [](const auto& info) {
+                           return info.param ? "Foreign" : "Native";
+                         });
 
 }  // namespace

@@ -38,11 +38,17 @@ void FBL_FileWin::Create() {
   Close();
 }
 
-bool FBL_FileWin::Exists() { return os::FileExists(path_.c_str()); }
+bool FBL_FileWin::Exists() {
+  return os::FileExists(path_.c_str());
+}
 
-bool FBL_FileWin::IsReadOnly() { return readOnly_ != 0; }
+bool FBL_FileWin::IsReadOnly() {
+  return readOnly_ != 0;
+}
 
-FBL_String FBL_FileWin::Name() { return path_; }
+FBL_String FBL_FileWin::Name() {
+  return path_;
+}
 
 void FBL_FileWin::Open() {
   if (openCount_ > 0) {
@@ -104,8 +110,9 @@ void FBL_FileWin::Close() {
 
 uint32_t FBL_FileWin::Seek(uint32_t offset, int origin) {
   uint64_t pos = 0;
-  if (uint32_t err = os::FileSeek(handle_, origin == 0 ? int64_t(offset) : int64_t(int32_t(offset)),
-                                  origin, &pos))
+  if (uint32_t err = os::FileSeek(
+          handle_, origin == 0 ? int64_t(offset) : int64_t(int32_t(offset)),
+          origin, &pos))
     ThrowSystem(err);
   return static_cast<uint32_t>(pos);
 }
@@ -113,14 +120,17 @@ uint32_t FBL_FileWin::Seek(uint32_t offset, int origin) {
 // Seek and transfer in one positional call where the system has one.
 uint32_t FBL_FileWin::RawRead(void* buffer, uint32_t offset, uint32_t count) {
   uint32_t got = 0;
-  if (uint32_t err = os::FileReadAt(handle_, offset, buffer, count, &got)) ThrowSystem(err);
+  if (uint32_t err = os::FileReadAt(handle_, offset, buffer, count, &got))
+    ThrowSystem(err);
   return got;
 }
 
-uint32_t FBL_FileWin::RawWrite(const void* buffer, uint32_t offset, uint32_t count) {
+uint32_t FBL_FileWin::RawWrite(const void* buffer, uint32_t offset,
+                               uint32_t count) {
   if (length_ < offset + count) SetLength(offset + count);
   uint32_t put = 0;
-  if (uint32_t err = os::FileWriteAt(handle_, offset, buffer, count, &put)) ThrowSystem(err);
+  if (uint32_t err = os::FileWriteAt(handle_, offset, buffer, count, &put))
+    ThrowSystem(err);
   return put;
 }
 

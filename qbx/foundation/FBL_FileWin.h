@@ -26,7 +26,8 @@ class FBL_FileWin : public FBL_File {
   void Open() override;
   void Close() override;
   uint32_t RawRead(void* buffer, uint32_t offset, uint32_t count) override;
-  uint32_t RawWrite(const void* buffer, uint32_t offset, uint32_t count) override;
+  uint32_t RawWrite(const void* buffer, uint32_t offset,
+                    uint32_t count) override;
   void SetLength(uint32_t newLength) override;
   uint32_t Length() override;
   void Flush() override;

@@ -165,8 +165,8 @@ TEST_F(FileWinTest, WriteThroughReachesTheFileAtOnce) {
   f.Open();
   uint8_t v[2] = {1, 2};
   f.Write(v, 2);
-  f.SetWriteThrough(true);  // writes the dirty block back first
-  f.Write(v, 2);            // straight to the file
+  f.SetWriteThrough(true);        // writes the dirty block back first
+  f.Write(v, 2);                  // straight to the file
   gFBL_Cache->DropFilePages(&f);  // whatever only the cache held is gone
   f.Close();
   EXPECT_EQ(ReadAll(p), (std::vector<uint8_t>{1, 2, 1, 2}));

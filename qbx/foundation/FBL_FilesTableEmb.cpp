@@ -47,7 +47,8 @@ void FBL_FilesTableEmb::ForgetEntry() {
   ForgetChainPosition();
 }
 
-uint32_t FBL_FilesTableEmb::RawWrite(const void* buffer, uint32_t offset, uint32_t count) {
+uint32_t FBL_FilesTableEmb::RawWrite(const void* buffer, uint32_t offset,
+                                     uint32_t count) {
   if (offset + count > length_) SetLength(offset + count);
   return container_->WriteEmbedded(this, buffer, offset, count);
 }
@@ -83,7 +84,8 @@ void FBL_FilesTableEmb::ReadEntry(int32_t i, FilesTableEntry* entry) {
 FilesTableEntry FBL_FilesTableEmb::FindEntry(FBL_FileId id, int32_t* index) {
   uint32_t live = 0;
   uint32_t count = container_->Header().embeddedFiles;
-  for (int32_t i = 0; live < count && (static_cast<uint32_t>(i) + 1) * kEntrySize <= Length();
+  for (int32_t i = 0;
+       live < count && (static_cast<uint32_t>(i) + 1) * kEntrySize <= Length();
        ++i) {
     FilesTableEntry e;
     ReadEntry(i, &e);
@@ -112,22 +114,38 @@ int32_t FBL_FilesTableEmb::FindFreeSlot() {
 namespace {
 const char* ListingText(int16_t kind) {
   switch (kind) {
-    case -5: return "Temporary table \t";
-    case -4: return "Tmp BLOB \t\t\t";
-    case -3: return "Join Table \t\t";
-    case -2: return "Locks file \t\t";
-    case -1: return "Tmp file \t\t\t";
-    case 1: return "Files Table        ";
-    case 2: return "Domain             ";
-    case 3: return "Table \t\t\t\t";
-    case 4: return "Link \t\t\t\t";
-    case 5: return "Index \t\t\t\t";
-    case 6: return "Index2             ";
-    case 7: return "BLOB file\t\t \t";
-    case 9: return "Custom domain      ";
-    case 10: return "Nulls \t\t\t\t";
-    case 11: return "Descriptors \t\t";
-    default: return "";
+    case -5:
+      return "Temporary table \t";
+    case -4:
+      return "Tmp BLOB \t\t\t";
+    case -3:
+      return "Join Table \t\t";
+    case -2:
+      return "Locks file \t\t";
+    case -1:
+      return "Tmp file \t\t\t";
+    case 1:
+      return "Files Table        ";
+    case 2:
+      return "Domain             ";
+    case 3:
+      return "Table \t\t\t\t";
+    case 4:
+      return "Link \t\t\t\t";
+    case 5:
+      return "Index \t\t\t\t";
+    case 6:
+      return "Index2             ";
+    case 7:
+      return "BLOB file\t\t \t";
+    case 9:
+      return "Custom domain      ";
+    case 10:
+      return "Nulls \t\t\t\t";
+    case 11:
+      return "Descriptors \t\t";
+    default:
+      return "";
   }
 }
 }  // namespace
@@ -136,7 +154,8 @@ void FBL_FilesTableEmb::DumpFilesTable(const char* path) {
   std::string text;
   uint32_t live = 0;
   uint32_t count = container_->Header().embeddedFiles;
-  for (int32_t i = 0; live < count && (static_cast<uint32_t>(i) + 1) * kEntrySize <= Length();
+  for (int32_t i = 0;
+       live < count && (static_cast<uint32_t>(i) + 1) * kEntrySize <= Length();
        ++i) {
     FilesTableEntry e;
     ReadEntry(i, &e);
@@ -152,7 +171,8 @@ void FBL_FilesTableEmb::DumpFilesTable(const char* path) {
   os::FileHandle h;
   if (uint32_t err = os::FileCreate(path, &h)) throw xFBL_Exception(err, path);
   uint32_t put = 0;
-  uint32_t err = os::FileWrite(h, text.data(), static_cast<uint32_t>(text.size()), &put);
+  uint32_t err =
+      os::FileWrite(h, text.data(), static_cast<uint32_t>(text.size()), &put);
   uint32_t cerr = os::FileClose(h);
   if (err) throw xFBL_Exception(err, path);
   if (cerr) throw xFBL_Exception(cerr, path);

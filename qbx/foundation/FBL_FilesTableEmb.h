@@ -17,7 +17,8 @@ class FBL_FilesTableEmb : public FBL_EmbededFile {
   explicit FBL_FilesTableEmb(FBL_DataFile* container);
   ~FBL_FilesTableEmb() override;
 
-  uint32_t RawWrite(const void* buffer, uint32_t offset, uint32_t count) override;
+  uint32_t RawWrite(const void* buffer, uint32_t offset,
+                    uint32_t count) override;
   void Flush() override;
 
   // Reads entry i (nothing for i < 0), converting the byte order.

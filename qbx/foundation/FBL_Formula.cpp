@@ -17,14 +17,29 @@ double As(const void* value) {
 bool ToDouble(uint8_t type, const void* value, double& out) {
   switch (type) {
     case 2:
-    case 3: out = As<uint8_t>(value); return true;
-    case 4: out = As<int16_t>(value); return true;
-    case 5: out = As<uint16_t>(value); return true;
-    case 6: out = As<int32_t>(value); return true;
-    case 7: out = As<uint32_t>(value); return true;
-    case 8: out = As<float>(value); return true;
-    case 9: out = As<double>(value); return true;
-    default: return false;
+    case 3:
+      out = As<uint8_t>(value);
+      return true;
+    case 4:
+      out = As<int16_t>(value);
+      return true;
+    case 5:
+      out = As<uint16_t>(value);
+      return true;
+    case 6:
+      out = As<int32_t>(value);
+      return true;
+    case 7:
+      out = As<uint32_t>(value);
+      return true;
+    case 8:
+      out = As<float>(value);
+      return true;
+    case 9:
+      out = As<double>(value);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -82,7 +97,9 @@ FBL_ReplaceFormula::FBL_ReplaceFormula(const void* value, uint8_t size)
   if (value && size) std::memcpy(value_, value, size);
 }
 
-FBL_ReplaceFormula::~FBL_ReplaceFormula() { delete[] value_; }
+FBL_ReplaceFormula::~FBL_ReplaceFormula() {
+  delete[] value_;
+}
 
 bool FBL_ReplaceFormula::Visit(uint32_t, void* value, bool* isNull) {
   if (size_) std::memcpy(value, value_, size_);

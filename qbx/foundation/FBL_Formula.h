@@ -71,7 +71,8 @@ class FBL_SumFormula : public FBL_ConstFormula {
 // the first one is final: the visitor asks its task to stop (state 3).
 class FBL_MaxFormula : public FBL_ConstFormula {
  public:
-  explicit FBL_MaxFormula(uint8_t type) : type_(type), max_(0.0), first_(true) {}
+  explicit FBL_MaxFormula(uint8_t type)
+      : type_(type), max_(0.0), first_(true) {}
   bool Visit(uint32_t record, const void* value, bool isNull) override;
   double GetMax() const { return max_; }
   bool IsFirst() const { return first_; }
@@ -86,7 +87,8 @@ class FBL_MaxFormula : public FBL_ConstFormula {
 // final.
 class FBL_MinFormula : public FBL_ConstFormula {
  public:
-  explicit FBL_MinFormula(uint8_t type) : type_(type), min_(0.0), first_(true) {}
+  explicit FBL_MinFormula(uint8_t type)
+      : type_(type), min_(0.0), first_(true) {}
   bool Visit(uint32_t record, const void* value, bool isNull) override;
   double GetMin() const { return min_; }
   bool IsFirst() const { return first_; }

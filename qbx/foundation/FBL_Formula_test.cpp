@@ -92,7 +92,8 @@ TEST(Formula, ExtremesOfNumbers) {
 
 TEST(Formula, BooleanExtremesStopTheTask) {
   FBL_MaxFormula max(2);
-  VisitTask maxTask(max, {V<uint8_t>(0), V<uint8_t>(0), V<uint8_t>(1), V<uint8_t>(0)});
+  VisitTask maxTask(
+      max, {V<uint8_t>(0), V<uint8_t>(0), V<uint8_t>(1), V<uint8_t>(0)});
   maxTask.Execute();
   EXPECT_EQ(maxTask.visited, 3u);
   EXPECT_EQ(maxTask.GetState(), FBL_Task::kStopRequested);

@@ -40,7 +40,9 @@ FBL_InventarPage::FBL_InventarPage(FBL_PageFile* file)
   loadOnSelect_ = 0;
 }
 
-FBL_InventarPage::~FBL_InventarPage() { delete entries_; }
+FBL_InventarPage::~FBL_InventarPage() {
+  delete entries_;
+}
 
 uint32_t FBL_InventarPage::Count() const {
   return entries_ == nullptr ? 0 : entries_->Count();
@@ -55,7 +57,9 @@ uint32_t& FBL_InventarPage::At(uint32_t i) {
   return entries_->Begin()[i - 1];
 }
 
-uint32_t FBL_InventarPage::EntryAt(uint32_t i) { return At(i); }
+uint32_t FBL_InventarPage::EntryAt(uint32_t i) {
+  return At(i);
+}
 
 void FBL_InventarPage::Load() {
   delete entries_;
@@ -80,7 +84,8 @@ void FBL_InventarPage::ReadEntries() {
   file_->SetPosition(file_->FirstPageOffset());
   file_->Read(entries_->Begin(), n * 4);
   if (Foreign())
-    for (uint32_t k = 0; k < n; ++k) entries_->Begin()[k] = Swap32(entries_->Begin()[k]);
+    for (uint32_t k = 0; k < n; ++k)
+      entries_->Begin()[k] = Swap32(entries_->Begin()[k]);
   entries_->Truncate(n);
 }
 
@@ -103,7 +108,8 @@ uint32_t FBL_InventarPage::PhysicalPageOf(uint32_t i) {
   const uint32_t p = At(i) & kPageBits;
   // Logical pages live on data pages only: an entry naming an inventory
   // page would let page writes overwrite the inventory.
-  if (p <= file_->InventoryPages() || p > file_->PageCount()) throw xFBL_SXCorrupted();
+  if (p <= file_->InventoryPages() || p > file_->PageCount())
+    throw xFBL_SXCorrupted();
   return p;
 }
 
@@ -120,9 +126,13 @@ void FBL_InventarPage::SetPhysicalPage(uint32_t i, uint32_t p) {
   WriteEntries(i, 1);
 }
 
-bool FBL_InventarPage::IsInRun(uint32_t i) { return (At(i) & kInRun) != 0; }
+bool FBL_InventarPage::IsInRun(uint32_t i) {
+  return (At(i) & kInRun) != 0;
+}
 
-bool FBL_InventarPage::IsRunStart(uint32_t i) { return (At(i) & kRunStart) != 0; }
+bool FBL_InventarPage::IsRunStart(uint32_t i) {
+  return (At(i) & kRunStart) != 0;
+}
 
 void FBL_InventarPage::MarkInRun(uint32_t i) {
   At(i) |= kInRun;
@@ -153,7 +163,8 @@ uint32_t FBL_InventarPage::NextRunBoundary(uint32_t i) {
 }
 
 void FBL_InventarPage::InsertEntry(uint32_t i, uint32_t entry) {
-  if (entries_ == nullptr) throw xFBL_Exception(kFBL_ErrBadArgument);  // not loaded
+  if (entries_ == nullptr)
+    throw xFBL_Exception(kFBL_ErrBadArgument);  // not loaded
   if (i == 0 || i > Count() + 1) throw xFBL_SXCorrupted();
   if (Count() >= Capacity()) {
     const uint32_t position = file_->AddInventoryPage();
@@ -176,7 +187,8 @@ void FBL_InventarPage::RemoveEntry(uint32_t i) {
       At(i) |= kInRun | kRunStart;
     else
       At(i) &= kPageBits;
-  } else if ((e & kRunStart) == 0 && (e & kInRun) != 0 && i >= 2 && (At(i - 1) & kRunStart) != 0 &&
+  } else if ((e & kRunStart) == 0 && (e & kInRun) != 0 && i >= 2 &&
+             (At(i - 1) & kRunStart) != 0 &&
              (i > n || (At(i) & kInRun) == 0 || (At(i) & kRunStart) != 0)) {
     At(i - 1) &= kPageBits;
     WriteEntries(i - 1, 1);
@@ -227,7 +239,9 @@ FBL_PageFile::FBL_PageFile(FBL_DataFile* container, uint32_t idNumber,
 
 FBL_PageFile::~FBL_PageFile() = default;
 
-bool FBL_PageFile::Foreign() const { return container_->Swapped(); }
+bool FBL_PageFile::Foreign() const {
+  return container_->Swapped();
+}
 
 void FBL_PageFile::Open() {
   const bool wasOpen = IsOpen();
@@ -237,7 +251,8 @@ void FBL_PageFile::Open() {
     ReadHeader();
     if (pageSize_ == 0) throw xFBL_SXCorrupted();
     const uint32_t len = Length();
-    pageCount_ = len < firstPageOffset_ ? 0 : (len - firstPageOffset_) / pageSize_;
+    pageCount_ =
+        len < firstPageOffset_ ? 0 : (len - firstPageOffset_) / pageSize_;
     inventory_.Load();
   } catch (...) {
     FBL_EmbededFile::Close();
@@ -262,7 +277,9 @@ void FBL_PageFile::Close() {
 
 // The pinned page goes to file order around the write-back of its block
 // (ForwardBlockEvent), whoever writes the block back.
-void FBL_PageFile::Flush() { FBL_EmbededFile::Flush(); }
+void FBL_PageFile::Flush() {
+  FBL_EmbededFile::Flush();
+}
 
 void FBL_PageFile::CopyPhysicalPage(uint32_t from, uint32_t to) {
   FBL_PhysicalPage* page = Foreign() ? PageObject() : nullptr;
@@ -271,7 +288,8 @@ void FBL_PageFile::CopyPhysicalPage(uint32_t from, uint32_t to) {
   if (swap) page->SwapBeforeStore();
   // The page is in file order already: a write-back meanwhile takes it so.
   struct InFileOrder {
-    uint8_t& flag; uint8_t old;
+    uint8_t& flag;
+    uint8_t old;
     ~InFileOrder() { flag = old; }
   } inFileOrder{pageInFileOrder_, pageInFileOrder_};
   if (swap) pageInFileOrder_ = 1;
@@ -330,7 +348,8 @@ void FBL_PageFile::ForwardBlockEvent(int event, FBL_CacheBlock* block) {
     }
     page->Release();
   } else if (event == kBlockWriting) {
-    if (!Foreign() || page->Buffer() == nullptr || pageInFileOrder_ || storing_) return;
+    if (!Foreign() || page->Buffer() == nullptr || pageInFileOrder_ || storing_)
+      return;
     page->SwapBeforeStore();
     storing_ = block;
   }

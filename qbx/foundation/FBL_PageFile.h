@@ -71,27 +71,27 @@ class FBL_InventarPage : public FBL_PhysicalPage {
 class FBL_PageFile : public FBL_EmbededFile {
  public:
   FBL_PageFile(FBL_DataFile* container, uint32_t idNumber, uint32_t highHalf);
-  ~FBL_PageFile() override;                                  // slot 1
+  ~FBL_PageFile() override;  // slot 1
 
   // Slot 0: forwards the cache's events for the page object's pinned block
   // (ForwardBlockEvent): moves, drops, and the write-backs around which a
   // foreign-order page goes to file order and back.
   void Notify(int event, FBL_CacheBlock* block) override;
 
-  void Open() override;                                      // slot 3
-  void Close() override;                                     // slot 4
-  void Flush() override;                                     // slot 11
+  void Open() override;   // slot 3
+  void Close() override;  // slot 4
+  void Flush() override;  // slot 11
   // Called by the inventory when it needs one more page: the first data page
   // moves to a new last page; returns the inventory position that referred
   // to it (the caller re-points it).
-  virtual uint32_t AddInventoryPage();                       // slot 16
-  virtual void ReadHeader() = 0;                             // slot 17
-  virtual void WriteHeader() = 0;                            // slot 18
-  virtual FBL_PhysicalPage* PageObject() = 0;                // slot 19
+  virtual uint32_t AddInventoryPage();         // slot 16
+  virtual void ReadHeader() = 0;               // slot 17
+  virtual void WriteHeader() = 0;              // slot 18
+  virtual FBL_PhysicalPage* PageObject() = 0;  // slot 19
   // The inventory shrank and moved physical page from (the file's last,
   // about to be dropped) onto page to. Files that keep data per physical
   // page follow the move here; nothing by default.
-  virtual void PageMoved(uint32_t from, uint32_t to);        // slot 20
+  virtual void PageMoved(uint32_t from, uint32_t to);  // slot 20
 
   uint16_t InventoryPages() const { return inventoryPages_; }
   uint32_t PageSize() const { return pageSize_; }

@@ -43,9 +43,7 @@ class TestPageFile : public FBL_PageFile {
   }
   ~TestPageFile() override { page_.Release(); }
 
-  void ReadHeader() override {
-    RawRead8();
-  }
+  void ReadHeader() override { RawRead8(); }
   void WriteHeader() override {
     uint8_t b[8] = {};
     const bool f = Foreign();
@@ -111,8 +109,10 @@ class TestPageFile : public FBL_PageFile {
 
 class PageFileTest : public ::testing::TestWithParam<bool> {};
 
-INSTANTIATE_TEST_SUITE_P(ByteOrders, PageFileTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Foreign" : "Native"; });
+INSTANTIATE_TEST_SUITE_P(ByteOrders, PageFileTest,
+                         ::testing::Values(false, true), [](const auto& info) {
+                           return info.param ? "Foreign" : "Native";
+                         });
 
 TEST_P(PageFileTest, InventoryGrowsByAPageAndShrinksBack) {
   Container c(GetParam());
@@ -154,7 +154,7 @@ TEST_P(PageFileTest, PinnedPageIsInMachineOrderAndFlushStoresFileOrder) {
   RawFile raw(c.get(), kNumber, kHigh);
   raw.Open();
   EXPECT_EQ(raw.Get32(1024 + 1024, foreign), 0x11223344u);  // page 2 on disk
-  EXPECT_EQ(raw.Get32(1024, foreign), 2u);                  // entry of logical 1
+  EXPECT_EQ(raw.Get32(1024, foreign), 2u);  // entry of logical 1
 }
 
 TEST_P(PageFileTest, DroppedPinnedBlockReleasesThePageInFileOrder) {
@@ -215,11 +215,21 @@ TEST(PageFileRunTest, RemovingEntriesKeepsRunBitsRight) {
     uint32_t remove;
     std::vector<uint32_t> after;
   } cases[] = {
-      {"start of a three-page run", {I::kInRun | I::kRunStart, I::kInRun, I::kInRun}, 1,
+      {"start of a three-page run",
+       {I::kInRun | I::kRunStart, I::kInRun, I::kInRun},
+       1,
        {I::kInRun | I::kRunStart, I::kInRun}},
-      {"start of a two-page run", {I::kInRun | I::kRunStart, I::kInRun, 0}, 1, {0, 0}},
-      {"end of a two-page run", {0, I::kInRun | I::kRunStart, I::kInRun, 0}, 3, {0, 0, 0}},
-      {"middle of a three-page run", {I::kInRun | I::kRunStart, I::kInRun, I::kInRun}, 2,
+      {"start of a two-page run",
+       {I::kInRun | I::kRunStart, I::kInRun, 0},
+       1,
+       {0, 0}},
+      {"end of a two-page run",
+       {0, I::kInRun | I::kRunStart, I::kInRun, 0},
+       3,
+       {0, 0, 0}},
+      {"middle of a three-page run",
+       {I::kInRun | I::kRunStart, I::kInRun, I::kInRun},
+       2,
        {I::kInRun | I::kRunStart, I::kInRun}},
   };
   for (const Case& k : cases) {
@@ -263,7 +273,8 @@ TEST(PageFileRunTest, CheckOrderCountsDescents) {
   Container c(false);
   TestPageFile f(c.get());
   f.MakeNew();
-  for (uint32_t i = 1; i <= 10; ++i) f.AddPage(i, i);  // physical 2..11 ascending
+  for (uint32_t i = 1; i <= 10; ++i)
+    f.AddPage(i, i);  // physical 2..11 ascending
   EXPECT_TRUE(f.Inventory().CheckOrder(80));
   // Two descents are allowed for 10 entries at 80 %, a third is not.
   f.Inventory().SetPhysicalPage(3, 11);

@@ -9,9 +9,13 @@
 FBL_PhysicalPage::FBL_PhysicalPage(FBL_PageFile* file, uint16_t pageHeaderSize)
     : file_(file), pageHeaderSize_(pageHeaderSize) {}
 
-FBL_PhysicalPage::~FBL_PhysicalPage() { Unpin(); }
+FBL_PhysicalPage::~FBL_PhysicalPage() {
+  Unpin();
+}
 
-bool FBL_PhysicalPage::Foreign() const { return file_->Foreign(); }
+bool FBL_PhysicalPage::Foreign() const {
+  return file_->Foreign();
+}
 
 void FBL_PhysicalPage::Unpin() {
   if (block_ != nullptr) {
@@ -37,9 +41,13 @@ bool FBL_PhysicalPage::SelectAndNotify(uint32_t n) {
   return changed;
 }
 
-bool FBL_PhysicalPage::IsCurrent(uint32_t n) { return n == page_; }
+bool FBL_PhysicalPage::IsCurrent(uint32_t n) {
+  return n == page_;
+}
 
-int16_t FBL_PhysicalPage::Compare() { return 0; }
+int16_t FBL_PhysicalPage::Compare() {
+  return 0;
+}
 
 bool FBL_PhysicalPage::SelectPage(uint32_t n) {
   if (n == page_) return false;
@@ -49,13 +57,19 @@ bool FBL_PhysicalPage::SelectPage(uint32_t n) {
   return true;
 }
 
-void FBL_PhysicalPage::AttachBuffer(uint8_t* bytes) { buffer_ = bytes; }
+void FBL_PhysicalPage::AttachBuffer(uint8_t* bytes) {
+  buffer_ = bytes;
+}
 
-void FBL_PhysicalPage::ReattachBuffer(uint8_t* bytes) { buffer_ = bytes; }
+void FBL_PhysicalPage::ReattachBuffer(uint8_t* bytes) {
+  buffer_ = bytes;
+}
 
 void FBL_PhysicalPage::Changed() {}
 
-void FBL_PhysicalPage::MarkDirty() { MarkDirty(buffer_, file_->PageSize(), 0); }
+void FBL_PhysicalPage::MarkDirty() {
+  MarkDirty(buffer_, file_->PageSize(), 0);
+}
 
 void FBL_PhysicalPage::SwapAfterLoad() {}
 
@@ -124,7 +138,8 @@ void FBL_PhysicalPage::MarkDirty(const void* address, uint32_t length,
                                  uint32_t delta) {
   if (block_ == nullptr || length == 0) return;
   const uint32_t fileOffset =
-      offset_ + uint32_t(static_cast<const uint8_t*>(address) - buffer_) + delta;
+      offset_ + uint32_t(static_cast<const uint8_t*>(address) - buffer_) +
+      delta;
   gFBL_Cache->MarkDirty(block_, fileOffset, length);
   file_->CoverLength(fileOffset + length);
 }

@@ -30,20 +30,20 @@ class FBL_PhysicalPage {
   FBL_PhysicalPage(const FBL_PhysicalPage&) = delete;
   FBL_PhysicalPage& operator=(const FBL_PhysicalPage&) = delete;
 
-  virtual ~FBL_PhysicalPage();                        // 0: unpins
-  virtual void Release();                             // 1
-  virtual bool SelectAndNotify(uint32_t n);           // 2
-  virtual bool IsCurrent(uint32_t n);                 // 3
-  virtual int16_t Compare();                          // 4: 0 here
+  virtual ~FBL_PhysicalPage();               // 0: unpins
+  virtual void Release();                    // 1
+  virtual bool SelectAndNotify(uint32_t n);  // 2
+  virtual bool IsCurrent(uint32_t n);        // 3
+  virtual int16_t Compare();                 // 4: 0 here
   // Physical page n becomes current (loaded when load-on-select is set);
   // false when it already was.
-  virtual bool SelectPage(uint32_t n);                // 5
-  virtual void AttachBuffer(uint8_t* bytes);          // 6
-  virtual void ReattachBuffer(uint8_t* bytes);        // 7
-  virtual void Changed();                             // 8
-  virtual void MarkDirty();                           // 9: the whole page
-  virtual void SwapAfterLoad();                       // 10
-  virtual void SwapBeforeStore();                     // 11
+  virtual bool SelectPage(uint32_t n);          // 5
+  virtual void AttachBuffer(uint8_t* bytes);    // 6
+  virtual void ReattachBuffer(uint8_t* bytes);  // 7
+  virtual void Changed();                       // 8
+  virtual void MarkDirty();                     // 9: the whole page
+  virtual void SwapAfterLoad();                 // 10
+  virtual void SwapBeforeStore();               // 11
 
   // Loads the current page into a pinned block; zero clears its bytes.
   void LoadPage(bool zero);

@@ -36,7 +36,9 @@ const char* CaseTable() {
 
 FBL_RegExprFormula::FBL_RegExprFormula(FBL_BitSet* result, const char* pattern,
                                        bool caseSensitive, uint16_t)
-    : FBL_SearchByFormula(result), pattern_(pattern ? pattern : ""), compiled_(nullptr) {
+    : FBL_SearchByFormula(result),
+      pattern_(pattern ? pattern : ""),
+      compiled_(nullptr) {
   StartLibrary();
   re_set_casetable(CaseTable());
 
@@ -47,15 +49,16 @@ FBL_RegExprFormula::FBL_RegExprFormula(FBL_BitSet* result, const char* pattern,
   int rc;
   if (caseSensitive) {
     rc = re_alloc_pattern(&compiled);
-    if (rc == ONIG_NORMAL) rc = re_compile_pattern(text, length, compiled, message);
+    if (rc == ONIG_NORMAL)
+      rc = re_compile_pattern(text, length, compiled, message);
   } else {
     // The GNU interface has no way to ask for case folding before the
     // compile, so this one goes through the library's own interface; the
     // result is the same kind of pattern buffer.
     OnigErrorInfo info;
     const OnigUChar* begin = reinterpret_cast<const OnigUChar*>(text);
-    rc = onig_new(&compiled, begin, begin + length, ONIG_OPTION_IGNORECASE, ONIG_ENCODING_ASCII,
-                  ONIG_SYNTAX_DEFAULT, &info);
+    rc = onig_new(&compiled, begin, begin + length, ONIG_OPTION_IGNORECASE,
+                  ONIG_ENCODING_ASCII, ONIG_SYNTAX_DEFAULT, &info);
     if (rc != ONIG_NORMAL)
       onig_error_code_to_str(reinterpret_cast<OnigUChar*>(message), rc, &info);
   }
@@ -71,7 +74,8 @@ FBL_RegExprFormula::~FBL_RegExprFormula() {
   if (compiled_) re_free_pattern(compiled_);
 }
 
-bool FBL_RegExprFormula::Visit(uint32_t record, const void* value, bool isNull) {
+bool FBL_RegExprFormula::Visit(uint32_t record, const void* value,
+                               bool isNull) {
   if (isNull || !value || !compiled_) return false;
   const char* text = static_cast<const char*>(value);
   int length = static_cast<int>(std::strlen(text));

@@ -19,8 +19,8 @@ class FBL_RegExprFormula : public FBL_SearchByFormula {
  public:
   // result: not owned (see FBL_SearchByFormula). The collation is accepted
   // and not used.
-  FBL_RegExprFormula(FBL_BitSet* result, const char* pattern, bool caseSensitive,
-                     uint16_t collation);
+  FBL_RegExprFormula(FBL_BitSet* result, const char* pattern,
+                     bool caseSensitive, uint16_t collation);
   ~FBL_RegExprFormula() override;
 
   // value: a NUL-terminated text. A NULL value, a null text or a pattern
@@ -30,7 +30,9 @@ class FBL_RegExprFormula : public FBL_SearchByFormula {
 
   // The library's message for a pattern that did not compile; null when it
   // compiled.
-  const char* CompileError() const { return compiled_ ? nullptr : error_.c_str(); }
+  const char* CompileError() const {
+    return compiled_ ? nullptr : error_.c_str();
+  }
   const FBL_String& GetPattern() const { return pattern_; }
 
  private:

@@ -22,18 +22,21 @@ inline std::vector<uint8_t> ReadAll(const std::string& path) {
                               std::istreambuf_iterator<char>());
 }
 
-inline void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
+inline void WriteAll(const std::string& path,
+                     const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));
 }
 
 inline uint32_t LE32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+         (uint32_t(b[at + 3]) << 24);
 }
 
 inline uint32_t BE32(const std::vector<uint8_t>& b, size_t at) {
-  return (uint32_t(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
+  return (uint32_t(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) |
+         b[at + 3];
 }
 
 inline void PutBE32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
@@ -55,7 +58,8 @@ class StorageTest : public ::testing::Test {
     namespace fs = std::filesystem;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = (fs::temp_directory_path() /
-            (std::string("qbxstorage_") + info->test_suite_name() + "_" + info->name()))
+            (std::string("qbxstorage_") + info->test_suite_name() + "_" +
+             info->name()))
                .string();
     fs::remove_all(dir_);
     fs::create_directories(dir_);

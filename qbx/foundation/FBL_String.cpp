@@ -31,8 +31,12 @@ bool InSet(const char* set, char c) {
   return c != '\0' && set && std::strchr(set, c) != nullptr;
 }
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? char(c - 32) : c;
+}
+char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+}
 
 // The one routine that gives numbers their text form, independent of the C
 // library's locale and printf flavour, so both builds print alike. Floating
@@ -113,7 +117,9 @@ FBL_String::FBL_String(const unsigned char* pascalText)
     Assign("", 0);
 }
 
-FBL_String::~FBL_String() { delete[] buffer_; }
+FBL_String::~FBL_String() {
+  delete[] buffer_;
+}
 
 void FBL_String::MakeUpper() {
   for (uint16_t i = 0; i < length_; ++i) buffer_[i] = AsciiUpper(buffer_[i]);

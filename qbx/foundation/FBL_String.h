@@ -148,9 +148,8 @@ int16_t CompareNoCase(const char* a, const char* b, uint16_t n);
 // Collation functions of string, VarChar and text fields, which keep a
 // pointer to one of them together with a collation (locale) id; the word
 // list sorts with the same pointer. Result below 0: a sorts first.
-using FBL_CompareFunc = int16_t (*)(const char* a, uint16_t lenA,
-                                    const char* b, uint16_t lenB,
-                                    uint16_t collation);
+using FBL_CompareFunc = int16_t (*)(const char* a, uint16_t lenA, const char* b,
+                                    uint16_t lenB, uint16_t collation);
 
 // The operating system's locale comparison (no flags) of two counted
 // texts: -1, 0 or 1, and -2 when the system call fails. See OS_Collate.h

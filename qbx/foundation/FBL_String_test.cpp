@@ -290,14 +290,9 @@ TEST(FBL_String, ReadIdentifier) {
     const char* name;
     size_t cursorAfter;  // offset of the cursor afterwards
   } cases[] = {
-      {"  [a b].x", "a b", 7},
-      {"abc+1", "abc", 3},
-      {".x", "", 0},
-      {"name", "name", 4},
-      {"[open", "open", 5},  // unclosed bracket runs to end
-      {"[]", "", 2},
-      {"a\tb", "a", 1},
-      {"   ", "", 3},
+      {"  [a b].x", "a b", 7}, {"abc+1", "abc", 3},  {".x", "", 0},
+      {"name", "name", 4},     {"[open", "open", 5},  // unclosed bracket runs to end
+      {"[]", "", 2},           {"a\tb", "a", 1},     {"   ", "", 3},
   };
   for (const Case& c : cases) {
     const char* cursor = c.text;
@@ -325,11 +320,9 @@ TEST(FBL_String, ReadQuotedLiteral) {
     const char* content;
     size_t cursorAfter;
   } cases[] = {
-      {"'it\\'s' rest", "it's", 7},
-      {"'plain' x", "plain", 7},
-      {"''", "", 2},
-      {"'a\\b'", "a\\b", 5},       // a lone backslash stays
-      {"'open", "open", 5},        // unclosed: everything up to end
+      {"'it\\'s' rest", "it's", 7}, {"'plain' x", "plain", 7}, {"''", "", 2},
+      {"'a\\b'", "a\\b", 5},  // a lone backslash stays
+      {"'open", "open", 5},   // unclosed: everything up to end
       {"'x\\'", "x'", 4},
   };
   for (const Case& c : cases) {
@@ -352,11 +345,11 @@ TEST(FBL_String, Wildcards) {
     const char* pattern;
     bool match;
   } cases[] = {
-      {"abc", "a*", true},    {"abc", "a?c", true},  {"", "*", true},
-      {"abc", "a?", false},   {"", "?", false},      {"abc", "*c", true},
-      {"abc", "*b", false},   {"abc", "a*b*c", true}, {"abc", "ABC", false},
-      {"a", "a**", true},     {"abc", "", false},    {"", "", true},
-      {"aXbXc", "a*b*c", true}, {"ab", "a*?", true},  {"a", "a*?", false},
+      {"abc", "a*", true},      {"abc", "a?c", true},   {"", "*", true},
+      {"abc", "a?", false},     {"", "?", false},       {"abc", "*c", true},
+      {"abc", "*b", false},     {"abc", "a*b*c", true}, {"abc", "ABC", false},
+      {"a", "a**", true},       {"abc", "", false},     {"", "", true},
+      {"aXbXc", "a*b*c", true}, {"ab", "a*?", true},    {"a", "a*?", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(WildcardMatch(c.text, c.pattern), c.match)

@@ -14,10 +14,13 @@ FBL_Task::FBL_Task(const char* name)
 FBL_Task::~FBL_Task() {
   if (ownsObserver_) delete observer_;
   observer_ = nullptr;
-  if (FBL_Thread* thread = thread_.exchange(nullptr)) thread->SetTask(nullptr, false);
+  if (FBL_Thread* thread = thread_.exchange(nullptr))
+    thread->SetTask(nullptr, false);
 }
 
-void FBL_Task::SetState(uint32_t state) { state_.store(state, std::memory_order_release); }
+void FBL_Task::SetState(uint32_t state) {
+  state_.store(state, std::memory_order_release);
+}
 
 void FBL_Task::SetName(const char* name) {
   name_ = name;

@@ -59,11 +59,17 @@ class FBL_Task {
     return s == kFinished || s == kStopRequested;
   }
 
-  void SetResult(uint32_t result) { result_.store(result, std::memory_order_release); }
+  void SetResult(uint32_t result) {
+    result_.store(result, std::memory_order_release);
+  }
   uint32_t GetResult() const { return result_.load(std::memory_order_acquire); }
 
-  void SetProgress(uint16_t percent) { progress_.store(percent, std::memory_order_relaxed); }
-  uint16_t GetProgress() const { return progress_.load(std::memory_order_relaxed); }
+  void SetProgress(uint16_t percent) {
+    progress_.store(percent, std::memory_order_relaxed);
+  }
+  uint16_t GetProgress() const {
+    return progress_.load(std::memory_order_relaxed);
+  }
 
   const FBL_String& GetName() const { return name_; }
   // Replaces the name and tells the observer.
@@ -76,7 +82,9 @@ class FBL_Task {
   void NotifyProgress(uint16_t percent);
 
   // The kernel thread the task is attached to, null when none.
-  FBL_Thread* GetThread() const { return thread_.load(std::memory_order_acquire); }
+  FBL_Thread* GetThread() const {
+    return thread_.load(std::memory_order_acquire);
+  }
 
  private:
   friend class FBL_Thread;

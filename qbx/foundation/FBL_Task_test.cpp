@@ -19,7 +19,9 @@ class Listener : public FBL_TaskObserver {
  public:
   explicit Listener(std::vector<std::string>* log) : log_(log) {}
   ~Listener() override { log_->push_back("gone"); }
-  void Progress(uint16_t percent) override { log_->push_back(std::to_string(percent)); }
+  void Progress(uint16_t percent) override {
+    log_->push_back(std::to_string(percent));
+  }
   void NameChanged(const char* name) override { log_->push_back(name); }
 
  private:

@@ -46,7 +46,8 @@ uint16_t Register(FBL_Thread* thread) {
   if (gRegistry->Count() >= kMaxThreads)
     throw xFBL_Exception(kFBL_ErrNoThreadId, "too many kernel threads");
   FBL_BitSetIterator free(*gIdSet);
-  if (!free.FirstClear()) throw xFBL_Exception(kFBL_ErrNoThreadId, "no free kernel thread id");
+  if (!free.FirstClear())
+    throw xFBL_Exception(kFBL_ErrNoThreadId, "no free kernel thread id");
   uint32_t id = free.Current();
   gRegistry->Add(thread);
   gIdSet->SetBit(id);
@@ -76,7 +77,8 @@ FBL_Thread::FBL_Thread(uint32_t stackSize, uint16_t mode)
   id_ = Register(this);
   if (mode != kModeNoThread) {
     uint32_t error = 0;
-    handle_ = OS_CreateThreadSuspended(stackSize, ThreadProc, this, &osThreadId_, &error);
+    handle_ = OS_CreateThreadSuspended(stackSize, ThreadProc, this,
+                                       &osThreadId_, &error);
     if (!handle_) {
       Unregister(this, id_);
       throw xFBL_Exception(error, "cannot create a kernel thread");
@@ -106,7 +108,9 @@ FBL_Thread::~FBL_Thread() {
   }
 }
 
-uint16_t FBL_Thread::Id() const { return id_; }
+uint16_t FBL_Thread::Id() const {
+  return id_;
+}
 
 uint32_t FBL_Thread::ThreadCount() const {
   KernelLockHold hold;
@@ -251,8 +255,14 @@ void YieldActiveThread() {
     OS_Sleep(0);
 }
 
-FBL_Thread* ActiveThread() { return gActive.load(std::memory_order_acquire); }
+FBL_Thread* ActiveThread() {
+  return gActive.load(std::memory_order_acquire);
+}
 
-uint32_t LastYieldTick() { return gLastYieldTick.load(std::memory_order_relaxed); }
+uint32_t LastYieldTick() {
+  return gLastYieldTick.load(std::memory_order_relaxed);
+}
 
-uint32_t YieldCount() { return gYieldCount.load(std::memory_order_relaxed); }
+uint32_t YieldCount() {
+  return gYieldCount.load(std::memory_order_relaxed);
+}

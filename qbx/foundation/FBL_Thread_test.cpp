@@ -52,7 +52,9 @@ class FunctionTask : public FBL_Task {
 };
 
 std::atomic<uint32_t> gFakeMs{0};
-uint32_t FakeTick() { return gFakeMs.load(); }
+uint32_t FakeTick() {
+  return gFakeMs.load();
+}
 
 TEST_F(KernelThread, IdsAreTheLowestFree) {
   auto first = std::make_unique<FBL_Thread>(0, FBL_Thread::kModeThread);
@@ -157,10 +159,12 @@ TEST_F(KernelThread, OwnedTaskAndSkippedSetGoWithTheThread) {
   bool destroyed = false;
   {
     FBL_Thread thread(0, FBL_Thread::kModeThread);
-    thread.SetTask(new FunctionTask([](FBL_Task*) {
-                     ActiveThread()->SetSkippedRecords(new FBL_BitSet(10));
-                     ActiveThread()->SetSkippedRecords(new FBL_BitSet(20));
-                   }, &destroyed),
+    thread.SetTask(new FunctionTask(
+                       [](FBL_Task*) {
+                         ActiveThread()->SetSkippedRecords(new FBL_BitSet(10));
+                         ActiveThread()->SetSkippedRecords(new FBL_BitSet(20));
+                       },
+                       &destroyed),
                    true);
     thread.Resume();
     thread.Wait();
@@ -181,12 +185,14 @@ TEST_F(KernelThread, OwnedTaskAndSkippedSetGoWithTheThread) {
 
 TEST_F(KernelThread, RunTaskInPlaceDeletesTheTask) {
   bool destroyed = false;
-  EXPECT_EQ(RunTaskInPlace(new FunctionTask([](FBL_Task* t) { t->SetResult(5); }, &destroyed)), 5u);
+  EXPECT_EQ(RunTaskInPlace(new FunctionTask(
+                [](FBL_Task* t) { t->SetResult(5); }, &destroyed)),
+            5u);
   EXPECT_TRUE(destroyed);
 
   destroyed = false;
-  EXPECT_THROW(RunTaskInPlace(new FunctionTask([](FBL_Task*) { throw xFBL_Exception(370); },
-                                               &destroyed)),
+  EXPECT_THROW(RunTaskInPlace(new FunctionTask(
+                   [](FBL_Task*) { throw xFBL_Exception(370); }, &destroyed)),
                xFBL_Exception);
   EXPECT_TRUE(destroyed);
 }
@@ -205,7 +211,8 @@ TEST_F(KernelThread, YieldsAfterMoreThanEightTicks) {
     };
     EXPECT_EQ(at(base), 1u);
     EXPECT_EQ(LastYieldTick(), base);
-    EXPECT_EQ(ActiveThread(), self->GetThread());  // active again after the yield
+    EXPECT_EQ(ActiveThread(),
+              self->GetThread());  // active again after the yield
     EXPECT_EQ(at(base + 8), 0u);
     EXPECT_EQ(at(base + 9), 1u);
     EXPECT_EQ(at(base + 10), 0u);  // within 128 ms of the last one
@@ -219,7 +226,7 @@ TEST_F(KernelThread, YieldsAfterMoreThanEightTicks) {
     before = YieldCount();
     gFakeMs = (base + 100) << 4;
     YieldPoint(self);
-    EXPECT_EQ(YieldCount(), before);          // a stopped task never yields
+    EXPECT_EQ(YieldCount(), before);         // a stopped task never yields
     EXPECT_EQ(LastYieldTick(), base + 100);  // but the decision was taken
   });
   RunTaskOnThread(&task);

@@ -8,7 +8,8 @@
 #include "qbx/foundation/FBL_DateFormatSettings.h"
 
 uint32_t PackDate(int32_t year, uint16_t month, uint16_t day) {
-  return (static_cast<uint32_t>(year) << 9) | (static_cast<uint32_t>(month & 15) << 5) |
+  return (static_cast<uint32_t>(year) << 9) |
+         (static_cast<uint32_t>(month & 15) << 5) |
          static_cast<uint32_t>(day & 31);
 }
 
@@ -19,11 +20,13 @@ void UnpackDate(uint32_t date, int32_t& year, uint16_t& month, uint16_t& day) {
 }
 
 uint32_t PackTime(uint16_t hour, uint16_t minute, uint16_t second) {
-  return (static_cast<uint32_t>(hour) << 12) | (static_cast<uint32_t>(minute & 63) << 6) |
+  return (static_cast<uint32_t>(hour) << 12) |
+         (static_cast<uint32_t>(minute & 63) << 6) |
          static_cast<uint32_t>(second & 63);
 }
 
-void UnpackTime(uint32_t time, uint16_t& hour, uint16_t& minute, uint16_t& second) {
+void UnpackTime(uint32_t time, uint16_t& hour, uint16_t& minute,
+                uint16_t& second) {
   hour = static_cast<uint16_t>(time >> 12);
   minute = static_cast<uint16_t>((time >> 6) & 63);
   second = static_cast<uint16_t>(time & 63);
@@ -32,7 +35,9 @@ void UnpackTime(uint32_t time, uint16_t& hour, uint16_t& minute, uint16_t& secon
 namespace {
 
 // The C locale's white space, as isspace sees it there.
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 int DigitValue(char c, int base) {
   int v;
@@ -58,7 +63,8 @@ bool ReadInteger(const char*& cursor, int base, uint64_t& value) {
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
   if (base == 0) {
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && DigitValue(p[2], 16) >= 0) {
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') &&
+        DigitValue(p[2], 16) >= 0) {
       base = 16;
       p += 2;
     } else if (p[0] == '0') {
@@ -69,7 +75,8 @@ bool ReadInteger(const char*& cursor, int base, uint64_t& value) {
   }
   if (DigitValue(*p, base) < 0) return false;
   uint64_t v = 0;
-  for (int d; (d = DigitValue(*p, base)) >= 0; ++p) v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+  for (int d; (d = DigitValue(*p, base)) >= 0; ++p)
+    v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
   value = negative ? 0 - v : v;
   cursor = p;
   return true;
@@ -93,7 +100,8 @@ double ParseDouble(const char* text) {
   const char* end = p + std::strlen(p);
   double v = 0.0;
   std::from_chars_result r;
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && (DigitValue(p[2], 16) >= 0 || (p[2] == '.' && DigitValue(p[3], 16) >= 0)))
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') &&
+      (DigitValue(p[2], 16) >= 0 || (p[2] == '.' && DigitValue(p[3], 16) >= 0)))
     r = std::from_chars(p + 2, end, v, std::chars_format::hex);
   else
     r = std::from_chars(p, end, v, std::chars_format::general);
@@ -167,9 +175,15 @@ struct DateParts {
 
 void ScanDate(Scan& scan, uint8_t order, DateParts& d) {
   switch (order) {
-    case 0: scan.U16(d.month).Char().U16(d.day).Char().U32(d.year); break;
-    case 1: scan.U16(d.day).Char().U16(d.month).Char().U32(d.year); break;
-    default: scan.U32(d.year).Char().U16(d.month).Char().U16(d.day); break;
+    case 0:
+      scan.U16(d.month).Char().U16(d.day).Char().U32(d.year);
+      break;
+    case 1:
+      scan.U16(d.day).Char().U16(d.month).Char().U32(d.year);
+      break;
+    default:
+      scan.U32(d.year).Char().U16(d.month).Char().U16(d.day);
+      break;
   }
 }
 
@@ -230,18 +244,24 @@ char* PutDate(char* out, uint32_t date, const DateFormatSettings& settings) {
   char s = settings.dateSeparator;
   switch (settings.order) {
     case 0:
-      out = PutUnsigned(out, month, 2); *out++ = s;
-      out = PutUnsigned(out, day, 2); *out++ = s;
+      out = PutUnsigned(out, month, 2);
+      *out++ = s;
+      out = PutUnsigned(out, day, 2);
+      *out++ = s;
       out = PutUnsigned(out, y, 4);
       break;
     case 1:
-      out = PutUnsigned(out, day, 2); *out++ = s;
-      out = PutUnsigned(out, month, 2); *out++ = s;
+      out = PutUnsigned(out, day, 2);
+      *out++ = s;
+      out = PutUnsigned(out, month, 2);
+      *out++ = s;
       out = PutUnsigned(out, y, 4);
       break;
     default:
-      out = PutUnsigned(out, y, 4); *out++ = s;
-      out = PutUnsigned(out, month, 2); *out++ = s;
+      out = PutUnsigned(out, y, 4);
+      *out++ = s;
+      out = PutUnsigned(out, month, 2);
+      *out++ = s;
       out = PutUnsigned(out, day, 2);
       break;
   }
@@ -252,8 +272,10 @@ char* PutTime(char* out, uint32_t time, const DateFormatSettings& settings) {
   uint16_t hour, minute, second;
   UnpackTime(time, hour, minute, second);
   char s = settings.timeSeparator;
-  out = PutUnsigned(out, hour, 2); *out++ = s;
-  out = PutUnsigned(out, minute, 2); *out++ = s;
+  out = PutUnsigned(out, hour, 2);
+  *out++ = s;
+  out = PutUnsigned(out, minute, 2);
+  *out++ = s;
   return PutUnsigned(out, second, 2);
 }
 
@@ -279,7 +301,9 @@ char* FBL_FormatDouble(double value, int precision, bool upperCase, char* out) {
     std::memcpy(end, "nan", 3);
     end += 3;
   } else {
-    end = std::to_chars(out, out + 31, value, std::chars_format::general, precision).ptr;
+    end = std::to_chars(out, out + 31, value, std::chars_format::general,
+                        precision)
+              .ptr;
   }
   *end = 0;
   // to_chars writes the shortest exponent of at least two digits, as C99
@@ -294,13 +318,19 @@ void ParseValue(void* dest, uint8_t type, uint16_t maxLen, const char* text) {
   if (!text) text = "";
   switch (type) {
     case 2:
-    case 3: Store<uint8_t>(dest, static_cast<uint8_t>(ParseInteger(text, 10))); break;
+    case 3:
+      Store<uint8_t>(dest, static_cast<uint8_t>(ParseInteger(text, 10)));
+      break;
     case 4:
-    case 5: Store<uint16_t>(dest, static_cast<uint16_t>(ParseInteger(text, 10))); break;
+    case 5:
+      Store<uint16_t>(dest, static_cast<uint16_t>(ParseInteger(text, 10)));
+      break;
     case 6:
     case 7:
     case 15:
-    case 30: Store<uint32_t>(dest, static_cast<uint32_t>(ParseInteger(text, 10))); break;
+    case 30:
+      Store<uint32_t>(dest, static_cast<uint32_t>(ParseInteger(text, 10)));
+      break;
     case 8: {
       double v = ParseDouble(text);
       float f;
@@ -312,22 +342,38 @@ void ParseValue(void* dest, uint8_t type, uint16_t maxLen, const char* text) {
       float sign = v < 0 ? -1.0f : 1.0f;
       if (std::isfinite(v) && std::fabs(v) >= kFloatOverflow)
         f = sign * std::numeric_limits<float>::infinity();
-      else if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max())
+      else if (std::isfinite(v) &&
+               std::fabs(v) > std::numeric_limits<float>::max())
         f = sign * std::numeric_limits<float>::max();
       else
         f = static_cast<float>(v);
       Store<float>(dest, f);
       break;
     }
-    case 9: Store<double>(dest, ParseDouble(text)); break;
+    case 9:
+      Store<double>(dest, ParseDouble(text));
+      break;
     case 10:
-    case 26: CopyText(static_cast<char*>(dest), text, maxLen); break;
-    case 12: Store<uint32_t>(dest, ParseDate(text, *CurrentDateSettings())); break;
-    case 13: Store<uint32_t>(dest, ParseTime(text)); break;
-    case 14: Store<uint64_t>(dest, ParseDateTime(text, *CurrentDateSettings())); break;
-    case 27: Store<uint64_t>(dest, ParseInteger(text, 0)); break;
-    case 28: Store<uint64_t>(dest, ParseInteger(text, 10)); break;
-    default: break;
+    case 26:
+      CopyText(static_cast<char*>(dest), text, maxLen);
+      break;
+    case 12:
+      Store<uint32_t>(dest, ParseDate(text, *CurrentDateSettings()));
+      break;
+    case 13:
+      Store<uint32_t>(dest, ParseTime(text));
+      break;
+    case 14:
+      Store<uint64_t>(dest, ParseDateTime(text, *CurrentDateSettings()));
+      break;
+    case 27:
+      Store<uint64_t>(dest, ParseInteger(text, 0));
+      break;
+    case 28:
+      Store<uint64_t>(dest, ParseInteger(text, 10));
+      break;
+    default:
+      break;
   }
 }
 
@@ -335,19 +381,36 @@ char* FormatValue(const void* value, uint8_t type, char* out, uint16_t maxLen) {
   char* end = out;
   switch (type) {
     case 2:
-    case 3: end = PutUnsigned(out, Load<uint8_t>(value)); break;
-    case 4: end = PutSigned(out, Load<int16_t>(value)); break;
-    case 5: end = PutUnsigned(out, Load<uint16_t>(value)); break;
-    case 6: end = PutSigned(out, Load<int32_t>(value)); break;
+    case 3:
+      end = PutUnsigned(out, Load<uint8_t>(value));
+      break;
+    case 4:
+      end = PutSigned(out, Load<int16_t>(value));
+      break;
+    case 5:
+      end = PutUnsigned(out, Load<uint16_t>(value));
+      break;
+    case 6:
+      end = PutSigned(out, Load<int32_t>(value));
+      break;
     case 7:
     case 15:
-    case 30: end = PutUnsigned(out, Load<uint32_t>(value)); break;
-    case 8: return FBL_FormatDouble(Load<float>(value), 6, true, out);
-    case 9: return FBL_FormatDouble(Load<double>(value), 16, true, out);
+    case 30:
+      end = PutUnsigned(out, Load<uint32_t>(value));
+      break;
+    case 8:
+      return FBL_FormatDouble(Load<float>(value), 6, true, out);
+    case 9:
+      return FBL_FormatDouble(Load<double>(value), 16, true, out);
     case 10:
-    case 26: return CopyText(out, static_cast<const char*>(value), maxLen);
-    case 12: end = PutDate(out, Load<uint32_t>(value), *CurrentDateSettings()); break;
-    case 13: end = PutTime(out, Load<uint32_t>(value), *CurrentDateSettings()); break;
+    case 26:
+      return CopyText(out, static_cast<const char*>(value), maxLen);
+    case 12:
+      end = PutDate(out, Load<uint32_t>(value), *CurrentDateSettings());
+      break;
+    case 13:
+      end = PutTime(out, Load<uint32_t>(value), *CurrentDateSettings());
+      break;
     case 14: {
       uint64_t v = Load<uint64_t>(value);
       const DateFormatSettings& settings = *CurrentDateSettings();
@@ -356,9 +419,14 @@ char* FormatValue(const void* value, uint8_t type, char* out, uint16_t maxLen) {
       end = PutTime(end, static_cast<uint32_t>(v), settings);
       break;
     }
-    case 27: end = PutSigned(out, Load<int64_t>(value)); break;
-    case 28: end = PutUnsigned(out, Load<uint64_t>(value)); break;
-    default: break;
+    case 27:
+      end = PutSigned(out, Load<int64_t>(value));
+      break;
+    case 28:
+      end = PutUnsigned(out, Load<uint64_t>(value));
+      break;
+    default:
+      break;
   }
   *end = 0;
   return end;

@@ -28,7 +28,8 @@
 uint32_t PackDate(int32_t year, uint16_t month, uint16_t day);
 void UnpackDate(uint32_t date, int32_t& year, uint16_t& month, uint16_t& day);
 uint32_t PackTime(uint16_t hour, uint16_t minute, uint16_t second);
-void UnpackTime(uint32_t time, uint16_t& hour, uint16_t& minute, uint16_t& second);
+void UnpackTime(uint32_t time, uint16_t& hour, uint16_t& minute,
+                uint16_t& second);
 
 // Writes the binary value of text for the type into dest, which must hold
 // a value of that type (maxLen bytes for String and VarChar). maxLen

@@ -44,7 +44,9 @@ T Parse(const char* text, uint8_t type) {
   return value;
 }
 
-uint32_t Date(int32_t y, uint16_t m, uint16_t d) { return PackDate(y, m, d); }
+uint32_t Date(int32_t y, uint16_t m, uint16_t d) {
+  return PackDate(y, m, d);
+}
 
 TEST(ValueText, PacksAndUnpacksDatesAndTimes) {
   uint32_t date = PackDate(1999, 12, 31);
@@ -97,8 +99,8 @@ TEST(ValueText, ParsesDatesWithTheCenturyRule) {
       {1, 20, "1.2.20", Date(2020, 2, 1)},
       {1, 20, "1.2.1999", Date(1999, 2, 1)},
       {1, 20, "1.2.100", Date(100, 2, 1)},
-      {1, 0, "1.2.5", Date(5, 2, 1)},          // pivot 0: no century rule
-      {0, 20, "12/31", Date(2000, 12, 31)},    // no year: 0, then 2000
+      {1, 0, "1.2.5", Date(5, 2, 1)},             // pivot 0: no century rule
+      {0, 20, "12/31", Date(2000, 12, 31)},       // no year: 0, then 2000
       {0, 20, "12x31y1999", Date(1999, 12, 31)},  // any byte separates
       {2, 20, "2004-02-29", Date(2004, 2, 29)},
       {0, 20, "", Date(2000, 0, 0)},
@@ -152,8 +154,10 @@ TEST(ValueText, FormatsIntegersByType) {
   EXPECT_EQ(Format(uint32_t{4294967295u}, 7), "4294967295");
   EXPECT_EQ(Format(uint32_t{7}, 15), "7");
   EXPECT_EQ(Format(uint32_t{8}, 30), "8");
-  EXPECT_EQ(Format(std::numeric_limits<int64_t>::min(), 27), "-9223372036854775808");
-  EXPECT_EQ(Format(std::numeric_limits<uint64_t>::max(), 28), "18446744073709551615");
+  EXPECT_EQ(Format(std::numeric_limits<int64_t>::min(), 27),
+            "-9223372036854775808");
+  EXPECT_EQ(Format(std::numeric_limits<uint64_t>::max(), 28),
+            "18446744073709551615");
 }
 
 TEST(ValueText, ParsesIntegersKeepingTheLowBits) {
@@ -165,9 +169,11 @@ TEST(ValueText, ParsesIntegersKeepingTheLowBits) {
   EXPECT_EQ(Parse<uint32_t>("4294967296", 7), 0u);
   EXPECT_EQ(Parse<uint32_t>("12abc", 30), 12u);
   EXPECT_EQ(Parse<uint32_t>("abc", 15), 0u);
-  EXPECT_EQ(Parse<uint64_t>("18446744073709551615", 28), std::numeric_limits<uint64_t>::max());
+  EXPECT_EQ(Parse<uint64_t>("18446744073709551615", 28),
+            std::numeric_limits<uint64_t>::max());
   // LLong reads as "%i": 0x.. hexadecimal, a leading 0 octal.
-  EXPECT_EQ(Parse<int64_t>("-9223372036854775808", 27), std::numeric_limits<int64_t>::min());
+  EXPECT_EQ(Parse<int64_t>("-9223372036854775808", 27),
+            std::numeric_limits<int64_t>::min());
   EXPECT_EQ(Parse<int64_t>("0x1F", 27), 31);
   EXPECT_EQ(Parse<int64_t>("-010", 27), -8);
   EXPECT_EQ(Parse<uint32_t>(nullptr, 6), 0u);
@@ -178,16 +184,20 @@ TEST(ValueText, ParsesFloatingPointAsTheCLocaleDoes) {
   EXPECT_EQ(Parse<double>("0.1xyz", 9), 0.1);
   EXPECT_EQ(Parse<double>("abc", 9), 0.0);
   EXPECT_EQ(Parse<double>("0x1p3", 9), 8.0);
-  EXPECT_EQ(Parse<double>("-1e999", 9), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(Parse<double>("-1e999", 9),
+            -std::numeric_limits<double>::infinity());
   EXPECT_EQ(Parse<double>("1e-999", 9), 0.0);
   EXPECT_EQ(Parse<float>("0.333333", 8), 0.333333f);
   EXPECT_EQ(Parse<float>("1e300", 8), std::numeric_limits<float>::infinity());
   // Just above the largest float, within half a step: rounds to it, as the
   // conversion of the C library does; the 8-digit text of the largest float
   // is such a value.
-  EXPECT_EQ(Parse<float>("3.4028235E+38", 8), std::numeric_limits<float>::max());
-  EXPECT_EQ(Parse<float>("-3.4028235e38", 8), -std::numeric_limits<float>::max());
-  EXPECT_EQ(Parse<float>("3.4028236e38", 8), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(Parse<float>("3.4028235E+38", 8),
+            std::numeric_limits<float>::max());
+  EXPECT_EQ(Parse<float>("-3.4028235e38", 8),
+            -std::numeric_limits<float>::max());
+  EXPECT_EQ(Parse<float>("3.4028236e38", 8),
+            std::numeric_limits<float>::infinity());
   EXPECT_EQ(Parse<float>("-1e39", 8), -std::numeric_limits<float>::infinity());
 }
 

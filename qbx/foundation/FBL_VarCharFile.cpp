@@ -41,14 +41,18 @@ namespace {
 inline uint32_t Swap32(uint32_t v) {
   return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
 }
-inline uint16_t Swap16(uint16_t v) { return uint16_t((v >> 8) | (v << 8)); }
+inline uint16_t Swap16(uint16_t v) {
+  return uint16_t((v >> 8) | (v << 8));
+}
 
 inline uint32_t Ld(const uint8_t* p) {
   uint32_t v;
   std::memcpy(&v, p, 4);
   return v;
 }
-inline void St(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void St(uint8_t* p, uint32_t v) {
+  std::memcpy(p, &v, 4);
+}
 
 // Offsets and count of a page image of size s held in a separate buffer.
 inline uint32_t ImgOffset(const uint8_t* page, uint32_t s, uint32_t k) {
@@ -70,11 +74,17 @@ FBL_VarCharPage::FBL_VarCharPage(FBL_VarCharFile* file)
 
 FBL_VarCharPage::~FBL_VarCharPage() = default;
 
-uint32_t FBL_VarCharPage::PageSize() const { return file_->PageSize(); }
+uint32_t FBL_VarCharPage::PageSize() const {
+  return file_->PageSize();
+}
 
-uint32_t FBL_VarCharPage::Count() const { return Ld(countPtr_); }
+uint32_t FBL_VarCharPage::Count() const {
+  return Ld(countPtr_);
+}
 
-void FBL_VarCharPage::SetCount(uint32_t n) { St(countPtr_, n); }
+void FBL_VarCharPage::SetCount(uint32_t n) {
+  St(countPtr_, n);
+}
 
 uint32_t FBL_VarCharPage::OffsetAt(uint32_t k) const {
   return Ld(offsetPtr_ - 4 * k);
@@ -103,7 +113,9 @@ void FBL_VarCharPage::AttachBuffer(uint8_t* bytes) {
   offsetPtr_ = bytes + PageSize() - 8;
 }
 
-void FBL_VarCharPage::ReattachBuffer(uint8_t* bytes) { AttachBuffer(bytes); }
+void FBL_VarCharPage::ReattachBuffer(uint8_t* bytes) {
+  AttachBuffer(bytes);
+}
 
 // The count decides how many offsets exist; a count that cannot fit the page
 // converts alone, the same way in both directions, and Validate rejects it.
@@ -146,7 +158,8 @@ bool FBL_VarCharPage::SelectPage(uint32_t logical) {
   if (logical == logical_ && buffer_ != nullptr) return false;
   const uint32_t phys = file_->Inventory().PhysicalPageOf(logical);
   logical_ = logical;
-  if (!FBL_PhysicalPage::SelectPage(phys) && buffer_ == nullptr) LoadPage(false);
+  if (!FBL_PhysicalPage::SelectPage(phys) && buffer_ == nullptr)
+    LoadPage(false);
   firstId_ = vFile_->GetFirstId(phys);
   if (buffer_ == nullptr) {
     // The cache let go of the block while the page index was read.
@@ -263,7 +276,9 @@ uint32_t FBL_VarCharPage::MakeRoom(uint32_t id, uint32_t n) {
 void FBL_VarCharPage::Split(uint32_t id) {
   const uint32_t s = PageSize();
   const uint32_t c = Count();
-  auto used = [&](uint32_t j) { return uint64_t(OffsetAt(j)) + 8 + 4 * uint64_t(j); };
+  auto used = [&](uint32_t j) {
+    return uint64_t(OffsetAt(j)) + 8 + 4 * uint64_t(j);
+  };
   uint32_t j = c / 2;
   if (used(j) < s / 2) {
     while (j < c && used(j) < s / 2) ++j;
@@ -406,7 +421,9 @@ FBL_VarCharFile::~FBL_VarCharFile() {
   page_ = nullptr;
 }
 
-FBL_PhysicalPage* FBL_VarCharFile::PageObject() { return page_; }
+FBL_PhysicalPage* FBL_VarCharFile::PageObject() {
+  return page_;
+}
 
 uint32_t FBL_VarCharFile::DataPages() const {
   return pageCount_ > inventoryPages_ ? pageCount_ - inventoryPages_ : 0;
@@ -415,7 +432,8 @@ uint32_t FBL_VarCharFile::DataPages() const {
 void FBL_VarCharFile::SetMaxLength(uint32_t maxLength) {
   uint64_t size = 2 * uint64_t(maxLength) + 16;
   size = (size + 1023) / 1024 * 1024;
-  pageSize_ = uint32_t(std::min<uint64_t>(std::max<uint64_t>(size, 1024), 0x7FFFFC00u));
+  pageSize_ =
+      uint32_t(std::min<uint64_t>(std::max<uint64_t>(size, 1024), 0x7FFFFC00u));
 }
 
 void FBL_VarCharFile::ReadHeader() {
@@ -460,7 +478,8 @@ void FBL_VarCharFile::Create() {
     std::vector<uint8_t> zeros(kHeaderArea + pageSize_, 0);
     SetPosition(0);
     FBL_File::Write(zeros.data(), uint32_t(zeros.size()));
-    if (Length() != zeros.size()) FBL_EmbededFile::SetLength(uint32_t(zeros.size()));
+    if (Length() != zeros.size())
+      FBL_EmbededFile::SetLength(uint32_t(zeros.size()));
     WriteHeader();
     inventory_.Load();
     Flush();

@@ -30,19 +30,19 @@ class FBL_VarCharPage : public FBL_PhysicalPage {
   explicit FBL_VarCharPage(FBL_VarCharFile* file);
   ~FBL_VarCharPage() override;
 
-  void Release() override;                           // 1
+  void Release() override;  // 1
   // Selects logical page n (through the inventory); checks its layout.
-  bool SelectPage(uint32_t logical) override;        // 5
-  void AttachBuffer(uint8_t* bytes) override;        // 6
-  void ReattachBuffer(uint8_t* bytes) override;      // 7
-  void SwapAfterLoad() override;                     // 10
-  void SwapBeforeStore() override;                   // 11
+  bool SelectPage(uint32_t logical) override;    // 5
+  void AttachBuffer(uint8_t* bytes) override;    // 6
+  void ReattachBuffer(uint8_t* bytes) override;  // 7
+  void SwapAfterLoad() override;                 // 10
+  void SwapBeforeStore() override;               // 11
   using FBL_PhysicalPage::MarkDirty;
 
   // Where a record's value lies on the selected page.
   struct Place {
-    uint32_t k;       // 0-based slot
-    uint32_t start;   // byte offset in the page
+    uint32_t k;      // 0-based slot
+    uint32_t start;  // byte offset in the page
     uint32_t length;
   };
 
@@ -75,20 +75,21 @@ class FBL_VarCharPage : public FBL_PhysicalPage {
   FBL_VarCharFile* vFile_;
   uint32_t logical_ = 0;
   uint32_t firstId_ = 0;
-  uint8_t* countPtr_ = nullptr;    // u32 at page end - 4
-  uint8_t* offsetPtr_ = nullptr;   // offset entry 0 at page end - 8
+  uint8_t* countPtr_ = nullptr;   // u32 at page end - 4
+  uint8_t* offsetPtr_ = nullptr;  // offset entry 0 at page end - 8
 };
 
 class FBL_VarCharFile : public FBL_PageFile {
  public:
-  FBL_VarCharFile(FBL_DataFile* container, uint32_t idNumber, uint32_t highHalf);
-  ~FBL_VarCharFile() override;                                 // slot 1
+  FBL_VarCharFile(FBL_DataFile* container, uint32_t idNumber,
+                  uint32_t highHalf);
+  ~FBL_VarCharFile() override;  // slot 1
 
-  void Create() override;                                      // slot 14
-  uint32_t AddInventoryPage() override;                        // slot 16
-  void ReadHeader() override;                                  // slot 17
-  void WriteHeader() override;                                 // slot 18
-  FBL_PhysicalPage* PageObject() override;                     // slot 19
+  void Create() override;                   // slot 14
+  uint32_t AddInventoryPage() override;     // slot 16
+  void ReadHeader() override;               // slot 17
+  void WriteHeader() override;              // slot 18
+  FBL_PhysicalPage* PageObject() override;  // slot 19
   void PageMoved(uint32_t from, uint32_t to) override;
 
   // Page size 2 * L + 16 rounded up to a multiple of 1024, at least 1024;

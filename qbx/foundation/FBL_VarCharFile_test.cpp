@@ -74,8 +74,10 @@ std::string Value(uint32_t n, uint32_t seed) {
 
 class VarCharFileTest : public ::testing::TestWithParam<bool> {};
 
-INSTANTIATE_TEST_SUITE_P(ByteOrders, VarCharFileTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Foreign" : "Native"; });
+INSTANTIATE_TEST_SUITE_P(ByteOrders, VarCharFileTest,
+                         ::testing::Values(false, true), [](const auto& info) {
+                           return info.param ? "Foreign" : "Native";
+                         });
 
 TEST_P(VarCharFileTest, NewFilesAndEmptyRecords) {
   Container c(GetParam());
@@ -111,7 +113,8 @@ TEST(VarCharFileSizeTest, PageSizeRules) {
   struct Case {
     uint32_t maxLength;
     uint32_t pageSize;
-  } cases[] = {{600, 2048}, {40, 1024}, {0, 1024}, {504, 1024}, {505, 2048}, {5000, 10240}};
+  } cases[] = {{600, 2048}, {40, 1024},  {0, 1024},
+               {504, 1024}, {505, 2048}, {5000, 10240}};
   Container c(false);
   for (const Case& k : cases) {
     FBL_VarCharFile f(c.get(), 1, kColumnHigh);
@@ -167,7 +170,8 @@ TEST_P(VarCharFileTest, MatchesAModelUnderRandomWrites) {
       ASSERT_NO_FATAL_FAILURE(v.CheckChain());
       ASSERT_EQ(v.file().RecordCount(), model.size());
       for (uint32_t id = 1; id <= model.size(); ++id)
-        ASSERT_EQ(v.Get(id), model[id - 1]) << "round " << round << " id " << id;
+        ASSERT_EQ(v.Get(id), model[id - 1])
+            << "round " << round << " id " << id;
     }
     EXPECT_GT(v.file().DataPages(), 3u);
     v.Close();
@@ -175,7 +179,8 @@ TEST_P(VarCharFileTest, MatchesAModelUnderRandomWrites) {
   VarChar v(c.get());
   v.Open();
   ASSERT_NO_FATAL_FAILURE(v.CheckChain());
-  for (uint32_t id = 1; id <= model.size(); ++id) ASSERT_EQ(v.Get(id), model[id - 1]) << id;
+  for (uint32_t id = 1; id <= model.size(); ++id)
+    ASSERT_EQ(v.Get(id), model[id - 1]) << id;
 }
 
 TEST_P(VarCharFileTest, GrowingAValueSplitsThePageNearItsHalf) {
@@ -223,14 +228,17 @@ TEST_P(VarCharFileTest, InventoryGrowsAndShrinksWithThePages) {
   EXPECT_EQ(v.file().InventoryPages(), 2);
   ASSERT_GT(v.file().DataPages(), 256u);
   ASSERT_NO_FATAL_FAILURE(v.CheckChain());
-  for (uint32_t id = 1; id <= n; id += 7) ASSERT_EQ(v.Get(id), Value(300, id)) << id;
+  for (uint32_t id = 1; id <= n; id += 7)
+    ASSERT_EQ(v.Get(id), Value(300, id)) << id;
   v.file().SetRecordCount(600);
   EXPECT_EQ(v.file().InventoryPages(), 1);
   ASSERT_NO_FATAL_FAILURE(v.CheckChain());
-  for (uint32_t id = 1; id <= 600; ++id) ASSERT_EQ(v.Get(id), Value(300, id)) << id;
+  for (uint32_t id = 1; id <= 600; ++id)
+    ASSERT_EQ(v.Get(id), Value(300, id)) << id;
   v.Close();
   v.Open();
-  for (uint32_t id = 1; id <= 600; id += 5) ASSERT_EQ(v.Get(id), Value(300, id)) << id;
+  for (uint32_t id = 1; id <= 600; id += 5)
+    ASSERT_EQ(v.Get(id), Value(300, id)) << id;
 }
 
 // In a cache of a few blocks the pinned page is moved and dropped under the
@@ -257,7 +265,8 @@ TEST(VarCharFileCacheTest, WorksInATinyCache) {
         v.Put(id, model[id - 1]);
       }
     }
-    for (uint32_t id = 1; id <= model.size(); ++id) ASSERT_EQ(v.Get(id), model[id - 1]) << id;
+    for (uint32_t id = 1; id <= model.size(); ++id)
+      ASSERT_EQ(v.Get(id), model[id - 1]) << id;
     v.Close();
   }
   FBL_DestroyCache();

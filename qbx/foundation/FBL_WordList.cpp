@@ -5,7 +5,8 @@
 namespace {
 
 bool IsWordChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+         (c >= '0' && c <= '9');
 }
 
 uint32_t CountWords(const char* p) {
@@ -26,7 +27,10 @@ uint32_t CountWords(const char* p) {
 }  // namespace
 
 FBL_WordList::FBL_WordList(const char* text, uint8_t minLength)
-    : capacity_(text ? CountWords(text) : 0), count_(0), entries_(nullptr), order_(nullptr) {
+    : capacity_(text ? CountWords(text) : 0),
+      count_(0),
+      entries_(nullptr),
+      order_(nullptr) {
   if (capacity_ == 0) return;
   entries_ = new Entry[capacity_];
   order_ = new Entry*[capacity_];
@@ -91,7 +95,8 @@ void FBL_WordList::MarkDuplicates(uint16_t) {
       continue;
     }
     bool equal = word->length == kept->length;
-    for (int k = word->length - 1; equal && k >= 0; --k) equal = word->start[k] == kept->start[k];
+    for (int k = word->length - 1; equal && k >= 0; --k)
+      equal = word->start[k] == kept->start[k];
     if (equal)
       word->start = nullptr;
     else

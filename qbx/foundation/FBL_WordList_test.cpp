@@ -11,7 +11,8 @@ std::vector<std::string> Words(const FBL_WordList& list, bool sorted) {
   std::vector<std::string> words;
   for (uint32_t i = 0; i < list.Count(); ++i) {
     const FBL_WordList::Entry& e = sorted ? list.Ordered(i) : list.At(i);
-    words.push_back(e.start ? std::string(e.start, e.length) : std::string("<dup>"));
+    words.push_back(e.start ? std::string(e.start, e.length)
+                            : std::string("<dup>"));
   }
   return words;
 }
@@ -28,7 +29,9 @@ TEST(WordList, SplitsAtEveryNonWordByte) {
       {"abc", {"abc"}},
       {"Hello, hello world", {"Hello", "hello", "world"}},
       {"a1b2 c-d", {"a1b2", "c", "d"}},
-      {"ab\xE9" "cd", {"ab", "cd"}},
+      {"ab\xE9"
+       "cd",
+       {"ab", "cd"}},
       {"  lead and trail.  ", {"lead", "and", "trail"}},
   };
   for (const Case& c : cases) {
@@ -47,7 +50,8 @@ TEST(WordList, TakesOnlyWordsLongerThanTheMinimum) {
 }
 
 // Case-insensitive byte order, standing in for a locale comparison.
-int16_t NoCase(const char* a, uint16_t la, const char* b, uint16_t lb, uint16_t) {
+int16_t NoCase(const char* a, uint16_t la, const char* b, uint16_t lb,
+               uint16_t) {
   for (uint16_t i = 0; i < la && i < lb; ++i) {
     int ca = a[i] >= 'a' && a[i] <= 'z' ? a[i] - 32 : a[i];
     int cb = b[i] >= 'a' && b[i] <= 'z' ? b[i] - 32 : b[i];
@@ -59,11 +63,14 @@ int16_t NoCase(const char* a, uint16_t la, const char* b, uint16_t lb, uint16_t)
 TEST(WordList, SortsAndMarksRepeatsByBytes) {
   FBL_WordList list("world Hello, hello world zebra apple world", 0);
   list.Sort(BinaryCompare, 0);
-  EXPECT_EQ(Words(list, true), (W{"Hello", "apple", "hello", "world", "world", "world", "zebra"}));
+  EXPECT_EQ(Words(list, true),
+            (W{"Hello", "apple", "hello", "world", "world", "world", "zebra"}));
   list.MarkDuplicates(0);
-  EXPECT_EQ(Words(list, true), (W{"Hello", "apple", "hello", "world", "<dup>", "<dup>", "zebra"}));
+  EXPECT_EQ(Words(list, true),
+            (W{"Hello", "apple", "hello", "world", "<dup>", "<dup>", "zebra"}));
   list.MarkDuplicates(0);  // a second pass changes nothing
-  EXPECT_EQ(Words(list, true), (W{"Hello", "apple", "hello", "world", "<dup>", "<dup>", "zebra"}));
+  EXPECT_EQ(Words(list, true),
+            (W{"Hello", "apple", "hello", "world", "<dup>", "<dup>", "zebra"}));
 
   // Equal under the collation but not in bytes: both stay.
   FBL_WordList mixed("Hello, hello world", 0);
@@ -83,7 +90,8 @@ TEST(WordList, SortsAndMarksRepeatsByBytes) {
 
 TEST(WordList, SortsManyWords) {
   std::string text;
-  for (int i = 0; i < 300; ++i) text += "w" + std::to_string((i * 7919) % 300) + " ";
+  for (int i = 0; i < 300; ++i)
+    text += "w" + std::to_string((i * 7919) % 300) + " ";
   FBL_WordList list(text.c_str(), 0);
   ASSERT_EQ(list.Count(), 300u);
   list.Sort(BinaryCompare, 0);

@@ -38,7 +38,9 @@ void FBL_oldBLOBFile::Open() {
   FBL_File::Read(header_, sizeof header_);
 }
 
-bool FBL_oldBLOBFile::IsEmpty() { return Length() == kHeaderArea; }
+bool FBL_oldBLOBFile::IsEmpty() {
+  return Length() == kHeaderArea;
+}
 
 void FBL_oldBLOBFile::Create() {
   FBL_EmbededFile::Create();

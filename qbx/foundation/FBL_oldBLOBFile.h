@@ -22,13 +22,13 @@ class FBL_oldBLOBFile : public FBL_EmbededFile {
  public:
   static constexpr uint32_t kHeaderArea = 1024;
 
-  FBL_oldBLOBFile(FBL_DataFile* container, uint32_t idNumber,
-                  uint32_t highHalf, uint32_t segmentSize);
-  ~FBL_oldBLOBFile() override;                               // slot 1
+  FBL_oldBLOBFile(FBL_DataFile* container, uint32_t idNumber, uint32_t highHalf,
+                  uint32_t segmentSize);
+  ~FBL_oldBLOBFile() override;  // slot 1
 
-  void Open() override;                                      // slot 3
-  bool IsEmpty() override;                                   // slot 6
-  void Create() override;                                    // slot 14
+  void Open() override;     // slot 3
+  bool IsEmpty() override;  // slot 6
+  void Create() override;   // slot 14
 
   // The length stored at the start of the BLOB's first segment.
   uint32_t GetLength(uint32_t reference);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr uint32_t kNumber = 4;
 const uint32_t kHigh = FBL_FileIdHighHalf(3, 2);  // kind 3, field 2
-constexpr uint32_t kSeg = 64;                      // small segments, many of them
+constexpr uint32_t kSeg = 64;  // small segments, many of them
 
 // Writes a file in the older format: the 8-byte header, zeros up to 1024,
 // then segments. Each BLOB is laid out with its first segment at `first`
@@ -71,8 +71,9 @@ TEST(OldBlobFileTest, ReadsSingleAndScatteredMultiSegmentBlobs) {
   for (bool foreign : {false, true}) {
     SCOPED_TRACE(foreign ? "foreign container" : "native container");
     Container c(foreign);
-    const auto small = Data(40);                    // fits the first segment (56 bytes)
-    const auto big = Data(56 - 12 + 3 * kSeg - 5);  // 3 further segments, last partly used
+    const auto small = Data(40);  // fits the first segment (56 bytes)
+    const auto big =
+        Data(56 - 12 + 3 * kSeg - 5);  // 3 further segments, last partly used
     {
       OldBlobWriter w(c.get(), 10);
       w.Blob(2, {}, small, 40);
@@ -104,7 +105,8 @@ TEST(OldBlobFileTest, ReadStaysWithinTheCallersCount) {
   for (uint32_t count : {1u, 20u, 47u, 48u, 100u}) {
     std::vector<uint8_t> buf(count + 8, 0xEE);
     f.Read(1, buf.data(), count);
-    EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + count, big.begin())) << count;
+    EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + count, big.begin()))
+        << count;
     EXPECT_EQ(buf[count], 0xEE) << "written past the count " << count;
   }
 }
@@ -121,7 +123,8 @@ TEST(OldBlobFileTest, DamagedLengthsAndSegmentNumbersGive307) {
       {"segment count larger than the first segment holds",
        OldBlobWriter::Pos(1) + 4, 0x40000000u, 1},
       {"segment count one past what fits", OldBlobWriter::Pos(1) + 4, 15, 1},
-      {"length beyond the segments of the BLOB", OldBlobWriter::Pos(1), 48 + 2 * kSeg + 1, 1},
+      {"length beyond the segments of the BLOB", OldBlobWriter::Pos(1),
+       48 + 2 * kSeg + 1, 1},
       {"length beyond a single segment", OldBlobWriter::Pos(4), 57, 4},
       {"further segment 0", OldBlobWriter::Pos(1) + 8, 0, 1},
       {"further segment beyond the file", OldBlobWriter::Pos(1) + 12, 600, 1},

@@ -30,7 +30,8 @@ std::vector<unsigned char> Compress(const std::vector<unsigned char>& rgb,
   jpeg_set_quality(&c, 90, TRUE);
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
-    JSAMPROW row = const_cast<unsigned char*>(&rgb[c.next_scanline * width * 3]);
+    JSAMPROW row =
+        const_cast<unsigned char*>(&rgb[c.next_scanline * width * 3]);
     jpeg_write_scanlines(&c, &row, 1);
   }
   jpeg_finish_compress(&c);
@@ -43,7 +44,8 @@ std::vector<unsigned char> Compress(const std::vector<unsigned char>& rgb,
 TEST(Libraries, JpegRoundTripKeepsSize) {
   const int w = 37, h = 21;
   std::vector<unsigned char> rgb(w * h * 3);
-  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<unsigned char>(i * 7);
+  for (size_t i = 0; i < rgb.size(); ++i)
+    rgb[i] = static_cast<unsigned char>(i * 7);
   std::vector<unsigned char> jpg = Compress(rgb, w, h);
   ASSERT_GT(jpg.size(), 2u);
   EXPECT_EQ(jpg[0], 0xFF);
@@ -78,10 +80,11 @@ TEST(Libraries, OnigurumaSearchIgnoringCase) {
   const char* text = "The QUICK brown QuiNox";
   regex_t* re = nullptr;
   OnigErrorInfo info;
-  ASSERT_EQ(onig_new(&re, reinterpret_cast<const OnigUChar*>(pattern),
-                     reinterpret_cast<const OnigUChar*>(pattern + strlen(pattern)),
-                     ONIG_OPTION_IGNORECASE, enc, ONIG_SYNTAX_DEFAULT, &info),
-            ONIG_NORMAL);
+  ASSERT_EQ(
+      onig_new(&re, reinterpret_cast<const OnigUChar*>(pattern),
+               reinterpret_cast<const OnigUChar*>(pattern + strlen(pattern)),
+               ONIG_OPTION_IGNORECASE, enc, ONIG_SYNTAX_DEFAULT, &info),
+      ONIG_NORMAL);
   OnigRegion* region = onig_region_new();
   const auto* s = reinterpret_cast<const OnigUChar*>(text);
   const auto* end = s + strlen(text);

@@ -53,7 +53,9 @@ inline uint32_t GetNative32(const uint8_t* p) {
   std::memcpy(&v, p, 4);
   return v;
 }
-inline void PutNative32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline void PutNative32(uint8_t* p, uint32_t v) {
+  std::memcpy(p, &v, 4);
+}
 
 // Code of a kernel error, -39 for a short read, 0 when nothing was thrown.
 template <class F>
@@ -73,7 +75,8 @@ class Container {
   // A new, open container of segment size seg in a temporary file. The
   // first container of a test starts a fresh 8 MiB cache (a cache another
   // test left behind may be in any state) unless the test made its own.
-  explicit Container(bool foreign, uint32_t seg = 4096, bool freshCache = true) {
+  explicit Container(bool foreign, uint32_t seg = 4096,
+                     bool freshCache = true) {
     if (LiveCount() == 0 && (freshCache || gFBL_Cache == nullptr)) {
       FBL_DestroyCache();
       FBL_CreateCache(8u << 20);
@@ -81,7 +84,8 @@ class Container {
     ++LiveCount();
     static int serial = 0;
     path_ = (std::filesystem::temp_directory_path() /
-             ("qbx_pf_" + std::to_string(reinterpret_cast<uintptr_t>(this) & 0xFFFFFF) +
+             ("qbx_pf_" +
+              std::to_string(reinterpret_cast<uintptr_t>(this) & 0xFFFFFF) +
               "_" + std::to_string(++serial) + ".dat"))
                 .string();
     std::remove(path_.c_str());
@@ -130,9 +134,9 @@ class Container {
     PutForeign16(&bytes[2], 32);
     PutForeign32(&bytes[4], 65920);
     PutForeign32(&bytes[8], seg);
-    PutForeign32(&bytes[12], 1);   // map segments
-    PutForeign32(&bytes[16], 1);   // embedded files
-    PutForeign32(&bytes[20], 2);   // files table first segment
+    PutForeign32(&bytes[12], 1);  // map segments
+    PutForeign32(&bytes[16], 1);  // embedded files
+    PutForeign32(&bytes[20], 2);  // files table first segment
     PutForeign32(&bytes[1024], 1);
     PutForeign32(&bytes[1028], 0xFFFFFFFFu);
     uint8_t* e = &bytes[1024 + seg];
@@ -143,7 +147,8 @@ class Container {
     PutForeign16(e + 16, 1);
     PutForeign16(e + 18, 0);
     std::ofstream out(path_, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              std::streamsize(bytes.size()));
   }
 
   std::string path_;
@@ -153,7 +158,8 @@ class Container {
 // Plain embedded-file access to the bytes of a file with the given id.
 class RawFile {
  public:
-  RawFile(FBL_DataFile* c, uint32_t number, uint32_t high) : f_(c, number, high) {}
+  RawFile(FBL_DataFile* c, uint32_t number, uint32_t high)
+      : f_(c, number, high) {}
   ~RawFile() {
     try {
       while (f_.IsOpen()) f_.Close();

@@ -1,6 +1,7 @@
 #include "qbx/foundation/QBX_DescriptionFile.h"
 
-QBX_DescriptionFile::QBX_DescriptionFile(FBL_FileStream* stream) : stream_(stream) {}
+QBX_DescriptionFile::QBX_DescriptionFile(FBL_FileStream* stream)
+    : stream_(stream) {}
 
 QBX_DescriptionFile::~QBX_DescriptionFile() {
   try {
@@ -10,7 +11,8 @@ QBX_DescriptionFile::~QBX_DescriptionFile() {
   delete stream_;
 }
 
-QBX_DescriptionFile& QBX_DescriptionFile::operator<<(const unsigned char* text) {
+QBX_DescriptionFile& QBX_DescriptionFile::operator<<(
+    const unsigned char* text) {
   stream_->WriteShortString(text);
   return *this;
 }

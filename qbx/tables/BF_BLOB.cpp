@@ -17,198 +17,177 @@ using namespace fbl_files;
 
 namespace {
 
-constexpr FBL_FieldFlags kNotForBlobs = kFieldIndexed | kFieldUnique | kFieldNullable;
+constexpr FBL_FieldFlags kNotForBlobs =
+    kFieldIndexed | kFieldUnique | kFieldNullable;
 
-FBL_FieldFlags Reduced(FBL_FieldFlags flags)
-{
-    return static_cast<FBL_FieldFlags>(flags & ~(kNotForBlobs | kFieldUniqueAux));
+FBL_FieldFlags Reduced(FBL_FieldFlags flags) {
+  return static_cast<FBL_FieldFlags>(flags & ~(kNotForBlobs | kFieldUniqueAux));
 }
 
-bool IsBlobKind(FBL_FieldType t) { return t == kTypeText || t == kTypePicture || t == kTypeBLOB; }
+bool IsBlobKind(FBL_FieldType t) {
+  return t == kTypeText || t == kTypePicture || t == kTypeBLOB;
+}
 
 }  // namespace
 
-BF_BLOB::BF_BLOB(const char* name, FBL_FieldFlags flags) : BF_ULONG(name, Reduced(flags))
-{
-    desc_->type = kTypeBLOB;
+BF_BLOB::BF_BLOB(const char* name, FBL_FieldFlags flags)
+    : BF_ULONG(name, Reduced(flags)) {
+  desc_->type = kTypeBLOB;
 }
 
-FBL_BLOBFile* BF_BLOB::BlobFile() const
-{
-    return desc_ ? static_cast<FBL_BLOBFile*>(desc_->blobFile) : nullptr;
+FBL_BLOBFile* BF_BLOB::BlobFile() const {
+  return desc_ ? static_cast<FBL_BLOBFile*>(desc_->blobFile) : nullptr;
 }
 
-void BF_BLOB::ShareDescriptor(FBL_BaseField* source, FBL_Table* table)
-{
-    BF_ULONG::ShareDescriptor(source, table);
-    if (BF_BLOB* b = dynamic_cast<BF_BLOB*>(source))
-        segmentSize_ = b->segmentSize_;
+void BF_BLOB::ShareDescriptor(FBL_BaseField* source, FBL_Table* table) {
+  BF_ULONG::ShareDescriptor(source, table);
+  if (BF_BLOB* b = dynamic_cast<BF_BLOB*>(source))
+    segmentSize_ = b->segmentSize_;
 }
 
-void BF_BLOB::AssignFrom(FBL_BaseField* source)
-{
-    changed_ = 1;
-    if (!source || source->IsNull()) {
-        // No value: the reference must not keep pointing at the old one.
-        value = 0;
-        return;
+void BF_BLOB::AssignFrom(FBL_BaseField* source) {
+  changed_ = 1;
+  if (!source || source->IsNull()) {
+    // No value: the reference must not keep pointing at the old one.
+    value = 0;
+    return;
+  }
+  if (IsBlobKind(source->Type())) {
+    if (source->Descriptor() == desc_) {
+      value = static_cast<BF_BLOB*>(source)->value;
+      return;
     }
-    if (IsBlobKind(source->Type())) {
-        if (source->Descriptor() == desc_) {
-            value = static_cast<BF_BLOB*>(source)->value;
-            return;
-        }
-        BF_BLOB* b = static_cast<BF_BLOB*>(source);
-        const uint32_t n = b->GetDataLength();
-        std::unique_ptr<uint8_t[]> bytes(new uint8_t[n ? n : 1]);
-        if (n)
-            b->ReadData(bytes.get(), n, 0);
-        WriteData(bytes.get(), n, 0);
-        return;
-    }
-    char text[512];
-    text[0] = 0;
-    if (source->Value())
-        FormatValue(source->Value(), source->Type(), text, sizeof text);
-    WriteData(text, static_cast<uint32_t>(strnlen(text, sizeof text)), 0);
+    BF_BLOB* b = static_cast<BF_BLOB*>(source);
+    const uint32_t n = b->GetDataLength();
+    std::unique_ptr<uint8_t[]> bytes(new uint8_t[n ? n : 1]);
+    if (n) b->ReadData(bytes.get(), n, 0);
+    WriteData(bytes.get(), n, 0);
+    return;
+  }
+  char text[512];
+  text[0] = 0;
+  if (source->Value())
+    FormatValue(source->Value(), source->Type(), text, sizeof text);
+  WriteData(text, static_cast<uint32_t>(strnlen(text, sizeof text)), 0);
 }
 
-bool FBL_FindNullBlobsFormula::Visit(uint32_t recordId, const void* value, bool)
-{
-    uint32_t reference;
-    std::memcpy(&reference, value, 4);
-    if (reference == 0 && recordId != 0 && recordId <= result_->GetBitCount())
-        result_->SetBit(recordId);
-    return true;
+bool FBL_FindNullBlobsFormula::Visit(uint32_t recordId, const void* value,
+                                     bool) {
+  uint32_t reference;
+  std::memcpy(&reference, value, 4);
+  if (reference == 0 && recordId != 0 && recordId <= result_->GetBitCount())
+    result_->SetBit(recordId);
+  return true;
 }
 
-FBL_BitSet* BF_BLOB::FindNulls()
-{
-    FBL_Table* table = GetTable();
-    std::unique_ptr<FBL_BitSet> result(new FBL_BitSet(table ? table->LastRecordId() : 0));
-    if (!table)
-        return result.release();
-    const uint32_t saved = value;
-    const uint32_t savedRecord = current_;
-    RunTaskInPlace(new FBL_UseFormula(this, new FBL_FindNullBlobsFormula(result.get()),
-                                      table->GetAllRecords(), true));
-    value = saved;
-    current_ = savedRecord;
-    return result.release();
+FBL_BitSet* BF_BLOB::FindNulls() {
+  FBL_Table* table = GetTable();
+  std::unique_ptr<FBL_BitSet> result(
+      new FBL_BitSet(table ? table->LastRecordId() : 0));
+  if (!table) return result.release();
+  const uint32_t saved = value;
+  const uint32_t savedRecord = current_;
+  RunTaskInPlace(new FBL_UseFormula(this,
+                                    new FBL_FindNullBlobsFormula(result.get()),
+                                    table->GetAllRecords(), true));
+  value = saved;
+  current_ = savedRecord;
+  return result.release();
 }
 
-void BF_BLOB::SetFlags(FBL_FieldFlags mask, bool saveSchema)
-{
-    mask = Reduced(mask);
-    if (mask)
-        BaseSetFlags(mask, saveSchema);
+void BF_BLOB::SetFlags(FBL_FieldFlags mask, bool saveSchema) {
+  mask = Reduced(mask);
+  if (mask) BaseSetFlags(mask, saveSchema);
 }
 
 // Description record tail: u32 segment size (from schema version 292).
-void BF_BLOB::WriteDescription(FBL_FileStream* stream)
-{
-    BF_ULONG::WriteDescription(stream);
-    stream->WriteU32(segmentSize_);
+void BF_BLOB::WriteDescription(FBL_FileStream* stream) {
+  BF_ULONG::WriteDescription(stream);
+  stream->WriteU32(segmentSize_);
 }
 
-void BF_BLOB::ReadDescription(FBL_FileStream* stream)
-{
-    BF_ULONG::ReadDescription(stream);
-    if (FBL_GetSchemaVersion() >= 292) {
-        segmentSize_ = stream->ReadU32();
-        if (segmentSize_ < 128)
-            segmentSize_ = 128;
-    }
+void BF_BLOB::ReadDescription(FBL_FileStream* stream) {
+  BF_ULONG::ReadDescription(stream);
+  if (FBL_GetSchemaVersion() >= 292) {
+    segmentSize_ = stream->ReadU32();
+    if (segmentSize_ < 128) segmentSize_ = 128;
+  }
 }
 
-void BF_BLOB::CreateFileObjects(uint16_t fieldNumber)
-{
-    if (!table_ || !desc_)
-        return;
-    BF_ULONG::CreateFileObjects(fieldNumber);
-    FBL_DataBase* db = GetDataBase();
-    if (!desc_->blobFile && db) {
-        const uint64_t id = FileIdFor(7, fieldNumber);
-        desc_->blobFile = new FBL_BLOBFile(db->BlobContainer(), FBL_FileIdNumber(id),
-                                           FBL_FileIdHigh(id), segmentSize_);
-    }
+void BF_BLOB::CreateFileObjects(uint16_t fieldNumber) {
+  if (!table_ || !desc_) return;
+  BF_ULONG::CreateFileObjects(fieldNumber);
+  FBL_DataBase* db = GetDataBase();
+  if (!desc_->blobFile && db) {
+    const uint64_t id = FileIdFor(7, fieldNumber);
+    desc_->blobFile =
+        new FBL_BLOBFile(db->BlobContainer(), FBL_FileIdNumber(id),
+                         FBL_FileIdHigh(id), segmentSize_);
+  }
 }
 
-void BF_BLOB::DeleteRecord(uint32_t recordId)
-{
-    if (value != 0 && BlobFile()) {
-        OpenGuard guard(BlobFile());
-        BlobFile()->Delete(value);
-        value = 0;
-    }
-    BF_ULONG::DeleteRecord(recordId);
-}
-
-void BF_BLOB::WriteData(const void* bytes, uint32_t n, uint32_t offset)
-{
-    changed_ = 1;
-    FBL_BLOBFile* file = BlobFile();
-    if (bytes && n > 0) {
-        if (!file)
-            return;
-        OpenGuard guard(file);
-        value = file->Write(bytes, n, value, offset);
-        isNull_ = 0;
-        return;
-    }
-    // An empty value is no value: its segments go back to the free list.
-    if (value != 0 && file) {
-        OpenGuard guard(file);
-        file->Delete(value);
-    }
+void BF_BLOB::DeleteRecord(uint32_t recordId) {
+  if (value != 0 && BlobFile()) {
+    OpenGuard guard(BlobFile());
+    BlobFile()->Delete(value);
     value = 0;
+  }
+  BF_ULONG::DeleteRecord(recordId);
 }
 
-void BF_BLOB::ReadData(void* buffer, uint32_t n, uint32_t offset)
-{
-    FBL_BLOBFile* file = BlobFile();
-    if (value == 0 || !file || n == 0)
-        return;
+void BF_BLOB::WriteData(const void* bytes, uint32_t n, uint32_t offset) {
+  changed_ = 1;
+  FBL_BLOBFile* file = BlobFile();
+  if (bytes && n > 0) {
+    if (!file) return;
     OpenGuard guard(file);
-    file->Read(buffer, n, value, offset);
-}
-
-void BF_BLOB::DeleteData()
-{
-    changed_ = 1;
-    FBL_BLOBFile* file = BlobFile();
-    if (value != 0 && file) {
-        OpenGuard guard(file);
-        file->Delete(value);
-        value = 0;
-    }
-}
-
-void BF_BLOB::SetDataLength(uint32_t n)
-{
-    FBL_BLOBFile* file = BlobFile();
-    if (value == 0 || !file)
-        return;
+    value = file->Write(bytes, n, value, offset);
+    isNull_ = 0;
+    return;
+  }
+  // An empty value is no value: its segments go back to the free list.
+  if (value != 0 && file) {
     OpenGuard guard(file);
-    file->SetLength(value, n);
-    if (n == 0)
-        value = 0;
-    changed_ = 1;
+    file->Delete(value);
+  }
+  value = 0;
 }
 
-uint32_t BF_BLOB::GetDataLength()
-{
-    FBL_BLOBFile* file = BlobFile();
-    if (value == 0 || !file)
-        return 0;
+void BF_BLOB::ReadData(void* buffer, uint32_t n, uint32_t offset) {
+  FBL_BLOBFile* file = BlobFile();
+  if (value == 0 || !file || n == 0) return;
+  OpenGuard guard(file);
+  file->Read(buffer, n, value, offset);
+}
+
+void BF_BLOB::DeleteData() {
+  changed_ = 1;
+  FBL_BLOBFile* file = BlobFile();
+  if (value != 0 && file) {
     OpenGuard guard(file);
-    return file->GetLength(value);
+    file->Delete(value);
+    value = 0;
+  }
 }
 
-void BF_BLOB::SetSegmentSize(uint32_t size, bool saveSchema)
-{
-    segmentSize_ = size < 128 ? 128 : size;
-    FBL_DataBase* db = GetDataBase();
-    if (saveSchema && db)
-        db->SaveSchema();
+void BF_BLOB::SetDataLength(uint32_t n) {
+  FBL_BLOBFile* file = BlobFile();
+  if (value == 0 || !file) return;
+  OpenGuard guard(file);
+  file->SetLength(value, n);
+  if (n == 0) value = 0;
+  changed_ = 1;
+}
+
+uint32_t BF_BLOB::GetDataLength() {
+  FBL_BLOBFile* file = BlobFile();
+  if (value == 0 || !file) return 0;
+  OpenGuard guard(file);
+  return file->GetLength(value);
+}
+
+void BF_BLOB::SetSegmentSize(uint32_t size, bool saveSchema) {
+  segmentSize_ = size < 128 ? 128 : size;
+  FBL_DataBase* db = GetDataBase();
+  if (saveSchema && db) db->SaveSchema();
 }

@@ -22,55 +22,53 @@
 
 class FBL_BLOBFile;
 
-class BF_BLOB : public BF_ULONG
-{
-public:
-    BF_BLOB(const char* name, FBL_FieldFlags flags = 0);
+class BF_BLOB : public BF_ULONG {
+ public:
+  BF_BLOB(const char* name, FBL_FieldFlags flags = 0);
 
-    void ShareDescriptor(FBL_BaseField* source, FBL_Table* table) override;
-    bool IsNull() const override { return value == 0; }
-    void AssignFrom(FBL_BaseField* source) override;
-    FBL_BitSet* FindNulls() override;
-    uint32_t ValueWidth() const override { return 4; }
-    uint32_t TextLength() const override { return 2147483647u; }
-    void SetFlags(FBL_FieldFlags mask, bool saveSchema) override;
-    FBL_SM* GetSortMap(bool build) override { return nullptr; }
-    void WriteDescription(FBL_FileStream* stream) override;
-    void ReadDescription(FBL_FileStream* stream) override;
-    void CreateFileObjects(uint16_t fieldNumber) override;
-    void CreateNullsFile() override {}
-    void DeleteRecord(uint32_t recordId) override;
+  void ShareDescriptor(FBL_BaseField* source, FBL_Table* table) override;
+  bool IsNull() const override { return value == 0; }
+  void AssignFrom(FBL_BaseField* source) override;
+  FBL_BitSet* FindNulls() override;
+  uint32_t ValueWidth() const override { return 4; }
+  uint32_t TextLength() const override { return 2147483647u; }
+  void SetFlags(FBL_FieldFlags mask, bool saveSchema) override;
+  FBL_SM* GetSortMap(bool build) override { return nullptr; }
+  void WriteDescription(FBL_FileStream* stream) override;
+  void ReadDescription(FBL_FileStream* stream) override;
+  void CreateFileObjects(uint16_t fieldNumber) override;
+  void CreateNullsFile() override {}
+  void DeleteRecord(uint32_t recordId) override;
 
-    // Writes n bytes into the current value from offset (the value's length
-    // becomes offset + n); no bytes or n = 0 frees the value (reference 0).
-    virtual void WriteData(const void* bytes, uint32_t n, uint32_t offset);  // 64
-    // Reads n bytes of the current value from offset; nothing for no value.
-    virtual void ReadData(void* buffer, uint32_t n, uint32_t offset);        // 65
-    // Frees the current value (reference 0); the changed flag is set.
-    virtual void DeleteData();                                               // 66
-    // Sets the current value's length; 0 frees it.
-    virtual void SetDataLength(uint32_t n);                                  // 67
+  // Writes n bytes into the current value from offset (the value's length
+  // becomes offset + n); no bytes or n = 0 frees the value (reference 0).
+  virtual void WriteData(const void* bytes, uint32_t n, uint32_t offset);  // 64
+  // Reads n bytes of the current value from offset; nothing for no value.
+  virtual void ReadData(void* buffer, uint32_t n, uint32_t offset);  // 65
+  // Frees the current value (reference 0); the changed flag is set.
+  virtual void DeleteData();  // 66
+  // Sets the current value's length; 0 frees it.
+  virtual void SetDataLength(uint32_t n);  // 67
 
-    uint32_t GetDataLength();
-    // Values below 128 become 128; applies to BLOB files created afterwards.
-    void SetSegmentSize(uint32_t size, bool saveSchema);
-    uint32_t SegmentSize() const { return segmentSize_; }
-    uint32_t Reference() const { return value; }
-    void SetReference(uint32_t reference) { value = reference; }
-    FBL_BLOBFile* BlobFile() const;
+  uint32_t GetDataLength();
+  // Values below 128 become 128; applies to BLOB files created afterwards.
+  void SetSegmentSize(uint32_t size, bool saveSchema);
+  uint32_t SegmentSize() const { return segmentSize_; }
+  uint32_t Reference() const { return value; }
+  void SetReference(uint32_t reference) { value = reference; }
+  FBL_BLOBFile* BlobFile() const;
 
-protected:
-    uint32_t segmentSize_ = 1024;
+ protected:
+  uint32_t segmentSize_ = 1024;
 };
 
 // Marks in its result set (not owned) every visited record whose reference
 // is 0.
-class FBL_FindNullBlobsFormula : public FBL_ConstFormula
-{
-public:
-    explicit FBL_FindNullBlobsFormula(FBL_BitSet* result) : result_(result) {}
-    bool Visit(uint32_t recordId, const void* value, bool isNull) override;
+class FBL_FindNullBlobsFormula : public FBL_ConstFormula {
+ public:
+  explicit FBL_FindNullBlobsFormula(FBL_BitSet* result) : result_(result) {}
+  bool Visit(uint32_t recordId, const void* value, bool isNull) override;
 
-private:
-    FBL_BitSet* result_;
+ private:
+  FBL_BitSet* result_;
 };

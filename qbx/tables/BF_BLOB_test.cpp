@@ -15,118 +15,110 @@
 
 namespace {
 
-class BlobTest : public TableFixture
-{
-protected:
-    std::string Read(BF_BLOB* b)
-    {
-        std::string s(b->GetDataLength(), '\0');
-        b->ReadData(s.data(), uint32_t(s.size()), 0);
-        return s;
-    }
+class BlobTest : public TableFixture {
+ protected:
+  std::string Read(BF_BLOB* b) {
+    std::string s(b->GetDataLength(), '\0');
+    b->ReadData(s.data(), uint32_t(s.size()), 0);
+    return s;
+  }
 };
 
 }  // namespace
 
-TEST(BlobField, FlagsAndSegmentSize)
-{
-    BF_BLOB b("b", kFieldIndexed | kFieldUnique | kFieldNullable);
-    EXPECT_EQ(b.GetFlags(), kFieldStored);
-    b.SetFlags(kFieldIndexed | kFieldUnique | kFieldNullable, false);
-    EXPECT_EQ(b.GetFlags(), kFieldStored);
-    b.SetSegmentSize(100, false);
-    EXPECT_EQ(b.SegmentSize(), 128u);
-    EXPECT_EQ(b.TextLength(), 2147483647u);
-    // Buffers for the text form are sized by the display length instead.
-    F_ID id("id");
-    BF_DOUBLE d("d");
-    EXPECT_EQ(FBL_DisplayLength(&b), 65535u);
-    EXPECT_EQ(FBL_DisplayLength(&id), 65535u);
-    EXPECT_EQ(FBL_DisplayLength(&d), d.TextLength());
-    FBL_RegisterTextFieldMakers();
-    std::unique_ptr<FBL_BaseField> made(CreateFieldOfType("m", kTypeBLOB));
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->Type(), kTypeBLOB);
+TEST(BlobField, FlagsAndSegmentSize) {
+  BF_BLOB b("b", kFieldIndexed | kFieldUnique | kFieldNullable);
+  EXPECT_EQ(b.GetFlags(), kFieldStored);
+  b.SetFlags(kFieldIndexed | kFieldUnique | kFieldNullable, false);
+  EXPECT_EQ(b.GetFlags(), kFieldStored);
+  b.SetSegmentSize(100, false);
+  EXPECT_EQ(b.SegmentSize(), 128u);
+  EXPECT_EQ(b.TextLength(), 2147483647u);
+  // Buffers for the text form are sized by the display length instead.
+  F_ID id("id");
+  BF_DOUBLE d("d");
+  EXPECT_EQ(FBL_DisplayLength(&b), 65535u);
+  EXPECT_EQ(FBL_DisplayLength(&id), 65535u);
+  EXPECT_EQ(FBL_DisplayLength(&d), d.TextLength());
+  FBL_RegisterTextFieldMakers();
+  std::unique_ptr<FBL_BaseField> made(CreateFieldOfType("m", kTypeBLOB));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Type(), kTypeBLOB);
 }
 
-TEST_F(BlobTest, DataIsWrittenReadAndFreed)
-{
-    BF_BLOB* b = Attach(new BF_BLOB("b"));
-    table_->Init();
-    std::string bytes(3000, 'x');
-    for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = char('a' + i % 26);
-    EXPECT_TRUE(b->IsNull());
-    b->WriteData(bytes.data(), 3000, 0);
-    EXPECT_NE(b->Reference(), 0u);
-    EXPECT_FALSE(b->IsNull());
-    EXPECT_EQ(b->GetDataLength(), 3000u);
+TEST_F(BlobTest, DataIsWrittenReadAndFreed) {
+  BF_BLOB* b = Attach(new BF_BLOB("b"));
+  table_->Init();
+  std::string bytes(3000, 'x');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char('a' + i % 26);
+  EXPECT_TRUE(b->IsNull());
+  b->WriteData(bytes.data(), 3000, 0);
+  EXPECT_NE(b->Reference(), 0u);
+  EXPECT_FALSE(b->IsNull());
+  EXPECT_EQ(b->GetDataLength(), 3000u);
+  table_->AddRecord(false);
+  ASSERT_TRUE(table_->GoToRecord(1));
+  EXPECT_EQ(Read(b), bytes);
+  b->DeleteData();
+  EXPECT_TRUE(b->IsNull());
+
+  // An empty write frees the old segments instead of leaving them behind.
+  b->WriteData(bytes.data(), 3000, 0);
+  FBL_BLOBFile* file = b->BlobFile();
+  file->Open();
+  const uint32_t used = file->SegmentCount();
+  EXPECT_GT(used, 0u);
+  b->WriteData(nullptr, 0, 0);
+  EXPECT_EQ(b->Reference(), 0u);
+  EXPECT_EQ(file->SegmentCount(), 0u);
+
+  b->WriteData("abc", 3, 0);
+  b->SetDataLength(0);
+  EXPECT_TRUE(b->IsNull());
+  file->Close();
+}
+
+TEST_F(BlobTest, AssignmentCopiesSharesOrClears) {
+  BF_BLOB* a = Attach(new BF_BLOB("a"));
+  BF_BLOB* b = Attach(new BF_BLOB("b"));
+  BF_DOUBLE* d = Attach(new BF_DOUBLE("d"));
+  table_->Init();
+  d->PutValue(2.5);
+  a->AssignFrom(d);
+  EXPECT_EQ(Read(a), "2.5");  // text form, no terminating zero
+
+  b->AssignFrom(a);
+  EXPECT_NE(b->BlobFile(), a->BlobFile());  // its own copy in its own file
+  EXPECT_EQ(Read(b), "2.5");
+
+  FBL_RegisterTextFieldMakers();
+  std::unique_ptr<FBL_BaseField> clone(FBL_CloneField(a, nullptr, 0));
+  auto* c = static_cast<BF_BLOB*>(clone.get());
+  c->AssignFrom(a);
+  EXPECT_EQ(c->Reference(), a->Reference());
+
+  // A NULL source leaves no reference to the old value behind.
+  BF_BLOB empty("e");
+  b->AssignFrom(&empty);
+  EXPECT_EQ(b->Reference(), 0u);
+  EXPECT_TRUE(b->IsNull());
+}
+
+TEST_F(BlobTest, FindNullsGivesExistingRecordsWithoutValue) {
+  BF_BLOB* b = Attach(new BF_BLOB("b"));
+  table_->Init();
+  for (int i = 0; i < 4; ++i) {
+    if (i % 2)
+      b->WriteData("v", 1, 0);
+    else
+      b->SetReference(0);
     table_->AddRecord(false);
-    ASSERT_TRUE(table_->GoToRecord(1));
-    EXPECT_EQ(Read(b), bytes);
-    b->DeleteData();
-    EXPECT_TRUE(b->IsNull());
-
-    // An empty write frees the old segments instead of leaving them behind.
-    b->WriteData(bytes.data(), 3000, 0);
-    FBL_BLOBFile* file = b->BlobFile();
-    file->Open();
-    const uint32_t used = file->SegmentCount();
-    EXPECT_GT(used, 0u);
-    b->WriteData(nullptr, 0, 0);
-    EXPECT_EQ(b->Reference(), 0u);
-    EXPECT_EQ(file->SegmentCount(), 0u);
-
-    b->WriteData("abc", 3, 0);
-    b->SetDataLength(0);
-    EXPECT_TRUE(b->IsNull());
-    file->Close();
-}
-
-TEST_F(BlobTest, AssignmentCopiesSharesOrClears)
-{
-    BF_BLOB* a = Attach(new BF_BLOB("a"));
-    BF_BLOB* b = Attach(new BF_BLOB("b"));
-    BF_DOUBLE* d = Attach(new BF_DOUBLE("d"));
-    table_->Init();
-    d->PutValue(2.5);
-    a->AssignFrom(d);
-    EXPECT_EQ(Read(a), "2.5");  // text form, no terminating zero
-
-    b->AssignFrom(a);
-    EXPECT_NE(b->BlobFile(), a->BlobFile());  // its own copy in its own file
-    EXPECT_EQ(Read(b), "2.5");
-
-    FBL_RegisterTextFieldMakers();
-    std::unique_ptr<FBL_BaseField> clone(FBL_CloneField(a, nullptr, 0));
-    auto* c = static_cast<BF_BLOB*>(clone.get());
-    c->AssignFrom(a);
-    EXPECT_EQ(c->Reference(), a->Reference());
-
-    // A NULL source leaves no reference to the old value behind.
-    BF_BLOB empty("e");
-    b->AssignFrom(&empty);
-    EXPECT_EQ(b->Reference(), 0u);
-    EXPECT_TRUE(b->IsNull());
-}
-
-TEST_F(BlobTest, FindNullsGivesExistingRecordsWithoutValue)
-{
-    BF_BLOB* b = Attach(new BF_BLOB("b"));
-    table_->Init();
-    for (int i = 0; i < 4; ++i) {
-        if (i % 2)
-            b->WriteData("v", 1, 0);
-        else
-            b->SetReference(0);
-        table_->AddRecord(false);
-    }
-    ASSERT_TRUE(table_->GoToRecord(3));
-    table_->DeleteRecord(true);
-    std::unique_ptr<FBL_BitSet> nulls(b->FindNulls());
-    std::vector<uint32_t> ids;
-    for (uint32_t i = 1; i <= nulls->GetBitCount(); ++i)
-        if (nulls->GetBit(i))
-            ids.push_back(i);
-    EXPECT_EQ(ids, (std::vector<uint32_t>{1}));
+  }
+  ASSERT_TRUE(table_->GoToRecord(3));
+  table_->DeleteRecord(true);
+  std::unique_ptr<FBL_BitSet> nulls(b->FindNulls());
+  std::vector<uint32_t> ids;
+  for (uint32_t i = 1; i <= nulls->GetBitCount(); ++i)
+    if (nulls->GetBit(i)) ids.push_back(i);
+  EXPECT_EQ(ids, (std::vector<uint32_t>{1}));
 }

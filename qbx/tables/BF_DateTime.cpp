@@ -10,61 +10,58 @@ namespace {
 
 // Points the current date settings at the field's database for one
 // conversion and restores the previous ones afterwards.
-class DateSettingsScope
-{
-public:
-    explicit DateSettingsScope(FBL_BaseField* field) : previous_(CurrentDateSettings())
-    {
-        if (FBL_DataBase* db = field->GetDataBase())
-            SetCurrentDateSettings(&db->DateSettings());
-    }
-    ~DateSettingsScope() { SetCurrentDateSettings(previous_); }
-    DateSettingsScope(const DateSettingsScope&) = delete;
-    DateSettingsScope& operator=(const DateSettingsScope&) = delete;
+class DateSettingsScope {
+ public:
+  explicit DateSettingsScope(FBL_BaseField* field)
+      : previous_(CurrentDateSettings()) {
+    if (FBL_DataBase* db = field->GetDataBase())
+      SetCurrentDateSettings(&db->DateSettings());
+  }
+  ~DateSettingsScope() { SetCurrentDateSettings(previous_); }
+  DateSettingsScope(const DateSettingsScope&) = delete;
+  DateSettingsScope& operator=(const DateSettingsScope&) = delete;
 
-private:
-    const DateFormatSettings* previous_;
+ private:
+  const DateFormatSettings* previous_;
 };
 
 template <class T>
-T Load(const void* p)
-{
-    T v;
-    std::memcpy(&v, p, sizeof(T));
-    return v;
+T Load(const void* p) {
+  T v;
+  std::memcpy(&v, p, sizeof(T));
+  return v;
 }
 
-bool IsTextType(FBL_FieldType t) { return t == kTypeString || t == kTypeVarChar; }
-
-template <class T>
-FBL_BitSet* RangeFromText(FBL_BaseField* f, FBL_FieldType type, const FBL_String* left,
-                          bool leftInclusive, const FBL_String* right, bool rightInclusive)
-{
-    T lo{}, hi{};
-    {
-        DateSettingsScope scope(f);
-        if (left)
-            ParseValue(&lo, type, sizeof(T), left->c_str());
-        if (right)
-            ParseValue(&hi, type, sizeof(T), right->c_str());
-    }
-    return f->FindRange(left ? &lo : nullptr, leftInclusive, right ? &hi : nullptr,
-                        rightInclusive);
+bool IsTextType(FBL_FieldType t) {
+  return t == kTypeString || t == kTypeVarChar;
 }
 
 template <class T>
-FBL_String* ScanPacked(FBL_BaseField* f, FBL_FieldType type, const char** cursor)
-{
-    FBL_String* out = new FBL_String("");
-    if (!cursor || !*cursor)
-        return out;
-    T v{};
-    {
-        DateSettingsScope scope(f);
-        ParseValue(&v, type, sizeof(T), *cursor);
-    }
-    *out = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
-    return out;
+FBL_BitSet* RangeFromText(FBL_BaseField* f, FBL_FieldType type,
+                          const FBL_String* left, bool leftInclusive,
+                          const FBL_String* right, bool rightInclusive) {
+  T lo{}, hi{};
+  {
+    DateSettingsScope scope(f);
+    if (left) ParseValue(&lo, type, sizeof(T), left->c_str());
+    if (right) ParseValue(&hi, type, sizeof(T), right->c_str());
+  }
+  return f->FindRange(left ? &lo : nullptr, leftInclusive,
+                      right ? &hi : nullptr, rightInclusive);
+}
+
+template <class T>
+FBL_String* ScanPacked(FBL_BaseField* f, FBL_FieldType type,
+                       const char** cursor) {
+  FBL_String* out = new FBL_String("");
+  if (!cursor || !*cursor) return out;
+  T v{};
+  {
+    DateSettingsScope scope(f);
+    ParseValue(&v, type, sizeof(T), *cursor);
+  }
+  *out = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+  return out;
 }
 
 }  // namespace
@@ -74,51 +71,46 @@ FBL_String* ScanPacked(FBL_BaseField* f, FBL_FieldType type, const char** cursor
 
 BF_DATE::BF_DATE() = default;
 
-BF_DATE::BF_DATE(const char* name, FBL_FieldFlags flags) : BF_LONG(name, flags)
-{
-    desc_->type = kTypeDate;
+BF_DATE::BF_DATE(const char* name, FBL_FieldFlags flags)
+    : BF_LONG(name, flags) {
+  desc_->type = kTypeDate;
 }
 
-void BF_DATE::AssignFrom(FBL_BaseField* source)
-{
-    changed_ = 1;
-    if (!source)
-        return;
-    isNull_ = source->IsNull() ? 1 : 0;
-    if (isNull_ || !source->Value())
-        return;
-    const FBL_FieldType t = source->Type();
-    if (IsTextType(t)) {
-        DateSettingsScope scope(this);
-        ParseValue(&value, kTypeDate, 4, static_cast<const char*>(source->Value()));
-    } else if (t == kTypeDate) {
-        value = Load<int32_t>(source->Value());
-    } else if (t == kTypeDateTime) {
-        value = static_cast<int32_t>(Load<int64_t>(source->Value()) >> 32);
-    }
-}
-
-void BF_DATE::GetText(char* buffer, uint32_t maxLength)
-{
+void BF_DATE::AssignFrom(FBL_BaseField* source) {
+  changed_ = 1;
+  if (!source) return;
+  isNull_ = source->IsNull() ? 1 : 0;
+  if (isNull_ || !source->Value()) return;
+  const FBL_FieldType t = source->Type();
+  if (IsTextType(t)) {
     DateSettingsScope scope(this);
-    FBL_BaseField::GetText(buffer, maxLength);
+    ParseValue(&value, kTypeDate, 4, static_cast<const char*>(source->Value()));
+  } else if (t == kTypeDate) {
+    value = Load<int32_t>(source->Value());
+  } else if (t == kTypeDateTime) {
+    value = static_cast<int32_t>(Load<int64_t>(source->Value()) >> 32);
+  }
 }
 
-void BF_DATE::SetText(const char* text)
-{
-    DateSettingsScope scope(this);
-    FBL_BaseField::SetText(text);
+void BF_DATE::GetText(char* buffer, uint32_t maxLength) {
+  DateSettingsScope scope(this);
+  FBL_BaseField::GetText(buffer, maxLength);
+}
+
+void BF_DATE::SetText(const char* text) {
+  DateSettingsScope scope(this);
+  FBL_BaseField::SetText(text);
 }
 
 FBL_BitSet* BF_DATE::FindRangeText(const FBL_String* left, bool leftInclusive,
-                                   const FBL_String* right, bool rightInclusive)
-{
-    return RangeFromText<int32_t>(this, kTypeDate, left, leftInclusive, right, rightInclusive);
+                                   const FBL_String* right,
+                                   bool rightInclusive) {
+  return RangeFromText<int32_t>(this, kTypeDate, left, leftInclusive, right,
+                                rightInclusive);
 }
 
-FBL_String* BF_DATE::ScanValue(const char** cursor)
-{
-    return ScanPacked<int32_t>(this, kTypeDate, cursor);
+FBL_String* BF_DATE::ScanValue(const char** cursor) {
+  return ScanPacked<int32_t>(this, kTypeDate, cursor);
 }
 
 // ---------------------------------------------------------------------------
@@ -126,51 +118,46 @@ FBL_String* BF_DATE::ScanValue(const char** cursor)
 
 BF_TIME::BF_TIME() = default;
 
-BF_TIME::BF_TIME(const char* name, FBL_FieldFlags flags) : BF_ULONG(name, flags)
-{
-    desc_->type = kTypeTime;
+BF_TIME::BF_TIME(const char* name, FBL_FieldFlags flags)
+    : BF_ULONG(name, flags) {
+  desc_->type = kTypeTime;
 }
 
-void BF_TIME::AssignFrom(FBL_BaseField* source)
-{
-    changed_ = 1;
-    if (!source)
-        return;
-    isNull_ = source->IsNull() ? 1 : 0;
-    if (isNull_ || !source->Value())
-        return;
-    const FBL_FieldType t = source->Type();
-    if (IsTextType(t)) {
-        DateSettingsScope scope(this);
-        ParseValue(&value, kTypeTime, 4, static_cast<const char*>(source->Value()));
-    } else if (t == kTypeTime) {
-        value = Load<uint32_t>(source->Value());
-    } else if (t == kTypeDateTime) {
-        value = static_cast<uint32_t>(Load<int64_t>(source->Value()));
-    }
-}
-
-void BF_TIME::GetText(char* buffer, uint32_t maxLength)
-{
+void BF_TIME::AssignFrom(FBL_BaseField* source) {
+  changed_ = 1;
+  if (!source) return;
+  isNull_ = source->IsNull() ? 1 : 0;
+  if (isNull_ || !source->Value()) return;
+  const FBL_FieldType t = source->Type();
+  if (IsTextType(t)) {
     DateSettingsScope scope(this);
-    FBL_BaseField::GetText(buffer, maxLength);
+    ParseValue(&value, kTypeTime, 4, static_cast<const char*>(source->Value()));
+  } else if (t == kTypeTime) {
+    value = Load<uint32_t>(source->Value());
+  } else if (t == kTypeDateTime) {
+    value = static_cast<uint32_t>(Load<int64_t>(source->Value()));
+  }
 }
 
-void BF_TIME::SetText(const char* text)
-{
-    DateSettingsScope scope(this);
-    FBL_BaseField::SetText(text);
+void BF_TIME::GetText(char* buffer, uint32_t maxLength) {
+  DateSettingsScope scope(this);
+  FBL_BaseField::GetText(buffer, maxLength);
+}
+
+void BF_TIME::SetText(const char* text) {
+  DateSettingsScope scope(this);
+  FBL_BaseField::SetText(text);
 }
 
 FBL_BitSet* BF_TIME::FindRangeText(const FBL_String* left, bool leftInclusive,
-                                   const FBL_String* right, bool rightInclusive)
-{
-    return RangeFromText<uint32_t>(this, kTypeTime, left, leftInclusive, right, rightInclusive);
+                                   const FBL_String* right,
+                                   bool rightInclusive) {
+  return RangeFromText<uint32_t>(this, kTypeTime, left, leftInclusive, right,
+                                 rightInclusive);
 }
 
-FBL_String* BF_TIME::ScanValue(const char** cursor)
-{
-    return ScanPacked<uint32_t>(this, kTypeTime, cursor);
+FBL_String* BF_TIME::ScanValue(const char** cursor) {
+  return ScanPacked<uint32_t>(this, kTypeTime, cursor);
 }
 
 // ---------------------------------------------------------------------------
@@ -178,51 +165,49 @@ FBL_String* BF_TIME::ScanValue(const char** cursor)
 
 BF_DateTime::BF_DateTime() = default;
 
-BF_DateTime::BF_DateTime(const char* name, FBL_FieldFlags flags) : BF_LLong(name, flags)
-{
-    desc_->type = kTypeDateTime;
+BF_DateTime::BF_DateTime(const char* name, FBL_FieldFlags flags)
+    : BF_LLong(name, flags) {
+  desc_->type = kTypeDateTime;
 }
 
-void BF_DateTime::AssignFrom(FBL_BaseField* source)
-{
-    changed_ = 1;
-    if (!source)
-        return;
-    isNull_ = source->IsNull() ? 1 : 0;
-    if (isNull_ || !source->Value())
-        return;
-    const FBL_FieldType t = source->Type();
-    if (IsTextType(t)) {
-        DateSettingsScope scope(this);
-        ParseValue(&value, kTypeDateTime, 8, static_cast<const char*>(source->Value()));
-    } else if (t == kTypeDate) {
-        value = static_cast<int64_t>(static_cast<uint64_t>(Load<uint32_t>(source->Value())) << 32);
-    } else if (t == kTypeTime) {
-        value = static_cast<int64_t>(Load<uint32_t>(source->Value()));
-    } else if (t == kTypeDateTime) {
-        value = Load<int64_t>(source->Value());
-    }
-}
-
-void BF_DateTime::GetText(char* buffer, uint32_t maxLength)
-{
+void BF_DateTime::AssignFrom(FBL_BaseField* source) {
+  changed_ = 1;
+  if (!source) return;
+  isNull_ = source->IsNull() ? 1 : 0;
+  if (isNull_ || !source->Value()) return;
+  const FBL_FieldType t = source->Type();
+  if (IsTextType(t)) {
     DateSettingsScope scope(this);
-    FBL_BaseField::GetText(buffer, maxLength);
+    ParseValue(&value, kTypeDateTime, 8,
+               static_cast<const char*>(source->Value()));
+  } else if (t == kTypeDate) {
+    value = static_cast<int64_t>(
+        static_cast<uint64_t>(Load<uint32_t>(source->Value())) << 32);
+  } else if (t == kTypeTime) {
+    value = static_cast<int64_t>(Load<uint32_t>(source->Value()));
+  } else if (t == kTypeDateTime) {
+    value = Load<int64_t>(source->Value());
+  }
 }
 
-void BF_DateTime::SetText(const char* text)
-{
-    DateSettingsScope scope(this);
-    FBL_BaseField::SetText(text);
+void BF_DateTime::GetText(char* buffer, uint32_t maxLength) {
+  DateSettingsScope scope(this);
+  FBL_BaseField::GetText(buffer, maxLength);
 }
 
-FBL_BitSet* BF_DateTime::FindRangeText(const FBL_String* left, bool leftInclusive,
-                                       const FBL_String* right, bool rightInclusive)
-{
-    return RangeFromText<int64_t>(this, kTypeDateTime, left, leftInclusive, right, rightInclusive);
+void BF_DateTime::SetText(const char* text) {
+  DateSettingsScope scope(this);
+  FBL_BaseField::SetText(text);
 }
 
-FBL_String* BF_DateTime::ScanValue(const char** cursor)
-{
-    return ScanPacked<int64_t>(this, kTypeDateTime, cursor);
+FBL_BitSet* BF_DateTime::FindRangeText(const FBL_String* left,
+                                       bool leftInclusive,
+                                       const FBL_String* right,
+                                       bool rightInclusive) {
+  return RangeFromText<int64_t>(this, kTypeDateTime, left, leftInclusive, right,
+                                rightInclusive);
+}
+
+FBL_String* BF_DateTime::ScanValue(const char** cursor) {
+  return ScanPacked<int64_t>(this, kTypeDateTime, cursor);
 }

@@ -14,46 +14,46 @@
 
 #include "qbx/tables/BF_Numeric.h"
 
-class BF_DATE : public BF_LONG
-{
-public:
-    BF_DATE();
-    explicit BF_DATE(const char* name, FBL_FieldFlags flags = 0);
+class BF_DATE : public BF_LONG {
+ public:
+  BF_DATE();
+  explicit BF_DATE(const char* name, FBL_FieldFlags flags = 0);
 
-    void AssignFrom(FBL_BaseField* source) override;
-    void GetText(char* buffer, uint32_t maxLength) override;
-    void SetText(const char* text) override;
-    FBL_BitSet* FindRangeText(const FBL_String* left, bool leftInclusive, const FBL_String* right,
-                              bool rightInclusive) override;
-    // The packed value as signed decimal text; the cursor does not move.
-    FBL_String* ScanValue(const char** cursor) override;
+  void AssignFrom(FBL_BaseField* source) override;
+  void GetText(char* buffer, uint32_t maxLength) override;
+  void SetText(const char* text) override;
+  FBL_BitSet* FindRangeText(const FBL_String* left, bool leftInclusive,
+                            const FBL_String* right,
+                            bool rightInclusive) override;
+  // The packed value as signed decimal text; the cursor does not move.
+  FBL_String* ScanValue(const char** cursor) override;
 };
 
-class BF_TIME : public BF_ULONG
-{
-public:
-    BF_TIME();
-    explicit BF_TIME(const char* name, FBL_FieldFlags flags = 0);
+class BF_TIME : public BF_ULONG {
+ public:
+  BF_TIME();
+  explicit BF_TIME(const char* name, FBL_FieldFlags flags = 0);
 
-    void AssignFrom(FBL_BaseField* source) override;
-    void GetText(char* buffer, uint32_t maxLength) override;
-    void SetText(const char* text) override;
-    FBL_BitSet* FindRangeText(const FBL_String* left, bool leftInclusive, const FBL_String* right,
-                              bool rightInclusive) override;
-    FBL_String* ScanValue(const char** cursor) override;
+  void AssignFrom(FBL_BaseField* source) override;
+  void GetText(char* buffer, uint32_t maxLength) override;
+  void SetText(const char* text) override;
+  FBL_BitSet* FindRangeText(const FBL_String* left, bool leftInclusive,
+                            const FBL_String* right,
+                            bool rightInclusive) override;
+  FBL_String* ScanValue(const char** cursor) override;
 };
 
-class BF_DateTime : public BF_LLong
-{
-public:
-    BF_DateTime();
-    explicit BF_DateTime(const char* name, FBL_FieldFlags flags = 0);
+class BF_DateTime : public BF_LLong {
+ public:
+  BF_DateTime();
+  explicit BF_DateTime(const char* name, FBL_FieldFlags flags = 0);
 
-    void AssignFrom(FBL_BaseField* source) override;
-    void GetText(char* buffer, uint32_t maxLength) override;
-    void SetText(const char* text) override;
-    FBL_BitSet* FindRangeText(const FBL_String* left, bool leftInclusive, const FBL_String* right,
-                              bool rightInclusive) override;
-    // The low 32 bits of the packed value as signed decimal text.
-    FBL_String* ScanValue(const char** cursor) override;
+  void AssignFrom(FBL_BaseField* source) override;
+  void GetText(char* buffer, uint32_t maxLength) override;
+  void SetText(const char* text) override;
+  FBL_BitSet* FindRangeText(const FBL_String* left, bool leftInclusive,
+                            const FBL_String* right,
+                            bool rightInclusive) override;
+  // The low 32 bits of the packed value as signed decimal text.
+  FBL_String* ScanValue(const char** cursor) override;
 };

@@ -28,63 +28,60 @@
 // reads stop at the limits of the width.
 int32_t FBL_ReadInt32Wrapping(const char** cursor);
 int32_t FBL_ReadInt32Saturating(const char** cursor);
-uint32_t FBL_ReadUInt32(const char** cursor);  // saturates; '-' negates mod 2^32
+uint32_t FBL_ReadUInt32(
+    const char** cursor);  // saturates; '-' negates mod 2^32
 int64_t FBL_ReadInt64(const char** cursor);
 uint64_t FBL_ReadUInt64(const char** cursor);
 double FBL_ReadDouble(const char** cursor);
 
 // The common body of the number fields, over the value's C++ type.
 template <class T>
-class BF_Numeric : public FBL_BaseField
-{
-public:
-    void AssignFrom(FBL_BaseField* source) override;
-    void ComputeMethodValue(uint32_t recordId, void* buffer) override;
-    uint32_t ValueWidth() const override { return sizeof(T); }
-    uint32_t TextLength() const override;
-    ::KeyTraits KeyTraits() const override;
-    int32_t MinValue() const override;
-    uint32_t MaxValue() const override;
-    FBL_BitSet* FindRangeText(const FBL_String* left, bool leftInclusive, const FBL_String* right,
-                              bool rightInclusive) override;
-    FBL_String* ScanValue(const char** cursor) override;
-    int16_t CompareToValue(const void* value) const override;
-    int16_t CompareValues(const void* a, const void* b) const override;
-    uint32_t ReadRecord(uint32_t recordId, void* buffer) override;
-    void WriteRecord(uint32_t recordId) override;
-    void SwapBytes(void* buffer, uint32_t length) override;
+class BF_Numeric : public FBL_BaseField {
+ public:
+  void AssignFrom(FBL_BaseField* source) override;
+  void ComputeMethodValue(uint32_t recordId, void* buffer) override;
+  uint32_t ValueWidth() const override { return sizeof(T); }
+  uint32_t TextLength() const override;
+  ::KeyTraits KeyTraits() const override;
+  int32_t MinValue() const override;
+  uint32_t MaxValue() const override;
+  FBL_BitSet* FindRangeText(const FBL_String* left, bool leftInclusive,
+                            const FBL_String* right,
+                            bool rightInclusive) override;
+  FBL_String* ScanValue(const char** cursor) override;
+  int16_t CompareToValue(const void* value) const override;
+  int16_t CompareValues(const void* a, const void* b) const override;
+  uint32_t ReadRecord(uint32_t recordId, void* buffer) override;
+  void WriteRecord(uint32_t recordId) override;
+  void SwapBytes(void* buffer, uint32_t length) override;
 
-    T GetValue() const { return value; }
-    void PutValue(T v)
-    {
-        value = v;
-        isNull_ = 0;
-        changed_ = 1;
-    }
-    // Reads one number of this type from text (Algorithms of the type).
-    static T ParseText(const char* text);
+  T GetValue() const { return value; }
+  void PutValue(T v) {
+    value = v;
+    isNull_ = 0;
+    changed_ = 1;
+  }
+  // Reads one number of this type from text (Algorithms of the type).
+  static T ParseText(const char* text);
 
-protected:
-    BF_Numeric(const char* name, FBL_FieldType type, FBL_FieldFlags flags)
-        : FBL_BaseField(name, type, static_cast<FBL_FieldFlags>(flags | kFieldStored))
-    {
-        BindValue(&value);
-    }
-    BF_Numeric() { BindValue(&value); }
+ protected:
+  BF_Numeric(const char* name, FBL_FieldType type, FBL_FieldFlags flags)
+      : FBL_BaseField(name, type,
+                      static_cast<FBL_FieldFlags>(flags | kFieldStored)) {
+    BindValue(&value);
+  }
+  BF_Numeric() { BindValue(&value); }
 
-    T value{};
+  T value{};
 };
 
-#define QBX_NUMERIC_FIELD(Name, T, Code)                                                   \
-    class Name : public BF_Numeric<T>                                                      \
-    {                                                                                      \
-    public:                                                                                \
-        Name() = default;                                                                  \
-        explicit Name(const char* name, FBL_FieldFlags flags = 0)                          \
-            : BF_Numeric<T>(name, Code, flags)                                             \
-        {                                                                                  \
-        }                                                                                  \
-    };
+#define QBX_NUMERIC_FIELD(Name, T, Code)                      \
+  class Name : public BF_Numeric<T> {                         \
+   public:                                                    \
+    Name() = default;                                         \
+    explicit Name(const char* name, FBL_FieldFlags flags = 0) \
+        : BF_Numeric<T>(name, Code, flags) {}                 \
+  };
 
 QBX_NUMERIC_FIELD(BF_BYTE, uint8_t, kTypeByte)
 QBX_NUMERIC_FIELD(BF_SHORT, int16_t, kTypeShort)

@@ -26,23 +26,22 @@
 #include "qbx/tables/BF_BLOB.h"
 #include "qbx/tables/FBL_DIB.h"
 
-class BF_Picture : public BF_BLOB
-{
-public:
-    BF_Picture(const char* name, FBL_FieldFlags flags = 0);
+class BF_Picture : public BF_BLOB {
+ public:
+  BF_Picture(const char* name, FBL_FieldFlags flags = 0);
 
-    void AssignFrom(FBL_BaseField* source) override;
+  void AssignFrom(FBL_BaseField* source) override;
 
-    // A new 24-bit DIB of the current value (the caller frees it), or null for
-    // no value or a record that does not decode.
-    FBL_HDIB GetPicture();
-    // Compresses the DIB (quality above 100 counts as 100) and stores the
-    // record as the current value. False, with the value unchanged, for no
-    // DIB and for one that cannot be converted: not a 40-byte header, a
-    // compression other than none, a depth other than 1, 4, 8, 16 or 24, a
-    // width or height that is not positive, or a block too small for its
-    // pixels.
-    bool SetPicture(FBL_HDIB dib, uint16_t quality);
+  // A new 24-bit DIB of the current value (the caller frees it), or null for
+  // no value or a record that does not decode.
+  FBL_HDIB GetPicture();
+  // Compresses the DIB (quality above 100 counts as 100) and stores the
+  // record as the current value. False, with the value unchanged, for no
+  // DIB and for one that cannot be converted: not a 40-byte header, a
+  // compression other than none, a depth other than 1, 4, 8, 16 or 24, a
+  // width or height that is not positive, or a block too small for its
+  // pixels.
+  bool SetPicture(FBL_HDIB dib, uint16_t quality);
 };
 
 // The record readers and writers of the field.

@@ -15,209 +15,199 @@
 
 namespace {
 
-std::vector<uint32_t> Ids(FBL_BitSet* set)
-{
-    std::unique_ptr<FBL_BitSet> owned(set);
-    std::vector<uint32_t> ids;
-    if (!set)
-        return ids;
-    for (uint32_t i = 1; i <= set->GetBitCount(); ++i)
-        if (set->GetBit(i))
-            ids.push_back(i);
-    return ids;
+std::vector<uint32_t> Ids(FBL_BitSet* set) {
+  std::unique_ptr<FBL_BitSet> owned(set);
+  std::vector<uint32_t> ids;
+  if (!set) return ids;
+  for (uint32_t i = 1; i <= set->GetBitCount(); ++i)
+    if (set->GetBit(i)) ids.push_back(i);
+  return ids;
 }
 
-class StringTest : public TableFixture
-{
-protected:
-    void SetUp() override
-    {
-        FBL_InstallIndexFactory();
-        TableFixture::SetUp();
-    }
+class StringTest : public TableFixture {
+ protected:
+  void SetUp() override {
+    FBL_InstallIndexFactory();
+    TableFixture::SetUp();
+  }
 
-    // Adds a record the way an indexed table does: write, then index.
-    uint32_t Add(BF_STRING* f, const char* text)
-    {
-        f->PutString(text);
-        // Keys first: the index keeps in step with the table's record count.
-        if (f->Descriptor()->index)
-            f->IndexInsert(table_->LastRecordId() + 1, nullptr, nullptr, false);
-        table_->AddRecord(false);
-        return table_->CurrentRecord();
-    }
+  // Adds a record the way an indexed table does: write, then index.
+  uint32_t Add(BF_STRING* f, const char* text) {
+    f->PutString(text);
+    // Keys first: the index keeps in step with the table's record count.
+    if (f->Descriptor()->index)
+      f->IndexInsert(table_->LastRecordId() + 1, nullptr, nullptr, false);
+    table_->AddRecord(false);
+    return table_->CurrentRecord();
+  }
 };
 
 }  // namespace
 
-TEST(StringField, ValuesAreCutToTheMaximumAndZeroPadded)
-{
-    BF_STRING s("s", 10, 0);
-    s.PutString("abcdefghijklm");
-    EXPECT_STREQ(s.GetString(), "abcdefghij");
-    const char* v = static_cast<const char*>(s.Value());
-    for (int i = 10; i < 11; ++i)
-        EXPECT_EQ(v[i], 0);
+TEST(StringField, ValuesAreCutToTheMaximumAndZeroPadded) {
+  BF_STRING s("s", 10, 0);
+  s.PutString("abcdefghijklm");
+  EXPECT_STREQ(s.GetString(), "abcdefghij");
+  const char* v = static_cast<const char*>(s.Value());
+  for (int i = 10; i < 11; ++i) EXPECT_EQ(v[i], 0);
 
-    BF_DOUBLE d("d");
-    d.PutValue(2.5);
-    s.AssignFrom(&d);
-    EXPECT_STREQ(s.GetString(), "2.5");
+  BF_DOUBLE d("d");
+  d.PutValue(2.5);
+  s.AssignFrom(&d);
+  EXPECT_STREQ(s.GetString(), "2.5");
 
-    EXPECT_TRUE(BF_STRING("w", 256, 0).GetFlags() & kFieldWordIndex);
-    EXPECT_FALSE(BF_STRING("w", 255, 0).GetFlags() & kFieldWordIndex);
-    BF_STRING words("w", 300, 0);
-    words.SetFlags(kFieldUnique, false);
-    EXPECT_FALSE(words.GetFlags() & kFieldUnique);
+  EXPECT_TRUE(BF_STRING("w", 256, 0).GetFlags() & kFieldWordIndex);
+  EXPECT_FALSE(BF_STRING("w", 255, 0).GetFlags() & kFieldWordIndex);
+  BF_STRING words("w", 300, 0);
+  words.SetFlags(kFieldUnique, false);
+  EXPECT_FALSE(words.GetFlags() & kFieldUnique);
 }
 
-TEST(StringField, ForeignByteOrderTablesAreInversePermutations)
-{
-    EXPECT_EQ(FBL_MacRomanToWindowsByte(0x8A), 0xE4);
-    EXPECT_EQ(FBL_WindowsToMacRomanByte(0xE4), 0x8A);
-    EXPECT_EQ(FBL_WindowsToMacRomanByte(0xE9), 0x8E);
-    std::vector<bool> seen(256, false);
-    for (int b = 0; b < 256; ++b) {
-        const uint8_t w = FBL_MacRomanToWindowsByte(uint8_t(b));
-        EXPECT_FALSE(seen[w]) << b;
-        seen[w] = true;
-        EXPECT_EQ(FBL_WindowsToMacRomanByte(w), b);
-        if (b < 0x80) {
-            EXPECT_EQ(w, b);
-        }
+TEST(StringField, ForeignByteOrderTablesAreInversePermutations) {
+  EXPECT_EQ(FBL_MacRomanToWindowsByte(0x8A), 0xE4);
+  EXPECT_EQ(FBL_WindowsToMacRomanByte(0xE4), 0x8A);
+  EXPECT_EQ(FBL_WindowsToMacRomanByte(0xE9), 0x8E);
+  std::vector<bool> seen(256, false);
+  for (int b = 0; b < 256; ++b) {
+    const uint8_t w = FBL_MacRomanToWindowsByte(uint8_t(b));
+    EXPECT_FALSE(seen[w]) << b;
+    seen[w] = true;
+    EXPECT_EQ(FBL_WindowsToMacRomanByte(w), b);
+    if (b < 0x80) {
+      EXPECT_EQ(w, b);
     }
+  }
 }
 
-TEST(StringField, BinaryValuesNeverCopyMoreThanTheSlotOrTheCaller)
-{
-    BF_STRING s("s", 10, 0);
-    const uint8_t bytes[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-    s.SetBytes(bytes, 12);
-    uint8_t out[16] = {};
-    EXPECT_EQ(s.GetBytes(out, sizeof out), 8u);  // maximum length - 2
-    EXPECT_EQ(0, std::memcmp(out, bytes, 8));
-    EXPECT_EQ(s.GetBytes(out, 3), 3u);
+TEST(StringField, BinaryValuesNeverCopyMoreThanTheSlotOrTheCaller) {
+  BF_STRING s("s", 10, 0);
+  const uint8_t bytes[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  s.SetBytes(bytes, 12);
+  uint8_t out[16] = {};
+  EXPECT_EQ(s.GetBytes(out, sizeof out), 8u);  // maximum length - 2
+  EXPECT_EQ(0, std::memcmp(out, bytes, 8));
+  EXPECT_EQ(s.GetBytes(out, 3), 3u);
 
-    // A length word as a damaged file might hold it.
-    std::memset(static_cast<char*>(s.Value()), 0xFF, 2);
-    EXPECT_EQ(s.GetBytes(out, sizeof out), 8u);
-    BF_STRING tiny("t", 1, 0);
-    tiny.SetBytes(bytes, 5);
-    EXPECT_EQ(tiny.GetBytes(out, sizeof out), 0u);
+  // A length word as a damaged file might hold it.
+  std::memset(static_cast<char*>(s.Value()), 0xFF, 2);
+  EXPECT_EQ(s.GetBytes(out, sizeof out), 8u);
+  BF_STRING tiny("t", 1, 0);
+  tiny.SetBytes(bytes, 5);
+  EXPECT_EQ(tiny.GetBytes(out, sizeof out), 0u);
 }
 
-TEST_F(StringTest, RecordsNullsAndChanges)
-{
-    BF_STRING* s = Attach(new BF_STRING("s", 10, kFieldNullable));
-    table_->Init();
-    Add(s, "hello");
-    s->SetNull(true);
-    table_->AddRecord(false);
-    ASSERT_TRUE(table_->GoToRecord(1));
-    EXPECT_STREQ(s->GetString(), "hello");
-    ASSERT_TRUE(table_->GoToRecord(2));
-    EXPECT_TRUE(s->IsNull());
-    EXPECT_STREQ(s->GetString(), "");
+TEST_F(StringTest, RecordsNullsAndChanges) {
+  BF_STRING* s = Attach(new BF_STRING("s", 10, kFieldNullable));
+  table_->Init();
+  Add(s, "hello");
+  s->SetNull(true);
+  table_->AddRecord(false);
+  ASSERT_TRUE(table_->GoToRecord(1));
+  EXPECT_STREQ(s->GetString(), "hello");
+  ASSERT_TRUE(table_->GoToRecord(2));
+  EXPECT_TRUE(s->IsNull());
+  EXPECT_STREQ(s->GetString(), "");
 
-    s->AllocOldValue();
-    s->SaveOldValue();
-    EXPECT_FALSE(s->IsChanged());  // both NULL
-    s->PutString("x");
-    EXPECT_TRUE(s->IsChanged());
-    s->FreeOldValue();
+  s->AllocOldValue();
+  s->SaveOldValue();
+  EXPECT_FALSE(s->IsChanged());  // both NULL
+  s->PutString("x");
+  EXPECT_TRUE(s->IsChanged());
+  s->FreeOldValue();
 
-    // A shorter text read after a longer one leaves no tail behind.
-    ASSERT_TRUE(table_->GoToRecord(1));
-    s->PutString("ab");
-    table_->UpdateRecord(false);
-    ASSERT_TRUE(table_->GoToRecord(1));
-    EXPECT_EQ(std::string(static_cast<const char*>(s->Value()), 11), std::string("ab\0\0\0\0\0\0\0\0\0", 11));
+  // A shorter text read after a longer one leaves no tail behind.
+  ASSERT_TRUE(table_->GoToRecord(1));
+  s->PutString("ab");
+  table_->UpdateRecord(false);
+  ASSERT_TRUE(table_->GoToRecord(1));
+  EXPECT_EQ(std::string(static_cast<const char*>(s->Value()), 11),
+            std::string("ab\0\0\0\0\0\0\0\0\0", 11));
 }
 
-TEST_F(StringTest, SizedReadsKeepBytesAfterAZero)
-{
-    // A binary value: {u16 length 3, "a\0c"}; the length word holds a zero
-    // byte, so only the sized read brings the bytes back.
-    BF_STRING* s = Attach(new BF_STRING("s", 10, 0));
-    table_->Init();
-    s->SetBytes("a\0c", 3);
-    table_->AddRecord(false);
-    s->PutString("");
-    EXPECT_EQ(s->ReadRecordSized(1, nullptr, 0), 11u);
-    char out[8] = {};
-    ASSERT_EQ(s->GetBytes(out, sizeof out), 3u);
-    EXPECT_EQ(std::string(out, 3), std::string("a\0c", 3));
-    EXPECT_EQ(s->ReadRecord(1, nullptr), 2u);  // the plain read stops after the zero
-    EXPECT_EQ(s->ReadRecordSized(1, out, 4), 4u);
-    EXPECT_EQ(std::string(out, 4), std::string("\3\0a\0", 4));
+TEST_F(StringTest, SizedReadsKeepBytesAfterAZero) {
+  // A binary value: {u16 length 3, "a\0c"}; the length word holds a zero
+  // byte, so only the sized read brings the bytes back.
+  BF_STRING* s = Attach(new BF_STRING("s", 10, 0));
+  table_->Init();
+  s->SetBytes("a\0c", 3);
+  table_->AddRecord(false);
+  s->PutString("");
+  EXPECT_EQ(s->ReadRecordSized(1, nullptr, 0), 11u);
+  char out[8] = {};
+  ASSERT_EQ(s->GetBytes(out, sizeof out), 3u);
+  EXPECT_EQ(std::string(out, 3), std::string("a\0c", 3));
+  EXPECT_EQ(s->ReadRecord(1, nullptr),
+            2u);  // the plain read stops after the zero
+  EXPECT_EQ(s->ReadRecordSized(1, out, 4), 4u);
+  EXPECT_EQ(std::string(out, 4), std::string("\3\0a\0", 4));
 }
 
-TEST_F(StringTest, SearchesUseKeysAndThePrefixRule)
-{
-    BF_STRING* s = Attach(new BF_STRING("s", 20, kFieldIndexed));
-    table_->Init();
-    for (const char* t : {"abc", "abcd", "abd", "ab", "b"})
-        Add(s, t);
-    FBL_String abc("abc");
-    EXPECT_EQ(Ids(s->FindRangeText(&abc, true, &abc, false)), (std::vector<uint32_t>{1, 2}));
-    EXPECT_EQ(Ids(s->FindRangeText(&abc, true, &abc, true)), (std::vector<uint32_t>{1}));
-    FBL_String b("b");
-    // Bytewise order: a prefix sorts before its longer texts.
-    EXPECT_EQ(Ids(s->FindRangeText(nullptr, false, &abc, false)), (std::vector<uint32_t>{4}));
-    EXPECT_EQ(Ids(s->FindRangeText(&abc, false, &b, false)), (std::vector<uint32_t>{2, 3}));
-    EXPECT_EQ(Ids(s->FindValue("abd")), (std::vector<uint32_t>{3}));
+TEST_F(StringTest, SearchesUseKeysAndThePrefixRule) {
+  BF_STRING* s = Attach(new BF_STRING("s", 20, kFieldIndexed));
+  table_->Init();
+  for (const char* t : {"abc", "abcd", "abd", "ab", "b"}) Add(s, t);
+  FBL_String abc("abc");
+  EXPECT_EQ(Ids(s->FindRangeText(&abc, true, &abc, false)),
+            (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(Ids(s->FindRangeText(&abc, true, &abc, true)),
+            (std::vector<uint32_t>{1}));
+  FBL_String b("b");
+  // Bytewise order: a prefix sorts before its longer texts.
+  EXPECT_EQ(Ids(s->FindRangeText(nullptr, false, &abc, false)),
+            (std::vector<uint32_t>{4}));
+  EXPECT_EQ(Ids(s->FindRangeText(&abc, false, &b, false)),
+            (std::vector<uint32_t>{2, 3}));
+  EXPECT_EQ(Ids(s->FindValue("abd")), (std::vector<uint32_t>{3}));
 
-    s->PutString("ab");
-    uint32_t count = 0;
-    EXPECT_TRUE(s->ValueExists(&count));
-    EXPECT_EQ(count, 1u);
-    EXPECT_STREQ(s->GetString(), "ab");  // the value pointer came back
+  s->PutString("ab");
+  uint32_t count = 0;
+  EXPECT_TRUE(s->ValueExists(&count));
+  EXPECT_EQ(count, 1u);
+  EXPECT_STREQ(s->GetString(), "ab");  // the value pointer came back
 
-    EXPECT_EQ(Ids(s->FindPattern("^ab.$", true)), (std::vector<uint32_t>{1, 3}));
-    EXPECT_EQ(Ids(s->FindPattern("B", false)), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(Ids(s->FindPattern("^ab.$", true)), (std::vector<uint32_t>{1, 3}));
+  EXPECT_EQ(Ids(s->FindPattern("B", false)),
+            (std::vector<uint32_t>{1, 2, 3, 4, 5}));
 }
 
-TEST_F(StringTest, WordIndexCountsOneEntryPerRecord)
-{
-    BF_STRING* s = Attach(new BF_STRING("s", 300, kFieldIndexed));
-    table_->Init();
-    Add(s, "red green red blue");
-    Add(s, "green");
-    auto* x = dynamic_cast<FBL_SecondaryIndex*>(s->Descriptor()->index);
-    ASSERT_NE(x, nullptr);
-    uint32_t count = 0;
-    EXPECT_FALSE(s->ValueExists(&count));
-    EXPECT_EQ(s->GetSortMap(true), nullptr);
-    EXPECT_EQ(Ids(s->FindValue("green")), (std::vector<uint32_t>{1, 2}));
-    EXPECT_EQ(Ids(s->FindValue("blue")), (std::vector<uint32_t>{1}));
-    ASSERT_TRUE(table_->GoToRecord(1));
-    s->IndexDelete(false, 1);
-    EXPECT_EQ(Ids(s->FindValue("red")), std::vector<uint32_t>{});
-    EXPECT_EQ(Ids(s->FindValue("green")), (std::vector<uint32_t>{2}));
+TEST_F(StringTest, WordIndexCountsOneEntryPerRecord) {
+  BF_STRING* s = Attach(new BF_STRING("s", 300, kFieldIndexed));
+  table_->Init();
+  Add(s, "red green red blue");
+  Add(s, "green");
+  auto* x = dynamic_cast<FBL_SecondaryIndex*>(s->Descriptor()->index);
+  ASSERT_NE(x, nullptr);
+  uint32_t count = 0;
+  EXPECT_FALSE(s->ValueExists(&count));
+  EXPECT_EQ(s->GetSortMap(true), nullptr);
+  EXPECT_EQ(Ids(s->FindValue("green")), (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(Ids(s->FindValue("blue")), (std::vector<uint32_t>{1}));
+  ASSERT_TRUE(table_->GoToRecord(1));
+  s->IndexDelete(false, 1);
+  EXPECT_EQ(Ids(s->FindValue("red")), std::vector<uint32_t>{});
+  EXPECT_EQ(Ids(s->FindValue("green")), (std::vector<uint32_t>{2}));
 }
 
-TEST_F(StringTest, MaximumLengthChangeRewritesTheColumn)
-{
-    BF_STRING* s = Attach(new BF_STRING("s", 30, 0));
-    table_->Init();
-    Add(s, "abcdefghijklmnopqrstuvwxyz");
-    Add(s, "short");
-    s->SetMaxLength(10);
-    EXPECT_EQ(s->ValueWidth(), 11u);
-    ASSERT_TRUE(table_->GoToRecord(1));
-    EXPECT_STREQ(s->GetString(), "abcdefghij");
-    ASSERT_TRUE(table_->GoToRecord(2));
-    EXPECT_STREQ(s->GetString(), "short");
-    EXPECT_EQ(s->Descriptor()->column->Length(), 22u);
+TEST_F(StringTest, MaximumLengthChangeRewritesTheColumn) {
+  BF_STRING* s = Attach(new BF_STRING("s", 30, 0));
+  table_->Init();
+  Add(s, "abcdefghijklmnopqrstuvwxyz");
+  Add(s, "short");
+  s->SetMaxLength(10);
+  EXPECT_EQ(s->ValueWidth(), 11u);
+  ASSERT_TRUE(table_->GoToRecord(1));
+  EXPECT_STREQ(s->GetString(), "abcdefghij");
+  ASSERT_TRUE(table_->GoToRecord(2));
+  EXPECT_STREQ(s->GetString(), "short");
+  EXPECT_EQ(s->Descriptor()->column->Length(), 22u);
 }
 
-TEST(StringField, DescriptionRoundTripAndFactory)
-{
-    FBL_RegisterTextFieldMakers();
-    std::unique_ptr<FBL_BaseField> made(CreateFieldOfType("n", kTypeString));
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->ValueWidth(), 21u);
-    BF_STRING s("s", 40, 0);
-    s.SetCollation(0, false);
-    EXPECT_EQ(s.Collation(), 0);
+TEST(StringField, DescriptionRoundTripAndFactory) {
+  FBL_RegisterTextFieldMakers();
+  std::unique_ptr<FBL_BaseField> made(CreateFieldOfType("n", kTypeString));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->ValueWidth(), 21u);
+  BF_STRING s("s", 40, 0);
+  s.SetCollation(0, false);
+  EXPECT_EQ(s.Collation(), 0);
 }

@@ -34,77 +34,78 @@
 #include "qbx/foundation/FBL_String.h"
 #include "qbx/tables/BF_BLOB.h"
 
-class BF_TEXT : public BF_BLOB
-{
-public:
-    BF_TEXT(const char* name, FBL_FieldFlags flags = 0);
+class BF_TEXT : public BF_BLOB {
+ public:
+  BF_TEXT(const char* name, FBL_FieldFlags flags = 0);
 
-    void ShareDescriptor(FBL_BaseField* source, FBL_Table* table) override;
-    void AssignFrom(FBL_BaseField* source) override;
-    void SetRawValue(const void* key) override;
-    void GetRawValue(void* key) const override;
-    uint32_t ValueLength() const override;
-    uint32_t KeyLength() const override { return 255; }
-    ::KeyTraits KeyTraits() const override { return ::KeyTraits{}; }
-    void ClearFlags(FBL_FieldFlags mask, bool saveSchema) override;
-    void SetFlags(FBL_FieldFlags mask, bool saveSchema) override;
-    bool ValueExists(uint32_t* count) override;
-    FBL_BitSet* FindRangeText(const FBL_String* left, bool leftInclusive, const FBL_String* right,
-                              bool rightInclusive) override;
-    // The bounds are NUL-terminated texts (either may be null).
-    FBL_BitSet* FindRange(const void* left, bool leftInclusive, const void* right,
-                          bool rightInclusive) override;
-    FBL_BitSet* FindValue(const void* text) override;
-    FBL_ArraySet* FindRangeToArraySet(const void* left, bool leftInclusive, const void* right,
-                                      bool rightInclusive) override;
-    FBL_ArraySet* FindValueToArraySet(const void* text) override;
-    FBL_BitSet* FindPattern(const char* pattern, bool caseSensitive) override;
-    FBL_String* ScanValue(const char** cursor) override;
-    FBL_FieldIndex* NewIndexObject(bool unique) override;
-    // value: a reference (u32) that becomes the field's value, or null.
-    void IndexInsert(uint32_t recordId, void* keySorter, const void* reference,
-                     bool updateSortMap) override;
-    void IndexDelete(bool updateSortMap, uint32_t recordId) override;
-    int16_t CompareToValue(const void* key) const override;
-    int16_t CompareValues(const void* a, const void* b) const override;
-    FBL_SM* GetSortMap(bool build) override;
-    void WriteDescription(FBL_FileStream* stream) override;
-    void ReadDescription(FBL_FileStream* stream) override;
-    void WriteRecord(uint32_t recordId) override;
+  void ShareDescriptor(FBL_BaseField* source, FBL_Table* table) override;
+  void AssignFrom(FBL_BaseField* source) override;
+  void SetRawValue(const void* key) override;
+  void GetRawValue(void* key) const override;
+  uint32_t ValueLength() const override;
+  uint32_t KeyLength() const override { return 255; }
+  ::KeyTraits KeyTraits() const override { return ::KeyTraits{}; }
+  void ClearFlags(FBL_FieldFlags mask, bool saveSchema) override;
+  void SetFlags(FBL_FieldFlags mask, bool saveSchema) override;
+  bool ValueExists(uint32_t* count) override;
+  FBL_BitSet* FindRangeText(const FBL_String* left, bool leftInclusive,
+                            const FBL_String* right,
+                            bool rightInclusive) override;
+  // The bounds are NUL-terminated texts (either may be null).
+  FBL_BitSet* FindRange(const void* left, bool leftInclusive, const void* right,
+                        bool rightInclusive) override;
+  FBL_BitSet* FindValue(const void* text) override;
+  FBL_ArraySet* FindRangeToArraySet(const void* left, bool leftInclusive,
+                                    const void* right,
+                                    bool rightInclusive) override;
+  FBL_ArraySet* FindValueToArraySet(const void* text) override;
+  FBL_BitSet* FindPattern(const char* pattern, bool caseSensitive) override;
+  FBL_String* ScanValue(const char** cursor) override;
+  FBL_FieldIndex* NewIndexObject(bool unique) override;
+  // value: a reference (u32) that becomes the field's value, or null.
+  void IndexInsert(uint32_t recordId, void* keySorter, const void* reference,
+                   bool updateSortMap) override;
+  void IndexDelete(bool updateSortMap, uint32_t recordId) override;
+  int16_t CompareToValue(const void* key) const override;
+  int16_t CompareValues(const void* a, const void* b) const override;
+  FBL_SM* GetSortMap(bool build) override;
+  void WriteDescription(FBL_FileStream* stream) override;
+  void ReadDescription(FBL_FileStream* stream) override;
+  void WriteRecord(uint32_t recordId) override;
 
-    void WriteData(const void* bytes, uint32_t n, uint32_t offset) override;
-    void ReadData(void* buffer, uint32_t n, uint32_t offset) override;
-    void DeleteData() override;
-    void SetDataLength(uint32_t n) override;
+  void WriteData(const void* bytes, uint32_t n, uint32_t offset) override;
+  void ReadData(void* buffer, uint32_t n, uint32_t offset) override;
+  void DeleteData() override;
+  void SetDataLength(uint32_t n) override;
 
-    void SetCollation(uint16_t collation, bool saveSchema);
-    void SetCompareFunction(FBL_CompareFunc compare);
-    uint16_t Collation() const { return collation_; }
+  void SetCollation(uint16_t collation, bool saveSchema);
+  void SetCompareFunction(FBL_CompareFunc compare);
+  uint16_t Collation() const { return collation_; }
 
-    // The whole current text (empty for no text).
-    std::string GetWholeText();
-    // Stores a whole text as the current value.
-    void PutText(const char* text);
+  // The whole current text (empty for no text).
+  std::string GetWholeText();
+  // Stores a whole text as the current value.
+  void PutText(const char* text);
 
-private:
-    template <class Fn>
-    auto WithKey(Fn fn) -> decltype(fn());
-    void KeyWork(bool insert, uint32_t recordId, void* keySorter, bool updateSortMap,
-                 const std::string* text);
-    std::string TextOfReference(uint32_t reference);
-    uint32_t StoredReference(uint32_t recordId);
-    bool RecordExists(uint32_t recordId) const;
-    bool Indexed() const;
-    // Notes the current record's indexed text before its value changes.
-    void CaptureOldText();
-    // True when a record other than exclude holds exactly this text.
-    bool TextExists(const std::string& text, uint32_t exclude, uint32_t* count);
+ private:
+  template <class Fn>
+  auto WithKey(Fn fn) -> decltype(fn());
+  void KeyWork(bool insert, uint32_t recordId, void* keySorter,
+               bool updateSortMap, const std::string* text);
+  std::string TextOfReference(uint32_t reference);
+  uint32_t StoredReference(uint32_t recordId);
+  bool RecordExists(uint32_t recordId) const;
+  bool Indexed() const;
+  // Notes the current record's indexed text before its value changes.
+  void CaptureOldText();
+  // True when a record other than exclude holds exactly this text.
+  bool TextExists(const std::string& text, uint32_t exclude, uint32_t* count);
 
-    char keyText_[257] = {};
-    uint16_t collation_ = 65535;
-    FBL_CompareFunc compare_ = static_cast<FBL_CompareFunc>(BinaryCompare);
+  char keyText_[257] = {};
+  uint16_t collation_ = 65535;
+  FBL_CompareFunc compare_ = static_cast<FBL_CompareFunc>(BinaryCompare);
 
-    uint32_t pendingRecord_ = 0;  // 0: nothing noted
-    bool pendingRemoved_ = false;  // the noted keys already left the index
-    std::string pendingText_;
+  uint32_t pendingRecord_ = 0;   // 0: nothing noted
+  bool pendingRemoved_ = false;  // the noted keys already left the index
+  std::string pendingText_;
 };

@@ -19,170 +19,143 @@ using namespace fbl_files;
 
 namespace {
 
-uint64_t WithKind(uint64_t id, int16_t kind)
-{
-    return FBL_MakeFileId(FBL_FileIdNumber(id),
-                          FBL_FileIdHighHalf(kind, static_cast<uint16_t>(id >> 48)));
+uint64_t WithKind(uint64_t id, int16_t kind) {
+  return FBL_MakeFileId(
+      FBL_FileIdNumber(id),
+      FBL_FileIdHighHalf(kind, static_cast<uint16_t>(id >> 48)));
 }
 
 }  // namespace
 
-BF_VarChar::BF_VarChar(const char* name, uint16_t maxLength, FBL_FieldFlags flags)
-    : BF_STRING(name, maxLength, flags)
-{
-    desc_->type = kTypeVarChar;
+BF_VarChar::BF_VarChar(const char* name, uint16_t maxLength,
+                       FBL_FieldFlags flags)
+    : BF_STRING(name, maxLength, flags) {
+  desc_->type = kTypeVarChar;
 }
 
-FBL_VarCharFile* BF_VarChar::VarCharFile() const
-{
-    return desc_ ? static_cast<FBL_VarCharFile*>(desc_->column) : nullptr;
+FBL_VarCharFile* BF_VarChar::VarCharFile() const {
+  return desc_ ? static_cast<FBL_VarCharFile*>(desc_->column) : nullptr;
 }
 
-void BF_VarChar::CreateFileObjects(uint16_t fieldNumber)
-{
-    if (!table_ || !desc_ || !(desc_->flags & kFieldStored))
-        return;
-    FBL_DataBase* db = GetDataBase();
-    if (!db)
-        return;
-    if (!desc_->column) {
-        const uint64_t id = FileIdFor(0, fieldNumber);
-        FBL_VarCharFile* file =
-            new FBL_VarCharFile(db->MainFile(), FBL_FileIdNumber(id), FBL_FileIdHigh(id));
-        file->SetMaxLength(2u * maxLength_);
-        desc_->column = file;
-    }
-    if (!desc_->blobFile) {
-        const uint64_t id = FileIdFor(12, fieldNumber);
-        desc_->blobFile =
-            new FBL_EmbededFile(db->MainFile(), FBL_FileIdNumber(id), FBL_FileIdHigh(id));
-    }
-    VarCharFile()->SetPageIndex(desc_->blobFile);
-    CreateNullsFile();
+void BF_VarChar::CreateFileObjects(uint16_t fieldNumber) {
+  if (!table_ || !desc_ || !(desc_->flags & kFieldStored)) return;
+  FBL_DataBase* db = GetDataBase();
+  if (!db) return;
+  if (!desc_->column) {
+    const uint64_t id = FileIdFor(0, fieldNumber);
+    FBL_VarCharFile* file = new FBL_VarCharFile(
+        db->MainFile(), FBL_FileIdNumber(id), FBL_FileIdHigh(id));
+    file->SetMaxLength(2u * maxLength_);
+    desc_->column = file;
+  }
+  if (!desc_->blobFile) {
+    const uint64_t id = FileIdFor(12, fieldNumber);
+    desc_->blobFile = new FBL_EmbededFile(db->MainFile(), FBL_FileIdNumber(id),
+                                          FBL_FileIdHigh(id));
+  }
+  VarCharFile()->SetPageIndex(desc_->blobFile);
+  CreateNullsFile();
 }
 
 // The page index goes first: the VarChar file keeps it up to date.
-void BF_VarChar::CreateFiles()
-{
-    if (!desc_)
-        return;
-    if (desc_->blobFile)
-        desc_->blobFile->Create();
-    if (desc_->column)
-        desc_->column->Create();
-    if (desc_->nulls)
-        desc_->nulls->Create();
+void BF_VarChar::CreateFiles() {
+  if (!desc_) return;
+  if (desc_->blobFile) desc_->blobFile->Create();
+  if (desc_->column) desc_->column->Create();
+  if (desc_->nulls) desc_->nulls->Create();
 }
 
-void BF_VarChar::OpenFiles()
-{
-    if (desc_ && desc_->blobFile)
-        desc_->blobFile->Open();
-    if (desc_ && desc_->column)
-        desc_->column->Open();
-    if (desc_ && desc_->nulls)
-        desc_->nulls->Open();
-    CheckIndexOnOpen();
+void BF_VarChar::OpenFiles() {
+  if (desc_ && desc_->blobFile) desc_->blobFile->Open();
+  if (desc_ && desc_->column) desc_->column->Open();
+  if (desc_ && desc_->nulls) desc_->nulls->Open();
+  CheckIndexOnOpen();
 }
 
-void BF_VarChar::SetRecordCount(uint32_t count)
-{
-    if (!desc_)
-        return;
-    if (FBL_VarCharFile* file = VarCharFile()) {
-        OpenGuard index(desc_->blobFile);
-        OpenGuard guard(file);
-        file->SetRecordCount(count);
-    }
-    if (desc_->nulls) {
-        OpenGuard guard(desc_->nulls);
-        desc_->nulls->SetBitCount(count);
-    }
+void BF_VarChar::SetRecordCount(uint32_t count) {
+  if (!desc_) return;
+  if (FBL_VarCharFile* file = VarCharFile()) {
+    OpenGuard index(desc_->blobFile);
+    OpenGuard guard(file);
+    file->SetRecordCount(count);
+  }
+  if (desc_->nulls) {
+    OpenGuard guard(desc_->nulls);
+    desc_->nulls->SetBitCount(count);
+  }
 }
 
-uint32_t BF_VarChar::ReadStored(uint32_t recordId, char* target, uint32_t size)
-{
-    target[0] = 0;
-    FBL_VarCharFile* file = VarCharFile();
-    if (!file || recordId == 0 || recordId > file->RecordCount())
-        return 0;
-    const uint32_t got = file->Read(recordId, target, size);
-    if (Swaps(file))
-        FBL_MacRomanToWindows(target, got);
-    return got;
+uint32_t BF_VarChar::ReadStored(uint32_t recordId, char* target,
+                                uint32_t size) {
+  target[0] = 0;
+  FBL_VarCharFile* file = VarCharFile();
+  if (!file || recordId == 0 || recordId > file->RecordCount()) return 0;
+  const uint32_t got = file->Read(recordId, target, size);
+  if (Swaps(file)) FBL_MacRomanToWindows(target, got);
+  return got;
 }
 
-uint32_t BF_VarChar::ReadRecordSized(uint32_t recordId, void* buffer, uint32_t count)
-{
-    current_ = recordId;
-    const uint32_t w = ValueWidth();
-    if (count == 0 || count > w)
-        count = w;
-    char* target = buffer ? static_cast<char*>(buffer) : buffer_;
-    if (!buffer) {
-        changed_ = 0;
-        isNull_ = desc_ && desc_->nulls && GetBit(desc_->nulls, recordId) ? 1 : 0;
-        std::memset(buffer_, 0, w);
-        if (isNull_)
-            return 0;
-    }
-    return ReadStored(recordId, target, count);
-}
-
-uint32_t BF_VarChar::ReadRecord(uint32_t recordId, void* buffer)
-{
-    return ReadRecordSized(recordId, buffer, ValueWidth());
-}
-
-void BF_VarChar::WriteRecord(uint32_t recordId)
-{
-    current_ = recordId;
-    if (desc_ && desc_->nulls) {
-        if (desc_->method)
-            ComputeMethodValue(recordId, buffer_);
-        desc_->nulls->SetBit(recordId, isNull_ != 0);
-    }
-    FBL_VarCharFile* file = VarCharFile();
-    if (file && recordId != 0) {
-        const uint32_t n = static_cast<uint32_t>(strnlen(buffer_, maxLength_));
-        // Ids between the file's last one and this one get empty values.
-        if (recordId > file->RecordCount() + 1)
-            file->SetRecordCount(recordId - 1);
-        if (Swaps(file)) {
-            std::unique_ptr<char[]> copy(new char[n + 1]);
-            std::memcpy(copy.get(), buffer_, n);
-            FBL_WindowsToMacRoman(copy.get(), n);
-            file->Write(recordId, copy.get(), n);
-        } else {
-            file->Write(recordId, buffer_, n);
-        }
-    }
+uint32_t BF_VarChar::ReadRecordSized(uint32_t recordId, void* buffer,
+                                     uint32_t count) {
+  current_ = recordId;
+  const uint32_t w = ValueWidth();
+  if (count == 0 || count > w) count = w;
+  char* target = buffer ? static_cast<char*>(buffer) : buffer_;
+  if (!buffer) {
     changed_ = 0;
+    isNull_ = desc_ && desc_->nulls && GetBit(desc_->nulls, recordId) ? 1 : 0;
+    std::memset(buffer_, 0, w);
+    if (isNull_) return 0;
+  }
+  return ReadStored(recordId, target, count);
 }
 
-void BF_VarChar::DeleteRecord(uint32_t recordId)
-{
-    std::memset(buffer_, 0, ValueWidth());
-    const uint8_t wasNull = isNull_;
-    isNull_ = 0;
-    WriteRecord(recordId);
-    isNull_ = wasNull;
-    if (desc_ && desc_->nulls && recordId != 0 && recordId <= BitCount(desc_->nulls))
-        desc_->nulls->SetBit(recordId, false);
+uint32_t BF_VarChar::ReadRecord(uint32_t recordId, void* buffer) {
+  return ReadRecordSized(recordId, buffer, ValueWidth());
 }
 
-void BF_VarChar::LoadStoredOldValue()
-{
-    if (!desc_ || IsMethod())
-        return;
-    oldIsNull_ = desc_->nulls && GetBit(desc_->nulls, current_) ? 1 : 0;
-    if (oldIsNull_)
-        return;
-    const uint32_t w = ValueWidth();
-    if (!oldValue_)
-        oldValue_ = new uint8_t[w];
-    std::memset(oldValue_, 0, w);
-    ReadStored(current_, reinterpret_cast<char*>(oldValue_), w);
+void BF_VarChar::WriteRecord(uint32_t recordId) {
+  current_ = recordId;
+  if (desc_ && desc_->nulls) {
+    if (desc_->method) ComputeMethodValue(recordId, buffer_);
+    desc_->nulls->SetBit(recordId, isNull_ != 0);
+  }
+  FBL_VarCharFile* file = VarCharFile();
+  if (file && recordId != 0) {
+    const uint32_t n = static_cast<uint32_t>(strnlen(buffer_, maxLength_));
+    // Ids between the file's last one and this one get empty values.
+    if (recordId > file->RecordCount() + 1) file->SetRecordCount(recordId - 1);
+    if (Swaps(file)) {
+      std::unique_ptr<char[]> copy(new char[n + 1]);
+      std::memcpy(copy.get(), buffer_, n);
+      FBL_WindowsToMacRoman(copy.get(), n);
+      file->Write(recordId, copy.get(), n);
+    } else {
+      file->Write(recordId, buffer_, n);
+    }
+  }
+  changed_ = 0;
+}
+
+void BF_VarChar::DeleteRecord(uint32_t recordId) {
+  std::memset(buffer_, 0, ValueWidth());
+  const uint8_t wasNull = isNull_;
+  isNull_ = 0;
+  WriteRecord(recordId);
+  isNull_ = wasNull;
+  if (desc_ && desc_->nulls && recordId != 0 &&
+      recordId <= BitCount(desc_->nulls))
+    desc_->nulls->SetBit(recordId, false);
+}
+
+void BF_VarChar::LoadStoredOldValue() {
+  if (!desc_ || IsMethod()) return;
+  oldIsNull_ = desc_->nulls && GetBit(desc_->nulls, current_) ? 1 : 0;
+  if (oldIsNull_) return;
+  const uint32_t w = ValueWidth();
+  if (!oldValue_) oldValue_ = new uint8_t[w];
+  std::memset(oldValue_, 0, w);
+  ReadStored(current_, reinterpret_cast<char*>(oldValue_), w);
 }
 
 // ---------------------------------------------------------------------------
@@ -191,134 +164,124 @@ void BF_VarChar::LoadStoredOldValue()
 // built under temporary kinds (-1 and -4) and get their real kinds only when
 // every record is in, so a failure leaves the source as it was.
 
-void BF_VarChar::ConvertFrom(FBL_BaseField* source, bool dropSourceIndex)
-{
-    if (!source)
-        return;
-    if (source->Type() == kTypeVarChar) {
-        Convert(source, dropSourceIndex, true);
-        return;
-    }
-    Convert(source, dropSourceIndex, false);
+void BF_VarChar::ConvertFrom(FBL_BaseField* source, bool dropSourceIndex) {
+  if (!source) return;
+  if (source->Type() == kTypeVarChar) {
+    Convert(source, dropSourceIndex, true);
+    return;
+  }
+  Convert(source, dropSourceIndex, false);
 }
 
-void BF_VarChar::ConvertFromVarChar(FBL_BaseField* source, bool dropSourceIndex)
-{
-    if (source)
-        Convert(source, dropSourceIndex, true);
+void BF_VarChar::ConvertFromVarChar(FBL_BaseField* source,
+                                    bool dropSourceIndex) {
+  if (source) Convert(source, dropSourceIndex, true);
 }
 
-void BF_VarChar::Convert(FBL_BaseField* source, bool dropSourceIndex, bool fromVarChar)
-{
-    FieldDescriptor* sd = source->Descriptor();
-    if (!sd || !(sd->flags & kFieldStored) || !sd->column)
-        return;
-    FBL_Table* table = source->GetTable();
-    if (!table)
-        return;
-    table_ = table;
-    const uint16_t number = source->FieldNumber();
-    CreateFileObjects(number);
-    desc_->column->ChangeId(WithKind(desc_->column->GetId(), -1));
-    desc_->blobFile->ChangeId(WithKind(desc_->blobFile->GetId(), -4));
-    CreateFiles();
-    OpenFiles();
+void BF_VarChar::Convert(FBL_BaseField* source, bool dropSourceIndex,
+                         bool fromVarChar) {
+  FieldDescriptor* sd = source->Descriptor();
+  if (!sd || !(sd->flags & kFieldStored) || !sd->column) return;
+  FBL_Table* table = source->GetTable();
+  if (!table) return;
+  table_ = table;
+  const uint16_t number = source->FieldNumber();
+  CreateFileObjects(number);
+  desc_->column->ChangeId(WithKind(desc_->column->GetId(), -1));
+  desc_->blobFile->ChangeId(WithKind(desc_->blobFile->GetId(), -4));
+  CreateFiles();
+  OpenFiles();
 
-    const uint32_t n = table->LastRecordId();
-    FBL_EmbededFile* sourceColumn = sd->column;
-    FBL_EmbededFile* sourceBlob = nullptr;
-    try {
-        if (fromVarChar) {
-            for (uint32_t id = 1; id <= n; ++id) {
-                source->ReadRecord(id, nullptr);
-                AssignFrom(source);
-                WriteRecord(id);
-                YieldPoint(nullptr);
-            }
+  const uint32_t n = table->LastRecordId();
+  FBL_EmbededFile* sourceColumn = sd->column;
+  FBL_EmbededFile* sourceBlob = nullptr;
+  try {
+    if (fromVarChar) {
+      for (uint32_t id = 1; id <= n; ++id) {
+        source->ReadRecord(id, nullptr);
+        AssignFrom(source);
+        WriteRecord(id);
+        YieldPoint(nullptr);
+      }
+    } else {
+      const uint32_t sw = source->ValueWidth();
+      if (dynamic_cast<BF_BLOB*>(source) && sd->blobFile) {
+        sourceBlob = sd->blobFile;
+        sourceBlob->Open();
+        sourceBlob->SetReadAhead(0, sourceBlob->Length());
+      }
+      OpenGuard guard(sourceColumn);
+      sourceColumn->SetReadAhead(0, sourceColumn->Length());
+      for (uint32_t id = 1; id <= n; ++id) {
+        source->SetCurrentRecord(id);
+        source->SetNull(sd->nulls && GetBit(sd->nulls, id));
+        if ((id - 1ull) * sw + sw <= sourceColumn->Length()) {
+          ReadAt(sourceColumn, (id - 1) * sw, source->Value(), sw);
+          if (Swaps(sourceColumn)) source->SwapBytes(source->Value(), sw);
         } else {
-            const uint32_t sw = source->ValueWidth();
-            if (dynamic_cast<BF_BLOB*>(source) && sd->blobFile) {
-                sourceBlob = sd->blobFile;
-                sourceBlob->Open();
-                sourceBlob->SetReadAhead(0, sourceBlob->Length());
-            }
-            OpenGuard guard(sourceColumn);
-            sourceColumn->SetReadAhead(0, sourceColumn->Length());
-            for (uint32_t id = 1; id <= n; ++id) {
-                source->SetCurrentRecord(id);
-                source->SetNull(sd->nulls && GetBit(sd->nulls, id));
-                if ((id - 1ull) * sw + sw <= sourceColumn->Length()) {
-                    ReadAt(sourceColumn, (id - 1) * sw, source->Value(), sw);
-                    if (Swaps(sourceColumn))
-                        source->SwapBytes(source->Value(), sw);
-                } else {
-                    std::memset(source->Value(), 0, sw);
-                }
-                AssignFrom(source);
-                WriteRecord(id);
-                YieldPoint(nullptr);
-            }
-            sourceColumn->SetReadAhead(0, 0);
-            if (sourceBlob) {
-                sourceBlob->SetReadAhead(0, 0);
-                sourceBlob->Close();
-            }
+          std::memset(source->Value(), 0, sw);
         }
+        AssignFrom(source);
+        WriteRecord(id);
+        YieldPoint(nullptr);
+      }
+      sourceColumn->SetReadAhead(0, 0);
+      if (sourceBlob) {
+        sourceBlob->SetReadAhead(0, 0);
+        sourceBlob->Close();
+      }
+    }
+  } catch (...) {
+    if (sourceBlob) {
+      try {
+        sourceBlob->SetReadAhead(0, 0);
+        sourceBlob->Close();
+      } catch (...) {
+      }
+    }
+    try {
+      DropFiles();
     } catch (...) {
-        if (sourceBlob) {
-            try {
-                sourceBlob->SetReadAhead(0, 0);
-                sourceBlob->Close();
-            } catch (...) {
-            }
-        }
-        try {
-            DropFiles();
-        } catch (...) {
-        }
-        throw;
     }
-    desc_->column->Flush();
-    desc_->blobFile->Flush();
+    throw;
+  }
+  desc_->column->Flush();
+  desc_->blobFile->Flush();
 
-    // The source's files leave the container.
-    FBL_EmbededFile** olds[2] = {&sd->column, &sd->blobFile};
-    for (FBL_EmbededFile** f : olds) {
-        if (!*f)
-            continue;
-        while ((*f)->IsOpen())
-            (*f)->Close();
-        (*f)->Delete();
-        delete *f;
-        *f = nullptr;
-    }
-    if (dropSourceIndex) {
-        source->DropIndex(true);
-        delete sd->index;
-        sd->index = nullptr;
-    }
-    desc_->column->ChangeId(WithKind(desc_->column->GetId(), FBL_FileIdKind(table->TableFileId())));
-    desc_->blobFile->ChangeId(WithKind(desc_->blobFile->GetId(), 12));
+  // The source's files leave the container.
+  FBL_EmbededFile** olds[2] = {&sd->column, &sd->blobFile};
+  for (FBL_EmbededFile** f : olds) {
+    if (!*f) continue;
+    while ((*f)->IsOpen()) (*f)->Close();
+    (*f)->Delete();
+    delete *f;
+    *f = nullptr;
+  }
+  if (dropSourceIndex) {
+    source->DropIndex(true);
+    delete sd->index;
+    sd->index = nullptr;
+  }
+  desc_->column->ChangeId(
+      WithKind(desc_->column->GetId(), FBL_FileIdKind(table->TableFileId())));
+  desc_->blobFile->ChangeId(WithKind(desc_->blobFile->GetId(), 12));
 }
 
-void BF_VarChar::SetMaxLength(uint16_t maxLength)
-{
-    if (maxLength == maxLength_)
-        return;
-    if (table_ && desc_ && desc_->column) {
-        std::unique_ptr<BF_VarChar> fresh(new BF_VarChar(Name(), maxLength, 0));
-        fresh->ConvertFromVarChar(this, maxLength < maxLength_);
-        desc_->column = fresh->desc_->column;
-        desc_->blobFile = fresh->desc_->blobFile;
-        fresh->desc_->column = nullptr;
-        fresh->desc_->blobFile = nullptr;
-        // The new field's NULL file object is not this column's.
-        fresh->table_ = nullptr;
-    }
-    Reallocate(maxLength);
-    if (FBL_VarCharFile* file = VarCharFile())
-        file->SetPageIndex(desc_->blobFile);
-    FBL_DataBase* db = GetDataBase();
-    if (db)
-        db->SaveSchema();
+void BF_VarChar::SetMaxLength(uint16_t maxLength) {
+  if (maxLength == maxLength_) return;
+  if (table_ && desc_ && desc_->column) {
+    std::unique_ptr<BF_VarChar> fresh(new BF_VarChar(Name(), maxLength, 0));
+    fresh->ConvertFromVarChar(this, maxLength < maxLength_);
+    desc_->column = fresh->desc_->column;
+    desc_->blobFile = fresh->desc_->blobFile;
+    fresh->desc_->column = nullptr;
+    fresh->desc_->blobFile = nullptr;
+    // The new field's NULL file object is not this column's.
+    fresh->table_ = nullptr;
+  }
+  Reallocate(maxLength);
+  if (FBL_VarCharFile* file = VarCharFile())
+    file->SetPageIndex(desc_->blobFile);
+  FBL_DataBase* db = GetDataBase();
+  if (db) db->SaveSchema();
 }

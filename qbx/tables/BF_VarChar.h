@@ -19,27 +19,27 @@
 
 class FBL_VarCharFile;
 
-class BF_VarChar : public BF_STRING
-{
-public:
-    BF_VarChar(const char* name, uint16_t maxLength, FBL_FieldFlags flags);
+class BF_VarChar : public BF_STRING {
+ public:
+  BF_VarChar(const char* name, uint16_t maxLength, FBL_FieldFlags flags);
 
-    void CreateFileObjects(uint16_t fieldNumber) override;
-    void CreateFiles() override;
-    void OpenFiles() override;
-    void SetRecordCount(uint32_t count) override;
-    uint32_t ReadRecord(uint32_t recordId, void* buffer) override;
-    uint32_t ReadRecordSized(uint32_t recordId, void* buffer, uint32_t count) override;
-    void WriteRecord(uint32_t recordId) override;
-    void DeleteRecord(uint32_t recordId) override;
-    void LoadStoredOldValue() override;
-    void ConvertFrom(FBL_BaseField* source, bool dropSourceIndex) override;
-    void ConvertFromVarChar(FBL_BaseField* source, bool dropSourceIndex) override;
-    void SetMaxLength(uint16_t maxLength) override;
+  void CreateFileObjects(uint16_t fieldNumber) override;
+  void CreateFiles() override;
+  void OpenFiles() override;
+  void SetRecordCount(uint32_t count) override;
+  uint32_t ReadRecord(uint32_t recordId, void* buffer) override;
+  uint32_t ReadRecordSized(uint32_t recordId, void* buffer,
+                           uint32_t count) override;
+  void WriteRecord(uint32_t recordId) override;
+  void DeleteRecord(uint32_t recordId) override;
+  void LoadStoredOldValue() override;
+  void ConvertFrom(FBL_BaseField* source, bool dropSourceIndex) override;
+  void ConvertFromVarChar(FBL_BaseField* source, bool dropSourceIndex) override;
+  void SetMaxLength(uint16_t maxLength) override;
 
-    FBL_VarCharFile* VarCharFile() const;
+  FBL_VarCharFile* VarCharFile() const;
 
-private:
-    void Convert(FBL_BaseField* source, bool dropSourceIndex, bool fromVarChar);
-    uint32_t ReadStored(uint32_t recordId, char* target, uint32_t size);
+ private:
+  void Convert(FBL_BaseField* source, bool dropSourceIndex, bool fromVarChar);
+  uint32_t ReadStored(uint32_t recordId, char* target, uint32_t size);
 };

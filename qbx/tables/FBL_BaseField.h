@@ -50,231 +50,234 @@ using FBL_FieldType = uint8_t;
 using FBL_FieldFlags = uint16_t;
 
 // Field type codes.
-enum : FBL_FieldType
-{
-    kTypeTablePtr = 0,
-    kTypeBool = 2,
-    kTypeByte = 3,
-    kTypeShort = 4,
-    kTypeUShort = 5,
-    kTypeLong = 6,
-    kTypeULong = 7,
-    kTypeFloat = 8,
-    kTypeDouble = 9,
-    kTypeString = 10,
-    kTypeDate = 12,
-    kTypeTime = 13,
-    kTypeDateTime = 14,
-    kTypeObjectPtr = 15,
-    kTypeText = 17,
-    kTypePicture = 19,
-    kTypeBLOB = 21,
-    kTypeVarChar = 26,
-    kTypeLLong = 27,
-    kTypeULLong = 28,
-    kTypeRecID = 30,
+enum : FBL_FieldType {
+  kTypeTablePtr = 0,
+  kTypeBool = 2,
+  kTypeByte = 3,
+  kTypeShort = 4,
+  kTypeUShort = 5,
+  kTypeLong = 6,
+  kTypeULong = 7,
+  kTypeFloat = 8,
+  kTypeDouble = 9,
+  kTypeString = 10,
+  kTypeDate = 12,
+  kTypeTime = 13,
+  kTypeDateTime = 14,
+  kTypeObjectPtr = 15,
+  kTypeText = 17,
+  kTypePicture = 19,
+  kTypeBLOB = 21,
+  kTypeVarChar = 26,
+  kTypeLLong = 27,
+  kTypeULLong = 28,
+  kTypeRecID = 30,
 };
 
 // Field flags.
-enum : FBL_FieldFlags
-{
-    kFieldIndexed = 0x0001,
-    kFieldUnique = 0x0002,
-    kFieldUniqueAux = 0x0004,  // always set together with kFieldUnique
-    kFieldNullable = 0x0010,
-    kFieldWordIndex = 0x0020,
-    kFieldStored = 0x0100,
-    kFieldConstant = 0x0200,
-    kFieldMethod = 0x0400,
+enum : FBL_FieldFlags {
+  kFieldIndexed = 0x0001,
+  kFieldUnique = 0x0002,
+  kFieldUniqueAux = 0x0004,  // always set together with kFieldUnique
+  kFieldNullable = 0x0010,
+  kFieldWordIndex = 0x0020,
+  kFieldStored = 0x0100,
+  kFieldConstant = 0x0200,
+  kFieldMethod = 0x0400,
 };
 
 // Shared state of one column. Not copyable.
-struct FieldDescriptor
-{
-    FieldDescriptor() = default;
-    FieldDescriptor(const FieldDescriptor&) = delete;
-    FieldDescriptor& operator=(const FieldDescriptor&) = delete;
+struct FieldDescriptor {
+  FieldDescriptor() = default;
+  FieldDescriptor(const FieldDescriptor&) = delete;
+  FieldDescriptor& operator=(const FieldDescriptor&) = delete;
 
-    uint16_t references = 0;
-    FBL_FieldType type = 0;
-    FBL_FieldFlags flags = 0;
-    FBL_String name;
-    FBL_FieldIndex* index = nullptr;
-    FBL_SM* sortMap = nullptr;
-    FBL_EmbededFile* column = nullptr;
-    FBL_EmbededFile* blobFile = nullptr;  // BLOB file or VarChar file
-    FBL_BitSetFile* nulls = nullptr;
-    OBL_Item* method = nullptr;
-    FBL_String* methodText = nullptr;
+  uint16_t references = 0;
+  FBL_FieldType type = 0;
+  FBL_FieldFlags flags = 0;
+  FBL_String name;
+  FBL_FieldIndex* index = nullptr;
+  FBL_SM* sortMap = nullptr;
+  FBL_EmbededFile* column = nullptr;
+  FBL_EmbededFile* blobFile = nullptr;  // BLOB file or VarChar file
+  FBL_BitSetFile* nulls = nullptr;
+  OBL_Item* method = nullptr;
+  FBL_String* methodText = nullptr;
 };
 
-class FBL_BaseField
-{
-public:
-    FBL_BaseField(const FBL_BaseField&) = delete;
-    FBL_BaseField& operator=(const FBL_BaseField&) = delete;
+class FBL_BaseField {
+ public:
+  FBL_BaseField(const FBL_BaseField&) = delete;
+  FBL_BaseField& operator=(const FBL_BaseField&) = delete;
 
-    // Virtual operations, in slot order.
-    virtual ~FBL_BaseField();                                          // 0
-    virtual void AttachToTable(FBL_Table* table, bool add);            // 1
-    virtual void ShareDescriptor(FBL_BaseField* source, FBL_Table* table);  // 2
-    virtual bool IsNull() const;                                       // 3
-    virtual void AssignFrom(FBL_BaseField* other) = 0;                 // 4
-    virtual void SetRawValue(const void* bytes);                       // 5
-    virtual void GetRawValue(void* bytes) const;                       // 6
-    virtual FBL_BitSet* FindNulls();                                   // 7
-    virtual void ComputeMethodValue(uint32_t recordId, void* buffer);  // 8
-    virtual uint32_t ValueWidth() const = 0;                           // 9
-    virtual uint32_t TextLength() const = 0;                           // 10
-    virtual uint32_t ValueLength() const;                              // 11
-    virtual uint32_t KeyLength() const;                                // 12
-    virtual ::KeyTraits KeyTraits() const = 0;                         // 13
-    virtual int32_t MinValue() const = 0;                              // 14
-    virtual uint32_t MaxValue() const = 0;                             // 15
-    virtual void GetText(char* buffer, uint32_t maxLength);            // 16
-    virtual void SetText(const char* text);                            // 17
-    virtual void SetOwnerObject(OBL_BaseObject* object);               // 18
-    virtual FBL_FieldFlags GetFlags() const;                           // 19
-    virtual void ClearFlags(FBL_FieldFlags mask, bool saveSchema);     // 20
-    virtual void SetFlags(FBL_FieldFlags mask, bool saveSchema);       // 21
-    virtual bool ValueExists(uint32_t* count);                         // 22
-    virtual FBL_BitSet* FindRangeText(const FBL_String* left, bool leftInclusive,
-                                      const FBL_String* right, bool rightInclusive) = 0;  // 23
-    virtual FBL_BitSet* FindRange(const void* left, bool leftInclusive,
-                                  const void* right, bool rightInclusive);  // 24
-    virtual FBL_BitSet* FindValue(const void* value);                  // 25
-    virtual FBL_ArraySet* FindRangeToArraySet(const void* left, bool leftInclusive,
-                                              const void* right, bool rightInclusive);  // 26
-    virtual FBL_ArraySet* FindValueToArraySet(const void* value);      // 27
-    virtual FBL_BitSet* FindByCondition(const FBL_Condition* condition);  // 28
-    virtual FBL_BitSet* FindByQuery();                                 // 29
-    virtual FBL_BitSet* FindPattern(const char* pattern, bool flag);   // 30
-    virtual FBL_String* ScanValue(const char** cursor) = 0;            // 31
-    virtual void CreateIndexObject();                                  // 32
-    virtual FBL_FieldIndex* NewIndexObject(bool unique);               // 33
-    virtual void CreateIndexFile();                                    // 34
-    virtual void DropIndex(bool dropSortMap);                          // 35
-    virtual bool OpenIndex();                                          // 36
-    virtual void IndexInsert(uint32_t recordId, void* keySorter, const void* value,
-                             bool updateSortMap);                      // 37
-    virtual void IndexDelete(bool updateSortMap, uint32_t recordId);   // 38
-    virtual uint8_t KeySegment(const void* value);                     // 39
-    virtual int16_t CompareToValue(const void* value) const = 0;       // 40
-    virtual int16_t CompareValues(const void* a, const void* b) const = 0;  // 41
-    virtual FBL_SM* GetSortMap(bool build);                            // 42
-    virtual void WriteDescription(FBL_FileStream* stream);             // 43
-    virtual void ReadDescription(FBL_FileStream* stream);              // 44
-    virtual void CreateFileObjects(uint16_t fieldNumber);              // 45
-    virtual void CreateNullsFile();                                    // 46
-    virtual void CreateFiles();                                        // 47
-    virtual void DropFiles();                                          // 48
-    virtual void SetRecordCount(uint32_t count);                       // 49
-    virtual void OpenFiles();                                          // 50
-    virtual void CloseFiles();                                         // 51
-    virtual void FlushFiles();                                         // 52
-    virtual void Renumber(uint16_t newFieldNumber);                    // 53
-    virtual uint32_t ReadRecord(uint32_t recordId, void* buffer) = 0;  // 54
-    virtual void WriteRecord(uint32_t recordId) = 0;                   // 55
-    virtual void DeleteRecord(uint32_t recordId);                      // 56
-    virtual void ConvertFrom(FBL_BaseField* source, bool dropSourceIndex);  // 57
-    virtual void ConvertFromVarChar(FBL_BaseField* source, bool dropSourceIndex);  // 58
-    virtual void SwapBytes(void* buffer, uint32_t length);             // 59
-    virtual void Spare60();                                            // 60
-    virtual void SaveOldValue();                                       // 61
-    virtual void LoadStoredOldValue();                                 // 62
-    virtual bool IsChanged() const;                                    // 63
+  // Virtual operations, in slot order.
+  virtual ~FBL_BaseField();                                               // 0
+  virtual void AttachToTable(FBL_Table* table, bool add);                 // 1
+  virtual void ShareDescriptor(FBL_BaseField* source, FBL_Table* table);  // 2
+  virtual bool IsNull() const;                                            // 3
+  virtual void AssignFrom(FBL_BaseField* other) = 0;                      // 4
+  virtual void SetRawValue(const void* bytes);                            // 5
+  virtual void GetRawValue(void* bytes) const;                            // 6
+  virtual FBL_BitSet* FindNulls();                                        // 7
+  virtual void ComputeMethodValue(uint32_t recordId, void* buffer);       // 8
+  virtual uint32_t ValueWidth() const = 0;                                // 9
+  virtual uint32_t TextLength() const = 0;                                // 10
+  virtual uint32_t ValueLength() const;                                   // 11
+  virtual uint32_t KeyLength() const;                                     // 12
+  virtual ::KeyTraits KeyTraits() const = 0;                              // 13
+  virtual int32_t MinValue() const = 0;                                   // 14
+  virtual uint32_t MaxValue() const = 0;                                  // 15
+  virtual void GetText(char* buffer, uint32_t maxLength);                 // 16
+  virtual void SetText(const char* text);                                 // 17
+  virtual void SetOwnerObject(OBL_BaseObject* object);                    // 18
+  virtual FBL_FieldFlags GetFlags() const;                                // 19
+  virtual void ClearFlags(FBL_FieldFlags mask, bool saveSchema);          // 20
+  virtual void SetFlags(FBL_FieldFlags mask, bool saveSchema);            // 21
+  virtual bool ValueExists(uint32_t* count);                              // 22
+  virtual FBL_BitSet* FindRangeText(const FBL_String* left, bool leftInclusive,
+                                    const FBL_String* right,
+                                    bool rightInclusive) = 0;  // 23
+  virtual FBL_BitSet* FindRange(const void* left, bool leftInclusive,
+                                const void* right, bool rightInclusive);  // 24
+  virtual FBL_BitSet* FindValue(const void* value);                       // 25
+  virtual FBL_ArraySet* FindRangeToArraySet(const void* left,
+                                            bool leftInclusive,
+                                            const void* right,
+                                            bool rightInclusive);       // 26
+  virtual FBL_ArraySet* FindValueToArraySet(const void* value);         // 27
+  virtual FBL_BitSet* FindByCondition(const FBL_Condition* condition);  // 28
+  virtual FBL_BitSet* FindByQuery();                                    // 29
+  virtual FBL_BitSet* FindPattern(const char* pattern, bool flag);      // 30
+  virtual FBL_String* ScanValue(const char** cursor) = 0;               // 31
+  virtual void CreateIndexObject();                                     // 32
+  virtual FBL_FieldIndex* NewIndexObject(bool unique);                  // 33
+  virtual void CreateIndexFile();                                       // 34
+  virtual void DropIndex(bool dropSortMap);                             // 35
+  virtual bool OpenIndex();                                             // 36
+  virtual void IndexInsert(uint32_t recordId, void* keySorter,
+                           const void* value,
+                           bool updateSortMap);                           // 37
+  virtual void IndexDelete(bool updateSortMap, uint32_t recordId);        // 38
+  virtual uint8_t KeySegment(const void* value);                          // 39
+  virtual int16_t CompareToValue(const void* value) const = 0;            // 40
+  virtual int16_t CompareValues(const void* a, const void* b) const = 0;  // 41
+  virtual FBL_SM* GetSortMap(bool build);                                 // 42
+  virtual void WriteDescription(FBL_FileStream* stream);                  // 43
+  virtual void ReadDescription(FBL_FileStream* stream);                   // 44
+  virtual void CreateFileObjects(uint16_t fieldNumber);                   // 45
+  virtual void CreateNullsFile();                                         // 46
+  virtual void CreateFiles();                                             // 47
+  virtual void DropFiles();                                               // 48
+  virtual void SetRecordCount(uint32_t count);                            // 49
+  virtual void OpenFiles();                                               // 50
+  virtual void CloseFiles();                                              // 51
+  virtual void FlushFiles();                                              // 52
+  virtual void Renumber(uint16_t newFieldNumber);                         // 53
+  virtual uint32_t ReadRecord(uint32_t recordId, void* buffer) = 0;       // 54
+  virtual void WriteRecord(uint32_t recordId) = 0;                        // 55
+  virtual void DeleteRecord(uint32_t recordId);                           // 56
+  virtual void ConvertFrom(FBL_BaseField* source, bool dropSourceIndex);  // 57
+  virtual void ConvertFromVarChar(FBL_BaseField* source,
+                                  bool dropSourceIndex);  // 58
+  virtual void SwapBytes(void* buffer, uint32_t length);  // 59
+  virtual void Spare60();                                 // 60
+  virtual void SaveOldValue();                            // 61
+  virtual void LoadStoredOldValue();                      // 62
+  virtual bool IsChanged() const;                         // 63
 
-    // Non-virtual operations.
-    FBL_DataBase* GetDataBase() const;
-    uint16_t FieldNumber() const;
-    FBL_Table* GetTable() const { return table_; }
-    OBL_BaseObject* GetOwnerObject() const { return owner_; }
-    FieldDescriptor* Descriptor() const { return desc_; }
-    FBL_FieldType Type() const { return desc_ ? desc_->type : 0; }
-    const char* Name() const { return desc_ ? desc_->name.c_str() : nullptr; }
-    void SetName(const char* name, bool saveSchema);
-    void SetMethodText(const char* text, bool saveSchema);
-    void CompileMethod();
-    void RecomputeChanged();
+  // Non-virtual operations.
+  FBL_DataBase* GetDataBase() const;
+  uint16_t FieldNumber() const;
+  FBL_Table* GetTable() const { return table_; }
+  OBL_BaseObject* GetOwnerObject() const { return owner_; }
+  FieldDescriptor* Descriptor() const { return desc_; }
+  FBL_FieldType Type() const { return desc_ ? desc_->type : 0; }
+  const char* Name() const { return desc_ ? desc_->name.c_str() : nullptr; }
+  void SetName(const char* name, bool saveSchema);
+  void SetMethodText(const char* text, bool saveSchema);
+  void CompileMethod();
+  void RecomputeChanged();
 
-    void AllocOldValue();
-    void FreeOldValue();
-    void UseOldValue();
-    void UseNewValue();
+  void AllocOldValue();
+  void FreeOldValue();
+  void UseOldValue();
+  void UseNewValue();
 
-    void SetQuery(FBL_String* query);
-    FBL_BitSet* FindNotNull();
-    void FlushIndex();
+  void SetQuery(FBL_String* query);
+  FBL_BitSet* FindNotNull();
+  void FlushIndex();
 
-    uint32_t CurrentRecord() const { return current_; }
-    void SetCurrentRecord(uint32_t id) { current_ = id; }
-    void* Value() const { return value_; }
-    void SetNull(bool isNull) { isNull_ = isNull ? 1 : 0; }
-    bool NullFlag() const { return isNull_ != 0; }
-    bool ChangedFlag() const { return changed_ != 0; }
-    void SetChanged(bool changed) { changed_ = changed ? 1 : 0; }
-    const void* OldValue() const { return oldValue_; }
-    bool OldIsNull() const { return oldIsNull_ != 0; }
-    uint32_t ResultTableSlot() const { return resultSlot_; }
-    void SetResultTableSlot(uint32_t slot) { resultSlot_ = slot; }
-    bool IsMethod() const { return desc_ && (desc_->flags & kFieldMethod); }
+  uint32_t CurrentRecord() const { return current_; }
+  void SetCurrentRecord(uint32_t id) { current_ = id; }
+  void* Value() const { return value_; }
+  void SetNull(bool isNull) { isNull_ = isNull ? 1 : 0; }
+  bool NullFlag() const { return isNull_ != 0; }
+  bool ChangedFlag() const { return changed_ != 0; }
+  void SetChanged(bool changed) { changed_ = changed ? 1 : 0; }
+  const void* OldValue() const { return oldValue_; }
+  bool OldIsNull() const { return oldIsNull_ != 0; }
+  uint32_t ResultTableSlot() const { return resultSlot_; }
+  void SetResultTableSlot(uint32_t slot) { resultSlot_ = slot; }
+  bool IsMethod() const { return desc_ && (desc_->flags & kFieldMethod); }
 
-protected:
-    FBL_BaseField();
-    FBL_BaseField(const char* name, FBL_FieldType type, FBL_FieldFlags flags);
+ protected:
+  FBL_BaseField();
+  FBL_BaseField(const char* name, FBL_FieldType type, FBL_FieldFlags flags);
 
-    // The base operations of SetFlags/ClearFlags without any type filtering.
-    void BaseSetFlags(FBL_FieldFlags mask, bool saveSchema);
-    void BaseClearFlags(FBL_FieldFlags mask, bool saveSchema);
+  // The base operations of SetFlags/ClearFlags without any type filtering.
+  void BaseSetFlags(FBL_FieldFlags mask, bool saveSchema);
+  void BaseClearFlags(FBL_FieldFlags mask, bool saveSchema);
 
-    void BindValue(void* value) { value_ = value; }
-    // Aims the index at this object (clones share the descriptor's index).
-    void AimIndex();
-    // The index part of OpenFiles: makes the index object and lets it check
-    // itself against the table once.
-    void CheckIndexOnOpen();
-    // The embedded-file id of the table's record bitmap file with the given
-    // kind (0 keeps the table file's kind) and field number.
-    uint64_t FileIdFor(int16_t kind, uint16_t fieldNumber) const;
-    // True when the container of the given file is of the other byte order.
-    static bool FileSwaps(FBL_EmbededFile* file);
-    // The record-reading and record-writing contract for fixed-width columns.
-    uint32_t ReadFixedRecord(uint32_t recordId, void* buffer);
-    void WriteFixedRecord(uint32_t recordId);
-    // Sets the descriptor's flags directly (no side effects).
-    void StoreFlags(FBL_FieldFlags flags) { desc_->flags = flags; }
-    // "Index first": an unindexed field gets its index built, then the index
-    // is aimed at this object. Returns the index or null.
-    FBL_FieldIndex* IndexFirst();
-    void ReleaseDescriptor();
-    uint32_t TableLastRecord() const;
-    // Builds a sort map of last record id + 1 slots from the index.
-    FBL_SM* BuildSortMapFromIndex();
-    // Evaluate the compiled method for a record: current record = id, the
-    // NULL flag from the formula (NULL without a compiled method); false
-    // when the result is NULL.
-    bool EvaluateMethodInteger(uint32_t recordId, int64_t& out);
-    bool EvaluateMethodDouble(uint32_t recordId, double& out);
-    // Rewrites the source's column in this field's type (ConvertFrom and
-    // ConvertFromVarChar). A BLOB-family source's BLOB file goes with its
-    // column; a BLOB-family target gets a new BLOB file (kind 7 at the end).
-    // On failure the temporary files stay in their containers.
-    void ConvertColumn(FBL_BaseField* source, bool dropSourceIndex, bool fromVarChar);
+  void BindValue(void* value) { value_ = value; }
+  // Aims the index at this object (clones share the descriptor's index).
+  void AimIndex();
+  // The index part of OpenFiles: makes the index object and lets it check
+  // itself against the table once.
+  void CheckIndexOnOpen();
+  // The embedded-file id of the table's record bitmap file with the given
+  // kind (0 keeps the table file's kind) and field number.
+  uint64_t FileIdFor(int16_t kind, uint16_t fieldNumber) const;
+  // True when the container of the given file is of the other byte order.
+  static bool FileSwaps(FBL_EmbededFile* file);
+  // The record-reading and record-writing contract for fixed-width columns.
+  uint32_t ReadFixedRecord(uint32_t recordId, void* buffer);
+  void WriteFixedRecord(uint32_t recordId);
+  // Sets the descriptor's flags directly (no side effects).
+  void StoreFlags(FBL_FieldFlags flags) { desc_->flags = flags; }
+  // "Index first": an unindexed field gets its index built, then the index
+  // is aimed at this object. Returns the index or null.
+  FBL_FieldIndex* IndexFirst();
+  void ReleaseDescriptor();
+  uint32_t TableLastRecord() const;
+  // Builds a sort map of last record id + 1 slots from the index.
+  FBL_SM* BuildSortMapFromIndex();
+  // Evaluate the compiled method for a record: current record = id, the
+  // NULL flag from the formula (NULL without a compiled method); false
+  // when the result is NULL.
+  bool EvaluateMethodInteger(uint32_t recordId, int64_t& out);
+  bool EvaluateMethodDouble(uint32_t recordId, double& out);
+  // Rewrites the source's column in this field's type (ConvertFrom and
+  // ConvertFromVarChar). A BLOB-family source's BLOB file goes with its
+  // column; a BLOB-family target gets a new BLOB file (kind 7 at the end).
+  // On failure the temporary files stay in their containers.
+  void ConvertColumn(FBL_BaseField* source, bool dropSourceIndex,
+                     bool fromVarChar);
 
-    FieldDescriptor* desc_ = nullptr;
-    FBL_Table* table_ = nullptr;
-    OBL_BaseObject* owner_ = nullptr;
-    uint32_t current_ = 0;
-    void* value_ = nullptr;
-    uint8_t isNull_ = 1;
-    uint8_t changed_ = 0;
-    uint8_t* oldValue_ = nullptr;
-    uint8_t oldIsNull_ = 1;
-    uint8_t savedIsNull_ = 1;
-    FBL_String* pendingQuery_ = nullptr;
-    uint32_t resultSlot_ = 0;
+  FieldDescriptor* desc_ = nullptr;
+  FBL_Table* table_ = nullptr;
+  OBL_BaseObject* owner_ = nullptr;
+  uint32_t current_ = 0;
+  void* value_ = nullptr;
+  uint8_t isNull_ = 1;
+  uint8_t changed_ = 0;
+  uint8_t* oldValue_ = nullptr;
+  uint8_t oldIsNull_ = 1;
+  uint8_t savedIsNull_ = 1;
+  FBL_String* pendingQuery_ = nullptr;
+  uint32_t resultSlot_ = 0;
 };
 
 // Runs a per-field query text over a field (the query language installs it).
-using FBL_QueryRunner = FBL_BitSet* (*)(FBL_BaseField* field, const FBL_String& query);
+using FBL_QueryRunner = FBL_BitSet* (*)(FBL_BaseField* field,
+                                        const FBL_String& query);
 void FBL_SetQueryRunner(FBL_QueryRunner runner);

@@ -8,24 +8,22 @@
 #include "qbx/foundation/FBL_String.h"
 
 // Operator codes of a condition leaf.
-enum FBL_ConditionOp : uint32_t
-{
-    kCondEqual = 5,
-    kCondLess = 6,
-    kCondGreater = 7,
-    kCondLessOrEqual = 8,
-    kCondGreaterOrEqual = 9,
-    kCondNotEqual = 10,
-    kCondPattern = 11,
-    kCondIsNull = 12,
-    kCondIsNotNull = 13,
-    kCondStartsWith = 14,
+enum FBL_ConditionOp : uint32_t {
+  kCondEqual = 5,
+  kCondLess = 6,
+  kCondGreater = 7,
+  kCondLessOrEqual = 8,
+  kCondGreaterOrEqual = 9,
+  kCondNotEqual = 10,
+  kCondPattern = 11,
+  kCondIsNull = 12,
+  kCondIsNotNull = 13,
+  kCondStartsWith = 14,
 };
 
-struct FBL_Condition
-{
-    uint32_t op = 0;
-    FBL_String value;
-    FBL_String pattern;
-    bool patternFlag = false;
+struct FBL_Condition {
+  uint32_t op = 0;
+  FBL_String value;
+  FBL_String pattern;
+  bool patternFlag = false;
 };

@@ -27,817 +27,743 @@
 // A run page holds one key (n = 1, c = m) and only that key's ids; the pages
 // of a run follow one another with ascending id ranges.
 
-uint16_t FBL_CountedPage::Get16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
+uint16_t FBL_CountedPage::Get16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
 }
-uint32_t FBL_CountedPage::Get32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
+uint32_t FBL_CountedPage::Get32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
 }
-void FBL_CountedPage::Put16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-void FBL_CountedPage::Put32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+void FBL_CountedPage::Put16(uint8_t* p, uint16_t v) {
+  std::memcpy(p, &v, 2);
+}
+void FBL_CountedPage::Put32(uint8_t* p, uint32_t v) {
+  std::memcpy(p, &v, 4);
+}
 
 namespace {
-inline uint16_t Rev16(uint16_t v) { return uint16_t((v >> 8) | (v << 8)); }
-inline uint32_t Rev32(uint32_t v)
-{
-    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+inline uint16_t Rev16(uint16_t v) {
+  return uint16_t((v >> 8) | (v << 8));
+}
+inline uint32_t Rev32(uint32_t v) {
+  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
 }
 }  // namespace
 
 FBL_CountedPage::FBL_CountedPage(FBL_SecondaryIndex* index, uint16_t headerSize)
-    : FBL_LogicalPage(index, headerSize == 0 ? 4 : headerSize)
-{
-}
+    : FBL_LogicalPage(index, headerSize == 0 ? 4 : headerSize) {}
 
-uint32_t FBL_CountedPage::SlotOffset(const uint8_t*, uint16_t i) const
-{
-    return 4 + uint32_t(i) * (keyLength_ + 4u);
+uint32_t FBL_CountedPage::SlotOffset(const uint8_t*, uint16_t i) const {
+  return 4 + uint32_t(i) * (keyLength_ + 4u);
 }
-uint32_t FBL_CountedPage::SlotSizeAt(const uint8_t*, uint16_t) const { return keyLength_ + 4u; }
-uint32_t FBL_CountedPage::KeyBytesAt(const uint8_t*, uint16_t) const { return keyLength_; }
-uint32_t FBL_CountedPage::SlotTotal(const uint8_t* page) const
-{
-    return uint32_t(Get16(page)) * (keyLength_ + 4u);
+uint32_t FBL_CountedPage::SlotSizeAt(const uint8_t*, uint16_t) const {
+  return keyLength_ + 4u;
+}
+uint32_t FBL_CountedPage::KeyBytesAt(const uint8_t*, uint16_t) const {
+  return keyLength_;
+}
+uint32_t FBL_CountedPage::SlotTotal(const uint8_t* page) const {
+  return uint32_t(Get16(page)) * (keyLength_ + 4u);
 }
 void FBL_CountedPage::SetSlotTotal(uint8_t*, uint32_t, uint16_t) const {}
-uint32_t FBL_CountedPage::OpKeyBytes() const { return keyLength_; }
-void FBL_CountedPage::WriteOpKey(uint8_t* dst) const
-{
-    std::memcpy(dst, Field()->Value(), keyLength_);
+uint32_t FBL_CountedPage::OpKeyBytes() const {
+  return keyLength_;
+}
+void FBL_CountedPage::WriteOpKey(uint8_t* dst) const {
+  std::memcpy(dst, Field()->Value(), keyLength_);
 }
 
-void FBL_CountedPage::SwapKeys(uint8_t* page, bool)
-{
-    const uint16_t n = Get16(page);
-    const uint8_t type = Field()->Type();
-    for (uint16_t i = 0; i < n; ++i)
-        FBL_SwapKeyByType(type, page + SlotOffset(page, i));
+void FBL_CountedPage::SwapKeys(uint8_t* page, bool) {
+  const uint16_t n = Get16(page);
+  const uint8_t type = Field()->Type();
+  for (uint16_t i = 0; i < n; ++i)
+    FBL_SwapKeyByType(type, page + SlotOffset(page, i));
 }
 
-void FBL_CountedPage::AttachBuffer(uint8_t* bytes)
-{
-    buffer_ = bytes;
-    if (current_ > KeyCount())
-        current_ = KeyCount();
+void FBL_CountedPage::AttachBuffer(uint8_t* bytes) {
+  buffer_ = bytes;
+  if (current_ > KeyCount()) current_ = KeyCount();
 }
 
-void FBL_CountedPage::ReattachBuffer(uint8_t* bytes) { buffer_ = bytes; }
+void FBL_CountedPage::ReattachBuffer(uint8_t* bytes) {
+  buffer_ = bytes;
+}
 
-void FBL_CountedPage::SwapAfterLoad()
-{
-    uint8_t* b = buffer_;
+void FBL_CountedPage::SwapAfterLoad() {
+  uint8_t* b = buffer_;
+  const uint32_t headerWords = pageHeaderSize_ / 2;
+  for (uint32_t k = 0; k < headerWords; ++k)
+    Put16(b + 2 * k, Rev16(Get16(b + 2 * k)));
+  const uint16_t n = Get16(b), m = Get16(b + 2);
+  // A damaged page is refused after the load (IsPageSane); swap nothing
+  // that lies outside it.
+  if (!SlotsFit(b)) return;
+  SwapKeys(b, false);
+  for (uint16_t i = 0; i < n; ++i) {
+    uint8_t* c = b + SlotOffset(b, i) + KeyBytesAt(b, i);
+    Put32(c, Rev32(Get32(c)));
+  }
+  for (uint32_t g = 0; g < m; ++g) {
+    uint8_t* p = b + Size() - 4 * (g + 1);
+    Put32(p, Rev32(Get32(p)));
+  }
+}
+
+void FBL_CountedPage::SwapBeforeStore() {
+  uint8_t* b = buffer_;
+  const uint16_t n = Get16(b), m = Get16(b + 2);
+  if (!SlotsFit(b)) {
     const uint32_t headerWords = pageHeaderSize_ / 2;
     for (uint32_t k = 0; k < headerWords; ++k)
-        Put16(b + 2 * k, Rev16(Get16(b + 2 * k)));
-    const uint16_t n = Get16(b), m = Get16(b + 2);
-    // A damaged page is refused after the load (IsPageSane); swap nothing
-    // that lies outside it.
-    if (!SlotsFit(b))
-        return;
-    SwapKeys(b, false);
-    for (uint16_t i = 0; i < n; ++i) {
-        uint8_t* c = b + SlotOffset(b, i) + KeyBytesAt(b, i);
-        Put32(c, Rev32(Get32(c)));
-    }
-    for (uint32_t g = 0; g < m; ++g) {
-        uint8_t* p = b + Size() - 4 * (g + 1);
-        Put32(p, Rev32(Get32(p)));
-    }
+      Put16(b + 2 * k, Rev16(Get16(b + 2 * k)));
+    return;
+  }
+  for (uint16_t i = 0; i < n; ++i) {
+    uint8_t* c = b + SlotOffset(b, i) + KeyBytesAt(b, i);
+    Put32(c, Rev32(Get32(c)));
+  }
+  for (uint32_t g = 0; g < m; ++g) {
+    uint8_t* p = b + Size() - 4 * (g + 1);
+    Put32(p, Rev32(Get32(p)));
+  }
+  SwapKeys(b, true);
+  const uint32_t headerWords = pageHeaderSize_ / 2;
+  for (uint32_t k = 0; k < headerWords; ++k)
+    Put16(b + 2 * k, Rev16(Get16(b + 2 * k)));
 }
 
-void FBL_CountedPage::SwapBeforeStore()
-{
-    uint8_t* b = buffer_;
-    const uint16_t n = Get16(b), m = Get16(b + 2);
-    if (!SlotsFit(b)) {
-        const uint32_t headerWords = pageHeaderSize_ / 2;
-        for (uint32_t k = 0; k < headerWords; ++k)
-            Put16(b + 2 * k, Rev16(Get16(b + 2 * k)));
-        return;
-    }
-    for (uint16_t i = 0; i < n; ++i) {
-        uint8_t* c = b + SlotOffset(b, i) + KeyBytesAt(b, i);
-        Put32(c, Rev32(Get32(c)));
-    }
-    for (uint32_t g = 0; g < m; ++g) {
-        uint8_t* p = b + Size() - 4 * (g + 1);
-        Put32(p, Rev32(Get32(p)));
-    }
-    SwapKeys(b, true);
-    const uint32_t headerWords = pageHeaderSize_ / 2;
-    for (uint32_t k = 0; k < headerWords; ++k)
-        Put16(b + 2 * k, Rev16(Get16(b + 2 * k)));
+int16_t FBL_CountedPage::CompareKeyAt(uint16_t i) const {
+  const int16_t c = Field()->CompareToValue(buffer_ + SlotOffset(buffer_, i));
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-int16_t FBL_CountedPage::CompareKeyAt(uint16_t i) const
-{
-    const int16_t c = Field()->CompareToValue(buffer_ + SlotOffset(buffer_, i));
-    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+uint32_t FBL_CountedPage::CountAt(uint16_t i) const {
+  return Get32(buffer_ + SlotOffset(buffer_, i) + KeyBytesAt(buffer_, i));
 }
 
-uint32_t FBL_CountedPage::CountAt(uint16_t i) const
-{
-    return Get32(buffer_ + SlotOffset(buffer_, i) + KeyBytesAt(buffer_, i));
+void FBL_CountedPage::SetCountAt(uint16_t i, uint32_t c) {
+  Put32(buffer_ + SlotOffset(buffer_, i) + KeyBytesAt(buffer_, i), c);
 }
 
-void FBL_CountedPage::SetCountAt(uint16_t i, uint32_t c)
-{
-    Put32(buffer_ + SlotOffset(buffer_, i) + KeyBytesAt(buffer_, i), c);
+uint32_t FBL_CountedPage::IdsBefore(uint16_t i) const {
+  uint32_t sum = 0;
+  for (uint16_t k = 0; k < i; ++k) sum += CountAt(k);
+  return sum;
 }
 
-uint32_t FBL_CountedPage::IdsBefore(uint16_t i) const
-{
-    uint32_t sum = 0;
-    for (uint16_t k = 0; k < i; ++k)
-        sum += CountAt(k);
-    return sum;
+bool FBL_CountedPage::InRun(uint32_t n) {
+  return n != 0 && index_->Inventory().IsInRun(n);
 }
 
-bool FBL_CountedPage::InRun(uint32_t n)
-{
-    return n != 0 && index_->Inventory().IsInRun(n);
+bool FBL_CountedPage::SameKeyAsFirst() {
+  return KeyCount() > 0 && CompareKeyAt(0) == 0;
 }
 
-bool FBL_CountedPage::SameKeyAsFirst() { return KeyCount() > 0 && CompareKeyAt(0) == 0; }
-
-int16_t FBL_CountedPage::Compare()
-{
-    const uint16_t n = KeyCount();
-    if (n == 0)
-        return 0;
-    const int16_t c = CompareKeyAt(0);
-    if (InRun(logical_))
-        return c < 0 ? -1 : 1;
-    if (c <= 0)
-        return c;
-    return CompareKeyAt(uint16_t(n - 1)) > 0 ? 1 : 0;
+int16_t FBL_CountedPage::Compare() {
+  const uint16_t n = KeyCount();
+  if (n == 0) return 0;
+  const int16_t c = CompareKeyAt(0);
+  if (InRun(logical_)) return c < 0 ? -1 : 1;
+  if (c <= 0) return c;
+  return CompareKeyAt(uint16_t(n - 1)) > 0 ? 1 : 0;
 }
 
-int16_t FBL_CountedPage::CompareForInsert()
-{
-    const uint16_t n = KeyCount();
-    if (n == 0)
-        return 0;
-    const int16_t c = CompareKeyAt(0);
-    if (c < 0)
-        return -10;
-    if (n != 1) {
-        if (c == 0)
-            return 0;
-        return CompareKeyAt(uint16_t(n - 1)) > 0 ? 10 : 0;
-    }
-    if (c > 0)
-        return 10;
-    const uint32_t m = IdCount();
-    if (m == 0)
-        return 0;
-    if (recordId_ > IdAt(m - 1))
-        return 1;
-    if (recordId_ < IdAt(0))
-        return -1;
-    return 0;
+int16_t FBL_CountedPage::CompareForInsert() {
+  const uint16_t n = KeyCount();
+  if (n == 0) return 0;
+  const int16_t c = CompareKeyAt(0);
+  if (c < 0) return -10;
+  if (n != 1) {
+    if (c == 0) return 0;
+    return CompareKeyAt(uint16_t(n - 1)) > 0 ? 10 : 0;
+  }
+  if (c > 0) return 10;
+  const uint32_t m = IdCount();
+  if (m == 0) return 0;
+  if (recordId_ > IdAt(m - 1)) return 1;
+  if (recordId_ < IdAt(0)) return -1;
+  return 0;
 }
 
-bool FBL_CountedPage::FindInPage()
-{
-    if (InRun(logical_)) {
-        found_ = 1;
-        current_ = 0;
-        return true;
-    }
-    uint16_t lo = 0, hi = KeyCount();
-    while (lo < hi) {
-        const uint16_t mid = uint16_t((lo + hi) / 2);
-        if (CompareKeyAt(mid) > 0)
-            lo = uint16_t(mid + 1);
-        else
-            hi = mid;
-    }
-    current_ = lo;
-    found_ = lo < KeyCount() && CompareKeyAt(lo) == 0;
-    return found_ != 0;
+bool FBL_CountedPage::FindInPage() {
+  if (InRun(logical_)) {
+    found_ = 1;
+    current_ = 0;
+    return true;
+  }
+  uint16_t lo = 0, hi = KeyCount();
+  while (lo < hi) {
+    const uint16_t mid = uint16_t((lo + hi) / 2);
+    if (CompareKeyAt(mid) > 0)
+      lo = uint16_t(mid + 1);
+    else
+      hi = mid;
+  }
+  current_ = lo;
+  found_ = lo < KeyCount() && CompareKeyAt(lo) == 0;
+  return found_ != 0;
 }
 
-uint16_t FBL_CountedPage::FreeBytes()
-{
-    return uint16_t(Size() - pageHeaderSize_ - SlotTotal(buffer_) - 4u * IdCount());
+uint16_t FBL_CountedPage::FreeBytes() {
+  return uint16_t(Size() - pageHeaderSize_ - SlotTotal(buffer_) -
+                  4u * IdCount());
 }
 
-uint16_t FBL_CountedPage::NeededBytes()
-{
-    if (InRun(logical_) || found_)
-        return 4;
-    return uint16_t(OpKeyBytes() + 4 + 4);
+uint16_t FBL_CountedPage::NeededBytes() {
+  if (InRun(logical_) || found_) return 4;
+  return uint16_t(OpKeyBytes() + 4 + 4);
 }
 
-bool FBL_CountedPage::AppendsAfterPage()
-{
-    const bool runEnd = InRun(logical_) &&
-                        (logical_ == LogicalPageCount() || !InRun(logical_ + 1) ||
-                         index_->Inventory().IsRunStart(logical_ + 1));
-    if (IsSegmentLast() || runEnd || KeyCount() == 1)
-        return CompareForInsert() >= 1;
-    return false;
+bool FBL_CountedPage::AppendsAfterPage() {
+  const bool runEnd = InRun(logical_) &&
+                      (logical_ == LogicalPageCount() || !InRun(logical_ + 1) ||
+                       index_->Inventory().IsRunStart(logical_ + 1));
+  if (IsSegmentLast() || runEnd || KeyCount() == 1)
+    return CompareForInsert() >= 1;
+  return false;
 }
 
-bool FBL_CountedPage::ShouldMerge()
-{
-    if (InRun(logical_) || (logical_ > 1 && InRun(logical_ - 1)))
-        return false;
-    return FBL_LogicalPage::ShouldMerge();
+bool FBL_CountedPage::ShouldMerge() {
+  if (InRun(logical_) || (logical_ > 1 && InRun(logical_ - 1))) return false;
+  return FBL_LogicalPage::ShouldMerge();
 }
 
-uint32_t FBL_CountedPage::IdPlace(uint32_t g0, uint32_t c) const
-{
-    uint32_t lo = 0, hi = c;
-    while (lo < hi) {
-        const uint32_t mid = (lo + hi) / 2;
-        if (IdAt(g0 + mid) < recordId_)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
-    return lo;
+uint32_t FBL_CountedPage::IdPlace(uint32_t g0, uint32_t c) const {
+  uint32_t lo = 0, hi = c;
+  while (lo < hi) {
+    const uint32_t mid = (lo + hi) / 2;
+    if (IdAt(g0 + mid) < recordId_)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
 }
 
-void FBL_CountedPage::InsertId(uint32_t g, uint32_t id)
-{
-    const uint32_t P = Size(), m = IdCount();
-    uint8_t* low = buffer_ + P - 4 * m;
-    std::memmove(low - 4, low, 4 * (m - g));
-    Put32(buffer_ + P - 4 * (g + 1), id);
-    Put16(buffer_ + 2, uint16_t(m + 1));
+void FBL_CountedPage::InsertId(uint32_t g, uint32_t id) {
+  const uint32_t P = Size(), m = IdCount();
+  uint8_t* low = buffer_ + P - 4 * m;
+  std::memmove(low - 4, low, 4 * (m - g));
+  Put32(buffer_ + P - 4 * (g + 1), id);
+  Put16(buffer_ + 2, uint16_t(m + 1));
 }
 
-void FBL_CountedPage::RemoveId(uint32_t g)
-{
-    const uint32_t P = Size(), m = IdCount();
-    uint8_t* low = buffer_ + P - 4 * m;
-    std::memmove(low + 4, low, 4 * (m - g - 1));
-    std::memset(low, 0, 4);
-    Put16(buffer_ + 2, uint16_t(m - 1));
+void FBL_CountedPage::RemoveId(uint32_t g) {
+  const uint32_t P = Size(), m = IdCount();
+  uint8_t* low = buffer_ + P - 4 * m;
+  std::memmove(low + 4, low, 4 * (m - g - 1));
+  std::memset(low, 0, 4);
+  Put16(buffer_ + 2, uint16_t(m - 1));
 }
 
-void FBL_CountedPage::OpenSlotAt(uint16_t i, uint32_t size)
-{
-    const uint32_t at = SlotOffset(buffer_, i);
-    const uint32_t end = FirstSlotOffset() + SlotTotal(buffer_);
-    std::memmove(buffer_ + at + size, buffer_ + at, end - at);
-    const uint16_t n = uint16_t(KeyCount() + 1);
-    Put16(buffer_, n);
-    SetSlotTotal(buffer_, end - FirstSlotOffset() + size, n);
+void FBL_CountedPage::OpenSlotAt(uint16_t i, uint32_t size) {
+  const uint32_t at = SlotOffset(buffer_, i);
+  const uint32_t end = FirstSlotOffset() + SlotTotal(buffer_);
+  std::memmove(buffer_ + at + size, buffer_ + at, end - at);
+  const uint16_t n = uint16_t(KeyCount() + 1);
+  Put16(buffer_, n);
+  SetSlotTotal(buffer_, end - FirstSlotOffset() + size, n);
 }
 
-void FBL_CountedPage::RemoveSlotAt(uint16_t i)
-{
-    const uint32_t at = SlotOffset(buffer_, i), size = SlotSizeAt(buffer_, i);
-    const uint32_t end = FirstSlotOffset() + SlotTotal(buffer_);
-    std::memmove(buffer_ + at, buffer_ + at + size, end - at - size);
-    std::memset(buffer_ + end - size, 0, size);
-    const uint16_t n = uint16_t(KeyCount() - 1);
-    Put16(buffer_, n);
-    SetSlotTotal(buffer_, end - FirstSlotOffset() - size, n);
+void FBL_CountedPage::RemoveSlotAt(uint16_t i) {
+  const uint32_t at = SlotOffset(buffer_, i), size = SlotSizeAt(buffer_, i);
+  const uint32_t end = FirstSlotOffset() + SlotTotal(buffer_);
+  std::memmove(buffer_ + at, buffer_ + at + size, end - at - size);
+  std::memset(buffer_ + end - size, 0, size);
+  const uint16_t n = uint16_t(KeyCount() - 1);
+  Put16(buffer_, n);
+  SetSlotTotal(buffer_, end - FirstSlotOffset() - size, n);
 }
 
-void FBL_CountedPage::InsertHere()
-{
-    const bool run = InRun(logical_);
-    if (run || found_) {
-        const uint16_t slot = run ? 0 : current_;
-        if (!run && index_->IsUnique())
-            throw xFBL_FieldIsUnique();
-        const uint32_t g0 = IdsBefore(slot), c = CountAt(slot);
-        const uint32_t j = IdPlace(g0, c);
-        if (j < c && IdAt(g0 + j) == recordId_)
-            return;
-        InsertId(g0 + j, recordId_);
-        SetCountAt(slot, c + 1);
-    } else {
-        const uint32_t g0 = IdsBefore(current_);
-        const uint32_t keyBytes = OpKeyBytes();
-        OpenSlotAt(current_, keyBytes + 4);
-        uint8_t* s = buffer_ + SlotOffset(buffer_, current_);
-        WriteOpKey(s);
-        Put32(s + keyBytes, 1);
-        SetSlotTotal(buffer_, SlotTotal(buffer_), KeyCount());
-        InsertId(g0, recordId_);
-        found_ = 1;
-    }
-    FBL_PhysicalPage::MarkDirty();
+void FBL_CountedPage::InsertHere() {
+  const bool run = InRun(logical_);
+  if (run || found_) {
+    const uint16_t slot = run ? 0 : current_;
+    if (!run && index_->IsUnique()) throw xFBL_FieldIsUnique();
+    const uint32_t g0 = IdsBefore(slot), c = CountAt(slot);
+    const uint32_t j = IdPlace(g0, c);
+    if (j < c && IdAt(g0 + j) == recordId_) return;
+    InsertId(g0 + j, recordId_);
+    SetCountAt(slot, c + 1);
+  } else {
+    const uint32_t g0 = IdsBefore(current_);
+    const uint32_t keyBytes = OpKeyBytes();
+    OpenSlotAt(current_, keyBytes + 4);
+    uint8_t* s = buffer_ + SlotOffset(buffer_, current_);
+    WriteOpKey(s);
+    Put32(s + keyBytes, 1);
+    SetSlotTotal(buffer_, SlotTotal(buffer_), KeyCount());
+    InsertId(g0, recordId_);
+    found_ = 1;
+  }
+  FBL_PhysicalPage::MarkDirty();
 }
 
 // The header's n slots and m ids fit the page, walking the slots by their
 // sizes (the counts themselves are not looked at).
-bool FBL_CountedPage::SlotsFit(const uint8_t* b) const
-{
-    const uint32_t P = Size(), n = Get16(b), m = Get16(b + 2);
-    const uint64_t end = FirstSlotOffset() + uint64_t(SlotTotal(b));
-    if (end + 4ull * m > P)
-        return false;
-    uint64_t off = FirstSlotOffset();
-    for (uint32_t i = 0; i < n; ++i) {
-        if (off >= end)
-            return false;
-        off += SlotSizeAt(b, uint16_t(i));
-        if (off > end)
-            return false;
-    }
-    return off == end;
+bool FBL_CountedPage::SlotsFit(const uint8_t* b) const {
+  const uint32_t P = Size(), n = Get16(b), m = Get16(b + 2);
+  const uint64_t end = FirstSlotOffset() + uint64_t(SlotTotal(b));
+  if (end + 4ull * m > P) return false;
+  uint64_t off = FirstSlotOffset();
+  for (uint32_t i = 0; i < n; ++i) {
+    if (off >= end) return false;
+    off += SlotSizeAt(b, uint16_t(i));
+    if (off > end) return false;
+  }
+  return off == end;
 }
 
-bool FBL_CountedPage::IsPageSane() const
-{
-    if (buffer_ == nullptr)
-        return true;
-    if (!SlotsFit(buffer_))
-        return false;
-    uint64_t sum = 0;
-    for (uint16_t i = 0; i < KeyCount(); ++i)
-        sum += CountAt(i);
-    return sum == IdCount();
+bool FBL_CountedPage::IsPageSane() const {
+  if (buffer_ == nullptr) return true;
+  if (!SlotsFit(buffer_)) return false;
+  uint64_t sum = 0;
+  for (uint16_t i = 0; i < KeyCount(); ++i) sum += CountAt(i);
+  return sum == IdCount();
 }
 
-bool FBL_CountedPage::PairPresent()
-{
-    const bool run = InRun(logical_);
-    if (buffer_ == nullptr || (!run && !found_) || KeyCount() == 0)
-        return false;
-    if (!run && index_->IsUnique())
-        return true;
-    const uint16_t slot = run ? 0 : current_;
-    const uint32_t g0 = IdsBefore(slot), c = CountAt(slot);
-    const uint32_t j = IdPlace(g0, c);
-    return j < c && IdAt(g0 + j) == recordId_;
+bool FBL_CountedPage::PairPresent() {
+  const bool run = InRun(logical_);
+  if (buffer_ == nullptr || (!run && !found_) || KeyCount() == 0) return false;
+  if (!run && index_->IsUnique()) return true;
+  const uint16_t slot = run ? 0 : current_;
+  const uint32_t g0 = IdsBefore(slot), c = CountAt(slot);
+  const uint32_t j = IdPlace(g0, c);
+  return j < c && IdAt(g0 + j) == recordId_;
 }
 
-void FBL_CountedPage::InsertIntoNewSegment()
-{
-    std::memset(buffer_, 0, Size());
-    current_ = 0;
-    found_ = 0;
-    InsertHere();
+void FBL_CountedPage::InsertIntoNewSegment() {
+  std::memset(buffer_, 0, Size());
+  current_ = 0;
+  found_ = 0;
+  InsertHere();
 }
 
-void FBL_CountedPage::DeleteHere()
-{
-    if (buffer_ == nullptr || KeyCount() == 0)
-        return;
-    const bool run = InRun(logical_);
-    uint16_t slot = 0;
-    if (run) {
-        if (!SameKeyAsFirst())
-            throw xFBL_SXCorrupted();
-    } else {
-        if (!FindInPage())
-            return;
-        slot = current_;
-    }
-    const uint32_t g0 = IdsBefore(slot), c = CountAt(slot);
-    const uint32_t j = IdPlace(g0, c);
-    if (j >= c || IdAt(g0 + j) != recordId_) {
-        if (run)
-            throw xFBL_SXCorrupted();
-        return;
-    }
-    RemoveId(g0 + j);
-    if (c == 1)
-        RemoveSlotAt(slot);
-    else
-        SetCountAt(slot, c - 1);
-    FBL_PhysicalPage::MarkDirty();
+void FBL_CountedPage::DeleteHere() {
+  if (buffer_ == nullptr || KeyCount() == 0) return;
+  const bool run = InRun(logical_);
+  uint16_t slot = 0;
+  if (run) {
+    if (!SameKeyAsFirst()) throw xFBL_SXCorrupted();
+  } else {
+    if (!FindInPage()) return;
+    slot = current_;
+  }
+  const uint32_t g0 = IdsBefore(slot), c = CountAt(slot);
+  const uint32_t j = IdPlace(g0, c);
+  if (j >= c || IdAt(g0 + j) != recordId_) {
+    if (run) throw xFBL_SXCorrupted();
+    return;
+  }
+  RemoveId(g0 + j);
+  if (c == 1)
+    RemoveSlotAt(slot);
+  else
+    SetCountAt(slot, c - 1);
+  FBL_PhysicalPage::MarkDirty();
 }
 
 // On a run page of the operation's key: the run page whose id range takes
 // the record id (going back while the id lies below the page's smallest).
-void FBL_CountedPage::ChooseRunPageById()
-{
-    FBL_InventarPage& inv = index_->Inventory();
-    while (InRun(logical_) && !inv.IsRunStart(logical_) && IdCount() > 0 &&
-           recordId_ < IdAt(0) && logical_ > 1)
-        SelectAndNotify(logical_ - 1);
-    found_ = 1;
-    current_ = 0;
+void FBL_CountedPage::ChooseRunPageById() {
+  FBL_InventarPage& inv = index_->Inventory();
+  while (InRun(logical_) && !inv.IsRunStart(logical_) && IdCount() > 0 &&
+         recordId_ < IdAt(0) && logical_ > 1)
+    SelectAndNotify(logical_ - 1);
+  found_ = 1;
+  current_ = 0;
 }
 
-void FBL_CountedPage::LocateForInsert()
-{
-    const uint32_t first = cursor_->first, last = cursor_->last;
-    uint32_t lo = first, hi = last;
-    bool search = true;
-    if (first < last && logical_ >= first && logical_ <= last && buffer_ != nullptr) {
-        const int16_t c = CompareForInsert();
-        if (c == 0) {
-            search = false;
-        } else if (c < 0) {
-            hi = std::max(first, logical_ - 1);
-        } else if (c == 10 && InRun(logical_)) {
-            if (logical_ == last) {
-                InsertPage(logical_ + 1);
-                found_ = 0;
-                current_ = 0;
-                return;
-            }
-            lo = std::min(logical_ + 1, last);
-        } else {
-            if (logical_ == last)
-                search = false;
-            else
-                lo = logical_;
-        }
-    }
-    if (search)
-        SearchPages(lo, hi);
-    if (InRun(logical_) && KeyCount() > 0) {
-        const int16_t c = CompareKeyAt(0);
-        if (c < 0) {
-            // A smaller key gets a page of its own before the run.
-            const uint32_t start = index_->Inventory().RunStart(logical_);
-            InsertPage(start ? start : logical_);
-            found_ = 0;
-            current_ = 0;
-            return;
-        }
-        if (c > 0) {
-            if (logical_ == cursor_->last) {
-                InsertPage(logical_ + 1);
-                found_ = 0;
-                current_ = 0;
-                return;
-            }
-            SelectAndNotify(logical_ + 1);
-            if (InRun(logical_) && KeyCount() > 0 && CompareKeyAt(0) < 0) {
-                InsertPage(logical_);
-                found_ = 0;
-                current_ = 0;
-            }
-            return;
-        }
-        ChooseRunPageById();
-    }
-}
-
-void FBL_CountedPage::LocateForDelete()
-{
-    SearchPages(cursor_->first, cursor_->last);
-    if (InRun(logical_) && SameKeyAsFirst())
-        ChooseRunPageById();
-}
-
-void FBL_CountedPage::Locate()
-{
-    // The current page is tried first: the two ends of a point search, and
-    // searches near the previous one, land on it.
-    const bool stay = buffer_ != nullptr && logical_ >= cursor_->first &&
-                      logical_ <= cursor_->last && KeyCount() > 0 && !InRun(logical_) &&
-                      Compare() == 0;
-    if (!stay)
-        SearchPages(cursor_->first, cursor_->last);
-    if (InRun(logical_)) {
-        found_ = SameKeyAsFirst() ? 1 : 0;
-        if (found_)
-            ChooseRunPageById();
-    }
-}
-
-bool FBL_CountedPage::FindKey(uint32_t* count)
-{
-    Locate();
-    uint32_t total = 0;
-    bool found = false;
-    if (InRun(logical_)) {
-        if (found_) {
-            FBL_InventarPage& inv = index_->Inventory();
-            uint32_t p = inv.RunStart(logical_);
-            if (p == 0)
-                p = logical_;
-            const uint32_t end = inv.NextRunBoundary(p);  // positions p+1 .. end are the run's
-            for (uint32_t k = p; k <= std::max(end, p); ++k) {
-                SelectAndNotify(k);
-                total += IdCount();
-            }
-            found = true;
-        }
-    } else if (FindInPage()) {
-        total = CountAt(current_);
-        found = true;
-    }
-    if (count)
-        *count = total;
-    return found;
-}
-
-void FBL_CountedPage::AppendPage()
-{
-    FBL_InventarPage& inv = index_->Inventory();
-    const bool oneKey = KeyCount() == 1 && SameKeyAsFirst();
-    const bool run = InRun(logical_);
-    if (oneKey && !run)
-        inv.MarkRunStart(logical_);
-    std::vector<uint8_t> key;
-    if (oneKey || (run && SameKeyAsFirst())) {
-        const uint32_t kb = KeyBytesAt(buffer_, 0);
-        key.assign(buffer_ + FirstSlotOffset(), buffer_ + FirstSlotOffset() + kb);
-    }
-    InsertPage(logical_ + 1);
-    if (!key.empty()) {
-        Put16(buffer_, 1);
-        Put16(buffer_ + 2, 0);
-        std::memcpy(buffer_ + FirstSlotOffset(), key.data(), key.size());
-        Put32(buffer_ + FirstSlotOffset() + key.size(), 0);
-        SetSlotTotal(buffer_, uint32_t(key.size()) + 4, 1);
-        inv.MarkInRun(logical_);
-        FBL_PhysicalPage::MarkDirty();
-        found_ = 1;
-    } else {
-        found_ = 0;
-    }
-    current_ = 0;
-}
-
-void FBL_CountedPage::Split()
-{
-    if (KeyCount() == 1 && !InRun(logical_) && !SameKeyAsFirst()) {
-        const int16_t c = CompareKeyAt(0);
-        InsertPage(c < 0 ? logical_ : logical_ + 1);
+void FBL_CountedPage::LocateForInsert() {
+  const uint32_t first = cursor_->first, last = cursor_->last;
+  uint32_t lo = first, hi = last;
+  bool search = true;
+  if (first < last && logical_ >= first && logical_ <= last &&
+      buffer_ != nullptr) {
+    const int16_t c = CompareForInsert();
+    if (c == 0) {
+      search = false;
+    } else if (c < 0) {
+      hi = std::max(first, logical_ - 1);
+    } else if (c == 10 && InRun(logical_)) {
+      if (logical_ == last) {
+        InsertPage(logical_ + 1);
         found_ = 0;
         current_ = 0;
         return;
-    }
-    FBL_LogicalPage::Split();
-}
-
-uint16_t FBL_CountedPage::SplitInto(uint8_t* image)
-{
-    const uint32_t P = Size();
-    const uint16_t n = Get16(image);
-    const uint32_t m = Get16(image + 2);
-    std::memset(buffer_, 0, P);
-    FBL_InventarPage& inv = index_->Inventory();
-    if (n == 1) {
-        const uint32_t moved = m / 2, kept = m - moved;
-        const uint32_t kb = KeyBytesAt(image, 0);
-        std::memcpy(buffer_ + FirstSlotOffset(), image + FirstSlotOffset(), kb);
-        Put32(buffer_ + FirstSlotOffset() + kb, moved);
-        Put16(buffer_, 1);
-        Put16(buffer_ + 2, uint16_t(moved));
-        SetSlotTotal(buffer_, kb + 4, 1);
-        std::memcpy(buffer_ + P - 4 * moved, image + P - 4 * m, 4 * moved);
-        std::memset(image + P - 4 * m, 0, 4 * moved);
-        Put32(image + FirstSlotOffset() + kb, kept);
-        Put16(image + 2, uint16_t(kept));
-        if (!inv.IsInRun(logical_ - 1))
-            inv.MarkRunStart(logical_ - 1);
-        inv.MarkInRun(logical_);
-        return moved > 0 && recordId_ >= IdAt(0) ? 2 : 1;
-    }
-    // Keep the fewest leading keys whose slots and ids fill half the page.
-    uint16_t k = 0;
-    uint32_t bytes = 0, ids = 0;
-    while (k < n - 1) {
-        const uint32_t c = Get32(image + SlotOffset(image, k) + KeyBytesAt(image, k));
-        bytes += SlotSizeAt(image, k) + 4 * c;
-        ids += c;
-        ++k;
-        if (bytes >= P / 2)
-            break;
-    }
-    const uint32_t from = SlotOffset(image, k);
-    const uint32_t slotEnd = FirstSlotOffset() + SlotTotal(image);
-    const uint32_t movedSlots = slotEnd - from, movedIds = m - ids;
-    std::memcpy(buffer_ + FirstSlotOffset(), image + from, movedSlots);
-    std::memcpy(buffer_ + P - 4 * movedIds, image + P - 4 * m, 4 * movedIds);
-    Put16(buffer_, uint16_t(n - k));
-    Put16(buffer_ + 2, uint16_t(movedIds));
-    SetSlotTotal(buffer_, movedSlots, uint16_t(n - k));
-    std::memset(image + from, 0, movedSlots);
-    std::memset(image + P - 4 * m, 0, 4 * movedIds);
-    Put16(image, k);
-    Put16(image + 2, uint16_t(ids));
-    SetSlotTotal(image, from - FirstSlotOffset(), k);
-    return CompareKeyAt(0) >= 0 ? 2 : 1;
-}
-
-void FBL_CountedPage::MergeFrom(const uint8_t* image, uint32_t n)
-{
-    SelectAndNotify(n);
-    const uint32_t P = Size();
-    const uint16_t in = Get16(image), mine = KeyCount();
-    const uint32_t im = Get16(image + 2), m = IdCount();
-    const uint32_t end = FirstSlotOffset() + SlotTotal(buffer_);
-    const uint32_t islots = SlotTotal(image);
-    if (InRun(logical_)) {
-        SetCountAt(0, CountAt(0) + im);
+      }
+      lo = std::min(logical_ + 1, last);
     } else {
-        std::memcpy(buffer_ + end, image + FirstSlotOffset(), islots);
-        Put16(buffer_, uint16_t(mine + in));
-        SetSlotTotal(buffer_, end - FirstSlotOffset() + islots, uint16_t(mine + in));
+      if (logical_ == last)
+        search = false;
+      else
+        lo = logical_;
     }
-    std::memcpy(buffer_ + P - 4 * (m + im), image + P - 4 * im, 4 * im);
-    Put16(buffer_ + 2, uint16_t(m + im));
+  }
+  if (search) SearchPages(lo, hi);
+  if (InRun(logical_) && KeyCount() > 0) {
+    const int16_t c = CompareKeyAt(0);
+    if (c < 0) {
+      // A smaller key gets a page of its own before the run.
+      const uint32_t start = index_->Inventory().RunStart(logical_);
+      InsertPage(start ? start : logical_);
+      found_ = 0;
+      current_ = 0;
+      return;
+    }
+    if (c > 0) {
+      if (logical_ == cursor_->last) {
+        InsertPage(logical_ + 1);
+        found_ = 0;
+        current_ = 0;
+        return;
+      }
+      SelectAndNotify(logical_ + 1);
+      if (InRun(logical_) && KeyCount() > 0 && CompareKeyAt(0) < 0) {
+        InsertPage(logical_);
+        found_ = 0;
+        current_ = 0;
+      }
+      return;
+    }
+    ChooseRunPageById();
+  }
+}
+
+void FBL_CountedPage::LocateForDelete() {
+  SearchPages(cursor_->first, cursor_->last);
+  if (InRun(logical_) && SameKeyAsFirst()) ChooseRunPageById();
+}
+
+void FBL_CountedPage::Locate() {
+  // The current page is tried first: the two ends of a point search, and
+  // searches near the previous one, land on it.
+  const bool stay = buffer_ != nullptr && logical_ >= cursor_->first &&
+                    logical_ <= cursor_->last && KeyCount() > 0 &&
+                    !InRun(logical_) && Compare() == 0;
+  if (!stay) SearchPages(cursor_->first, cursor_->last);
+  if (InRun(logical_)) {
+    found_ = SameKeyAsFirst() ? 1 : 0;
+    if (found_) ChooseRunPageById();
+  }
+}
+
+bool FBL_CountedPage::FindKey(uint32_t* count) {
+  Locate();
+  uint32_t total = 0;
+  bool found = false;
+  if (InRun(logical_)) {
+    if (found_) {
+      FBL_InventarPage& inv = index_->Inventory();
+      uint32_t p = inv.RunStart(logical_);
+      if (p == 0) p = logical_;
+      const uint32_t end =
+          inv.NextRunBoundary(p);  // positions p+1 .. end are the run's
+      for (uint32_t k = p; k <= std::max(end, p); ++k) {
+        SelectAndNotify(k);
+        total += IdCount();
+      }
+      found = true;
+    }
+  } else if (FindInPage()) {
+    total = CountAt(current_);
+    found = true;
+  }
+  if (count) *count = total;
+  return found;
+}
+
+void FBL_CountedPage::AppendPage() {
+  FBL_InventarPage& inv = index_->Inventory();
+  const bool oneKey = KeyCount() == 1 && SameKeyAsFirst();
+  const bool run = InRun(logical_);
+  if (oneKey && !run) inv.MarkRunStart(logical_);
+  std::vector<uint8_t> key;
+  if (oneKey || (run && SameKeyAsFirst())) {
+    const uint32_t kb = KeyBytesAt(buffer_, 0);
+    key.assign(buffer_ + FirstSlotOffset(), buffer_ + FirstSlotOffset() + kb);
+  }
+  InsertPage(logical_ + 1);
+  if (!key.empty()) {
+    Put16(buffer_, 1);
+    Put16(buffer_ + 2, 0);
+    std::memcpy(buffer_ + FirstSlotOffset(), key.data(), key.size());
+    Put32(buffer_ + FirstSlotOffset() + key.size(), 0);
+    SetSlotTotal(buffer_, uint32_t(key.size()) + 4, 1);
+    inv.MarkInRun(logical_);
     FBL_PhysicalPage::MarkDirty();
+    found_ = 1;
+  } else {
+    found_ = 0;
+  }
+  current_ = 0;
 }
 
-void FBL_CountedPage::AppendIdsOf(uint16_t i, FBL_ArraySet* out) const
-{
-    const uint32_t g0 = IdsBefore(i), c = CountAt(i);
-    for (uint32_t j = 0; j < c; ++j)
-        out->AppendRecord(IdAt(g0 + j));
+void FBL_CountedPage::Split() {
+  if (KeyCount() == 1 && !InRun(logical_) && !SameKeyAsFirst()) {
+    const int16_t c = CompareKeyAt(0);
+    InsertPage(c < 0 ? logical_ : logical_ + 1);
+    found_ = 0;
+    current_ = 0;
+    return;
+  }
+  FBL_LogicalPage::Split();
 }
 
-IndexPosition* FBL_CountedPage::PositionLow(bool inclusive)
-{
-    const uint32_t count = LogicalPageCount();
-    auto qualifies = [&](uint16_t i) {
-        const int16_t c = CompareKeyAt(i);
-        return inclusive ? c <= 0 : c < 0;
-    };
-    uint32_t p;
-    if (cursor_->first == 0) {
-        p = NextSegmentStart();
-        if (p > count)
-            return new IndexPosition(2);
-        return new IndexPosition(1, p, 0);
-    }
-    Locate();
-    p = logical_;
-    // Earlier pages can hold qualifying keys only when this page's first
-    // key qualifies (a run of the key, or a bound before the page).
-    while (p > 1 && KeyCount() > 0 && qualifies(0)) {
-        SelectAndNotify(p - 1);
-        if (KeyCount() == 0 || !qualifies(uint16_t(KeyCount() - 1)))
-            break;
-        --p;
-    }
-    for (; p <= count; ++p) {
-        SelectAndNotify(p);
-        // Keys ascend: the qualifying slots are a tail of the page.
-        uint16_t lo = 0, hi = KeyCount();
-        while (lo < hi) {
-            const uint16_t mid = uint16_t((lo + hi) / 2);
-            if (qualifies(mid))
-                hi = mid;
-            else
-                lo = uint16_t(mid + 1);
-        }
-        if (lo < KeyCount())
-            return new IndexPosition(1, p, uint16_t(SlotOffset(buffer_, lo) - FirstSlotOffset()));
-    }
-    return new IndexPosition(2);
+uint16_t FBL_CountedPage::SplitInto(uint8_t* image) {
+  const uint32_t P = Size();
+  const uint16_t n = Get16(image);
+  const uint32_t m = Get16(image + 2);
+  std::memset(buffer_, 0, P);
+  FBL_InventarPage& inv = index_->Inventory();
+  if (n == 1) {
+    const uint32_t moved = m / 2, kept = m - moved;
+    const uint32_t kb = KeyBytesAt(image, 0);
+    std::memcpy(buffer_ + FirstSlotOffset(), image + FirstSlotOffset(), kb);
+    Put32(buffer_ + FirstSlotOffset() + kb, moved);
+    Put16(buffer_, 1);
+    Put16(buffer_ + 2, uint16_t(moved));
+    SetSlotTotal(buffer_, kb + 4, 1);
+    std::memcpy(buffer_ + P - 4 * moved, image + P - 4 * m, 4 * moved);
+    std::memset(image + P - 4 * m, 0, 4 * moved);
+    Put32(image + FirstSlotOffset() + kb, kept);
+    Put16(image + 2, uint16_t(kept));
+    if (!inv.IsInRun(logical_ - 1)) inv.MarkRunStart(logical_ - 1);
+    inv.MarkInRun(logical_);
+    return moved > 0 && recordId_ >= IdAt(0) ? 2 : 1;
+  }
+  // Keep the fewest leading keys whose slots and ids fill half the page.
+  uint16_t k = 0;
+  uint32_t bytes = 0, ids = 0;
+  while (k < n - 1) {
+    const uint32_t c =
+        Get32(image + SlotOffset(image, k) + KeyBytesAt(image, k));
+    bytes += SlotSizeAt(image, k) + 4 * c;
+    ids += c;
+    ++k;
+    if (bytes >= P / 2) break;
+  }
+  const uint32_t from = SlotOffset(image, k);
+  const uint32_t slotEnd = FirstSlotOffset() + SlotTotal(image);
+  const uint32_t movedSlots = slotEnd - from, movedIds = m - ids;
+  std::memcpy(buffer_ + FirstSlotOffset(), image + from, movedSlots);
+  std::memcpy(buffer_ + P - 4 * movedIds, image + P - 4 * m, 4 * movedIds);
+  Put16(buffer_, uint16_t(n - k));
+  Put16(buffer_ + 2, uint16_t(movedIds));
+  SetSlotTotal(buffer_, movedSlots, uint16_t(n - k));
+  std::memset(image + from, 0, movedSlots);
+  std::memset(image + P - 4 * m, 0, 4 * movedIds);
+  Put16(image, k);
+  Put16(image + 2, uint16_t(ids));
+  SetSlotTotal(image, from - FirstSlotOffset(), k);
+  return CompareKeyAt(0) >= 0 ? 2 : 1;
 }
 
-IndexPosition* FBL_CountedPage::PositionHigh(bool inclusive)
-{
-    const uint32_t count = LogicalPageCount();
-    auto qualifies = [&](uint16_t i) {
-        const int16_t c = CompareKeyAt(i);
-        return inclusive ? c >= 0 : c > 0;
-    };
-    uint32_t p;
-    if (cursor_->first == 0) {
-        p = NextSegmentStart() - 1;
-        if (p == 0)
-            return new IndexPosition(0);
-        return new IndexPosition(1, p, uint16_t(Size()));
+void FBL_CountedPage::MergeFrom(const uint8_t* image, uint32_t n) {
+  SelectAndNotify(n);
+  const uint32_t P = Size();
+  const uint16_t in = Get16(image), mine = KeyCount();
+  const uint32_t im = Get16(image + 2), m = IdCount();
+  const uint32_t end = FirstSlotOffset() + SlotTotal(buffer_);
+  const uint32_t islots = SlotTotal(image);
+  if (InRun(logical_)) {
+    SetCountAt(0, CountAt(0) + im);
+  } else {
+    std::memcpy(buffer_ + end, image + FirstSlotOffset(), islots);
+    Put16(buffer_, uint16_t(mine + in));
+    SetSlotTotal(buffer_, end - FirstSlotOffset() + islots,
+                 uint16_t(mine + in));
+  }
+  std::memcpy(buffer_ + P - 4 * (m + im), image + P - 4 * im, 4 * im);
+  Put16(buffer_ + 2, uint16_t(m + im));
+  FBL_PhysicalPage::MarkDirty();
+}
+
+void FBL_CountedPage::AppendIdsOf(uint16_t i, FBL_ArraySet* out) const {
+  const uint32_t g0 = IdsBefore(i), c = CountAt(i);
+  for (uint32_t j = 0; j < c; ++j) out->AppendRecord(IdAt(g0 + j));
+}
+
+IndexPosition* FBL_CountedPage::PositionLow(bool inclusive) {
+  const uint32_t count = LogicalPageCount();
+  auto qualifies = [&](uint16_t i) {
+    const int16_t c = CompareKeyAt(i);
+    return inclusive ? c <= 0 : c < 0;
+  };
+  uint32_t p;
+  if (cursor_->first == 0) {
+    p = NextSegmentStart();
+    if (p > count) return new IndexPosition(2);
+    return new IndexPosition(1, p, 0);
+  }
+  Locate();
+  p = logical_;
+  // Earlier pages can hold qualifying keys only when this page's first
+  // key qualifies (a run of the key, or a bound before the page).
+  while (p > 1 && KeyCount() > 0 && qualifies(0)) {
+    SelectAndNotify(p - 1);
+    if (KeyCount() == 0 || !qualifies(uint16_t(KeyCount() - 1))) break;
+    --p;
+  }
+  for (; p <= count; ++p) {
+    SelectAndNotify(p);
+    // Keys ascend: the qualifying slots are a tail of the page.
+    uint16_t lo = 0, hi = KeyCount();
+    while (lo < hi) {
+      const uint16_t mid = uint16_t((lo + hi) / 2);
+      if (qualifies(mid))
+        hi = mid;
+      else
+        lo = uint16_t(mid + 1);
     }
-    Locate();
-    p = logical_;
-    while (p < count && KeyCount() > 0 && qualifies(uint16_t(KeyCount() - 1))) {
-        SelectAndNotify(p + 1);
-        if (KeyCount() == 0 || !qualifies(0))
-            break;
-        ++p;
+    if (lo < KeyCount())
+      return new IndexPosition(
+          1, p, uint16_t(SlotOffset(buffer_, lo) - FirstSlotOffset()));
+  }
+  return new IndexPosition(2);
+}
+
+IndexPosition* FBL_CountedPage::PositionHigh(bool inclusive) {
+  const uint32_t count = LogicalPageCount();
+  auto qualifies = [&](uint16_t i) {
+    const int16_t c = CompareKeyAt(i);
+    return inclusive ? c >= 0 : c > 0;
+  };
+  uint32_t p;
+  if (cursor_->first == 0) {
+    p = NextSegmentStart() - 1;
+    if (p == 0) return new IndexPosition(0);
+    return new IndexPosition(1, p, uint16_t(Size()));
+  }
+  Locate();
+  p = logical_;
+  while (p < count && KeyCount() > 0 && qualifies(uint16_t(KeyCount() - 1))) {
+    SelectAndNotify(p + 1);
+    if (KeyCount() == 0 || !qualifies(0)) break;
+    ++p;
+  }
+  for (; p >= 1; --p) {
+    SelectAndNotify(p);
+    // The qualifying slots are a head of the page.
+    uint16_t lo = 0, hi = KeyCount();
+    while (lo < hi) {
+      const uint16_t mid = uint16_t((lo + hi) / 2);
+      if (qualifies(mid))
+        lo = uint16_t(mid + 1);
+      else
+        hi = mid;
     }
-    for (; p >= 1; --p) {
-        SelectAndNotify(p);
-        // The qualifying slots are a head of the page.
-        uint16_t lo = 0, hi = KeyCount();
-        while (lo < hi) {
-            const uint16_t mid = uint16_t((lo + hi) / 2);
-            if (qualifies(mid))
-                lo = uint16_t(mid + 1);
-            else
-                hi = mid;
-        }
-        if (lo > 0)
-            return new IndexPosition(1, p, uint16_t(SlotOffset(buffer_, uint16_t(lo - 1)) - FirstSlotOffset()));
-    }
-    return new IndexPosition(0);
+    if (lo > 0)
+      return new IndexPosition(
+          1, p,
+          uint16_t(SlotOffset(buffer_, uint16_t(lo - 1)) - FirstSlotOffset()));
+  }
+  return new IndexPosition(0);
 }
 
 namespace {
 
 // Slot index of a position's offset on the current page.
 template <class OffsetOf>
-uint16_t SlotOfOffset(uint16_t n, uint32_t offset, OffsetOf offsetOf)
-{
-    for (uint16_t i = 0; i < n; ++i)
-        if (offsetOf(i) >= offset)
-            return i;
-    return n;
+uint16_t SlotOfOffset(uint16_t n, uint32_t offset, OffsetOf offsetOf) {
+  for (uint16_t i = 0; i < n; ++i)
+    if (offsetOf(i) >= offset) return i;
+  return n;
 }
 
 }  // namespace
 
-FBL_ArraySet* FBL_CountedPage::RangeToArraySet(const IndexPosition* low, const IndexPosition* high)
-{
-    if (low->kind == 2 || high->kind == 0)
-        return new FBL_ArraySet(0);
-    const uint32_t firstPage = low->kind == 0 ? 1 : low->page;
-    const uint32_t lastPage = high->kind == 2 ? LogicalPageCount() : high->page;
-    if (firstPage > lastPage)
-        return new FBL_ArraySet(0);
-    const uint64_t perPage = (Size() - pageHeaderSize_) / 4;
-    const uint64_t cap = std::min<uint64_t>(perPage * (lastPage - firstPage + 1), TableRecordCount());
-    auto* out = new FBL_ArraySet(uint32_t(cap));
-    try {
-        for (uint32_t p = firstPage; p <= lastPage; ++p) {
-            SelectAndNotify(p);
-            const uint16_t n = KeyCount();
-            auto offsetOf = [&](uint16_t i) { return SlotOffset(buffer_, i) - FirstSlotOffset(); };
-            uint16_t from = 0, to = n;  // [from, to)
-            if (p == firstPage && low->kind == 1)
-                from = SlotOfOffset(n, low->offset, offsetOf);
-            if (p == lastPage && high->kind == 1 && high->offset < Size())
-                to = uint16_t(std::min<uint32_t>(n, SlotOfOffset(n, high->offset, offsetOf) + 1u));
-            for (uint16_t i = from; i < to; ++i)
-                AppendIdsOf(i, out);
-        }
-    } catch (...) {
-        delete out;
-        throw;
+FBL_ArraySet* FBL_CountedPage::RangeToArraySet(const IndexPosition* low,
+                                               const IndexPosition* high) {
+  if (low->kind == 2 || high->kind == 0) return new FBL_ArraySet(0);
+  const uint32_t firstPage = low->kind == 0 ? 1 : low->page;
+  const uint32_t lastPage = high->kind == 2 ? LogicalPageCount() : high->page;
+  if (firstPage > lastPage) return new FBL_ArraySet(0);
+  const uint64_t perPage = (Size() - pageHeaderSize_) / 4;
+  const uint64_t cap = std::min<uint64_t>(perPage * (lastPage - firstPage + 1),
+                                          TableRecordCount());
+  auto* out = new FBL_ArraySet(uint32_t(cap));
+  try {
+    for (uint32_t p = firstPage; p <= lastPage; ++p) {
+      SelectAndNotify(p);
+      const uint16_t n = KeyCount();
+      auto offsetOf = [&](uint16_t i) {
+        return SlotOffset(buffer_, i) - FirstSlotOffset();
+      };
+      uint16_t from = 0, to = n;  // [from, to)
+      if (p == firstPage && low->kind == 1)
+        from = SlotOfOffset(n, low->offset, offsetOf);
+      if (p == lastPage && high->kind == 1 && high->offset < Size())
+        to = uint16_t(std::min<uint32_t>(
+            n, SlotOfOffset(n, high->offset, offsetOf) + 1u));
+      for (uint16_t i = from; i < to; ++i) AppendIdsOf(i, out);
     }
-    return out;
+  } catch (...) {
+    delete out;
+    throw;
+  }
+  return out;
 }
 
-FBL_ArraySet* FBL_CountedPage::SelectByKeySet(FBL_ArraySet* ids, const IndexPosition* low,
-                                              const IndexPosition* high)
-{
-    std::unique_ptr<FBL_ArraySet> range(new FBL_ArraySet(0));
-    if (low->kind == 2 || high->kind == 0 || ids->Count() == 0)
-        return range.release();
-    const uint32_t firstPage = low->kind == 0 ? 1 : low->page;
-    const uint32_t lastPage = high->kind == 2 ? LogicalPageCount() : high->page;
-    uint32_t k = 0;
-    const uint32_t nIds = ids->Count();
-    for (uint32_t p = firstPage; p <= lastPage && k < nIds; ++p) {
-        SelectAndNotify(p);
-        for (uint16_t i = 0; i < KeyCount() && k < nIds; ++i) {
-            const uint32_t key = Get32(buffer_ + SlotOffset(buffer_, i));
-            while (k < nIds && (*ids)[k] < key)
-                ++k;
-            if (k < nIds && (*ids)[k] == key) {
-                AppendIdsOf(i, range.get());
-                // A run's key continues on the next page: keep the id.
-                if (!InRun(p))
-                    ++k;
-            }
-        }
-    }
+FBL_ArraySet* FBL_CountedPage::SelectByKeySet(FBL_ArraySet* ids,
+                                              const IndexPosition* low,
+                                              const IndexPosition* high) {
+  std::unique_ptr<FBL_ArraySet> range(new FBL_ArraySet(0));
+  if (low->kind == 2 || high->kind == 0 || ids->Count() == 0)
     return range.release();
+  const uint32_t firstPage = low->kind == 0 ? 1 : low->page;
+  const uint32_t lastPage = high->kind == 2 ? LogicalPageCount() : high->page;
+  uint32_t k = 0;
+  const uint32_t nIds = ids->Count();
+  for (uint32_t p = firstPage; p <= lastPage && k < nIds; ++p) {
+    SelectAndNotify(p);
+    for (uint16_t i = 0; i < KeyCount() && k < nIds; ++i) {
+      const uint32_t key = Get32(buffer_ + SlotOffset(buffer_, i));
+      while (k < nIds && (*ids)[k] < key) ++k;
+      if (k < nIds && (*ids)[k] == key) {
+        AppendIdsOf(i, range.get());
+        // A run's key continues on the next page: keep the id.
+        if (!InRun(p)) ++k;
+      }
+    }
+  }
+  return range.release();
 }
 
-uint32_t FBL_CountedPage::BuildSortMap(FBL_SM* map, uint32_t firstRank)
-{
-    const uint32_t count = LogicalPageCount();
-    uint32_t rank = firstRank;
-    FBL_InventarPage& inv = index_->Inventory();
-    for (uint32_t p = 1; p <= count; ++p) {
-        SelectAndNotify(p);
-        const bool run = InRun(p);
-        uint32_t g = 0;
-        for (uint16_t i = 0; i < KeyCount(); ++i) {
-            const uint32_t c = CountAt(i);
-            for (uint32_t j = 0; j < c; ++j)
-                map->SetRank(IdAt(g + j), rank);
-            g += c;
-            if (!run)
-                ++rank;
-        }
-        if (run && (p == count || !inv.IsInRun(p + 1) || inv.IsRunStart(p + 1)))
-            ++rank;
+uint32_t FBL_CountedPage::BuildSortMap(FBL_SM* map, uint32_t firstRank) {
+  const uint32_t count = LogicalPageCount();
+  uint32_t rank = firstRank;
+  FBL_InventarPage& inv = index_->Inventory();
+  for (uint32_t p = 1; p <= count; ++p) {
+    SelectAndNotify(p);
+    const bool run = InRun(p);
+    uint32_t g = 0;
+    for (uint16_t i = 0; i < KeyCount(); ++i) {
+      const uint32_t c = CountAt(i);
+      for (uint32_t j = 0; j < c; ++j) map->SetRank(IdAt(g + j), rank);
+      g += c;
+      if (!run) ++rank;
     }
-    return rank - 1;
+    if (run && (p == count || !inv.IsInRun(p + 1) || inv.IsRunStart(p + 1)))
+      ++rank;
+  }
+  return rank - 1;
 }
 
-void FBL_CountedPage::TransferRanks(FBL_SM* source, FBL_SM* target)
-{
-    const uint32_t count = LogicalPageCount();
-    for (uint32_t p = 1; p <= count; ++p) {
-        SelectAndNotify(p);
-        uint32_t g = 0;
-        for (uint16_t i = 0; i < KeyCount(); ++i) {
-            const uint32_t key = Get32(buffer_ + SlotOffset(buffer_, i));
-            const uint32_t rank = source->GetRank(key);
-            const uint32_t c = CountAt(i);
-            for (uint32_t j = 0; j < c; ++j)
-                target->SetRank(IdAt(g + j), rank);
-            g += c;
-        }
+void FBL_CountedPage::TransferRanks(FBL_SM* source, FBL_SM* target) {
+  const uint32_t count = LogicalPageCount();
+  for (uint32_t p = 1; p <= count; ++p) {
+    SelectAndNotify(p);
+    uint32_t g = 0;
+    for (uint16_t i = 0; i < KeyCount(); ++i) {
+      const uint32_t key = Get32(buffer_ + SlotOffset(buffer_, i));
+      const uint32_t rank = source->GetRank(key);
+      const uint32_t c = CountAt(i);
+      for (uint32_t j = 0; j < c; ++j) target->SetRank(IdAt(g + j), rank);
+      g += c;
     }
+  }
 }

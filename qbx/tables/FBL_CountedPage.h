@@ -14,87 +14,89 @@
 
 #include "qbx/tables/FBL_LogicalPage.h"
 
-class FBL_CountedPage : public FBL_LogicalPage
-{
-public:
-    // headerSize 0 means 4.
-    FBL_CountedPage(FBL_SecondaryIndex* index, uint16_t headerSize = 0);
+class FBL_CountedPage : public FBL_LogicalPage {
+ public:
+  // headerSize 0 means 4.
+  FBL_CountedPage(FBL_SecondaryIndex* index, uint16_t headerSize = 0);
 
-    int16_t Compare() override;                                   // 4
-    void AttachBuffer(uint8_t* bytes) override;                   // 6
-    void ReattachBuffer(uint8_t* bytes) override;                 // 7
-    void SwapAfterLoad() override;                                // 10
-    void SwapBeforeStore() override;                              // 11
-    bool FindKey(uint32_t* count) override;                       // 12
-    FBL_ArraySet* RangeToArraySet(const IndexPosition* low, const IndexPosition* high) override;
-    IndexPosition* PositionLow(bool inclusive) override;          // 17
-    IndexPosition* PositionHigh(bool inclusive) override;         // 18
-    FBL_ArraySet* SelectByKeySet(FBL_ArraySet* ids, const IndexPosition* low,
-                                 const IndexPosition* high) override;  // 19
-    uint32_t BuildSortMap(FBL_SM* map, uint32_t firstRank) override;  // 22
-    void TransferRanks(FBL_SM* source, FBL_SM* target) override;      // 23
-    void InsertHere() override;                                   // 24
-    void InsertIntoNewSegment() override;                         // 25
-    int16_t CompareForInsert() override;                          // 26
-    void DeleteHere() override;                                   // 27
-    bool AppendsAfterPage() override;                             // 29
-    void LocateForInsert() override;                              // 30
-    void Locate() override;                                       // 31
-    void LocateForDelete() override;                              // 32
-    uint16_t FreeBytes() override;                                // 33
-    uint16_t NeededBytes() override;                              // 34
-    void MergeFrom(const uint8_t* image, uint32_t n) override;    // 35
-    uint16_t SplitInto(uint8_t* image) override;                  // 36
-    bool ShouldMerge() override;                                  // 37
-    bool FindInPage() override;                                   // 38
-    void AppendPage() override;                                   // 39
-    void Split() override;                                        // 40
-    bool PairPresent() override;
-    bool IsPageSane() const override;
-    bool SlotsFit(const uint8_t* page) const;
+  int16_t Compare() override;                    // 4
+  void AttachBuffer(uint8_t* bytes) override;    // 6
+  void ReattachBuffer(uint8_t* bytes) override;  // 7
+  void SwapAfterLoad() override;                 // 10
+  void SwapBeforeStore() override;               // 11
+  bool FindKey(uint32_t* count) override;        // 12
+  FBL_ArraySet* RangeToArraySet(const IndexPosition* low,
+                                const IndexPosition* high) override;
+  IndexPosition* PositionLow(bool inclusive) override;   // 17
+  IndexPosition* PositionHigh(bool inclusive) override;  // 18
+  FBL_ArraySet* SelectByKeySet(FBL_ArraySet* ids, const IndexPosition* low,
+                               const IndexPosition* high) override;  // 19
+  uint32_t BuildSortMap(FBL_SM* map, uint32_t firstRank) override;   // 22
+  void TransferRanks(FBL_SM* source, FBL_SM* target) override;       // 23
+  void InsertHere() override;                                        // 24
+  void InsertIntoNewSegment() override;                              // 25
+  int16_t CompareForInsert() override;                               // 26
+  void DeleteHere() override;                                        // 27
+  bool AppendsAfterPage() override;                                  // 29
+  void LocateForInsert() override;                                   // 30
+  void Locate() override;                                            // 31
+  void LocateForDelete() override;                                   // 32
+  uint16_t FreeBytes() override;                                     // 33
+  uint16_t NeededBytes() override;                                   // 34
+  void MergeFrom(const uint8_t* image, uint32_t n) override;         // 35
+  uint16_t SplitInto(uint8_t* image) override;                       // 36
+  bool ShouldMerge() override;                                       // 37
+  bool FindInPage() override;                                        // 38
+  void AppendPage() override;                                        // 39
+  void Split() override;                                             // 40
+  bool PairPresent() override;
+  bool IsPageSane() const override;
+  bool SlotsFit(const uint8_t* page) const;
 
-    uint16_t KeyCount() const { return Get16(buffer_); }
-    uint16_t IdCount() const { return Get16(buffer_ + 2); }
-    bool Found() const { return found_ != 0; }
+  uint16_t KeyCount() const { return Get16(buffer_); }
+  uint16_t IdCount() const { return Get16(buffer_ + 2); }
+  bool Found() const { return found_ != 0; }
 
-protected:
-    // Slot primitives; the string page redefines them for its slots of
-    // variable length. Offsets count from the page start; slot i = n is the
-    // end of the slot area.
-    virtual uint32_t FirstSlotOffset() const { return 4; }
-    virtual uint32_t SlotOffset(const uint8_t* page, uint16_t i) const;
-    virtual uint32_t SlotSizeAt(const uint8_t* page, uint16_t i) const;
-    virtual uint32_t KeyBytesAt(const uint8_t* page, uint16_t i) const;
-    virtual uint32_t SlotTotal(const uint8_t* page) const;
-    virtual void SetSlotTotal(uint8_t* page, uint32_t total, uint16_t n) const;
-    // The operation's key in slot form and its size.
-    virtual uint32_t OpKeyBytes() const;
-    virtual void WriteOpKey(uint8_t* dst) const;
-    virtual void SwapKeys(uint8_t* page, bool toFile);
+ protected:
+  // Slot primitives; the string page redefines them for its slots of
+  // variable length. Offsets count from the page start; slot i = n is the
+  // end of the slot area.
+  virtual uint32_t FirstSlotOffset() const { return 4; }
+  virtual uint32_t SlotOffset(const uint8_t* page, uint16_t i) const;
+  virtual uint32_t SlotSizeAt(const uint8_t* page, uint16_t i) const;
+  virtual uint32_t KeyBytesAt(const uint8_t* page, uint16_t i) const;
+  virtual uint32_t SlotTotal(const uint8_t* page) const;
+  virtual void SetSlotTotal(uint8_t* page, uint32_t total, uint16_t n) const;
+  // The operation's key in slot form and its size.
+  virtual uint32_t OpKeyBytes() const;
+  virtual void WriteOpKey(uint8_t* dst) const;
+  virtual void SwapKeys(uint8_t* page, bool toFile);
 
-    static uint16_t Get16(const uint8_t* p);
-    static uint32_t Get32(const uint8_t* p);
-    static void Put16(uint8_t* p, uint16_t v);
-    static void Put32(uint8_t* p, uint32_t v);
+  static uint16_t Get16(const uint8_t* p);
+  static uint32_t Get32(const uint8_t* p);
+  static void Put16(uint8_t* p, uint16_t v);
+  static void Put32(uint8_t* p, uint32_t v);
 
-    int16_t CompareKeyAt(uint16_t i) const;
-    uint32_t CountAt(uint16_t i) const;
-    void SetCountAt(uint16_t i, uint32_t c);
-    // Record ids counted from the page end: id g lies at P - 4 (g + 1).
-    uint32_t IdAt(uint32_t g) const { return Get32(buffer_ + Size() - 4 * (g + 1)); }
-    uint32_t IdsBefore(uint16_t i) const;
-    bool InRun(uint32_t n);
-    bool SameKeyAsFirst();
-    // Place of the record id in group [g0, g0 + c): the first id not below it.
-    uint32_t IdPlace(uint32_t g0, uint32_t c) const;
-    void InsertId(uint32_t g, uint32_t id);
-    void RemoveId(uint32_t g);
-    void OpenSlotAt(uint16_t i, uint32_t size);
-    void RemoveSlotAt(uint16_t i);
-    void ChooseRunPageById();
-    void AppendIdsOf(uint16_t i, FBL_ArraySet* out) const;
-    void ZeroTail();
+  int16_t CompareKeyAt(uint16_t i) const;
+  uint32_t CountAt(uint16_t i) const;
+  void SetCountAt(uint16_t i, uint32_t c);
+  // Record ids counted from the page end: id g lies at P - 4 (g + 1).
+  uint32_t IdAt(uint32_t g) const {
+    return Get32(buffer_ + Size() - 4 * (g + 1));
+  }
+  uint32_t IdsBefore(uint16_t i) const;
+  bool InRun(uint32_t n);
+  bool SameKeyAsFirst();
+  // Place of the record id in group [g0, g0 + c): the first id not below it.
+  uint32_t IdPlace(uint32_t g0, uint32_t c) const;
+  void InsertId(uint32_t g, uint32_t id);
+  void RemoveId(uint32_t g);
+  void OpenSlotAt(uint16_t i, uint32_t size);
+  void RemoveSlotAt(uint16_t i);
+  void ChooseRunPageById();
+  void AppendIdsOf(uint16_t i, FBL_ArraySet* out) const;
+  void ZeroTail();
 
-    uint8_t found_ = 0;
-    uint16_t current_ = 0;  // current slot index
+  uint8_t found_ = 0;
+  uint16_t current_ = 0;  // current slot index
 };

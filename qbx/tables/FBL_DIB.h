@@ -30,37 +30,36 @@
 using FBL_HDIB = void*;
 
 #pragma pack(push, 1)
-struct FBL_BitmapInfoHeader
-{
-    uint32_t biSize;
-    int32_t biWidth;
-    int32_t biHeight;
-    uint16_t biPlanes;
-    uint16_t biBitCount;
-    uint32_t biCompression;
-    uint32_t biSizeImage;
-    int32_t biXPelsPerMeter;
-    int32_t biYPelsPerMeter;
-    uint32_t biClrUsed;
-    uint32_t biClrImportant;
+struct FBL_BitmapInfoHeader {
+  uint32_t biSize;
+  int32_t biWidth;
+  int32_t biHeight;
+  uint16_t biPlanes;
+  uint16_t biBitCount;
+  uint32_t biCompression;
+  uint32_t biSizeImage;
+  int32_t biXPelsPerMeter;
+  int32_t biYPelsPerMeter;
+  uint32_t biClrUsed;
+  uint32_t biClrImportant;
 };
 #pragma pack(pop)
-static_assert(sizeof(FBL_BitmapInfoHeader) == 40, "BITMAPINFOHEADER is 40 bytes");
+static_assert(sizeof(FBL_BitmapInfoHeader) == 40,
+              "BITMAPINFOHEADER is 40 bytes");
 
 // Where the routines' messages and the colour reduction's progress go. The
 // default shows message boxes (Windows build) or writes to standard error.
-class FBL_DIBMessages
-{
-public:
-    virtual ~FBL_DIBMessages() = default;
-    virtual void Show(const char* text) = 0;
-    // The modeless progress dialog of ReduceColors.
-    virtual void ProgressBegin() {}
-    virtual void ProgressStep(const char* text) {}
-    virtual void ProgressPercent(uint16_t percent) {}
-    virtual void ProgressEnd() {}
-    // The wait cursor while a file is read or written.
-    virtual void WaitCursor(bool on) {}
+class FBL_DIBMessages {
+ public:
+  virtual ~FBL_DIBMessages() = default;
+  virtual void Show(const char* text) = 0;
+  // The modeless progress dialog of ReduceColors.
+  virtual void ProgressBegin() {}
+  virtual void ProgressStep(const char* text) {}
+  virtual void ProgressPercent(uint16_t percent) {}
+  virtual void ProgressEnd() {}
+  // The wait cursor while a file is read or written.
+  virtual void WaitCursor(bool on) {}
 };
 // Replaces the service (null: back to the default); the caller keeps it.
 void FBL_SetDIBMessages(FBL_DIBMessages* messages);
@@ -85,7 +84,8 @@ uint16_t GetDIBBitPerPixel(FBL_HDIB dib);
 // one a DIB can have (1, 2, 4, 8, 16, 24 or 32 bits per pixel).
 bool DIBFitsBlock(FBL_HDIB dib);
 // A new zero-filled DIB with header (and room for the colour table).
-FBL_HDIB NewDIB(int32_t width, int32_t height, uint16_t bitsPerPixel, uint32_t colours);
+FBL_HDIB NewDIB(int32_t width, int32_t height, uint16_t bitsPerPixel,
+                uint32_t colours);
 
 // Files.
 bool IsBMPFile(const char* name);
@@ -99,7 +99,8 @@ bool WriteDIB(const char* name, FBL_HDIB dib);
 
 // Copies and conversions.
 FBL_HDIB CopyDIB(FBL_HDIB dib);
-FBL_HDIB CropDIB(FBL_HDIB dib, int32_t x, int32_t y, int32_t width, int32_t height);
+FBL_HDIB CropDIB(FBL_HDIB dib, int32_t x, int32_t y, int32_t width,
+                 int32_t height);
 FBL_HDIB RLEtoDIB(FBL_HDIB dib);
 FBL_HDIB GrayDIB(FBL_HDIB dib);
 FBL_HDIB SmallSizeDIB(FBL_HDIB dib);
@@ -119,11 +120,13 @@ FBL_HDIB ReduceColors(FBL_HDIB dib, uint16_t bits, uint16_t mode);
 
 // GDI (Windows build only; the handles are HDC, HPALETTE and HBITMAP).
 void* CreateDIBPalette(FBL_HDIB dib);
-bool DrawDIB(void* dc, FBL_HDIB dib, void* palette, int32_t x, int32_t y, int32_t width,
-             int32_t height);
-bool DrawDIBUnscaled(void* dc, FBL_HDIB dib, void* palette, int32_t x, int32_t y);
+bool DrawDIB(void* dc, FBL_HDIB dib, void* palette, int32_t x, int32_t y,
+             int32_t width, int32_t height);
+bool DrawDIBUnscaled(void* dc, FBL_HDIB dib, void* palette, int32_t x,
+                     int32_t y);
 bool DrawDDB(void* dc, void* ddb, void* palette, int32_t x, int32_t y);
-bool StretchDDB(void* dc, void* ddb, void* palette, int32_t x, int32_t y, int32_t width,
-                int32_t height);
+bool StretchDDB(void* dc, void* ddb, void* palette, int32_t x, int32_t y,
+                int32_t width, int32_t height);
 void* DIBtoDDB(FBL_HDIB dib, void* palette);
-FBL_HDIB DDBtoDIB(void* ddb, void* palette, uint16_t bits, uint32_t compression);
+FBL_HDIB DDBtoDIB(void* ddb, void* palette, uint16_t bits,
+                  uint32_t compression);

@@ -19,271 +19,240 @@ constexpr uint32_t kDescriptionSegment = 4096;
 constexpr uint32_t kDefaultSegment = 32768;
 constexpr uint16_t kCurrentVersion = 384;
 
-void CloseFully(FBL_File* f)
-{
-    while (f && f->IsOpen())
-        f->Close();
+void CloseFully(FBL_File* f) {
+  while (f && f->IsOpen()) f->Close();
 }
 
 // Deletes a file of that name left from an earlier database.
-void RemoveExisting(FBL_DataFile* f)
-{
-    if (f->Exists())
-        f->Delete();
+void RemoveExisting(FBL_DataFile* f) {
+  if (f->Exists()) f->Delete();
 }
 
 // Runs f, remembering the first error instead of stopping, so that a close
 // releases every file even when one of them fails.
 template <class F>
-void Try(std::exception_ptr& first, F f)
-{
-    try {
-        f();
-    } catch (...) {
-        if (!first)
-            first = std::current_exception();
-    }
+void Try(std::exception_ptr& first, F f) {
+  try {
+    f();
+  } catch (...) {
+    if (!first) first = std::current_exception();
+  }
 }
 
 }  // namespace
 
-uint16_t FBL_GetSchemaVersion() { return gSchemaVersion; }
-void FBL_SetSchemaVersion(uint16_t version) { gSchemaVersion = version; }
-
-FBL_DataBase::FBL_DataBase() : tableFiles_(false, 10)
-{
-    const DateFormatSettings* d = DefaultDateSettings();
-    dateSettings_ = d ? *d : *CurrentDateSettings();
+uint16_t FBL_GetSchemaVersion() {
+  return gSchemaVersion;
+}
+void FBL_SetSchemaVersion(uint16_t version) {
+  gSchemaVersion = version;
 }
 
-FBL_DataBase::~FBL_DataBase()
-{
-    try {
-        Close();
-    } catch (...) {
-    }
+FBL_DataBase::FBL_DataBase() : tableFiles_(false, 10) {
+  const DateFormatSettings* d = DefaultDateSettings();
+  dateSettings_ = d ? *d : *CurrentDateSettings();
 }
 
-void FBL_DataBase::GetName(FBL_String& out) const
-{
-    if (description_)
-        out = names_[0];
-    else
-        out = "";
+FBL_DataBase::~FBL_DataBase() {
+  try {
+    Close();
+  } catch (...) {
+  }
 }
 
-uint32_t FBL_DataBase::FileCount() const
-{
-    return description_ ? description_->Header().parameter : 0;
+void FBL_DataBase::GetName(FBL_String& out) const {
+  if (description_)
+    out = names_[0];
+  else
+    out = "";
+}
+
+uint32_t FBL_DataBase::FileCount() const {
+  return description_ ? description_->Header().parameter : 0;
 }
 
 // The version word of a container header: low half the format version,
 // high half the user version. The header is kept in the machine's order,
 // so the high half is the user version in either byte order of the file.
-uint16_t FBL_DataBase::GetUserVersion() const
-{
-    if (!description_ || !description_->IsOpen())
-        return 0;
-    return static_cast<uint16_t>(description_->Header().version >> 16);
+uint16_t FBL_DataBase::GetUserVersion() const {
+  if (!description_ || !description_->IsOpen()) return 0;
+  return static_cast<uint16_t>(description_->Header().version >> 16);
 }
 
-void FBL_DataBase::SetUserVersion(uint16_t version)
-{
-    if (!description_ || !description_->IsOpen())
-        return;
-    ContainerFileHeader& h = description_->Header();
-    h.version = (static_cast<uint32_t>(version) << 16) | (h.version & 0xFFFFu);
-    StampHeaders();
+void FBL_DataBase::SetUserVersion(uint16_t version) {
+  if (!description_ || !description_->IsOpen()) return;
+  ContainerFileHeader& h = description_->Header();
+  h.version = (static_cast<uint32_t>(version) << 16) | (h.version & 0xFFFFu);
+  StampHeaders();
 }
 
-void FBL_DataBase::MakeNames(const char* base)
-{
-    static const char* const kExt[4] = {".qdb", ".dat", ".ind", ".blb"};
-    for (int i = 0; i < 4; ++i) {
-        names_[i] = base;
-        names_[i] += kExt[i];
-    }
+void FBL_DataBase::MakeNames(const char* base) {
+  static const char* const kExt[4] = {".qdb", ".dat", ".ind", ".blb"};
+  for (int i = 0; i < 4; ++i) {
+    names_[i] = base;
+    names_[i] += kExt[i];
+  }
 }
 
 // ---------------------------------------------------------------------------
 // Create, Open, Close
 
-void FBL_DataBase::Create(const char* path, uint32_t segmentSize, uint32_t fileCount)
-{
-    if (!gFBL_Cache)
-        throw xFBL_Exception(kFBL_ErrCantCreateOrOpen);
-    if (!path || !*path)
-        throw xFBL_Exception(kFBL_ErrCantCreateOrOpen);
-    Close();
+void FBL_DataBase::Create(const char* path, uint32_t segmentSize,
+                          uint32_t fileCount) {
+  if (!gFBL_Cache) throw xFBL_Exception(kFBL_ErrCantCreateOrOpen);
+  if (!path || !*path) throw xFBL_Exception(kFBL_ErrCantCreateOrOpen);
+  Close();
 
-    std::string base(path);
-    const size_t from = base.size() > 4 ? base.size() - 4 : 0;
-    const size_t pos = base.find(".qdb", from);
-    if (pos != std::string::npos)
-        base.erase(pos);
-    MakeNames(base.c_str());
+  std::string base(path);
+  const size_t from = base.size() > 4 ? base.size() - 4 : 0;
+  const size_t pos = base.find(".qdb", from);
+  if (pos != std::string::npos) base.erase(pos);
+  MakeNames(base.c_str());
 
-    if (fileCount == 0 || fileCount > 4)
-        fileCount = 4;
-    try {
-        description_ = new FBL_DataFile(names_[0].c_str(), this);
-        RemoveExisting(description_);
-        schema_ = new FBL_FileStream(description_, 1, FBL_FileIdHighHalf(2, 0));
-        if (fileCount >= 2) {
-            main_ = new FBL_DataFile(names_[1].c_str(), this);
-            RemoveExisting(main_);
-        } else {
-            main_ = description_;
-        }
-        if (fileCount >= 3) {
-            index_ = new FBL_DataFile(names_[2].c_str(), this);
-            RemoveExisting(index_);
-        } else {
-            index_ = main_;
-        }
-        if (fileCount == 4) {
-            blob_ = new FBL_DataFile(names_[3].c_str(), this);
-            RemoveExisting(blob_);
-            blobReady_ = 0;
-        } else {
-            blob_ = main_;
-            blobReady_ = 1;
-        }
-
-        if (fileCount == 1) {
-            description_->Create(segmentSize, 1);
-        } else {
-            description_->Create(kDescriptionSegment, fileCount);
-            main_->Create(segmentSize, fileCount);
-            if (index_ != main_)
-                index_->Create(segmentSize, fileCount);
-        }
-        description_->Open();
-        if (main_ != description_)
-            main_->Open();
-        if (index_ != main_)
-            index_->Open();
-        readOnly_ = 0;
-        schema_->Create();
-        schema_->SetWriteThrough(true);
-        SaveSchema();
-    } catch (...) {
-        try {
-            CloseFiles();
-        } catch (...) {
-        }
-        throw;
+  if (fileCount == 0 || fileCount > 4) fileCount = 4;
+  try {
+    description_ = new FBL_DataFile(names_[0].c_str(), this);
+    RemoveExisting(description_);
+    schema_ = new FBL_FileStream(description_, 1, FBL_FileIdHighHalf(2, 0));
+    if (fileCount >= 2) {
+      main_ = new FBL_DataFile(names_[1].c_str(), this);
+      RemoveExisting(main_);
+    } else {
+      main_ = description_;
     }
+    if (fileCount >= 3) {
+      index_ = new FBL_DataFile(names_[2].c_str(), this);
+      RemoveExisting(index_);
+    } else {
+      index_ = main_;
+    }
+    if (fileCount == 4) {
+      blob_ = new FBL_DataFile(names_[3].c_str(), this);
+      RemoveExisting(blob_);
+      blobReady_ = 0;
+    } else {
+      blob_ = main_;
+      blobReady_ = 1;
+    }
+
+    if (fileCount == 1) {
+      description_->Create(segmentSize, 1);
+    } else {
+      description_->Create(kDescriptionSegment, fileCount);
+      main_->Create(segmentSize, fileCount);
+      if (index_ != main_) index_->Create(segmentSize, fileCount);
+    }
+    description_->Open();
+    if (main_ != description_) main_->Open();
+    if (index_ != main_) index_->Open();
+    readOnly_ = 0;
+    schema_->Create();
+    schema_->SetWriteThrough(true);
+    SaveSchema();
+  } catch (...) {
+    try {
+      CloseFiles();
+    } catch (...) {
+    }
+    throw;
+  }
 }
 
-void FBL_DataBase::Open(const char* path)
-{
-    if (!gFBL_Cache)
-        throw xFBL_Exception(kFBL_ErrCantCreateOrOpen);
-    if (!path || !std::strstr(path, ".qdb"))
-        throw xFBL_CantReadDomain(kFBL_ErrCantReadDomain);
-    Close();
+void FBL_DataBase::Open(const char* path) {
+  if (!gFBL_Cache) throw xFBL_Exception(kFBL_ErrCantCreateOrOpen);
+  if (!path || !std::strstr(path, ".qdb"))
+    throw xFBL_CantReadDomain(kFBL_ErrCantReadDomain);
+  Close();
 
-    std::string base(path);
-    const size_t dot = base.rfind('.');
-    if (dot != std::string::npos)
-        base.erase(dot);
-    MakeNames(base.c_str());
-    names_[0] = path;
+  std::string base(path);
+  const size_t dot = base.rfind('.');
+  if (dot != std::string::npos) base.erase(dot);
+  MakeNames(base.c_str());
+  names_[0] = path;
 
-    try {
-        description_ = new FBL_DataFile(path, this);
-        schema_ = new FBL_FileStream(description_, 1, FBL_FileIdHighHalf(2, 0));
-        schema_->SetWriteThrough(true);
-        description_->Open();
+  try {
+    description_ = new FBL_DataFile(path, this);
+    schema_ = new FBL_FileStream(description_, 1, FBL_FileIdHighHalf(2, 0));
+    schema_->SetWriteThrough(true);
+    description_->Open();
 
-        const uint32_t count = description_->Header().parameter;
-        if (count < 1 || count > 4)
-            throw xFBL_CantReadDomain(kFBL_ErrCantReadDomain);
-        if (count == 1) {
-            main_ = index_ = blob_ = description_;
-            blobReady_ = 1;
-        } else {
-            main_ = new FBL_DataFile(names_[1].c_str(), this);
-            // A lost main file must not read as a database of empty tables.
-            if (!main_->Exists())
-                throw xFBL_CantReadDomain(kFBL_ErrCantReadDomain);
-            main_->Open();
-            if (count >= 3) {
-                index_ = new FBL_DataFile(names_[2].c_str(), this);
-                if (!index_->Exists())
-                    index_->Create(kDefaultSegment, count);
-                index_->Open();
-            } else {
-                index_ = main_;
-            }
-            if (count == 4) {
-                blob_ = new FBL_DataFile(names_[3].c_str(), this);
-                blobReady_ = 0;
-            } else {
-                blob_ = main_;
-                blobReady_ = 1;
-            }
-        }
-        readOnly_ = (description_->IsReadOnly() || main_->IsReadOnly() ||
-                     (blobReady_ && blob_->IsReadOnly()))
-                        ? 1
-                        : 0;
-        LoadSchemaOfVersion();
-    } catch (...) {
-        try {
-            CloseFiles();
-        } catch (...) {
-        }
-        throw;
+    const uint32_t count = description_->Header().parameter;
+    if (count < 1 || count > 4)
+      throw xFBL_CantReadDomain(kFBL_ErrCantReadDomain);
+    if (count == 1) {
+      main_ = index_ = blob_ = description_;
+      blobReady_ = 1;
+    } else {
+      main_ = new FBL_DataFile(names_[1].c_str(), this);
+      // A lost main file must not read as a database of empty tables.
+      if (!main_->Exists()) throw xFBL_CantReadDomain(kFBL_ErrCantReadDomain);
+      main_->Open();
+      if (count >= 3) {
+        index_ = new FBL_DataFile(names_[2].c_str(), this);
+        if (!index_->Exists()) index_->Create(kDefaultSegment, count);
+        index_->Open();
+      } else {
+        index_ = main_;
+      }
+      if (count == 4) {
+        blob_ = new FBL_DataFile(names_[3].c_str(), this);
+        blobReady_ = 0;
+      } else {
+        blob_ = main_;
+        blobReady_ = 1;
+      }
     }
+    readOnly_ = (description_->IsReadOnly() || main_->IsReadOnly() ||
+                 (blobReady_ && blob_->IsReadOnly()))
+                    ? 1
+                    : 0;
+    LoadSchemaOfVersion();
+  } catch (...) {
+    try {
+      CloseFiles();
+    } catch (...) {
+    }
+    throw;
+  }
 }
 
-void FBL_DataBase::Close()
-{
-    if (!description_)
-        return;
-    std::exception_ptr first;
-    Try(first, [&] { ClearTableFiles(); });
-    Try(first, [&] { Flush(); });
-    Try(first, [&] { CloseFiles(); });
-    if (first)
-        std::rethrow_exception(first);
+void FBL_DataBase::Close() {
+  if (!description_) return;
+  std::exception_ptr first;
+  Try(first, [&] { ClearTableFiles(); });
+  Try(first, [&] { Flush(); });
+  Try(first, [&] { CloseFiles(); });
+  if (first) std::rethrow_exception(first);
 }
 
 // Closes and deletes every file object, whatever state Create or Open left.
-void FBL_DataBase::CloseFiles()
-{
-    std::exception_ptr first;
-    if (schema_) {
-        Try(first, [&] { CloseFully(schema_); });
-        delete schema_;
-        schema_ = nullptr;
-    }
-    FBL_DataFile* files[4] = {blob_, index_, main_, description_};
-    for (int i = 0; i < 4; ++i) {
-        FBL_DataFile* f = files[i];
-        if (!f)
-            continue;
-        bool seen = false;
-        for (int j = 0; j < i; ++j)
-            seen = seen || files[j] == f;
-        if (seen)
-            continue;
-        Try(first, [&] { CloseFully(f); });
-        delete f;
-    }
-    blob_ = index_ = main_ = description_ = nullptr;
-    if (temporary_) {
-        Try(first, [&] { CloseFully(temporary_); });
-        Try(first, [&] { temporary_->Delete(); });
-        delete temporary_;
-        temporary_ = nullptr;
-    }
-    blobReady_ = 0;
-    readOnly_ = 0;
-    if (first)
-        std::rethrow_exception(first);
+void FBL_DataBase::CloseFiles() {
+  std::exception_ptr first;
+  if (schema_) {
+    Try(first, [&] { CloseFully(schema_); });
+    delete schema_;
+    schema_ = nullptr;
+  }
+  FBL_DataFile* files[4] = {blob_, index_, main_, description_};
+  for (int i = 0; i < 4; ++i) {
+    FBL_DataFile* f = files[i];
+    if (!f) continue;
+    bool seen = false;
+    for (int j = 0; j < i; ++j) seen = seen || files[j] == f;
+    if (seen) continue;
+    Try(first, [&] { CloseFully(f); });
+    delete f;
+  }
+  blob_ = index_ = main_ = description_ = nullptr;
+  if (temporary_) {
+    Try(first, [&] { CloseFully(temporary_); });
+    Try(first, [&] { temporary_->Delete(); });
+    delete temporary_;
+    temporary_ = nullptr;
+  }
+  blobReady_ = 0;
+  readOnly_ = 0;
+  if (first) std::rethrow_exception(first);
 }
 
 void FBL_DataBase::Spare7() {}
@@ -291,204 +260,185 @@ void FBL_DataBase::Spare7() {}
 // ---------------------------------------------------------------------------
 // Registry of table files
 
-void FBL_DataBase::ClearTableFiles()
-{
-    for (uint32_t i = 1; i <= tableFiles_.Count(); ++i)
-        delete tableFiles_[i];
-    while (tableFiles_.Count())
-        tableFiles_.RemoveAt(tableFiles_.Count(), true);
+void FBL_DataBase::ClearTableFiles() {
+  for (uint32_t i = 1; i <= tableFiles_.Count(); ++i) delete tableFiles_[i];
+  while (tableFiles_.Count()) tableFiles_.RemoveAt(tableFiles_.Count(), true);
 }
 
-FBL_TableFile* FBL_DataBase::GetTableFile(uint64_t id)
-{
-    for (uint32_t i = 1; i <= tableFiles_.Count(); ++i) {
-        FBL_DataBaseFile* f = tableFiles_[i];
-        if (f->GetId() == id) {
-            f->AddUse();
-            return static_cast<FBL_TableFile*>(f);
-        }
+FBL_TableFile* FBL_DataBase::GetTableFile(uint64_t id) {
+  for (uint32_t i = 1; i <= tableFiles_.Count(); ++i) {
+    FBL_DataBaseFile* f = tableFiles_[i];
+    if (f->GetId() == id) {
+      f->AddUse();
+      return static_cast<FBL_TableFile*>(f);
     }
-    FBL_DataFile* container = FBL_FileIdKind(id) == -5 ? IndexContainer(true) : MainFile();
-    if (!container)
-        throw xFBL_Exception(kFBL_ErrMissingObject);
-    FBL_TableFile* f =
-        new FBL_TableFile(this, container, FBL_FileIdNumber(id), FBL_FileIdHigh(id));
-    tableFiles_.Add(f);
-    return f;
+  }
+  FBL_DataFile* container =
+      FBL_FileIdKind(id) == -5 ? IndexContainer(true) : MainFile();
+  if (!container) throw xFBL_Exception(kFBL_ErrMissingObject);
+  FBL_TableFile* f = new FBL_TableFile(this, container, FBL_FileIdNumber(id),
+                                       FBL_FileIdHigh(id));
+  tableFiles_.Add(f);
+  return f;
 }
 
-void FBL_DataBase::ReleaseTableFile(FBL_DataBaseFile* file)
-{
-    if (!file)
-        return;
-    const uint32_t pos = tableFiles_.Find(file);
-    if (pos == 0)
-        return;  // already cleared by Close
-    if (file->RemoveUse() == 0) {
-        tableFiles_.RemoveAt(pos, true);
-        delete file;
-    }
+void FBL_DataBase::ReleaseTableFile(FBL_DataBaseFile* file) {
+  if (!file) return;
+  const uint32_t pos = tableFiles_.Find(file);
+  if (pos == 0) return;  // already cleared by Close
+  if (file->RemoveUse() == 0) {
+    tableFiles_.RemoveAt(pos, true);
+    delete file;
+  }
 }
 
 // ---------------------------------------------------------------------------
 // Schema
 
-void FBL_DataBase::LoadSchema()
-{
-    if (!schema_)
-        return;
-    schema_->Open();
-    try {
-        schema_->SetPosition(0);
-        ReadSchema(schema_);
-    } catch (...) {
-        schema_->Close();
-        throw;
-    }
+void FBL_DataBase::LoadSchema() {
+  if (!schema_) return;
+  schema_->Open();
+  try {
+    schema_->SetPosition(0);
+    ReadSchema(schema_);
+  } catch (...) {
     schema_->Close();
+    throw;
+  }
+  schema_->Close();
 }
 
-void FBL_DataBase::SaveSchema()
-{
-    if (readOnly_ || !schema_)
-        return;
-    schema_->Open();
-    try {
-        schema_->SetPosition(0);
-        WriteSchema(schema_);
-    } catch (...) {
-        schema_->Close();
-        throw;
-    }
+void FBL_DataBase::SaveSchema() {
+  if (readOnly_ || !schema_) return;
+  schema_->Open();
+  try {
+    schema_->SetPosition(0);
+    WriteSchema(schema_);
+  } catch (...) {
     schema_->Close();
+    throw;
+  }
+  schema_->Close();
 }
 
 void FBL_DataBase::WriteSchema(FBL_FileStream*) {}
 void FBL_DataBase::ReadSchema(FBL_FileStream*) {}
-bool FBL_DataBase::ConvertFrom1(bool) { return true; }
-bool FBL_DataBase::ConvertFrom18(bool) { return true; }
-bool FBL_DataBase::ConvertFrom289(bool) { return true; }
-bool FBL_DataBase::ConvertFrom292(bool) { return true; }
+bool FBL_DataBase::ConvertFrom1(bool) {
+  return true;
+}
+bool FBL_DataBase::ConvertFrom18(bool) {
+  return true;
+}
+bool FBL_DataBase::ConvertFrom289(bool) {
+  return true;
+}
+bool FBL_DataBase::ConvertFrom292(bool) {
+  return true;
+}
 
-void FBL_DataBase::LoadSchemaOfVersion()
-{
-    const uint16_t version = static_cast<uint16_t>(description_->Header().version & 0xFFFFu);
-    const bool ro = readOnly_ != 0;
-    bool ok = false;
-    switch (version) {
+void FBL_DataBase::LoadSchemaOfVersion() {
+  const uint16_t version =
+      static_cast<uint16_t>(description_->Header().version & 0xFFFFu);
+  const bool ro = readOnly_ != 0;
+  bool ok = false;
+  switch (version) {
     case 384:
-        FBL_SetSchemaVersion(384);
-        LoadSchema();
-        return;
+      FBL_SetSchemaVersion(384);
+      LoadSchema();
+      return;
     case 1:
-        ok = ConvertFrom1(ro) && ConvertFrom18(ro) && ConvertFrom289(ro);
-        break;
+      ok = ConvertFrom1(ro) && ConvertFrom18(ro) && ConvertFrom289(ro);
+      break;
     case 18:
-        ok = ConvertFrom18(ro) && ConvertFrom289(ro);
-        break;
+      ok = ConvertFrom18(ro) && ConvertFrom289(ro);
+      break;
     case 289:
-        ok = ConvertFrom289(ro);
-        break;
+      ok = ConvertFrom289(ro);
+      break;
     case 292:
-        ok = ConvertFrom292(ro);
-        break;
+      ok = ConvertFrom292(ro);
+      break;
     default:
-        ok = false;
-        break;
-    }
-    if (!ok)
-        throw xFBL_CantReadDomain(kFBL_ErrCantReadDomain);
+      ok = false;
+      break;
+  }
+  if (!ok) throw xFBL_CantReadDomain(kFBL_ErrCantReadDomain);
 }
 
 // ---------------------------------------------------------------------------
 // Containers
 
-FBL_DataFile* FBL_DataBase::DescriptionFile() { return description_; }
-FBL_DataFile* FBL_DataBase::MainFile() { return main_; }
-
-FBL_DataFile* FBL_DataBase::BlobContainer()
-{
-    if (blob_ && !blobReady_) {
-        if (!blob_->Exists())
-            blob_->Create(kDefaultSegment, FileCount());
-        blob_->Open();
-        blobReady_ = 1;
-    }
-    return blob_;
+FBL_DataFile* FBL_DataBase::DescriptionFile() {
+  return description_;
+}
+FBL_DataFile* FBL_DataBase::MainFile() {
+  return main_;
 }
 
-FBL_DataFile* FBL_DataBase::IndexContainer(bool temporary)
-{
-    if (temporary && index_ && index_->IsReadOnly())
-        return TemporaryContainer();
-    return index_;
+FBL_DataFile* FBL_DataBase::BlobContainer() {
+  if (blob_ && !blobReady_) {
+    if (!blob_->Exists()) blob_->Create(kDefaultSegment, FileCount());
+    blob_->Open();
+    blobReady_ = 1;
+  }
+  return blob_;
 }
 
-FBL_DataFile* FBL_DataBase::TemporaryContainer()
-{
-    if (temporary_)
-        return temporary_;
-    std::string path;
-    uint32_t err = os::TempFileName("qbt", &path);
-    if (err)
-        throw xFBL_Exception(err);
-    std::unique_ptr<FBL_DataFile> tmp(new FBL_DataFile(path.c_str(), this));
-    RemoveExisting(tmp.get());
-    tmp->Create(kDefaultSegment, FileCount());
-    tmp->Open();
-    temporary_ = tmp.release();
-    return temporary_;
+FBL_DataFile* FBL_DataBase::IndexContainer(bool temporary) {
+  if (temporary && index_ && index_->IsReadOnly()) return TemporaryContainer();
+  return index_;
+}
+
+FBL_DataFile* FBL_DataBase::TemporaryContainer() {
+  if (temporary_) return temporary_;
+  std::string path;
+  uint32_t err = os::TempFileName("qbt", &path);
+  if (err) throw xFBL_Exception(err);
+  std::unique_ptr<FBL_DataFile> tmp(new FBL_DataFile(path.c_str(), this));
+  RemoveExisting(tmp.get());
+  tmp->Create(kDefaultSegment, FileCount());
+  tmp->Open();
+  temporary_ = tmp.release();
+  return temporary_;
 }
 
 // ---------------------------------------------------------------------------
 // Flushing and headers
 
-void FBL_DataBase::Flush()
-{
-    if (!gFBL_Cache || readOnly_)
-        return;
-    gFBL_Cache->FlushAll();
-    FlushDataFiles();
-    if (index_ && index_ != main_)
-        index_->Flush();
+void FBL_DataBase::Flush() {
+  if (!gFBL_Cache || readOnly_) return;
+  gFBL_Cache->FlushAll();
+  FlushDataFiles();
+  if (index_ && index_ != main_) index_->Flush();
 }
 
-void FBL_DataBase::FlushDataFiles()
-{
-    if (description_)
-        description_->Flush();
-    if (main_ && main_ != description_)
-        main_->Flush();
-    if (blob_ && blob_ != main_ && blobReady_)
-        blob_->Flush();
+void FBL_DataBase::FlushDataFiles() {
+  if (description_) description_->Flush();
+  if (main_ && main_ != description_) main_->Flush();
+  if (blob_ && blob_ != main_ && blobReady_) blob_->Flush();
 }
 
-void FBL_DataBase::StampHeaders()
-{
-    if (!description_)
-        return;
-    ContainerFileHeader& d = description_->Header();
-    d.version = (d.version & 0xFFFF0000u) | kCurrentVersion;
-    const uint32_t word = d.version;
-    FBL_DataFile* files[4] = {description_, main_, index_, blob_};
-    for (int i = 0; i < 4; ++i) {
-        FBL_DataFile* f = files[i];
-        if (!f)
-            continue;
-        bool seen = false;
-        for (int j = 0; j < i; ++j)
-            seen = seen || files[j] == f;
-        if (seen || !f->Exists())
-            continue;
-        f->Open();
-        try {
-            f->Header().version = word;
-            f->WriteHeader();
-            f->Flush();
-        } catch (...) {
-            f->Close();
-            throw;
-        }
-        f->Close();
+void FBL_DataBase::StampHeaders() {
+  if (!description_) return;
+  ContainerFileHeader& d = description_->Header();
+  d.version = (d.version & 0xFFFF0000u) | kCurrentVersion;
+  const uint32_t word = d.version;
+  FBL_DataFile* files[4] = {description_, main_, index_, blob_};
+  for (int i = 0; i < 4; ++i) {
+    FBL_DataFile* f = files[i];
+    if (!f) continue;
+    bool seen = false;
+    for (int j = 0; j < i; ++j) seen = seen || files[j] == f;
+    if (seen || !f->Exists()) continue;
+    f->Open();
+    try {
+      f->Header().version = word;
+      f->WriteHeader();
+      f->Flush();
+    } catch (...) {
+      f->Close();
+      throw;
     }
+    f->Close();
+  }
 }

@@ -40,72 +40,72 @@ class FBL_DataBaseFile;
 class FBL_FileStream;
 class FBL_TableFile;
 
-class FBL_DataBase : public FBL_DataFileHost
-{
-public:
-    FBL_DataBase();
-    FBL_DataBase(const FBL_DataBase&) = delete;
-    FBL_DataBase& operator=(const FBL_DataBase&) = delete;
+class FBL_DataBase : public FBL_DataFileHost {
+ public:
+  FBL_DataBase();
+  FBL_DataBase(const FBL_DataBase&) = delete;
+  FBL_DataBase& operator=(const FBL_DataBase&) = delete;
 
-    // Virtual operations, in slot order.
-    virtual ~FBL_DataBase();                                         // 0
-    virtual void GetName(FBL_String& out) const;                     // 1
-    virtual uint16_t GetUserVersion() const;                         // 2
-    virtual void SetUserVersion(uint16_t version);                   // 3
-    virtual void Create(const char* path, uint32_t segmentSize, uint32_t fileCount);  // 4
-    virtual void Open(const char* path);                             // 5
-    virtual void Close();                                            // 6
-    virtual void Spare7();                                           // 7
-    virtual void ClearTableFiles();                                  // 8
-    virtual void LoadSchema();                                       // 9
-    virtual void SaveSchema();                                       // 10
-    virtual FBL_DataFile* DescriptionFile();                         // 11
-    virtual FBL_DataFile* MainFile();                                // 12
-    virtual FBL_DataFile* BlobContainer();                           // 13
-    virtual FBL_DataFile* IndexContainer(bool temporary);            // 14
-    virtual void WriteSchema(FBL_FileStream* stream);                // 15
-    virtual void ReadSchema(FBL_FileStream* stream);                 // 16
-    virtual bool ConvertFrom1(bool readOnly);                        // 17
-    virtual bool ConvertFrom18(bool readOnly);                       // 18
-    virtual bool ConvertFrom289(bool readOnly);                      // 19
-    virtual bool ConvertFrom292(bool readOnly);                      // 20
+  // Virtual operations, in slot order.
+  virtual ~FBL_DataBase();                        // 0
+  virtual void GetName(FBL_String& out) const;    // 1
+  virtual uint16_t GetUserVersion() const;        // 2
+  virtual void SetUserVersion(uint16_t version);  // 3
+  virtual void Create(const char* path, uint32_t segmentSize,
+                      uint32_t fileCount);               // 4
+  virtual void Open(const char* path);                   // 5
+  virtual void Close();                                  // 6
+  virtual void Spare7();                                 // 7
+  virtual void ClearTableFiles();                        // 8
+  virtual void LoadSchema();                             // 9
+  virtual void SaveSchema();                             // 10
+  virtual FBL_DataFile* DescriptionFile();               // 11
+  virtual FBL_DataFile* MainFile();                      // 12
+  virtual FBL_DataFile* BlobContainer();                 // 13
+  virtual FBL_DataFile* IndexContainer(bool temporary);  // 14
+  virtual void WriteSchema(FBL_FileStream* stream);      // 15
+  virtual void ReadSchema(FBL_FileStream* stream);       // 16
+  virtual bool ConvertFrom1(bool readOnly);              // 17
+  virtual bool ConvertFrom18(bool readOnly);             // 18
+  virtual bool ConvertFrom289(bool readOnly);            // 19
+  virtual bool ConvertFrom292(bool readOnly);            // 20
 
-    // The shared record-bitmap file of a table (use count + 1, or a new one).
-    FBL_TableFile* GetTableFile(uint64_t id);
-    void ReleaseTableFile(FBL_DataBaseFile* file);
-    void Flush();
-    void FlushDataFiles();
-    void StampHeaders();
-    void LoadSchemaOfVersion();
+  // The shared record-bitmap file of a table (use count + 1, or a new one).
+  FBL_TableFile* GetTableFile(uint64_t id);
+  void ReleaseTableFile(FBL_DataBaseFile* file);
+  void Flush();
+  void FlushDataFiles();
+  void StampHeaders();
+  void LoadSchemaOfVersion();
 
-    bool IsReadOnly() const { return readOnly_ != 0; }
-    bool IsOpen() const { return description_ != nullptr; }
-    DateFormatSettings& DateSettings() { return dateSettings_; }
-    void SetDataTransform(bool on) { transform_ = on ? 1 : 0; }
-    uint32_t FileCount() const;
-    FBL_FileStream* SchemaStream() const { return schema_; }
+  bool IsReadOnly() const { return readOnly_ != 0; }
+  bool IsOpen() const { return description_ != nullptr; }
+  DateFormatSettings& DateSettings() { return dateSettings_; }
+  void SetDataTransform(bool on) { transform_ = on ? 1 : 0; }
+  uint32_t FileCount() const;
+  FBL_FileStream* SchemaStream() const { return schema_; }
 
-    // FBL_DataFileHost: what the containers ask of their database.
-    bool DataTransform() const override { return transform_ != 0; }
-    FBL_DataFile* TemporaryContainer() override;
+  // FBL_DataFileHost: what the containers ask of their database.
+  bool DataTransform() const override { return transform_ != 0; }
+  FBL_DataFile* TemporaryContainer() override;
 
-private:
-    void MakeNames(const char* base);
-    void CloseFiles();
+ private:
+  void MakeNames(const char* base);
+  void CloseFiles();
 
-    FBL_Array<FBL_DataBaseFile*> tableFiles_;
-    FBL_DataFile* description_ = nullptr;
-    FBL_DataFile* main_ = nullptr;
-    FBL_DataFile* blob_ = nullptr;
-    FBL_DataFile* index_ = nullptr;
-    FBL_DataFile* temporary_ = nullptr;
-    FBL_FileStream* schema_ = nullptr;
-    uint8_t blobReady_ = 0;
-    uint8_t readOnly_ = 0;
-    DateFormatSettings dateSettings_;
-    uint8_t transform_ = 0;
-    FBL_String names_[4];  // .qdb, .dat, .ind, .blb
-    FBL_String tempPath_;
+  FBL_Array<FBL_DataBaseFile*> tableFiles_;
+  FBL_DataFile* description_ = nullptr;
+  FBL_DataFile* main_ = nullptr;
+  FBL_DataFile* blob_ = nullptr;
+  FBL_DataFile* index_ = nullptr;
+  FBL_DataFile* temporary_ = nullptr;
+  FBL_FileStream* schema_ = nullptr;
+  uint8_t blobReady_ = 0;
+  uint8_t readOnly_ = 0;
+  DateFormatSettings dateSettings_;
+  uint8_t transform_ = 0;
+  FBL_String names_[4];  // .qdb, .dat, .ind, .blb
+  FBL_String tempPath_;
 };
 
 // The schema version in force while a schema is read (384 for the current

@@ -9,189 +9,175 @@
 
 namespace {
 
-class DataBaseTest : public TablesTest
-{
-};
+class DataBaseTest : public TablesTest {};
 
-uint32_t SegmentSizeOnDisk(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    unsigned char h[12] = {};
-    in.read(reinterpret_cast<char*>(h), sizeof h);
-    return h[8] | h[9] << 8 | h[10] << 16 | static_cast<uint32_t>(h[11]) << 24;
+uint32_t SegmentSizeOnDisk(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char h[12] = {};
+  in.read(reinterpret_cast<char*>(h), sizeof h);
+  return h[8] | h[9] << 8 | h[10] << 16 | static_cast<uint32_t>(h[11]) << 24;
 }
 
-uint32_t VersionWordOnDisk(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    unsigned char h[8] = {};
-    in.read(reinterpret_cast<char*>(h), sizeof h);
-    return h[4] | h[5] << 8 | h[6] << 16 | static_cast<uint32_t>(h[7]) << 24;
+uint32_t VersionWordOnDisk(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char h[8] = {};
+  in.read(reinterpret_cast<char*>(h), sizeof h);
+  return h[4] | h[5] << 8 | h[6] << 16 | static_cast<uint32_t>(h[7]) << 24;
 }
 
 // Counts SaveSchema calls through the schema-writing slot.
-class CountingDataBase : public FBL_DataBase
-{
-public:
-    void WriteSchema(FBL_FileStream*) override { ++writes; }
-    int writes = 0;
+class CountingDataBase : public FBL_DataBase {
+ public:
+  void WriteSchema(FBL_FileStream*) override { ++writes; }
+  int writes = 0;
 };
 
 }  // namespace
 
-TEST_F(DataBaseTest, OneFileHoldsEverything)
-{
-    CountingDataBase db;
-    db.Create(Path("x.qdb").c_str(), 8192, 1);
-    EXPECT_EQ(db.writes, 1);  // the first schema
-    EXPECT_EQ(db.MainFile(), db.DescriptionFile());
-    EXPECT_EQ(db.IndexContainer(false), db.DescriptionFile());
-    EXPECT_EQ(db.BlobContainer(), db.DescriptionFile());
-    EXPECT_EQ(db.FileCount(), 1u);
-    db.Close();
-    EXPECT_TRUE(FileExists("x.qdb"));
-    EXPECT_FALSE(FileExists("x.dat"));
-    EXPECT_FALSE(FileExists("x.ind"));
-    EXPECT_EQ(SegmentSizeOnDisk(Path("x.qdb")), 8192u);
+TEST_F(DataBaseTest, OneFileHoldsEverything) {
+  CountingDataBase db;
+  db.Create(Path("x.qdb").c_str(), 8192, 1);
+  EXPECT_EQ(db.writes, 1);  // the first schema
+  EXPECT_EQ(db.MainFile(), db.DescriptionFile());
+  EXPECT_EQ(db.IndexContainer(false), db.DescriptionFile());
+  EXPECT_EQ(db.BlobContainer(), db.DescriptionFile());
+  EXPECT_EQ(db.FileCount(), 1u);
+  db.Close();
+  EXPECT_TRUE(FileExists("x.qdb"));
+  EXPECT_FALSE(FileExists("x.dat"));
+  EXPECT_FALSE(FileExists("x.ind"));
+  EXPECT_EQ(SegmentSizeOnDisk(Path("x.qdb")), 8192u);
 }
 
-TEST_F(DataBaseTest, FourFilesMakeTheBlobContainerOnFirstUse)
-{
+TEST_F(DataBaseTest, FourFilesMakeTheBlobContainerOnFirstUse) {
+  FBL_DataBase db;
+  db.Create(Path("x").c_str(), 8192, 4);
+  EXPECT_TRUE(FileExists("x.qdb"));
+  EXPECT_TRUE(FileExists("x.dat"));
+  EXPECT_TRUE(FileExists("x.ind"));
+  EXPECT_FALSE(FileExists("x.blb"));
+  FBL_DataFile* blob = db.BlobContainer();
+  ASSERT_NE(blob, nullptr);
+  EXPECT_NE(blob, db.MainFile());
+  EXPECT_TRUE(FileExists("x.blb"));
+  db.Close();
+  EXPECT_EQ(SegmentSizeOnDisk(Path("x.qdb")), 4096u);
+  EXPECT_EQ(SegmentSizeOnDisk(Path("x.dat")), 8192u);
+  EXPECT_EQ(SegmentSizeOnDisk(Path("x.ind")), 8192u);
+  EXPECT_EQ(SegmentSizeOnDisk(Path("x.blb")), 32768u);
+
+  FBL_DataBase again;
+  again.Open(Path("x.qdb").c_str());
+  EXPECT_EQ(again.FileCount(), 4u);
+  EXPECT_NE(again.IndexContainer(false), again.MainFile());
+}
+
+TEST_F(DataBaseTest, OpenRefusals) {
+  {
     FBL_DataBase db;
-    db.Create(Path("x").c_str(), 8192, 4);
-    EXPECT_TRUE(FileExists("x.qdb"));
-    EXPECT_TRUE(FileExists("x.dat"));
-    EXPECT_TRUE(FileExists("x.ind"));
-    EXPECT_FALSE(FileExists("x.blb"));
-    FBL_DataFile* blob = db.BlobContainer();
-    ASSERT_NE(blob, nullptr);
-    EXPECT_NE(blob, db.MainFile());
-    EXPECT_TRUE(FileExists("x.blb"));
-    db.Close();
-    EXPECT_EQ(SegmentSizeOnDisk(Path("x.qdb")), 4096u);
-    EXPECT_EQ(SegmentSizeOnDisk(Path("x.dat")), 8192u);
-    EXPECT_EQ(SegmentSizeOnDisk(Path("x.ind")), 8192u);
-    EXPECT_EQ(SegmentSizeOnDisk(Path("x.blb")), 32768u);
-
-    FBL_DataBase again;
-    again.Open(Path("x.qdb").c_str());
-    EXPECT_EQ(again.FileCount(), 4u);
-    EXPECT_NE(again.IndexContainer(false), again.MainFile());
-}
-
-TEST_F(DataBaseTest, OpenRefusals)
-{
-    {
-        FBL_DataBase db;
-        db.Create(Path("three.qdb").c_str(), 4096, 3);
-    }
-    struct Case
-    {
-        const char* name;
-        const char* path;
-        const char* removeFirst;
-        int32_t code;
-    } cases[] = {
-        {"no description extension", "data.txt", nullptr, kFBL_ErrCantReadDomain},
-        // A lost main file must not open as a database of empty tables.
-        {"missing main file", "three.qdb", "three.dat", kFBL_ErrCantReadDomain},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.removeFirst)
-            std::filesystem::remove(dir_ / c.removeFirst);
-        FBL_DataBase db;
-        try {
-            db.Open(Path(c.path).c_str());
-            ADD_FAILURE() << "opened";
-        } catch (const xFBL_Exception& e) {
-            EXPECT_EQ(e.GetCode(), c.code);
-        }
-        EXPECT_FALSE(db.IsOpen());
-    }
-    EXPECT_FALSE(FileExists("three.dat"));
-}
-
-TEST_F(DataBaseTest, MissingIndexFileIsCreatedAgain)
-{
-    {
-        FBL_DataBase db;
-        db.Create(Path("three.qdb").c_str(), 8192, 3);
-    }
-    std::filesystem::remove(dir_ / "three.ind");
+    db.Create(Path("three.qdb").c_str(), 4096, 3);
+  }
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* removeFirst;
+    int32_t code;
+  } cases[] = {
+      {"no description extension", "data.txt", nullptr, kFBL_ErrCantReadDomain},
+      // A lost main file must not open as a database of empty tables.
+      {"missing main file", "three.qdb", "three.dat", kFBL_ErrCantReadDomain},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.removeFirst) std::filesystem::remove(dir_ / c.removeFirst);
     FBL_DataBase db;
-    db.Open(Path("three.qdb").c_str());
-    EXPECT_TRUE(FileExists("three.ind"));
-    db.Close();
-    EXPECT_EQ(SegmentSizeOnDisk(Path("three.ind")), 32768u);
-}
-
-TEST_F(DataBaseTest, UserVersionIsStampedIntoEveryHeader)
-{
-    FBL_DataBase db;
-    db.Create(Path("v.qdb").c_str(), 4096, 3);
-    EXPECT_EQ(db.GetUserVersion(), 1);
-    db.SetUserVersion(7);
-    EXPECT_EQ(db.GetUserVersion(), 7);
-    db.Close();
-    for (const char* f : {"v.qdb", "v.dat", "v.ind"}) {
-        SCOPED_TRACE(f);
-        EXPECT_EQ(VersionWordOnDisk(Path(f)), (7u << 16) | 384u);
+    try {
+      db.Open(Path(c.path).c_str());
+      ADD_FAILURE() << "opened";
+    } catch (const xFBL_Exception& e) {
+      EXPECT_EQ(e.GetCode(), c.code);
     }
-    FBL_DataBase again;
-    again.Open(Path("v.qdb").c_str());
-    EXPECT_EQ(again.GetUserVersion(), 7);
-    EXPECT_EQ(FBL_DataBase().GetUserVersion(), 0);
+    EXPECT_FALSE(db.IsOpen());
+  }
+  EXPECT_FALSE(FileExists("three.dat"));
 }
 
-TEST_F(DataBaseTest, TableFilesAreSharedAndCounted)
-{
+TEST_F(DataBaseTest, MissingIndexFileIsCreatedAgain) {
+  {
     FBL_DataBase db;
-    db.Create(Path("r.qdb").c_str(), 4096, 2);
-    const uint64_t id = FBL_MakeFileId(5, FBL_FileIdHighHalf(3, 0));
-    FBL_TableFile* a = db.GetTableFile(id);
-    FBL_TableFile* b = db.GetTableFile(id);
-    EXPECT_EQ(a, b);
-    db.ReleaseTableFile(a);
-    FBL_TableFile* c = db.GetTableFile(id);
-    EXPECT_EQ(c, a);  // still registered: one user left
-    db.ReleaseTableFile(b);
-    db.ReleaseTableFile(c);
-    db.Close();
+    db.Create(Path("three.qdb").c_str(), 8192, 3);
+  }
+  std::filesystem::remove(dir_ / "three.ind");
+  FBL_DataBase db;
+  db.Open(Path("three.qdb").c_str());
+  EXPECT_TRUE(FileExists("three.ind"));
+  db.Close();
+  EXPECT_EQ(SegmentSizeOnDisk(Path("three.ind")), 32768u);
 }
 
-TEST_F(DataBaseTest, NothingWithoutAPageCache)
-{
-    FBL_DestroyCache();
-    for (int open = 0; open < 2; ++open) {
-        FBL_DataBase db;
-        try {
-            if (open)
-                db.Open(Path("none.qdb").c_str());
-            else
-                db.Create(Path("none.qdb").c_str(), 4096, 1);
-            ADD_FAILURE() << "worked without a cache";
-        } catch (const xFBL_Exception& e) {
-            EXPECT_EQ(e.GetCode(), static_cast<int32_t>(kFBL_ErrCantCreateOrOpen));
-        }
+TEST_F(DataBaseTest, UserVersionIsStampedIntoEveryHeader) {
+  FBL_DataBase db;
+  db.Create(Path("v.qdb").c_str(), 4096, 3);
+  EXPECT_EQ(db.GetUserVersion(), 1);
+  db.SetUserVersion(7);
+  EXPECT_EQ(db.GetUserVersion(), 7);
+  db.Close();
+  for (const char* f : {"v.qdb", "v.dat", "v.ind"}) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(VersionWordOnDisk(Path(f)), (7u << 16) | 384u);
+  }
+  FBL_DataBase again;
+  again.Open(Path("v.qdb").c_str());
+  EXPECT_EQ(again.GetUserVersion(), 7);
+  EXPECT_EQ(FBL_DataBase().GetUserVersion(), 0);
+}
+
+TEST_F(DataBaseTest, TableFilesAreSharedAndCounted) {
+  FBL_DataBase db;
+  db.Create(Path("r.qdb").c_str(), 4096, 2);
+  const uint64_t id = FBL_MakeFileId(5, FBL_FileIdHighHalf(3, 0));
+  FBL_TableFile* a = db.GetTableFile(id);
+  FBL_TableFile* b = db.GetTableFile(id);
+  EXPECT_EQ(a, b);
+  db.ReleaseTableFile(a);
+  FBL_TableFile* c = db.GetTableFile(id);
+  EXPECT_EQ(c, a);  // still registered: one user left
+  db.ReleaseTableFile(b);
+  db.ReleaseTableFile(c);
+  db.Close();
+}
+
+TEST_F(DataBaseTest, NothingWithoutAPageCache) {
+  FBL_DestroyCache();
+  for (int open = 0; open < 2; ++open) {
+    FBL_DataBase db;
+    try {
+      if (open)
+        db.Open(Path("none.qdb").c_str());
+      else
+        db.Create(Path("none.qdb").c_str(), 4096, 1);
+      ADD_FAILURE() << "worked without a cache";
+    } catch (const xFBL_Exception& e) {
+      EXPECT_EQ(e.GetCode(), static_cast<int32_t>(kFBL_ErrCantCreateOrOpen));
     }
-    FBL_CreateCache(4u * 1024u * 1024u);
-    EXPECT_FALSE(FileExists("none.qdb"));
+  }
+  FBL_CreateCache(4u * 1024u * 1024u);
+  EXPECT_FALSE(FileExists("none.qdb"));
 }
 
-
-TEST_F(DataBaseTest, TemporaryContainerLivesUntilClose)
-{
-    FBL_DataBase db;
-    db.Create(Path("tmp.qdb").c_str(), 4096, 3);
-    EXPECT_EQ(db.IndexContainer(true), db.IndexContainer(false));  // the .ind is writable
-    FBL_DataFile* tmp = db.TemporaryContainer();
-    ASSERT_NE(tmp, nullptr);
-    EXPECT_EQ(db.TemporaryContainer(), tmp);
-    const std::string path = tmp->Name().c_str();
-    EXPECT_NE(std::filesystem::path(path).filename().string().find("qbt"), std::string::npos);
-    EXPECT_TRUE(std::filesystem::exists(path));
-    EXPECT_EQ(tmp->SegmentSize(), 32768u);
-    db.Close();
-    EXPECT_FALSE(std::filesystem::exists(path));
+TEST_F(DataBaseTest, TemporaryContainerLivesUntilClose) {
+  FBL_DataBase db;
+  db.Create(Path("tmp.qdb").c_str(), 4096, 3);
+  EXPECT_EQ(db.IndexContainer(true),
+            db.IndexContainer(false));  // the .ind is writable
+  FBL_DataFile* tmp = db.TemporaryContainer();
+  ASSERT_NE(tmp, nullptr);
+  EXPECT_EQ(db.TemporaryContainer(), tmp);
+  const std::string path = tmp->Name().c_str();
+  EXPECT_NE(std::filesystem::path(path).filename().string().find("qbt"),
+            std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(tmp->SegmentSize(), 32768u);
+  db.Close();
+  EXPECT_FALSE(std::filesystem::exists(path));
 }

@@ -13,10 +13,8 @@
 
 constexpr uint32_t kFBL_MaxDisplayLength = 65535;
 
-inline uint32_t FBL_DisplayLength(const FBL_BaseField* field)
-{
-    if (!field)
-        return 0;
-    const uint32_t n = field->TextLength();
-    return n > kFBL_MaxDisplayLength ? kFBL_MaxDisplayLength : n;
+inline uint32_t FBL_DisplayLength(const FBL_BaseField* field) {
+  if (!field) return 0;
+  const uint32_t n = field->TextLength();
+  return n > kFBL_MaxDisplayLength ? kFBL_MaxDisplayLength : n;
 }

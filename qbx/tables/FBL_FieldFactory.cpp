@@ -15,10 +15,9 @@ namespace {
 // Makers of the types whose classes live in other units, by type code.
 FBL_FieldMaker gMakers[31] = {};
 
-bool IsPluggable(FBL_FieldType t)
-{
-    return t == kTypeString || t == kTypeObjectPtr || t == kTypeText || t == kTypePicture ||
-           t == kTypeBLOB || t == kTypeVarChar;
+bool IsPluggable(FBL_FieldType t) {
+  return t == kTypeString || t == kTypeObjectPtr || t == kTypeText ||
+         t == kTypePicture || t == kTypeBLOB || t == kTypeVarChar;
 }
 
 // The string, VarChar, text, BLOB and picture classes are of this library
@@ -26,63 +25,57 @@ bool IsPluggable(FBL_FieldType t)
 // from an initialiser in their own file, keeps them in every program that
 // links the factory.
 // The flag is set before registering, since registering comes back here.
-void RegisterBuiltInMakers()
-{
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    FBL_RegisterTextFieldMakers();
+void RegisterBuiltInMakers() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  FBL_RegisterTextFieldMakers();
 }
 
 }  // namespace
 
-bool FBL_RegisterFieldMaker(FBL_FieldType type, FBL_FieldMaker maker)
-{
-    RegisterBuiltInMakers();
-    if (!IsPluggable(type))
-        return false;
-    gMakers[type] = maker;
-    return true;
+bool FBL_RegisterFieldMaker(FBL_FieldType type, FBL_FieldMaker maker) {
+  RegisterBuiltInMakers();
+  if (!IsPluggable(type)) return false;
+  gMakers[type] = maker;
+  return true;
 }
 
-FBL_BaseField* CreateFieldOfType(const char* name, FBL_FieldType type)
-{
-    RegisterBuiltInMakers();
-    switch (type) {
+FBL_BaseField* CreateFieldOfType(const char* name, FBL_FieldType type) {
+  RegisterBuiltInMakers();
+  switch (type) {
     case kTypeBool:
-        return new BF_BOOL(name, 0);
+      return new BF_BOOL(name, 0);
     case kTypeByte:
-        return new BF_BYTE(name, 0);
+      return new BF_BYTE(name, 0);
     case kTypeShort:
-        return new BF_SHORT(name, 0);
+      return new BF_SHORT(name, 0);
     case kTypeUShort:
-        return new BF_USHORT(name, 0);
+      return new BF_USHORT(name, 0);
     case kTypeLong:
-        return new BF_LONG(name, 0);
+      return new BF_LONG(name, 0);
     case kTypeULong:
-        return new BF_ULONG(name, 0);
+      return new BF_ULONG(name, 0);
     case kTypeFloat:
-        return new BF_FLOAT(name, 0);
+      return new BF_FLOAT(name, 0);
     case kTypeDouble:
-        return new BF_DOUBLE(name, 0);
+      return new BF_DOUBLE(name, 0);
     case kTypeDate:
-        return new BF_DATE(name, 0);
+      return new BF_DATE(name, 0);
     case kTypeTime:
-        return new BF_TIME(name, 0);
+      return new BF_TIME(name, 0);
     case kTypeDateTime:
-        return new BF_DateTime(name, 0);
+      return new BF_DateTime(name, 0);
     case kTypeLLong:
-        return new BF_LLong(name, 0);
+      return new BF_LLong(name, 0);
     case kTypeULLong:
-        return new BF_ULLong(name, 0);
+      return new BF_ULLong(name, 0);
     case kTypeRecID:
-        return new F_ID(name);
+      return new F_ID(name);
     default:
-        if (IsPluggable(type) && gMakers[type])
-            return gMakers[type](name);
-        return nullptr;
-    }
+      if (IsPluggable(type) && gMakers[type]) return gMakers[type](name);
+      return nullptr;
+  }
 }
 
 // Field description record (typed stream, the container's byte order):
@@ -91,33 +84,27 @@ FBL_BaseField* CreateFieldOfType(const char* name, FBL_FieldType type)
 //   u16 flags
 //   u32 length + method text               only with flag 0x0400, from schema 384
 //   type-specific tail                     read by the type's ReadDescription
-FBL_BaseField* FBL_ReadField(FBL_FileStream* stream)
-{
-    uint32_t length = stream->ReadU32();
-    if (length > 255)
-        throw xFBL_CantReadDomain(kFBL_ErrCantReadDomain);
-    char name[256];
-    if (length)
-        stream->Read(name, length);
-    name[length] = 0;
-    uint8_t type = stream->ReadU8();
-    std::unique_ptr<FBL_BaseField> field(CreateFieldOfType(name, type));
-    if (!field)
-        throw xFBL_CantReadDomain(kFBL_ErrCantReadDomain);
-    field->ReadDescription(stream);
-    return field.release();
+FBL_BaseField* FBL_ReadField(FBL_FileStream* stream) {
+  uint32_t length = stream->ReadU32();
+  if (length > 255) throw xFBL_CantReadDomain(kFBL_ErrCantReadDomain);
+  char name[256];
+  if (length) stream->Read(name, length);
+  name[length] = 0;
+  uint8_t type = stream->ReadU8();
+  std::unique_ptr<FBL_BaseField> field(CreateFieldOfType(name, type));
+  if (!field) throw xFBL_CantReadDomain(kFBL_ErrCantReadDomain);
+  field->ReadDescription(stream);
+  return field.release();
 }
 
-FBL_BaseField* FBL_CloneField(FBL_BaseField* source, FBL_Table* table, FBL_FieldType type)
-{
-    if (!source)
-        return nullptr;
-    const FBL_FieldType wanted = type ? type : source->Type();
-    FBL_BaseField* field = CreateFieldOfType(nullptr, wanted);
-    if (!field)
-        return nullptr;
-    field->ShareDescriptor(source, table);
-    if (field->Descriptor() && field->Descriptor()->type != wanted)
-        field->Descriptor()->type = wanted;
-    return field;
+FBL_BaseField* FBL_CloneField(FBL_BaseField* source, FBL_Table* table,
+                              FBL_FieldType type) {
+  if (!source) return nullptr;
+  const FBL_FieldType wanted = type ? type : source->Type();
+  FBL_BaseField* field = CreateFieldOfType(nullptr, wanted);
+  if (!field) return nullptr;
+  field->ShareDescriptor(source, table);
+  if (field->Descriptor() && field->Descriptor()->type != wanted)
+    field->Descriptor()->type = wanted;
+  return field;
 }

@@ -31,4 +31,5 @@ FBL_BaseField* FBL_ReadField(FBL_FileStream* stream);
 
 // A field of the given type (0: the source's) sharing the source's descriptor,
 // attached to table when given; null when the type has no class.
-FBL_BaseField* FBL_CloneField(FBL_BaseField* source, FBL_Table* table, FBL_FieldType type);
+FBL_BaseField* FBL_CloneField(FBL_BaseField* source, FBL_Table* table,
+                              FBL_FieldType type);

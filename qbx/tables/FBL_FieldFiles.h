@@ -17,7 +17,8 @@ namespace fbl_files {
 
 // Reads exactly count bytes at offset (a short read throws -39).
 void ReadAt(FBL_File* file, uint32_t offset, void* buffer, uint32_t count);
-void WriteAt(FBL_File* file, uint32_t offset, const void* buffer, uint32_t count);
+void WriteAt(FBL_File* file, uint32_t offset, const void* buffer,
+             uint32_t count);
 
 // True when the file's container has the other byte order.
 bool Swaps(FBL_EmbededFile* file);
@@ -34,16 +35,15 @@ uint32_t BitCount(FBL_BitSetFile* file);
 uint32_t NextSetAfter(FBL_BitSetFile* file, uint32_t r);
 uint32_t PrevSetBefore(FBL_BitSetFile* file, uint32_t r);
 
-class OpenGuard
-{
-public:
-    explicit OpenGuard(FBL_File* file);
-    ~OpenGuard();
-    OpenGuard(const OpenGuard&) = delete;
-    OpenGuard& operator=(const OpenGuard&) = delete;
+class OpenGuard {
+ public:
+  explicit OpenGuard(FBL_File* file);
+  ~OpenGuard();
+  OpenGuard(const OpenGuard&) = delete;
+  OpenGuard& operator=(const OpenGuard&) = delete;
 
-private:
-    FBL_File* file_;
+ private:
+  FBL_File* file_;
 };
 
 }  // namespace fbl_files

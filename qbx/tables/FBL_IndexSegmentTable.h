@@ -32,52 +32,50 @@ uint8_t KeySegmentUShort(const void* key);
 uint8_t KeySegmentLong(const void* key);
 uint8_t KeySegmentULong(const void* key);
 
-class SegmentTable
-{
-public:
-    explicit SegmentTable(FBL_SecondaryIndex* index);
-    ~SegmentTable();
-    SegmentTable(const SegmentTable&) = delete;
-    SegmentTable& operator=(const SegmentTable&) = delete;
+class SegmentTable {
+ public:
+  explicit SegmentTable(FBL_SecondaryIndex* index);
+  ~SegmentTable();
+  SegmentTable(const SegmentTable&) = delete;
+  SegmentTable& operator=(const SegmentTable&) = delete;
 
-    void Clear();
-    void Read();
-    void Write(uint8_t from);
-    bool IsSegmentEmpty(uint8_t s) const;
-    bool IsSegmentStart(uint32_t logicalPage) const;
-    // Keeps the starts right when a page comes (inserted) or goes: a new
-    // segment's entry becomes page, page 0 clears it, an existing start never
-    // moves; the later segments' starts move by one.
-    void SetStartAndShift(uint8_t s, uint32_t page, bool inserted);
+  void Clear();
+  void Read();
+  void Write(uint8_t from);
+  bool IsSegmentEmpty(uint8_t s) const;
+  bool IsSegmentStart(uint32_t logicalPage) const;
+  // Keeps the starts right when a page comes (inserted) or goes: a new
+  // segment's entry becomes page, page 0 clears it, an existing start never
+  // moves; the later segments' starts move by one.
+  void SetStartAndShift(uint8_t s, uint32_t page, bool inserted);
 
-    uint16_t Count() const { return count_; }
-    uint32_t Entry(uint16_t s) const { return entries_ ? entries_[s] : 0; }
-    // The first non-zero entry after s, or 0.
-    uint32_t NextStart(uint8_t s) const;
-    // The segment whose pages include the given logical page (0 without
-    // entries).
-    uint8_t SegmentOfPage(uint32_t logicalPage) const;
+  uint16_t Count() const { return count_; }
+  uint32_t Entry(uint16_t s) const { return entries_ ? entries_[s] : 0; }
+  // The first non-zero entry after s, or 0.
+  uint32_t NextStart(uint8_t s) const;
+  // The segment whose pages include the given logical page (0 without
+  // entries).
+  uint8_t SegmentOfPage(uint32_t logicalPage) const;
 
-private:
-    FBL_SecondaryIndex* index_;
-    uint32_t* entries_ = nullptr;
-    uint16_t byteSize_ = 0;
-    uint16_t count_ = 0;
+ private:
+  FBL_SecondaryIndex* index_;
+  uint32_t* entries_ = nullptr;
+  uint16_t byteSize_ = 0;
+  uint16_t count_ = 0;
 };
 
-class SegmentCursor
-{
-public:
-    // Sets up the cursor for the field's current value; with create, an empty
-    // segment gets its first page (the page object inserts it).
-    SegmentCursor(FBL_SecondaryIndex* index, bool create);
-    ~SegmentCursor();
-    SegmentCursor(const SegmentCursor&) = delete;
-    SegmentCursor& operator=(const SegmentCursor&) = delete;
+class SegmentCursor {
+ public:
+  // Sets up the cursor for the field's current value; with create, an empty
+  // segment gets its first page (the page object inserts it).
+  SegmentCursor(FBL_SecondaryIndex* index, bool create);
+  ~SegmentCursor();
+  SegmentCursor(const SegmentCursor&) = delete;
+  SegmentCursor& operator=(const SegmentCursor&) = delete;
 
-    FBL_SecondaryIndex* index;
-    uint8_t segment = 0;
-    uint32_t first = 0;
-    uint32_t last = 0;
-    uint8_t newSegment = 0;
+  FBL_SecondaryIndex* index;
+  uint8_t segment = 0;
+  uint32_t first = 0;
+  uint32_t last = 0;
+  uint8_t newSegment = 0;
 };

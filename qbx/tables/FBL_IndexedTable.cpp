@@ -10,308 +10,263 @@
 #include "qbx/tables/FBL_SecondaryIndex.h"
 
 FBL_IndexedTable::FBL_IndexedTable(FBL_DataBase* database, uint64_t tableFileId)
-    : FBL_Table(database, tableFileId)
-{
-    FBL_InstallIndexFactory();
+    : FBL_Table(database, tableFileId) {
+  FBL_InstallIndexFactory();
 }
 
 FBL_IndexedTable::~FBL_IndexedTable() = default;
 
-void FBL_IndexedTable::OpenOrCreate()
-{
-    FBL_Table::OpenOrCreate();
-    OpenIndexes();
+void FBL_IndexedTable::OpenOrCreate() {
+  FBL_Table::OpenOrCreate();
+  OpenIndexes();
 }
 
-void FBL_IndexedTable::Create()
-{
-    FBL_Table::Create();
-    for (uint32_t k = 1; k <= FieldCount(); ++k) {
-        FBL_BaseField* f = FieldAt(k);
-        if (!(f->GetFlags() & kFieldIndexed))
-            continue;
-        try {
-            f->CreateIndexFile();
-        } catch (...) {
-            // The table is created without this index.
-            try {
-                f->DropIndex(true);
-            } catch (...) {
-            }
-        }
-    }
-}
-
-void FBL_IndexedTable::Drop()
-{
-    DropIndexes();
-    FBL_Table::Drop();
-}
-
-void FBL_IndexedTable::AddRecord(bool checkUnique)
-{
-    FBL_Table::AddRecord(checkUnique);
-    for (uint32_t k = 1; k <= FieldCount(); ++k) {
-        FBL_BaseField* f = FieldAt(k);
-        if (f->Descriptor() && f->Descriptor()->index)
-            f->IndexInsert(CurrentRecord(), nullptr, nullptr, true);
-    }
-}
-
-void FBL_IndexedTable::UpdateRecord(bool checkLock)
-{
-    const uint32_t id = CurrentRecord();
-    if (id == 0)
-        return;
-    if (checkLock && !CanModifyRecord(id))
-        return;
-    std::vector<FBL_BaseField*> listed;
-    for (uint32_t k = 1; k <= FieldCount(); ++k) {
-        FBL_BaseField* f = FieldAt(k);
-        if (!(f->GetFlags() & kFieldIndexed))
-            continue;
-        if (f->IsMethod()) {
-            f->RecomputeChanged();
-            if (f->ChangedFlag())
-                listed.push_back(f);
-            continue;
-        }
-        const uint8_t type = f->Type();
-        if (!f->ChangedFlag() || type == kTypeBLOB || type == kTypePicture || type == kTypeText)
-            continue;
-        f->LoadStoredOldValue();
-        if (!f->IsChanged()) {
-            f->FreeOldValue();
-            f->SetChanged(false);
-            continue;
-        }
-        CheckUniqueOnUpdate(f);
-        listed.push_back(f);
-    }
-    for (uint32_t k = 1; k <= FieldCount(); ++k) {
-        FBL_BaseField* f = FieldAt(k);
-        if (f->ChangedFlag())
-            f->WriteRecord(id);
-    }
-    if (listed.empty())
-        return;
-    for (uint32_t k = 1; k <= FieldCount(); ++k)
-        if (!FieldAt(k)->IsMethod())
-            FieldAt(k)->UseOldValue();
+void FBL_IndexedTable::Create() {
+  FBL_Table::Create();
+  for (uint32_t k = 1; k <= FieldCount(); ++k) {
+    FBL_BaseField* f = FieldAt(k);
+    if (!(f->GetFlags() & kFieldIndexed)) continue;
     try {
-        for (FBL_BaseField* f : listed)
-            if (f->Descriptor()->index)
-                f->IndexDelete(true, id);
+      f->CreateIndexFile();
     } catch (...) {
-        for (uint32_t k = 1; k <= FieldCount(); ++k)
-            if (!FieldAt(k)->IsMethod()) {
-                FieldAt(k)->UseNewValue();
-                FieldAt(k)->FreeOldValue();
-            }
-        throw;
+      // The table is created without this index.
+      try {
+        f->DropIndex(true);
+      } catch (...) {
+      }
     }
-    for (uint32_t k = 1; k <= FieldCount(); ++k)
-        if (!FieldAt(k)->IsMethod()) {
-            FieldAt(k)->UseNewValue();
-            FieldAt(k)->FreeOldValue();
-        }
+  }
+}
+
+void FBL_IndexedTable::Drop() {
+  DropIndexes();
+  FBL_Table::Drop();
+}
+
+void FBL_IndexedTable::AddRecord(bool checkUnique) {
+  FBL_Table::AddRecord(checkUnique);
+  for (uint32_t k = 1; k <= FieldCount(); ++k) {
+    FBL_BaseField* f = FieldAt(k);
+    if (f->Descriptor() && f->Descriptor()->index)
+      f->IndexInsert(CurrentRecord(), nullptr, nullptr, true);
+  }
+}
+
+void FBL_IndexedTable::UpdateRecord(bool checkLock) {
+  const uint32_t id = CurrentRecord();
+  if (id == 0) return;
+  if (checkLock && !CanModifyRecord(id)) return;
+  std::vector<FBL_BaseField*> listed;
+  for (uint32_t k = 1; k <= FieldCount(); ++k) {
+    FBL_BaseField* f = FieldAt(k);
+    if (!(f->GetFlags() & kFieldIndexed)) continue;
+    if (f->IsMethod()) {
+      f->RecomputeChanged();
+      if (f->ChangedFlag()) listed.push_back(f);
+      continue;
+    }
+    const uint8_t type = f->Type();
+    if (!f->ChangedFlag() || type == kTypeBLOB || type == kTypePicture ||
+        type == kTypeText)
+      continue;
+    f->LoadStoredOldValue();
+    if (!f->IsChanged()) {
+      f->FreeOldValue();
+      f->SetChanged(false);
+      continue;
+    }
+    CheckUniqueOnUpdate(f);
+    listed.push_back(f);
+  }
+  for (uint32_t k = 1; k <= FieldCount(); ++k) {
+    FBL_BaseField* f = FieldAt(k);
+    if (f->ChangedFlag()) f->WriteRecord(id);
+  }
+  if (listed.empty()) return;
+  for (uint32_t k = 1; k <= FieldCount(); ++k)
+    if (!FieldAt(k)->IsMethod()) FieldAt(k)->UseOldValue();
+  try {
     for (FBL_BaseField* f : listed)
-        if (f->Descriptor()->index)
-            f->IndexInsert(id, nullptr, nullptr, true);
-}
-
-void FBL_IndexedTable::DeleteRecord(bool force)
-{
-    const uint32_t id = CurrentRecord();
-    if (id == 0)
-        return;
-    if (!force && !CanModifyRecord(id))
-        return;
-    for (uint32_t k = 1; k <= FieldCount(); ++k) {
-        FBL_BaseField* f = FieldAt(k);
-        if (f->Descriptor() && f->Descriptor()->index)
-            f->IndexDelete(true, id);
-    }
-    FBL_Table::DeleteRecord(force);
-}
-
-void FBL_IndexedTable::CheckUniqueOnAdd(FBL_BaseField* field)
-{
-    if ((field->GetFlags() & kFieldUnique) && !field->IsNull() && field->ValueExists(nullptr))
-        throw xFBL_FieldIsUnique();
-}
-
-void FBL_IndexedTable::CheckUniqueOnUpdate(FBL_BaseField* field) { CheckUniqueOnAdd(field); }
-
-void FBL_IndexedTable::OpenIndexes()
-{
-    for (uint32_t k = 1; k <= FieldCount(); ++k) {
-        FBL_BaseField* f = FieldAt(k);
-        FieldDescriptor* d = f->Descriptor();
-        if (!d)
-            continue;
-        if ((d->flags & kFieldIndexed) && !d->index)
-            f->CreateIndexObject();
-        auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->index);
-        if (!index)
-            continue;
-        index->AimAt(f);
-        if (!index->Exists()) {
-            index->BuildIndex();
-        } else {
-            index->Open();
-            index->Close();
-        }
-        f->GetSortMap(false);
-    }
-}
-
-void FBL_IndexedTable::DropIndexes()
-{
+      if (f->Descriptor()->index) f->IndexDelete(true, id);
+  } catch (...) {
     for (uint32_t k = 1; k <= FieldCount(); ++k)
-        FieldAt(k)->DropIndex(true);
-}
-
-bool FBL_IndexedTable::DropNonUniqueIndexes()
-{
-    bool keptUnique = false;
-    for (uint32_t k = 1; k <= FieldCount(); ++k) {
-        FBL_BaseField* f = FieldAt(k);
-        FieldDescriptor* d = f->Descriptor();
-        if (!d)
-            continue;
-        if ((d->flags & kFieldIndexed) && !d->index)
-            f->CreateIndexObject();
-        auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->index);
-        if (!index)
-            continue;
-        if (!index->IsUnique()) {
-            f->DropIndex(true);
-            delete d->index;
-            d->index = nullptr;
-        } else {
-            keptUnique = true;
-        }
+      if (!FieldAt(k)->IsMethod()) {
+        FieldAt(k)->UseNewValue();
+        FieldAt(k)->FreeOldValue();
+      }
+    throw;
+  }
+  for (uint32_t k = 1; k <= FieldCount(); ++k)
+    if (!FieldAt(k)->IsMethod()) {
+      FieldAt(k)->UseNewValue();
+      FieldAt(k)->FreeOldValue();
     }
-    return keptUnique;
+  for (FBL_BaseField* f : listed)
+    if (f->Descriptor()->index) f->IndexInsert(id, nullptr, nullptr, true);
 }
 
-void FBL_IndexedTable::CreateIndexObjects()
-{
-    for (uint32_t k = 1; k <= FieldCount(); ++k)
-        FieldAt(k)->CreateIndexObject();
+void FBL_IndexedTable::DeleteRecord(bool force) {
+  const uint32_t id = CurrentRecord();
+  if (id == 0) return;
+  if (!force && !CanModifyRecord(id)) return;
+  for (uint32_t k = 1; k <= FieldCount(); ++k) {
+    FBL_BaseField* f = FieldAt(k);
+    if (f->Descriptor() && f->Descriptor()->index) f->IndexDelete(true, id);
+  }
+  FBL_Table::DeleteRecord(force);
 }
 
-FBL_SM* FBL_IndexedTable::BuildFieldSortMap(FBL_BaseField* field)
-{
-    if (LastRecordId() == 0)
-        return nullptr;
-    FieldDescriptor* d = field->Descriptor();
-    if ((d->flags & kFieldIndexed) && !d->index)
-        field->CreateIndexObject();
+void FBL_IndexedTable::CheckUniqueOnAdd(FBL_BaseField* field) {
+  if ((field->GetFlags() & kFieldUnique) && !field->IsNull() &&
+      field->ValueExists(nullptr))
+    throw xFBL_FieldIsUnique();
+}
+
+void FBL_IndexedTable::CheckUniqueOnUpdate(FBL_BaseField* field) {
+  CheckUniqueOnAdd(field);
+}
+
+void FBL_IndexedTable::OpenIndexes() {
+  for (uint32_t k = 1; k <= FieldCount(); ++k) {
+    FBL_BaseField* f = FieldAt(k);
+    FieldDescriptor* d = f->Descriptor();
+    if (!d) continue;
+    if ((d->flags & kFieldIndexed) && !d->index) f->CreateIndexObject();
     auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->index);
-    if (!index)
-        return nullptr;
-    std::unique_ptr<FBL_SM> map;
+    if (!index) continue;
+    index->AimAt(f);
+    if (!index->Exists()) {
+      index->BuildIndex();
+    } else {
+      index->Open();
+      index->Close();
+    }
+    f->GetSortMap(false);
+  }
+}
+
+void FBL_IndexedTable::DropIndexes() {
+  for (uint32_t k = 1; k <= FieldCount(); ++k) FieldAt(k)->DropIndex(true);
+}
+
+bool FBL_IndexedTable::DropNonUniqueIndexes() {
+  bool keptUnique = false;
+  for (uint32_t k = 1; k <= FieldCount(); ++k) {
+    FBL_BaseField* f = FieldAt(k);
+    FieldDescriptor* d = f->Descriptor();
+    if (!d) continue;
+    if ((d->flags & kFieldIndexed) && !d->index) f->CreateIndexObject();
+    auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->index);
+    if (!index) continue;
+    if (!index->IsUnique()) {
+      f->DropIndex(true);
+      delete d->index;
+      d->index = nullptr;
+    } else {
+      keptUnique = true;
+    }
+  }
+  return keptUnique;
+}
+
+void FBL_IndexedTable::CreateIndexObjects() {
+  for (uint32_t k = 1; k <= FieldCount(); ++k) FieldAt(k)->CreateIndexObject();
+}
+
+FBL_SM* FBL_IndexedTable::BuildFieldSortMap(FBL_BaseField* field) {
+  if (LastRecordId() == 0) return nullptr;
+  FieldDescriptor* d = field->Descriptor();
+  if ((d->flags & kFieldIndexed) && !d->index) field->CreateIndexObject();
+  auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->index);
+  if (!index) return nullptr;
+  std::unique_ptr<FBL_SM> map;
+  try {
+    index->WaitForBuild();
+    index->Open();
+    if (index->Inventory().CheckOrder(80.0))
+      index->SetReadAhead(0, index->Length());
+    if (index->Field() != field) index->AimAt(field);
+    map.reset(new FBL_SM(LastRecordId() + 1, field));
+    map->Create();
+    map->Open();
+    uint32_t rank = 1;
+    if (field->GetFlags() & kFieldNullable) {
+      std::unique_ptr<FBL_BitSet> nulls(field->FindNulls());
+      if (nulls) {
+        for (uint32_t r = 1; r <= nulls->GetBitCount(); ++r)
+          if (nulls->GetBit(r)) map->SetRank(r, 1);
+      }
+      rank = 2;
+    }
+    index->BuildSortMap(map.get(), rank);
+    index->SetReadAhead(0, 0);
+    index->Close();
+  } catch (...) {
+    if (map) {
+      try {
+        map->DropFile();
+      } catch (...) {
+      }
+    }
+    index->SetReadAhead(0, 0);
+    while (index->IsOpen()) index->Close();
     try {
-        index->WaitForBuild();
-        index->Open();
-        if (index->Inventory().CheckOrder(80.0))
-            index->SetReadAhead(0, index->Length());
-        if (index->Field() != field)
-            index->AimAt(field);
-        map.reset(new FBL_SM(LastRecordId() + 1, field));
-        map->Create();
-        map->Open();
-        uint32_t rank = 1;
-        if (field->GetFlags() & kFieldNullable) {
-            std::unique_ptr<FBL_BitSet> nulls(field->FindNulls());
-            if (nulls) {
-                for (uint32_t r = 1; r <= nulls->GetBitCount(); ++r)
-                    if (nulls->GetBit(r))
-                        map->SetRank(r, 1);
-            }
-            rank = 2;
-        }
-        index->BuildSortMap(map.get(), rank);
-        index->SetReadAhead(0, 0);
-        index->Close();
+      field->DropIndex(true);
     } catch (...) {
-        if (map) {
-            try {
-                map->DropFile();
-            } catch (...) {
-            }
-        }
-        index->SetReadAhead(0, 0);
-        while (index->IsOpen())
-            index->Close();
-        try {
-            field->DropIndex(true);
-        } catch (...) {
-        }
-        throw;
     }
-    return map.release();
+    throw;
+  }
+  return map.release();
 }
 
-FBL_BitSet* FBL_IndexedTable::FindByFieldQueries()
-{
-    std::unique_ptr<FBL_BitSet> result;
-    for (uint32_t k = 1; k <= FieldCount(); ++k) {
-        std::unique_ptr<FBL_BitSet> r(FieldAt(k)->FindByQuery());
-        if (!r)
-            continue;
-        if (r->IsEmpty()) {
-            if (result) {
-                result->Fill(0);
-                return result.release();
-            }
-            return r.release();
-        }
-        if (!result)
-            result = std::move(r);
-        else
-            result.reset(BitSetIntersection(*result, *r));
+FBL_BitSet* FBL_IndexedTable::FindByFieldQueries() {
+  std::unique_ptr<FBL_BitSet> result;
+  for (uint32_t k = 1; k <= FieldCount(); ++k) {
+    std::unique_ptr<FBL_BitSet> r(FieldAt(k)->FindByQuery());
+    if (!r) continue;
+    if (r->IsEmpty()) {
+      if (result) {
+        result->Fill(0);
+        return result.release();
+      }
+      return r.release();
     }
-    return result.release();
+    if (!result)
+      result = std::move(r);
+    else
+      result.reset(BitSetIntersection(*result, *r));
+  }
+  return result.release();
 }
 
-FBL_BitSet* FBL_IndexedTable::EvaluateSearchTree(const FBL_SearchNode* node)
-{
-    if (!node)
-        return nullptr;
-    if (node->kind == 2 || node->kind == 3) {
-        if (!node->left || !node->right)
-            throw xFBL_Exception(308);
-        std::unique_ptr<FBL_BitSet> a(EvaluateSearchTree(node->left));
-        std::unique_ptr<FBL_BitSet> b(EvaluateSearchTree(node->right));
-        if (!a)
-            return b.release();
-        if (!b)
-            return a.release();
-        if (node->kind == 2)
-            a->And(*b);
-        else
-            a->Or(*b);
-        return a.release();
+FBL_BitSet* FBL_IndexedTable::EvaluateSearchTree(const FBL_SearchNode* node) {
+  if (!node) return nullptr;
+  if (node->kind == 2 || node->kind == 3) {
+    if (!node->left || !node->right) throw xFBL_Exception(308);
+    std::unique_ptr<FBL_BitSet> a(EvaluateSearchTree(node->left));
+    std::unique_ptr<FBL_BitSet> b(EvaluateSearchTree(node->right));
+    if (!a) return b.release();
+    if (!b) return a.release();
+    if (node->kind == 2)
+      a->And(*b);
+    else
+      a->Or(*b);
+    return a.release();
+  }
+  if (!node->field) throw xFBL_Exception(307);
+  std::unique_ptr<FBL_BitSet> r(node->field->FindByCondition(&node->condition));
+  // A negated leaf without a set of its own restricts nothing, like the
+  // plain leaf.
+  if (r && node->negated) {
+    r->Invert();
+    std::unique_ptr<FBL_BitSet> all(GetAllRecords());
+    if (all->GetBitCount() != r->GetBitCount()) {
+      std::unique_ptr<FBL_BitSet> sized(new FBL_BitSet(r->GetBitCount()));
+      for (uint32_t id = 1; id <= r->GetBitCount(); ++id)
+        if (all->GetBit(id)) sized->SetBit(id);
+      all = std::move(sized);
     }
-    if (!node->field)
-        throw xFBL_Exception(307);
-    std::unique_ptr<FBL_BitSet> r(node->field->FindByCondition(&node->condition));
-    // A negated leaf without a set of its own restricts nothing, like the
-    // plain leaf.
-    if (r && node->negated) {
-        r->Invert();
-        std::unique_ptr<FBL_BitSet> all(GetAllRecords());
-        if (all->GetBitCount() != r->GetBitCount()) {
-            std::unique_ptr<FBL_BitSet> sized(new FBL_BitSet(r->GetBitCount()));
-            for (uint32_t id = 1; id <= r->GetBitCount(); ++id)
-                if (all->GetBit(id))
-                    sized->SetBit(id);
-            all = std::move(sized);
-        }
-        r->And(*all);
-    }
-    return r.release();
+    r->And(*all);
+  }
+  return r.release();
 }

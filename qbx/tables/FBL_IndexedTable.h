@@ -28,36 +28,34 @@ class FBL_BitSet;
 // A node of a search condition tree: kind 2 AND, 3 OR (both operands
 // present), any other kind a leaf on a field with its condition; a negated
 // leaf selects the existing records that do not satisfy it.
-struct FBL_SearchNode
-{
-    uint32_t kind = 0;
-    FBL_SearchNode* left = nullptr;
-    FBL_SearchNode* right = nullptr;
-    FBL_BaseField* field = nullptr;
-    FBL_Condition condition;
-    bool negated = false;
+struct FBL_SearchNode {
+  uint32_t kind = 0;
+  FBL_SearchNode* left = nullptr;
+  FBL_SearchNode* right = nullptr;
+  FBL_BaseField* field = nullptr;
+  FBL_Condition condition;
+  bool negated = false;
 };
 
-class FBL_IndexedTable : public FBL_Table
-{
-public:
-    FBL_IndexedTable(FBL_DataBase* database, uint64_t tableFileId);
-    ~FBL_IndexedTable() override;
+class FBL_IndexedTable : public FBL_Table {
+ public:
+  FBL_IndexedTable(FBL_DataBase* database, uint64_t tableFileId);
+  ~FBL_IndexedTable() override;
 
-    void OpenOrCreate() override;                           // 3
-    void Create() override;                                 // 4
-    void Drop() override;                                   // 5
-    void AddRecord(bool checkUnique) override;              // 9
-    void UpdateRecord(bool checkLock) override;             // 10
-    void DeleteRecord(bool force) override;                 // 11
-    void CheckUniqueOnAdd(FBL_BaseField* field) override;   // 21
-    void CheckUniqueOnUpdate(FBL_BaseField* field) override;  // 22
-    virtual void OpenIndexes();                             // 23
-    virtual void DropIndexes();                             // 24
-    virtual bool DropNonUniqueIndexes();                    // 25
+  void OpenOrCreate() override;                             // 3
+  void Create() override;                                   // 4
+  void Drop() override;                                     // 5
+  void AddRecord(bool checkUnique) override;                // 9
+  void UpdateRecord(bool checkLock) override;               // 10
+  void DeleteRecord(bool force) override;                   // 11
+  void CheckUniqueOnAdd(FBL_BaseField* field) override;     // 21
+  void CheckUniqueOnUpdate(FBL_BaseField* field) override;  // 22
+  virtual void OpenIndexes();                               // 23
+  virtual void DropIndexes();                               // 24
+  virtual bool DropNonUniqueIndexes();                      // 25
 
-    void CreateIndexObjects();
-    FBL_SM* BuildFieldSortMap(FBL_BaseField* field);
-    FBL_BitSet* FindByFieldQueries();
-    FBL_BitSet* EvaluateSearchTree(const FBL_SearchNode* node);
+  void CreateIndexObjects();
+  FBL_SM* BuildFieldSortMap(FBL_BaseField* field);
+  FBL_BitSet* FindByFieldQueries();
+  FBL_BitSet* EvaluateSearchTree(const FBL_SearchNode* node);
 };

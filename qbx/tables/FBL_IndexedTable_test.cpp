@@ -11,220 +11,205 @@
 
 namespace {
 
-class IndexedTableTest : public TablesTest
-{
-protected:
-    void SetUp() override
-    {
-        TablesTest::SetUp();
-        db_.Create(Path("t.qdb").c_str(), 4096, 3);
-        Reopen(false);
-    }
-    void TearDown() override
-    {
-        table_.reset();
-        db_.Close();
-        TablesTest::TearDown();
-    }
+class IndexedTableTest : public TablesTest {
+ protected:
+  void SetUp() override {
+    TablesTest::SetUp();
+    db_.Create(Path("t.qdb").c_str(), 4096, 3);
+    Reopen(false);
+  }
+  void TearDown() override {
+    table_.reset();
+    db_.Close();
+    TablesTest::TearDown();
+  }
 
-    // A new table object over the same files, with an indexed ULong "v"
-    // (unique when asked) and a plain Double "d".
-    void Reopen(bool unique)
-    {
-        table_.reset();
-        table_ = std::make_unique<FBL_IndexedTable>(&db_, FBL_MakeFileId(1, FBL_FileIdHighHalf(3, 0)));
-        FBL_FieldFlags flags = kFieldIndexed;
-        if (unique)
-            flags |= kFieldUnique | kFieldUniqueAux;
-        v_ = new BF_ULONG("v", flags);
-        v_->AttachToTable(table_.get(), true);
-        d_ = new BF_DOUBLE("d");
-        d_->AttachToTable(table_.get(), true);
-        table_->Init();
-    }
+  // A new table object over the same files, with an indexed ULong "v"
+  // (unique when asked) and a plain Double "d".
+  void Reopen(bool unique) {
+    table_.reset();
+    table_ = std::make_unique<FBL_IndexedTable>(
+        &db_, FBL_MakeFileId(1, FBL_FileIdHighHalf(3, 0)));
+    FBL_FieldFlags flags = kFieldIndexed;
+    if (unique) flags |= kFieldUnique | kFieldUniqueAux;
+    v_ = new BF_ULONG("v", flags);
+    v_->AttachToTable(table_.get(), true);
+    d_ = new BF_DOUBLE("d");
+    d_->AttachToTable(table_.get(), true);
+    table_->Init();
+  }
 
-    FBL_SecondaryIndex* Index() const { return dynamic_cast<FBL_SecondaryIndex*>(v_->Descriptor()->index); }
+  FBL_SecondaryIndex* Index() const {
+    return dynamic_cast<FBL_SecondaryIndex*>(v_->Descriptor()->index);
+  }
 
-    uint32_t Add(uint32_t v)
-    {
-        v_->PutValue(v);
-        d_->PutValue(v * 0.5);
-        table_->AddRecord(true);
-        return table_->CurrentRecord();
-    }
+  uint32_t Add(uint32_t v) {
+    v_->PutValue(v);
+    d_->PutValue(v * 0.5);
+    table_->AddRecord(true);
+    return table_->CurrentRecord();
+  }
 
-    uint32_t Count(uint32_t v)
-    {
-        uint32_t n = 0;
-        v_->PutValue(v);
-        Index()->FindKey(&n);
-        return n;
-    }
+  uint32_t Count(uint32_t v) {
+    uint32_t n = 0;
+    v_->PutValue(v);
+    Index()->FindKey(&n);
+    return n;
+  }
 
-    FBL_DataBase db_;
-    std::unique_ptr<FBL_IndexedTable> table_;
-    BF_ULONG* v_ = nullptr;
-    BF_DOUBLE* d_ = nullptr;
+  FBL_DataBase db_;
+  std::unique_ptr<FBL_IndexedTable> table_;
+  BF_ULONG* v_ = nullptr;
+  BF_DOUBLE* d_ = nullptr;
 };
 
-TEST_F(IndexedTableTest, RecordChangesKeepTheIndexInStep)
-{
-    ASSERT_NE(Index(), nullptr);
-    for (uint32_t k = 0; k < 30; ++k)
-        Add(k % 5);
-    EXPECT_EQ(Index()->EntryCount(), 30u);
-    EXPECT_EQ(Count(3), 6u);
-    // Update to another value: the old key goes, the new one comes.
-    table_->GoToRecord(4);  // value 3
-    v_->PutValue(9);
-    table_->UpdateRecord(false);
-    EXPECT_EQ(Count(3), 5u);
-    EXPECT_EQ(Count(9), 1u);
-    // An update that leaves the value alone touches nothing.
-    table_->GoToRecord(5);
-    d_->PutValue(100.0);
-    v_->PutValue(4);
-    table_->UpdateRecord(false);
-    EXPECT_EQ(Count(4), 6u);
-    EXPECT_EQ(Index()->EntryCount(), 30u);
-    table_->GoToRecord(4);
-    table_->DeleteRecord(true);
-    EXPECT_EQ(Count(9), 0u);
-    EXPECT_EQ(Index()->EntryCount(), 29u);
+TEST_F(IndexedTableTest, RecordChangesKeepTheIndexInStep) {
+  ASSERT_NE(Index(), nullptr);
+  for (uint32_t k = 0; k < 30; ++k) Add(k % 5);
+  EXPECT_EQ(Index()->EntryCount(), 30u);
+  EXPECT_EQ(Count(3), 6u);
+  // Update to another value: the old key goes, the new one comes.
+  table_->GoToRecord(4);  // value 3
+  v_->PutValue(9);
+  table_->UpdateRecord(false);
+  EXPECT_EQ(Count(3), 5u);
+  EXPECT_EQ(Count(9), 1u);
+  // An update that leaves the value alone touches nothing.
+  table_->GoToRecord(5);
+  d_->PutValue(100.0);
+  v_->PutValue(4);
+  table_->UpdateRecord(false);
+  EXPECT_EQ(Count(4), 6u);
+  EXPECT_EQ(Index()->EntryCount(), 30u);
+  table_->GoToRecord(4);
+  table_->DeleteRecord(true);
+  EXPECT_EQ(Count(9), 0u);
+  EXPECT_EQ(Index()->EntryCount(), 29u);
 }
 
-TEST_F(IndexedTableTest, UniqueFieldRefusesDuplicatesWithoutWriting)
-{
-    Reopen(true);
-    ASSERT_NE(dynamic_cast<FBL_SXUnique*>(Index()), nullptr);
-    Add(10);
-    const uint32_t second = Add(20);
-    v_->PutValue(10);
+TEST_F(IndexedTableTest, UniqueFieldRefusesDuplicatesWithoutWriting) {
+  Reopen(true);
+  ASSERT_NE(dynamic_cast<FBL_SXUnique*>(Index()), nullptr);
+  Add(10);
+  const uint32_t second = Add(20);
+  v_->PutValue(10);
+  try {
+    table_->AddRecord(true);
+    FAIL() << "no 344";
+  } catch (const xFBL_Exception& e) {
+    EXPECT_EQ(e.GetCode(), 344);
+  }
+  EXPECT_EQ(table_->RecordCount(), 2u);
+  table_->GoToRecord(second);
+  v_->PutValue(10);
+  EXPECT_THROW(table_->UpdateRecord(false), xFBL_FieldIsUnique);
+  table_->GoToRecord(second);
+  EXPECT_EQ(v_->GetValue(), 20u);
+  EXPECT_EQ(Count(20), 1u);
+}
+
+TEST_F(IndexedTableTest, MissingIndexFileIsBuiltWhenTheTableOpens) {
+  for (uint32_t k = 0; k < 100; ++k) Add(k % 7);
+  Index()->DropFile();
+  EXPECT_FALSE(Index()->Exists());
+  Reopen(false);
+  EXPECT_TRUE(Index()->Exists());
+  EXPECT_EQ(Index()->EntryCount(), 100u);
+  EXPECT_EQ(Count(6), 14u);
+}
+
+TEST_F(IndexedTableTest, NegatedLeafReturnsOnlyExistingRecords) {
+  for (uint32_t k = 0; k < 10; ++k) Add(k % 2);
+  table_->GoToRecord(3);
+  table_->DeleteRecord(true);
+  FBL_SearchNode leaf;
+  leaf.field = v_;
+  leaf.condition.op = kCondEqual;
+  leaf.condition.value = "1";
+  leaf.negated = true;
+  std::unique_ptr<FBL_BitSet> r(table_->EvaluateSearchTree(&leaf));
+  ASSERT_NE(r, nullptr);
+  for (uint32_t id = 1; id <= 10; ++id)
+    EXPECT_EQ(r->GetBit(id), id % 2 == 1 && id != 3) << id;
+  FBL_SearchNode bad;
+  bad.kind = 2;
+  bad.left = &leaf;
+  EXPECT_THROW(table_->EvaluateSearchTree(&bad), xFBL_Exception);
+  FBL_SearchNode noField;
+  EXPECT_THROW(table_->EvaluateSearchTree(&noField), xFBL_Exception);
+  auto code = [&](FBL_SearchNode* n) {
     try {
-        table_->AddRecord(true);
-        FAIL() << "no 344";
+      std::unique_ptr<FBL_BitSet> r(table_->EvaluateSearchTree(n));
     } catch (const xFBL_Exception& e) {
-        EXPECT_EQ(e.GetCode(), 344);
+      return int(e.GetCode());
     }
-    EXPECT_EQ(table_->RecordCount(), 2u);
-    table_->GoToRecord(second);
-    v_->PutValue(10);
-    EXPECT_THROW(table_->UpdateRecord(false), xFBL_FieldIsUnique);
-    table_->GoToRecord(second);
-    EXPECT_EQ(v_->GetValue(), 20u);
-    EXPECT_EQ(Count(20), 1u);
+    return -1;
+  };
+  EXPECT_EQ(code(&bad), 308);
+  EXPECT_EQ(code(&noField), 307);
+  // AND and OR of a leaf and its negation: nothing, and every existing
+  // record.
+  FBL_SearchNode plain = leaf;
+  plain.negated = false;
+  FBL_SearchNode both;
+  both.left = &plain;
+  both.right = &leaf;
+  both.kind = 2;
+  std::unique_ptr<FBL_BitSet> none(table_->EvaluateSearchTree(&both));
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->Count(), 0u);
+  both.kind = 3;
+  std::unique_ptr<FBL_BitSet> every(table_->EvaluateSearchTree(&both));
+  ASSERT_NE(every, nullptr);
+  for (uint32_t id = 1; id <= 10; ++id)
+    EXPECT_EQ(every->GetBit(id), id != 3) << id;
 }
 
-TEST_F(IndexedTableTest, MissingIndexFileIsBuiltWhenTheTableOpens)
-{
-    for (uint32_t k = 0; k < 100; ++k)
-        Add(k % 7);
-    Index()->DropFile();
-    EXPECT_FALSE(Index()->Exists());
-    Reopen(false);
-    EXPECT_TRUE(Index()->Exists());
-    EXPECT_EQ(Index()->EntryCount(), 100u);
-    EXPECT_EQ(Count(6), 14u);
-}
-
-TEST_F(IndexedTableTest, NegatedLeafReturnsOnlyExistingRecords)
-{
-    for (uint32_t k = 0; k < 10; ++k)
-        Add(k % 2);
-    table_->GoToRecord(3);
-    table_->DeleteRecord(true);
-    FBL_SearchNode leaf;
-    leaf.field = v_;
-    leaf.condition.op = kCondEqual;
-    leaf.condition.value = "1";
-    leaf.negated = true;
-    std::unique_ptr<FBL_BitSet> r(table_->EvaluateSearchTree(&leaf));
-    ASSERT_NE(r, nullptr);
-    for (uint32_t id = 1; id <= 10; ++id)
-        EXPECT_EQ(r->GetBit(id), id % 2 == 1 && id != 3) << id;
-    FBL_SearchNode bad;
-    bad.kind = 2;
-    bad.left = &leaf;
-    EXPECT_THROW(table_->EvaluateSearchTree(&bad), xFBL_Exception);
-    FBL_SearchNode noField;
-    EXPECT_THROW(table_->EvaluateSearchTree(&noField), xFBL_Exception);
-    auto code = [&](FBL_SearchNode* n) {
-        try {
-            std::unique_ptr<FBL_BitSet> r(table_->EvaluateSearchTree(n));
-        } catch (const xFBL_Exception& e) {
-            return int(e.GetCode());
-        }
-        return -1;
-    };
-    EXPECT_EQ(code(&bad), 308);
-    EXPECT_EQ(code(&noField), 307);
-    // AND and OR of a leaf and its negation: nothing, and every existing
-    // record.
-    FBL_SearchNode plain = leaf;
-    plain.negated = false;
-    FBL_SearchNode both;
-    both.left = &plain;
-    both.right = &leaf;
-    both.kind = 2;
-    std::unique_ptr<FBL_BitSet> none(table_->EvaluateSearchTree(&both));
-    ASSERT_NE(none, nullptr);
-    EXPECT_EQ(none->Count(), 0u);
-    both.kind = 3;
-    std::unique_ptr<FBL_BitSet> every(table_->EvaluateSearchTree(&both));
-    ASSERT_NE(every, nullptr);
-    for (uint32_t id = 1; id <= 10; ++id)
-        EXPECT_EQ(every->GetBit(id), id != 3) << id;
-}
-
-TEST_F(IndexedTableTest, SortMapFromTheIndexSharesRanksOfEqualValues)
-{
-    for (uint32_t v : {30u, 10u, 20u, 10u})
-        Add(v);
-    std::unique_ptr<FBL_SM> map(table_->BuildFieldSortMap(v_));
-    ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetRank(2), 1u);
-    EXPECT_EQ(map->GetRank(4), 1u);
-    EXPECT_EQ(map->GetRank(3), 2u);
-    EXPECT_EQ(map->GetRank(1), 3u);
-    EXPECT_EQ(map->GetRank(0), 1u);  // ties: last rank 3 differs from 4 records
-    map->DropFile();
-    // The field's own map goes with its index when the index is deleted.
-    ASSERT_NE(v_->GetSortMap(true), nullptr);
-    ASSERT_TRUE(v_->Descriptor()->sortMap->Exists());
-    Index()->Rebuild();
-    EXPECT_EQ(v_->Descriptor()->sortMap, nullptr);
-    FBL_SM* again = v_->GetSortMap(true);
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->GetRank(1), 3u);
+TEST_F(IndexedTableTest, SortMapFromTheIndexSharesRanksOfEqualValues) {
+  for (uint32_t v : {30u, 10u, 20u, 10u}) Add(v);
+  std::unique_ptr<FBL_SM> map(table_->BuildFieldSortMap(v_));
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->GetRank(2), 1u);
+  EXPECT_EQ(map->GetRank(4), 1u);
+  EXPECT_EQ(map->GetRank(3), 2u);
+  EXPECT_EQ(map->GetRank(1), 3u);
+  EXPECT_EQ(map->GetRank(0), 1u);  // ties: last rank 3 differs from 4 records
+  map->DropFile();
+  // The field's own map goes with its index when the index is deleted.
+  ASSERT_NE(v_->GetSortMap(true), nullptr);
+  ASSERT_TRUE(v_->Descriptor()->sortMap->Exists());
+  Index()->Rebuild();
+  EXPECT_EQ(v_->Descriptor()->sortMap, nullptr);
+  FBL_SM* again = v_->GetSortMap(true);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetRank(1), 3u);
 }
 
 }  // namespace
 
 namespace {
 
-TEST_F(IndexedTableTest, QueryByExampleIntersectsAndStopsOnAnEmptyField)
-{
-    for (uint32_t k = 1; k <= 6; ++k)
-        Add(k);  // d = k / 2
-    EXPECT_EQ(table_->FindByFieldQueries(), nullptr);  // no pending query
-    v_->SetQuery(new FBL_String(">= 3"));
-    d_->SetQuery(new FBL_String("<= 2"));
-    std::unique_ptr<FBL_BitSet> r(table_->FindByFieldQueries());
-    ASSERT_NE(r, nullptr);
-    for (uint32_t id = 1; id <= 6; ++id)
-        EXPECT_EQ(r->GetBit(id), id == 3 || id == 4) << id;
-    // One field matching nothing empties the whole result, whichever comes
-    // first.
-    v_->SetQuery(new FBL_String(">= 3"));
-    d_->SetQuery(new FBL_String("> 100"));
-    r.reset(table_->FindByFieldQueries());
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->Count(), 0u);
-    v_->SetQuery(new FBL_String("> 100"));
-    d_->SetQuery(new FBL_String(">= 0"));
-    r.reset(table_->FindByFieldQueries());
-    ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->Count(), 0u);
+TEST_F(IndexedTableTest, QueryByExampleIntersectsAndStopsOnAnEmptyField) {
+  for (uint32_t k = 1; k <= 6; ++k) Add(k);          // d = k / 2
+  EXPECT_EQ(table_->FindByFieldQueries(), nullptr);  // no pending query
+  v_->SetQuery(new FBL_String(">= 3"));
+  d_->SetQuery(new FBL_String("<= 2"));
+  std::unique_ptr<FBL_BitSet> r(table_->FindByFieldQueries());
+  ASSERT_NE(r, nullptr);
+  for (uint32_t id = 1; id <= 6; ++id)
+    EXPECT_EQ(r->GetBit(id), id == 3 || id == 4) << id;
+  // One field matching nothing empties the whole result, whichever comes
+  // first.
+  v_->SetQuery(new FBL_String(">= 3"));
+  d_->SetQuery(new FBL_String("> 100"));
+  r.reset(table_->FindByFieldQueries());
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->Count(), 0u);
+  v_->SetQuery(new FBL_String("> 100"));
+  d_->SetQuery(new FBL_String(">= 0"));
+  r.reset(table_->FindByFieldQueries());
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->Count(), 0u);
 }
 
 }  // namespace

@@ -20,285 +20,266 @@ constexpr uint32_t kColumnCacheLimit = 153600;
 // ---------------------------------------------------------------------------
 // FBL_KeySorter
 
-uint32_t FBL_KeySorter::CapacityFor(uint32_t entrySize, uint64_t physicalMemory)
-{
-    const double n = (double(physicalMemory) / 4.0) * 0.5 / double(entrySize + 4) + 1.0;
-    return n >= 10000.0 ? 10000u : std::max<uint32_t>(1u, uint32_t(n));
+uint32_t FBL_KeySorter::CapacityFor(uint32_t entrySize,
+                                    uint64_t physicalMemory) {
+  const double n =
+      (double(physicalMemory) / 4.0) * 0.5 / double(entrySize + 4) + 1.0;
+  return n >= 10000.0 ? 10000u : std::max<uint32_t>(1u, uint32_t(n));
 }
 
-FBL_KeySorter::FBL_KeySorter(FBL_BaseField* field, uint32_t recordCount, FBL_Task* task,
-                             FBL_SecondaryIndex* index)
-    : field_(field), task_(task), index_(index), keyLength_(field->KeyLength()),
-      entrySize_(keyLength_ + 4), capacity_(CapacityFor(entrySize_, OS_PhysicalMemorySize())),
-      recordCount_(recordCount)
-{
-    buffer_.resize(size_t(entrySize_) * capacity_);
-    entries_.reserve(capacity_);
+FBL_KeySorter::FBL_KeySorter(FBL_BaseField* field, uint32_t recordCount,
+                             FBL_Task* task, FBL_SecondaryIndex* index)
+    : field_(field),
+      task_(task),
+      index_(index),
+      keyLength_(field->KeyLength()),
+      entrySize_(keyLength_ + 4),
+      capacity_(CapacityFor(entrySize_, OS_PhysicalMemorySize())),
+      recordCount_(recordCount) {
+  buffer_.resize(size_t(entrySize_) * capacity_);
+  entries_.reserve(capacity_);
 }
 
-bool FBL_KeySorter::Stopped() const
-{
-    const uint32_t s = task_ ? task_->GetState() : 1;
-    return s == 2 || s == 3;
+bool FBL_KeySorter::Stopped() const {
+  const uint32_t s = task_ ? task_->GetState() : 1;
+  return s == 2 || s == 3;
 }
 
-void FBL_KeySorter::AddKey(const void* key, uint32_t keyLength, uint32_t recordId)
-{
-    uint8_t* at = buffer_.data() + size_t(entries_.size()) * entrySize_;
-    std::memset(at, 0, keyLength_);
-    std::memcpy(at, key, std::min(keyLength, keyLength_));
-    std::memcpy(at + keyLength_, &recordId, 4);
-    entries_.push_back(at);
-    ++totalAdded_;
-    if (entries_.size() >= capacity_)
-        Flush();
+void FBL_KeySorter::AddKey(const void* key, uint32_t keyLength,
+                           uint32_t recordId) {
+  uint8_t* at = buffer_.data() + size_t(entries_.size()) * entrySize_;
+  std::memset(at, 0, keyLength_);
+  std::memcpy(at, key, std::min(keyLength, keyLength_));
+  std::memcpy(at + keyLength_, &recordId, 4);
+  entries_.push_back(at);
+  ++totalAdded_;
+  if (entries_.size() >= capacity_) Flush();
 }
 
-void FBL_KeySorter::SortIndexKeys()
-{
-    const size_t n = entries_.size();
-    if (n < 2)
-        return;
-    const uint32_t kl = keyLength_;
-    auto less = [&](const uint8_t* a, const uint8_t* b) {
-        const int16_t c = field_->CompareValues(a, b);
-        if (c != 0)
-            return c < 0;
-        uint32_t ra, rb;
-        std::memcpy(&ra, a + kl, 4);
-        std::memcpy(&rb, b + kl, 4);
-        return ra < rb;
-    };
-    auto sift = [&](size_t root, size_t end) {
-        for (;;) {
-            size_t child = 2 * root + 1;
-            if (child >= end)
-                return;
-            if (child + 1 < end && less(entries_[child], entries_[child + 1]))
-                ++child;
-            if (!less(entries_[root], entries_[child]))
-                return;
-            std::swap(entries_[root], entries_[child]);
-            root = child;
+void FBL_KeySorter::SortIndexKeys() {
+  const size_t n = entries_.size();
+  if (n < 2) return;
+  const uint32_t kl = keyLength_;
+  auto less = [&](const uint8_t* a, const uint8_t* b) {
+    const int16_t c = field_->CompareValues(a, b);
+    if (c != 0) return c < 0;
+    uint32_t ra, rb;
+    std::memcpy(&ra, a + kl, 4);
+    std::memcpy(&rb, b + kl, 4);
+    return ra < rb;
+  };
+  auto sift = [&](size_t root, size_t end) {
+    for (;;) {
+      size_t child = 2 * root + 1;
+      if (child >= end) return;
+      if (child + 1 < end && less(entries_[child], entries_[child + 1]))
+        ++child;
+      if (!less(entries_[root], entries_[child])) return;
+      std::swap(entries_[root], entries_[child]);
+      root = child;
+    }
+  };
+  for (size_t k = n / 2; k-- > 0;) {
+    sift(k, n);
+    if (task_ && task_->GetState() == 1) YieldPoint(task_);
+    if (Stopped()) return;
+  }
+  for (size_t end = n - 1; end > 0; --end) {
+    std::swap(entries_[0], entries_[end]);
+    sift(0, end);
+    if (task_ && task_->GetState() == 1) YieldPoint(task_);
+    if (Stopped()) return;
+  }
+}
+
+void FBL_KeySorter::Flush() {
+  ++flushes_;
+  SortIndexKeys();
+  if (Stopped()) return;
+  FieldDescriptor* d = field_->Descriptor();
+  if (d && !d->index && (d->flags & kFieldIndexed)) field_->CreateIndexObject();
+  if (index_->Field() != field_) index_->AimAt(field_);
+  const uint32_t w = field_->ValueWidth();
+  std::vector<uint8_t> saved(static_cast<uint8_t*>(field_->Value()),
+                             static_cast<uint8_t*>(field_->Value()) + w);
+  const bool wasNull = field_->NullFlag(), wasChanged = field_->ChangedFlag();
+  auto restore = [&] {
+    std::memcpy(field_->Value(), saved.data(), w);
+    field_->SetNull(wasNull);
+    field_->SetChanged(wasChanged);
+  };
+  step_ = recordCount_ * 0.01 * 2;
+  threshold_ = inserted_ + step_;
+  try {
+    for (uint8_t* e : entries_) {
+      if (task_ && task_->GetState() == 1) YieldPoint(task_);
+      std::memcpy(field_->Value(), e, std::min(w, keyLength_));
+      uint32_t id;
+      std::memcpy(&id, e + keyLength_, 4);
+      index_->InsertKey(id);
+      ++inserted_;
+      if (task_ && inserted_ > threshold_) {
+        threshold_ += step_;
+        if (task_->GetProgress() < 100) {
+          task_->SetProgress(uint16_t(task_->GetProgress() + 1));
+          task_->NotifyProgress(task_->GetProgress());
         }
-    };
-    for (size_t k = n / 2; k-- > 0;) {
-        sift(k, n);
-        if (task_ && task_->GetState() == 1)
-            YieldPoint(task_);
-        if (Stopped())
-            return;
+      }
+      if (Stopped()) break;
     }
-    for (size_t end = n - 1; end > 0; --end) {
-        std::swap(entries_[0], entries_[end]);
-        sift(0, end);
-        if (task_ && task_->GetState() == 1)
-            YieldPoint(task_);
-        if (Stopped())
-            return;
-    }
-}
-
-void FBL_KeySorter::Flush()
-{
-    ++flushes_;
-    SortIndexKeys();
-    if (Stopped())
-        return;
-    FieldDescriptor* d = field_->Descriptor();
-    if (d && !d->index && (d->flags & kFieldIndexed))
-        field_->CreateIndexObject();
-    if (index_->Field() != field_)
-        index_->AimAt(field_);
-    const uint32_t w = field_->ValueWidth();
-    std::vector<uint8_t> saved(static_cast<uint8_t*>(field_->Value()),
-                               static_cast<uint8_t*>(field_->Value()) + w);
-    const bool wasNull = field_->NullFlag(), wasChanged = field_->ChangedFlag();
-    auto restore = [&] {
-        std::memcpy(field_->Value(), saved.data(), w);
-        field_->SetNull(wasNull);
-        field_->SetChanged(wasChanged);
-    };
-    step_ = recordCount_ * 0.01 * 2;
-    threshold_ = inserted_ + step_;
-    try {
-        for (uint8_t* e : entries_) {
-            if (task_ && task_->GetState() == 1)
-                YieldPoint(task_);
-            std::memcpy(field_->Value(), e, std::min(w, keyLength_));
-            uint32_t id;
-            std::memcpy(&id, e + keyLength_, 4);
-            index_->InsertKey(id);
-            ++inserted_;
-            if (task_ && inserted_ > threshold_) {
-                threshold_ += step_;
-                if (task_->GetProgress() < 100) {
-                    task_->SetProgress(uint16_t(task_->GetProgress() + 1));
-                    task_->NotifyProgress(task_->GetProgress());
-                }
-            }
-            if (Stopped())
-                break;
-        }
-    } catch (...) {
-        restore();
-        throw;
-    }
+  } catch (...) {
     restore();
-    entries_.clear();
+    throw;
+  }
+  restore();
+  entries_.clear();
 }
 
 // ---------------------------------------------------------------------------
 // FBL_IndexerTask
 
 FBL_IndexerTask::FBL_IndexerTask(const char* name, FBL_SecondaryIndex* index)
-    : FBL_Task(name), index_(index)
-{
-}
+    : FBL_Task(name), index_(index) {}
 
 FBL_IndexerTask::~FBL_IndexerTask() = default;
 
-void FBL_IndexerTask::Scan()
-{
-    FBL_BaseField* field = index_->Field();
-    const uint32_t n = table_->RecordCount();
-    FBL_KeySorter sorter(field, n, this, index_);
-    const double step = n * 0.02;
-    double threshold = step;
-    SetProgress(0);
-    uint32_t processed = 0;
-    const uint32_t last = records_->GetBitCount();
-    // The fast scan reads the values straight from the column in large
-    // blocks instead of loading each record; it needs values in the
-    // machine's byte order at (r - 1) * width.
-    FieldDescriptor* d = field->Descriptor();
-    FBL_EmbededFile* column = d ? d->column : nullptr;
-    const bool fast = column && column->IsOpen() && field->Type() != kTypeVarChar &&
-                      !field->IsMethod() && !column->Container()->Swapped();
-    const uint32_t w = field->ValueWidth();
-    std::unique_ptr<FBL_BitSet> nulls;
-    if (fast && d->nulls)
-        nulls.reset(d->nulls->ToBitSet());
-    std::vector<uint8_t> block;
-    uint64_t blockStart = 0, blockEnd = 0;  // column bytes held in block
-    const uint32_t blockBytes = std::max<uint32_t>(w, (65536 / std::max<uint32_t>(w, 1)) * w);
-    const uint32_t columnLength = fast ? column->Length() : 0;
-    for (uint32_t r = 1; r <= last && GetState() == 1; ++r) {
-        if (!records_->GetBit(r))
-            continue;
-        if (fast) {
-            const uint64_t at = uint64_t(r - 1) * w;
-            if (at < blockStart || at + w > blockEnd) {
-                blockStart = at;
-                blockEnd = std::min<uint64_t>(at + blockBytes, std::max<uint64_t>(columnLength, at));
-                block.assign(blockBytes, 0);
-                if (blockEnd > blockStart) {
-                    column->SetPosition(uint32_t(blockStart));
-                    column->Read(block.data(), uint32_t(blockEnd - blockStart));
-                }
-                // A value past the column's end reads as zeros.
-                blockEnd = blockStart + blockBytes;
-            }
-            field->SetNull(nulls && nulls->GetBit(r));
-            field->SetChanged(true);
-            field->IndexInsert(r, &sorter, block.data() + (at - blockStart), false);
-        } else {
-            if (!field->IsMethod())
-                field->ReadRecord(r, nullptr);
-            field->IndexInsert(r, &sorter, nullptr, false);
+void FBL_IndexerTask::Scan() {
+  FBL_BaseField* field = index_->Field();
+  const uint32_t n = table_->RecordCount();
+  FBL_KeySorter sorter(field, n, this, index_);
+  const double step = n * 0.02;
+  double threshold = step;
+  SetProgress(0);
+  uint32_t processed = 0;
+  const uint32_t last = records_->GetBitCount();
+  // The fast scan reads the values straight from the column in large
+  // blocks instead of loading each record; it needs values in the
+  // machine's byte order at (r - 1) * width.
+  FieldDescriptor* d = field->Descriptor();
+  FBL_EmbededFile* column = d ? d->column : nullptr;
+  const bool fast = column && column->IsOpen() &&
+                    field->Type() != kTypeVarChar && !field->IsMethod() &&
+                    !column->Container()->Swapped();
+  const uint32_t w = field->ValueWidth();
+  std::unique_ptr<FBL_BitSet> nulls;
+  if (fast && d->nulls) nulls.reset(d->nulls->ToBitSet());
+  std::vector<uint8_t> block;
+  uint64_t blockStart = 0, blockEnd = 0;  // column bytes held in block
+  const uint32_t blockBytes =
+      std::max<uint32_t>(w, (65536 / std::max<uint32_t>(w, 1)) * w);
+  const uint32_t columnLength = fast ? column->Length() : 0;
+  for (uint32_t r = 1; r <= last && GetState() == 1; ++r) {
+    if (!records_->GetBit(r)) continue;
+    if (fast) {
+      const uint64_t at = uint64_t(r - 1) * w;
+      if (at < blockStart || at + w > blockEnd) {
+        blockStart = at;
+        blockEnd = std::min<uint64_t>(at + blockBytes,
+                                      std::max<uint64_t>(columnLength, at));
+        block.assign(blockBytes, 0);
+        if (blockEnd > blockStart) {
+          column->SetPosition(uint32_t(blockStart));
+          column->Read(block.data(), uint32_t(blockEnd - blockStart));
         }
-        ++processed;
-        if (processed > threshold) {
-            threshold += step;
-            if (GetProgress() < 100) {
-                SetProgress(uint16_t(GetProgress() + 1));
-                NotifyProgress(GetProgress());
-            }
-        }
-        YieldPoint(this);
+        // A value past the column's end reads as zeros.
+        blockEnd = blockStart + blockBytes;
+      }
+      field->SetNull(nulls && nulls->GetBit(r));
+      field->SetChanged(true);
+      field->IndexInsert(r, &sorter, block.data() + (at - blockStart), false);
+    } else {
+      if (!field->IsMethod()) field->ReadRecord(r, nullptr);
+      field->IndexInsert(r, &sorter, nullptr, false);
     }
-    if (GetState() == 1)
-        sorter.Flush();
-    index_->SetEntryCount(n);
+    ++processed;
+    if (processed > threshold) {
+      threshold += step;
+      if (GetProgress() < 100) {
+        SetProgress(uint16_t(GetProgress() + 1));
+        NotifyProgress(GetProgress());
+      }
+    }
+    YieldPoint(this);
+  }
+  if (GetState() == 1) sorter.Flush();
+  index_->SetEntryCount(n);
 }
 
-void FBL_IndexerTask::Execute()
-{
-    FBL_Thread* previousOwner = index_->OwnerThread();
-    index_->SetOwnerThread(ActiveThread());
-    index_->EnterLock();
-    SetState(1);
-    auto finish = [&] {
-        SetState(2);
-        index_->LeaveLock();
-        index_->SetOwnerThread(previousOwner);
-    };
-    FBL_BaseField* field = index_->Field();
-    FBL_EmbededFile* column = nullptr;
+void FBL_IndexerTask::Execute() {
+  FBL_Thread* previousOwner = index_->OwnerThread();
+  index_->SetOwnerThread(ActiveThread());
+  index_->EnterLock();
+  SetState(1);
+  auto finish = [&] {
+    SetState(2);
+    index_->LeaveLock();
+    index_->SetOwnerThread(previousOwner);
+  };
+  FBL_BaseField* field = index_->Field();
+  FBL_EmbededFile* column = nullptr;
+  try {
+    if (index_->Exists()) {
+      finish();
+      return;
+    }
+    index_->Create();
+    table_ = field->GetTable();
+    if (!table_ || table_->RecordCount() == 0) {
+      finish();
+      return;
+    }
+    FieldDescriptor* d = field->Descriptor();
+    column = d ? d->column : nullptr;
+    if (column && column->IsOpen()) {
+      column->Flush();
+      column->SetCacheLimit(kColumnCacheLimit);
+      column->SetReadAhead(0, column->Length());
+    } else {
+      column = nullptr;
+    }
+    if (ActiveThread()) YieldActiveThread();
+    index_->OpenForBuild();
+    const uint32_t w = field->ValueWidth();
+    std::vector<uint8_t> saved(static_cast<uint8_t*>(field->Value()),
+                               static_cast<uint8_t*>(field->Value()) + w);
+    const bool wasNull = field->NullFlag();
     try {
-        if (index_->Exists()) {
-            finish();
-            return;
-        }
-        index_->Create();
-        table_ = field->GetTable();
-        if (!table_ || table_->RecordCount() == 0) {
-            finish();
-            return;
-        }
-        FieldDescriptor* d = field->Descriptor();
-        column = d ? d->column : nullptr;
-        if (column && column->IsOpen()) {
-            column->Flush();
-            column->SetCacheLimit(kColumnCacheLimit);
-            column->SetReadAhead(0, column->Length());
-        } else {
-            column = nullptr;
-        }
-        if (ActiveThread())
-            YieldActiveThread();
-        index_->OpenForBuild();
-        const uint32_t w = field->ValueWidth();
-        std::vector<uint8_t> saved(static_cast<uint8_t*>(field->Value()),
-                                   static_cast<uint8_t*>(field->Value()) + w);
-        const bool wasNull = field->NullFlag();
-        try {
-            records_.reset(table_->GetAllRecords());
-            Scan();
-        } catch (...) {
-            std::memcpy(field->Value(), saved.data(), w);
-            field->SetNull(wasNull);
-            throw;
-        }
-        std::memcpy(field->Value(), saved.data(), w);
-        field->SetNull(wasNull);
-        if (column) {
-            column->SetReadAhead(0, 0);
-            column->SetCacheLimit(0);
-            column = nullptr;
-        }
-        if (GetState() != 1) {
-            index_->Delete();
-        } else {
-            SetProgress(100);
-            NotifyProgress(100);
-            index_->WriteHeader();
-            index_->Close();
-            index_->FBL_PageFile::Flush();
-            index_->Container()->Flush();
-            NotifyProgress(200);
-        }
+      records_.reset(table_->GetAllRecords());
+      Scan();
     } catch (...) {
-        if (column) {
-            column->SetReadAhead(0, 0);
-            column->SetCacheLimit(0);
-        }
-        try {
-            index_->Delete();
-        } catch (...) {
-        }
-        finish();
-        throw;
+      std::memcpy(field->Value(), saved.data(), w);
+      field->SetNull(wasNull);
+      throw;
+    }
+    std::memcpy(field->Value(), saved.data(), w);
+    field->SetNull(wasNull);
+    if (column) {
+      column->SetReadAhead(0, 0);
+      column->SetCacheLimit(0);
+      column = nullptr;
+    }
+    if (GetState() != 1) {
+      index_->Delete();
+    } else {
+      SetProgress(100);
+      NotifyProgress(100);
+      index_->WriteHeader();
+      index_->Close();
+      index_->FBL_PageFile::Flush();
+      index_->Container()->Flush();
+      NotifyProgress(200);
+    }
+  } catch (...) {
+    if (column) {
+      column->SetReadAhead(0, 0);
+      column->SetCacheLimit(0);
+    }
+    try {
+      index_->Delete();
+    } catch (...) {
     }
     finish();
+    throw;
+  }
+  finish();
 }

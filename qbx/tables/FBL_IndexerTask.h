@@ -31,60 +31,58 @@ class FBL_BitSet;
 
 class FBL_KeySorter;
 
-class FBL_IndexerTask : public FBL_Task
-{
-public:
-    FBL_IndexerTask(const char* name, FBL_SecondaryIndex* index);
-    ~FBL_IndexerTask() override;
+class FBL_IndexerTask : public FBL_Task {
+ public:
+  FBL_IndexerTask(const char* name, FBL_SecondaryIndex* index);
+  ~FBL_IndexerTask() override;
 
-    void Execute() override;
+  void Execute() override;
 
-    FBL_SecondaryIndex* Index() const { return index_; }
+  FBL_SecondaryIndex* Index() const { return index_; }
 
-private:
-    void Scan();
+ private:
+  void Scan();
 
-    FBL_SecondaryIndex* index_;
-    FBL_Table* table_ = nullptr;
-    std::unique_ptr<FBL_BitSet> records_;
+  FBL_SecondaryIndex* index_;
+  FBL_Table* table_ = nullptr;
+  std::unique_ptr<FBL_BitSet> records_;
 };
 
 // The chunk sorter of one scan. Entries are the key bytes (the field's key
 // length) followed by the u32 record id.
-class FBL_KeySorter : public FBL_KeySink
-{
-public:
-    FBL_KeySorter(FBL_BaseField* field, uint32_t recordCount, FBL_Task* task,
-                  FBL_SecondaryIndex* index);
-    FBL_KeySorter(const FBL_KeySorter&) = delete;
-    FBL_KeySorter& operator=(const FBL_KeySorter&) = delete;
+class FBL_KeySorter : public FBL_KeySink {
+ public:
+  FBL_KeySorter(FBL_BaseField* field, uint32_t recordCount, FBL_Task* task,
+                FBL_SecondaryIndex* index);
+  FBL_KeySorter(const FBL_KeySorter&) = delete;
+  FBL_KeySorter& operator=(const FBL_KeySorter&) = delete;
 
-    void AddKey(const void* key, uint32_t keyLength, uint32_t recordId) override;
-    // Sorts the buffered entries and inserts them into the index.
-    void Flush();
+  void AddKey(const void* key, uint32_t keyLength, uint32_t recordId) override;
+  // Sorts the buffered entries and inserts them into the index.
+  void Flush();
 
-    // Entries per chunk: min(10000, physical memory / 4 * 0.5 / (entry + 4) + 1).
-    static uint32_t CapacityFor(uint32_t entrySize, uint64_t physicalMemory);
-    uint32_t Capacity() const { return capacity_; }
-    uint32_t Flushes() const { return flushes_; }
-    uint32_t Inserted() const { return inserted_; }
+  // Entries per chunk: min(10000, physical memory / 4 * 0.5 / (entry + 4) + 1).
+  static uint32_t CapacityFor(uint32_t entrySize, uint64_t physicalMemory);
+  uint32_t Capacity() const { return capacity_; }
+  uint32_t Flushes() const { return flushes_; }
+  uint32_t Inserted() const { return inserted_; }
 
-private:
-    void SortIndexKeys();
-    bool Stopped() const;
+ private:
+  void SortIndexKeys();
+  bool Stopped() const;
 
-    FBL_BaseField* field_;
-    FBL_Task* task_;
-    FBL_SecondaryIndex* index_;
-    uint32_t keyLength_;
-    uint32_t entrySize_;
-    uint32_t capacity_;
-    std::vector<uint8_t> buffer_;
-    std::vector<uint8_t*> entries_;
-    uint32_t recordCount_;
-    uint32_t totalAdded_ = 0;
-    uint32_t inserted_ = 0;
-    uint32_t flushes_ = 0;
-    double step_ = 0;
-    double threshold_ = 0;
+  FBL_BaseField* field_;
+  FBL_Task* task_;
+  FBL_SecondaryIndex* index_;
+  uint32_t keyLength_;
+  uint32_t entrySize_;
+  uint32_t capacity_;
+  std::vector<uint8_t> buffer_;
+  std::vector<uint8_t*> entries_;
+  uint32_t recordCount_;
+  uint32_t totalAdded_ = 0;
+  uint32_t inserted_ = 0;
+  uint32_t flushes_ = 0;
+  double step_ = 0;
+  double threshold_ = 0;
 };

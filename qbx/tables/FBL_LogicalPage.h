@@ -35,102 +35,100 @@ class SegmentCursor;
 // kind's own measure of a place on the page (a byte offset from the first key
 // slot on counted pages, an entry index on unique pages, 0 on addressed
 // pages).
-struct IndexPosition
-{
-    explicit IndexPosition(uint32_t k = 0, uint32_t p = 0, uint16_t o = 0)
-        : kind(k), page(k == 2 ? 0xFFFFFFFFu : p), offset(k == 2 ? 0xFFFF : o)
-    {
-    }
-    uint32_t kind;
-    uint32_t page;
-    uint16_t offset;
+struct IndexPosition {
+  explicit IndexPosition(uint32_t k = 0, uint32_t p = 0, uint16_t o = 0)
+      : kind(k), page(k == 2 ? 0xFFFFFFFFu : p), offset(k == 2 ? 0xFFFF : o) {}
+  uint32_t kind;
+  uint32_t page;
+  uint16_t offset;
 };
 
-class FBL_LogicalPage : public FBL_PhysicalPage
-{
-public:
-    FBL_LogicalPage(FBL_SecondaryIndex* index, uint16_t headerSize);
-    ~FBL_LogicalPage() override;
+class FBL_LogicalPage : public FBL_PhysicalPage {
+ public:
+  FBL_LogicalPage(FBL_SecondaryIndex* index, uint16_t headerSize);
+  ~FBL_LogicalPage() override;
 
-    void Release() override;                                   // 1
-    bool IsCurrent(uint32_t n) override;                       // 3
-    // Logical page n becomes current (370 for an entry of 0 or past the
-    // page count); false when it already was.
-    bool SelectPage(uint32_t n) override;                      // 5
+  void Release() override;              // 1
+  bool IsCurrent(uint32_t n) override;  // 3
+  // Logical page n becomes current (370 for an entry of 0 or past the
+  // page count); false when it already was.
+  bool SelectPage(uint32_t n) override;  // 5
 
-    virtual bool FindKey(uint32_t* count) = 0;                 // 12
-    virtual FBL_ArraySet* RangeToArraySet(const IndexPosition* low,
-                                          const IndexPosition* high) = 0;  // 13
-    virtual FBL_BitSet* RangeToBitSet(const IndexPosition* low, const IndexPosition* high,
-                                      uint32_t size);          // 14
-    virtual IndexPosition* PositionLow(bool inclusive) = 0;   // 17
-    virtual IndexPosition* PositionHigh(bool inclusive) = 0;  // 18
-    virtual FBL_ArraySet* SelectByKeySet(FBL_ArraySet* ids, const IndexPosition* low,
-                                         const IndexPosition* high) = 0;  // 19
-    virtual uint32_t BuildSortMap(FBL_SM* map, uint32_t firstRank) = 0;  // 22
-    virtual void TransferRanks(FBL_SM* source, FBL_SM* target) = 0;       // 23
-    virtual void InsertHere() = 0;                             // 24
-    virtual void InsertIntoNewSegment() = 0;                   // 25
-    virtual int16_t CompareForInsert();                        // 26
-    virtual void DeleteHere() = 0;                             // 27
-    virtual void DeletePage(uint32_t n);                       // 28
-    virtual bool AppendsAfterPage();                           // 29
-    virtual void LocateForInsert();                            // 30
-    virtual void Locate();                                     // 31
-    virtual void LocateForDelete();                            // 32
-    virtual uint16_t FreeBytes() = 0;                          // 33
-    virtual uint16_t NeededBytes() = 0;                        // 34
-    // Appends the entries of a page image to logical page n.
-    virtual void MergeFrom(const uint8_t* image, uint32_t n) = 0;  // 35
-    // On a new empty page with the image of the full page: keeps the lower
-    // part in the image, takes the upper part; 1 when the pending insertion
-    // stays on the old page, 2 when it moves here.
-    virtual uint16_t SplitInto(uint8_t* image) = 0;            // 36
-    virtual bool ShouldMerge();                                // 37
-    virtual bool FindInPage();                                 // 38
-    virtual void AppendPage() = 0;                             // 39
-    virtual void Split();                                      // 40
+  virtual bool FindKey(uint32_t* count) = 0;  // 12
+  virtual FBL_ArraySet* RangeToArraySet(const IndexPosition* low,
+                                        const IndexPosition* high) = 0;  // 13
+  virtual FBL_BitSet* RangeToBitSet(const IndexPosition* low,
+                                    const IndexPosition* high,
+                                    uint32_t size);         // 14
+  virtual IndexPosition* PositionLow(bool inclusive) = 0;   // 17
+  virtual IndexPosition* PositionHigh(bool inclusive) = 0;  // 18
+  virtual FBL_ArraySet* SelectByKeySet(FBL_ArraySet* ids,
+                                       const IndexPosition* low,
+                                       const IndexPosition* high) = 0;  // 19
+  virtual uint32_t BuildSortMap(FBL_SM* map, uint32_t firstRank) = 0;   // 22
+  virtual void TransferRanks(FBL_SM* source, FBL_SM* target) = 0;       // 23
+  virtual void InsertHere() = 0;                                        // 24
+  virtual void InsertIntoNewSegment() = 0;                              // 25
+  virtual int16_t CompareForInsert();                                   // 26
+  virtual void DeleteHere() = 0;                                        // 27
+  virtual void DeletePage(uint32_t n);                                  // 28
+  virtual bool AppendsAfterPage();                                      // 29
+  virtual void LocateForInsert();                                       // 30
+  virtual void Locate();                                                // 31
+  virtual void LocateForDelete();                                       // 32
+  virtual uint16_t FreeBytes() = 0;                                     // 33
+  virtual uint16_t NeededBytes() = 0;                                   // 34
+  // Appends the entries of a page image to logical page n.
+  virtual void MergeFrom(const uint8_t* image, uint32_t n) = 0;  // 35
+  // On a new empty page with the image of the full page: keeps the lower
+  // part in the image, takes the upper part; 1 when the pending insertion
+  // stays on the old page, 2 when it moves here.
+  virtual uint16_t SplitInto(uint8_t* image) = 0;  // 36
+  virtual bool ShouldMerge();                      // 37
+  virtual bool FindInPage();                       // 38
+  virtual void AppendPage() = 0;                   // 39
+  virtual void Split();                            // 40
 
-    // After FindInPage: whether the pending (key, record id) is on the page
-    // already (or, on a unique page, the key), so that the insertion will
-    // change nothing or be refused and a full page must not be split for it.
-    virtual bool PairPresent() { return false; }
+  // After FindInPage: whether the pending (key, record id) is on the page
+  // already (or, on a unique page, the key), so that the insertion will
+  // change nothing or be refused and a full page must not be split for it.
+  virtual bool PairPresent() { return false; }
 
-    // Whether the counts in the current page's header fit the page; a page
-    // of a damaged file that does not is refused (370) when it is selected.
-    virtual bool IsPageSane() const = 0;
+  // Whether the counts in the current page's header fit the page; a page
+  // of a damaged file that does not is refused (370) when it is selected.
+  virtual bool IsPageSane() const = 0;
 
-    // Appends a new physical page as logical page L of the cursor's segment
-    // and makes it current.
-    void InsertPage(uint32_t L);
-    void MergeWithPrevious();
+  // Appends a new physical page as logical page L of the cursor's segment
+  // and makes it current.
+  void InsertPage(uint32_t L);
+  void MergeWithPrevious();
 
-    void SetCursor(SegmentCursor* cursor) { cursor_ = cursor; }
-    SegmentCursor* Cursor() const { return cursor_; }
-    void SetRecordId(uint32_t id) { recordId_ = id; }
-    uint32_t RecordId() const { return recordId_; }
-    uint32_t CurrentLogical() const { return logical_; }
-    uint32_t LogicalPageCount() const;
-    FBL_SecondaryIndex* Index() const { return index_; }
+  void SetCursor(SegmentCursor* cursor) { cursor_ = cursor; }
+  SegmentCursor* Cursor() const { return cursor_; }
+  void SetRecordId(uint32_t id) { recordId_ = id; }
+  uint32_t RecordId() const { return recordId_; }
+  uint32_t CurrentLogical() const { return logical_; }
+  uint32_t LogicalPageCount() const;
+  FBL_SecondaryIndex* Index() const { return index_; }
 
-protected:
-    FBL_BaseField* Field() const;
-    uint32_t Size() const;
-    // Binary search over logical pages lo..hi by Compare().
-    void SearchPages(uint32_t lo, uint32_t hi) { BinarySearch(lo, hi); }
-    bool IsSegmentLast() const;
-    bool IsSegmentFirst() const;
-    uint32_t TableRecordCount() const;
-    // The first page of the first segment after the cursor's that has pages
-    // (logical page count + 1 when none does); for an index without
-    // segments, logical page count + 1.
-    uint32_t NextSegmentStart() const;
+ protected:
+  FBL_BaseField* Field() const;
+  uint32_t Size() const;
+  // Binary search over logical pages lo..hi by Compare().
+  void SearchPages(uint32_t lo, uint32_t hi) { BinarySearch(lo, hi); }
+  bool IsSegmentLast() const;
+  bool IsSegmentFirst() const;
+  uint32_t TableRecordCount() const;
+  // The first page of the first segment after the cursor's that has pages
+  // (logical page count + 1 when none does); for an index without
+  // segments, logical page count + 1.
+  uint32_t NextSegmentStart() const;
 
-    FBL_SecondaryIndex* index_;
-    uint32_t logical_ = 0;
-    uint32_t recordId_ = 0;
-    uint16_t keyLength_;
-    SegmentCursor* cursor_ = nullptr;
+  FBL_SecondaryIndex* index_;
+  uint32_t logical_ = 0;
+  uint32_t recordId_ = 0;
+  uint16_t keyLength_;
+  SegmentCursor* cursor_ = nullptr;
 };
 
 // Byte reversal of a raw key by its field type code, as the page kinds store

@@ -12,22 +12,23 @@
 class OBL_Item;
 class OBL_BaseObject;
 
-class FBL_MethodEngine
-{
-public:
-    virtual ~FBL_MethodEngine() = default;
+class FBL_MethodEngine {
+ public:
+  virtual ~FBL_MethodEngine() = default;
 
-    // Compiles the text, resolving field names through the owner; throws the
-    // parser's error on a bad formula.
-    virtual OBL_Item* Compile(const char* text, OBL_BaseObject* owner) = 0;
-    // The placeholder item installed after a failed compile (reads as NULL).
-    virtual OBL_Item* Fallback() = 0;
-    virtual void Delete(OBL_Item* item) = 0;
+  // Compiles the text, resolving field names through the owner; throws the
+  // parser's error on a bad formula.
+  virtual OBL_Item* Compile(const char* text, OBL_BaseObject* owner) = 0;
+  // The placeholder item installed after a failed compile (reads as NULL).
+  virtual OBL_Item* Fallback() = 0;
+  virtual void Delete(OBL_Item* item) = 0;
 
-    virtual int64_t EvaluateInteger(OBL_Item* item, uint32_t recordId, bool& isNull) = 0;
-    virtual double EvaluateDouble(OBL_Item* item, uint32_t recordId, bool& isNull) = 0;
-    // True when the formula reads a field whose value was changed.
-    virtual bool UsesChangedField(OBL_Item* item) = 0;
+  virtual int64_t EvaluateInteger(OBL_Item* item, uint32_t recordId,
+                                  bool& isNull) = 0;
+  virtual double EvaluateDouble(OBL_Item* item, uint32_t recordId,
+                                bool& isNull) = 0;
+  // True when the formula reads a field whose value was changed.
+  virtual bool UsesChangedField(OBL_Item* item) = 0;
 };
 
 void FBL_SetMethodEngine(FBL_MethodEngine* engine);

@@ -31,44 +31,42 @@
 class FBL_BaseField;
 class FBL_BitSet;
 
-class FBL_QueryParser
-{
-public:
-    enum Token : uint32_t
-    {
-        kValue = 0,
-        kEqual = 1,
-        kPattern = 2,
-        kGreater = 3,
-        kGreaterOrEqual = 4,
-        kLess = 5,
-        kLessOrEqual = 6,
-        kAnd = 7,
-        kOr = 8,
-        kNot = 9,
-        kNull = 10,
-        kEnd = 11,
-    };
+class FBL_QueryParser {
+ public:
+  enum Token : uint32_t {
+    kValue = 0,
+    kEqual = 1,
+    kPattern = 2,
+    kGreater = 3,
+    kGreaterOrEqual = 4,
+    kLess = 5,
+    kLessOrEqual = 6,
+    kAnd = 7,
+    kOr = 8,
+    kNot = 9,
+    kNull = 10,
+    kEnd = 11,
+  };
 
-    // query: the text to evaluate (null: none); it must outlive the parser.
-    FBL_QueryParser(FBL_BaseField* field, const FBL_String* query);
-    FBL_QueryParser(const FBL_QueryParser&) = delete;
-    FBL_QueryParser& operator=(const FBL_QueryParser&) = delete;
-    virtual ~FBL_QueryParser();
+  // query: the text to evaluate (null: none); it must outlive the parser.
+  FBL_QueryParser(FBL_BaseField* field, const FBL_String* query);
+  FBL_QueryParser(const FBL_QueryParser&) = delete;
+  FBL_QueryParser& operator=(const FBL_QueryParser&) = delete;
+  virtual ~FBL_QueryParser();
 
-    FBL_BitSet* ParseFieldQuery();
+  FBL_BitSet* ParseFieldQuery();
 
-private:
-    uint32_t Next();
-    FBL_BitSet* Expression();
-    FBL_BitSet* Term(bool& leftValue);
-    FBL_String* TakeValue();
+ private:
+  uint32_t Next();
+  FBL_BitSet* Expression();
+  FBL_BitSet* Term(bool& leftValue);
+  FBL_String* TakeValue();
 
-    FBL_BaseField* field_;
-    const char* cursor_ = nullptr;
-    const char* end_ = nullptr;
-    uint32_t token_ = kEnd;
-    FBL_String* value_ = nullptr;
+  FBL_BaseField* field_;
+  const char* cursor_ = nullptr;
+  const char* end_ = nullptr;
+  uint32_t token_ = kEnd;
+  FBL_String* value_ = nullptr;
 };
 
 // Makes FBL_BaseField::FindByQuery use this parser; it is also the one a

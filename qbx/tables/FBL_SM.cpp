@@ -9,78 +9,66 @@ using namespace fbl_files;
 
 namespace {
 
-FBL_DataFile* ContainerOf(FBL_BaseField* field)
-{
-    FBL_DataBase* db = field ? field->GetDataBase() : nullptr;
-    return db ? db->IndexContainer(false) : nullptr;
+FBL_DataFile* ContainerOf(FBL_BaseField* field) {
+  FBL_DataBase* db = field ? field->GetDataBase() : nullptr;
+  return db ? db->IndexContainer(false) : nullptr;
 }
 
-uint32_t NumberOf(FBL_BaseField* field)
-{
-    FBL_Table* table = field ? field->GetTable() : nullptr;
-    return table ? FBL_FileIdNumber(table->TableFileId()) : 0;
+uint32_t NumberOf(FBL_BaseField* field) {
+  FBL_Table* table = field ? field->GetTable() : nullptr;
+  return table ? FBL_FileIdNumber(table->TableFileId()) : 0;
 }
 
 }  // namespace
 
 FBL_SM::FBL_SM(uint32_t recordCount, FBL_BaseField* field)
-    : FBL_SM(recordCount, field, field ? field->FieldNumber() : 0)
-{
-}
+    : FBL_SM(recordCount, field, field ? field->FieldNumber() : 0) {}
 
 FBL_SM::FBL_SM(uint32_t recordCount, FBL_BaseField* field, uint16_t fieldNumber)
-    : FBL_EmbededFile(ContainerOf(field), NumberOf(field), FBL_FileIdHighHalf(6, fieldNumber)),
+    : FBL_EmbededFile(ContainerOf(field), NumberOf(field),
+                      FBL_FileIdHighHalf(6, fieldNumber)),
       field_(field),
-      recordCount_(recordCount)
-{
-}
+      recordCount_(recordCount) {}
 
-FBL_SM::~FBL_SM()
-{
-    if (!field_) {
-        try {
-            Delete();
-        } catch (...) {
-        }
-    }
-}
-
-void FBL_SM::Create()
-{
-    if (IsReadOnly())
-        MoveToTempFile();
-    FBL_EmbededFile::Create();
-    Open();
+FBL_SM::~FBL_SM() {
+  if (!field_) {
     try {
-        SetLength(recordCount_ * 4);
+      Delete();
     } catch (...) {
-        Close();
-        throw;
     }
+  }
+}
+
+void FBL_SM::Create() {
+  if (IsReadOnly()) MoveToTempFile();
+  FBL_EmbededFile::Create();
+  Open();
+  try {
+    SetLength(recordCount_ * 4);
+  } catch (...) {
     Close();
+    throw;
+  }
+  Close();
 }
 
-uint32_t FBL_SM::GetRank(uint32_t recordId)
-{
-    uint32_t rank = 0;
-    ReadAt(this, recordId * 4, &rank, 4);
-    if (Swaps(this))
-        Reverse(&rank, 4);
-    return rank;
+uint32_t FBL_SM::GetRank(uint32_t recordId) {
+  uint32_t rank = 0;
+  ReadAt(this, recordId * 4, &rank, 4);
+  if (Swaps(this)) Reverse(&rank, 4);
+  return rank;
 }
 
-void FBL_SM::SetRank(uint32_t recordId, uint32_t rank)
-{
-    if (Swaps(this))
-        Reverse(&rank, 4);
-    WriteAt(this, recordId * 4, &rank, 4);
+void FBL_SM::SetRank(uint32_t recordId, uint32_t rank) {
+  if (Swaps(this)) Reverse(&rank, 4);
+  WriteAt(this, recordId * 4, &rank, 4);
 }
 
-bool FBL_SM::InsertRank(uint32_t, uint32_t) { return false; }
+bool FBL_SM::InsertRank(uint32_t, uint32_t) {
+  return false;
+}
 
-void FBL_SM::DropFile()
-{
-    while (IsOpen())
-        Close();
-    Delete();
+void FBL_SM::DropFile() {
+  while (IsOpen()) Close();
+  Delete();
 }

@@ -18,30 +18,29 @@
 
 class FBL_BaseField;
 
-class FBL_SM : public FBL_EmbededFile
-{
-public:
-    // The field's number is taken from the field (FieldNumber()).
-    FBL_SM(uint32_t recordCount, FBL_BaseField* field);
-    // With an explicit field number (renumbering a file that still carries
-    // the number before a field moved).
-    FBL_SM(uint32_t recordCount, FBL_BaseField* field, uint16_t fieldNumber);
-    ~FBL_SM() override;
+class FBL_SM : public FBL_EmbededFile {
+ public:
+  // The field's number is taken from the field (FieldNumber()).
+  FBL_SM(uint32_t recordCount, FBL_BaseField* field);
+  // With an explicit field number (renumbering a file that still carries
+  // the number before a field moved).
+  FBL_SM(uint32_t recordCount, FBL_BaseField* field, uint16_t fieldNumber);
+  ~FBL_SM() override;
 
-    // Slot 14: moves to the temporary container when the index container is
-    // read-only, then creates the file with recordCount * 4 zero bytes.
-    void Create() override;
+  // Slot 14: moves to the temporary container when the index container is
+  // read-only, then creates the file with recordCount * 4 zero bytes.
+  void Create() override;
 
-    uint32_t GetRank(uint32_t recordId);
-    void SetRank(uint32_t recordId, uint32_t rank);
-    // A map cannot take a new record in place: always false.
-    bool InsertRank(uint32_t recordId, uint32_t rank);
-    void DropFile();
+  uint32_t GetRank(uint32_t recordId);
+  void SetRank(uint32_t recordId, uint32_t rank);
+  // A map cannot take a new record in place: always false.
+  bool InsertRank(uint32_t recordId, uint32_t rank);
+  void DropFile();
 
-    FBL_BaseField* Field() const { return field_; }
-    uint32_t RecordCount() const { return recordCount_; }
+  FBL_BaseField* Field() const { return field_; }
+  uint32_t RecordCount() const { return recordCount_; }
 
-private:
-    FBL_BaseField* field_;
-    uint32_t recordCount_;
+ private:
+  FBL_BaseField* field_;
+  uint32_t recordCount_;
 };

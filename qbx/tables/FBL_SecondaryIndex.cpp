@@ -36,651 +36,607 @@
 
 namespace {
 
-inline uint16_t Rev16(uint16_t v) { return uint16_t((v >> 8) | (v << 8)); }
-inline uint32_t Rev32(uint32_t v)
-{
-    return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
+inline uint16_t Rev16(uint16_t v) {
+  return uint16_t((v >> 8) | (v << 8));
+}
+inline uint32_t Rev32(uint32_t v) {
+  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
 }
 
-FBL_DataFile* IndexContainerOf(FBL_BaseField* field)
-{
-    FBL_DataBase* db = field ? field->GetDataBase() : nullptr;
-    if (!db)
-        throw xFBL_Exception(kFBL_ErrMissingObject);
-    return db->IndexContainer(false);
+FBL_DataFile* IndexContainerOf(FBL_BaseField* field) {
+  FBL_DataBase* db = field ? field->GetDataBase() : nullptr;
+  if (!db) throw xFBL_Exception(kFBL_ErrMissingObject);
+  return db->IndexContainer(false);
 }
 
-uint32_t TableNumberOf(FBL_BaseField* field)
-{
-    FBL_Table* t = field ? field->GetTable() : nullptr;
-    return t ? uint32_t(t->TableFileId() & 0xFFFFFFFFu) : 0;
+uint32_t TableNumberOf(FBL_BaseField* field) {
+  FBL_Table* t = field ? field->GetTable() : nullptr;
+  return t ? uint32_t(t->TableFileId() & 0xFFFFFFFFu) : 0;
 }
 
 // Opens the index for one operation and closes it again on every path.
-class OpenScope
-{
-public:
-    explicit OpenScope(FBL_SecondaryIndex* index) : index_(index) { index_->Open(); }
-    ~OpenScope()
-    {
-        try {
-            index_->Close();
-        } catch (...) {
-        }
+class OpenScope {
+ public:
+  explicit OpenScope(FBL_SecondaryIndex* index) : index_(index) {
+    index_->Open();
+  }
+  ~OpenScope() {
+    try {
+      index_->Close();
+    } catch (...) {
     }
-    OpenScope(const OpenScope&) = delete;
-    OpenScope& operator=(const OpenScope&) = delete;
+  }
+  OpenScope(const OpenScope&) = delete;
+  OpenScope& operator=(const OpenScope&) = delete;
 
-private:
-    FBL_SecondaryIndex* index_;
+ private:
+  FBL_SecondaryIndex* index_;
 };
 
 // Saves the field's value (and flags) and puts it back on every path.
-class ValueGuard
-{
-public:
-    explicit ValueGuard(FBL_BaseField* f)
-        : field_(f), bytes_(static_cast<uint8_t*>(f->Value()),
-                            static_cast<uint8_t*>(f->Value()) + f->ValueWidth()),
-          null_(f->NullFlag()), changed_(f->ChangedFlag())
-    {
-    }
-    ~ValueGuard()
-    {
-        std::memcpy(field_->Value(), bytes_.data(), bytes_.size());
-        field_->SetNull(null_);
-        field_->SetChanged(changed_);
-    }
-    ValueGuard(const ValueGuard&) = delete;
-    ValueGuard& operator=(const ValueGuard&) = delete;
+class ValueGuard {
+ public:
+  explicit ValueGuard(FBL_BaseField* f)
+      : field_(f),
+        bytes_(static_cast<uint8_t*>(f->Value()),
+               static_cast<uint8_t*>(f->Value()) + f->ValueWidth()),
+        null_(f->NullFlag()),
+        changed_(f->ChangedFlag()) {}
+  ~ValueGuard() {
+    std::memcpy(field_->Value(), bytes_.data(), bytes_.size());
+    field_->SetNull(null_);
+    field_->SetChanged(changed_);
+  }
+  ValueGuard(const ValueGuard&) = delete;
+  ValueGuard& operator=(const ValueGuard&) = delete;
 
-private:
-    FBL_BaseField* field_;
-    std::vector<uint8_t> bytes_;
-    bool null_, changed_;
+ private:
+  FBL_BaseField* field_;
+  std::vector<uint8_t> bytes_;
+  bool null_, changed_;
 };
 
 }  // namespace
 
-FBL_SecondaryIndex::FBL_SecondaryIndex(FBL_BaseField* field, uint16_t fieldNumber)
+FBL_SecondaryIndex::FBL_SecondaryIndex(FBL_BaseField* field,
+                                       uint16_t fieldNumber)
     : FBL_PageFile(IndexContainerOf(field), TableNumberOf(field),
                    FBL_FileIdHighHalf(5, fieldNumber)),
-      field_(field)
-{
-    pageSize_ = 1024;
-    firstPageOffset_ = kFirstPageOffset;
-    SetCacheLimit(kCacheLimit);
-    segments_ = std::make_unique<SegmentTable>(this);
+      field_(field) {
+  pageSize_ = 1024;
+  firstPageOffset_ = kFirstPageOffset;
+  SetCacheLimit(kCacheLimit);
+  segments_ = std::make_unique<SegmentTable>(this);
 }
 
-FBL_SecondaryIndex::~FBL_SecondaryIndex()
-{
-    try {
-        while (IsOpen())
-            FBL_PageFile::Close();
-    } catch (...) {
-    }
-    page_.reset();
-    segments_.reset();
+FBL_SecondaryIndex::~FBL_SecondaryIndex() {
+  try {
+    while (IsOpen()) FBL_PageFile::Close();
+  } catch (...) {
+  }
+  page_.reset();
+  segments_.reset();
 }
 
-void FBL_SecondaryIndex::SetPage(FBL_LogicalPage* page) { page_.reset(page); }
-
-void FBL_SecondaryIndex::Notify(int event, FBL_CacheBlock* block) { ForwardBlockEvent(event, block); }
-
-FBL_PhysicalPage* FBL_SecondaryIndex::PageObject() { return page_.get(); }
-
-uint32_t FBL_SecondaryIndex::LogicalPageCount() const
-{
-    return pageCount_ > inventoryPages_ ? pageCount_ - inventoryPages_ : 0;
+void FBL_SecondaryIndex::SetPage(FBL_LogicalPage* page) {
+  page_.reset(page);
 }
 
-void FBL_SecondaryIndex::ReadHeader()
-{
-    uint8_t raw[kHeaderBytes];
+void FBL_SecondaryIndex::Notify(int event, FBL_CacheBlock* block) {
+  ForwardBlockEvent(event, block);
+}
+
+FBL_PhysicalPage* FBL_SecondaryIndex::PageObject() {
+  return page_.get();
+}
+
+uint32_t FBL_SecondaryIndex::LogicalPageCount() const {
+  return pageCount_ > inventoryPages_ ? pageCount_ - inventoryPages_ : 0;
+}
+
+void FBL_SecondaryIndex::ReadHeader() {
+  uint8_t raw[kHeaderBytes];
+  SetPosition(0);
+  FBL_File::Read(raw, sizeof raw);
+  uint16_t inv;
+  uint32_t entries, size;
+  std::memcpy(&inv, raw, 2);
+  std::memcpy(&entries, raw + 4, 4);
+  std::memcpy(&size, raw + 8, 4);
+  if (Foreign()) {
+    inv = Rev16(inv);
+    entries = Rev32(entries);
+    size = Rev32(size);
+  }
+  // Offsets inside a page are u16 and the inventory is sized from the
+  // page size: a damaged header must not drive either past its range.
+  if (size > 0xFFFCu) throw xFBL_SXCorrupted();
+  inventoryPages_ = inv;
+  entries_ = entries;
+  pageSize_ = size < 1024 ? 1024 : size;
+}
+
+void FBL_SecondaryIndex::WriteHeader() {
+  if (!headerChanged_) return;
+  uint8_t raw[kHeaderBytes] = {};
+  uint16_t inv = inventoryPages_;
+  uint32_t entries = entries_, size = pageSize_;
+  if (Foreign()) {
+    inv = Rev16(inv);
+    entries = Rev32(entries);
+    size = Rev32(size);
+  }
+  std::memcpy(raw, &inv, 2);
+  std::memcpy(raw + 4, &entries, 4);
+  std::memcpy(raw + 8, &size, 4);
+  SetPosition(0);
+  FBL_File::Write(raw, sizeof raw);
+  headerChanged_ = 0;
+}
+
+bool FBL_SecondaryIndex::IsEmpty() {
+  const uint32_t len = Length();
+  if (len == 0 || len == kFirstPageOffset + pageSize_) return true;
+  if (len < kFirstPageOffset + pageSize_) throw xFBL_SXCorrupted();
+  return false;
+}
+
+void FBL_SecondaryIndex::Create() {
+  if (Exists()) return;
+  inventoryPages_ = 1;
+  entries_ = 0;
+  pageSize_ = 1024;
+  headerChanged_ = 1;
+  pageCount_ = 1;
+  if (container_->IsReadOnly()) MoveToTempFile();
+  FBL_EmbededFile::Create();
+  FBL_EmbededFile::Open();
+  try {
+    // The whole new file written out: a segment the container reuses
+    // keeps its old bytes otherwise.
+    std::vector<uint8_t> zeros(kFirstPageOffset + pageSize_, 0);
     SetPosition(0);
-    FBL_File::Read(raw, sizeof raw);
-    uint16_t inv;
-    uint32_t entries, size;
-    std::memcpy(&inv, raw, 2);
-    std::memcpy(&entries, raw + 4, 4);
-    std::memcpy(&size, raw + 8, 4);
-    if (Foreign()) {
-        inv = Rev16(inv);
-        entries = Rev32(entries);
-        size = Rev32(size);
-    }
-    // Offsets inside a page are u16 and the inventory is sized from the
-    // page size: a damaged header must not drive either past its range.
-    if (size > 0xFFFCu)
-        throw xFBL_SXCorrupted();
-    inventoryPages_ = inv;
-    entries_ = entries;
-    pageSize_ = size < 1024 ? 1024 : size;
-}
-
-void FBL_SecondaryIndex::WriteHeader()
-{
-    if (!headerChanged_)
-        return;
-    uint8_t raw[kHeaderBytes] = {};
-    uint16_t inv = inventoryPages_;
-    uint32_t entries = entries_, size = pageSize_;
-    if (Foreign()) {
-        inv = Rev16(inv);
-        entries = Rev32(entries);
-        size = Rev32(size);
-    }
-    std::memcpy(raw, &inv, 2);
-    std::memcpy(raw + 4, &entries, 4);
-    std::memcpy(raw + 8, &size, 4);
-    SetPosition(0);
-    FBL_File::Write(raw, sizeof raw);
-    headerChanged_ = 0;
-}
-
-bool FBL_SecondaryIndex::IsEmpty()
-{
-    const uint32_t len = Length();
-    if (len == 0 || len == kFirstPageOffset + pageSize_)
-        return true;
-    if (len < kFirstPageOffset + pageSize_)
-        throw xFBL_SXCorrupted();
-    return false;
-}
-
-void FBL_SecondaryIndex::Create()
-{
-    if (Exists())
-        return;
-    inventoryPages_ = 1;
-    entries_ = 0;
-    pageSize_ = 1024;
-    headerChanged_ = 1;
-    pageCount_ = 1;
-    if (container_->IsReadOnly())
-        MoveToTempFile();
-    FBL_EmbededFile::Create();
-    FBL_EmbededFile::Open();
-    try {
-        // The whole new file written out: a segment the container reuses
-        // keeps its old bytes otherwise.
-        std::vector<uint8_t> zeros(kFirstPageOffset + pageSize_, 0);
-        SetPosition(0);
-        FBL_File::Write(zeros.data(), uint32_t(zeros.size()));
-        WriteHeader();
-        segments_->Clear();
-        segments_->Write(0);
-        inventory_.Load();
-        inventory_.Release();
-        FBL_PageFile::Flush();
-    } catch (...) {
-        FBL_EmbededFile::Close();
-        throw;
-    }
-    FBL_EmbededFile::Close();
-}
-
-void FBL_SecondaryIndex::Delete()
-{
-    if (page_)
-        page_->Release();
-    while (IsOpen())
-        FBL_PageFile::Close();
-    headerChanged_ = 0;
-    // The embedded-file delete opens and closes the file through the
-    // virtual slots; the index's own Open would load and check it.
-    deleting_ = true;
-    try {
-        FBL_EmbededFile::Delete();
-    } catch (...) {
-        deleting_ = false;
-        throw;
-    }
-    deleting_ = false;
-    // The field's sort map was built from this index: it goes with it and
-    // is built again from the new index when next asked for.
-    FieldDescriptor* d = field_ ? field_->Descriptor() : nullptr;
-    if (d && d->sortMap) {
-        FBL_SM* map = d->sortMap;
-        d->sortMap = nullptr;
-        std::unique_ptr<FBL_SM> owned(map);
-        map->DropFile();
-    }
-    NotePagesChanged();
-    inventoryPages_ = 0;
-    pageCount_ = 0;
-    entries_ = 0;
-    headerChanged_ = 0;
+    FBL_File::Write(zeros.data(), uint32_t(zeros.size()));
+    WriteHeader();
     segments_->Clear();
+    segments_->Write(0);
+    inventory_.Load();
+    inventory_.Release();
+    FBL_PageFile::Flush();
+  } catch (...) {
+    FBL_EmbededFile::Close();
+    throw;
+  }
+  FBL_EmbededFile::Close();
 }
 
-void FBL_SecondaryIndex::DropFile() { Delete(); }
-
-bool FBL_SecondaryIndex::ChangeFieldNumber(uint16_t fieldNumber)
-{
-    const FBL_FileId id = FBL_MakeFileId(uint32_t(id_ & 0xFFFFFFFFu),
-                                         FBL_FileIdHighHalf(5, fieldNumber));
-    if (!Exists()) {
-        id_ = id;
-        return true;
-    }
-    return ChangeId(id);
+void FBL_SecondaryIndex::Delete() {
+  if (page_) page_->Release();
+  while (IsOpen()) FBL_PageFile::Close();
+  headerChanged_ = 0;
+  // The embedded-file delete opens and closes the file through the
+  // virtual slots; the index's own Open would load and check it.
+  deleting_ = true;
+  try {
+    FBL_EmbededFile::Delete();
+  } catch (...) {
+    deleting_ = false;
+    throw;
+  }
+  deleting_ = false;
+  // The field's sort map was built from this index: it goes with it and
+  // is built again from the new index when next asked for.
+  FieldDescriptor* d = field_ ? field_->Descriptor() : nullptr;
+  if (d && d->sortMap) {
+    FBL_SM* map = d->sortMap;
+    d->sortMap = nullptr;
+    std::unique_ptr<FBL_SM> owned(map);
+    map->DropFile();
+  }
+  NotePagesChanged();
+  inventoryPages_ = 0;
+  pageCount_ = 0;
+  entries_ = 0;
+  headerChanged_ = 0;
+  segments_->Clear();
 }
 
-void FBL_SecondaryIndex::Open()
-{
-    if (deleting_) {
-        FBL_EmbededFile::Open();
-        return;
-    }
-    // The file is loaded and checked once by this object; later opens only
-    // count (and reload the header and inventory after a full close).
-    if (inventoryPages_ == 0)
-        OpenChecked();
-    else
-        FBL_PageFile::Open();
-    if (OpenCount() == 1) {
-        ForgetSanePages();
-        inventory_.Release();
-        if (page_)
-            page_->Release();
-    }
+void FBL_SecondaryIndex::DropFile() {
+  Delete();
 }
 
-void FBL_SecondaryIndex::Close()
-{
-    if (deleting_) {
-        FBL_EmbededFile::Close();
-        return;
-    }
-    if (!IsOpen())
-        return;
-    if (OpenCount() == 1)
-        StoreLength();
-    FBL_PageFile::Close();
+bool FBL_SecondaryIndex::ChangeFieldNumber(uint16_t fieldNumber) {
+  const FBL_FileId id = FBL_MakeFileId(uint32_t(id_ & 0xFFFFFFFFu),
+                                       FBL_FileIdHighHalf(5, fieldNumber));
+  if (!Exists()) {
+    id_ = id;
+    return true;
+  }
+  return ChangeId(id);
+}
+
+void FBL_SecondaryIndex::Open() {
+  if (deleting_) {
+    FBL_EmbededFile::Open();
+    return;
+  }
+  // The file is loaded and checked once by this object; later opens only
+  // count (and reload the header and inventory after a full close).
+  if (inventoryPages_ == 0)
+    OpenChecked();
+  else
+    FBL_PageFile::Open();
+  if (OpenCount() == 1) {
+    ForgetSanePages();
+    inventory_.Release();
+    if (page_) page_->Release();
+  }
+}
+
+void FBL_SecondaryIndex::Close() {
+  if (deleting_) {
+    FBL_EmbededFile::Close();
+    return;
+  }
+  if (!IsOpen()) return;
+  if (OpenCount() == 1) StoreLength();
+  FBL_PageFile::Close();
 }
 
 // Pages that were added only in the cache lengthen the file in memory; the
 // files table learns the length before the last opener lets go, or the next
 // open would cut the new pages off.
-void FBL_SecondaryIndex::StoreLength()
-{
-    const uint32_t n = length_;
-    if (n > entry_.length) {
-        length_ = entry_.length;
-        FBL_EmbededFile::SetLength(n);
-    }
+void FBL_SecondaryIndex::StoreLength() {
+  const uint32_t n = length_;
+  if (n > entry_.length) {
+    length_ = entry_.length;
+    FBL_EmbededFile::SetLength(n);
+  }
 }
 
 // Every call makes at most four attempts of its own: an index that cannot
 // be brought in step with its table must not make later, healthy indexes
 // fail at once.
-void FBL_SecondaryIndex::OpenChecked()
-{
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        if (Exists()) {
-            // A file of length 0 has no header to read: it is built anew,
-            // as a missing one.
-            FBL_EmbededFile::Open();
-            const uint32_t len = length_;
-            FBL_EmbededFile::Close();
-            if (len == 0)
-                Delete();
-        }
-        if (!Exists())
-            BuildIndex();
-        FBL_PageFile::Open();
-        if (IsOpen()) {
-            if (IsConsistent()) {
-                NotePagesChanged();
-                segments_->Read();
-                return;
-            }
-            while (IsOpen())
-                FBL_PageFile::Close();
-        }
-        Delete();
+void FBL_SecondaryIndex::OpenChecked() {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (Exists()) {
+      // A file of length 0 has no header to read: it is built anew,
+      // as a missing one.
+      FBL_EmbededFile::Open();
+      const uint32_t len = length_;
+      FBL_EmbededFile::Close();
+      if (len == 0) Delete();
     }
-    throw xFBL_Exception(0);
-}
-
-void FBL_SecondaryIndex::OpenForBuild()
-{
-    const bool wasOpen = IsOpen();
+    if (!Exists()) BuildIndex();
     FBL_PageFile::Open();
-    if (!IsOpen())
-        throw xFBL_SXCorrupted();
-    NotePagesChanged();
-    ForgetSanePages();
-    if (!wasOpen)
+    if (IsOpen()) {
+      if (IsConsistent()) {
+        NotePagesChanged();
         segments_->Read();
-}
-
-bool FBL_SecondaryIndex::IsConsistent()
-{
-    if (!field_ || !field_->Descriptor() || field_->Descriptor()->index != this)
-        return true;
-    FBL_Table* t = field_->GetTable();
-    return t && t->RecordCount() == entries_;
-}
-
-void FBL_SecondaryIndex::WaitForBuild()
-{
-    FBL_Thread* owner = owner_;
-    if (owner != nullptr && owner != ActiveThread()) {
-        lock_.Enter();
-        lock_.Leave();
+        return;
+      }
+      while (IsOpen()) FBL_PageFile::Close();
     }
+    Delete();
+  }
+  throw xFBL_Exception(0);
 }
 
-void FBL_SecondaryIndex::InsertKey(uint32_t recordId)
-{
-    WaitForBuild();
-    OpenScope open(this);
-    SegmentCursor cursor(this, true);
-    FBL_LogicalPage* page = page_.get();
-    page->SetRecordId(recordId);
-    if (cursor.newSegment) {
-        page->InsertIntoNewSegment();
-        cursor.newSegment = 0;
-    } else {
-        page->LocateForInsert();
-        page->FindInPage();
-        while (!page->PairPresent() && page->FreeBytes() < page->NeededBytes()) {
-            page->Split();
-            page->FindInPage();
-        }
-        page->InsertHere();
+void FBL_SecondaryIndex::OpenForBuild() {
+  const bool wasOpen = IsOpen();
+  FBL_PageFile::Open();
+  if (!IsOpen()) throw xFBL_SXCorrupted();
+  NotePagesChanged();
+  ForgetSanePages();
+  if (!wasOpen) segments_->Read();
+}
+
+bool FBL_SecondaryIndex::IsConsistent() {
+  if (!field_ || !field_->Descriptor() || field_->Descriptor()->index != this)
+    return true;
+  FBL_Table* t = field_->GetTable();
+  return t && t->RecordCount() == entries_;
+}
+
+void FBL_SecondaryIndex::WaitForBuild() {
+  FBL_Thread* owner = owner_;
+  if (owner != nullptr && owner != ActiveThread()) {
+    lock_.Enter();
+    lock_.Leave();
+  }
+}
+
+void FBL_SecondaryIndex::InsertKey(uint32_t recordId) {
+  WaitForBuild();
+  OpenScope open(this);
+  SegmentCursor cursor(this, true);
+  FBL_LogicalPage* page = page_.get();
+  page->SetRecordId(recordId);
+  if (cursor.newSegment) {
+    page->InsertIntoNewSegment();
+    cursor.newSegment = 0;
+  } else {
+    page->LocateForInsert();
+    page->FindInPage();
+    while (!page->PairPresent() && page->FreeBytes() < page->NeededBytes()) {
+      page->Split();
+      page->FindInPage();
     }
-    SetHeaderChanged();
-    ++entries_;
+    page->InsertHere();
+  }
+  SetHeaderChanged();
+  ++entries_;
 }
 
-void FBL_SecondaryIndex::DeleteKey(uint32_t recordId)
-{
-    WaitForBuild();
-    OpenScope open(this);
-    {
-        SegmentCursor cursor(this, false);
-        if (cursor.first != 0) {
-            FBL_LogicalPage* page = page_.get();
-            page->SetRecordId(recordId);
-            page->LocateForDelete();
-            page->DeleteHere();
-            page->MergeWithPrevious();
-        }
-    }
-    // A value that was never keyed (a NULL) still counted as an entry; the
-    // count never wraps below 0 however often a key is deleted.
-    if (entries_ > 0)
-        --entries_;
-    SetHeaderChanged();
-    WriteHeader();
-}
-
-void FBL_SecondaryIndex::AddNullEntry()
-{
-    WaitForBuild();
-    OpenScope open(this);
-    ++entries_;
-    SetHeaderChanged();
-}
-
-void FBL_SecondaryIndex::RemoveNullEntry()
-{
-    WaitForBuild();
-    OpenScope open(this);
-    if (entries_ > 0)
-        --entries_;
-    SetHeaderChanged();
-}
-
-bool FBL_SecondaryIndex::FindKey(uint32_t* count)
-{
-    WaitForBuild();
-    OpenScope open(this);
+void FBL_SecondaryIndex::DeleteKey(uint32_t recordId) {
+  WaitForBuild();
+  OpenScope open(this);
+  {
     SegmentCursor cursor(this, false);
-    if (cursor.first == 0) {
-        if (count)
-            *count = 0;
-        return false;
+    if (cursor.first != 0) {
+      FBL_LogicalPage* page = page_.get();
+      page->SetRecordId(recordId);
+      page->LocateForDelete();
+      page->DeleteHere();
+      page->MergeWithPrevious();
     }
-    return page_->FindKey(count);
+  }
+  // A value that was never keyed (a NULL) still counted as an entry; the
+  // count never wraps below 0 however often a key is deleted.
+  if (entries_ > 0) --entries_;
+  SetHeaderChanged();
+  WriteHeader();
 }
 
-void FBL_SecondaryIndex::ReadAheadIfOrdered()
-{
-    if (orderCheckedAt_ != pageGeneration_) {
-        ordered_ = inventory_.CheckOrder(80.0);
-        orderCheckedAt_ = pageGeneration_;
-    }
-    if (ordered_)
-        SetReadAhead(0, Length());
+void FBL_SecondaryIndex::AddNullEntry() {
+  WaitForBuild();
+  OpenScope open(this);
+  ++entries_;
+  SetHeaderChanged();
 }
 
-void FBL_SecondaryIndex::ResolveRange(const void* low, bool lowInclusive, IndexPosition** lowOut,
-                                      const void* high, bool highInclusive,
-                                      IndexPosition** highOut)
-{
-    *lowOut = *highOut = nullptr;
-    ValueGuard guard(field_);
-    std::unique_ptr<IndexPosition> lo, hi;
-    // Bounds may point into the field's own value buffer.
-    std::vector<uint8_t> lowCopy, highCopy;
-    // String-type bounds are keys (a length byte and up to 255 characters),
-    // which may be longer than the value itself (a text field's is 4 bytes).
-    const FBL_FieldType type = field_->Type();
-    const bool textKeys = type == kTypeString || type == kTypeVarChar || type == kTypeText;
-    const uint32_t w = textKeys ? std::max<uint32_t>(field_->ValueWidth(), 256) : field_->ValueWidth();
-    if (low)
-        lowCopy.assign(static_cast<const uint8_t*>(low), static_cast<const uint8_t*>(low) + w);
-    if (high)
-        highCopy.assign(static_cast<const uint8_t*>(high), static_cast<const uint8_t*>(high) + w);
-    if (!low) {
-        lo.reset(new IndexPosition(0));
-    } else {
-        field_->SetRawValue(lowCopy.data());
-        SegmentCursor cursor(this, false);
-        page_->SetRecordId(0);
-        lo.reset(page_->PositionLow(lowInclusive));
-    }
-    if (!high || lo->kind == 2) {
-        hi.reset(new IndexPosition(2));
-    } else {
-        field_->SetRawValue(highCopy.data());
-        SegmentCursor cursor(this, false);
-        page_->SetRecordId(0xFFFFFFFFu);
-        hi.reset(page_->PositionHigh(highInclusive));
-    }
-    *lowOut = lo.release();
-    *highOut = hi.release();
+void FBL_SecondaryIndex::RemoveNullEntry() {
+  WaitForBuild();
+  OpenScope open(this);
+  if (entries_ > 0) --entries_;
+  SetHeaderChanged();
+}
+
+bool FBL_SecondaryIndex::FindKey(uint32_t* count) {
+  WaitForBuild();
+  OpenScope open(this);
+  SegmentCursor cursor(this, false);
+  if (cursor.first == 0) {
+    if (count) *count = 0;
+    return false;
+  }
+  return page_->FindKey(count);
+}
+
+void FBL_SecondaryIndex::ReadAheadIfOrdered() {
+  if (orderCheckedAt_ != pageGeneration_) {
+    ordered_ = inventory_.CheckOrder(80.0);
+    orderCheckedAt_ = pageGeneration_;
+  }
+  if (ordered_) SetReadAhead(0, Length());
+}
+
+void FBL_SecondaryIndex::ResolveRange(const void* low, bool lowInclusive,
+                                      IndexPosition** lowOut, const void* high,
+                                      bool highInclusive,
+                                      IndexPosition** highOut) {
+  *lowOut = *highOut = nullptr;
+  ValueGuard guard(field_);
+  std::unique_ptr<IndexPosition> lo, hi;
+  // Bounds may point into the field's own value buffer.
+  std::vector<uint8_t> lowCopy, highCopy;
+  // String-type bounds are keys (a length byte and up to 255 characters),
+  // which may be longer than the value itself (a text field's is 4 bytes).
+  const FBL_FieldType type = field_->Type();
+  const bool textKeys =
+      type == kTypeString || type == kTypeVarChar || type == kTypeText;
+  const uint32_t w = textKeys ? std::max<uint32_t>(field_->ValueWidth(), 256)
+                              : field_->ValueWidth();
+  if (low)
+    lowCopy.assign(static_cast<const uint8_t*>(low),
+                   static_cast<const uint8_t*>(low) + w);
+  if (high)
+    highCopy.assign(static_cast<const uint8_t*>(high),
+                    static_cast<const uint8_t*>(high) + w);
+  if (!low) {
+    lo.reset(new IndexPosition(0));
+  } else {
+    field_->SetRawValue(lowCopy.data());
+    SegmentCursor cursor(this, false);
+    page_->SetRecordId(0);
+    lo.reset(page_->PositionLow(lowInclusive));
+  }
+  if (!high || lo->kind == 2) {
+    hi.reset(new IndexPosition(2));
+  } else {
+    field_->SetRawValue(highCopy.data());
+    SegmentCursor cursor(this, false);
+    page_->SetRecordId(0xFFFFFFFFu);
+    hi.reset(page_->PositionHigh(highInclusive));
+  }
+  *lowOut = lo.release();
+  *highOut = hi.release();
 }
 
 template <class Search, class Empty>
-auto FBL_SecondaryIndex::RangeSearch(Search search, Empty empty) -> decltype(empty())
-{
-    for (int run = 0;; ++run) {
-        WaitForBuild();
-        bool rebuild = false;
-        {
-            OpenScope open(this);
-            if (IsEmpty()) {
-                if (IsConsistent() || run > 0)
-                    return empty();
-                rebuild = true;
-            } else {
-                ReadAheadIfOrdered();
-                try {
-                    IndexPosition *lo = nullptr, *hi = nullptr;
-                    auto result = search(&lo, &hi);
-                    SetReadAhead(0, 0);
-                    return result;
-                } catch (...) {
-                    SetReadAhead(0, 0);
-                    throw;
-                }
-            }
+auto FBL_SecondaryIndex::RangeSearch(Search search, Empty empty)
+    -> decltype(empty()) {
+  for (int run = 0;; ++run) {
+    WaitForBuild();
+    bool rebuild = false;
+    {
+      OpenScope open(this);
+      if (IsEmpty()) {
+        if (IsConsistent() || run > 0) return empty();
+        rebuild = true;
+      } else {
+        ReadAheadIfOrdered();
+        try {
+          IndexPosition *lo = nullptr, *hi = nullptr;
+          auto result = search(&lo, &hi);
+          SetReadAhead(0, 0);
+          return result;
+        } catch (...) {
+          SetReadAhead(0, 0);
+          throw;
         }
-        if (rebuild)
-            Rebuild();
+      }
     }
+    if (rebuild) Rebuild();
+  }
 }
 
-FBL_ArraySet* FBL_SecondaryIndex::FindRangeToArraySet(bool lowInclusive, const void* low,
-                                                      const void* high, bool highInclusive)
-{
-    return RangeSearch(
-        [&](IndexPosition** lo, IndexPosition** hi) {
-            ResolveRange(low, lowInclusive, lo, high, highInclusive, hi);
-            std::unique_ptr<IndexPosition> a(*lo), b(*hi);
-            return page_->RangeToArraySet(a.get(), b.get());
-        },
-        [] { return new FBL_ArraySet(0); });
+FBL_ArraySet* FBL_SecondaryIndex::FindRangeToArraySet(bool lowInclusive,
+                                                      const void* low,
+                                                      const void* high,
+                                                      bool highInclusive) {
+  return RangeSearch(
+      [&](IndexPosition** lo, IndexPosition** hi) {
+        ResolveRange(low, lowInclusive, lo, high, highInclusive, hi);
+        std::unique_ptr<IndexPosition> a(*lo), b(*hi);
+        return page_->RangeToArraySet(a.get(), b.get());
+      },
+      [] { return new FBL_ArraySet(0); });
 }
 
-FBL_BitSet* FBL_SecondaryIndex::FindRangeToBitSet(bool lowInclusive, const void* low,
-                                                  const void* high, bool highInclusive,
-                                                  uint32_t size)
-{
-    if (size == 0 && field_->GetTable())
-        size = field_->GetTable()->LastRecordId();
-    return RangeSearch(
-        [&](IndexPosition** lo, IndexPosition** hi) {
-            ResolveRange(low, lowInclusive, lo, high, highInclusive, hi);
-            std::unique_ptr<IndexPosition> a(*lo), b(*hi);
-            return page_->RangeToBitSet(a.get(), b.get(), size);
-        },
-        [size] { return new FBL_BitSet(size); });
+FBL_BitSet* FBL_SecondaryIndex::FindRangeToBitSet(bool lowInclusive,
+                                                  const void* low,
+                                                  const void* high,
+                                                  bool highInclusive,
+                                                  uint32_t size) {
+  if (size == 0 && field_->GetTable())
+    size = field_->GetTable()->LastRecordId();
+  return RangeSearch(
+      [&](IndexPosition** lo, IndexPosition** hi) {
+        ResolveRange(low, lowInclusive, lo, high, highInclusive, hi);
+        std::unique_ptr<IndexPosition> a(*lo), b(*hi);
+        return page_->RangeToBitSet(a.get(), b.get(), size);
+      },
+      [size] { return new FBL_BitSet(size); });
 }
 
-FBL_ArraySet* FBL_SecondaryIndex::SelectByKeySet(FBL_ArraySet* ids)
-{
-    WaitForBuild();
-    OpenScope open(this);
-    if (IsEmpty() || ids == nullptr || ids->Count() == 0)
-        return new FBL_ArraySet(0);
-    ids->SortRecords();
-    const uint32_t lowId = (*ids)[0], highId = (*ids)[ids->Count() - 1];
-    ReadAheadIfOrdered();
-    try {
-        IndexPosition *lo = nullptr, *hi = nullptr;
-        ResolveRange(&lowId, true, &lo, &highId, true, &hi);
-        std::unique_ptr<IndexPosition> a(lo), b(hi);
-        FBL_ArraySet* r = page_->SelectByKeySet(ids, a.get(), b.get());
-        SetReadAhead(0, 0);
-        return r;
-    } catch (...) {
-        SetReadAhead(0, 0);
-        throw;
-    }
-}
-
-void FBL_SecondaryIndex::TransferRanks(FBL_SM* source, FBL_SM* target)
-{
-    WaitForBuild();
-    OpenScope open(this);
-    ReadAheadIfOrdered();
-    try {
-        page_->TransferRanks(source, target);
-    } catch (...) {
-        SetReadAhead(0, 0);
-        if (gFBL_Cache)
-            gFBL_Cache->DropFilePages(target);
-        target->DropFile();
-        throw;
-    }
+FBL_ArraySet* FBL_SecondaryIndex::SelectByKeySet(FBL_ArraySet* ids) {
+  WaitForBuild();
+  OpenScope open(this);
+  if (IsEmpty() || ids == nullptr || ids->Count() == 0)
+    return new FBL_ArraySet(0);
+  ids->SortRecords();
+  const uint32_t lowId = (*ids)[0], highId = (*ids)[ids->Count() - 1];
+  ReadAheadIfOrdered();
+  try {
+    IndexPosition *lo = nullptr, *hi = nullptr;
+    ResolveRange(&lowId, true, &lo, &highId, true, &hi);
+    std::unique_ptr<IndexPosition> a(lo), b(hi);
+    FBL_ArraySet* r = page_->SelectByKeySet(ids, a.get(), b.get());
     SetReadAhead(0, 0);
+    return r;
+  } catch (...) {
+    SetReadAhead(0, 0);
+    throw;
+  }
 }
 
-uint32_t FBL_SecondaryIndex::BuildSortMap(FBL_SM* map, uint32_t firstRank)
-{
-    OpenScope open(this);
-    const uint32_t last = entries_ == 0 ? firstRank - 1 : page_->BuildSortMap(map, firstRank);
-    FBL_Table* t = field_->GetTable();
-    map->SetRank(0, t && last != t->RecordCount() ? 1 : 0);
-    map->Flush();
-    if (map->Container())
-        map->Container()->Flush();
-    return last;
+void FBL_SecondaryIndex::TransferRanks(FBL_SM* source, FBL_SM* target) {
+  WaitForBuild();
+  OpenScope open(this);
+  ReadAheadIfOrdered();
+  try {
+    page_->TransferRanks(source, target);
+  } catch (...) {
+    SetReadAhead(0, 0);
+    if (gFBL_Cache) gFBL_Cache->DropFilePages(target);
+    target->DropFile();
+    throw;
+  }
+  SetReadAhead(0, 0);
 }
 
-void FBL_SecondaryIndex::BuildIndex()
-{
-    FBL_Table* t = field_->GetTable();
-    if (!t || t->RecordCount() == 0) {
-        Create();
-        return;
-    }
-    FBL_String name("Indexing: ");
-    FBL_BaseField* f = field_;
-    // The owner object's name belongs to the object layer above this unit;
-    // a plain table has none.
-    name += ":";
-    name += f->Name() ? f->Name() : "";
-    const uint32_t result = RunTaskInPlace(new FBL_IndexerTask(name.c_str(), this));
-    if (result != 0)
-        throw xFBL_Exception(result);
+uint32_t FBL_SecondaryIndex::BuildSortMap(FBL_SM* map, uint32_t firstRank) {
+  OpenScope open(this);
+  const uint32_t last =
+      entries_ == 0 ? firstRank - 1 : page_->BuildSortMap(map, firstRank);
+  FBL_Table* t = field_->GetTable();
+  map->SetRank(0, t && last != t->RecordCount() ? 1 : 0);
+  map->Flush();
+  if (map->Container()) map->Container()->Flush();
+  return last;
 }
 
-void FBL_SecondaryIndex::Rebuild()
-{
-    if (Exists()) {
-        while (IsOpen())
-            FBL_PageFile::Close();
-        Delete();
-    }
-    BuildIndex();
+void FBL_SecondaryIndex::BuildIndex() {
+  FBL_Table* t = field_->GetTable();
+  if (!t || t->RecordCount() == 0) {
+    Create();
+    return;
+  }
+  FBL_String name("Indexing: ");
+  FBL_BaseField* f = field_;
+  // The owner object's name belongs to the object layer above this unit;
+  // a plain table has none.
+  name += ":";
+  name += f->Name() ? f->Name() : "";
+  const uint32_t result =
+      RunTaskInPlace(new FBL_IndexerTask(name.c_str(), this));
+  if (result != 0) throw xFBL_Exception(result);
+}
+
+void FBL_SecondaryIndex::Rebuild() {
+  if (Exists()) {
+    while (IsOpen()) FBL_PageFile::Close();
+    Delete();
+  }
+  BuildIndex();
 }
 
 // ---------------------------------------------------------------------------
 
 FBL_SXNotUnique::FBL_SXNotUnique(FBL_BaseField* field, uint16_t fieldNumber)
-    : FBL_SecondaryIndex(field, fieldNumber)
-{
-    SetPage(new FBL_CountedPage(this));
+    : FBL_SecondaryIndex(field, fieldNumber) {
+  SetPage(new FBL_CountedPage(this));
 }
 
 FBL_SXUnique::FBL_SXUnique(FBL_BaseField* field, uint16_t fieldNumber)
-    : FBL_SecondaryIndex(field, fieldNumber)
-{
-    unique_ = 1;
-    SetPage(new FBL_UniquePage(this));
+    : FBL_SecondaryIndex(field, fieldNumber) {
+  unique_ = 1;
+  SetPage(new FBL_UniquePage(this));
 }
 
-FBL_SXString::FBL_SXString(FBL_BaseField* field, uint16_t fieldNumber, bool unique)
-    : FBL_SecondaryIndex(field, fieldNumber)
-{
-    unique_ = unique ? 1 : 0;
-    SetPage(new FBL_StringPage(this));
+FBL_SXString::FBL_SXString(FBL_BaseField* field, uint16_t fieldNumber,
+                           bool unique)
+    : FBL_SecondaryIndex(field, fieldNumber) {
+  unique_ = unique ? 1 : 0;
+  SetPage(new FBL_StringPage(this));
 }
 
 FBL_SXOnBYTE::FBL_SXOnBYTE(FBL_BaseField* field, uint16_t fieldNumber)
-    : FBL_SecondaryIndex(field, fieldNumber)
-{
-    SetPage(new FBL_AdressedPage(this));
+    : FBL_SecondaryIndex(field, fieldNumber) {
+  SetPage(new FBL_AdressedPage(this));
 }
 
-FBL_FieldIndex* FBL_NewSecondaryIndex(FBL_BaseField* field, uint16_t fieldNumber, bool unique)
-{
-    if (!field || !field->GetTable())
-        return nullptr;
-    switch (field->Type()) {
+FBL_FieldIndex* FBL_NewSecondaryIndex(FBL_BaseField* field,
+                                      uint16_t fieldNumber, bool unique) {
+  if (!field || !field->GetTable()) return nullptr;
+  switch (field->Type()) {
     case kTypeBool:
     case kTypeBLOB:
     case kTypePicture:
-        return nullptr;
+      return nullptr;
     case kTypeByte:
-        return new FBL_SXOnBYTE(field, fieldNumber);
+      return new FBL_SXOnBYTE(field, fieldNumber);
     case kTypeString:
     case kTypeText:
     case kTypeVarChar:
-        return new FBL_SXString(field, fieldNumber, unique);
+      return new FBL_SXString(field, fieldNumber, unique);
     default:
-        if (unique)
-            return new FBL_SXUnique(field, fieldNumber);
-        return new FBL_SXNotUnique(field, fieldNumber);
-    }
+      if (unique) return new FBL_SXUnique(field, fieldNumber);
+      return new FBL_SXNotUnique(field, fieldNumber);
+  }
 }
 
-void FBL_InstallIndexFactory() { FBL_SetIndexFactory(&FBL_NewSecondaryIndex); }
+void FBL_InstallIndexFactory() {
+  FBL_SetIndexFactory(&FBL_NewSecondaryIndex);
+}

@@ -53,143 +53,143 @@ class FBL_LogicalPage;
 class FBL_Thread;
 struct IndexPosition;
 
-class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex
-{
-public:
-    static constexpr uint32_t kHeaderBytes = 12;
-    static constexpr uint32_t kSegmentTableOffset = 1024;
-    static constexpr uint32_t kFirstPageOffset = 2048;
-    static constexpr uint32_t kCacheLimit = 102400;
+class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
+ public:
+  static constexpr uint32_t kHeaderBytes = 12;
+  static constexpr uint32_t kSegmentTableOffset = 1024;
+  static constexpr uint32_t kFirstPageOffset = 2048;
+  static constexpr uint32_t kCacheLimit = 102400;
 
-    ~FBL_SecondaryIndex() override;                             // 1
+  ~FBL_SecondaryIndex() override;  // 1
 
-    void Notify(int event, FBL_CacheBlock* block) override;     // 0
-    void Delete() override;                                     // 2
-    void Open() override;                                       // 3
-    void Close() override;                                      // 4
-    bool IsEmpty() override;                                    // 6
-    void Create() override;                                     // 14
-    void ReadHeader() override;                                 // 17
-    void WriteHeader() override;                                // 18
-    FBL_PhysicalPage* PageObject() override;                    // 19
-    FBL_LogicalPage* Page() const { return page_.get(); }      // 20
+  void Notify(int event, FBL_CacheBlock* block) override;  // 0
+  void Delete() override;                                  // 2
+  void Open() override;                                    // 3
+  void Close() override;                                   // 4
+  bool IsEmpty() override;                                 // 6
+  void Create() override;                                  // 14
+  void ReadHeader() override;                              // 17
+  void WriteHeader() override;                             // 18
+  FBL_PhysicalPage* PageObject() override;                 // 19
+  FBL_LogicalPage* Page() const { return page_.get(); }    // 20
 
-    // FBL_FieldIndex
-    void AimAt(FBL_BaseField* field) override { field_ = field; }
-    FBL_BaseField* Field() const override { return field_; }
-    bool Exists() override { return FBL_PageFile::Exists(); }
-    void Flush() override { FBL_PageFile::Flush(); }
-    void DropFile() override;
-    bool ChangeFieldNumber(uint16_t fieldNumber) override;
-    void Build() override { BuildIndex(); }
-    void InsertKey(uint32_t recordId) override;
-    void DeleteKey(uint32_t recordId) override;
-    void AddNullEntry() override;
-    void RemoveNullEntry() override;
-    bool FindKey(uint32_t* count) override;
-    FBL_ArraySet* FindRangeToArraySet(bool lowInclusive, const void* low, const void* high,
-                                      bool highInclusive) override;
-    FBL_BitSet* FindRangeToBitSet(bool lowInclusive, const void* low, const void* high,
-                                  bool highInclusive, uint32_t size) override;
-    uint32_t BuildSortMap(FBL_SM* map, uint32_t firstRank) override;
+  // FBL_FieldIndex
+  void AimAt(FBL_BaseField* field) override { field_ = field; }
+  FBL_BaseField* Field() const override { return field_; }
+  bool Exists() override { return FBL_PageFile::Exists(); }
+  void Flush() override { FBL_PageFile::Flush(); }
+  void DropFile() override;
+  bool ChangeFieldNumber(uint16_t fieldNumber) override;
+  void Build() override { BuildIndex(); }
+  void InsertKey(uint32_t recordId) override;
+  void DeleteKey(uint32_t recordId) override;
+  void AddNullEntry() override;
+  void RemoveNullEntry() override;
+  bool FindKey(uint32_t* count) override;
+  FBL_ArraySet* FindRangeToArraySet(bool lowInclusive, const void* low,
+                                    const void* high,
+                                    bool highInclusive) override;
+  FBL_BitSet* FindRangeToBitSet(bool lowInclusive, const void* low,
+                                const void* high, bool highInclusive,
+                                uint32_t size) override;
+  uint32_t BuildSortMap(FBL_SM* map, uint32_t firstRank) override;
 
-    // For indexes whose keys are record ids of another table: the records
-    // whose key is one of the ids (null only from kinds without such keys).
-    FBL_ArraySet* SelectByKeySet(FBL_ArraySet* ids);
-    FBL_ArraySet* FindByKeySet(FBL_ArraySet* ids) { return SelectByKeySet(ids); }
-    void TransferRanks(FBL_SM* source, FBL_SM* target);
+  // For indexes whose keys are record ids of another table: the records
+  // whose key is one of the ids (null only from kinds without such keys).
+  FBL_ArraySet* SelectByKeySet(FBL_ArraySet* ids);
+  FBL_ArraySet* FindByKeySet(FBL_ArraySet* ids) { return SelectByKeySet(ids); }
+  void TransferRanks(FBL_SM* source, FBL_SM* target);
 
-    void BuildIndex();
-    void Rebuild();
-    bool IsConsistent();
-    // The caller deletes both positions. The field's value is restored.
-    void ResolveRange(const void* low, bool lowInclusive, IndexPosition** lowOut,
-                      const void* high, bool highInclusive, IndexPosition** highOut);
+  void BuildIndex();
+  void Rebuild();
+  bool IsConsistent();
+  // The caller deletes both positions. The field's value is restored.
+  void ResolveRange(const void* low, bool lowInclusive, IndexPosition** lowOut,
+                    const void* high, bool highInclusive,
+                    IndexPosition** highOut);
 
-    uint32_t EntryCount() const { return entries_; }
-    void SetEntryCount(uint32_t n) { entries_ = n; SetHeaderChanged(); }
-    bool IsUnique() const { return unique_ != 0; }
-    SegmentTable& Segments() { return *segments_; }
-    uint32_t LogicalPageCount() const;
+  uint32_t EntryCount() const { return entries_; }
+  void SetEntryCount(uint32_t n) {
+    entries_ = n;
+    SetHeaderChanged();
+  }
+  bool IsUnique() const { return unique_ != 0; }
+  SegmentTable& Segments() { return *segments_; }
+  uint32_t LogicalPageCount() const;
 
-    // The index lock (recursive) and the build's owner thread.
-    void EnterLock() { lock_.Enter(); }
-    void LeaveLock() { lock_.Leave(); }
-    FBL_Thread* OwnerThread() const { return owner_; }
-    void SetOwnerThread(FBL_Thread* t) { owner_ = t; }
-    // The page objects report every page that comes or goes, so that the
-    // order check of the inventory is made once per shape of the index.
-    void NotePagesChanged() { ++pageGeneration_; }
+  // The index lock (recursive) and the build's owner thread.
+  void EnterLock() { lock_.Enter(); }
+  void LeaveLock() { lock_.Leave(); }
+  FBL_Thread* OwnerThread() const { return owner_; }
+  void SetOwnerThread(FBL_Thread* t) { owner_ = t; }
+  // The page objects report every page that comes or goes, so that the
+  // order check of the inventory is made once per shape of the index.
+  void NotePagesChanged() { ++pageGeneration_; }
 
-    // Physical pages whose header was found to fit the page since the file
-    // was last opened; only this object writes them while it is open.
-    bool PageKnownSane(uint32_t p) const { return p < sane_.size() && sane_[p]; }
-    void SetPageSane(uint32_t p, bool sane)
-    {
-        if (p >= sane_.size())
-            sane_.resize(p + 64, 0);
-        sane_[p] = sane ? 1 : 0;
-    }
-    void ForgetSanePages() { sane_.clear(); }
+  // Physical pages whose header was found to fit the page since the file
+  // was last opened; only this object writes them while it is open.
+  bool PageKnownSane(uint32_t p) const { return p < sane_.size() && sane_[p]; }
+  void SetPageSane(uint32_t p, bool sane) {
+    if (p >= sane_.size()) sane_.resize(p + 64, 0);
+    sane_[p] = sane ? 1 : 0;
+  }
+  void ForgetSanePages() { sane_.clear(); }
 
-    // Opens the file for the index build without the consistency check.
-    void OpenForBuild();
-    // Waits for a build that another kernel thread runs.
-    void WaitForBuild();
+  // Opens the file for the index build without the consistency check.
+  void OpenForBuild();
+  // Waits for a build that another kernel thread runs.
+  void WaitForBuild();
 
-protected:
-    FBL_SecondaryIndex(FBL_BaseField* field, uint16_t fieldNumber);
-    void SetPage(FBL_LogicalPage* page);
+ protected:
+  FBL_SecondaryIndex(FBL_BaseField* field, uint16_t fieldNumber);
+  void SetPage(FBL_LogicalPage* page);
 
-    uint8_t unique_ = 0;
+  uint8_t unique_ = 0;
 
-private:
-    void OpenChecked();
-    void StoreLength();
-    // Runs one of the range searches with the rebuild rule of empty indexes.
-    template <class Search, class Empty>
-    auto RangeSearch(Search search, Empty empty) -> decltype(empty());
-    void ReadAheadIfOrdered();
+ private:
+  void OpenChecked();
+  void StoreLength();
+  // Runs one of the range searches with the rebuild rule of empty indexes.
+  template <class Search, class Empty>
+  auto RangeSearch(Search search, Empty empty) -> decltype(empty());
+  void ReadAheadIfOrdered();
 
-    FBL_BaseField* field_;
-    OS_CriticalSection lock_;
-    FBL_Thread* owner_ = nullptr;
-    uint32_t entries_ = 0;
-    bool deleting_ = false;
-    uint32_t pageGeneration_ = 1;
-    uint32_t orderCheckedAt_ = 0;  // generation of the cached order check
-    bool ordered_ = false;
-    std::vector<uint8_t> sane_;
-    std::unique_ptr<SegmentTable> segments_;
-    std::unique_ptr<FBL_LogicalPage> page_;
+  FBL_BaseField* field_;
+  OS_CriticalSection lock_;
+  FBL_Thread* owner_ = nullptr;
+  uint32_t entries_ = 0;
+  bool deleting_ = false;
+  uint32_t pageGeneration_ = 1;
+  uint32_t orderCheckedAt_ = 0;  // generation of the cached order check
+  bool ordered_ = false;
+  std::vector<uint8_t> sane_;
+  std::unique_ptr<SegmentTable> segments_;
+  std::unique_ptr<FBL_LogicalPage> page_;
 };
 
-class FBL_SXNotUnique : public FBL_SecondaryIndex
-{
-public:
-    FBL_SXNotUnique(FBL_BaseField* field, uint16_t fieldNumber);
+class FBL_SXNotUnique : public FBL_SecondaryIndex {
+ public:
+  FBL_SXNotUnique(FBL_BaseField* field, uint16_t fieldNumber);
 };
 
-class FBL_SXUnique : public FBL_SecondaryIndex
-{
-public:
-    FBL_SXUnique(FBL_BaseField* field, uint16_t fieldNumber);
+class FBL_SXUnique : public FBL_SecondaryIndex {
+ public:
+  FBL_SXUnique(FBL_BaseField* field, uint16_t fieldNumber);
 };
 
-class FBL_SXString : public FBL_SecondaryIndex
-{
-public:
-    FBL_SXString(FBL_BaseField* field, uint16_t fieldNumber, bool unique);
+class FBL_SXString : public FBL_SecondaryIndex {
+ public:
+  FBL_SXString(FBL_BaseField* field, uint16_t fieldNumber, bool unique);
 };
 
-class FBL_SXOnBYTE : public FBL_SecondaryIndex
-{
-public:
-    FBL_SXOnBYTE(FBL_BaseField* field, uint16_t fieldNumber);
+class FBL_SXOnBYTE : public FBL_SecondaryIndex {
+ public:
+  FBL_SXOnBYTE(FBL_BaseField* field, uint16_t fieldNumber);
 };
 
 // The index class a field gets by its type and unique flag; null for types
 // without an index (Boolean, BLOB, picture).
-FBL_FieldIndex* FBL_NewSecondaryIndex(FBL_BaseField* field, uint16_t fieldNumber, bool unique);
+FBL_FieldIndex* FBL_NewSecondaryIndex(FBL_BaseField* field,
+                                      uint16_t fieldNumber, bool unique);
 // Makes the field classes create their indexes through FBL_NewSecondaryIndex.
 void FBL_InstallIndexFactory();

@@ -20,85 +20,79 @@
 // On a database of the other byte order the key characters are Mac OS
 // Roman in the file and Windows-1252 in memory.
 
-FBL_StringPage::FBL_StringPage(FBL_SecondaryIndex* index) : FBL_CountedPage(index, 8) {}
+FBL_StringPage::FBL_StringPage(FBL_SecondaryIndex* index)
+    : FBL_CountedPage(index, 8) {}
 
-uint32_t FBL_StringPage::SlotOffset(const uint8_t* page, uint16_t i) const
-{
-    uint32_t off = 8;
-    const uint32_t end = 8u + Get16(page + 6);
-    for (uint16_t k = 0; k < i && off < end; ++k)
-        off += page[off] + 5u;
-    return off;
+uint32_t FBL_StringPage::SlotOffset(const uint8_t* page, uint16_t i) const {
+  uint32_t off = 8;
+  const uint32_t end = 8u + Get16(page + 6);
+  for (uint16_t k = 0; k < i && off < end; ++k) off += page[off] + 5u;
+  return off;
 }
 
-uint32_t FBL_StringPage::SlotSizeAt(const uint8_t* page, uint16_t i) const
-{
-    return page[SlotOffset(page, i)] + 5u;
+uint32_t FBL_StringPage::SlotSizeAt(const uint8_t* page, uint16_t i) const {
+  return page[SlotOffset(page, i)] + 5u;
 }
 
-uint32_t FBL_StringPage::KeyBytesAt(const uint8_t* page, uint16_t i) const
-{
-    return page[SlotOffset(page, i)] + 1u;
+uint32_t FBL_StringPage::KeyBytesAt(const uint8_t* page, uint16_t i) const {
+  return page[SlotOffset(page, i)] + 1u;
 }
 
-uint32_t FBL_StringPage::SlotTotal(const uint8_t* page) const { return Get16(page + 6); }
+uint32_t FBL_StringPage::SlotTotal(const uint8_t* page) const {
+  return Get16(page + 6);
+}
 
-void FBL_StringPage::SetSlotTotal(uint8_t* page, uint32_t total, uint16_t n) const
-{
-    Put16(page + 6, uint16_t(total));
-    Put16(page + 4, n == 0 ? 0 : uint16_t(SlotOffset(page, uint16_t(n - 1)) - 8));
+void FBL_StringPage::SetSlotTotal(uint8_t* page, uint32_t total,
+                                  uint16_t n) const {
+  Put16(page + 6, uint16_t(total));
+  Put16(page + 4, n == 0 ? 0 : uint16_t(SlotOffset(page, uint16_t(n - 1)) - 8));
 }
 
 namespace {
-uint32_t TextLength(const void* value)
-{
-    const char* s = static_cast<const char*>(value);
-    uint32_t n = 0;
-    while (n < 255 && s[n] != 0)
-        ++n;
-    return n;
+uint32_t TextLength(const void* value) {
+  const char* s = static_cast<const char*>(value);
+  uint32_t n = 0;
+  while (n < 255 && s[n] != 0) ++n;
+  return n;
 }
 }  // namespace
 
-uint32_t FBL_StringPage::OpKeyBytes() const { return TextLength(Field()->Value()) + 1; }
-
-void FBL_StringPage::WriteOpKey(uint8_t* dst) const
-{
-    const uint32_t n = TextLength(Field()->Value());
-    dst[0] = uint8_t(n);
-    std::memcpy(dst + 1, Field()->Value(), n);
+uint32_t FBL_StringPage::OpKeyBytes() const {
+  return TextLength(Field()->Value()) + 1;
 }
 
-void FBL_StringPage::SwapKeys(uint8_t* page, bool toFile)
-{
-    const uint16_t n = Get16(page);
-    uint32_t off = 8;
-    for (uint16_t i = 0; i < n && off + 1 < Size(); ++i) {
-        const uint32_t L = page[off];
-        if (toFile)
-            FBL_WindowsToMacRoman(page + off + 1, L);
-        else
-            FBL_MacRomanToWindows(page + off + 1, L);
-        off += L + 5;
-    }
+void FBL_StringPage::WriteOpKey(uint8_t* dst) const {
+  const uint32_t n = TextLength(Field()->Value());
+  dst[0] = uint8_t(n);
+  std::memcpy(dst + 1, Field()->Value(), n);
 }
 
-bool FBL_StringPage::FindInPage()
-{
-    if (InRun(logical_)) {
-        found_ = 1;
-        current_ = 0;
-        return true;
-    }
-    const uint16_t n = KeyCount();
-    uint16_t i = 0;
-    // Start from the previous slot when the key does not lie before it.
-    if (current_ > 0 && current_ < n && CompareKeyAt(current_) >= 0)
-        i = current_;
-    for (; i < n; ++i)
-        if (CompareKeyAt(i) <= 0)
-            break;
-    current_ = i;
-    found_ = i < n && CompareKeyAt(i) == 0;
-    return found_ != 0;
+void FBL_StringPage::SwapKeys(uint8_t* page, bool toFile) {
+  const uint16_t n = Get16(page);
+  uint32_t off = 8;
+  for (uint16_t i = 0; i < n && off + 1 < Size(); ++i) {
+    const uint32_t L = page[off];
+    if (toFile)
+      FBL_WindowsToMacRoman(page + off + 1, L);
+    else
+      FBL_MacRomanToWindows(page + off + 1, L);
+    off += L + 5;
+  }
+}
+
+bool FBL_StringPage::FindInPage() {
+  if (InRun(logical_)) {
+    found_ = 1;
+    current_ = 0;
+    return true;
+  }
+  const uint16_t n = KeyCount();
+  uint16_t i = 0;
+  // Start from the previous slot when the key does not lie before it.
+  if (current_ > 0 && current_ < n && CompareKeyAt(current_) >= 0) i = current_;
+  for (; i < n; ++i)
+    if (CompareKeyAt(i) <= 0) break;
+  current_ = i;
+  found_ = i < n && CompareKeyAt(i) == 0;
+  return found_ != 0;
 }

@@ -13,24 +13,23 @@
 
 #include "qbx/tables/FBL_CountedPage.h"
 
-class FBL_StringPage : public FBL_CountedPage
-{
-public:
-    explicit FBL_StringPage(FBL_SecondaryIndex* index);
+class FBL_StringPage : public FBL_CountedPage {
+ public:
+  explicit FBL_StringPage(FBL_SecondaryIndex* index);
 
-    bool FindInPage() override;  // 38
+  bool FindInPage() override;  // 38
 
-    uint16_t LastSlotOffset() const { return Get16(buffer_ + 4); }
-    uint16_t SlotBytes() const { return Get16(buffer_ + 6); }
+  uint16_t LastSlotOffset() const { return Get16(buffer_ + 4); }
+  uint16_t SlotBytes() const { return Get16(buffer_ + 6); }
 
-protected:
-    uint32_t FirstSlotOffset() const override { return 8; }
-    uint32_t SlotOffset(const uint8_t* page, uint16_t i) const override;
-    uint32_t SlotSizeAt(const uint8_t* page, uint16_t i) const override;
-    uint32_t KeyBytesAt(const uint8_t* page, uint16_t i) const override;
-    uint32_t SlotTotal(const uint8_t* page) const override;
-    void SetSlotTotal(uint8_t* page, uint32_t total, uint16_t n) const override;
-    uint32_t OpKeyBytes() const override;
-    void WriteOpKey(uint8_t* dst) const override;
-    void SwapKeys(uint8_t* page, bool toFile) override;
+ protected:
+  uint32_t FirstSlotOffset() const override { return 8; }
+  uint32_t SlotOffset(const uint8_t* page, uint16_t i) const override;
+  uint32_t SlotSizeAt(const uint8_t* page, uint16_t i) const override;
+  uint32_t KeyBytesAt(const uint8_t* page, uint16_t i) const override;
+  uint32_t SlotTotal(const uint8_t* page) const override;
+  void SetSlotTotal(uint8_t* page, uint32_t total, uint16_t n) const override;
+  uint32_t OpKeyBytes() const override;
+  void WriteOpKey(uint8_t* dst) const override;
+  void SwapKeys(uint8_t* page, bool toFile) override;
 };

@@ -16,219 +16,213 @@ namespace {
 
 // A minimal text field for the page: the value buffer holds NUL-terminated
 // text, comparisons take the key form (length byte, characters) of a page.
-class TextKeyField : public FBL_BaseField
-{
-public:
-    TextKeyField(const char* name, FBL_FieldFlags flags) : FBL_BaseField(name, kTypeString, flags)
-    {
-        BindValue(text_);
-    }
-    void Put(const std::string& s)
-    {
-        std::memset(text_, 0, sizeof text_);
-        std::memcpy(text_, s.data(), std::min<size_t>(s.size(), 255));
-        SetNull(false);
-    }
+class TextKeyField : public FBL_BaseField {
+ public:
+  TextKeyField(const char* name, FBL_FieldFlags flags)
+      : FBL_BaseField(name, kTypeString, flags) {
+    BindValue(text_);
+  }
+  void Put(const std::string& s) {
+    std::memset(text_, 0, sizeof text_);
+    std::memcpy(text_, s.data(), std::min<size_t>(s.size(), 255));
+    SetNull(false);
+  }
 
-    void AssignFrom(FBL_BaseField*) override {}
-    uint32_t ValueWidth() const override { return sizeof text_; }
-    uint32_t TextLength() const override { return 255; }
-    ::KeyTraits KeyTraits() const override { return ::KeyTraits(); }
-    int32_t MinValue() const override { return 0; }
-    uint32_t MaxValue() const override { return 0; }
-    FBL_BitSet* FindRangeText(const FBL_String*, bool, const FBL_String*, bool) override { return nullptr; }
-    FBL_String* ScanValue(const char**) override { return nullptr; }
-    int16_t CompareToValue(const void* key) const override
-    {
-        const uint8_t* k = static_cast<const uint8_t*>(key);
-        const size_t n = std::strlen(text_);
-        const int c = std::memcmp(text_, k + 1, std::min<size_t>(n, k[0]));
-        if (c != 0)
-            return c < 0 ? -1 : 1;
-        return n < k[0] ? -1 : (n > k[0] ? 1 : 0);
-    }
-    int16_t CompareValues(const void* a, const void* b) const override
-    {
-        const int c = std::strcmp(static_cast<const char*>(a), static_cast<const char*>(b));
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    uint32_t ReadRecord(uint32_t, void*) override { return 0; }
-    void WriteRecord(uint32_t) override {}
+  void AssignFrom(FBL_BaseField*) override {}
+  uint32_t ValueWidth() const override { return sizeof text_; }
+  uint32_t TextLength() const override { return 255; }
+  ::KeyTraits KeyTraits() const override { return ::KeyTraits(); }
+  int32_t MinValue() const override { return 0; }
+  uint32_t MaxValue() const override { return 0; }
+  FBL_BitSet* FindRangeText(const FBL_String*, bool, const FBL_String*,
+                            bool) override {
+    return nullptr;
+  }
+  FBL_String* ScanValue(const char**) override { return nullptr; }
+  int16_t CompareToValue(const void* key) const override {
+    const uint8_t* k = static_cast<const uint8_t*>(key);
+    const size_t n = std::strlen(text_);
+    const int c = std::memcmp(text_, k + 1, std::min<size_t>(n, k[0]));
+    if (c != 0) return c < 0 ? -1 : 1;
+    return n < k[0] ? -1 : (n > k[0] ? 1 : 0);
+  }
+  int16_t CompareValues(const void* a, const void* b) const override {
+    const int c =
+        std::strcmp(static_cast<const char*>(a), static_cast<const char*>(b));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+  uint32_t ReadRecord(uint32_t, void*) override { return 0; }
+  void WriteRecord(uint32_t) override {}
 
-private:
-    char text_[256] = {};
+ private:
+  char text_[256] = {};
 };
 
-uint16_t Rd16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
+uint16_t Rd16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
 }
-uint32_t Rd32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
+uint32_t Rd32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
 }
 
-std::vector<uint8_t> RawPage(FBL_SecondaryIndex* x, uint32_t n)
-{
-    x->Open();
-    const uint32_t p = x->Inventory().PhysicalPageOf(n);
-    x->Close();
-    // Closed, the cache holds the page in file order: read it through a
-    // plain open of the embedded file.
-    x->FBL_EmbededFile::Open();
-    std::vector<uint8_t> bytes(1024);
-    x->SetPosition(2048 + (p - 1) * 1024);
-    x->FBL_File::Read(bytes.data(), 1024);
-    x->FBL_EmbededFile::Close();
-    return bytes;
+std::vector<uint8_t> RawPage(FBL_SecondaryIndex* x, uint32_t n) {
+  x->Open();
+  const uint32_t p = x->Inventory().PhysicalPageOf(n);
+  x->Close();
+  // Closed, the cache holds the page in file order: read it through a
+  // plain open of the embedded file.
+  x->FBL_EmbededFile::Open();
+  std::vector<uint8_t> bytes(1024);
+  x->SetPosition(2048 + (p - 1) * 1024);
+  x->FBL_File::Read(bytes.data(), 1024);
+  x->FBL_EmbededFile::Close();
+  return bytes;
 }
 
-class StringPageTest : public TableFixture
-{
-protected:
-    void SetUp() override
-    {
-        FBL_InstallIndexFactory();
-        TableFixture::SetUp();
-    }
-    static FBL_SecondaryIndex* IndexOf(FBL_BaseField* f)
-    {
-        return static_cast<FBL_SecondaryIndex*>(f->Descriptor()->index);
-    }
-};
-
-TEST_F(StringPageTest, KeysOfDifferentLengthsStayInOrderWithTheirSlotBytes)
-{
-    auto* s = Attach(new TextKeyField("s", kFieldIndexed));
-    table_->Init();
-    FBL_SecondaryIndex* x = IndexOf(s);
-    ASSERT_NE(dynamic_cast<FBL_SXString*>(s->Descriptor()->index), nullptr);
-    x->Create();
-    const char* keys[] = {"pear", "apple", "fig", "apple", "banana"};
-    for (uint32_t k = 0; k < 5; ++k) {
-        s->Put(keys[k]);
-        x->InsertKey(k + 1);
-    }
-    std::vector<uint8_t> p = RawPage(x, 1);
-    EXPECT_EQ(Rd16(p.data()), 4);      // keys
-    EXPECT_EQ(Rd16(p.data() + 2), 5);  // ids
-    // apple(5+5) banana(6+5) fig(3+5) pear(4+5): total 38, last slot at 29
-    EXPECT_EQ(Rd16(p.data() + 6), 38);
-    EXPECT_EQ(Rd16(p.data() + 4), 29);
-    EXPECT_EQ(p[8], 5);
-    EXPECT_EQ(std::memcmp(p.data() + 9, "apple", 5), 0);
-    EXPECT_EQ(Rd32(p.data() + 14), 2u);  // two ids of apple
-    EXPECT_EQ(p[18], 6);
-    EXPECT_EQ(std::memcmp(p.data() + 19, "banana", 6), 0);
-    EXPECT_EQ(p[37], 4);
-    EXPECT_EQ(std::memcmp(p.data() + 38, "pear", 4), 0);
-    // ids from the page end: apple 2, 4; banana 5; fig 3; pear 1
-    EXPECT_EQ(Rd32(p.data() + 1020), 2u);
-    EXPECT_EQ(Rd32(p.data() + 1016), 4u);
-    EXPECT_EQ(Rd32(p.data() + 1012), 5u);
-    EXPECT_EQ(Rd32(p.data() + 1008), 3u);
-    EXPECT_EQ(Rd32(p.data() + 1004), 1u);
-
-    s->Put("banana");
-    x->DeleteKey(5);
-    p = RawPage(x, 1);
-    EXPECT_EQ(Rd16(p.data()), 3);
-    EXPECT_EQ(Rd16(p.data() + 6), 27);
-    EXPECT_EQ(Rd16(p.data() + 4), 18);
-    EXPECT_EQ(p[18], 3);  // fig moved down
-    std::unique_ptr<FBL_ArraySet> all(x->FindRangeToArraySet(true, nullptr, nullptr, true));
-    EXPECT_EQ(std::vector<uint32_t>(all->Begin(), all->End()), (std::vector<uint32_t>{2, 4, 3, 1}));
-}
-
-TEST_F(StringPageTest, ManyKeysSplitAndAUniqueStringIndexRefusesAPresentKey)
-{
-    auto* s = Attach(new TextKeyField("s", kFieldIndexed | kFieldUnique | kFieldUniqueAux));
-    table_->Init();
-    FBL_SecondaryIndex* x = IndexOf(s);
-    x->Create();
-    for (uint32_t k = 0; k < 400; ++k) {
-        s->Put("key-" + std::to_string(1000 + (k * 37) % 400));
-        x->InsertKey(k + 1);
-    }
-    EXPECT_GT(x->LogicalPageCount(), 1u);
-    std::unique_ptr<FBL_ArraySet> all(x->FindRangeToArraySet(true, nullptr, nullptr, true));
-    ASSERT_EQ(all->Count(), 400u);
-    s->Put("key-1007");
-    try {
-        x->InsertKey(999);
-        FAIL() << "no 344";
-    } catch (const xFBL_Exception& e) {
-        EXPECT_EQ(e.GetCode(), 344);
-    }
-    uint32_t n = 0;
-    EXPECT_TRUE(x->FindKey(&n));
-    EXPECT_EQ(n, 1u);
-}
-
-class ForeignIndexTest : public TablesTest
-{
-protected:
-    void TearDown() override
-    {
-        db_.Close();
-        TablesTest::TearDown();
-    }
-    FBL_DataBase db_;
-};
-
-TEST_F(ForeignIndexTest, PagesAreStoredInTheFileOrderAndReadBack)
-{
+class StringPageTest : public TableFixture {
+ protected:
+  void SetUp() override {
     FBL_InstallIndexFactory();
-    {
-        FBL_DataBase made;
-        made.Create(Path("far.qdb").c_str(), 4096, 1);
-    }
-    ConvertToForeignByteOrder(Path("far.qdb"));
-    db_.Open(Path("far.qdb").c_str());
-    FBL_Table table(&db_, FBL_MakeFileId(1, FBL_FileIdHighHalf(3, 0)));
-    auto* v = new BF_LONG("v", kFieldIndexed);
-    auto* s = new TextKeyField("s", kFieldIndexed);
-    v->AttachToTable(&table, true);
-    s->AttachToTable(&table, true);
-    table.Init();
-    auto* xv = dynamic_cast<FBL_SecondaryIndex*>(v->Descriptor()->index);
-    auto* xs = dynamic_cast<FBL_SecondaryIndex*>(s->Descriptor()->index);
-    ASSERT_TRUE(xv->Container()->Swapped());
-    xv->Create();
-    xs->Create();
-    for (int32_t k = 1; k <= 3; ++k) {
-        v->PutValue(k * 0x01000000 + 2);
-        xv->InsertKey(uint32_t(k));
-    }
-    s->Put("caf\xE9");  // e acute: 0xE9 in Windows-1252, 0x8E in Mac OS Roman
-    xs->InsertKey(7);
-    std::vector<uint8_t> p = RawPage(xv, 1);
-    EXPECT_EQ(p[0], 0);
-    EXPECT_EQ(p[1], 1);  // u16 key count 1 ... keys sit in separate segments
-    EXPECT_EQ(p[4], 0x01);  // key 0x01000002, big-endian
-    EXPECT_EQ(p[7], 0x02);
-    EXPECT_EQ(p[1023], 1);  // record id 1 at the page end, big-endian
-    std::vector<uint8_t> q = RawPage(xs, 1);
-    EXPECT_EQ(q[1], 1);
-    EXPECT_EQ(q[6], 0);
-    EXPECT_EQ(q[7], 9);  // total 4 + 5
-    EXPECT_EQ(q[8], 4);
-    EXPECT_EQ(q[12], 0x8E);
-    xv->Open();
-    EXPECT_EQ(xv->Segments().Entry(129), 1u);  // entries read back reversed
-    xv->Close();
-    v->PutValue(2 * 0x01000000 + 2);
-    uint32_t n = 0;
-    EXPECT_TRUE(xv->FindKey(&n));
-    EXPECT_EQ(n, 1u);
-    s->Put("caf\xE9");
-    EXPECT_TRUE(xs->FindKey(&n));
-    std::unique_ptr<FBL_ArraySet> all(xv->FindRangeToArraySet(true, nullptr, nullptr, true));
-    EXPECT_EQ(std::vector<uint32_t>(all->Begin(), all->End()), (std::vector<uint32_t>{1, 2, 3}));
+    TableFixture::SetUp();
+  }
+  static FBL_SecondaryIndex* IndexOf(FBL_BaseField* f) {
+    return static_cast<FBL_SecondaryIndex*>(f->Descriptor()->index);
+  }
+};
+
+TEST_F(StringPageTest, KeysOfDifferentLengthsStayInOrderWithTheirSlotBytes) {
+  auto* s = Attach(new TextKeyField("s", kFieldIndexed));
+  table_->Init();
+  FBL_SecondaryIndex* x = IndexOf(s);
+  ASSERT_NE(dynamic_cast<FBL_SXString*>(s->Descriptor()->index), nullptr);
+  x->Create();
+  const char* keys[] = {"pear", "apple", "fig", "apple", "banana"};
+  for (uint32_t k = 0; k < 5; ++k) {
+    s->Put(keys[k]);
+    x->InsertKey(k + 1);
+  }
+  std::vector<uint8_t> p = RawPage(x, 1);
+  EXPECT_EQ(Rd16(p.data()), 4);      // keys
+  EXPECT_EQ(Rd16(p.data() + 2), 5);  // ids
+  // apple(5+5) banana(6+5) fig(3+5) pear(4+5): total 38, last slot at 29
+  EXPECT_EQ(Rd16(p.data() + 6), 38);
+  EXPECT_EQ(Rd16(p.data() + 4), 29);
+  EXPECT_EQ(p[8], 5);
+  EXPECT_EQ(std::memcmp(p.data() + 9, "apple", 5), 0);
+  EXPECT_EQ(Rd32(p.data() + 14), 2u);  // two ids of apple
+  EXPECT_EQ(p[18], 6);
+  EXPECT_EQ(std::memcmp(p.data() + 19, "banana", 6), 0);
+  EXPECT_EQ(p[37], 4);
+  EXPECT_EQ(std::memcmp(p.data() + 38, "pear", 4), 0);
+  // ids from the page end: apple 2, 4; banana 5; fig 3; pear 1
+  EXPECT_EQ(Rd32(p.data() + 1020), 2u);
+  EXPECT_EQ(Rd32(p.data() + 1016), 4u);
+  EXPECT_EQ(Rd32(p.data() + 1012), 5u);
+  EXPECT_EQ(Rd32(p.data() + 1008), 3u);
+  EXPECT_EQ(Rd32(p.data() + 1004), 1u);
+
+  s->Put("banana");
+  x->DeleteKey(5);
+  p = RawPage(x, 1);
+  EXPECT_EQ(Rd16(p.data()), 3);
+  EXPECT_EQ(Rd16(p.data() + 6), 27);
+  EXPECT_EQ(Rd16(p.data() + 4), 18);
+  EXPECT_EQ(p[18], 3);  // fig moved down
+  std::unique_ptr<FBL_ArraySet> all(
+      x->FindRangeToArraySet(true, nullptr, nullptr, true));
+  EXPECT_EQ(std::vector<uint32_t>(all->Begin(), all->End()),
+            (std::vector<uint32_t>{2, 4, 3, 1}));
+}
+
+TEST_F(StringPageTest, ManyKeysSplitAndAUniqueStringIndexRefusesAPresentKey) {
+  auto* s = Attach(
+      new TextKeyField("s", kFieldIndexed | kFieldUnique | kFieldUniqueAux));
+  table_->Init();
+  FBL_SecondaryIndex* x = IndexOf(s);
+  x->Create();
+  for (uint32_t k = 0; k < 400; ++k) {
+    s->Put("key-" + std::to_string(1000 + (k * 37) % 400));
+    x->InsertKey(k + 1);
+  }
+  EXPECT_GT(x->LogicalPageCount(), 1u);
+  std::unique_ptr<FBL_ArraySet> all(
+      x->FindRangeToArraySet(true, nullptr, nullptr, true));
+  ASSERT_EQ(all->Count(), 400u);
+  s->Put("key-1007");
+  try {
+    x->InsertKey(999);
+    FAIL() << "no 344";
+  } catch (const xFBL_Exception& e) {
+    EXPECT_EQ(e.GetCode(), 344);
+  }
+  uint32_t n = 0;
+  EXPECT_TRUE(x->FindKey(&n));
+  EXPECT_EQ(n, 1u);
+}
+
+class ForeignIndexTest : public TablesTest {
+ protected:
+  void TearDown() override {
+    db_.Close();
+    TablesTest::TearDown();
+  }
+  FBL_DataBase db_;
+};
+
+TEST_F(ForeignIndexTest, PagesAreStoredInTheFileOrderAndReadBack) {
+  FBL_InstallIndexFactory();
+  {
+    FBL_DataBase made;
+    made.Create(Path("far.qdb").c_str(), 4096, 1);
+  }
+  ConvertToForeignByteOrder(Path("far.qdb"));
+  db_.Open(Path("far.qdb").c_str());
+  FBL_Table table(&db_, FBL_MakeFileId(1, FBL_FileIdHighHalf(3, 0)));
+  auto* v = new BF_LONG("v", kFieldIndexed);
+  auto* s = new TextKeyField("s", kFieldIndexed);
+  v->AttachToTable(&table, true);
+  s->AttachToTable(&table, true);
+  table.Init();
+  auto* xv = dynamic_cast<FBL_SecondaryIndex*>(v->Descriptor()->index);
+  auto* xs = dynamic_cast<FBL_SecondaryIndex*>(s->Descriptor()->index);
+  ASSERT_TRUE(xv->Container()->Swapped());
+  xv->Create();
+  xs->Create();
+  for (int32_t k = 1; k <= 3; ++k) {
+    v->PutValue(k * 0x01000000 + 2);
+    xv->InsertKey(uint32_t(k));
+  }
+  s->Put("caf\xE9");  // e acute: 0xE9 in Windows-1252, 0x8E in Mac OS Roman
+  xs->InsertKey(7);
+  std::vector<uint8_t> p = RawPage(xv, 1);
+  EXPECT_EQ(p[0], 0);
+  EXPECT_EQ(p[1], 1);     // u16 key count 1 ... keys sit in separate segments
+  EXPECT_EQ(p[4], 0x01);  // key 0x01000002, big-endian
+  EXPECT_EQ(p[7], 0x02);
+  EXPECT_EQ(p[1023], 1);  // record id 1 at the page end, big-endian
+  std::vector<uint8_t> q = RawPage(xs, 1);
+  EXPECT_EQ(q[1], 1);
+  EXPECT_EQ(q[6], 0);
+  EXPECT_EQ(q[7], 9);  // total 4 + 5
+  EXPECT_EQ(q[8], 4);
+  EXPECT_EQ(q[12], 0x8E);
+  xv->Open();
+  EXPECT_EQ(xv->Segments().Entry(129), 1u);  // entries read back reversed
+  xv->Close();
+  v->PutValue(2 * 0x01000000 + 2);
+  uint32_t n = 0;
+  EXPECT_TRUE(xv->FindKey(&n));
+  EXPECT_EQ(n, 1u);
+  s->Put("caf\xE9");
+  EXPECT_TRUE(xs->FindKey(&n));
+  std::unique_ptr<FBL_ArraySet> all(
+      xv->FindRangeToArraySet(true, nullptr, nullptr, true));
+  EXPECT_EQ(std::vector<uint32_t>(all->Begin(), all->End()),
+            (std::vector<uint32_t>{1, 2, 3}));
 }
 
 }  // namespace

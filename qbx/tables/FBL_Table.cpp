@@ -25,331 +25,279 @@ constexpr uint16_t kClientThreadId = 0xFFFF;
 FBL_Table::FBL_Table() : fields_(false, 10) {}
 
 FBL_Table::FBL_Table(FBL_DataBase* database, uint64_t tableFileId)
-    : database_(database), fields_(false, 10)
-{
-    if (database_) {
-        FBL_TableFile* file = database_->GetTableFile(tableFileId);
-        bitmap_ = file;
-        header_ = &file->Header();
-    }
+    : database_(database), fields_(false, 10) {
+  if (database_) {
+    FBL_TableFile* file = database_->GetTableFile(tableFileId);
+    bitmap_ = file;
+    header_ = &file->Header();
+  }
 }
 
-FBL_Table::~FBL_Table()
-{
-    try {
-        Close();
-    } catch (...) {
-    }
-    for (uint32_t i = 1; i <= fields_.Count(); ++i)
-        delete fields_[i];
-    fields_.SetCapacity(0);
-    if (database_ && bitmap_)
-        database_->ReleaseTableFile(bitmap_);
+FBL_Table::~FBL_Table() {
+  try {
+    Close();
+  } catch (...) {
+  }
+  for (uint32_t i = 1; i <= fields_.Count(); ++i) delete fields_[i];
+  fields_.SetCapacity(0);
+  if (database_ && bitmap_) database_->ReleaseTableFile(bitmap_);
 }
 
-uint64_t FBL_Table::TableFileId() const { return bitmap_ ? bitmap_->GetId() : 0; }
-
-uint32_t FBL_Table::FieldCount() const { return fields_.Count(); }
-
-FBL_BaseField* FBL_Table::FieldAt(uint32_t position) const
-{
-    return position >= 1 && position <= fields_.Count() ? fields_[position] : nullptr;
+uint64_t FBL_Table::TableFileId() const {
+  return bitmap_ ? bitmap_->GetId() : 0;
 }
 
-uint32_t FBL_Table::FieldPosition(const FBL_BaseField* field) const
-{
-    return fields_.Find(const_cast<FBL_BaseField*>(field));
+uint32_t FBL_Table::FieldCount() const {
+  return fields_.Count();
 }
 
-uint16_t FBL_Table::CallerThreadId()
-{
-    FBL_Thread* active = ActiveThread();
-    return active ? active->Id() : kClientThreadId;
+FBL_BaseField* FBL_Table::FieldAt(uint32_t position) const {
+  return position >= 1 && position <= fields_.Count() ? fields_[position]
+                                                      : nullptr;
+}
+
+uint32_t FBL_Table::FieldPosition(const FBL_BaseField* field) const {
+  return fields_.Find(const_cast<FBL_BaseField*>(field));
+}
+
+uint16_t FBL_Table::CallerThreadId() {
+  FBL_Thread* active = ActiveThread();
+  return active ? active->Id() : kClientThreadId;
 }
 
 // ---------------------------------------------------------------------------
 // Life cycle (slots 1 to 8)
 
-void FBL_Table::Init()
-{
-    if (!opened_) {
-        PrepareOpen();
-        OpenOrCreate();
-    }
+void FBL_Table::Init() {
+  if (!opened_) {
+    PrepareOpen();
+    OpenOrCreate();
+  }
 }
 
 void FBL_Table::PrepareOpen() {}
 
-void FBL_Table::OpenOrCreate()
-{
-    if (!bitmap_->Exists())
-        Create();
-    Open();
-    opened_ = 1;
+void FBL_Table::OpenOrCreate() {
+  if (!bitmap_->Exists()) Create();
+  Open();
+  opened_ = 1;
 }
 
-void FBL_Table::Create()
-{
-    for (FBL_BaseField* f : fields_)
-        f->CreateFiles();
-    bitmap_->Create();
-    bitmap_->Open();
-    *header_ = RecordBitmapHeader{};
-    WriteHeader();
-    bitmap_->Flush();
-    bitmap_->Close();
-    current_ = 0;
+void FBL_Table::Create() {
+  for (FBL_BaseField* f : fields_) f->CreateFiles();
+  bitmap_->Create();
+  bitmap_->Open();
+  *header_ = RecordBitmapHeader{};
+  WriteHeader();
+  bitmap_->Flush();
+  bitmap_->Close();
+  current_ = 0;
 }
 
-void FBL_Table::Drop()
-{
-    for (FBL_BaseField* f : fields_)
-        f->DropFiles();
-    if (FBL_UShortFile* locks = bitmap_->LocksFile()) {
-        while (locks->IsOpen())
-            locks->Close();
-        locks->Delete();
-        bitmap_->SetLocksFile(nullptr);
-    }
-    while (bitmap_->IsOpen())
-        bitmap_->Close();
-    bitmap_->Delete();
-    *header_ = RecordBitmapHeader{};
-    opened_ = 0;
-    current_ = 0;
+void FBL_Table::Drop() {
+  for (FBL_BaseField* f : fields_) f->DropFiles();
+  if (FBL_UShortFile* locks = bitmap_->LocksFile()) {
+    while (locks->IsOpen()) locks->Close();
+    locks->Delete();
+    bitmap_->SetLocksFile(nullptr);
+  }
+  while (bitmap_->IsOpen()) bitmap_->Close();
+  bitmap_->Delete();
+  *header_ = RecordBitmapHeader{};
+  opened_ = 0;
+  current_ = 0;
 }
 
-void FBL_Table::Open()
-{
-    bitmap_->Open();
-    uint32_t words[2] = {0, 0};
-    ReadAt(bitmap_, 0, words, 8);
-    if (Swaps(bitmap_)) {
-        Reverse(&words[0], 4);
-        Reverse(&words[1], 4);
-    }
-    header_->count = words[0];
-    header_->last = words[1];
-    current_ = 0;
-    opened_ = 1;
-    for (FBL_BaseField* f : fields_)
-        f->OpenFiles();
+void FBL_Table::Open() {
+  bitmap_->Open();
+  uint32_t words[2] = {0, 0};
+  ReadAt(bitmap_, 0, words, 8);
+  if (Swaps(bitmap_)) {
+    Reverse(&words[0], 4);
+    Reverse(&words[1], 4);
+  }
+  header_->count = words[0];
+  header_->last = words[1];
+  current_ = 0;
+  opened_ = 1;
+  for (FBL_BaseField* f : fields_) f->OpenFiles();
 }
 
-void FBL_Table::Close()
-{
-    if (!opened_ || !bitmap_)
-        return;
-    opened_ = 0;
-    for (FBL_BaseField* f : fields_)
-        f->CloseFiles();
-    bitmap_->Close();
-    if (FBL_UShortFile* locks = bitmap_->LocksFile()) {
-        while (locks->IsOpen())
-            locks->Close();
-        locks->Delete();
-        bitmap_->SetLocksFile(nullptr);
-    }
+void FBL_Table::Close() {
+  if (!opened_ || !bitmap_) return;
+  opened_ = 0;
+  for (FBL_BaseField* f : fields_) f->CloseFiles();
+  bitmap_->Close();
+  if (FBL_UShortFile* locks = bitmap_->LocksFile()) {
+    while (locks->IsOpen()) locks->Close();
+    locks->Delete();
+    bitmap_->SetLocksFile(nullptr);
+  }
 }
 
-void FBL_Table::Flush()
-{
-    bitmap_->Flush();
-    for (FBL_BaseField* f : fields_)
-        f->FlushFiles();
-    if (database_)
-        database_->FlushDataFiles();
+void FBL_Table::Flush() {
+  bitmap_->Flush();
+  for (FBL_BaseField* f : fields_) f->FlushFiles();
+  if (database_) database_->FlushDataFiles();
 }
 
-void FBL_Table::WriteHeader()
-{
-    uint32_t words[2] = {header_->count, header_->last};
-    if (Swaps(bitmap_)) {
-        Reverse(&words[0], 4);
-        Reverse(&words[1], 4);
-    }
-    WriteAt(bitmap_, 0, words, 8);
+void FBL_Table::WriteHeader() {
+  uint32_t words[2] = {header_->count, header_->last};
+  if (Swaps(bitmap_)) {
+    Reverse(&words[0], 4);
+    Reverse(&words[1], 4);
+  }
+  WriteAt(bitmap_, 0, words, 8);
 }
 
 // ---------------------------------------------------------------------------
 // Records (slots 9 to 17)
 
-void FBL_Table::LoadCurrentRecord()
-{
-    for (FBL_BaseField* f : fields_) {
-        if (f->GetFlags() & kFieldMethod)
-            f->SetCurrentRecord(current_);
-        else
-            f->ReadRecord(current_, nullptr);
-    }
+void FBL_Table::LoadCurrentRecord() {
+  for (FBL_BaseField* f : fields_) {
+    if (f->GetFlags() & kFieldMethod)
+      f->SetCurrentRecord(current_);
+    else
+      f->ReadRecord(current_, nullptr);
+  }
 }
 
-void FBL_Table::AddRecord(bool checkUnique)
-{
-    if (checkUnique)
-        CheckUniqueFields();
-    uint32_t id;
-    if (header_->count == header_->last) {
-        id = header_->last + 1;
-    } else {
-        id = bitmap_->FirstClear();
-        if (id == 0 || id > header_->last)
-            id = header_->last + 1;
-    }
-    for (FBL_BaseField* f : fields_)
-        f->WriteRecord(id);
-    // The record counts only from here on: a failing field above leaves the
-    // header and the bitmap as they were.
-    header_->count += 1;
-    if (id > header_->last)
-        header_->last = id;
-    WriteHeader();
-    bitmap_->SetBit(id, true);
-    if (FBL_UShortFile* locks = bitmap_->LocksFile()) {
-        uint16_t zero = 0;
-        WriteAt(locks, (id - 1) * 2, &zero, 2);
-    }
-    current_ = id;
+void FBL_Table::AddRecord(bool checkUnique) {
+  if (checkUnique) CheckUniqueFields();
+  uint32_t id;
+  if (header_->count == header_->last) {
+    id = header_->last + 1;
+  } else {
+    id = bitmap_->FirstClear();
+    if (id == 0 || id > header_->last) id = header_->last + 1;
+  }
+  for (FBL_BaseField* f : fields_) f->WriteRecord(id);
+  // The record counts only from here on: a failing field above leaves the
+  // header and the bitmap as they were.
+  header_->count += 1;
+  if (id > header_->last) header_->last = id;
+  WriteHeader();
+  bitmap_->SetBit(id, true);
+  if (FBL_UShortFile* locks = bitmap_->LocksFile()) {
+    uint16_t zero = 0;
+    WriteAt(locks, (id - 1) * 2, &zero, 2);
+  }
+  current_ = id;
 }
 
-void FBL_Table::UpdateRecord(bool checkLock)
-{
-    if (!current_)
-        return;
-    if (checkLock && !CanModifyRecord(current_))
-        return;
-    for (FBL_BaseField* f : fields_)
-        if (f->ChangedFlag())
-            f->WriteRecord(current_);
+void FBL_Table::UpdateRecord(bool checkLock) {
+  if (!current_) return;
+  if (checkLock && !CanModifyRecord(current_)) return;
+  for (FBL_BaseField* f : fields_)
+    if (f->ChangedFlag()) f->WriteRecord(current_);
 }
 
-void FBL_Table::DeleteRecord(bool force)
-{
-    if (!current_)
-        return;
-    if (!force && !CanModifyRecord(current_))
-        return;
-    const uint32_t deleted = current_;
-    for (FBL_BaseField* f : fields_)
-        f->DeleteRecord(deleted);
-    bitmap_->SetBit(deleted, false);
-    if (header_->count > 0)
-        header_->count -= 1;
-    if (header_->count == 0) {
-        TrimAfterLastRecord();
-        current_ = 0;
-    } else if (deleted == header_->last) {
-        TrimAfterLastRecord();
-        current_ = header_->last;
-    } else {
-        current_ = NextSetAfter(bitmap_, deleted);
-    }
-    WriteHeader();
-    if (current_)
-        LoadCurrentRecord();
+void FBL_Table::DeleteRecord(bool force) {
+  if (!current_) return;
+  if (!force && !CanModifyRecord(current_)) return;
+  const uint32_t deleted = current_;
+  for (FBL_BaseField* f : fields_) f->DeleteRecord(deleted);
+  bitmap_->SetBit(deleted, false);
+  if (header_->count > 0) header_->count -= 1;
+  if (header_->count == 0) {
+    TrimAfterLastRecord();
+    current_ = 0;
+  } else if (deleted == header_->last) {
+    TrimAfterLastRecord();
+    current_ = header_->last;
+  } else {
+    current_ = NextSetAfter(bitmap_, deleted);
+  }
+  WriteHeader();
+  if (current_) LoadCurrentRecord();
 }
 
-void FBL_Table::TrimAfterLastRecord()
-{
-    const uint32_t newLast = header_->count == 0 ? 0 : PrevSetBefore(bitmap_, current_);
-    for (FBL_BaseField* f : fields_)
-        f->SetRecordCount(newLast);
-    bitmap_->SetBitCount(newLast);
-    if (FBL_UShortFile* locks = bitmap_->LocksFile())
-        locks->Truncate(newLast + 1);
-    header_->last = newLast;
+void FBL_Table::TrimAfterLastRecord() {
+  const uint32_t newLast =
+      header_->count == 0 ? 0 : PrevSetBefore(bitmap_, current_);
+  for (FBL_BaseField* f : fields_) f->SetRecordCount(newLast);
+  bitmap_->SetBitCount(newLast);
+  if (FBL_UShortFile* locks = bitmap_->LocksFile())
+    locks->Truncate(newLast + 1);
+  header_->last = newLast;
 }
 
-void FBL_Table::Truncate()
-{
-    if (bitmap_->IsReadOnly())
-        return;
-    Close();
-    Drop();
-    Create();
-    Open();
+void FBL_Table::Truncate() {
+  if (bitmap_->IsReadOnly()) return;
+  Close();
+  Drop();
+  Create();
+  Open();
 }
 
-bool FBL_Table::FirstRecord()
-{
-    if (header_->count == 0) {
-        current_ = 0;
-        return false;
-    }
-    uint32_t id = NextSetAfter(bitmap_, 0);
-    if (id != 0 && id != current_) {
-        current_ = id;
-        LoadCurrentRecord();
-    }
-    return id != 0;
-}
-
-bool FBL_Table::LastRecord()
-{
-    if (header_->count == 0) {
-        current_ = 0;
-        return false;
-    }
-    uint32_t id = PrevSetBefore(bitmap_, 0xFFFFFFFFu);
-    if (id != 0 && id != current_) {
-        current_ = id;
-        LoadCurrentRecord();
-    }
-    return id != 0;
-}
-
-bool FBL_Table::NextRecord()
-{
-    if (!current_)
-        return false;
-    uint32_t id = NextSetAfter(bitmap_, current_);
-    if (id == 0 || id == current_)
-        return false;
+bool FBL_Table::FirstRecord() {
+  if (header_->count == 0) {
+    current_ = 0;
+    return false;
+  }
+  uint32_t id = NextSetAfter(bitmap_, 0);
+  if (id != 0 && id != current_) {
     current_ = id;
     LoadCurrentRecord();
-    return true;
+  }
+  return id != 0;
 }
 
-bool FBL_Table::PrevRecord()
-{
-    if (!current_)
-        return false;
-    uint32_t id = PrevSetBefore(bitmap_, current_);
-    if (id == 0 || id == current_)
-        return false;
+bool FBL_Table::LastRecord() {
+  if (header_->count == 0) {
+    current_ = 0;
+    return false;
+  }
+  uint32_t id = PrevSetBefore(bitmap_, 0xFFFFFFFFu);
+  if (id != 0 && id != current_) {
     current_ = id;
     LoadCurrentRecord();
-    return true;
+  }
+  return id != 0;
 }
 
-bool FBL_Table::GoToRecord(uint32_t recordId)
-{
-    if (recordId == 0) {
-        current_ = 0;
-        return false;
-    }
-    if (!GetBit(bitmap_, recordId))
-        return false;
-    current_ = recordId;
-    LoadCurrentRecord();
-    return true;
+bool FBL_Table::NextRecord() {
+  if (!current_) return false;
+  uint32_t id = NextSetAfter(bitmap_, current_);
+  if (id == 0 || id == current_) return false;
+  current_ = id;
+  LoadCurrentRecord();
+  return true;
+}
+
+bool FBL_Table::PrevRecord() {
+  if (!current_) return false;
+  uint32_t id = PrevSetBefore(bitmap_, current_);
+  if (id == 0 || id == current_) return false;
+  current_ = id;
+  LoadCurrentRecord();
+  return true;
+}
+
+bool FBL_Table::GoToRecord(uint32_t recordId) {
+  if (recordId == 0) {
+    current_ = 0;
+    return false;
+  }
+  if (!GetBit(bitmap_, recordId)) return false;
+  current_ = recordId;
+  LoadCurrentRecord();
+  return true;
 }
 
 // ---------------------------------------------------------------------------
 // Fields (slots 18 to 22)
 
-void FBL_Table::AddField(FBL_BaseField* field)
-{
-    if (field && !fields_.Find(field))
-        fields_.Add(field);
+void FBL_Table::AddField(FBL_BaseField* field) {
+  if (field && !fields_.Find(field)) fields_.Add(field);
 }
 
-void FBL_Table::RemoveField(FBL_BaseField* field) { fields_.Remove(field, true); }
+void FBL_Table::RemoveField(FBL_BaseField* field) {
+  fields_.Remove(field, true);
+}
 
-void FBL_Table::CheckUniqueFields()
-{
-    for (uint32_t i = 1; i <= fields_.Count(); ++i)
-        CheckUniqueOnAdd(fields_[i]);
+void FBL_Table::CheckUniqueFields() {
+  for (uint32_t i = 1; i <= fields_.Count(); ++i) CheckUniqueOnAdd(fields_[i]);
 }
 
 void FBL_Table::CheckUniqueOnAdd(FBL_BaseField*) {}
@@ -358,122 +306,99 @@ void FBL_Table::CheckUniqueOnUpdate(FBL_BaseField*) {}
 // ---------------------------------------------------------------------------
 // Other operations
 
-FBL_BitSet* FBL_Table::GetAllRecords()
-{
-    if (!bitmap_)
-        return new FBL_BitSet(0);
-    OpenGuard guard(bitmap_);
-    if (bitmap_->BitBytes() == 0)
-        return new FBL_BitSet(0);
-    return bitmap_->ToBitSet();
+FBL_BitSet* FBL_Table::GetAllRecords() {
+  if (!bitmap_) return new FBL_BitSet(0);
+  OpenGuard guard(bitmap_);
+  if (bitmap_->BitBytes() == 0) return new FBL_BitSet(0);
+  return bitmap_->ToBitSet();
 }
 
-void FBL_Table::ClearFieldValues()
-{
-    for (FBL_BaseField* f : fields_) {
-        if (f->Value())
-            std::memset(f->Value(), 0, f->ValueWidth());
-        f->SetNull(true);
-        f->SetChanged(true);
-    }
+void FBL_Table::ClearFieldValues() {
+  for (FBL_BaseField* f : fields_) {
+    if (f->Value()) std::memset(f->Value(), 0, f->ValueWidth());
+    f->SetNull(true);
+    f->SetChanged(true);
+  }
 }
 
-FBL_BaseField* FBL_Table::FindSameField(FBL_BaseField* field)
-{
-    if (!field)
-        return nullptr;
-    for (FBL_BaseField* f : fields_)
-        if (f->Descriptor() == field->Descriptor())
-            return f;
-    return nullptr;
+FBL_BaseField* FBL_Table::FindSameField(FBL_BaseField* field) {
+  if (!field) return nullptr;
+  for (FBL_BaseField* f : fields_)
+    if (f->Descriptor() == field->Descriptor()) return f;
+  return nullptr;
 }
 
-void FBL_Table::ForEachField(void (FBL_Table::*op)(FBL_BaseField*), uint32_t firstPosition)
-{
-    for (uint32_t i = firstPosition < 1 ? 1 : firstPosition; i <= fields_.Count(); ++i)
-        (this->*op)(fields_[i]);
+void FBL_Table::ForEachField(void (FBL_Table::*op)(FBL_BaseField*),
+                             uint32_t firstPosition) {
+  for (uint32_t i = firstPosition < 1 ? 1 : firstPosition; i <= fields_.Count();
+       ++i)
+    (this->*op)(fields_[i]);
 }
 
 // ---------------------------------------------------------------------------
 // Locks
 
-void FBL_Table::OpenLocksFile()
-{
-    if (bitmap_->LocksFile() || !database_)
-        return;
-    const uint32_t number = FBL_FileIdNumber(bitmap_->GetId());
-    FBL_UShortFile* locks =
-        new FBL_UShortFile(database_->IndexContainer(false), number, FBL_FileIdHighHalf(-2, 0));
-    bitmap_->SetLocksFile(locks);
-    if (!locks->Exists()) {
-        locks->Create();
-        locks->Open();
-        if (header_->last > 0)
-            locks->SetLength(header_->last * 2);
-    } else {
-        locks->Open();
-    }
+void FBL_Table::OpenLocksFile() {
+  if (bitmap_->LocksFile() || !database_) return;
+  const uint32_t number = FBL_FileIdNumber(bitmap_->GetId());
+  FBL_UShortFile* locks = new FBL_UShortFile(database_->IndexContainer(false),
+                                             number, FBL_FileIdHighHalf(-2, 0));
+  bitmap_->SetLocksFile(locks);
+  if (!locks->Exists()) {
+    locks->Create();
+    locks->Open();
+    if (header_->last > 0) locks->SetLength(header_->last * 2);
+  } else {
+    locks->Open();
+  }
 }
 
 namespace {
 
-uint16_t ReadSlot(FBL_UShortFile* locks, uint32_t recordId)
-{
-    if (recordId == 0 || (recordId - 1) * 2 + 2 > locks->Length())
-        return 0;
-    uint16_t v = 0;
-    ReadAt(locks, (recordId - 1) * 2, &v, 2);
-    if (Swaps(locks))
-        Reverse(&v, 2);
-    return v;
+uint16_t ReadSlot(FBL_UShortFile* locks, uint32_t recordId) {
+  if (recordId == 0 || (recordId - 1) * 2 + 2 > locks->Length()) return 0;
+  uint16_t v = 0;
+  ReadAt(locks, (recordId - 1) * 2, &v, 2);
+  if (Swaps(locks)) Reverse(&v, 2);
+  return v;
 }
 
-void WriteSlot(FBL_UShortFile* locks, uint32_t recordId, uint16_t v)
-{
-    if (Swaps(locks))
-        Reverse(&v, 2);
-    WriteAt(locks, (recordId - 1) * 2, &v, 2);
+void WriteSlot(FBL_UShortFile* locks, uint32_t recordId, uint16_t v) {
+  if (Swaps(locks)) Reverse(&v, 2);
+  WriteAt(locks, (recordId - 1) * 2, &v, 2);
 }
 
 }  // namespace
 
-bool FBL_Table::LockRecord(uint32_t recordId)
-{
-    if (recordId == 0)
-        return false;
-    OpenLocksFile();
-    FBL_UShortFile* locks = bitmap_->LocksFile();
-    if (!locks)
-        return false;
-    const uint16_t me = CallerThreadId();
-    const uint16_t holder = ReadSlot(locks, recordId);
-    if (holder == 0) {
-        WriteSlot(locks, recordId, me);
-        return true;
-    }
-    return holder == me;
+bool FBL_Table::LockRecord(uint32_t recordId) {
+  if (recordId == 0) return false;
+  OpenLocksFile();
+  FBL_UShortFile* locks = bitmap_->LocksFile();
+  if (!locks) return false;
+  const uint16_t me = CallerThreadId();
+  const uint16_t holder = ReadSlot(locks, recordId);
+  if (holder == 0) {
+    WriteSlot(locks, recordId, me);
+    return true;
+  }
+  return holder == me;
 }
 
-void FBL_Table::UnlockRecord(uint32_t recordId)
-{
-    FBL_UShortFile* locks = bitmap_->LocksFile();
-    if (!locks)
-        return;
-    if (recordId == 0 || ReadSlot(locks, recordId) != CallerThreadId())
-        throw xFBL_Exception(kFBL_ErrBadArgument);
-    WriteSlot(locks, recordId, 0);
+void FBL_Table::UnlockRecord(uint32_t recordId) {
+  FBL_UShortFile* locks = bitmap_->LocksFile();
+  if (!locks) return;
+  if (recordId == 0 || ReadSlot(locks, recordId) != CallerThreadId())
+    throw xFBL_Exception(kFBL_ErrBadArgument);
+  WriteSlot(locks, recordId, 0);
 }
 
-uint16_t FBL_Table::GetRecordLock(uint32_t recordId)
-{
-    FBL_UShortFile* locks = bitmap_->LocksFile();
-    return locks ? ReadSlot(locks, recordId) : 0;
+uint16_t FBL_Table::GetRecordLock(uint32_t recordId) {
+  FBL_UShortFile* locks = bitmap_->LocksFile();
+  return locks ? ReadSlot(locks, recordId) : 0;
 }
 
-bool FBL_Table::CanModifyRecord(uint32_t recordId)
-{
-    if (bitmap_->IsReadOnly())
-        return false;
-    const uint16_t holder = GetRecordLock(recordId);
-    return holder == 0 || holder == CallerThreadId();
+bool FBL_Table::CanModifyRecord(uint32_t recordId) {
+  if (bitmap_->IsReadOnly()) return false;
+  const uint16_t holder = GetRecordLock(recordId);
+  return holder == 0 || holder == CallerThreadId();
 }

@@ -32,79 +32,78 @@ class FBL_DataBase;
 class FBL_DataBaseFile;
 class FBL_BitSet;
 
-struct RecordBitmapHeader
-{
-    uint32_t count = 0;
-    uint32_t last = 0;
+struct RecordBitmapHeader {
+  uint32_t count = 0;
+  uint32_t last = 0;
 };
 
-class FBL_Table
-{
-public:
-    FBL_Table();
-    FBL_Table(FBL_DataBase* database, uint64_t tableFileId);
-    FBL_Table(const FBL_Table&) = delete;
-    FBL_Table& operator=(const FBL_Table&) = delete;
+class FBL_Table {
+ public:
+  FBL_Table();
+  FBL_Table(FBL_DataBase* database, uint64_t tableFileId);
+  FBL_Table(const FBL_Table&) = delete;
+  FBL_Table& operator=(const FBL_Table&) = delete;
 
-    // Virtual operations, in slot order.
-    virtual ~FBL_Table();                          // 0
-    virtual void Init();                           // 1
-    virtual void PrepareOpen();                    // 2
-    virtual void OpenOrCreate();                   // 3
-    virtual void Create();                         // 4
-    virtual void Drop();                           // 5
-    virtual void Open();                           // 6
-    virtual void Close();                          // 7
-    virtual void Flush();                          // 8
-    virtual void AddRecord(bool checkUnique);      // 9
-    virtual void UpdateRecord(bool checkLock);     // 10
-    virtual void DeleteRecord(bool force);         // 11
-    virtual void Truncate();                       // 12
-    virtual bool FirstRecord();                    // 13
-    virtual bool LastRecord();                     // 14
-    virtual bool NextRecord();                     // 15
-    virtual bool PrevRecord();                     // 16
-    virtual bool GoToRecord(uint32_t recordId);    // 17
-    virtual void AddField(FBL_BaseField* field);   // 18
-    virtual void RemoveField(FBL_BaseField* field);  // 19
-    virtual void CheckUniqueFields();              // 20
-    virtual void CheckUniqueOnAdd(FBL_BaseField* field);     // 21
-    virtual void CheckUniqueOnUpdate(FBL_BaseField* field);  // 22
+  // Virtual operations, in slot order.
+  virtual ~FBL_Table();                                    // 0
+  virtual void Init();                                     // 1
+  virtual void PrepareOpen();                              // 2
+  virtual void OpenOrCreate();                             // 3
+  virtual void Create();                                   // 4
+  virtual void Drop();                                     // 5
+  virtual void Open();                                     // 6
+  virtual void Close();                                    // 7
+  virtual void Flush();                                    // 8
+  virtual void AddRecord(bool checkUnique);                // 9
+  virtual void UpdateRecord(bool checkLock);               // 10
+  virtual void DeleteRecord(bool force);                   // 11
+  virtual void Truncate();                                 // 12
+  virtual bool FirstRecord();                              // 13
+  virtual bool LastRecord();                               // 14
+  virtual bool NextRecord();                               // 15
+  virtual bool PrevRecord();                               // 16
+  virtual bool GoToRecord(uint32_t recordId);              // 17
+  virtual void AddField(FBL_BaseField* field);             // 18
+  virtual void RemoveField(FBL_BaseField* field);          // 19
+  virtual void CheckUniqueFields();                        // 20
+  virtual void CheckUniqueOnAdd(FBL_BaseField* field);     // 21
+  virtual void CheckUniqueOnUpdate(FBL_BaseField* field);  // 22
 
-    FBL_BitSet* GetAllRecords();
-    void ClearFieldValues();
-    FBL_BaseField* FindSameField(FBL_BaseField* field);
-    void ForEachField(void (FBL_Table::*op)(FBL_BaseField*), uint32_t firstPosition);
-    bool CanModifyRecord(uint32_t recordId);
-    bool LockRecord(uint32_t recordId);
-    void UnlockRecord(uint32_t recordId);
-    uint16_t GetRecordLock(uint32_t recordId);
-    void OpenLocksFile();
-    void TrimAfterLastRecord();
+  FBL_BitSet* GetAllRecords();
+  void ClearFieldValues();
+  FBL_BaseField* FindSameField(FBL_BaseField* field);
+  void ForEachField(void (FBL_Table::*op)(FBL_BaseField*),
+                    uint32_t firstPosition);
+  bool CanModifyRecord(uint32_t recordId);
+  bool LockRecord(uint32_t recordId);
+  void UnlockRecord(uint32_t recordId);
+  uint16_t GetRecordLock(uint32_t recordId);
+  void OpenLocksFile();
+  void TrimAfterLastRecord();
 
-    FBL_DataBase* GetDataBase() const { return database_; }
-    FBL_DataBaseFile* BitmapFile() const { return bitmap_; }
-    uint64_t TableFileId() const;
-    bool IsOpened() const { return opened_ != 0; }
-    uint32_t CurrentRecord() const { return current_; }
-    uint32_t RecordCount() const { return header_ ? header_->count : 0; }
-    uint32_t LastRecordId() const { return header_ ? header_->last : 0; }
-    uint32_t FieldCount() const;
-    // 1-based position, as the field's number.
-    FBL_BaseField* FieldAt(uint32_t position) const;
-    uint32_t FieldPosition(const FBL_BaseField* field) const;
-    // The caller's kernel thread id as the locks record it (never 0).
-    static uint16_t CallerThreadId();
+  FBL_DataBase* GetDataBase() const { return database_; }
+  FBL_DataBaseFile* BitmapFile() const { return bitmap_; }
+  uint64_t TableFileId() const;
+  bool IsOpened() const { return opened_ != 0; }
+  uint32_t CurrentRecord() const { return current_; }
+  uint32_t RecordCount() const { return header_ ? header_->count : 0; }
+  uint32_t LastRecordId() const { return header_ ? header_->last : 0; }
+  uint32_t FieldCount() const;
+  // 1-based position, as the field's number.
+  FBL_BaseField* FieldAt(uint32_t position) const;
+  uint32_t FieldPosition(const FBL_BaseField* field) const;
+  // The caller's kernel thread id as the locks record it (never 0).
+  static uint16_t CallerThreadId();
 
-protected:
-    void LoadCurrentRecord();
-    void WriteHeader();
-    void SetCurrent(uint32_t id) { current_ = id; }
+ protected:
+  void LoadCurrentRecord();
+  void WriteHeader();
+  void SetCurrent(uint32_t id) { current_ = id; }
 
-    uint8_t opened_ = 0;
-    FBL_DataBase* database_ = nullptr;
-    FBL_DataBaseFile* bitmap_ = nullptr;
-    RecordBitmapHeader* header_ = nullptr;
-    uint32_t current_ = 0;
-    FBL_Array<FBL_BaseField*> fields_;
+  uint8_t opened_ = 0;
+  FBL_DataBase* database_ = nullptr;
+  FBL_DataBaseFile* bitmap_ = nullptr;
+  RecordBitmapHeader* header_ = nullptr;
+  uint32_t current_ = 0;
+  FBL_Array<FBL_BaseField*> fields_;
 };

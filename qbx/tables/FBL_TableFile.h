@@ -6,17 +6,14 @@
 #include "qbx/foundation/FBL_BitSetFile.h"
 #include "qbx/tables/FBL_Table.h"
 
-class FBL_TableFile : public FBL_DataBaseFile
-{
-public:
-    FBL_TableFile(FBL_DataBase* database, FBL_DataFile* container, uint32_t idNumber,
-                  uint32_t highHalf)
-        : FBL_DataBaseFile(database, container, idNumber, highHalf)
-    {
-    }
+class FBL_TableFile : public FBL_DataBaseFile {
+ public:
+  FBL_TableFile(FBL_DataBase* database, FBL_DataFile* container,
+                uint32_t idNumber, uint32_t highHalf)
+      : FBL_DataBaseFile(database, container, idNumber, highHalf) {}
 
-    RecordBitmapHeader& Header() { return header_; }
+  RecordBitmapHeader& Header() { return header_; }
 
-private:
-    RecordBitmapHeader header_;
+ private:
+  RecordBitmapHeader header_;
 };

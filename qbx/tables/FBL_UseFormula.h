@@ -32,58 +32,57 @@ class FBL_Formula;
 class FBL_ConstFormula;
 class FBL_Set;
 
-class FBL_RecordTask : public FBL_Task
-{
-public:
-    ~FBL_RecordTask() override;
+class FBL_RecordTask : public FBL_Task {
+ public:
+  ~FBL_RecordTask() override;
 
-    FBL_BaseField* Field() const { return field_; }
-    const FBL_Set* Records() const { return records_; }
+  FBL_BaseField* Field() const { return field_; }
+  const FBL_Set* Records() const { return records_; }
 
-protected:
-    FBL_RecordTask(FBL_BaseField* field, FBL_Set* records, bool ownsRecords, const char* name);
+ protected:
+  FBL_RecordTask(FBL_BaseField* field, FBL_Set* records, bool ownsRecords,
+                 const char* name);
 
-    FBL_BaseField* field_;
-    FBL_Set* records_ = nullptr;
-    bool ownsRecords_ = false;
+  FBL_BaseField* field_;
+  FBL_Set* records_ = nullptr;
+  bool ownsRecords_ = false;
 };
 
-class FBL_UseFormula : public FBL_RecordTask
-{
-public:
-    FBL_UseFormula(FBL_BaseField* field, FBL_ConstFormula* visitor, FBL_Set* records,
-                   bool ownsRecords, const char* name = "UseFormula", bool readWholeText = false);
-    ~FBL_UseFormula() override;
+class FBL_UseFormula : public FBL_RecordTask {
+ public:
+  FBL_UseFormula(FBL_BaseField* field, FBL_ConstFormula* visitor,
+                 FBL_Set* records, bool ownsRecords,
+                 const char* name = "UseFormula", bool readWholeText = false);
+  ~FBL_UseFormula() override;
 
-    void Execute() override;
+  void Execute() override;
 
-    FBL_ConstFormula* Visitor() const { return visitor_; }
+  FBL_ConstFormula* Visitor() const { return visitor_; }
 
-private:
-    FBL_ConstFormula* visitor_;
-    bool readWholeText_;
+ private:
+  FBL_ConstFormula* visitor_;
+  bool readWholeText_;
 };
 
-class FBL_ApplyFormula : public FBL_RecordTask
-{
-public:
-    FBL_ApplyFormula(FBL_BaseField* field, FBL_Formula* writer, FBL_Set* records,
-                     bool ownsRecords, const char* name = "ApplyFormula");
-    ~FBL_ApplyFormula() override;
+class FBL_ApplyFormula : public FBL_RecordTask {
+ public:
+  FBL_ApplyFormula(FBL_BaseField* field, FBL_Formula* writer, FBL_Set* records,
+                   bool ownsRecords, const char* name = "ApplyFormula");
+  ~FBL_ApplyFormula() override;
 
-    void Execute() override;
+  void Execute() override;
 
-private:
-    void PlainLoop(uint32_t m);
-    void IndexedLoop(uint32_t m);
-    // For a unique field: runs the writer over every record that will change
-    // and refuses duplicates (344) before anything is written. The values are
-    // kept and written by the loops instead of visiting a second time.
-    void PrecomputeUnique();
+ private:
+  void PlainLoop(uint32_t m);
+  void IndexedLoop(uint32_t m);
+  // For a unique field: runs the writer over every record that will change
+  // and refuses duplicates (344) before anything is written. The values are
+  // kept and written by the loops instead of visiting a second time.
+  void PrecomputeUnique();
 
-    FBL_Formula* writer_;
-    // Precomputed values of a unique field: ValueWidth bytes + 1 NULL byte
-    // per record of the set, in visiting order.
-    uint8_t* precomputed_ = nullptr;
-    uint32_t precomputedCount_ = 0;
+  FBL_Formula* writer_;
+  // Precomputed values of a unique field: ValueWidth bytes + 1 NULL byte
+  // per record of the set, in visiting order.
+  uint8_t* precomputed_ = nullptr;
+  uint32_t precomputedCount_ = 0;
 };

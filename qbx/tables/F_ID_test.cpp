@@ -11,84 +11,77 @@
 
 namespace {
 
-class RecIdTest : public TableFixture
-{
-protected:
-    void Fill(uint32_t n)
-    {
-        id_ = Attach(new F_ID("RecID"));
-        Attach(new BF_LONG("v"));
-        table_->Init();
-        for (uint32_t i = 0; i < n; ++i)
-            table_->AddRecord(false);
-    }
+class RecIdTest : public TableFixture {
+ protected:
+  void Fill(uint32_t n) {
+    id_ = Attach(new F_ID("RecID"));
+    Attach(new BF_LONG("v"));
+    table_->Init();
+    for (uint32_t i = 0; i < n; ++i) table_->AddRecord(false);
+  }
 
-    FBL_BitSet* Condition(uint32_t op, const char* value)
-    {
-        FBL_Condition c;
-        c.op = op;
-        c.value = value;
-        return id_->FindByCondition(&c);
-    }
+  FBL_BitSet* Condition(uint32_t op, const char* value) {
+    FBL_Condition c;
+    c.op = op;
+    c.value = value;
+    return id_->FindByCondition(&c);
+  }
 
-    F_ID* id_ = nullptr;
+  F_ID* id_ = nullptr;
 };
 
 }  // namespace
 
-TEST_F(RecIdTest, EqualityFromTheBitmap)
-{
-    Fill(10);
-    std::unique_ptr<FBL_BitSet> hit(Condition(kCondEqual, "5"));
-    ASSERT_NE(hit, nullptr);
-    EXPECT_EQ(hit->Count(), 1u);
-    EXPECT_TRUE(hit->GetBit(5));
-    hit.reset(Condition(kCondNotEqual, "5"));
-    EXPECT_EQ(hit->Count(), 9u);
-    EXPECT_FALSE(hit->GetBit(5));
-    EXPECT_EQ(Condition(kCondGreater, "5"), nullptr);
+TEST_F(RecIdTest, EqualityFromTheBitmap) {
+  Fill(10);
+  std::unique_ptr<FBL_BitSet> hit(Condition(kCondEqual, "5"));
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->Count(), 1u);
+  EXPECT_TRUE(hit->GetBit(5));
+  hit.reset(Condition(kCondNotEqual, "5"));
+  EXPECT_EQ(hit->Count(), 9u);
+  EXPECT_FALSE(hit->GetBit(5));
+  EXPECT_EQ(Condition(kCondGreater, "5"), nullptr);
 
-    ASSERT_TRUE(table_->GoToRecord(5));
-    table_->DeleteRecord(false);
-    hit.reset(Condition(kCondEqual, "5"));
-    EXPECT_EQ(hit->Count(), 0u);
-    hit.reset(Condition(kCondEqual, "0"));
-    EXPECT_EQ(hit->Count(), 0u);
+  ASSERT_TRUE(table_->GoToRecord(5));
+  table_->DeleteRecord(false);
+  hit.reset(Condition(kCondEqual, "5"));
+  EXPECT_EQ(hit->Count(), 0u);
+  hit.reset(Condition(kCondEqual, "0"));
+  EXPECT_EQ(hit->Count(), 0u);
 
-    // Range searches answer from the bitmap too: 3..7 without the deleted 5.
-    uint32_t lo = 3, hi = 7;
-    hit.reset(id_->FindRange(&lo, true, &hi, false));
-    EXPECT_EQ(hit->Count(), 3u);
-    EXPECT_FALSE(hit->GetBit(7));
+  // Range searches answer from the bitmap too: 3..7 without the deleted 5.
+  uint32_t lo = 3, hi = 7;
+  hit.reset(id_->FindRange(&lo, true, &hi, false));
+  EXPECT_EQ(hit->Count(), 3u);
+  EXPECT_FALSE(hit->GetBit(7));
 }
 
-TEST_F(RecIdTest, ValueIsTheRecordId)
-{
-    Fill(3);
-    EXPECT_EQ(id_->ReadRecord(7, nullptr), 4u);
-    EXPECT_EQ(id_->GetValue(), 7u);
-    EXPECT_EQ(id_->Descriptor()->column, nullptr);
-    EXPECT_FALSE(id_->GetFlags() & kFieldStored);
-    id_->SetFlags(kFieldIndexed, false);
-    EXPECT_FALSE(id_->GetFlags() & kFieldIndexed);
-    ASSERT_TRUE(table_->GoToRecord(2));
-    EXPECT_EQ(id_->GetValue(), 2u);
+TEST_F(RecIdTest, ValueIsTheRecordId) {
+  Fill(3);
+  EXPECT_EQ(id_->ReadRecord(7, nullptr), 4u);
+  EXPECT_EQ(id_->GetValue(), 7u);
+  EXPECT_EQ(id_->Descriptor()->column, nullptr);
+  EXPECT_FALSE(id_->GetFlags() & kFieldStored);
+  id_->SetFlags(kFieldIndexed, false);
+  EXPECT_FALSE(id_->GetFlags() & kFieldIndexed);
+  ASSERT_TRUE(table_->GoToRecord(2));
+  EXPECT_EQ(id_->GetValue(), 2u);
 }
 
-TEST(TablePtr, FlagsAndScan)
-{
-    BF_TablePTR p("p", nullptr);
-    EXPECT_EQ(p.GetFlags(), 0x0101);
-    EXPECT_EQ(p.Type(), 0);
-    p.ClearFlags(kFieldIndexed, false);
-    EXPECT_TRUE(p.GetFlags() & kFieldIndexed);
-    p.SetFlags(kFieldNullable, false);
-    EXPECT_FALSE(p.GetFlags() & kFieldNullable);
+TEST(TablePtr, FlagsAndScan) {
+  BF_TablePTR p("p", nullptr);
+  EXPECT_EQ(p.GetFlags(), 0x0101);
+  EXPECT_EQ(p.Type(), 0);
+  p.ClearFlags(kFieldIndexed, false);
+  EXPECT_TRUE(p.GetFlags() & kFieldIndexed);
+  p.SetFlags(kFieldNullable, false);
+  EXPECT_FALSE(p.GetFlags() & kFieldNullable);
 
-    const char* text = "42 AND";
-    std::unique_ptr<FBL_String> s(p.ScanValue(&text));
-    EXPECT_STREQ(s->c_str(), "42");
-    EXPECT_STREQ(text, " AND");
-    uint32_t a = 0x80000000u, b = 1;
-    EXPECT_EQ(p.CompareValues(&a, &b), 1);  // unsigned
+  const char* text = "42 AND";
+  std::unique_ptr<FBL_String> s(p.ScanValue(&text));
+  EXPECT_STREQ(s->c_str(), "42");
+  EXPECT_STREQ(text, " AND");
+  uint32_t a = 0x80000000u, b = 1;
+  EXPECT_EQ(p.CompareValues(&a, &b), 1);  // unsigned
 }

@@ -6,9 +6,8 @@
 
 using KeySegmentOf = uint8_t (*)(const void* key);
 
-struct KeyTraits
-{
-    KeySegmentOf segment = nullptr;  // null: the type has no segments
-    uint16_t one = 1;
-    uint16_t segmentCount = 0;
+struct KeyTraits {
+  KeySegmentOf segment = nullptr;  // null: the type has no segments
+  uint16_t one = 1;
+  uint16_t segmentCount = 0;
 };

@@ -12,8 +12,9 @@
 
 namespace {
 
-const int kDaysInMonth[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
-                                 {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
+const int kDaysInMonth[2][12] = {
+    {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+    {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
 
 // Days from 1970-01-01 of a proleptic Gregorian civil date, and back.
 long long DaysFromCivil(long long y, unsigned m, unsigned d) {
@@ -63,10 +64,13 @@ void Split(TDateTime DT, long long& Day, long long& MSec) {
 
 }  // namespace
 
-bool IsLeapYear(Word Year) { return (Year % 4 == 0) && ((Year % 100 != 0) || (Year % 400 == 0)); }
+bool IsLeapYear(Word Year) {
+  return (Year % 4 == 0) && ((Year % 100 != 0) || (Year % 400 == 0));
+}
 
 bool TryEncodeDate(Word Year, Word Month, Word Day, TDateTime& Date) {
-  if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1) return false;
+  if (Year < 1 || Year > 9999 || Month < 1 || Month > 12 || Day < 1)
+    return false;
   if (Day > kDaysInMonth[IsLeapYear(Year)][Month - 1]) return false;
   Date = static_cast<double>(DaysFromCivil(Year, Month, Day) + kEpochOffset);
   return true;
@@ -74,7 +78,8 @@ bool TryEncodeDate(Word Year, Word Month, Word Day, TDateTime& Date) {
 
 TDateTime EncodeDate(Word Year, Word Month, Word Day) {
   TDateTime d;
-  if (!TryEncodeDate(Year, Month, Day, d)) throw EConvertError(SysConst::SDateEncodeError);
+  if (!TryEncodeDate(Year, Month, Day, d))
+    throw EConvertError(SysConst::SDateEncodeError);
   return d;
 }
 
@@ -86,7 +91,8 @@ bool TryEncodeTime(Word Hour, Word Min, Word Sec, Word MSec, TDateTime& Time) {
 
 TDateTime EncodeTime(Word Hour, Word Min, Word Sec, Word MSec) {
   TDateTime t;
-  if (!TryEncodeTime(Hour, Min, Sec, MSec, t)) throw EConvertError(SysConst::STimeEncodeError);
+  if (!TryEncodeTime(Hour, Min, Sec, MSec, t))
+    throw EConvertError(SysConst::STimeEncodeError);
   return t;
 }
 
@@ -127,20 +133,26 @@ TDateTime Now() {
   using namespace std::chrono;
   auto now = system_clock::now();
   std::time_t t = system_clock::to_time_t(now);
-  int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  int ms = static_cast<int>(
+      duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
   std::tm tm{};
   {
     static std::mutex lock;  // std::localtime shares one buffer
     std::lock_guard<std::mutex> g(lock);
     tm = *std::localtime(&t);
   }
-  TDateTime d = EncodeDate(static_cast<Word>(tm.tm_year + 1900), static_cast<Word>(tm.tm_mon + 1),
+  TDateTime d = EncodeDate(static_cast<Word>(tm.tm_year + 1900),
+                           static_cast<Word>(tm.tm_mon + 1),
                            static_cast<Word>(tm.tm_mday));
-  return d + EncodeTime(static_cast<Word>(tm.tm_hour), static_cast<Word>(tm.tm_min),
-                        static_cast<Word>(std::min(tm.tm_sec, 59)), static_cast<Word>(ms));
+  return d + EncodeTime(static_cast<Word>(tm.tm_hour),
+                        static_cast<Word>(tm.tm_min),
+                        static_cast<Word>(std::min(tm.tm_sec, 59)),
+                        static_cast<Word>(ms));
 }
 
-TDateTime Date() { return std::trunc(Now()); }
+TDateTime Date() {
+  return std::trunc(Now());
+}
 
 TDateTime Time() {
   TDateTime n = Now();
@@ -151,18 +163,23 @@ TDateTime Time() {
 
 namespace {
 
-String Pad2(int v) { return (v < 10 ? "0" : "") + IntToStr(v); }
+String Pad2(int v) {
+  return (v < 10 ? "0" : "") + IntToStr(v);
+}
 
 bool StartsWithI(const String& S, size_t i, const char* Word) {
   for (size_t k = 0; Word[k]; ++k) {
-    if (i + k >= S.size() || AnsiUpperChar(S[i + k]) != AnsiUpperChar(Word[k])) return false;
+    if (i + k >= S.size() || AnsiUpperChar(S[i + k]) != AnsiUpperChar(Word[k]))
+      return false;
   }
   return true;
 }
 
 bool HasAmPm(const String& Fmt) {
   for (size_t i = 0; i < Fmt.size(); ++i)
-    if (StartsWithI(Fmt, i, "am/pm") || StartsWithI(Fmt, i, "a/p") || StartsWithI(Fmt, i, "ampm")) return true;
+    if (StartsWithI(Fmt, i, "am/pm") || StartsWithI(Fmt, i, "a/p") ||
+        StartsWithI(Fmt, i, "ampm"))
+      return true;
   return false;
 }
 
@@ -190,7 +207,9 @@ void AppendFormatted(String& Out, const String& Fmt, TDateTime DT, int Depth) {
       i = j < n ? j + 1 : j;
       continue;
     }
-    if (u == 'A' && (StartsWithI(Fmt, i, "am/pm") || StartsWithI(Fmt, i, "a/p") || StartsWithI(Fmt, i, "ampm"))) {
+    if (u == 'A' &&
+        (StartsWithI(Fmt, i, "am/pm") || StartsWithI(Fmt, i, "a/p") ||
+         StartsWithI(Fmt, i, "ampm"))) {
       if (StartsWithI(Fmt, i, "am/pm")) {
         String t = h < 12 ? "am" : "pm";
         if (Fmt[i] == 'A') t = UpperCase(t);
@@ -201,7 +220,8 @@ void AppendFormatted(String& Out, const String& Fmt, TDateTime DT, int Depth) {
         Out += Fmt[i] == 'A' ? AnsiUpperChar(t) : t;
         i += 3;
       } else {
-        Out += h < 12 ? FormatSettings.TimeAMString : FormatSettings.TimePMString;
+        Out +=
+            h < 12 ? FormatSettings.TimeAMString : FormatSettings.TimePMString;
         i += 4;
       }
       continue;
@@ -232,7 +252,8 @@ void AppendFormatted(String& Out, const String& Fmt, TDateTime DT, int Depth) {
         } else if (k == 2) {
           Out += Pad2(mo);
         } else if (mo >= 1 && mo <= 12) {
-          Out += k == 3 ? FormatSettings.ShortMonthNames[mo - 1] : FormatSettings.LongMonthNames[mo - 1];
+          Out += k == 3 ? FormatSettings.ShortMonthNames[mo - 1]
+                        : FormatSettings.LongMonthNames[mo - 1];
         }
         i += static_cast<size_t>(k);
         lastWasHour = false;
@@ -241,12 +262,18 @@ void AppendFormatted(String& Out, const String& Fmt, TDateTime DT, int Depth) {
       case 'D': {
         int k = count('D');
         int dow = DayOfWeek(DT) - 1;
-        if (k == 1) Out += IntToStr(d);
-        else if (k == 2) Out += Pad2(d);
-        else if (k == 3) Out += FormatSettings.ShortDayNames[dow];
-        else if (k == 4) Out += FormatSettings.LongDayNames[dow];
-        else if (k == 5) AppendFormatted(Out, FormatSettings.ShortDateFormat, DT, Depth + 1);
-        else AppendFormatted(Out, FormatSettings.LongDateFormat, DT, Depth + 1);
+        if (k == 1)
+          Out += IntToStr(d);
+        else if (k == 2)
+          Out += Pad2(d);
+        else if (k == 3)
+          Out += FormatSettings.ShortDayNames[dow];
+        else if (k == 4)
+          Out += FormatSettings.LongDayNames[dow];
+        else if (k == 5)
+          AppendFormatted(Out, FormatSettings.ShortDateFormat, DT, Depth + 1);
+        else
+          AppendFormatted(Out, FormatSettings.LongDateFormat, DT, Depth + 1);
         i += static_cast<size_t>(k);
         lastWasHour = false;
         continue;
@@ -290,7 +317,10 @@ void AppendFormatted(String& Out, const String& Fmt, TDateTime DT, int Depth) {
       }
       case 'T': {
         int k = count('T');
-        AppendFormatted(Out, k == 1 ? FormatSettings.ShortTimeFormat : FormatSettings.LongTimeFormat, DT, Depth + 1);
+        AppendFormatted(Out,
+                        k == 1 ? FormatSettings.ShortTimeFormat
+                               : FormatSettings.LongTimeFormat,
+                        DT, Depth + 1);
         i += static_cast<size_t>(k);
         lastWasHour = false;
         continue;
@@ -319,11 +349,17 @@ String FormatDateTime(const String& Fmt, TDateTime DateTime) {
   return out;
 }
 
-String DateToStr(TDateTime Date) { return FormatDateTime(FormatSettings.ShortDateFormat, Date); }
+String DateToStr(TDateTime Date) {
+  return FormatDateTime(FormatSettings.ShortDateFormat, Date);
+}
 
-String TimeToStr(TDateTime Time) { return FormatDateTime(FormatSettings.LongTimeFormat, Time); }
+String TimeToStr(TDateTime Time) {
+  return FormatDateTime(FormatSettings.LongTimeFormat, Time);
+}
 
-String DateTimeToStr(TDateTime DateTime) { return FormatDateTime("c", DateTime); }
+String DateTimeToStr(TDateTime DateTime) {
+  return FormatDateTime("c", DateTime);
+}
 
 // ---- parsing -----------------------------------------------------------------------------
 
@@ -339,7 +375,8 @@ struct Scanner {
     Blanks();
     size_t start = I;
     long long acc = 0;
-    while (I < S.size() && S[I] >= '0' && S[I] <= '9' && I - start < 6) acc = acc * 10 + (S[I++] - '0');
+    while (I < S.size() && S[I] >= '0' && S[I] <= '9' && I - start < 6)
+      acc = acc * 10 + (S[I++] - '0');
     Digits = static_cast<int>(I - start);
     V = static_cast<int>(acc);
     return Digits > 0;
@@ -363,7 +400,8 @@ String DateOrder() {
   String order;
   for (char c : FormatSettings.ShortDateFormat) {
     char u = AnsiUpperChar(c);
-    if ((u == 'D' || u == 'M' || u == 'Y') && order.find(u) == String::npos) order += u;
+    if ((u == 'D' || u == 'M' || u == 'Y') && order.find(u) == String::npos)
+      order += u;
   }
   if (order.size() != 3) order = "MDY";
   return order;
@@ -393,7 +431,8 @@ bool ScanDate(Scanner& sc, TDateTime& Date) {
     m = dm[0] == 'D' ? n[1] : n[0];
     y = cy;
   } else {
-    int yi = static_cast<int>(order.find('Y')), mi = static_cast<int>(order.find('M')),
+    int yi = static_cast<int>(order.find('Y')),
+        mi = static_cast<int>(order.find('M')),
         di = static_cast<int>(order.find('D'));
     y = n[yi];
     m = n[mi];
@@ -406,7 +445,8 @@ bool ScanDate(Scanner& sc, TDateTime& Date) {
     }
   }
   if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > 31) return false;
-  return TryEncodeDate(static_cast<Word>(y), static_cast<Word>(m), static_cast<Word>(d), Date);
+  return TryEncodeDate(static_cast<Word>(y), static_cast<Word>(m),
+                       static_cast<Word>(d), Date);
 }
 
 bool ScanTime(Scanner& sc, TDateTime& Time) {
@@ -416,7 +456,8 @@ bool ScanTime(Scanner& sc, TDateTime& Time) {
     if (!sc.Number(m, digits)) return false;
     if (sc.Char(FormatSettings.TimeSeparator)) {
       if (!sc.Number(s, digits)) return false;
-      if (sc.Char(FormatSettings.DecimalSeparator) && !sc.Number(ms, digits)) return false;
+      if (sc.Char(FormatSettings.DecimalSeparator) && !sc.Number(ms, digits))
+        return false;
     }
   } else {
     // A bare hour needs AM or PM after it.
@@ -439,7 +480,8 @@ bool ScanTime(Scanner& sc, TDateTime& Time) {
     if (h > 12) return false;
     if (h < 12) h += 12;
   }
-  return TryEncodeTime(static_cast<Word>(h), static_cast<Word>(m), static_cast<Word>(s), static_cast<Word>(ms), Time);
+  return TryEncodeTime(static_cast<Word>(h), static_cast<Word>(m),
+                       static_cast<Word>(s), static_cast<Word>(ms), Time);
 }
 
 }  // namespace
@@ -447,14 +489,16 @@ bool ScanTime(Scanner& sc, TDateTime& Time) {
 TDateTime StrToDate(const String& S) {
   Scanner sc{S};
   TDateTime d;
-  if (!ScanDate(sc, d) || !sc.End()) throw EConvertError(Format(SysConst::SInvalidDate, {S}));
+  if (!ScanDate(sc, d) || !sc.End())
+    throw EConvertError(Format(SysConst::SInvalidDate, {S}));
   return d;
 }
 
 TDateTime StrToTime(const String& S) {
   Scanner sc{S};
   TDateTime t;
-  if (!ScanTime(sc, t) || !sc.End()) throw EConvertError(Format(SysConst::SInvalidTime, {S}));
+  if (!ScanTime(sc, t) || !sc.End())
+    throw EConvertError(Format(SysConst::SInvalidTime, {S}));
   return t;
 }
 
@@ -466,7 +510,8 @@ TDateTime StrToDateTime(const String& S) {
     sc.I = save;
     d = 0;
   }
-  if (!sc.End() && !ScanTime(sc, t)) throw EConvertError(Format(SysConst::SInvalidDateTime, {S}));
+  if (!sc.End() && !ScanTime(sc, t))
+    throw EConvertError(Format(SysConst::SInvalidDateTime, {S}));
   if (!sc.End()) throw EConvertError(Format(SysConst::SInvalidDateTime, {S}));
   if (sc.I == 0) throw EConvertError(Format(SysConst::SInvalidDateTime, {S}));
   return d < 0 ? d - t : d + t;

@@ -37,16 +37,19 @@ class Exception : public std::exception {
   }
 
 VCL_EXCEPTION(EAbort, Exception);
-VCL_EXCEPTION(EConvertError, Exception);        // text to number/date, Format, Assign
-VCL_EXCEPTION(EVariantError, Exception);        // refused Variant conversion or operation
-VCL_EXCEPTION(EInvalidCast, Exception);         // "Invalid class typecast"
+VCL_EXCEPTION(EConvertError, Exception);  // text to number/date, Format, Assign
+VCL_EXCEPTION(EVariantError,
+              Exception);  // refused Variant conversion or operation
+VCL_EXCEPTION(EInvalidCast, Exception);  // "Invalid class typecast"
 VCL_EXCEPTION(EInvalidOperation, Exception);
 VCL_EXCEPTION(EInvalidArgument, Exception);
 VCL_EXCEPTION(EOutOfMemory, Exception);
-VCL_EXCEPTION(EListError, Exception);           // TList / TStrings index and capacity errors
-VCL_EXCEPTION(EStringListError, EListError);    // TStringList: duplicates, sorted-list misuse
-VCL_EXCEPTION(EComponentError, Exception);      // component names and ownership
-VCL_EXCEPTION(EClassNotFound, Exception);       // FindClass of an unregistered name
+VCL_EXCEPTION(EListError,
+              Exception);  // TList / TStrings index and capacity errors
+VCL_EXCEPTION(EStringListError,
+              EListError);  // TStringList: duplicates, sorted-list misuse
+VCL_EXCEPTION(EComponentError, Exception);  // component names and ownership
+VCL_EXCEPTION(EClassNotFound, Exception);   // FindClass of an unregistered name
 VCL_EXCEPTION(EStreamError, Exception);
 VCL_EXCEPTION(EFCreateError, EStreamError);
 VCL_EXCEPTION(EFOpenError, EStreamError);

@@ -36,7 +36,8 @@ Decimal ToDecimal(double Value, int Precision) {
   if (Precision < 1) Precision = 1;
   if (Precision > 17) Precision = 17;
   char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 16);
+  auto res = std::to_chars(buf, buf + sizeof buf, a,
+                           std::chars_format::scientific, 16);
   *res.ptr = 0;
   // buf: d.dddddddddddddddde(+|-)xx
   char* e = std::strchr(buf, 'e');
@@ -77,8 +78,11 @@ void RoundAt(Decimal& d, int Decimals) {
   if (d.Digits.empty()) d.Exp = 0;
 }
 
-char DigitAt(const Decimal& d, int i) {  // i-th digit, 0-based, '0' past the end
-  return i >= 0 && i < static_cast<int>(d.Digits.size()) ? d.Digits[static_cast<size_t>(i)] : '0';
+char DigitAt(const Decimal& d,
+             int i) {  // i-th digit, 0-based, '0' past the end
+  return i >= 0 && i < static_cast<int>(d.Digits.size())
+             ? d.Digits[static_cast<size_t>(i)]
+             : '0';
 }
 
 String IntegerPart(const Decimal& d) {
@@ -99,17 +103,21 @@ String Group(const String& IntDigits) {
   for (int i = 0; i < n; ++i) {
     r += IntDigits[static_cast<size_t>(i)];
     int left = n - 1 - i;
-    if (left > 0 && left % 3 == 0 && FormatSettings.ThousandSeparator) r += FormatSettings.ThousandSeparator;
+    if (left > 0 && left % 3 == 0 && FormatSettings.ThousandSeparator)
+      r += FormatSettings.ThousandSeparator;
   }
   return r;
 }
 
 String ExponentText(int Exp, bool ForceSign, int MinDigits) {
   String r = "E";
-  if (Exp < 0) r += '-';
-  else if (ForceSign) r += '+';
+  if (Exp < 0)
+    r += '-';
+  else if (ForceSign)
+    r += '+';
   String digits = IntToStr(Exp < 0 ? -Exp : Exp);
-  while (static_cast<int>(digits.size()) < MinDigits) digits.insert(digits.begin(), '0');
+  while (static_cast<int>(digits.size()) < MinDigits)
+    digits.insert(digits.begin(), '0');
   return r + digits;
 }
 
@@ -118,7 +126,8 @@ String Special(double Value) {
   return Value < 0 ? "-INF" : "INF";
 }
 
-String Scientific(const Decimal& d, int Precision, int MinExpDigits, bool ForceSign, bool TrimZeros) {
+String Scientific(const Decimal& d, int Precision, int MinExpDigits,
+                  bool ForceSign, bool TrimZeros) {
   String mant;
   mant += d.Digits.empty() ? '0' : d.Digits[0];
   String rest;
@@ -127,42 +136,64 @@ String Scientific(const Decimal& d, int Precision, int MinExpDigits, bool ForceS
     while (!rest.empty() && rest.back() == '0') rest.pop_back();
   if (!rest.empty()) mant += FormatSettings.DecimalSeparator + rest;
   int exp = d.Digits.empty() ? 0 : d.Exp - 1;
-  return (d.Negative && !d.Digits.empty() ? "-" : "") + mant + ExponentText(exp, ForceSign, MinExpDigits);
+  return (d.Negative && !d.Digits.empty() ? "-" : "") + mant +
+         ExponentText(exp, ForceSign, MinExpDigits);
 }
 
 String CurrencyText(const String& Number, bool Negative) {
   const String& cs = FormatSettings.CurrencyString;
   if (!Negative) {
     switch (FormatSettings.CurrencyFormat) {
-      case 1: return Number + cs;
-      case 2: return cs + " " + Number;
-      case 3: return Number + " " + cs;
-      default: return cs + Number;
+      case 1:
+        return Number + cs;
+      case 2:
+        return cs + " " + Number;
+      case 3:
+        return Number + " " + cs;
+      default:
+        return cs + Number;
     }
   }
   switch (FormatSettings.NegCurrFormat) {
-    case 1: return "-" + cs + Number;
-    case 2: return cs + "-" + Number;
-    case 3: return cs + Number + "-";
-    case 4: return "(" + Number + cs + ")";
-    case 5: return "-" + Number + cs;
-    case 6: return Number + "-" + cs;
-    case 7: return Number + cs + "-";
-    case 8: return "-" + Number + " " + cs;
-    case 9: return "-" + cs + " " + Number;
-    case 10: return Number + " " + cs + "-";
-    case 11: return cs + " " + Number + "-";
-    case 12: return cs + " -" + Number;
-    case 13: return Number + "- " + cs;
-    case 14: return "(" + cs + " " + Number + ")";
-    case 15: return "(" + Number + " " + cs + ")";
-    default: return "(" + cs + Number + ")";
+    case 1:
+      return "-" + cs + Number;
+    case 2:
+      return cs + "-" + Number;
+    case 3:
+      return cs + Number + "-";
+    case 4:
+      return "(" + Number + cs + ")";
+    case 5:
+      return "-" + Number + cs;
+    case 6:
+      return Number + "-" + cs;
+    case 7:
+      return Number + cs + "-";
+    case 8:
+      return "-" + Number + " " + cs;
+    case 9:
+      return "-" + cs + " " + Number;
+    case 10:
+      return Number + " " + cs + "-";
+    case 11:
+      return cs + " " + Number + "-";
+    case 12:
+      return cs + " -" + Number;
+    case 13:
+      return Number + "- " + cs;
+    case 14:
+      return "(" + cs + " " + Number + ")";
+    case 15:
+      return "(" + Number + " " + cs + ")";
+    default:
+      return "(" + cs + Number + ")";
   }
 }
 
 }  // namespace
 
-String FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits) {
+String FloatToStrF(double Value, TFloatFormat Format, int Precision,
+                   int Digits) {
   if (!std::isfinite(Value)) return Special(Value);
   if (Precision < 1) Precision = 1;
   if (Precision > 18) Precision = 18;
@@ -176,7 +207,8 @@ String FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits)
       String r = d.Negative ? "-" : "";
       r += IntegerPart(d);
       int decimals = static_cast<int>(d.Digits.size()) - d.Exp;
-      if (decimals > 0) r += FormatSettings.DecimalSeparator + FractionPart(d, decimals);
+      if (decimals > 0)
+        r += FormatSettings.DecimalSeparator + FractionPart(d, decimals);
       return r;
     }
     case ffExponent:
@@ -185,12 +217,14 @@ String FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits)
     case ffNumber:
     case ffCurrency: {
       if (Format == ffCurrency || Digits > 18) Digits = std::min(Digits, 18);
-      if (d.Exp > Precision && Format != ffCurrency) return Scientific(d, Precision, 0, false, true);
+      if (d.Exp > Precision && Format != ffCurrency)
+        return Scientific(d, Precision, 0, false, true);
       RoundAt(d, Digits);
       bool negative = d.Negative && !d.Digits.empty();
       String intPart = IntegerPart(d);
       String r = Format == ffFixed ? intPart : Group(intPart);
-      if (Digits > 0) r += FormatSettings.DecimalSeparator + FractionPart(d, Digits);
+      if (Digits > 0)
+        r += FormatSettings.DecimalSeparator + FractionPart(d, Digits);
       if (Format == ffCurrency) return CurrencyText(r, negative);
       return negative ? "-" + r : r;
     }
@@ -198,13 +232,16 @@ String FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits)
   return String();
 }
 
-String FloatToStr(double Value) { return FloatToStrF(Value, ffGeneral, 15, 0); }
+String FloatToStr(double Value) {
+  return FloatToStrF(Value, ffGeneral, 15, 0);
+}
 
 String CurrToStr(Currency Value) {
   // Exact from the scaled integer: up to four decimals, trailing zeros dropped.
   Int64 s = Value.Scaled;
   bool neg = s < 0;
-  unsigned long long u = neg ? 0ULL - static_cast<unsigned long long>(s) : static_cast<unsigned long long>(s);
+  unsigned long long u = neg ? 0ULL - static_cast<unsigned long long>(s)
+                             : static_cast<unsigned long long>(s);
   String r = IntToStr(static_cast<Int64>(u / 10000));
   String frac = IntToStr(static_cast<Int64>(u % 10000 + 10000)).substr(1);
   while (!frac.empty() && frac.back() == '0') frac.pop_back();
@@ -239,14 +276,14 @@ std::vector<String> SplitSections(const String& Fmt) {
 }
 
 struct Picture {
-  int IntPlaces = 0;      // '#' and '0' before the decimal point
-  int MinInt = 0;         // from the first '0' before the point
-  int DecPlaces = 0;      // placeholders after the point
-  int MinDec = 0;         // up to the last '0' after the point
+  int IntPlaces = 0;  // '#' and '0' before the decimal point
+  int MinInt = 0;     // from the first '0' before the point
+  int DecPlaces = 0;  // placeholders after the point
+  int MinDec = 0;     // up to the last '0' after the point
   bool HasPoint = false;
   bool Thousands = false;
   bool Scientific = false;
-  bool ExpSign = false;   // "E+": sign always
+  bool ExpSign = false;  // "E+": sign always
   int ExpDigits = 0;
 };
 
@@ -276,7 +313,8 @@ Picture Analyse(const String& S) {
       p.HasPoint = true;
     } else if (c == ',' && !afterPoint) {
       p.Thousands = true;
-    } else if ((c == 'E' || c == 'e') && i + 1 < S.size() && (S[i + 1] == '+' || S[i + 1] == '-')) {
+    } else if ((c == 'E' || c == 'e') && i + 1 < S.size() &&
+               (S[i + 1] == '+' || S[i + 1] == '-')) {
       p.Scientific = true;
       p.ExpSign = S[i + 1] == '+';
       size_t j = i + 2;
@@ -307,9 +345,11 @@ String Render(const String& S, const Picture& p, double Value) {
   }
   String intDigits;
   for (int i = 0; i < d.Exp; ++i) intDigits += DigitAt(d, i);
-  while (static_cast<int>(intDigits.size()) < p.MinInt) intDigits.insert(intDigits.begin(), '0');
+  while (static_cast<int>(intDigits.size()) < p.MinInt)
+    intDigits.insert(intDigits.begin(), '0');
   String frac = FractionPart(d, p.DecPlaces);
-  while (static_cast<int>(frac.size()) > p.MinDec && frac.back() == '0') frac.pop_back();
+  while (static_cast<int>(frac.size()) > p.MinDec && frac.back() == '0')
+    frac.pop_back();
 
   String out;
   int n = static_cast<int>(intDigits.size());
@@ -322,14 +362,17 @@ String Render(const String& S, const Picture& p, double Value) {
     out += intDigits[static_cast<size_t>(j)];
     ++emitted;
     int left = n - 1 - j;
-    if (p.Thousands && left > 0 && left % 3 == 0 && FormatSettings.ThousandSeparator)
+    if (p.Thousands && left > 0 && left % 3 == 0 &&
+        FormatSettings.ThousandSeparator)
       out += FormatSettings.ThousandSeparator;
   };
   for (size_t i = 0; i < S.size(); ++i) {
     char c = S[i];
     if (quote) {
-      if (c == quote) quote = 0;
-      else out += c;
+      if (c == quote)
+        quote = 0;
+      else
+        out += c;
       continue;
     }
     if (c == '"' || c == '\'') {
@@ -344,7 +387,8 @@ String Render(const String& S, const Picture& p, double Value) {
         emitDigit(j);
       ++placeholder;
     } else if ((c == '0' || c == '#') && afterPoint) {
-      if (decIndex < static_cast<int>(frac.size())) out += frac[static_cast<size_t>(decIndex)];
+      if (decIndex < static_cast<int>(frac.size()))
+        out += frac[static_cast<size_t>(decIndex)];
       ++decIndex;
     } else if (c == '.' && !afterPoint) {
       afterPoint = true;
@@ -353,7 +397,8 @@ String Render(const String& S, const Picture& p, double Value) {
       if (!frac.empty()) out += FormatSettings.DecimalSeparator;
     } else if (c == ',' && !afterPoint) {
       // the thousands flag; not printed itself
-    } else if ((c == 'E' || c == 'e') && i + 1 < S.size() && (S[i + 1] == '+' || S[i + 1] == '-') && p.Scientific) {
+    } else if ((c == 'E' || c == 'e') && i + 1 < S.size() &&
+               (S[i + 1] == '+' || S[i + 1] == '-') && p.Scientific) {
       if (!afterPoint && p.IntPlaces == 0)
         for (int k = emitted; k < n; ++k) emitDigit(k);
       String e = ExponentText(exponent, p.ExpSign, p.ExpDigits);
@@ -446,7 +491,8 @@ bool ToDouble(const String& Normal, double& Value) {
   const char* b = Normal.c_str();
   if (*b == '+') ++b;
   auto res = std::from_chars(b, Normal.c_str() + Normal.size(), Value);
-  if (res.ec != std::errc() || res.ptr != Normal.c_str() + Normal.size()) return false;
+  if (res.ec != std::errc() || res.ptr != Normal.c_str() + Normal.size())
+    return false;
   return std::isfinite(Value);
 }
 
@@ -462,7 +508,8 @@ bool TryStrToFloat(const String& S, double& Value) {
 
 double StrToFloat(const String& S) {
   double v;
-  if (!TryStrToFloat(S, v)) throw EConvertError(Format(SysConst::SInvalidFloat, {S}));
+  if (!TryStrToFloat(S, v))
+    throw EConvertError(Format(SysConst::SInvalidFloat, {S}));
   return v;
 }
 
@@ -476,7 +523,10 @@ void Val(const String& S, double& Value, int& Code) {
     unsigned long long acc = 0;
     while (j < n) {
       char c = S[j];
-      int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+      int d = (c >= '0' && c <= '9')   ? c - '0'
+              : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+              : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                       : -1;
       if (d < 0) break;
       acc = (acc << 4) | static_cast<unsigned>(d);
       if (acc > 0xFFFFFFFFULL) break;
@@ -526,11 +576,13 @@ String Str(double Value) {
   int exp = d.Digits.empty() ? 0 : d.Exp - 1;
   String e = IntToStr(exp < 0 ? -exp : exp);
   while (e.size() < 4) e.insert(e.begin(), '0');
-  return String(d.Negative && !d.Digits.empty() ? "-" : " ") + mant + "E" + (exp < 0 ? "-" : "+") + e;
+  return String(d.Negative && !d.Digits.empty() ? "-" : " ") + mant + "E" +
+         (exp < 0 ? "-" : "+") + e;
 }
 
 Int64 RoundHalfEven(double Value) {
   double r = std::nearbyint(Value);
-  if (!(std::fabs(r) < 9.2233720368547758e18)) throw EInvalidOp(SysConst::SInvalidOp);
+  if (!(std::fabs(r) < 9.2233720368547758e18))
+    throw EInvalidOp(SysConst::SInvalidOp);
   return static_cast<Int64>(r);
 }

@@ -9,34 +9,59 @@
 
 namespace {
 
-[[noreturn]] void Invalid(const String& Fmt) { throw EConvertError(Format(SysConst::SInvalidFormat, {Fmt})); }
+[[noreturn]] void Invalid(const String& Fmt) {
+  throw EConvertError(Format(SysConst::SInvalidFormat, {Fmt}));
+}
 
 bool AsInt64(const TVarRec& A, Int64& V) {
   switch (A.VType) {
-    case vtInteger: V = A.VInteger; return true;
-    case vtInt64: V = *A.VInt64; return true;
-    case vtVariant: V = A.VVariant->AsInteger(); return true;
-    default: return false;
+    case vtInteger:
+      V = A.VInteger;
+      return true;
+    case vtInt64:
+      V = *A.VInt64;
+      return true;
+    case vtVariant:
+      V = A.VVariant->AsInteger();
+      return true;
+    default:
+      return false;
   }
 }
 
 bool AsFloat(const TVarRec& A, double& V) {
   switch (A.VType) {
-    case vtExtended: V = *A.VExtended; return true;
-    case vtCurrency: V = A.VCurrency->ToDouble(); return true;
-    case vtVariant: V = A.VVariant->AsDouble(); return true;
-    default: return false;
+    case vtExtended:
+      V = *A.VExtended;
+      return true;
+    case vtCurrency:
+      V = A.VCurrency->ToDouble();
+      return true;
+    case vtVariant:
+      V = A.VVariant->AsDouble();
+      return true;
+    default:
+      return false;
   }
 }
 
 bool AsText(const TVarRec& A, String& V) {
   switch (A.VType) {
-    case vtChar: V = String(1, A.VChar); return true;
-    case vtPChar: V = A.VPChar ? String(A.VPChar) : String(); return true;
+    case vtChar:
+      V = String(1, A.VChar);
+      return true;
+    case vtPChar:
+      V = A.VPChar ? String(A.VPChar) : String();
+      return true;
     case vtAnsiString:
-    case vtString: V = *A.VAnsiString; return true;
-    case vtVariant: V = A.VVariant->AsString(); return true;
-    default: return false;
+    case vtString:
+      V = *A.VAnsiString;
+      return true;
+    case vtVariant:
+      V = A.VVariant->AsString();
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -47,7 +72,8 @@ String Format(const String& Fmt, const TVarRec* Args, int Count) {
   int argIndex = 0;
   size_t i = 0, n = Fmt.size();
   auto nextArg = [&](const String& Pattern) -> const TVarRec& {
-    if (argIndex < 0 || argIndex >= Count) throw EConvertError(Format(SysConst::SArgumentMissing, {Pattern}));
+    if (argIndex < 0 || argIndex >= Count)
+      throw EConvertError(Format(SysConst::SArgumentMissing, {Pattern}));
     return Args[argIndex++];
   };
   while (i < n) {
@@ -116,7 +142,8 @@ String Format(const String& Fmt, const TVarRec* Args, int Count) {
         if (type == 'U') v = static_cast<Int64>(static_cast<std::uint32_t>(v));
         bool neg = v < 0;
         String digits = IntToStr(neg ? -v : v);
-        while (prec > 0 && static_cast<int>(digits.size()) < prec) digits.insert(digits.begin(), '0');
+        while (prec > 0 && static_cast<int>(digits.size()) < prec)
+          digits.insert(digits.begin(), '0');
         text = neg ? "-" + digits : digits;
         break;
       }
@@ -137,8 +164,12 @@ String Format(const String& Fmt, const TVarRec* Args, int Count) {
       case 'M': {
         double v;
         if (!AsFloat(arg, v)) Invalid(Fmt);
-        int digits = prec >= 0 ? prec : type == 'M' ? FormatSettings.CurrencyDecimals : 2;
-        TFloatFormat ff = type == 'F' ? ffFixed : type == 'N' ? ffNumber : ffCurrency;
+        int digits = prec >= 0     ? prec
+                     : type == 'M' ? FormatSettings.CurrencyDecimals
+                                   : 2;
+        TFloatFormat ff = type == 'F'   ? ffFixed
+                          : type == 'N' ? ffNumber
+                                        : ffCurrency;
         text = FloatToStrF(v, ff, 18, std::min(digits, 18));
         break;
       }
@@ -150,15 +181,20 @@ String Format(const String& Fmt, const TVarRec* Args, int Count) {
       }
       case 'S': {
         if (!AsText(arg, text)) Invalid(Fmt);
-        if (prec >= 0 && static_cast<int>(text.size()) > prec) text.resize(static_cast<size_t>(prec));
+        if (prec >= 0 && static_cast<int>(text.size()) > prec)
+          text.resize(static_cast<size_t>(prec));
         break;
       }
       case 'P': {
         std::uintptr_t p;
-        if (arg.VType == vtPointer) p = reinterpret_cast<std::uintptr_t>(arg.VPointer);
-        else if (arg.VType == vtObject) p = reinterpret_cast<std::uintptr_t>(arg.VObject);
-        else if (arg.VType == vtPChar) p = reinterpret_cast<std::uintptr_t>(arg.VPChar);
-        else Invalid(Fmt);
+        if (arg.VType == vtPointer)
+          p = reinterpret_cast<std::uintptr_t>(arg.VPointer);
+        else if (arg.VType == vtObject)
+          p = reinterpret_cast<std::uintptr_t>(arg.VObject);
+        else if (arg.VType == vtPChar)
+          p = reinterpret_cast<std::uintptr_t>(arg.VPChar);
+        else
+          Invalid(Fmt);
         text = IntToHex(static_cast<Int64>(p), sizeof(void*) * 2);
         break;
       }

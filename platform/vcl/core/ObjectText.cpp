@@ -13,7 +13,7 @@ enum TokKind { tEnd, tIdent, tInteger, tFloat, tString, tSymbol };
 
 struct Token {
   TokKind Kind = tEnd;
-  String Text;       // identifier, string value, number text
+  String Text;  // identifier, string value, number text
   char Symbol = 0;
   char FloatSuffix = 0;
 };
@@ -23,7 +23,8 @@ class TextParser {
   TextParser(const String& Text, TStream* Out) : S(Text), Out(Out) { Next(); }
 
   void Object() {
-    if (!IsIdent("object") && !IsIdent("inherited") && !IsIdent("inline")) Error("'object' expected");
+    if (!IsIdent("object") && !IsIdent("inherited") && !IsIdent("inline"))
+      Error("'object' expected");
     ::Byte flags = IsIdent("inherited") ? 1 : IsIdent("inline") ? 4 : 0;
     Next();
     String name, cls = Ident();
@@ -45,7 +46,9 @@ class TextParser {
     }
     Short(cls);
     Short(name);
-    while (!IsIdent("end") && !IsIdent("object") && !IsIdent("inherited") && !IsIdent("inline")) Property();
+    while (!IsIdent("end") && !IsIdent("object") && !IsIdent("inherited") &&
+           !IsIdent("inline"))
+      Property();
     Put(vaNull);
     while (!IsIdent("end")) Object();
     Put(vaNull);
@@ -63,9 +66,13 @@ class TextParser {
   int Line = 1;
   Token Tok;
 
-  [[noreturn]] void Error(const String& Msg) { throw EParserError(Msg + " on line " + IntToStr(Line)); }
+  [[noreturn]] void Error(const String& Msg) {
+    throw EParserError(Msg + " on line " + IntToStr(Line));
+  }
 
-  bool IsIdent(const char* W) const { return Tok.Kind == tIdent && SameText(Tok.Text, W); }
+  bool IsIdent(const char* W) const {
+    return Tok.Kind == tIdent && SameText(Tok.Text, W);
+  }
 
   String Ident() {
     if (Tok.Kind != tIdent) Error("Identifier expected");
@@ -75,7 +82,8 @@ class TextParser {
   }
 
   void Symbol(char C) {
-    if (Tok.Kind != tSymbol || Tok.Symbol != C) Error(String("'") + C + "' expected");
+    if (Tok.Kind != tSymbol || Tok.Symbol != C)
+      Error(String("'") + C + "' expected");
     Next();
   }
 
@@ -108,7 +116,9 @@ class TextParser {
     }
     if (I >= S.size()) return;
     char c = S[I];
-    auto alpha = [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_'; };
+    auto alpha = [](char ch) {
+      return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '_';
+    };
     auto digit = [](char ch) { return ch >= '0' && ch <= '9'; };
     if (alpha(c)) {
       size_t j = I;
@@ -121,7 +131,8 @@ class TextParser {
       bool real = false;
       if (c == '$') {
         ++j;
-        while (j < S.size() && std::isxdigit(static_cast<unsigned char>(S[j]))) ++j;
+        while (j < S.size() && std::isxdigit(static_cast<unsigned char>(S[j])))
+          ++j;
       } else {
         while (j < S.size() && digit(S[j])) ++j;
         if (j < S.size() && S[j] == '.') {
@@ -139,7 +150,8 @@ class TextParser {
       Tok.Kind = real ? tFloat : tInteger;
       Tok.Text = S.substr(I, j - I);
       I = j;
-      if (I < S.size() && (S[I] == 's' || S[I] == 'S' || S[I] == 'c' || S[I] == 'C' || S[I] == 'd' || S[I] == 'D')) {
+      if (I < S.size() && (S[I] == 's' || S[I] == 'S' || S[I] == 'c' ||
+                           S[I] == 'C' || S[I] == 'd' || S[I] == 'D')) {
         Tok.Kind = tFloat;
         Tok.FloatSuffix = static_cast<char>(S[I] | 0x20);
         ++I;
@@ -168,10 +180,16 @@ class TextParser {
           long code = 0;
           if (j < S.size() && S[j] == '$') {
             ++j;
-            while (j < S.size() && std::isxdigit(static_cast<unsigned char>(S[j])) && code < 0x10000)
-              code = code * 16 + (std::isdigit(static_cast<unsigned char>(S[j])) ? S[j] - '0' : (S[j] | 0x20) - 'a' + 10), ++j;
+            while (j < S.size() &&
+                   std::isxdigit(static_cast<unsigned char>(S[j])) &&
+                   code < 0x10000)
+              code = code * 16 + (std::isdigit(static_cast<unsigned char>(S[j]))
+                                      ? S[j] - '0'
+                                      : (S[j] | 0x20) - 'a' + 10),
+              ++j;
           } else {
-            while (j < S.size() && digit(S[j]) && code < 0x10000) code = code * 10 + (S[j++] - '0');
+            while (j < S.size() && digit(S[j]) && code < 0x10000)
+              code = code * 10 + (S[j++] - '0');
           }
           if (j == I) Error("Invalid character code");
           I = j;
@@ -197,7 +215,8 @@ class TextParser {
   }
   void Int32(std::int32_t V) {
     ::Byte b[4];
-    for (int k = 0; k < 4; ++k) b[k] = static_cast<::Byte>(static_cast<std::uint32_t>(V) >> (8 * k));
+    for (int k = 0; k < 4; ++k)
+      b[k] = static_cast<::Byte>(static_cast<std::uint32_t>(V) >> (8 * k));
     Bytes(b, 4);
   }
   void WriteInteger(Int64 V) {
@@ -214,7 +233,8 @@ class TextParser {
     } else {
       Put(vaInt64);
       ::Byte b[8];
-      for (int k = 0; k < 8; ++k) b[k] = static_cast<::Byte>(static_cast<std::uint64_t>(V) >> (8 * k));
+      for (int k = 0; k < 8; ++k)
+        b[k] = static_cast<::Byte>(static_cast<std::uint64_t>(V) >> (8 * k));
       Bytes(b, 8);
     }
   }
@@ -286,21 +306,29 @@ class TextParser {
         WriteInteger(v);
         return;
       }
-      case tFloat: Number(false); return;
+      case tFloat:
+        Number(false);
+        return;
       case tIdent: {
         String id = Ident();
-        if (SameText(id, "True")) Put(vaTrue);
-        else if (SameText(id, "False")) Put(vaFalse);
-        else if (SameText(id, "nil")) Put(vaNil);
-        else if (SameText(id, "Null")) Put(vaNull);
+        if (SameText(id, "True"))
+          Put(vaTrue);
+        else if (SameText(id, "False"))
+          Put(vaFalse);
+        else if (SameText(id, "nil"))
+          Put(vaNil);
+        else if (SameText(id, "Null"))
+          Put(vaNull);
         else {
           Put(vaIdent);
           Short(id);
         }
         return;
       }
-      case tSymbol: break;
-      default: Error("Value expected");
+      case tSymbol:
+        break;
+      default:
+        Error("Value expected");
     }
     switch (Tok.Symbol) {
       case '[': {
@@ -308,8 +336,10 @@ class TextParser {
         Put(vaSet);
         while (!(Tok.Kind == tSymbol && Tok.Symbol == ']')) {
           Short(Ident());
-          if (Tok.Kind == tSymbol && Tok.Symbol == ',') Next();
-          else if (!(Tok.Kind == tSymbol && Tok.Symbol == ']')) Error("']' expected");
+          if (Tok.Kind == tSymbol && Tok.Symbol == ',')
+            Next();
+          else if (!(Tok.Kind == tSymbol && Tok.Symbol == ']'))
+            Error("']' expected");
         }
         Next();
         Put(0);
@@ -331,15 +361,18 @@ class TextParser {
         String hex;
         while (I < S.size() && S[I] != '}') {
           if (S[I] == '\n') ++Line;
-          if (std::isxdigit(static_cast<unsigned char>(S[I]))) hex += S[I];
-          else if (static_cast<unsigned char>(S[I]) > ' ') Error("Invalid binary value");
+          if (std::isxdigit(static_cast<unsigned char>(S[I])))
+            hex += S[I];
+          else if (static_cast<unsigned char>(S[I]) > ' ')
+            Error("Invalid binary value");
           ++I;
         }
         if (I >= S.size() || hex.size() % 2) Error("Invalid binary value");
         ++I;
         Put(vaBinary);
         Int32(static_cast<std::int32_t>(hex.size() / 2));
-        for (size_t k = 0; k < hex.size(); k += 2) Put(static_cast<::Byte>(std::stoi(hex.substr(k, 2), nullptr, 16)));
+        for (size_t k = 0; k < hex.size(); k += 2)
+          Put(static_cast<::Byte>(std::stoi(hex.substr(k, 2), nullptr, 16)));
         Next();
         return;
       }
@@ -366,7 +399,8 @@ class TextParser {
         Put(vaNull);
         return;
       }
-      default: Error("Value expected");
+      default:
+        Error("Value expected");
     }
   }
 
@@ -391,7 +425,9 @@ class TextParser {
       Currency c = Currency::FromDouble(v);
       Put(vaCurrency);
       ::Byte b[8];
-      for (int k = 0; k < 8; ++k) b[k] = static_cast<::Byte>(static_cast<std::uint64_t>(c.Scaled) >> (8 * k));
+      for (int k = 0; k < 8; ++k)
+        b[k] = static_cast<::Byte>(static_cast<std::uint64_t>(c.Scaled) >>
+                                   (8 * k));
       Bytes(b, 8);
     } else if (suffix == 'd') {
       Put(vaDate);

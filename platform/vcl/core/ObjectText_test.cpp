@@ -28,17 +28,31 @@ TEST(ObjectTextToBinary, EncodesTheBinaryFormByteForByte) {
       "  object Button1: TButton\n"
       "  end\n"
       "end\n");
-  String want = String("TPF0") + "\x06TForm1" "\x05" "Form1" +
-                "\x04Left" + String("\x03\xC8\x00", 3) +
-                "\x03Tag" + String("\x04\x90\xEE\xFE\xFF", 5) +
-                "\x07" "Caption" + "\x06\x08It's\r\nok" +
-                "\x07Visible\x08" +
-                "\x07" "Anchors" + "\x0B\x06" "akLeft" "\x05" "akTop" + String("\x00", 1) +
-                "\x07OnClick" + "\x07\x0A" "Form1Click" +
-                "\x05Ratio" + "\x05" + String("\x00\x00\x00\x00\x00\x00\x00\xC0\xFF\x3F", 10) +
+  String want = String("TPF0") +
+                "\x06TForm1"
+                "\x05"
+                "Form1" +
+                "\x04Left" + String("\x03\xC8\x00", 3) + "\x03Tag" +
+                String("\x04\x90\xEE\xFE\xFF", 5) +
+                "\x07"
+                "Caption" +
+                "\x06\x08It's\r\nok" + "\x07Visible\x08" +
+                "\x07"
+                "Anchors" +
+                "\x0B\x06"
+                "akLeft"
+                "\x05"
+                "akTop" +
+                String("\x00", 1) + "\x07OnClick" +
+                "\x07\x0A"
+                "Form1Click" +
+                "\x05Ratio" + "\x05" +
+                String("\x00\x00\x00\x00\x00\x00\x00\xC0\xFF\x3F", 10) +
                 String("\x00", 1) +
-                "\x07TButton" "\x07" "Button1" + String("\x00\x00", 2) +
-                String("\x00", 1);
+                "\x07TButton"
+                "\x07"
+                "Button1" +
+                String("\x00\x00", 2) + String("\x00", 1);
   EXPECT_EQ(got, want);
 }
 
@@ -59,8 +73,10 @@ class TBox : public TComponent {
   }
   static void Describe(TMetaClass& C) {
     C.AddProp(MakeProp<TBox>("Items", tkClass, "TStrings", &TBox::Items));
-    C.AddProp(MakeProp<TBox>("Ratio", tkFloat, "Double", &TBox::Ratio, &TBox::SetRatio));
-    C.AddProp(MakeProp<TBox>("Text", tkLString, "String", &TBox::Text, &TBox::SetText));
+    C.AddProp(MakeProp<TBox>("Ratio", tkFloat, "Double", &TBox::Ratio,
+                             &TBox::SetRatio));
+    C.AddProp(MakeProp<TBox>("Text", tkLString, "String", &TBox::Text,
+                             &TBox::SetText));
   }
 
  private:
@@ -107,9 +123,12 @@ TEST(ObjectTextToBinary, SyntaxErrorsNameTheLine) {
   } cases[] = {
       {"thing Form1: TForm1\nend", "'object' expected on line 1"},
       {"object Form1: TForm1\n  Left 5\nend", "'=' expected on line 2"},
-      {"object Form1: TForm1\n  Caption = 'abc\nend", "Unterminated string on line 2"},
-      {"object Form1: TForm1\n  Data = {123}\nend", "Invalid binary value on line 2"},
-      {"object Form1: TForm1\nend\nextra", "Text after the last 'end' on line 3"},
+      {"object Form1: TForm1\n  Caption = 'abc\nend",
+       "Unterminated string on line 2"},
+      {"object Form1: TForm1\n  Data = {123}\nend",
+       "Invalid binary value on line 2"},
+      {"object Form1: TForm1\nend\nextra",
+       "Text after the last 'end' on line 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);

@@ -10,7 +10,8 @@
 std::vector<String> OsCommandLine() {
   std::vector<String> args;
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  String all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  String all((std::istreambuf_iterator<char>(in)),
+             std::istreambuf_iterator<char>());
   size_t start = 0;
   for (size_t i = 0; i < all.size(); ++i)
     if (all[i] == '\0') {
@@ -30,8 +31,11 @@ std::vector<String> OsCommandLine() {
 Cardinal OsTickCount() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<Cardinal>(static_cast<unsigned long long>(ts.tv_sec) * 1000u +
-                               static_cast<unsigned long long>(ts.tv_nsec) / 1000000u);
+  return static_cast<Cardinal>(
+      static_cast<unsigned long long>(ts.tv_sec) * 1000u +
+      static_cast<unsigned long long>(ts.tv_nsec) / 1000000u);
 }
 
-bool OsLocaleFormatSettings(TFormatSettings& /*Settings*/) { return false; }
+bool OsLocaleFormatSettings(TFormatSettings& /*Settings*/) {
+  return false;
+}

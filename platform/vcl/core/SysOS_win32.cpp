@@ -31,7 +31,9 @@ std::vector<String> OsCommandLine() {
   return args;
 }
 
-Cardinal OsTickCount() { return GetTickCount(); }
+Cardinal OsTickCount() {
+  return GetTickCount();
+}
 
 namespace {
 
@@ -59,12 +61,15 @@ String TimePicture(const String& S) {
   String r;
   for (size_t i = 0; i < S.size(); ++i) {
     char c = S[i];
-    if (c == 'm') r += 'n';
+    if (c == 'm')
+      r += 'n';
     else if (c == 't') {
       while (i + 1 < S.size() && S[i + 1] == 't') ++i;
       r += "AMPM";
-    } else if (c == 'H') r += 'h';
-    else r += c;
+    } else if (c == 'H')
+      r += 'h';
+    else
+      r += c;
   }
   return r;
 }
@@ -73,17 +78,23 @@ String TimePicture(const String& S) {
 
 bool OsLocaleFormatSettings(TFormatSettings& S) {
   String v;
-  if ((v = LocaleText(LOCALE_SDECIMAL, ".")).size() == 1) S.DecimalSeparator = v[0];
+  if ((v = LocaleText(LOCALE_SDECIMAL, ".")).size() == 1)
+    S.DecimalSeparator = v[0];
   v = LocaleText(LOCALE_STHOUSAND, ",");
   S.ThousandSeparator = v.size() == 1 ? v[0] : (v.empty() ? '\0' : v[0]);
   if ((v = LocaleText(LOCALE_SDATE, "/")).size() == 1) S.DateSeparator = v[0];
   if ((v = LocaleText(LOCALE_STIME, ":")).size() == 1) S.TimeSeparator = v[0];
   S.CurrencyString = LocaleText(LOCALE_SCURRENCY, S.CurrencyString);
-  S.CurrencyFormat = static_cast<Byte>(LocaleInt(LOCALE_ICURRENCY, S.CurrencyFormat));
-  S.NegCurrFormat = static_cast<Byte>(LocaleInt(LOCALE_INEGCURR, S.NegCurrFormat));
-  S.CurrencyDecimals = static_cast<Byte>(LocaleInt(LOCALE_ICURRDIGITS, S.CurrencyDecimals));
-  S.ShortDateFormat = DatePicture(LocaleText(LOCALE_SSHORTDATE, S.ShortDateFormat));
-  S.LongDateFormat = DatePicture(LocaleText(LOCALE_SLONGDATE, S.LongDateFormat));
+  S.CurrencyFormat =
+      static_cast<Byte>(LocaleInt(LOCALE_ICURRENCY, S.CurrencyFormat));
+  S.NegCurrFormat =
+      static_cast<Byte>(LocaleInt(LOCALE_INEGCURR, S.NegCurrFormat));
+  S.CurrencyDecimals =
+      static_cast<Byte>(LocaleInt(LOCALE_ICURRDIGITS, S.CurrencyDecimals));
+  S.ShortDateFormat =
+      DatePicture(LocaleText(LOCALE_SSHORTDATE, S.ShortDateFormat));
+  S.LongDateFormat =
+      DatePicture(LocaleText(LOCALE_SLONGDATE, S.LongDateFormat));
   String timeFormat = TimePicture(LocaleText(LOCALE_STIMEFORMAT, "h:mm:ss tt"));
   S.LongTimeFormat = timeFormat;
   // The short form drops the seconds and their separator.
@@ -100,13 +111,16 @@ bool OsLocaleFormatSettings(TFormatSettings& S) {
   S.TimeAMString = LocaleText(LOCALE_S1159, S.TimeAMString);
   S.TimePMString = LocaleText(LOCALE_S2359, S.TimePMString);
   for (int i = 0; i < 12; ++i) {
-    S.ShortMonthNames[i] = LocaleText(LOCALE_SABBREVMONTHNAME1 + i, S.ShortMonthNames[i]);
-    S.LongMonthNames[i] = LocaleText(LOCALE_SMONTHNAME1 + i, S.LongMonthNames[i]);
+    S.ShortMonthNames[i] =
+        LocaleText(LOCALE_SABBREVMONTHNAME1 + i, S.ShortMonthNames[i]);
+    S.LongMonthNames[i] =
+        LocaleText(LOCALE_SMONTHNAME1 + i, S.LongMonthNames[i]);
   }
   // The system counts days from Monday (DAYNAME1), the library from Sunday.
   for (int i = 0; i < 7; ++i) {
     int sys = (i + 6) % 7;
-    S.ShortDayNames[i] = LocaleText(LOCALE_SABBREVDAYNAME1 + sys, S.ShortDayNames[i]);
+    S.ShortDayNames[i] =
+        LocaleText(LOCALE_SABBREVDAYNAME1 + sys, S.ShortDayNames[i]);
     S.LongDayNames[i] = LocaleText(LOCALE_SDAYNAME1 + sys, S.LongDayNames[i]);
   }
   return true;

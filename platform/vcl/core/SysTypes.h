@@ -24,7 +24,8 @@ using TDateTime = double;
 struct Currency {
   Int64 Scaled = 0;  // value * 10000
 
-  static Currency FromDouble(double Value);  // rounds half to even; EOverflow out of range
+  static Currency FromDouble(
+      double Value);  // rounds half to even; EOverflow out of range
   static Currency FromScaled(Int64 Scaled) { return Currency{Scaled}; }
   double ToDouble() const { return static_cast<double>(Scaled) / 10000.0; }
   friend bool operator==(const Currency&, const Currency&) = default;

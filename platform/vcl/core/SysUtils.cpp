@@ -9,7 +9,9 @@
 
 TFormatSettings FormatSettings;
 
-void ResetFormatSettings() { FormatSettings = TFormatSettings(); }
+void ResetFormatSettings() {
+  FormatSettings = TFormatSettings();
+}
 
 bool LoadSystemFormatSettings() {
   TFormatSettings s = FormatSettings;
@@ -44,7 +46,8 @@ struct CaseTables {
       Upper[c] = static_cast<unsigned char>(c - 32);
       Lower[c - 32] = static_cast<unsigned char>(c);
     }
-    const int pairs[][2] = {{0x9A, 0x8A}, {0x9C, 0x8C}, {0x9E, 0x8E}, {0xFF, 0x9F}};
+    const int pairs[][2] = {
+        {0x9A, 0x8A}, {0x9C, 0x8C}, {0x9E, 0x8E}, {0xFF, 0x9F}};
     for (const auto& p : pairs) {
       Upper[p[0]] = static_cast<unsigned char>(p[1]);
       Lower[p[1]] = static_cast<unsigned char>(p[0]);
@@ -53,12 +56,18 @@ struct CaseTables {
 };
 constexpr CaseTables kCase;
 
-int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+int Sign(int v) {
+  return v < 0 ? -1 : v > 0 ? 1 : 0;
+}
 
 }  // namespace
 
-char AnsiUpperChar(char C) { return static_cast<char>(kCase.Upper[static_cast<unsigned char>(C)]); }
-char AnsiLowerChar(char C) { return static_cast<char>(kCase.Lower[static_cast<unsigned char>(C)]); }
+char AnsiUpperChar(char C) {
+  return static_cast<char>(kCase.Upper[static_cast<unsigned char>(C)]);
+}
+char AnsiLowerChar(char C) {
+  return static_cast<char>(kCase.Lower[static_cast<unsigned char>(C)]);
+}
 
 String AnsiUpperCase(const String& S) {
   String r(S);
@@ -86,11 +95,17 @@ String LowerCase(const String& S) {
   return r;
 }
 
-int CompareStr(const String& S1, const String& S2) { return Sign(S1.compare(S2)); }
+int CompareStr(const String& S1, const String& S2) {
+  return Sign(S1.compare(S2));
+}
 
-int CompareText(const String& S1, const String& S2) { return Sign(UpperCase(S1).compare(UpperCase(S2))); }
+int CompareText(const String& S1, const String& S2) {
+  return Sign(UpperCase(S1).compare(UpperCase(S2)));
+}
 
-int AnsiCompareStr(const String& S1, const String& S2) { return CompareStr(S1, S2); }
+int AnsiCompareStr(const String& S1, const String& S2) {
+  return CompareStr(S1, S2);
+}
 
 int AnsiCompareText(const String& S1, const String& S2) {
   size_t n = std::min(S1.size(), S2.size());
@@ -102,12 +117,16 @@ int AnsiCompareText(const String& S1, const String& S2) {
   return S1.size() < S2.size() ? -1 : S1.size() > S2.size() ? 1 : 0;
 }
 
-bool SameText(const String& S1, const String& S2) { return AnsiCompareText(S1, S2) == 0; }
+bool SameText(const String& S1, const String& S2) {
+  return AnsiCompareText(S1, S2) == 0;
+}
 
 // ---- strings ------------------------------------------------------------------------
 
 namespace {
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsBlank(char c) {
+  return static_cast<unsigned char>(c) <= ' ';
+}
 }  // namespace
 
 String TrimLeft(const String& S) {
@@ -122,7 +141,9 @@ String TrimRight(const String& S) {
   return S.substr(0, n);
 }
 
-String Trim(const String& S) { return TrimRight(TrimLeft(S)); }
+String Trim(const String& S) {
+  return TrimRight(TrimLeft(S));
+}
 
 String QuotedStr(const String& S) {
   String r = "'";
@@ -162,18 +183,23 @@ void Insert(const String& Source, String& S, int Index) {
   S.insert(static_cast<size_t>(Index - 1), Source);
 }
 
-String StringOfChar(char C, int Count) { return Count > 0 ? String(static_cast<size_t>(Count), C) : String(); }
+String StringOfChar(char C, int Count) {
+  return Count > 0 ? String(static_cast<size_t>(Count), C) : String();
+}
 
 bool IsValidIdent(const String& Ident) {
   if (Ident.empty()) return false;
-  auto alpha = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  auto alpha = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+  };
   if (!alpha(Ident[0])) return false;
   for (char c : Ident)
     if (!alpha(c) && !(c >= '0' && c <= '9')) return false;
   return true;
 }
 
-String StringReplaceAll(const String& S, const String& OldPattern, const String& NewPattern) {
+String StringReplaceAll(const String& S, const String& OldPattern,
+                        const String& NewPattern) {
   if (OldPattern.empty()) return S;
   String r;
   size_t i = 0;
@@ -194,7 +220,9 @@ String IntToStr(Int64 Value) {
   char buf[24];
   char* p = buf + sizeof buf;
   *--p = 0;
-  unsigned long long u = Value < 0 ? 0ULL - static_cast<unsigned long long>(Value) : static_cast<unsigned long long>(Value);
+  unsigned long long u = Value < 0
+                             ? 0ULL - static_cast<unsigned long long>(Value)
+                             : static_cast<unsigned long long>(Value);
   do {
     *--p = static_cast<char>('0' + u % 10);
     u /= 10;
@@ -237,10 +265,14 @@ bool TryStrToInt(const String& S, int& Value) {
   for (; i < n; ++i) {
     char c = t[i];
     int d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = c - 'A' + 10;
+    else
+      return false;
     acc = acc * static_cast<unsigned>(base) + static_cast<unsigned>(d);
     if (acc > 0xFFFFFFFFULL) return false;
   }
@@ -263,7 +295,8 @@ bool TryStrToInt(const String& S, int& Value) {
 
 int StrToInt(const String& S) {
   int v;
-  if (!TryStrToInt(S, v)) throw EConvertError(Format(SysConst::SInvalidInteger, {S}));
+  if (!TryStrToInt(S, v))
+    throw EConvertError(Format(SysConst::SInvalidInteger, {S}));
   return v;
 }
 
@@ -276,19 +309,27 @@ int StrToIntDef(const String& S, int Default) {
 
 Cardinal RandSeed = 0;
 
-int ParamCount() { return static_cast<int>(OsCommandLine().size()) - 1; }
+int ParamCount() {
+  return static_cast<int>(OsCommandLine().size()) - 1;
+}
 
 String ParamStr(int Index) {
   std::vector<String> args = OsCommandLine();
-  return Index >= 0 && Index < static_cast<int>(args.size()) ? args[static_cast<size_t>(Index)] : String();
+  return Index >= 0 && Index < static_cast<int>(args.size())
+             ? args[static_cast<size_t>(Index)]
+             : String();
 }
 
-void Randomize() { RandSeed = OsTickCount(); }
+void Randomize() {
+  RandSeed = OsTickCount();
+}
 
 int Random(int Range) {
   RandSeed = RandSeed * 134775813u + 1u;
   if (Range <= 0) return 0;
-  return static_cast<int>((static_cast<unsigned long long>(RandSeed) * static_cast<unsigned>(Range)) >> 32);
+  return static_cast<int>((static_cast<unsigned long long>(RandSeed) *
+                           static_cast<unsigned>(Range)) >>
+                          32);
 }
 
 double Random() {
@@ -296,7 +337,9 @@ double Random() {
   return RandSeed / 4294967296.0;
 }
 
-int IOResult() { return 0; }
+int IOResult() {
+  return 0;
+}
 
 // ---- file names -----------------------------------------------------------------------
 
@@ -316,8 +359,8 @@ String ExtractFileDir(const String& FileName) {
   size_t p = LastDelimiter(FileName, "\\/:");
   if (p == String::npos) return String();
   // Keep the delimiter of a root ("C:\", "/") or a drive.
-  if (p > 0 && (FileName[p] == '\\' || FileName[p] == '/') && FileName[p - 1] != ':' &&
-      FileName.find_first_not_of("\\/") < p)
+  if (p > 0 && (FileName[p] == '\\' || FileName[p] == '/') &&
+      FileName[p - 1] != ':' && FileName.find_first_not_of("\\/") < p)
     return FileName.substr(0, p);
   return FileName.substr(0, p + 1);
 }

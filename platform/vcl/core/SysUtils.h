@@ -35,8 +35,8 @@ struct TFormatSettings {
   char DateSeparator = '/';
   char TimeSeparator = ':';
   String CurrencyString = "$";
-  Byte CurrencyFormat = 0;   // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
-  Byte NegCurrFormat = 0;    // 0 "($1)" ... 15, as the library numbers them
+  Byte CurrencyFormat = 0;  // 0 "$1", 1 "1$", 2 "$ 1", 3 "1 $"
+  Byte NegCurrFormat = 0;   // 0 "($1)" ... 15, as the library numbers them
   Byte CurrencyDecimals = 2;
   String ShortDateFormat = "m/d/yyyy";
   String LongDateFormat = "dddd, mmmm d, yyyy";
@@ -46,10 +46,11 @@ struct TFormatSettings {
   String TimePMString = "PM";
   String ShortMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  String LongMonthNames[12] = {"January", "February", "March", "April", "May", "June", "July",
-                               "August", "September", "October", "November", "December"};
+  String LongMonthNames[12] = {"January",   "February", "March",    "April",
+                               "May",       "June",     "July",     "August",
+                               "September", "October",  "November", "December"};
   String ShortDayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  String LongDayNames[7] = {"Sunday", "Monday", "Tuesday", "Wednesday",
+  String LongDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                             "Thursday", "Friday", "Saturday"};
   Word TwoDigitYearCenturyWindow = 50;
 };
@@ -71,15 +72,15 @@ String AnsiUpperCase(const String& S);
 String AnsiLowerCase(const String& S);
 String UpperCase(const String& S);  // ASCII letters only
 String LowerCase(const String& S);
-int CompareStr(const String& S1, const String& S2);    // byte order
-int CompareText(const String& S1, const String& S2);   // ASCII case-insensitive
+int CompareStr(const String& S1, const String& S2);   // byte order
+int CompareText(const String& S1, const String& S2);  // ASCII case-insensitive
 int AnsiCompareStr(const String& S1, const String& S2);
 int AnsiCompareText(const String& S1, const String& S2);
-bool SameText(const String& S1, const String& S2);     // AnsiCompareText == 0
+bool SameText(const String& S1, const String& S2);  // AnsiCompareText == 0
 
 // ---- strings ------------------------------------------------------------------
 
-String Trim(const String& S);       // drops characters <= ' ' at both ends
+String Trim(const String& S);  // drops characters <= ' ' at both ends
 String TrimLeft(const String& S);
 String TrimRight(const String& S);
 String QuotedStr(const String& S);
@@ -90,7 +91,8 @@ void Delete(String& S, int Index, int Count);
 void Insert(const String& Source, String& S, int Index);
 String StringOfChar(char C, int Count);
 bool IsValidIdent(const String& Ident);
-String StringReplaceAll(const String& S, const String& OldPattern, const String& NewPattern);
+String StringReplaceAll(const String& S, const String& OldPattern,
+                        const String& NewPattern);
 
 // ---- integers -----------------------------------------------------------------
 
@@ -107,7 +109,8 @@ bool TryStrToInt(const String& S, int& Value);
 enum TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 
 String FloatToStr(double Value);  // ffGeneral, 15 significant digits
-String FloatToStrF(double Value, TFloatFormat Format, int Precision, int Digits);
+String FloatToStrF(double Value, TFloatFormat Format, int Precision,
+                   int Digits);
 // Picture formats: '0' digit, '#' optional digit, '.' decimal point, ','
 // thousands, "E+"/"E-"/"e+"/"e-" exponent, quoted text, up to three
 // ';'-separated sections (positive; negative; zero).
@@ -136,9 +139,9 @@ String ParamStr(int Index);  // 0: the program's full path; "" out of range
 // 134775813 + 1 (32 bits); Random(Range) is the high 32 bits of
 // RandSeed * Range.
 extern Cardinal RandSeed;
-void Randomize();            // seeds from the tick count
-int Random(int Range);       // 0 <= result < Range; 0 for Range <= 0
-double Random();             // 0 <= result < 1
+void Randomize();       // seeds from the tick count
+int Random(int Range);  // 0 <= result < Range; 0 for Range <= 0
+double Random();        // 0 <= result < 1
 // The last input/output result code of the System unit's file routines,
 // cleared by reading it; this layer has none of those routines, so 0.
 int IOResult();
@@ -156,11 +159,12 @@ int DayOfWeek(TDateTime Date);  // 1 = Sunday
 TDateTime Date();
 TDateTime Time();
 TDateTime Now();
-String DateToStr(TDateTime Date);          // ShortDateFormat
-String TimeToStr(TDateTime Time);          // LongTimeFormat
-String DateTimeToStr(TDateTime DateTime);  // date, and the time unless it is midnight
+String DateToStr(TDateTime Date);  // ShortDateFormat
+String TimeToStr(TDateTime Time);  // LongTimeFormat
+String DateTimeToStr(
+    TDateTime DateTime);  // date, and the time unless it is midnight
 String FormatDateTime(const String& Format, TDateTime DateTime);
-TDateTime StrToDate(const String& S);      // in the order of ShortDateFormat
+TDateTime StrToDate(const String& S);  // in the order of ShortDateFormat
 TDateTime StrToTime(const String& S);
 TDateTime StrToDateTime(const String& S);
 
@@ -168,10 +172,23 @@ TDateTime StrToDateTime(const String& S);
 
 // One argument of Format, the library's "array of const" element.
 enum : Byte {
-  vtInteger = 0, vtBoolean = 1, vtChar = 2, vtExtended = 3, vtString = 4,
-  vtPointer = 5, vtPChar = 6, vtObject = 7, vtClass = 8, vtWideChar = 9,
-  vtPWideChar = 10, vtAnsiString = 11, vtCurrency = 12, vtVariant = 13,
-  vtInterface = 14, vtWideString = 15, vtInt64 = 16
+  vtInteger = 0,
+  vtBoolean = 1,
+  vtChar = 2,
+  vtExtended = 3,
+  vtString = 4,
+  vtPointer = 5,
+  vtPChar = 6,
+  vtObject = 7,
+  vtClass = 8,
+  vtWideChar = 9,
+  vtPWideChar = 10,
+  vtAnsiString = 11,
+  vtCurrency = 12,
+  vtVariant = 13,
+  vtInterface = 14,
+  vtWideString = 15,
+  vtInt64 = 16
 };
 
 struct TVarRec {
@@ -215,9 +232,10 @@ inline String Format(const String& Fmt, const std::vector<TVarRec>& Args) {
 
 // ---- file names and files ------------------------------------------------------------
 
-String ExtractFilePath(const String& FileName);  // up to and including the last '\' '/' or ':'
+String ExtractFilePath(
+    const String& FileName);  // up to and including the last '\' '/' or ':'
 String ExtractFileDir(const String& FileName);
 String ExtractFileName(const String& FileName);
-String ExtractFileExt(const String& FileName);   // with the dot, "" when none
+String ExtractFileExt(const String& FileName);  // with the dot, "" when none
 String ChangeFileExt(const String& FileName, const String& Extension);
 bool FileExists(const String& FileName);

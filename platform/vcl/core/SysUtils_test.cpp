@@ -16,7 +16,8 @@ class SysUtilsTest : public ::testing::Test {
 };
 
 TEST_F(SysUtilsTest, CaseTablesAreWindows1252) {
-  EXPECT_EQ(AnsiUpperCase("abc\xE9\xFF\x9A\xF7\xDF"), "ABC\xC9\x9F\x8A\xF7\xDF");
+  EXPECT_EQ(AnsiUpperCase("abc\xE9\xFF\x9A\xF7\xDF"),
+            "ABC\xC9\x9F\x8A\xF7\xDF");
   EXPECT_EQ(AnsiLowerCase("ABC\xC9\x9F\x8A\xD7"), "abc\xE9\xFF\x9A\xD7");
   EXPECT_EQ(UpperCase("ab\xE9"), "AB\xE9");  // ASCII only
   EXPECT_EQ(AnsiCompareText("\xE9t\xE9", "\xC9T\xC9"), 0);
@@ -58,10 +59,12 @@ TEST_F(SysUtilsTest, IntegerText) {
     const char* Text;
     bool Ok;
     int Value;
-  } cases[] = {{"42", true, 42},         {" -17 ", true, -17},     {"$1F", true, 31},
-               {"0x10", true, 16},       {"$FFFFFFFF", true, -1},  {"2147483647", true, 2147483647},
+  } cases[] = {{"42", true, 42},         {" -17 ", true, -17},
+               {"$1F", true, 31},        {"0x10", true, 16},
+               {"$FFFFFFFF", true, -1},  {"2147483647", true, 2147483647},
                {"2147483648", false, 0}, {"-2147483648", true, INT32_MIN},
-               {"12a", false, 0},        {"", false, 0},           {"1.5", false, 0}, {"$", false, 0}};
+               {"12a", false, 0},        {"", false, 0},
+               {"1.5", false, 0},        {"$", false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
     int v = 0;
@@ -103,7 +106,8 @@ TEST_F(SysUtilsTest, FloatText) {
   EXPECT_EQ(FloatToStr(std::numeric_limits<double>::infinity()), "INF");
   EXPECT_EQ(FloatToStr(std::nan("")), "NAN");
   EXPECT_EQ(FloatToStrF(1234.5, ffExponent, 4, 2), "1.235E+03");
-  EXPECT_EQ(FloatToStrF(0.125, ffFixed, 15, 2), "0.13");  // decimal halves away from zero
+  EXPECT_EQ(FloatToStrF(0.125, ffFixed, 15, 2),
+            "0.13");  // decimal halves away from zero
   EXPECT_EQ(FloatToStrF(-0.001, ffFixed, 15, 2), "0.00");
   EXPECT_EQ(FloatToStrF(1234567.891, ffNumber, 15, 2), "1,234,567.89");
   EXPECT_EQ(FloatToStrF(-5, ffCurrency, 15, 2), "($5.00)");
@@ -156,8 +160,9 @@ TEST_F(SysUtilsTest, FloatParsingAndVal) {
     const char* Text;
     double Value;
     int Code;
-  } cases[] = {{"12.5", 12.5, 0}, {"12", 12, 0}, {"1x", 0, 2}, {"", 0, 1}, {"  7", 7, 0},
-               {"7 ", 0, 2},      {"$1F", 31, 0}, {"-3e2", -300, 0}, {"abc", 0, 1}};
+  } cases[] = {{"12.5", 12.5, 0}, {"12", 12, 0},     {"1x", 0, 2},
+               {"", 0, 1},        {"  7", 7, 0},     {"7 ", 0, 2},
+               {"$1F", 31, 0},    {"-3e2", -300, 0}, {"abc", 0, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
     double v = -1;
@@ -222,7 +227,8 @@ TEST_F(SysUtilsTest, DatesEncodeDecodeAndText) {
   EXPECT_EQ(DateToStr(dt), "1/1/2000");
   EXPECT_EQ(TimeToStr(dt), "1:05:09 PM");
   EXPECT_EQ(DateTimeToStr(d), "1/1/2000");
-  EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", dt), "2000-01-01 13:05:09.007");
+  EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", dt),
+            "2000-01-01 13:05:09.007");
   EXPECT_EQ(FormatDateTime("dddd d mmmm yy", dt), "Saturday 1 January 00");
   EXPECT_EQ(FormatDateTime("h:mm am/pm 'at' \"ddd\"", dt), "1:05 pm at ddd");
   EXPECT_EQ(FormatDateTime("c", dt), "1/1/2000 1:05:09 PM");
@@ -230,8 +236,10 @@ TEST_F(SysUtilsTest, DatesEncodeDecodeAndText) {
   EXPECT_EQ(StrToDate("1/2/2003"), EncodeDate(2003, 1, 2));
   EXPECT_EQ(StrToDate("12/31/99"), EncodeDate(1999, 12, 31));
   EXPECT_NEAR(StrToTime("1:05 PM"), EncodeTime(13, 5, 0, 0), 1e-9);
-  EXPECT_NEAR(StrToDateTime("1/2/2003 10:30:15"), EncodeDate(2003, 1, 2) + EncodeTime(10, 30, 15, 0), 1e-9);
-  for (const char* bad : {"13/1/2000", "2/30/2001", "x", "1/2/2003 25:00", ""}) {
+  EXPECT_NEAR(StrToDateTime("1/2/2003 10:30:15"),
+              EncodeDate(2003, 1, 2) + EncodeTime(10, 30, 15, 0), 1e-9);
+  for (const char* bad :
+       {"13/1/2000", "2/30/2001", "x", "1/2/2003 25:00", ""}) {
     SCOPED_TRACE(bad);
     EXPECT_THROW(StrToDateTime(bad), EConvertError);
   }

@@ -8,9 +8,10 @@
 VCL_DEFINE_CLASS_PROPS(TComponent, TPersistent, &TComponent::DescribeProps)
 
 void TComponent::DescribeProps(TMetaClass& Class) {
-  Class.AddProp(MakeProp<TComponent>("Name", tkLString, "TComponentName", &TComponent::Name,
-                                     &TComponent::SetName));
-  Class.AddProp(MakeProp<TComponent>("Tag", tkInteger, "Longint", &TComponent::Tag, &TComponent::SetTag));
+  Class.AddProp(MakeProp<TComponent>("Name", tkLString, "TComponentName",
+                                     &TComponent::Name, &TComponent::SetName));
+  Class.AddProp(MakeProp<TComponent>("Tag", tkInteger, "Longint",
+                                     &TComponent::Tag, &TComponent::SetTag));
 }
 
 TComponent::TComponent(TComponent* AOwner) {
@@ -63,7 +64,8 @@ void TComponent::SetNameImpl(const String& NewName) {
   FName = NewName;
 }
 
-void TComponent::ValidateRename(TComponent* AComponent, const String& CurName, const String& NewName) {
+void TComponent::ValidateRename(TComponent* AComponent, const String& CurName,
+                                const String& NewName) {
   if (!AComponent || NewName.empty() || SameText(CurName, NewName)) return;
   TComponent* other = FindComponent(NewName);
   if (other && other != AComponent)
@@ -131,15 +133,19 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
 void TComponent::FreeNotification(TComponent* AComponent) {
   if (!AComponent || AComponent == this) return;
   FComponentState.Include(csFreeNotification);
-  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end())
+  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) ==
+      FFreeNotifies.end())
     FFreeNotifies.push_back(AComponent);
   AComponent->FComponentState.Include(csFreeNotification);
   auto& back = AComponent->FFreeNotifies;
-  if (std::find(back.begin(), back.end(), this) == back.end()) back.push_back(this);
+  if (std::find(back.begin(), back.end(), this) == back.end())
+    back.push_back(this);
 }
 
 void TComponent::RemoveNotification(TComponent* AComponent) {
-  FFreeNotifies.erase(std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent), FFreeNotifies.end());
+  FFreeNotifies.erase(
+      std::remove(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent),
+      FFreeNotifies.end());
 }
 
 void TComponent::RemoveFreeNotification(TComponent* AComponent) {

@@ -35,8 +35,17 @@
 enum TOperation { opInsert, opRemove };
 
 enum TComponentStateItem {
-  csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor,
-  csUpdating, csFixups, csFreeNotification, csInline, csDesignInstance
+  csLoading,
+  csReading,
+  csWriting,
+  csDestroying,
+  csDesigning,
+  csAncestor,
+  csUpdating,
+  csFixups,
+  csFreeNotification,
+  csInline,
+  csDesignInstance
 };
 using TComponentState = TSet<TComponentStateItem>;
 
@@ -49,8 +58,9 @@ class TComponent : public TPersistent {
   TComponent* Owner() const { return FOwner; }
   int ComponentCount() const { return static_cast<int>(FComponents.size()); }
   TComponent* Components(int Index) const;  // EListError when out of range
-  int ComponentIndex() const;               // position in the owner's list, -1 without owner
-  TComponent* FindComponent(const String& AName) const;  // case-insensitive; nullptr when absent
+  int ComponentIndex() const;  // position in the owner's list, -1 without owner
+  TComponent* FindComponent(
+      const String& AName) const;  // case-insensitive; nullptr when absent
 
   const String& Name() const { return FName; }
   void SetName(const String& NewName) { SetNameImpl(NewName); }
@@ -58,8 +68,10 @@ class TComponent : public TPersistent {
   void SetTag(int Value) { FTag = Value; }
   TComponentState ComponentState() const { return FComponentState; }
 
-  void InsertComponent(TComponent* AComponent);  // takes ownership; leaves a previous owner
-  void RemoveComponent(TComponent* AComponent);  // gives ownership back to the caller
+  void InsertComponent(
+      TComponent* AComponent);  // takes ownership; leaves a previous owner
+  void RemoveComponent(
+      TComponent* AComponent);  // gives ownership back to the caller
   void DestroyComponents();
   void Destroying();
   void BeforeDestruction() override { Destroying(); }
@@ -88,7 +100,8 @@ class TComponent : public TPersistent {
 
  protected:
   virtual void SetNameImpl(const String& NewName);
-  virtual void ValidateRename(TComponent* AComponent, const String& CurName, const String& NewName);
+  virtual void ValidateRename(TComponent* AComponent, const String& CurName,
+                              const String& NewName);
   void SetComponentState(TComponentState Value) { FComponentState = Value; }
 
  private:

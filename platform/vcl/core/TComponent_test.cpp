@@ -33,9 +33,12 @@ class TWatcher : public TComponent {
   bool Flag() const { return FFlag; }
   void Click(TObject* Sender) { Clicks.push_back(Sender); }
   static void Describe(TMetaClass& C) {
-    C.AddProp(MakeProp<TWatcher>("Caption", tkLString, "String", &TWatcher::Caption, &TWatcher::SetCaption));
-    C.AddProp(MakeProp<TWatcher>("Flag", tkEnumeration, "Boolean", &TWatcher::Flag));
-    C.AddProp(MakeEventProp<TWatcher>("OnClick", "TNotifyEvent", &TWatcher::OnClick));
+    C.AddProp(MakeProp<TWatcher>("Caption", tkLString, "String",
+                                 &TWatcher::Caption, &TWatcher::SetCaption));
+    C.AddProp(
+        MakeProp<TWatcher>("Flag", tkEnumeration, "Boolean", &TWatcher::Flag));
+    C.AddProp(
+        MakeEventProp<TWatcher>("OnClick", "TNotifyEvent", &TWatcher::OnClick));
   }
 
   struct Note {
@@ -162,7 +165,8 @@ TEST(TObjectMeta, ClassNamesRegistryAndFactories) {
   EXPECT_EQ(w.ClassName(), "TSubWatcher");
   EXPECT_EQ(w.ClassType()->ClassParent(), TWatcher::StaticClass());
   EXPECT_TRUE(w.InheritsFrom(TComponent::StaticClass()));
-  EXPECT_FALSE(TComponent::StaticClass()->InheritsFrom(TWatcher::StaticClass()));
+  EXPECT_FALSE(
+      TComponent::StaticClass()->InheritsFrom(TWatcher::StaticClass()));
 
   RegisterClasses({TWatcher::StaticClass(), TSubWatcher::StaticClass()});
   RegisterClasses({TWatcher::StaticClass()});  // again: no-op
@@ -175,7 +179,8 @@ TEST(TObjectMeta, ClassNamesRegistryAndFactories) {
   TObject* made = FindClass("TSubWatcher")->NewInstance(&owner);
   ASSERT_NE(dynamic_cast<TSubWatcher*>(made), nullptr);
   EXPECT_EQ(static_cast<TComponent*>(made)->Owner(), &owner);
-  EXPECT_THROW(TStrings::StaticClass()->NewInstance(), EInvalidOperation);  // abstract
+  EXPECT_THROW(TStrings::StaticClass()->NewInstance(),
+               EInvalidOperation);  // abstract
   UnRegisterClass(TWatcher::StaticClass());
   EXPECT_EQ(GetClass("TWatcher"), nullptr);
   UnRegisterClass(TSubWatcher::StaticClass());
@@ -202,7 +207,8 @@ TEST(PublishedProperties, ChainedLookupValuesAndEvents) {
   SetPropValue(&w, "Tag", "12");  // converted by the Variant rules
   EXPECT_EQ(w.Tag(), 12);
   EXPECT_EQ(GetPropValue(&w, "Flag").AsBoolean(), true);
-  EXPECT_THROW(SetPropValue(&w, "Flag", false), EInvalidOperation);  // read-only
+  EXPECT_THROW(SetPropValue(&w, "Flag", false),
+               EInvalidOperation);  // read-only
   EXPECT_THROW(SetPropValue(&w, "Nope", 1), EInvalidOperation);
 
   const TPropInfo* ev = GetPropInfo(&w, "OnClick");

@@ -41,14 +41,15 @@ struct TMethod {
 class TMethodValue {
  public:
   TMethod Method;
-  std::shared_ptr<void> Fn;                   // std::function<Signature>, or null
+  std::shared_ptr<void> Fn;  // std::function<Signature>, or null
   const std::type_info* Signature = nullptr;  // typeid of that std::function
   bool Assigned() const { return Method.Code != nullptr; }
 };
 
 namespace vcl_detail {
 template <auto M>
-inline constexpr char MethodTag = 0;  // one distinct address per member function
+inline constexpr char MethodTag =
+    0;  // one distinct address per member function
 }
 
 template <class Sig>
@@ -62,14 +63,16 @@ class TEvent<R(A...)> {
   TEvent() = default;
   TEvent(std::nullptr_t) {}
   explicit TEvent(const TMethodValue& V) : FValue(V) {
-    if (FValue.Fn && (!FValue.Signature || *FValue.Signature != typeid(Function)))
+    if (FValue.Fn &&
+        (!FValue.Signature || *FValue.Signature != typeid(Function)))
       throw EInvalidCast(SysConst::SInvalidCast);
   }
 
   template <auto M, class T>
   static TEvent Bind(T* Obj) {
     TEvent e;
-    e.FValue.Method = {&vcl_detail::MethodTag<M>, static_cast<const void*>(Obj)};
+    e.FValue.Method = {&vcl_detail::MethodTag<M>,
+                       static_cast<const void*>(Obj)};
     e.FValue.Fn = std::make_shared<Function>(
         [Obj](A... a) -> R { return (Obj->*M)(std::forward<A>(a)...); });
     e.FValue.Signature = &typeid(Function);
@@ -100,13 +103,17 @@ class TEvent<R(A...)> {
 
   R operator()(A... a) const {
     if (!FValue.Fn) {
-      if constexpr (std::is_void_v<R>) return;
-      else return R{};
+      if constexpr (std::is_void_v<R>)
+        return;
+      else
+        return R{};
     }
     return (*static_cast<Function*>(FValue.Fn.get()))(std::forward<A>(a)...);
   }
 
-  friend bool operator==(const TEvent& x, const TEvent& y) { return x.FValue.Method == y.FValue.Method; }
+  friend bool operator==(const TEvent& x, const TEvent& y) {
+    return x.FValue.Method == y.FValue.Method;
+  }
 
  private:
   TMethodValue FValue;

@@ -7,7 +7,8 @@
 VCL_DEFINE_CLASS(TList, TObject)
 
 void TList::CheckIndex(int Index) const {
-  if (Index < 0 || Index >= Count()) throw EListError(Format(SysConst::SListIndexError, {Index}));
+  if (Index < 0 || Index >= Count())
+    throw EListError(Format(SysConst::SListIndexError, {Index}));
 }
 
 int TList::Add(void* Item) {
@@ -16,7 +17,8 @@ int TList::Add(void* Item) {
 }
 
 void TList::Insert(int Index, void* Item) {
-  if (Index < 0 || Index > Count()) throw EListError(Format(SysConst::SListIndexError, {Index}));
+  if (Index < 0 || Index > Count())
+    throw EListError(Format(SysConst::SListIndexError, {Index}));
   FItems.insert(FItems.begin() + Index, Item);
 }
 
@@ -46,7 +48,8 @@ void TList::Clear() {
 void TList::Exchange(int Index1, int Index2) {
   CheckIndex(Index1);
   CheckIndex(Index2);
-  std::swap(FItems[static_cast<size_t>(Index1)], FItems[static_cast<size_t>(Index2)]);
+  std::swap(FItems[static_cast<size_t>(Index1)],
+            FItems[static_cast<size_t>(Index2)]);
 }
 
 void TList::Move(int CurIndex, int NewIndex) {
@@ -58,11 +61,15 @@ void TList::Move(int CurIndex, int NewIndex) {
   FItems.insert(FItems.begin() + NewIndex, item);
 }
 
-void TList::Pack() { FItems.erase(std::remove(FItems.begin(), FItems.end(), nullptr), FItems.end()); }
+void TList::Pack() {
+  FItems.erase(std::remove(FItems.begin(), FItems.end(), nullptr),
+               FItems.end());
+}
 
 void TList::Sort(TListSortCompare Compare) {
   if (!Compare) return;
-  std::stable_sort(FItems.begin(), FItems.end(), [Compare](void* a, void* b) { return Compare(a, b) < 0; });
+  std::stable_sort(FItems.begin(), FItems.end(),
+                   [Compare](void* a, void* b) { return Compare(a, b) < 0; });
 }
 
 int TList::IndexOf(void* Item) const {
@@ -81,12 +88,14 @@ void* TList::Last() const {
 }
 
 void TList::SetCount(int NewCount) {
-  if (NewCount < 0) throw EListError(Format(SysConst::SListCountError, {NewCount}));
+  if (NewCount < 0)
+    throw EListError(Format(SysConst::SListCountError, {NewCount}));
   FItems.resize(static_cast<size_t>(NewCount), nullptr);
 }
 
 void TList::SetCapacity(int NewCapacity) {
-  if (NewCapacity < Count()) throw EListError(Format(SysConst::SListCapacityError, {NewCapacity}));
+  if (NewCapacity < Count())
+    throw EListError(Format(SysConst::SListCapacityError, {NewCapacity}));
   FItems.reserve(static_cast<size_t>(NewCapacity));
 }
 

@@ -21,7 +21,9 @@ TEST(TList, EditingAndIndexErrors) {
   list.Pack();
   EXPECT_EQ(list.Count(), 1);
   list.Add(&a);
-  list.Sort([](void* x, void* y) { return *static_cast<int*>(x) - *static_cast<int*>(y); });
+  list.Sort([](void* x, void* y) {
+    return *static_cast<int*>(x) - *static_cast<int*>(y);
+  });
   EXPECT_EQ(list.First(), &a);
   try {
     list.Delete(2);

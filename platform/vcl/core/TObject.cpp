@@ -8,7 +8,8 @@
 
 // ---- TMetaClass ---------------------------------------------------------------
 
-TMetaClass::TMetaClass(const char* Name, TClass Parent, Factory Create, Describe Props)
+TMetaClass::TMetaClass(const char* Name, TClass Parent, Factory Create,
+                       Describe Props)
     : FName(Name), FParent(Parent), FCreate(Create), FDescribe(Props) {}
 
 bool TMetaClass::InheritsFrom(TClass Other) const {
@@ -19,7 +20,9 @@ bool TMetaClass::InheritsFrom(TClass Other) const {
 
 TObject* TMetaClass::NewInstance(TComponent* Owner) const {
   TObject* obj = FCreate ? FCreate(Owner) : nullptr;
-  if (!obj) throw EInvalidOperation(Format("Cannot create an instance of the abstract class %s", {FName}));
+  if (!obj)
+    throw EInvalidOperation(
+        Format("Cannot create an instance of the abstract class %s", {FName}));
   return obj;
 }
 
@@ -29,7 +32,9 @@ void TMetaClass::EnsureDescribed() const {
   });
 }
 
-void TMetaClass::AddProp(TPropInfo Info) { FProps.push_back(std::move(Info)); }
+void TMetaClass::AddProp(TPropInfo Info) {
+  FProps.push_back(std::move(Info));
+}
 
 const std::vector<TPropInfo>& TMetaClass::OwnProps() const {
   EnsureDescribed();
@@ -42,7 +47,10 @@ std::vector<const TPropInfo*> TMetaClass::AllProps() const {
     for (const TPropInfo& p : c->OwnProps()) {
       bool hidden = false;
       for (const TPropInfo* q : all)
-        if (SameText(q->Name, p.Name)) { hidden = true; break; }
+        if (SameText(q->Name, p.Name)) {
+          hidden = true;
+          break;
+        }
       if (!hidden) all.push_back(&p);
     }
   return all;
@@ -75,11 +83,14 @@ HandleRegistry& Handles() {
 }  // namespace
 
 TClass TObject::StaticClass() {
-  static const TMetaClass meta("TObject", nullptr, vcl_detail::FactoryOf<TObject>(), nullptr);
+  static const TMetaClass meta("TObject", nullptr,
+                               vcl_detail::FactoryOf<TObject>(), nullptr);
   return &meta;
 }
 
-TClass TObject::ClassType() const { return StaticClass(); }
+TClass TObject::ClassType() const {
+  return StaticClass();
+}
 
 TObject::~TObject() {
   if (FHandle) {
@@ -131,7 +142,9 @@ ClassRegistry& Classes() {
 
 }  // namespace
 
-void RegisterClasses(std::initializer_list<TClass> List) { RegisterClasses(std::vector<TClass>(List)); }
+void RegisterClasses(std::initializer_list<TClass> List) {
+  RegisterClasses(std::vector<TClass>(List));
+}
 
 void RegisterClasses(const std::vector<TClass>& List) {
   ClassRegistry& r = Classes();
@@ -142,7 +155,8 @@ void RegisterClasses(const std::vector<TClass>& List) {
     auto it = r.Classes.find(key);
     if (it != r.Classes.end()) {
       if (it->second == c) continue;
-      throw EInvalidOperation(Format(SysConst::SDuplicateClass, {c->ClassName()}));
+      throw EInvalidOperation(
+          Format(SysConst::SDuplicateClass, {c->ClassName()}));
     }
     r.Classes.emplace(key, c);
   }
@@ -186,31 +200,38 @@ bool IsPublishedProp(const TObject* Obj, const String& PropName) {
 namespace {
 const TPropInfo& RequireProp(TObject* Obj, const String& PropName) {
   const TPropInfo* info = GetPropInfo(Obj, PropName);
-  if (!info) throw EInvalidOperation(Format(SysConst::SUnknownProperty, {PropName}));
+  if (!info)
+    throw EInvalidOperation(Format(SysConst::SUnknownProperty, {PropName}));
   return *info;
 }
 }  // namespace
 
 Variant GetPropValue(TObject* Obj, const String& PropName) {
   const TPropInfo& info = RequireProp(Obj, PropName);
-  if (info.Kind == tkMethod || !info.GetValue) throw EInvalidCast(SysConst::SInvalidCast);
+  if (info.Kind == tkMethod || !info.GetValue)
+    throw EInvalidCast(SysConst::SInvalidCast);
   return info.GetValue(Obj);
 }
 
 void SetPropValue(TObject* Obj, const String& PropName, const Variant& Value) {
   const TPropInfo& info = RequireProp(Obj, PropName);
   if (info.Kind == tkMethod) throw EInvalidCast(SysConst::SInvalidCast);
-  if (!info.SetValue) throw EInvalidOperation(Format(SysConst::SPropertyReadOnly, {info.Name}));
+  if (!info.SetValue)
+    throw EInvalidOperation(Format(SysConst::SPropertyReadOnly, {info.Name}));
   info.SetValue(Obj, Value);
 }
 
 TMethodValue GetMethodProp(TObject* Obj, const TPropInfo* Info) {
-  if (!Obj || !Info || Info->Kind != tkMethod || !Info->GetMethod) throw EInvalidCast(SysConst::SInvalidCast);
+  if (!Obj || !Info || Info->Kind != tkMethod || !Info->GetMethod)
+    throw EInvalidCast(SysConst::SInvalidCast);
   return Info->GetMethod(Obj);
 }
 
-void SetMethodProp(TObject* Obj, const TPropInfo* Info, const TMethodValue& Value) {
-  if (!Obj || !Info || Info->Kind != tkMethod) throw EInvalidCast(SysConst::SInvalidCast);
-  if (!Info->SetMethod) throw EInvalidOperation(Format(SysConst::SPropertyReadOnly, {Info->Name}));
+void SetMethodProp(TObject* Obj, const TPropInfo* Info,
+                   const TMethodValue& Value) {
+  if (!Obj || !Info || Info->Kind != tkMethod)
+    throw EInvalidCast(SysConst::SInvalidCast);
+  if (!Info->SetMethod)
+    throw EInvalidOperation(Format(SysConst::SPropertyReadOnly, {Info->Name}));
   Info->SetMethod(Obj, Value);
 }

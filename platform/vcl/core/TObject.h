@@ -47,8 +47,19 @@ using TClass = const TMetaClass*;
 
 // Kinds of published properties (the library's run-time type kinds).
 enum TTypeKind {
-  tkUnknown, tkInteger, tkChar, tkEnumeration, tkFloat, tkString, tkSet,
-  tkClass, tkMethod, tkWChar, tkLString, tkWString, tkVariant
+  tkUnknown,
+  tkInteger,
+  tkChar,
+  tkEnumeration,
+  tkFloat,
+  tkString,
+  tkSet,
+  tkClass,
+  tkMethod,
+  tkWChar,
+  tkLString,
+  tkWString,
+  tkVariant
 };
 
 struct TPropInfo {
@@ -123,25 +134,28 @@ TObject* CreateInstance(TComponent* Owner) {
 template <class T>
 constexpr TMetaClass::Factory FactoryOf() {
   if constexpr (std::is_abstract_v<T> ||
-                !(std::is_constructible_v<T, TComponent*> || std::is_default_constructible_v<T>))
+                !(std::is_constructible_v<T, TComponent*> ||
+                  std::is_default_constructible_v<T>))
     return nullptr;
   else
     return &CreateInstance<T>;
 }
 }  // namespace vcl_detail
 
-#define VCL_DECLARE_CLASS(T)     \
- public:                         \
-  static TClass StaticClass();   \
+#define VCL_DECLARE_CLASS(T)   \
+ public:                       \
+  static TClass StaticClass(); \
   TClass ClassType() const override;
 
-#define VCL_DEFINE_CLASS_PROPS(T, Parent, DescribeFn)                                  \
-  TClass T::StaticClass() {                                                            \
-    static const TMetaClass meta(#T, Parent::StaticClass(), vcl_detail::FactoryOf<T>(), \
-                                 DescribeFn);                                          \
-    return &meta;                                                                      \
-  }                                                                                    \
-  TClass T::ClassType() const { return T::StaticClass(); }
+#define VCL_DEFINE_CLASS_PROPS(T, Parent, DescribeFn)                     \
+  TClass T::StaticClass() {                                               \
+    static const TMetaClass meta(#T, Parent::StaticClass(),               \
+                                 vcl_detail::FactoryOf<T>(), DescribeFn); \
+    return &meta;                                                         \
+  }                                                                       \
+  TClass T::ClassType() const {                                           \
+    return T::StaticClass();                                              \
+  }
 
 #define VCL_DEFINE_CLASS(T, Parent) VCL_DEFINE_CLASS_PROPS(T, Parent, nullptr)
 
@@ -157,7 +171,9 @@ class TObject {
   static TClass StaticClass();
   virtual TClass ClassType() const;
   const String& ClassName() const { return ClassType()->ClassName(); }
-  bool InheritsFrom(TClass Class) const { return ClassType()->InheritsFrom(Class); }
+  bool InheritsFrom(TClass Class) const {
+    return ClassType()->InheritsFrom(Class);
+  }
 
   // Called by Free() before the destructor runs (the library calls it
   // before Destroy); TComponent marks itself destroying here.
@@ -197,12 +213,14 @@ TObject* HandleToObject(Cardinal Handle);
 void RegisterClasses(std::initializer_list<TClass> Classes);
 void RegisterClasses(const std::vector<TClass>& Classes);
 void UnRegisterClass(TClass Class);
-TClass GetClass(const String& ClassName);   // nullptr when not registered
-TClass FindClass(const String& ClassName);  // EClassNotFound when not registered
+TClass GetClass(const String& ClassName);  // nullptr when not registered
+TClass FindClass(
+    const String& ClassName);  // EClassNotFound when not registered
 
 // ---- property access (the library's TypInfo routines) ---------------------------
 
-const TPropInfo* GetPropInfo(const TObject* Obj, const String& PropName);  // nullptr when absent
+const TPropInfo* GetPropInfo(const TObject* Obj,
+                             const String& PropName);  // nullptr when absent
 const TPropInfo* GetPropInfo(TClass Class, const String& PropName);
 bool IsPublishedProp(const TObject* Obj, const String& PropName);
 // EInvalidOperation "Property %s does not exist" / "Property %s is read-only";
@@ -210,4 +228,5 @@ bool IsPublishedProp(const TObject* Obj, const String& PropName);
 Variant GetPropValue(TObject* Obj, const String& PropName);
 void SetPropValue(TObject* Obj, const String& PropName, const Variant& Value);
 TMethodValue GetMethodProp(TObject* Obj, const TPropInfo* Info);
-void SetMethodProp(TObject* Obj, const TPropInfo* Info, const TMethodValue& Value);
+void SetMethodProp(TObject* Obj, const TPropInfo* Info,
+                   const TMethodValue& Value);

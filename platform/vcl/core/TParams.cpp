@@ -10,7 +10,8 @@ VCL_DEFINE_CLASS(TParams, TPersistent)
 
 // ---- TParam -----------------------------------------------------------------------
 
-TParam::TParam(TParams* AParams, TParamType AParamType) : FParamType(AParamType), FValue(Null()) {
+TParam::TParam(TParams* AParams, TParamType AParamType)
+    : FParamType(AParamType), FValue(Null()) {
   if (AParams) AParams->AddParam(this);
 }
 
@@ -34,17 +35,26 @@ void TParam::Assign(TPersistent* Source) {
 namespace {
 TFieldType FieldTypeOf(TVarType T) {
   switch (T & varTypeMask) {
-    case varSmallint: return ftSmallint;
-    case varInteger: return ftInteger;
-    case varByte: return ftWord;
-    case varBoolean: return ftBoolean;
+    case varSmallint:
+      return ftSmallint;
+    case varInteger:
+      return ftInteger;
+    case varByte:
+      return ftWord;
+    case varBoolean:
+      return ftBoolean;
     case varSingle:
-    case varDouble: return ftFloat;
-    case varCurrency: return ftCurrency;
-    case varDate: return ftDateTime;
+    case varDouble:
+      return ftFloat;
+    case varCurrency:
+      return ftCurrency;
+    case varDate:
+      return ftDateTime;
     case varString:
-    case varOleStr: return ftString;
-    default: return ftUnknown;
+    case varOleStr:
+      return ftString;
+    default:
+      return ftUnknown;
   }
 }
 }  // namespace
@@ -55,28 +65,36 @@ void TParam::SetValue(const Variant& Value) {
   FBound = !VarIsEmpty(Value);
 }
 
-String TParam::AsString() const { return IsNull() ? String() : FValue.AsString(); }
+String TParam::AsString() const {
+  return IsNull() ? String() : FValue.AsString();
+}
 
 void TParam::SetAsString(const String& Value) {
   FDataType = ftString;
   SetValue(Value);
 }
 
-int TParam::AsInteger() const { return IsNull() ? 0 : FValue.AsInteger(); }
+int TParam::AsInteger() const {
+  return IsNull() ? 0 : FValue.AsInteger();
+}
 
 void TParam::SetAsInteger(int Value) {
   FDataType = ftInteger;
   SetValue(Value);
 }
 
-double TParam::AsFloat() const { return IsNull() ? 0 : FValue.AsDouble(); }
+double TParam::AsFloat() const {
+  return IsNull() ? 0 : FValue.AsDouble();
+}
 
 void TParam::SetAsFloat(double Value) {
   FDataType = ftFloat;
   SetValue(Value);
 }
 
-bool TParam::AsBoolean() const { return IsNull() ? false : FValue.AsBoolean(); }
+bool TParam::AsBoolean() const {
+  return IsNull() ? false : FValue.AsBoolean();
+}
 
 void TParam::SetAsBoolean(bool Value) {
   FDataType = ftBoolean;
@@ -85,7 +103,9 @@ void TParam::SetAsBoolean(bool Value) {
 
 // ---- TParams -------------------------------------------------------------------------
 
-TParams::~TParams() { Clear(); }
+TParams::~TParams() {
+  Clear();
+}
 
 void TParams::Clear() {
   std::vector<TParam*> items;
@@ -96,7 +116,9 @@ void TParams::Clear() {
   }
 }
 
-void TParams::Delete(int Index) { delete Items(Index); }
+void TParams::Delete(int Index) {
+  delete Items(Index);
+}
 
 void TParams::AddParam(TParam* Value) {
   if (!Value || Value->FParams == this) return;
@@ -112,7 +134,8 @@ void TParams::RemoveParam(TParam* Value) {
   Value->FParams = nullptr;
 }
 
-TParam* TParams::CreateParam(TFieldType FldType, const String& ParamName, TParamType ParamType) {
+TParam* TParams::CreateParam(TFieldType FldType, const String& ParamName,
+                             TParamType ParamType) {
   auto* p = new TParam(this, ParamType);
   p->FName = ParamName;
   p->FDataType = FldType;
@@ -120,7 +143,8 @@ TParam* TParams::CreateParam(TFieldType FldType, const String& ParamName, TParam
 }
 
 TParam* TParams::Items(int Index) const {
-  if (Index < 0 || Index >= Count()) throw EListError(Format(SysConst::SListIndexError, {Index}));
+  if (Index < 0 || Index >= Count())
+    throw EListError(Format(SysConst::SListIndexError, {Index}));
   return FItems[static_cast<size_t>(Index)];
 }
 
@@ -157,8 +181,8 @@ bool TParams::IsEqual(TParams* Value) const {
   for (int i = 0; i < Count(); ++i) {
     TParam* a = FItems[static_cast<size_t>(i)];
     TParam* b = Value->FItems[static_cast<size_t>(i)];
-    if (a->FName != b->FName || a->FDataType != b->FDataType || a->FParamType != b->FParamType ||
-        a->FValue != b->FValue)
+    if (a->FName != b->FName || a->FDataType != b->FDataType ||
+        a->FParamType != b->FParamType || a->FValue != b->FValue)
       return false;
   }
   return true;

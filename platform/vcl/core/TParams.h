@@ -22,9 +22,29 @@
 VCL_EXCEPTION(EDatabaseError, Exception);
 
 enum TFieldType {
-  ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency,
-  ftBCD, ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo,
-  ftGraphic, ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor
+  ftUnknown,
+  ftString,
+  ftSmallint,
+  ftInteger,
+  ftWord,
+  ftBoolean,
+  ftFloat,
+  ftCurrency,
+  ftBCD,
+  ftDate,
+  ftTime,
+  ftDateTime,
+  ftBytes,
+  ftVarBytes,
+  ftAutoInc,
+  ftBlob,
+  ftMemo,
+  ftGraphic,
+  ftFmtMemo,
+  ftParadoxOle,
+  ftDBaseOle,
+  ftTypedBinary,
+  ftCursor
 };
 
 enum TParamType { ptUnknown, ptInput, ptOutput, ptInputOutput, ptResult };
@@ -35,10 +55,12 @@ class TParam : public TPersistent {
   VCL_DECLARE_CLASS(TParam)
  public:
   // Joins AParams (which then owns it) when AParams is not nil.
-  explicit TParam(TParams* AParams = nullptr, TParamType AParamType = ptUnknown);
+  explicit TParam(TParams* AParams = nullptr,
+                  TParamType AParamType = ptUnknown);
   ~TParam() override;
 
-  void Assign(TPersistent* Source) override;  // name, types and value of another TParam
+  void Assign(
+      TPersistent* Source) override;  // name, types and value of another TParam
   void Clear() { FValue = Null(); }
 
   TParams* Collection() const { return FParams; }
@@ -83,14 +105,16 @@ class TParams : public TPersistent {
   // For each parameter of Value, the parameter of the same name here (if
   // any) takes its value and types.
   void AssignValues(TParams* Value);
-  void AddParam(TParam* Value);     // takes ownership; leaves a previous collection
+  void AddParam(
+      TParam* Value);  // takes ownership; leaves a previous collection
   void RemoveParam(TParam* Value);  // gives ownership back to the caller
-  TParam* CreateParam(TFieldType FldType, const String& ParamName, TParamType ParamType);
+  TParam* CreateParam(TFieldType FldType, const String& ParamName,
+                      TParamType ParamType);
   void Clear();
-  void Delete(int Index);           // EListError when out of range
+  void Delete(int Index);  // EListError when out of range
 
   int Count() const { return static_cast<int>(FItems.size()); }
-  TParam* Items(int Index) const;   // EListError when out of range
+  TParam* Items(int Index) const;  // EListError when out of range
   TParam* operator[](int Index) const { return Items(Index); }
   TParam* FindParam(const String& Value) const;  // nullptr when absent
   TParam* ParamByName(const String& Value) const;

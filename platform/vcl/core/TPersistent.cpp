@@ -8,7 +8,8 @@ void TPersistent::Assign(TPersistent* Source) {
   if (Source) {
     Source->AssignTo(this);
   } else {
-    throw EConvertError(Format(SysConst::SAssignError, {String("nil"), ClassName()}));
+    throw EConvertError(
+        Format(SysConst::SAssignError, {String("nil"), ClassName()}));
   }
 }
 

@@ -22,7 +22,10 @@ class TPersistent : public TObject {
   // here first (the library's defined properties, such as a string list's
   // "Strings"); an override that recognises Name reads its value from
   // Reader and returns true.
-  virtual bool ReadDefinedProperty(const String& /*Name*/, TReader& /*Reader*/) { return false; }
+  virtual bool ReadDefinedProperty(const String& /*Name*/,
+                                   TReader& /*Reader*/) {
+    return false;
+  }
 
  protected:
   virtual void AssignTo(TPersistent* Dest);

@@ -27,10 +27,11 @@ IntConsts& Consts() {
 const char* kInvalidStream = "Invalid stream format";
 
 // Windows-1252 bytes 0x80..0x9F as Unicode; 0 where the code page has none.
-const char16_t k1252High[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-                                0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+const char16_t k1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 char CodePointTo1252(std::uint32_t C) {
   if (C < 0x80 || (C >= 0xA0 && C <= 0xFF)) return static_cast<char>(C);
@@ -46,15 +47,19 @@ double ExtendedToDouble(const Byte* b) {
   bool neg = (se & 0x8000) != 0;
   int exp = se & 0x7FFF;
   double v;
-  if (exp == 0 && mant == 0) v = 0;
-  else if (exp == 0x7FFF) v = (mant << 1) ? std::nan("") : INFINITY;
-  else v = std::ldexp(static_cast<double>(mant), exp - 16383 - 63);
+  if (exp == 0 && mant == 0)
+    v = 0;
+  else if (exp == 0x7FFF)
+    v = (mant << 1) ? std::nan("") : INFINITY;
+  else
+    v = std::ldexp(static_cast<double>(mant), exp - 16383 - 63);
   return neg ? -v : v;
 }
 
 }  // namespace
 
-void RegisterIntegerConsts(const String& TypeName, const std::vector<std::pair<String, int>>& List) {
+void RegisterIntegerConsts(const String& TypeName,
+                           const std::vector<std::pair<String, int>>& List) {
   IntConsts& c = Consts();
   std::lock_guard<std::mutex> g(c.Lock);
   auto& map = c.ByType[AnsiUpperCase(TypeName)];
@@ -76,9 +81,13 @@ bool IdentToInt(const String& TypeName, const String& Ident, int& Value) {
 
 TReader::TReader(TStream* Stream, int /*BufSize*/) : FStream(Stream) {}
 
-void TReader::FormatError() { throw EReadError(kInvalidStream); }
+void TReader::FormatError() {
+  throw EReadError(kInvalidStream);
+}
 
-void TReader::ReadBytes(void* Buffer, int Count) { FStream->ReadBuffer(Buffer, Count); }
+void TReader::ReadBytes(void* Buffer, int Count) {
+  FStream->ReadBuffer(Buffer, Count);
+}
 
 Byte TReader::ReadByte() {
   Byte b;
@@ -105,8 +114,10 @@ String TReader::ReadShortString() {
 std::int32_t TReader::ReadInt32() {
   Byte b[4];
   ReadBytes(b, 4);
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                                   (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) |
+                                   (static_cast<std::uint32_t>(b[1]) << 8) |
+                                   (static_cast<std::uint32_t>(b[2]) << 16) |
+                                   (static_cast<std::uint32_t>(b[3]) << 24));
 }
 
 TValueType TReader::NextValue() {
@@ -130,13 +141,15 @@ void TReader::ReadListEnd() {
 
 Int64 TReader::ReadInt64() {
   switch (ReadValue()) {
-    case vaInt8: return static_cast<std::int8_t>(ReadByte());
+    case vaInt8:
+      return static_cast<std::int8_t>(ReadByte());
     case vaInt16: {
       Byte b[2];
       ReadBytes(b, 2);
       return static_cast<std::int16_t>(b[0] | (b[1] << 8));
     }
-    case vaInt32: return ReadInt32();
+    case vaInt32:
+      return ReadInt32();
     case vaInt64: {
       Byte b[8];
       ReadBytes(b, 8);
@@ -144,13 +157,15 @@ Int64 TReader::ReadInt64() {
       for (int i = 7; i >= 0; --i) u = (u << 8) | b[i];
       return static_cast<Int64>(u);
     }
-    default: throw EReadError("Invalid property value");
+    default:
+      throw EReadError("Invalid property value");
   }
 }
 
 int TReader::ReadInteger() {
   Int64 v = ReadInt64();
-  if (v < INT32_MIN || v > INT32_MAX) throw EReadError("Invalid property value");
+  if (v < INT32_MIN || v > INT32_MAX)
+    throw EReadError("Invalid property value");
   return static_cast<int>(v);
 }
 
@@ -187,7 +202,8 @@ double TReader::ReadFloat() {
       for (int i = 7; i >= 0; --i) u = (u << 8) | b[i];
       return static_cast<double>(static_cast<Int64>(u)) / 10000.0;
     }
-    default: return static_cast<double>(ReadInt64());
+    default:
+      return static_cast<double>(ReadInt64());
   }
 }
 
@@ -200,21 +216,29 @@ bool TReader::ReadBoolean() {
 
 String TReader::ReadString() {
   switch (ReadValue()) {
-    case vaString: return ReadShortString();
-    case vaLString: return ReadSized(ReadInt32());
+    case vaString:
+      return ReadShortString();
+    case vaLString:
+      return ReadSized(ReadInt32());
     case vaUTF8String: {
       String raw = ReadSized(ReadInt32());
       String out;
       for (size_t i = 0; i < raw.size();) {
         Byte c = static_cast<Byte>(raw[i]);
-        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        int extra = c < 0x80             ? 0
+                    : (c & 0xE0) == 0xC0 ? 1
+                    : (c & 0xF0) == 0xE0 ? 2
+                    : (c & 0xF8) == 0xF0 ? 3
+                                         : -1;
         if (extra < 0 || i + static_cast<size_t>(extra) >= raw.size()) {
           out += '?';
           ++i;
           continue;
         }
         std::uint32_t cp = extra == 0 ? c : (c & (0x3F >> extra));
-        for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<Byte>(raw[i + static_cast<size_t>(k)]) & 0x3F);
+        for (int k = 1; k <= extra; ++k)
+          cp = (cp << 6) |
+               (static_cast<Byte>(raw[i + static_cast<size_t>(k)]) & 0x3F);
         out += CodePointTo1252(cp);
         i += static_cast<size_t>(extra) + 1;
       }
@@ -222,28 +246,38 @@ String TReader::ReadString() {
     }
     case vaWString: {
       std::int32_t n = ReadInt32();
-      if (n < 0 || n > (FStream->Size() - FStream->Position()) / 2) throw EReadError(SysConst::SReadError);
+      if (n < 0 || n > (FStream->Size() - FStream->Position()) / 2)
+        throw EReadError(SysConst::SReadError);
       String raw = ReadSized(n * 2);
       String out;
       for (std::int32_t i = 0; i < n; ++i) {
-        std::uint32_t c = static_cast<Byte>(raw[2 * i]) | (static_cast<Byte>(raw[2 * i + 1]) << 8);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n) ++i, c = 0x10000;  // a surrogate pair: outside 1252
+        std::uint32_t c = static_cast<Byte>(raw[2 * i]) |
+                          (static_cast<Byte>(raw[2 * i + 1]) << 8);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n)
+          ++i, c = 0x10000;  // a surrogate pair: outside 1252
         out += CodePointTo1252(c);
       }
       return out;
     }
-    default: throw EReadError("Invalid property value");
+    default:
+      throw EReadError("Invalid property value");
   }
 }
 
 String TReader::ReadIdent() {
   switch (ReadValue()) {
-    case vaIdent: return ReadShortString();
-    case vaFalse: return "False";
-    case vaTrue: return "True";
-    case vaNil: return "nil";
-    case vaNull: return "Null";
-    default: throw EReadError("Invalid property value");
+    case vaIdent:
+      return ReadShortString();
+    case vaFalse:
+      return "False";
+    case vaTrue:
+      return "True";
+    case vaNil:
+      return "nil";
+    case vaNull:
+      return "Null";
+    default:
+      throw EReadError("Invalid property value");
   }
 }
 
@@ -255,7 +289,9 @@ std::vector<Byte> TReader::ReadBinary() {
 
 void TReader::SkipValue() {
   switch (NextValue()) {
-    case vaNull: ReadValue(); break;
+    case vaNull:
+      ReadValue();
+      break;
     case vaList:
       ReadValue();
       while (!EndOfList()) SkipValue();
@@ -264,20 +300,30 @@ void TReader::SkipValue() {
     case vaInt8:
     case vaInt16:
     case vaInt32:
-    case vaInt64: ReadInt64(); break;
+    case vaInt64:
+      ReadInt64();
+      break;
     case vaExtended:
     case vaSingle:
     case vaCurrency:
-    case vaDate: ReadFloat(); break;
+    case vaDate:
+      ReadFloat();
+      break;
     case vaString:
     case vaLString:
     case vaWString:
-    case vaUTF8String: ReadString(); break;
+    case vaUTF8String:
+      ReadString();
+      break;
     case vaIdent:
     case vaFalse:
     case vaTrue:
-    case vaNil: ReadIdent(); break;
-    case vaBinary: ReadBinary(); break;
+    case vaNil:
+      ReadIdent();
+      break;
+    case vaBinary:
+      ReadBinary();
+      break;
     case vaSet:
       ReadValue();
       while (!ReadShortString().empty()) {
@@ -296,13 +342,15 @@ void TReader::SkipValue() {
       }
       ReadValue();
       break;
-    default: FormatError();
+    default:
+      FormatError();
   }
 }
 
 // ---- components ----------------------------------------------------------------------
 
-TMethodValue TReader::FindMethod(TComponent* /*Root*/, const String& MethodName) {
+TMethodValue TReader::FindMethod(TComponent* /*Root*/,
+                                 const String& MethodName) {
   throw EReadError("Method " + MethodName + " not found");
 }
 
@@ -404,7 +452,8 @@ void TReader::ReadProperty(TComponent* Instance) {
     size_t start = 0;
     for (;;) {
       size_t dot = path.find('.', start);
-      String part = path.substr(start, dot == String::npos ? String::npos : dot - start);
+      String part =
+          path.substr(start, dot == String::npos ? String::npos : dot - start);
       if (dot == String::npos) {
         const TPropInfo* info = GetPropInfo(obj, part);
         if (info) {
@@ -417,18 +466,21 @@ void TReader::ReadProperty(TComponent* Instance) {
         break;
       }
       const TPropInfo* info = GetPropInfo(obj, part);
-      if (!info || info->Kind != tkClass || !info->GetValue) throw EReadError(Format(SysConst::SUnknownProperty, {part}));
+      if (!info || info->Kind != tkClass || !info->GetValue)
+        throw EReadError(Format(SysConst::SUnknownProperty, {part}));
       obj = info->GetValue(obj).AsObject();
       if (!obj) throw EReadError(Format(SysConst::SUnknownProperty, {path}));
       start = dot + 1;
     }
   } catch (const EReadError& e) {
     if (e.Message().rfind("Error reading ", 0) == 0) throw;
-    throw EReadError("Error reading " + Instance->Name() + "." + path + ": " + e.Message());
+    throw EReadError("Error reading " + Instance->Name() + "." + path + ": " +
+                     e.Message());
   } catch (const EClassNotFound&) {
     throw;
   } catch (const Exception& e) {
-    throw EReadError("Error reading " + Instance->Name() + "." + path + ": " + e.Message());
+    throw EReadError("Error reading " + Instance->Name() + "." + path + ": " +
+                     e.Message());
   }
 }
 
@@ -437,26 +489,38 @@ Variant TReader::ReadVariantValue() {
     case vaInt8:
     case vaInt16:
     case vaInt32:
-    case vaInt64: return Variant(static_cast<long long>(ReadInt64()));
+    case vaInt64:
+      return Variant(static_cast<long long>(ReadInt64()));
     case vaExtended:
-    case vaSingle: return Variant(ReadFloat());
-    case vaDate: return Variant::FromDate(ReadFloat());
-    case vaCurrency: return Variant(Currency::FromDouble(ReadFloat()));
+    case vaSingle:
+      return Variant(ReadFloat());
+    case vaDate:
+      return Variant::FromDate(ReadFloat());
+    case vaCurrency:
+      return Variant(Currency::FromDouble(ReadFloat()));
     case vaString:
     case vaLString:
     case vaWString:
-    case vaUTF8String: return Variant(ReadString());
+    case vaUTF8String:
+      return Variant(ReadString());
     case vaFalse:
-    case vaTrue: return Variant(ReadBoolean());
-    case vaNull: ReadValue(); return Null();
-    case vaNil: ReadValue(); return Variant();
-    default: throw EReadError("Invalid property value");
+    case vaTrue:
+      return Variant(ReadBoolean());
+    case vaNull:
+      ReadValue();
+      return Null();
+    case vaNil:
+      ReadValue();
+      return Variant();
+    default:
+      throw EReadError("Invalid property value");
   }
 }
 
 void TReader::ReadPropValue(TObject* Instance, const TPropInfo& Info) {
   auto set = [&](const Variant& V) {
-    if (!Info.SetValue) throw EReadError(Format(SysConst::SPropertyReadOnly, {Info.Name}));
+    if (!Info.SetValue)
+      throw EReadError(Format(SysConst::SPropertyReadOnly, {Info.Name}));
     Info.SetValue(Instance, V);
   };
   switch (Info.Kind) {
@@ -510,8 +574,10 @@ void TReader::ReadPropValue(TObject* Instance, const TPropInfo& Info) {
         String elem = ReadShortString();
         if (elem.empty()) break;
         size_t i = 0;
-        while (i < Info.EnumNames.size() && !SameText(Info.EnumNames[i], elem)) ++i;
-        if (i >= Info.EnumNames.size() || i >= 32) throw EReadError("Invalid property value");
+        while (i < Info.EnumNames.size() && !SameText(Info.EnumNames[i], elem))
+          ++i;
+        if (i >= Info.EnumNames.size() || i >= 32)
+          throw EReadError("Invalid property value");
         bits |= 1u << i;
       }
       set(Variant(static_cast<int>(bits)));
@@ -524,13 +590,16 @@ void TReader::ReadPropValue(TObject* Instance, const TPropInfo& Info) {
       if (t == vaIdent) {
         String ident = ReadIdent();
         int v;
-        if (!IdentToInt(Info.TypeName, ident, v)) throw EReadError("Invalid property value");
+        if (!IdentToInt(Info.TypeName, ident, v))
+          throw EReadError("Invalid property value");
         set(Variant(v));
         return;
       }
-      if (t == vaString || t == vaLString || t == vaWString || t == vaUTF8String) {
+      if (t == vaString || t == vaLString || t == vaWString ||
+          t == vaUTF8String) {
         String s = ReadString();
-        if (Info.Kind == tkInteger || s.size() != 1) throw EReadError("Invalid property value");
+        if (Info.Kind == tkInteger || s.size() != 1)
+          throw EReadError("Invalid property value");
         set(Variant(s));
         return;
       }
@@ -553,6 +622,7 @@ void TReader::ResolveFixups() {
     else
       target = FRoot->FindComponent(f.Name);
     // A reference to a component outside this form stays nil.
-    if (f.Info->SetValue) f.Info->SetValue(f.Instance, Variant::FromObject(target));
+    if (f.Info->SetValue)
+      f.Info->SetValue(f.Instance, Variant::FromObject(target));
   }
 }

@@ -55,14 +55,33 @@
 #include "platform/vcl/core/Variant.h"
 
 enum TValueType : Byte {
-  vaNull, vaList, vaInt8, vaInt16, vaInt32, vaExtended, vaString, vaIdent, vaFalse, vaTrue,
-  vaBinary, vaSet, vaLString, vaNil, vaCollection, vaSingle, vaCurrency, vaDate, vaWString,
-  vaInt64, vaUTF8String
+  vaNull,
+  vaList,
+  vaInt8,
+  vaInt16,
+  vaInt32,
+  vaExtended,
+  vaString,
+  vaIdent,
+  vaFalse,
+  vaTrue,
+  vaBinary,
+  vaSet,
+  vaLString,
+  vaNil,
+  vaCollection,
+  vaSingle,
+  vaCurrency,
+  vaDate,
+  vaWString,
+  vaInt64,
+  vaUTF8String
 };
 
 // Named integer constants for identifiers of integer properties, per
 // property type name ("TColor": "clRed" = 255, ...). Names compare without case.
-void RegisterIntegerConsts(const String& TypeName, const std::vector<std::pair<String, int>>& Consts);
+void RegisterIntegerConsts(const String& TypeName,
+                           const std::vector<std::pair<String, int>>& Consts);
 bool IdentToInt(const String& TypeName, const String& Ident, int& Value);
 
 class TReader : public TObject {
@@ -98,7 +117,9 @@ class TReader : public TObject {
   void SkipValue();
 
  protected:
-  virtual void SetComponentName(TComponent* Component, const String& Name) { Component->SetName(Name); }
+  virtual void SetComponentName(TComponent* Component, const String& Name) {
+    Component->SetName(Name);
+  }
 
  private:
   struct Fixup {

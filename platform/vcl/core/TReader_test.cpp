@@ -14,11 +14,21 @@ namespace {
 // A tiny writer for fixtures in the binary form format.
 struct FormBytes {
   String Bytes;
-  FormBytes& Raw(const String& s) { Bytes += s; return *this; }
-  FormBytes& Byte_(int b) { Bytes += static_cast<char>(b); return *this; }
-  FormBytes& Short(const String& s) { Byte_(static_cast<int>(s.size())); return Raw(s); }
+  FormBytes& Raw(const String& s) {
+    Bytes += s;
+    return *this;
+  }
+  FormBytes& Byte_(int b) {
+    Bytes += static_cast<char>(b);
+    return *this;
+  }
+  FormBytes& Short(const String& s) {
+    Byte_(static_cast<int>(s.size()));
+    return Raw(s);
+  }
   FormBytes& Int32(int v) {
-    for (int i = 0; i < 4; ++i) Byte_((static_cast<unsigned>(v) >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+      Byte_((static_cast<unsigned>(v) >> (8 * i)) & 0xFF);
     return *this;
   }
   FormBytes& Prop(const String& name) { return Short(name); }
@@ -35,7 +45,10 @@ class TPlainObj : public TPersistent {
  public:
   int Size() const { return FSize; }
   void SetSize(int v) { FSize = v; }
-  static void Describe(TMetaClass& C) { C.AddProp(MakeProp<TPlainObj>("Size", tkInteger, "Integer", &TPlainObj::Size, &TPlainObj::SetSize)); }
+  static void Describe(TMetaClass& C) {
+    C.AddProp(MakeProp<TPlainObj>("Size", tkInteger, "Integer",
+                                  &TPlainObj::Size, &TPlainObj::SetSize));
+  }
 
  private:
   int FSize = 8;
@@ -67,19 +80,34 @@ class TTestButton : public TComponent {
     PartnerAtLoaded = FPartner;
   }
   static void Describe(TMetaClass& C) {
-    C.AddProp(MakeProp<TTestButton>("Caption", tkLString, "String", &TTestButton::Caption, &TTestButton::SetCaption));
-    C.AddProp(MakeProp<TTestButton>("Color", tkInteger, "TColor", &TTestButton::Color, &TTestButton::SetColor));
-    TPropInfo kind = MakeProp<TTestButton>("Kind", tkEnumeration, "TKind", &TTestButton::Kind, &TTestButton::SetKind);
+    C.AddProp(MakeProp<TTestButton>("Caption", tkLString, "String",
+                                    &TTestButton::Caption,
+                                    &TTestButton::SetCaption));
+    C.AddProp(MakeProp<TTestButton>("Color", tkInteger, "TColor",
+                                    &TTestButton::Color,
+                                    &TTestButton::SetColor));
+    TPropInfo kind =
+        MakeProp<TTestButton>("Kind", tkEnumeration, "TKind",
+                              &TTestButton::Kind, &TTestButton::SetKind);
     kind.EnumNames = {"kPlain", "kFancy"};
     C.AddProp(kind);
-    TPropInfo opts = MakeProp<TTestButton>("Options", tkSet, "TOptions", &TTestButton::Options, &TTestButton::SetOptions);
+    TPropInfo opts =
+        MakeProp<TTestButton>("Options", tkSet, "TOptions",
+                              &TTestButton::Options, &TTestButton::SetOptions);
     opts.EnumNames = {"oOne", "oTwo", "oThree"};
     C.AddProp(opts);
-    C.AddProp(MakeProp<TTestButton>("Enabled", tkEnumeration, "Boolean", &TTestButton::Enabled, &TTestButton::SetEnabled));
-    C.AddProp(MakeProp<TTestButton>("Partner", tkClass, "TComponent", &TTestButton::Partner, &TTestButton::SetPartner));
-    C.AddProp(MakeProp<TTestButton>("Lines", tkClass, "TStrings", &TTestButton::Lines));
-    C.AddProp(MakeProp<TTestButton>("Font", tkClass, "TPlainObj", &TTestButton::Font));
-    C.AddProp(MakeEventProp<TTestButton>("OnClick", "TNotifyEvent", &TTestButton::OnClick));
+    C.AddProp(MakeProp<TTestButton>("Enabled", tkEnumeration, "Boolean",
+                                    &TTestButton::Enabled,
+                                    &TTestButton::SetEnabled));
+    C.AddProp(MakeProp<TTestButton>("Partner", tkClass, "TComponent",
+                                    &TTestButton::Partner,
+                                    &TTestButton::SetPartner));
+    C.AddProp(MakeProp<TTestButton>("Lines", tkClass, "TStrings",
+                                    &TTestButton::Lines));
+    C.AddProp(MakeProp<TTestButton>("Font", tkClass, "TPlainObj",
+                                    &TTestButton::Font));
+    C.AddProp(MakeEventProp<TTestButton>("OnClick", "TNotifyEvent",
+                                         &TTestButton::OnClick));
   }
   TNotifyEvent OnClick;
   TComponent* ParentSeen = nullptr;
@@ -133,14 +161,25 @@ FormBytes SampleForm() {
   f.Prop("Options").Byte_(vaSet).Short("oOne").Short("oThree").Short("");
   f.Prop("Enabled").Byte_(vaFalse);
   f.Prop("Partner").Ident("Button2");  // a sibling read later
-  f.Prop("Lines.Strings").Byte_(vaList).Str("a").Byte_(vaLString).Int32(2).Raw("bc").End();
+  f.Prop("Lines.Strings")
+      .Byte_(vaList)
+      .Str("a")
+      .Byte_(vaLString)
+      .Int32(2)
+      .Raw("bc")
+      .End();
   f.Prop("Font.Size").Int8(10);
   f.Prop("OnClick").Ident("Button1Click");
   f.End();  // Button1 properties
   f.End();  // Button1 children
   f.End();  // Button0 children
-  f.Byte_(0xF2).Int8(0).Short("TTestButton").Short("Button2").End().End();  // with a child-position prefix
-  f.End();  // form children
+  f.Byte_(0xF2)
+      .Int8(0)
+      .Short("TTestButton")
+      .Short("Button2")
+      .End()
+      .End();  // with a child-position prefix
+  f.End();     // form children
   return f;
 }
 
@@ -184,12 +223,19 @@ TEST_F(TReaderTest, ReadsPropertiesChildrenReferencesAndEvents) {
   EXPECT_EQ(b1->Lines()->Strings(1), "bc");
   EXPECT_EQ(b1->Font()->Size(), 10);
   ASSERT_TRUE(b1->OnClick.Assigned());
-  EXPECT_EQ(*static_cast<const String*>(b1->OnClick.Method().Code), "Button1Click");
+  EXPECT_EQ(*static_cast<const String*>(b1->OnClick.Method().Code),
+            "Button1Click");
 }
 
 TEST_F(TReaderTest, FormFileWithResourceHeaderCreatesTheStoredClass) {
   FormBytes res;
-  res.Byte_(0xFF).Byte_(10).Byte_(0).Raw(String("TFORM1\0", 7)).Byte_(0x30).Byte_(0x10).Int32(0);
+  res.Byte_(0xFF)
+      .Byte_(10)
+      .Byte_(0)
+      .Raw(String("TFORM1\0", 7))
+      .Byte_(0x30)
+      .Byte_(0x10)
+      .Int32(0);
   FormBytes body;
   body.Raw("TPF0").Short("TTestForm").Short("Form1").End().End();
   TStringStream s(res.Bytes + body.Bytes);
@@ -209,15 +255,58 @@ TEST_F(TReaderTest, DefectiveStreamsFailCleanly) {
     bool ClassError;
   };
   FormBytes unknownProp;
-  unknownProp.Raw("TPF0").Short("TTestForm").Short("Form1").End().Short("TTestButton").Short("Button1").Prop("Nope").Int8(1).End().End().End();
+  unknownProp.Raw("TPF0")
+      .Short("TTestForm")
+      .Short("Form1")
+      .End()
+      .Short("TTestButton")
+      .Short("Button1")
+      .Prop("Nope")
+      .Int8(1)
+      .End()
+      .End()
+      .End();
   FormBytes unknownClass;
-  unknownClass.Raw("TPF0").Short("TTestForm").Short("Form1").End().Short("TMissing").Short("X").End().End().End();
+  unknownClass.Raw("TPF0")
+      .Short("TTestForm")
+      .Short("Form1")
+      .End()
+      .Short("TMissing")
+      .Short("X")
+      .End()
+      .End()
+      .End();
   FormBytes hugeLength;
-  hugeLength.Raw("TPF0").Short("TTestForm").Short("Form1").Prop("Caption").Byte_(vaLString).Int32(0x7FFFFFF0);
+  hugeLength.Raw("TPF0")
+      .Short("TTestForm")
+      .Short("Form1")
+      .Prop("Caption")
+      .Byte_(vaLString)
+      .Int32(0x7FFFFFF0);
   FormBytes badIdent;
-  badIdent.Raw("TPF0").Short("TTestForm").Short("Form1").End().Short("TTestButton").Short("B").Prop("Kind").Ident("kOther").End().End().End();
+  badIdent.Raw("TPF0")
+      .Short("TTestForm")
+      .Short("Form1")
+      .End()
+      .Short("TTestButton")
+      .Short("B")
+      .Prop("Kind")
+      .Ident("kOther")
+      .End()
+      .End()
+      .End();
   FormBytes event;  // the plain reader has no methods to bind
-  event.Raw("TPF0").Short("TTestForm").Short("Form1").End().Short("TTestButton").Short("B").Prop("OnClick").Ident("X").End().End().End();
+  event.Raw("TPF0")
+      .Short("TTestForm")
+      .Short("Form1")
+      .End()
+      .Short("TTestButton")
+      .Short("B")
+      .Prop("OnClick")
+      .Ident("X")
+      .End()
+      .End()
+      .End();
   String sample = SampleForm().Bytes;
   const Case cases[] = {
       {"bad signature", "TPF1", false},
@@ -242,7 +331,8 @@ TEST_F(TReaderTest, DefectiveStreamsFailCleanly) {
     TReader(&s).ReadRootComponent(nullptr);
     FAIL();
   } catch (const EReadError& e) {
-    EXPECT_EQ(e.Message(), "Error reading Button1.Nope: Property Nope does not exist");
+    EXPECT_EQ(e.Message(),
+              "Error reading Button1.Nope: Property Nope does not exist");
   }
 }
 

@@ -15,11 +15,13 @@ VCL_DEFINE_CLASS(TStringStream, TStream)
 // ---- TStream ---------------------------------------------------------------------
 
 void TStream::ReadBuffer(void* Buffer, int Count) {
-  if (Count < 0 || (Count != 0 && Read(Buffer, Count) != Count)) throw EReadError(SysConst::SReadError);
+  if (Count < 0 || (Count != 0 && Read(Buffer, Count) != Count))
+    throw EReadError(SysConst::SReadError);
 }
 
 void TStream::WriteBuffer(const void* Buffer, int Count) {
-  if (Count < 0 || (Count != 0 && Write(Buffer, Count) != Count)) throw EWriteError(SysConst::SWriteError);
+  if (Count < 0 || (Count != 0 && Write(Buffer, Count) != Count))
+    throw EWriteError(SysConst::SWriteError);
 }
 
 int TStream::Size() {
@@ -43,7 +45,8 @@ void TStream::ReadResHeader() {
   // 0xFF, word 10 (RCDATA), NUL-terminated name, word flags, dword size.
   unsigned char head[3];
   ReadBuffer(head, 3);
-  if (head[0] != 0xFF || head[1] != 10 || head[2] != 0) throw EReadError("Invalid stream format");
+  if (head[0] != 0xFF || head[1] != 10 || head[2] != 0)
+    throw EReadError("Invalid stream format");
   char c;
   int length = 0;
   do {
@@ -54,7 +57,9 @@ void TStream::ReadResHeader() {
   ReadBuffer(rest, 6);
 }
 
-void TStream::SetSize(int /*NewSize*/) { throw EStreamError("Stream size cannot be changed"); }
+void TStream::SetSize(int /*NewSize*/) {
+  throw EStreamError("Stream size cannot be changed");
+}
 
 int TStream::CopyFrom(TStream* Source, int Count) {
   if (Count == 0) {
@@ -74,20 +79,26 @@ int TStream::CopyFrom(TStream* Source, int Count) {
 
 // ---- TFileStream -------------------------------------------------------------------
 
-TFileStream::TFileStream(const String& FileName, Word Mode) : FFileName(FileName) {
+TFileStream::TFileStream(const String& FileName, Word Mode)
+    : FFileName(FileName) {
   if (Mode == fmCreate) {
     FFile = std::fopen(FileName.c_str(), "w+b");
-    if (!FFile) throw EFCreateError(Format(SysConst::SFCreateError, {FileName}));
+    if (!FFile)
+      throw EFCreateError(Format(SysConst::SFCreateError, {FileName}));
     return;
   }
   const char* mode = "rb";
   switch (Mode & 3) {
     case fmOpenWrite:
-    case fmOpenReadWrite: mode = "r+b"; break;
-    default: break;
+    case fmOpenReadWrite:
+      mode = "r+b";
+      break;
+    default:
+      break;
   }
   std::error_code ec;
-  if (!std::filesystem::is_directory(std::filesystem::path(FileName), ec)) FFile = std::fopen(FileName.c_str(), mode);
+  if (!std::filesystem::is_directory(std::filesystem::path(FileName), ec))
+    FFile = std::fopen(FileName.c_str(), mode);
   if (!FFile) throw EFOpenError(Format(SysConst::SFOpenError, {FileName}));
 }
 
@@ -97,16 +108,20 @@ TFileStream::~TFileStream() {
 
 int TFileStream::Read(void* Buffer, int Count) {
   if (Count <= 0) return 0;
-  return static_cast<int>(std::fread(Buffer, 1, static_cast<size_t>(Count), FFile));
+  return static_cast<int>(
+      std::fread(Buffer, 1, static_cast<size_t>(Count), FFile));
 }
 
 int TFileStream::Write(const void* Buffer, int Count) {
   if (Count <= 0) return 0;
-  return static_cast<int>(std::fwrite(Buffer, 1, static_cast<size_t>(Count), FFile));
+  return static_cast<int>(
+      std::fwrite(Buffer, 1, static_cast<size_t>(Count), FFile));
 }
 
 int TFileStream::Seek(int Offset, int Origin) {
-  int whence = Origin == soFromCurrent ? SEEK_CUR : Origin == soFromEnd ? SEEK_END : SEEK_SET;
+  int whence = Origin == soFromCurrent ? SEEK_CUR
+               : Origin == soFromEnd   ? SEEK_END
+                                       : SEEK_SET;
   if (std::fseek(FFile, Offset, whence) != 0) return -1;
   return static_cast<int>(std::ftell(FFile));
 }
@@ -116,7 +131,8 @@ void TFileStream::SetSize(int NewSize) {
   std::fflush(FFile);
   int pos = Position();
   std::error_code ec;
-  std::filesystem::resize_file(std::filesystem::path(FFileName), static_cast<std::uintmax_t>(NewSize), ec);
+  std::filesystem::resize_file(std::filesystem::path(FFileName),
+                               static_cast<std::uintmax_t>(NewSize), ec);
   if (ec) throw EWriteError(SysConst::SWriteError);
   Seek(std::min(pos, NewSize), soFromBeginning);
 }
@@ -134,7 +150,8 @@ int TMemoryStream::Read(void* Buffer, int Count) {
 
 int TMemoryStream::Write(const void* Buffer, int Count) {
   if (Count <= 0) return 0;
-  if (Count > 0x7FFFFFFF - FPosition) throw EStreamError(SysConst::SMemoryStreamError);
+  if (Count > 0x7FFFFFFF - FPosition)
+    throw EStreamError(SysConst::SMemoryStreamError);
   int end = FPosition + Count;
   if (end > Size()) FData.resize(static_cast<size_t>(end), 0);
   std::memcpy(FData.data() + FPosition, Buffer, static_cast<size_t>(Count));
@@ -143,7 +160,9 @@ int TMemoryStream::Write(const void* Buffer, int Count) {
 }
 
 int TMemoryStream::Seek(int Offset, int Origin) {
-  long long base = Origin == soFromCurrent ? FPosition : Origin == soFromEnd ? Size() : 0;
+  long long base = Origin == soFromCurrent ? FPosition
+                   : Origin == soFromEnd   ? Size()
+                                           : 0;
   long long pos = base + Offset;
   if (pos < 0 || pos > 0x7FFFFFFF) return -1;
   FPosition = static_cast<int>(pos);
@@ -202,13 +221,16 @@ int TStringStream::Write(const void* Buffer, int Count) {
   if (Count <= 0) return 0;
   // As the library does: a write replaces everything from the position on.
   FDataString.resize(static_cast<size_t>(FPosition));
-  FDataString.append(static_cast<const char*>(Buffer), static_cast<size_t>(Count));
+  FDataString.append(static_cast<const char*>(Buffer),
+                     static_cast<size_t>(Count));
   FPosition += Count;
   return Count;
 }
 
 int TStringStream::Seek(int Offset, int Origin) {
-  long long base = Origin == soFromCurrent ? FPosition : Origin == soFromEnd ? Size() : 0;
+  long long base = Origin == soFromCurrent ? FPosition
+                   : Origin == soFromEnd   ? Size()
+                                           : 0;
   long long pos = std::clamp<long long>(base + Offset, 0, Size());
   FPosition = static_cast<int>(pos);
   return FPosition;
@@ -222,9 +244,12 @@ void TStringStream::SetSize(int NewSize) {
 
 String TStringStream::ReadString(int Count) {
   int n = std::max(0, std::min(Count, Size() - FPosition));
-  String s = FDataString.substr(static_cast<size_t>(FPosition), static_cast<size_t>(n));
+  String s = FDataString.substr(static_cast<size_t>(FPosition),
+                                static_cast<size_t>(n));
   FPosition += n;
   return s;
 }
 
-void TStringStream::WriteString(const String& AString) { Write(AString.data(), static_cast<int>(AString.size())); }
+void TStringStream::WriteString(const String& AString) {
+  Write(AString.data(), static_cast<int>(AString.size()));
+}

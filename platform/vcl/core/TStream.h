@@ -98,9 +98,10 @@ class TMemoryStream : public TStream {
   void* Memory() { return FData.data(); }
   const void* Memory() const { return FData.data(); }
   void Clear();
-  void LoadFromStream(TStream* Stream);   // whole stream from its beginning; position 0 after
+  void LoadFromStream(
+      TStream* Stream);  // whole stream from its beginning; position 0 after
   void LoadFromFile(const String& FileName);
-  void SaveToStream(TStream* Stream);     // all bytes, whatever the position
+  void SaveToStream(TStream* Stream);  // all bytes, whatever the position
   void SaveToFile(const String& FileName);
 
  private:

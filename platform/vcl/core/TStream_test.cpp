@@ -32,7 +32,9 @@ TEST(TMemoryStream, ReadWriteSeekAndErrors) {
 }
 
 TEST(TFileStream, CreateOpenAndFailures) {
-  String path = (std::filesystem::temp_directory_path() / "vclcore_stream_test.bin").string();
+  String path =
+      (std::filesystem::temp_directory_path() / "vclcore_stream_test.bin")
+          .string();
   {
     TFileStream f(path, fmCreate);
     f.WriteBuffer("abcdef", 6);
@@ -56,7 +58,9 @@ TEST(TFileStream, CreateOpenAndFailures) {
   EXPECT_EQ(String(static_cast<const char*>(m.Memory()), 5), "abcdZ");
   std::remove(path.c_str());
   EXPECT_THROW(TFileStream(path, fmOpenRead), EFOpenError);
-  String nodir = (std::filesystem::temp_directory_path() / "no_such_dir_vclcore" / "x").string();
+  String nodir =
+      (std::filesystem::temp_directory_path() / "no_such_dir_vclcore" / "x")
+          .string();
   EXPECT_THROW(TFileStream(nodir, fmCreate), EFCreateError);
 }
 

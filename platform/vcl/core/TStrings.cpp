@@ -31,7 +31,8 @@ void TStrings::AddStrings(TStrings* Strings) {
   if (!Strings) return;
   BeginUpdate();
   try {
-    for (int i = 0; i < Strings->Count(); ++i) AddObject(Strings->Get(i), Strings->GetObj(i));
+    for (int i = 0; i < Strings->Count(); ++i)
+      AddObject(Strings->Get(i), Strings->GetObj(i));
   } catch (...) {
     EndUpdate();
     throw;
@@ -117,7 +118,8 @@ int TStrings::IndexOfName(const String& Name) const {
   for (int i = 0; i < GetCount(); ++i) {
     String s = Get(i);
     size_t p = s.find('=');
-    if (p != String::npos && AnsiCompareText(s.substr(0, p), Name) == 0) return i;
+    if (p != String::npos && AnsiCompareText(s.substr(0, p), Name) == 0)
+      return i;
   }
   return -1;
 }
@@ -189,7 +191,8 @@ String TStrings::CommaText() const {
     String s = Get(i);
     bool quote = s.empty();
     for (char c : s)
-      if (static_cast<unsigned char>(c) <= ' ' || c == ',' || c == '"') quote = true;
+      if (static_cast<unsigned char>(c) <= ' ' || c == ',' || c == '"')
+        quote = true;
     if (i > 0) result += ',';
     if (quote) {
       result += '"';
@@ -210,7 +213,10 @@ void TStrings::SetCommaText(const String& Value) {
   try {
     Clear();
     size_t i = 0, n = Value.size();
-    auto blank = [&](size_t k) { return k < n && static_cast<unsigned char>(Value[k]) <= ' ' && Value[k] != 0; };
+    auto blank = [&](size_t k) {
+      return k < n && static_cast<unsigned char>(Value[k]) <= ' ' &&
+             Value[k] != 0;
+    };
     while (blank(i)) ++i;
     while (i < n && Value[i] != 0) {
       String item;
@@ -229,7 +235,9 @@ void TStrings::SetCommaText(const String& Value) {
           item += Value[i++];
         }
       } else {
-        while (i < n && static_cast<unsigned char>(Value[i]) > ' ' && Value[i] != ',') item += Value[i++];
+        while (i<n&& static_cast<unsigned char>(Value[i])> ' ' &&
+               Value[i] != ',')
+          item += Value[i++];
       }
       Add(item);
       while (blank(i)) ++i;
@@ -268,7 +276,9 @@ void TStrings::Put(int Index, const String& S) {
   InsertObject(Index, S, o);
 }
 
-TObject* TStrings::GetObj(int /*Index*/) const { return nullptr; }
+TObject* TStrings::GetObj(int /*Index*/) const {
+  return nullptr;
+}
 
 void TStrings::PutObj(int /*Index*/, TObject* /*AObject*/) {}
 
@@ -288,7 +298,8 @@ void TStrings::SetTextStr(const String& Value) {
     size_t i = 0, n = Value.size();
     while (i < n && Value[i] != 0) {
       size_t start = i;
-      while (i < n && Value[i] != 0 && Value[i] != '\r' && Value[i] != '\n') ++i;
+      while (i < n && Value[i] != 0 && Value[i] != '\r' && Value[i] != '\n')
+        ++i;
       Add(Value.substr(start, i - start));
       if (i < n && Value[i] == '\r') ++i;
       if (i < n && Value[i] == '\n') ++i;
@@ -328,9 +339,13 @@ void TStringList::SetUpdateState(bool Updating) {
     Changed();
 }
 
-int TStringList::CompareStrings(const String& S1, const String& S2) const { return AnsiCompareText(S1, S2); }
+int TStringList::CompareStrings(const String& S1, const String& S2) const {
+  return AnsiCompareText(S1, S2);
+}
 
-int TStringList::Add(const String& S) { return AddObject(S, nullptr); }
+int TStringList::Add(const String& S) {
+  return AddObject(S, nullptr);
+}
 
 int TStringList::AddObject(const String& S, TObject* AObject) {
   int index;
@@ -338,7 +353,8 @@ int TStringList::AddObject(const String& S, TObject* AObject) {
     index = GetCount();
   } else if (Find(S, index)) {
     if (FDuplicates == dupIgnore) return index;
-    if (FDuplicates == dupError) throw EStringListError(SysConst::SDuplicateString);
+    if (FDuplicates == dupError)
+      throw EStringListError(SysConst::SDuplicateString);
   }
   InsertItem(index, S, AObject);
   return index;
@@ -379,7 +395,8 @@ void TStringList::Exchange(int Index1, int Index2) {
   CheckIndex(Index1);
   CheckIndex(Index2);
   Changing();
-  std::swap(FList[static_cast<size_t>(Index1)], FList[static_cast<size_t>(Index2)]);
+  std::swap(FList[static_cast<size_t>(Index1)],
+            FList[static_cast<size_t>(Index2)]);
   Changed();
 }
 
@@ -410,7 +427,9 @@ void TStringList::Sort() {
   if (FList.size() < 2) return;
   Changing();
   std::stable_sort(FList.begin(), FList.end(),
-                   [this](const Item& a, const Item& b) { return CompareStrings(a.S, b.S) < 0; });
+                   [this](const Item& a, const Item& b) {
+                     return CompareStrings(a.S, b.S) < 0;
+                   });
   Changed();
 }
 
@@ -420,7 +439,8 @@ void TStringList::CustomSort(TStringListSortCompare Compare) {
   // Insertion sort through the callback, which addresses items by index.
   for (int i = 1; i < GetCount(); ++i)
     for (int j = i; j > 0 && Compare(this, j - 1, j) > 0; --j)
-      std::swap(FList[static_cast<size_t>(j - 1)], FList[static_cast<size_t>(j)]);
+      std::swap(FList[static_cast<size_t>(j - 1)],
+                FList[static_cast<size_t>(j)]);
   Changed();
 }
 

@@ -75,7 +75,8 @@ class TStrings : public TPersistent {
   // Name=Value lines.
   String Names(int Index) const;
   String Values(const String& Name) const;
-  void SetValues(const String& Name, const String& Value);  // "" deletes the line
+  void SetValues(const String& Name,
+                 const String& Value);  // "" deletes the line
   String Text() const { return GetTextStr(); }
   void SetText(const String& Value) { SetTextStr(Value); }
   String CommaText() const;
@@ -99,7 +100,8 @@ class TStrings : public TPersistent {
   int FUpdateCount = 0;
 };
 
-using TStringListSortCompare = int (*)(class TStringList* List, int Index1, int Index2);
+using TStringListSortCompare = int (*)(class TStringList* List, int Index1,
+                                       int Index2);
 
 class TStringList : public TStrings {
   VCL_DECLARE_CLASS(TStringList)

@@ -24,7 +24,8 @@ TEST(TStringList, SortedDuplicatePolicies) {
     TDuplicates Policy;
     int CountAfter;
     bool Throws;
-  } cases[] = {{dupIgnore, 2, false}, {dupAccept, 3, false}, {dupError, 2, true}};
+  } cases[] = {
+      {dupIgnore, 2, false}, {dupAccept, 3, false}, {dupError, 2, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Policy);
     TStringList list;
@@ -97,7 +98,8 @@ TEST(TStringList, TextSplitsAtEveryLineBreakForm) {
     TStringList list;
     list.SetText(c.Text);
     ASSERT_EQ(list.Count(), static_cast<int>(c.Lines.size()));
-    for (size_t i = 0; i < c.Lines.size(); ++i) EXPECT_EQ(list[static_cast<int>(i)], c.Lines[i]);
+    for (size_t i = 0; i < c.Lines.size(); ++i)
+      EXPECT_EQ(list[static_cast<int>(i)], c.Lines[i]);
   }
   TStringList list;
   list.Add("x");
@@ -119,7 +121,8 @@ TEST(TStringList, LoadAndSaveFiles) {
   list.SaveToFile(path);
   TMemoryStream m;
   m.LoadFromFile(path);
-  EXPECT_EQ(String(static_cast<const char*>(m.Memory()), static_cast<size_t>(m.Size())),
+  EXPECT_EQ(String(static_cast<const char*>(m.Memory()),
+                   static_cast<size_t>(m.Size())),
             "one\r\ntwo\r\nthree\r\nfour\r\n");
   std::remove(path.c_str());
   EXPECT_THROW(list.LoadFromFile(path), EFOpenError);

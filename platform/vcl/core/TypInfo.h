@@ -71,7 +71,9 @@ T* Self(TObject* Obj) {
 template <class M>
 struct SetterArg;
 template <class T, class A>
-struct SetterArg<void (T::*)(A)> { using type = std::decay_t<A>; };
+struct SetterArg<void (T::*)(A)> {
+  using type = std::decay_t<A>;
+};
 
 }  // namespace vcl_detail
 
@@ -79,12 +81,15 @@ struct SetterArg<void (T::*)(A)> { using type = std::decay_t<A>; };
 // function taking the value (by value or const reference), or nullptr for a
 // read-only property.
 template <class T, class G, class S = std::nullptr_t>
-TPropInfo MakeProp(const String& Name, TTypeKind Kind, const String& TypeName, G Get, S Set = nullptr) {
+TPropInfo MakeProp(const String& Name, TTypeKind Kind, const String& TypeName,
+                   G Get, S Set = nullptr) {
   TPropInfo info;
   info.Name = Name;
   info.Kind = Kind;
   info.TypeName = TypeName;
-  info.GetValue = [Get](TObject* Obj) { return vcl_detail::ToVariant((vcl_detail::Self<T>(Obj)->*Get)()); };
+  info.GetValue = [Get](TObject* Obj) {
+    return vcl_detail::ToVariant((vcl_detail::Self<T>(Obj)->*Get)());
+  };
   if constexpr (!std::is_same_v<S, std::nullptr_t>) {
     using A = typename vcl_detail::SetterArg<S>::type;
     info.SetValue = [Set](TObject* Obj, const Variant& V) {
@@ -96,12 +101,15 @@ TPropInfo MakeProp(const String& Name, TTypeKind Kind, const String& TypeName, G
 
 // An event property stored in a public or accessible field.
 template <class T, class Sig>
-TPropInfo MakeEventProp(const String& Name, const String& TypeName, TEvent<Sig> T::*Field) {
+TPropInfo MakeEventProp(const String& Name, const String& TypeName,
+                        TEvent<Sig> T::*Field) {
   TPropInfo info;
   info.Name = Name;
   info.Kind = tkMethod;
   info.TypeName = TypeName;
-  info.GetMethod = [Field](TObject* Obj) { return (vcl_detail::Self<T>(Obj)->*Field).Value(); };
+  info.GetMethod = [Field](TObject* Obj) {
+    return (vcl_detail::Self<T>(Obj)->*Field).Value();
+  };
   info.SetMethod = [Field](TObject* Obj, const TMethodValue& V) {
     vcl_detail::Self<T>(Obj)->*Field = TEvent<Sig>(V);
   };
@@ -111,12 +119,15 @@ TPropInfo MakeEventProp(const String& Name, const String& TypeName, TEvent<Sig> 
 // An event property with accessor functions.
 template <class T, class Sig>
 TPropInfo MakeEventProp(const String& Name, const String& TypeName,
-                        TEvent<Sig> (T::*Get)() const, void (T::*Set)(const TEvent<Sig>&)) {
+                        TEvent<Sig> (T::*Get)() const,
+                        void (T::*Set)(const TEvent<Sig>&)) {
   TPropInfo info;
   info.Name = Name;
   info.Kind = tkMethod;
   info.TypeName = TypeName;
-  info.GetMethod = [Get](TObject* Obj) { return (vcl_detail::Self<T>(Obj)->*Get)().Value(); };
+  info.GetMethod = [Get](TObject* Obj) {
+    return (vcl_detail::Self<T>(Obj)->*Get)().Value();
+  };
   info.SetMethod = [Set](TObject* Obj, const TMethodValue& V) {
     (vcl_detail::Self<T>(Obj)->*Set)(TEvent<Sig>(V));
   };

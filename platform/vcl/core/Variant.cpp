@@ -97,8 +97,12 @@ class VariantAccess {
 
 namespace {
 
-[[noreturn]] void CastError() { throw EVariantError(SysConst::SInvalidVarCast); }
-[[noreturn]] void OpError() { throw EVariantError(SysConst::SInvalidVarOp); }
+[[noreturn]] void CastError() {
+  throw EVariantError(SysConst::SInvalidVarCast);
+}
+[[noreturn]] void OpError() {
+  throw EVariantError(SysConst::SInvalidVarOp);
+}
 
 enum Cls { cE, cI, cB, cF, cC, cD, cS, cN, cA, cX };
 
@@ -106,23 +110,33 @@ Cls Classify(const Variant& V) {
   TVarType t = V.VType();
   if (t & varArray) return cA;
   switch (t) {
-    case varEmpty: return cE;
-    case varNull: return cN;
+    case varEmpty:
+      return cE;
+    case varNull:
+      return cN;
     case varSmallint:
     case varInteger:
-    case varByte: return cI;
-    case varBoolean: return cB;
+    case varByte:
+      return cI;
+    case varBoolean:
+      return cB;
     case varSingle:
-    case varDouble: return cF;
-    case varCurrency: return cC;
-    case varDate: return cD;
+    case varDouble:
+      return cF;
+    case varCurrency:
+      return cC;
+    case varDate:
+      return cD;
     case varString:
-    case varOleStr: return cS;
-    default: return cX;
+    case varOleStr:
+      return cS;
+    default:
+      return cX;
   }
 }
 
-constexpr TVarType Int = varInteger, Dbl = varDouble, Cur = varCurrency, Dat = varDate;
+constexpr TVarType Int = varInteger, Dbl = varDouble, Cur = varCurrency,
+                   Dat = varDate;
 constexpr TVarType kCommonType[7][7] = {
     //          E    I    B    F    C    D    S
     /* E */ {Int, Int, Int, Dbl, Cur, Dat, Dbl},
@@ -175,12 +189,19 @@ Currency ToCurrencyChecked(double D) {
 
 // ---- construction and copying --------------------------------------------------------
 
-Variant::Variant() noexcept { FData.Raw = 0; }
+Variant::Variant() noexcept {
+  FData.Raw = 0;
+}
 
-Variant::Variant(const Variant& Other) { CopyFrom(Other); }
+Variant::Variant(const Variant& Other) {
+  CopyFrom(Other);
+}
 
 Variant::Variant(Variant&& Other) noexcept
-    : FType(Other.FType), FData(Other.FData), FString(std::move(Other.FString)), FArray(std::move(Other.FArray)) {
+    : FType(Other.FType),
+      FData(Other.FData),
+      FString(std::move(Other.FString)),
+      FArray(std::move(Other.FArray)) {
   Other.FType = varEmpty;
   Other.FData.Raw = 0;
 }
@@ -219,10 +240,13 @@ Variant::Variant(int Value) : FType(varInteger) {
   FData.Raw = 0;
   FData.Integer = Value;
 }
-Variant::Variant(long long Value) : Variant() { *this = IntegerResult(Value); }
+Variant::Variant(long long Value) : Variant() {
+  *this = IntegerResult(Value);
+}
 Variant::Variant(long Value) : Variant(static_cast<long long>(Value)) {}
 Variant::Variant(unsigned Value) : Variant(static_cast<long long>(Value)) {}
-Variant::Variant(unsigned long Value) : Variant(static_cast<unsigned long long>(Value)) {}
+Variant::Variant(unsigned long Value)
+    : Variant(static_cast<unsigned long long>(Value)) {}
 Variant::Variant(unsigned long long Value) : Variant() {
   if (Value <= static_cast<unsigned long long>(INT32_MAX))
     *this = Variant(static_cast<int>(Value));
@@ -245,12 +269,25 @@ Variant::Variant(float Value) : FType(varSingle) {
   FData.Raw = 0;
   FData.Single = Value;
 }
-Variant::Variant(double Value) : FType(varDouble) { FData.Double = Value; }
-Variant::Variant(Currency Value) : FType(varCurrency) { FData.CurrencyScaled = Value.Scaled; }
-Variant::Variant(char Value) : FType(varString), FString(1, Value) { FData.Raw = 0; }
-Variant::Variant(const char* Value) : FType(varString), FString(Value ? Value : "") { FData.Raw = 0; }
-Variant::Variant(const String& Value) : FType(varString), FString(Value) { FData.Raw = 0; }
-Variant::Variant(String&& Value) : FType(varString), FString(std::move(Value)) { FData.Raw = 0; }
+Variant::Variant(double Value) : FType(varDouble) {
+  FData.Double = Value;
+}
+Variant::Variant(Currency Value) : FType(varCurrency) {
+  FData.CurrencyScaled = Value.Scaled;
+}
+Variant::Variant(char Value) : FType(varString), FString(1, Value) {
+  FData.Raw = 0;
+}
+Variant::Variant(const char* Value)
+    : FType(varString), FString(Value ? Value : "") {
+  FData.Raw = 0;
+}
+Variant::Variant(const String& Value) : FType(varString), FString(Value) {
+  FData.Raw = 0;
+}
+Variant::Variant(String&& Value) : FType(varString), FString(std::move(Value)) {
+  FData.Raw = 0;
+}
 
 Variant Variant::MakeNull() {
   Variant v;
@@ -277,16 +314,21 @@ Variant Variant::FromPayload(Cardinal Payload) {
   return v;
 }
 
-Variant Variant::FromObject(const TObject* Obj) { return FromPayload(ObjectToHandle(Obj)); }
+Variant Variant::FromObject(const TObject* Obj) {
+  return FromPayload(ObjectToHandle(Obj));
+}
 
 Variant Variant::ArrayCreate(int Low, int High, TVarType ElementType) {
   ElementType &= varTypeMask;
-  bool scalar = ElementType == varVariant || ElementType == varSmallint || ElementType == varInteger ||
-                ElementType == varSingle || ElementType == varDouble || ElementType == varCurrency ||
-                ElementType == varDate || ElementType == varOleStr || ElementType == varBoolean ||
-                ElementType == varByte || ElementType == varString;
+  bool scalar = ElementType == varVariant || ElementType == varSmallint ||
+                ElementType == varInteger || ElementType == varSingle ||
+                ElementType == varDouble || ElementType == varCurrency ||
+                ElementType == varDate || ElementType == varOleStr ||
+                ElementType == varBoolean || ElementType == varByte ||
+                ElementType == varString;
   long long count = static_cast<long long>(High) - Low + 1;
-  if (!scalar || count < 0 || count > (1 << 24)) throw EVariantError(SysConst::SVarArrayCreate);
+  if (!scalar || count < 0 || count > (1 << 24))
+    throw EVariantError(SysConst::SVarArrayCreate);
   Variant v;
   v.FType = static_cast<TVarType>(varArray | ElementType);
   v.FArray = std::make_unique<ArrayData>();
@@ -309,14 +351,18 @@ Variant Variant::ArrayOf(const std::vector<Variant>& Values) {
   return v;
 }
 
-Variant Variant::ArrayOf(std::initializer_list<Variant> Values) { return ArrayOf(std::vector<Variant>(Values)); }
+Variant Variant::ArrayOf(std::initializer_list<Variant> Values) {
+  return ArrayOf(std::vector<Variant>(Values));
+}
 
 Cardinal Variant::Payload32() const {
   if (FType == varString || FType == varOleStr || (FType & varArray)) return 0;
   return static_cast<Cardinal>(FData.Integer);
 }
 
-TObject* Variant::AsObject() const { return HandleToObject(Payload32()); }
+TObject* Variant::AsObject() const {
+  return HandleToObject(Payload32());
+}
 
 void Variant::Clear() {
   FType = varEmpty;
@@ -329,15 +375,24 @@ void Variant::Clear() {
 
 int Variant::AsInteger() const {
   switch (Classify(*this)) {
-    case cE: return 0;
+    case cE:
+      return 0;
     case cI:
-      return FType == varSmallint ? FData.Smallint : FType == varByte ? FData.ByteVal : FData.Integer;
-    case cB: return FData.Boolean ? -1 : 0;
-    case cF: return DoubleToInt(FType == varSingle ? FData.Single : FData.Double);
-    case cC: return DoubleToInt(static_cast<double>(FData.CurrencyScaled) / 10000.0);
-    case cD: return DoubleToInt(FData.Double);
-    case cS: return DoubleToInt(TextToNumber(FString));
-    default: CastError();
+      return FType == varSmallint ? FData.Smallint
+             : FType == varByte   ? FData.ByteVal
+                                  : FData.Integer;
+    case cB:
+      return FData.Boolean ? -1 : 0;
+    case cF:
+      return DoubleToInt(FType == varSingle ? FData.Single : FData.Double);
+    case cC:
+      return DoubleToInt(static_cast<double>(FData.CurrencyScaled) / 10000.0);
+    case cD:
+      return DoubleToInt(FData.Double);
+    case cS:
+      return DoubleToInt(TextToNumber(FString));
+    default:
+      CastError();
   }
 }
 
@@ -355,20 +410,28 @@ Byte Variant::AsByte() const {
 
 double Variant::AsDouble() const {
   switch (Classify(*this)) {
-    case cE: return 0;
+    case cE:
+      return 0;
     case cI:
-    case cB: return AsInteger();
-    case cF: return FType == varSingle ? FData.Single : FData.Double;
-    case cC: return static_cast<double>(FData.CurrencyScaled) / 10000.0;
-    case cD: return FData.Double;
-    case cS: return TextToNumber(FString);
-    default: CastError();
+    case cB:
+      return AsInteger();
+    case cF:
+      return FType == varSingle ? FData.Single : FData.Double;
+    case cC:
+      return static_cast<double>(FData.CurrencyScaled) / 10000.0;
+    case cD:
+      return FData.Double;
+    case cS:
+      return TextToNumber(FString);
+    default:
+      CastError();
   }
 }
 
 float Variant::AsSingle() const {
   double d = AsDouble();
-  if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) CastError();
+  if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max())
+    CastError();
   return static_cast<float>(d);
 }
 
@@ -392,31 +455,45 @@ TDateTime Variant::AsDate() const {
 
 bool Variant::AsBoolean() const {
   switch (Classify(*this)) {
-    case cE: return false;
-    case cB: return FData.Boolean;
-    case cI: return AsInteger() != 0;
+    case cE:
+      return false;
+    case cB:
+      return FData.Boolean;
+    case cI:
+      return AsInteger() != 0;
     case cF:
     case cC:
-    case cD: return AsDouble() != 0;
+    case cD:
+      return AsDouble() != 0;
     case cS: {
       if (SameText(Trim(FString), "True")) return true;
       if (SameText(Trim(FString), "False")) return false;
       return TextToNumber(FString) != 0;
     }
-    default: CastError();
+    default:
+      CastError();
   }
 }
 
 String Variant::AsString() const {
   switch (Classify(*this)) {
-    case cE: return String();
-    case cI: return IntToStr(AsInteger());
-    case cB: return FData.Boolean ? "True" : "False";
-    case cF: return FType == varSingle ? FloatToStrF(FData.Single, ffGeneral, 7, 0) : FloatToStr(FData.Double);
-    case cC: return CurrToStr(Currency{FData.CurrencyScaled});
-    case cD: return DateTimeToStr(FData.Double);
-    case cS: return FString;
-    default: CastError();
+    case cE:
+      return String();
+    case cI:
+      return IntToStr(AsInteger());
+    case cB:
+      return FData.Boolean ? "True" : "False";
+    case cF:
+      return FType == varSingle ? FloatToStrF(FData.Single, ffGeneral, 7, 0)
+                                : FloatToStr(FData.Double);
+    case cC:
+      return CurrToStr(Currency{FData.CurrencyScaled});
+    case cD:
+      return DateTimeToStr(FData.Double);
+    case cS:
+      return FString;
+    default:
+      CastError();
   }
 }
 
@@ -428,20 +505,34 @@ Variant Variant::AsType(TVarType Type) const {
   }
   if (IsArray()) CastError();
   switch (Type) {
-    case varEmpty: return Variant();
-    case varNull: return MakeNull();
-    case varVariant: return *this;
-    case varSmallint: return Variant(AsSmallint());
-    case varInteger: return Variant(AsInteger());
-    case varByte: return Variant(AsByte());
-    case varSingle: return Variant(AsSingle());
-    case varDouble: return Variant(AsDouble());
-    case varCurrency: return Variant(AsCurrency());
-    case varDate: return FromDate(AsDate());
-    case varBoolean: return Variant(AsBoolean());
-    case varString: return Variant(AsString());
-    case varOleStr: return FromOleStr(AsString());
-    default: CastError();
+    case varEmpty:
+      return Variant();
+    case varNull:
+      return MakeNull();
+    case varVariant:
+      return *this;
+    case varSmallint:
+      return Variant(AsSmallint());
+    case varInteger:
+      return Variant(AsInteger());
+    case varByte:
+      return Variant(AsByte());
+    case varSingle:
+      return Variant(AsSingle());
+    case varDouble:
+      return Variant(AsDouble());
+    case varCurrency:
+      return Variant(AsCurrency());
+    case varDate:
+      return FromDate(AsDate());
+    case varBoolean:
+      return Variant(AsBoolean());
+    case varString:
+      return Variant(AsString());
+    case varOleStr:
+      return FromOleStr(AsString());
+    default:
+      CastError();
   }
 }
 
@@ -460,7 +551,8 @@ int Variant::ArrayHighBound() const {
 const Variant& Variant::GetElement(int Index) const {
   if (!FArray) throw EVariantError(SysConst::SVarNotArray);
   long long i = static_cast<long long>(Index) - FArray->Low;
-  if (i < 0 || i >= static_cast<long long>(FArray->Items.size())) throw EVariantError(SysConst::SVarArrayBounds);
+  if (i < 0 || i >= static_cast<long long>(FArray->Items.size()))
+    throw EVariantError(SysConst::SVarArrayBounds);
   return FArray->Items[static_cast<size_t>(i)];
 }
 
@@ -472,37 +564,60 @@ void Variant::PutElement(int Index, const Variant& Value) {
     slot = Value.AsType(FArray->ElemType);
 }
 
-Variant& Variant::operator[](int Index) { return const_cast<Variant&>(GetElement(Index)); }
+Variant& Variant::operator[](int Index) {
+  return const_cast<Variant&>(GetElement(Index));
+}
 
-const Variant& Variant::operator[](int Index) const { return GetElement(Index); }
+const Variant& Variant::operator[](int Index) const {
+  return GetElement(Index);
+}
 
 void Variant::ArrayRedim(int High) {
   if (!FArray) throw EVariantError(SysConst::SVarNotArray);
   long long count = static_cast<long long>(High) - FArray->Low + 1;
-  if (count < 0 || count > (1 << 24)) throw EVariantError(SysConst::SVarArrayCreate);
+  if (count < 0 || count > (1 << 24))
+    throw EVariantError(SysConst::SVarArrayCreate);
   Variant zero = ArrayCreate(0, 0, FArray->ElemType).GetElement(0);
   FArray->Items.resize(static_cast<size_t>(count), zero);
 }
 
 // ---- free routines ---------------------------------------------------------------------
 
-Variant VarAsType(const Variant& V, TVarType Type) { return V.AsType(Type); }
+Variant VarAsType(const Variant& V, TVarType Type) {
+  return V.AsType(Type);
+}
 
-String VarToStr(const Variant& V) { return V.IsNull() ? String() : V.AsString(); }
+String VarToStr(const Variant& V) {
+  return V.IsNull() ? String() : V.AsString();
+}
 
-void VarClear(Variant& V) { V.Clear(); }
+void VarClear(Variant& V) {
+  V.Clear();
+}
 
-Variant VarFromDateTime(TDateTime Value) { return Variant::FromDate(Value); }
+Variant VarFromDateTime(TDateTime Value) {
+  return Variant::FromDate(Value);
+}
 
-TDateTime VarToDateTime(const Variant& V) { return V.AsDate(); }
+TDateTime VarToDateTime(const Variant& V) {
+  return V.AsDate();
+}
 
-Variant VarArrayCreate(int Low, int High, TVarType ElementType) { return Variant::ArrayCreate(Low, High, ElementType); }
+Variant VarArrayCreate(int Low, int High, TVarType ElementType) {
+  return Variant::ArrayCreate(Low, High, ElementType);
+}
 
-Variant VarArrayOf(std::initializer_list<Variant> Values) { return Variant::ArrayOf(Values); }
+Variant VarArrayOf(std::initializer_list<Variant> Values) {
+  return Variant::ArrayOf(Values);
+}
 
-Variant VarArrayOf(const std::vector<Variant>& Values) { return Variant::ArrayOf(Values); }
+Variant VarArrayOf(const std::vector<Variant>& Values) {
+  return Variant::ArrayOf(Values);
+}
 
-int VarArrayDimCount(const Variant& V) { return V.IsArray() ? 1 : 0; }
+int VarArrayDimCount(const Variant& V) {
+  return V.IsArray() ? 1 : 0;
+}
 
 int VarArrayLowBound(const Variant& V, int Dim) {
   if (V.IsArray() && Dim != 1) throw EVariantError(SysConst::SVarArrayBounds);
@@ -514,30 +629,35 @@ int VarArrayHighBound(const Variant& V, int Dim) {
   return V.ArrayHighBound();
 }
 
-void VarArrayRedim(Variant& V, int High) { V.ArrayRedim(High); }
+void VarArrayRedim(Variant& V, int High) {
+  V.ArrayRedim(High);
+}
 
 // ---- operators --------------------------------------------------------------------------
 
 Variant VarBinaryOp(const Variant& L, const Variant& R, TVarOp Op) {
   Cls a = Classify(L), b = Classify(R);
-  if (a == cA || b == cA || a == cX || b == cX) OpError();          // row 1
-  if (a == cN || b == cN) return Variant::MakeNull();               // row 2
+  if (a == cA || b == cA || a == cX || b == cX) OpError();  // row 1
+  if (a == cN || b == cN) return Variant::MakeNull();       // row 2
   switch (Op) {
-    case opAdd:                                                     // row 3
-      if ((a == cS && (b == cS || b == cE)) || (a == cE && b == cS)) return Variant(L.AsString() + R.AsString());
+    case opAdd:  // row 3
+      if ((a == cS && (b == cS || b == cE)) || (a == cE && b == cS))
+        return Variant(L.AsString() + R.AsString());
       break;
     case opAnd:
     case opOr:
-    case opXor: {                                                   // row 4
+    case opXor: {  // row 4
       if (a == cB && b == cB) {
         bool x = L.AsBoolean(), y = R.AsBoolean();
-        return Variant(Op == opAnd ? (x && y) : Op == opOr ? (x || y) : (x != y));
+        return Variant(Op == opAnd  ? (x && y)
+                       : Op == opOr ? (x || y)
+                                    : (x != y));
       }
       int x = L.AsInteger(), y = R.AsInteger();
       return Variant(Op == opAnd ? (x & y) : Op == opOr ? (x | y) : (x ^ y));
     }
     case opIntDivide:
-    case opModulus: {                                               // row 5
+    case opModulus: {  // row 5
       long long x = L.AsInteger(), y = R.AsInteger();
       if (y == 0) throw EDivByZero(SysConst::SDivByZero);
       return IntegerResult(Op == opIntDivide ? x / y : x % y);
@@ -549,7 +669,7 @@ Variant VarBinaryOp(const Variant& L, const Variant& R, TVarOp Op) {
       std::uint32_t r = Op == opShiftLeft ? x << n : x >> n;
       return Variant(static_cast<int>(r));
     }
-    case opDivide: {                                                // row 6
+    case opDivide: {  // row 6
       double x = L.AsDouble(), y = R.AsDouble();
       if (y == 0) {
         if (x == 0 || std::isnan(x)) throw EInvalidOp(SysConst::SInvalidOp);
@@ -562,83 +682,110 @@ Variant VarBinaryOp(const Variant& L, const Variant& R, TVarOp Op) {
   }
   // Row 7: + - * in the common type.
   TVarType type = kCommonType[a][b];
-  if (type == varDate && (Op == opMultiply || (Op == opSubtract && a == cD && b == cD))) type = varDouble;
+  if (type == varDate &&
+      (Op == opMultiply || (Op == opSubtract && a == cD && b == cD)))
+    type = varDouble;
   switch (type) {
     case varInteger: {
       long long x = L.AsInteger(), y = R.AsInteger();
-      return IntegerResult(Op == opAdd ? x + y : Op == opSubtract ? x - y : x * y);
+      return IntegerResult(Op == opAdd        ? x + y
+                           : Op == opSubtract ? x - y
+                                              : x * y);
     }
     case varCurrency: {
       Currency x = L.AsCurrency(), y = R.AsCurrency();
-      if (Op == opMultiply) return Variant(Currency::FromDouble(x.ToDouble() * y.ToDouble()));
+      if (Op == opMultiply)
+        return Variant(Currency::FromDouble(x.ToDouble() * y.ToDouble()));
       long long r;
-      bool overflow = Op == opAdd ? __builtin_add_overflow(x.Scaled, y.Scaled, &r)
-                                  : __builtin_sub_overflow(x.Scaled, y.Scaled, &r);
+      bool overflow = Op == opAdd
+                          ? __builtin_add_overflow(x.Scaled, y.Scaled, &r)
+                          : __builtin_sub_overflow(x.Scaled, y.Scaled, &r);
       if (overflow) throw EOverflow(SysConst::SOverflow);
       return Variant(Currency{r});
     }
     case varDate: {
       // A text operand is a number here as everywhere in arithmetic (a day
       // count), not a date text: AsDate would read it with StrToDateTime.
-      auto days = [](const Variant& V, Cls c) { return c == cS ? TextToNumber(V.AsString()) : V.AsDate(); };
+      auto days = [](const Variant& V, Cls c) {
+        return c == cS ? TextToNumber(V.AsString()) : V.AsDate();
+      };
       double x = days(L, a), y = days(R, b);
       return DateResult(Op == opAdd ? x + y : x - y);
     }
     default: {
       double x = L.AsDouble(), y = R.AsDouble();
-      return DoubleResult(Op == opAdd ? x + y : Op == opSubtract ? x - y : x * y);
+      return DoubleResult(Op == opAdd        ? x + y
+                          : Op == opSubtract ? x - y
+                                             : x * y);
     }
   }
 }
 
 Variant VarNegate(const Variant& V) {
   switch (Classify(V)) {
-    case cN: return Variant::MakeNull();
+    case cN:
+      return Variant::MakeNull();
     case cE:
     case cI:
-    case cB: return IntegerResult(-static_cast<long long>(V.AsInteger()));
+    case cB:
+      return IntegerResult(-static_cast<long long>(V.AsInteger()));
     case cF:
-    case cS: return Variant(-V.AsDouble());
-    case cC: return Variant(Currency{-V.AsCurrency().Scaled});
-    case cD: return Variant::FromDate(-V.AsDate());
-    default: OpError();
+    case cS:
+      return Variant(-V.AsDouble());
+    case cC:
+      return Variant(Currency{-V.AsCurrency().Scaled});
+    case cD:
+      return Variant::FromDate(-V.AsDate());
+    default:
+      OpError();
   }
 }
 
 Variant VarNot(const Variant& V) {
   switch (Classify(V)) {
-    case cN: return Variant::MakeNull();
-    case cB: return Variant(!V.AsBoolean());
+    case cN:
+      return Variant::MakeNull();
+    case cB:
+      return Variant(!V.AsBoolean());
     case cA:
-    case cX: OpError();
-    default: return Variant(~V.AsInteger());
+    case cX:
+      OpError();
+    default:
+      return Variant(~V.AsInteger());
   }
 }
 
 int VarCompareValue(const Variant& L, const Variant& R) {
   Cls a = Classify(L), b = Classify(R);
   auto sign = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
-  if (a == cA || b == cA || a == cX || b == cX) OpError();          // row 1
-  if (a == cN || b == cN) return a == b ? 0 : (a == cN ? -1 : 1);   // row 2
+  if (a == cA || b == cA || a == cX || b == cX) OpError();         // row 1
+  if (a == cN || b == cN) return a == b ? 0 : (a == cN ? -1 : 1);  // row 2
   if ((a == cS || a == cE) && (b == cS || b == cE) && (a == cS || b == cS))
-    return CompareStr(L.AsString(), R.AsString());                  // row 3
-  if (a == cE && b == cE) return 0;                                 // row 4
+    return CompareStr(L.AsString(), R.AsString());  // row 3
+  if (a == cE && b == cE) return 0;                 // row 4
   auto integral = [](Cls c) { return c == cI || c == cB || c == cE; };
-  if (integral(a) && integral(b)) return sign(L.AsInteger(), R.AsInteger());  // row 5
+  if (integral(a) && integral(b))
+    return sign(L.AsInteger(), R.AsInteger());  // row 5
   if ((a == cC || integral(a)) && (b == cC || integral(b)))
-    return sign(L.AsCurrency().Scaled, R.AsCurrency().Scaled);      // row 6
-  double x = L.AsDouble(), y = R.AsDouble();                        // row 7
+    return sign(L.AsCurrency().Scaled, R.AsCurrency().Scaled);  // row 6
+  double x = L.AsDouble(), y = R.AsDouble();                    // row 7
   return sign(x, y);
 }
 
 bool VarCompare(const Variant& L, const Variant& R, TVarCompareOp Op) {
   switch (Op) {
-    case opCmpEq: return L.VType() == R.VType() && VarCompareValue(L, R) == 0;
-    case opCmpNe: return L.VType() != R.VType() || VarCompareValue(L, R) != 0;
-    case opCmpLt: return VarCompareValue(L, R) < 0;
-    case opCmpLe: return VarCompareValue(L, R) <= 0;
-    case opCmpGt: return VarCompareValue(L, R) > 0;
-    case opCmpGe: return VarCompareValue(L, R) >= 0;
+    case opCmpEq:
+      return L.VType() == R.VType() && VarCompareValue(L, R) == 0;
+    case opCmpNe:
+      return L.VType() != R.VType() || VarCompareValue(L, R) != 0;
+    case opCmpLt:
+      return VarCompareValue(L, R) < 0;
+    case opCmpLe:
+      return VarCompareValue(L, R) <= 0;
+    case opCmpGt:
+      return VarCompareValue(L, R) > 0;
+    case opCmpGe:
+      return VarCompareValue(L, R) >= 0;
   }
   return false;
 }

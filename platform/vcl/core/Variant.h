@@ -57,8 +57,17 @@ enum : TVarType {
 // Binary operators of the table, in the order the interpreter's instruction
 // codes name them.
 enum TVarOp {
-  opAdd, opSubtract, opMultiply, opDivide, opIntDivide, opModulus,
-  opShiftLeft, opShiftRight, opAnd, opOr, opXor
+  opAdd,
+  opSubtract,
+  opMultiply,
+  opDivide,
+  opIntDivide,
+  opModulus,
+  opShiftLeft,
+  opShiftRight,
+  opAnd,
+  opOr,
+  opXor
 };
 // Relational operators. opCmpEq and opCmpNe compare the type codes first
 // (the script language's = and <>); the others compare values.
@@ -73,22 +82,22 @@ class Variant {
   Variant& operator=(Variant&& Other) noexcept;
   ~Variant();
 
-  Variant(int Value);             // Integer
-  Variant(long Value);            // Integer when it fits, else Double
-  Variant(long long Value);       // Integer when it fits, else Double
-  Variant(unsigned Value);        // Integer when it fits, else Double
+  Variant(int Value);        // Integer
+  Variant(long Value);       // Integer when it fits, else Double
+  Variant(long long Value);  // Integer when it fits, else Double
+  Variant(unsigned Value);   // Integer when it fits, else Double
   Variant(unsigned long Value);
   Variant(unsigned long long Value);
-  Variant(short Value);           // Smallint
-  Variant(unsigned char Value);   // Byte
-  Variant(bool Value);            // Boolean
-  Variant(float Value);           // Single
-  Variant(double Value);          // Double
-  Variant(Currency Value);        // Currency
-  Variant(char Value);            // String of one character
-  Variant(const char* Value);     // String
-  Variant(const String& Value);   // String
-  Variant(String&& Value);        // String
+  Variant(short Value);          // Smallint
+  Variant(unsigned char Value);  // Byte
+  Variant(bool Value);           // Boolean
+  Variant(float Value);          // Single
+  Variant(double Value);         // Double
+  Variant(Currency Value);       // Currency
+  Variant(char Value);           // String of one character
+  Variant(const char* Value);    // String
+  Variant(const String& Value);  // String
+  Variant(String&& Value);       // String
 
   static Variant MakeNull();
   static Variant FromDate(TDateTime Value);
@@ -99,8 +108,10 @@ class Variant {
   static Variant FromPayload(Cardinal Payload);
   // Arrays: elements of type ElementType (varVariant, or a scalar type whose
   // elements start as that type's zero), bounds Low..High (High >= Low - 1).
-  static Variant ArrayCreate(int Low, int High, TVarType ElementType = varVariant);
-  static Variant ArrayOf(std::initializer_list<Variant> Values);  // bounds 0..n-1
+  static Variant ArrayCreate(int Low, int High,
+                             TVarType ElementType = varVariant);
+  static Variant ArrayOf(
+      std::initializer_list<Variant> Values);  // bounds 0..n-1
   static Variant ArrayOf(const std::vector<Variant>& Values);
 
   TVarType VType() const { return FType; }
@@ -137,7 +148,7 @@ class Variant {
   int ArrayHighBound() const;
   const Variant& GetElement(int Index) const;
   void PutElement(int Index, const Variant& Value);
-  Variant& operator[](int Index);              // element reference, bounds checked
+  Variant& operator[](int Index);  // element reference, bounds checked
   const Variant& operator[](int Index) const;
   void ArrayRedim(int High);
 
@@ -163,12 +174,24 @@ class Variant {
 };
 
 // The library's free-standing variant routines.
-inline TVarType VarType(const Variant& V) { return V.VType(); }
-inline bool VarIsEmpty(const Variant& V) { return V.IsEmpty(); }
-inline bool VarIsNull(const Variant& V) { return V.IsNull(); }
-inline bool VarIsArray(const Variant& V) { return V.IsArray(); }
-inline Variant Null() { return Variant::MakeNull(); }
-inline Variant Unassigned() { return Variant(); }
+inline TVarType VarType(const Variant& V) {
+  return V.VType();
+}
+inline bool VarIsEmpty(const Variant& V) {
+  return V.IsEmpty();
+}
+inline bool VarIsNull(const Variant& V) {
+  return V.IsNull();
+}
+inline bool VarIsArray(const Variant& V) {
+  return V.IsArray();
+}
+inline Variant Null() {
+  return Variant::MakeNull();
+}
+inline Variant Unassigned() {
+  return Variant();
+}
 Variant VarAsType(const Variant& V, TVarType Type);
 String VarToStr(const Variant& V);  // Null gives ""
 void VarClear(Variant& V);
@@ -177,8 +200,8 @@ TDateTime VarToDateTime(const Variant& V);
 Variant VarArrayCreate(int Low, int High, TVarType ElementType = varVariant);
 Variant VarArrayOf(std::initializer_list<Variant> Values);
 Variant VarArrayOf(const std::vector<Variant>& Values);
-int VarArrayDimCount(const Variant& V);                // 0 for non-arrays
-int VarArrayLowBound(const Variant& V, int Dim);       // Dim must be 1
+int VarArrayDimCount(const Variant& V);           // 0 for non-arrays
+int VarArrayLowBound(const Variant& V, int Dim);  // Dim must be 1
 int VarArrayHighBound(const Variant& V, int Dim);
 void VarArrayRedim(Variant& V, int High);
 
@@ -191,15 +214,37 @@ int VarCompareValue(const Variant& L, const Variant& R);
 // The relational operators; opCmpEq/opCmpNe test VarType first.
 bool VarCompare(const Variant& L, const Variant& R, TVarCompareOp Op);
 
-inline Variant operator+(const Variant& L, const Variant& R) { return VarBinaryOp(L, R, opAdd); }
-inline Variant operator-(const Variant& L, const Variant& R) { return VarBinaryOp(L, R, opSubtract); }
-inline Variant operator*(const Variant& L, const Variant& R) { return VarBinaryOp(L, R, opMultiply); }
-inline Variant operator/(const Variant& L, const Variant& R) { return VarBinaryOp(L, R, opDivide); }
-inline Variant operator-(const Variant& V) { return VarNegate(V); }
+inline Variant operator+(const Variant& L, const Variant& R) {
+  return VarBinaryOp(L, R, opAdd);
+}
+inline Variant operator-(const Variant& L, const Variant& R) {
+  return VarBinaryOp(L, R, opSubtract);
+}
+inline Variant operator*(const Variant& L, const Variant& R) {
+  return VarBinaryOp(L, R, opMultiply);
+}
+inline Variant operator/(const Variant& L, const Variant& R) {
+  return VarBinaryOp(L, R, opDivide);
+}
+inline Variant operator-(const Variant& V) {
+  return VarNegate(V);
+}
 // == and != are the script language's = and <> (type codes first).
-inline bool operator==(const Variant& L, const Variant& R) { return VarCompare(L, R, opCmpEq); }
-inline bool operator!=(const Variant& L, const Variant& R) { return VarCompare(L, R, opCmpNe); }
-inline bool operator<(const Variant& L, const Variant& R) { return VarCompare(L, R, opCmpLt); }
-inline bool operator<=(const Variant& L, const Variant& R) { return VarCompare(L, R, opCmpLe); }
-inline bool operator>(const Variant& L, const Variant& R) { return VarCompare(L, R, opCmpGt); }
-inline bool operator>=(const Variant& L, const Variant& R) { return VarCompare(L, R, opCmpGe); }
+inline bool operator==(const Variant& L, const Variant& R) {
+  return VarCompare(L, R, opCmpEq);
+}
+inline bool operator!=(const Variant& L, const Variant& R) {
+  return VarCompare(L, R, opCmpNe);
+}
+inline bool operator<(const Variant& L, const Variant& R) {
+  return VarCompare(L, R, opCmpLt);
+}
+inline bool operator<=(const Variant& L, const Variant& R) {
+  return VarCompare(L, R, opCmpLe);
+}
+inline bool operator>(const Variant& L, const Variant& R) {
+  return VarCompare(L, R, opCmpGt);
+}
+inline bool operator>=(const Variant& L, const Variant& R) {
+  return VarCompare(L, R, opCmpGe);
+}

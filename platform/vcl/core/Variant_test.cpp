@@ -10,19 +10,35 @@
 
 namespace {
 
-Variant Dbl(double d) { return Variant(d); }
-Variant Cur(double d) { return Variant(Currency::FromDouble(d)); }
-Variant Dat(double d) { return Variant::FromDate(d); }
-Variant Ole(const char* s) { return Variant::FromOleStr(s); }
+Variant Dbl(double d) {
+  return Variant(d);
+}
+Variant Cur(double d) {
+  return Variant(Currency::FromDouble(d));
+}
+Variant Dat(double d) {
+  return Variant::FromDate(d);
+}
+Variant Ole(const char* s) {
+  return Variant::FromOleStr(s);
+}
 
-enum Expect { kValue, kNull, kConvertError, kOpError, kDivByZero, kZeroDivide, kInvalidOp };
+enum Expect {
+  kValue,
+  kNull,
+  kConvertError,
+  kOpError,
+  kDivByZero,
+  kZeroDivide,
+  kInvalidOp
+};
 
 struct BinaryCase {
   const char* Name;
   Variant L, R;
   TVarOp Op;
   Expect Outcome;
-  TVarType Type;  // expected type code when kValue
+  TVarType Type;     // expected type code when kValue
   const char* Text;  // expected text form when kValue
 };
 
@@ -30,15 +46,20 @@ struct BinaryCase {
 TEST(VariantRules, BinaryOperators) {
   const BinaryCase cases[] = {
       {"int+int", 2, 3, opAdd, kValue, varInteger, "5"},
-      {"smallint+byte is Integer", Variant(short(2)), Variant((unsigned char)3), opAdd, kValue, varInteger, "5"},
-      {"int overflow widens", 2147483647, 1, opAdd, kValue, varDouble, "2147483648"},
-      {"int*int overflow widens", 65536, 65536, opMultiply, kValue, varDouble, "4294967296"},
+      {"smallint+byte is Integer", Variant(short(2)), Variant((unsigned char)3),
+       opAdd, kValue, varInteger, "5"},
+      {"int overflow widens", 2147483647, 1, opAdd, kValue, varDouble,
+       "2147483648"},
+      {"int*int overflow widens", 65536, 65536, opMultiply, kValue, varDouble,
+       "4294967296"},
       {"int+double", 1, Dbl(0.5), opAdd, kValue, varDouble, "1.5"},
-      {"single+single is Double", Variant(1.5f), Variant(1.0f), opAdd, kValue, varDouble, "2.5"},
+      {"single+single is Double", Variant(1.5f), Variant(1.0f), opAdd, kValue,
+       varDouble, "2.5"},
       {"bool is -1", true, 1, opAdd, kValue, varInteger, "0"},
       {"bool+bool", true, true, opAdd, kValue, varInteger, "-2"},
       {"str+str concatenates", "ab", "cd", opAdd, kValue, varString, "abcd"},
-      {"olestr+str concatenates", Ole("ab"), "c", opAdd, kValue, varString, "abc"},
+      {"olestr+str concatenates", Ole("ab"), "c", opAdd, kValue, varString,
+       "abc"},
       {"empty+str", Variant(), "x", opAdd, kValue, varString, "x"},
       {"numeric str+int", "2", 1, opAdd, kValue, varDouble, "3"},
       {"str*str numbers", "2", "3.5", opMultiply, kValue, varDouble, "7"},
@@ -50,24 +71,31 @@ TEST(VariantRules, BinaryOperators) {
       {"str+null", "a", Null(), opAdd, kNull, 0, ""},
       {"null and bool", Null(), true, opAnd, kNull, 0, ""},
       {"currency+int", Cur(1.25), 2, opAdd, kValue, varCurrency, "3.25"},
-      {"currency*currency", Cur(1.5), Cur(2), opMultiply, kValue, varCurrency, "3"},
-      {"currency+double", Cur(1.5), Dbl(0.25), opAdd, kValue, varDouble, "1.75"},
+      {"currency*currency", Cur(1.5), Cur(2), opMultiply, kValue, varCurrency,
+       "3"},
+      {"currency+double", Cur(1.5), Dbl(0.25), opAdd, kValue, varDouble,
+       "1.75"},
       {"date+int", Dat(1), 1, opAdd, kValue, varDate, "1/1/1900"},
-      {"date-date is days", Dat(10), Dat(3), opSubtract, kValue, varDouble, "7"},
+      {"date-date is days", Dat(10), Dat(3), opSubtract, kValue, varDouble,
+       "7"},
       {"date*int is Double", Dat(2), 3, opMultiply, kValue, varDouble, "6"},
       {"date+numeric str", Dat(1), "1", opAdd, kValue, varDate, "1/1/1900"},
-      {"numeric str-date", "12", Dat(2), opSubtract, kValue, varDate, "1/9/1900"},
-      {"date text in arithmetic", Dat(1), "1/2/1900", opAdd, kConvertError, 0, ""},
+      {"numeric str-date", "12", Dat(2), opSubtract, kValue, varDate,
+       "1/9/1900"},
+      {"date text in arithmetic", Dat(1), "1/2/1900", opAdd, kConvertError, 0,
+       ""},
       {"/ is real", 7, 2, opDivide, kValue, varDouble, "3.5"},
       {"/ of ints exact", 6, 3, opDivide, kValue, varDouble, "2"},
       {"/ by zero", 1, 0, opDivide, kZeroDivide, 0, ""},
       {"0/0", 0, 0, opDivide, kInvalidOp, 0, ""},
       {"div truncates", -7, 2, opIntDivide, kValue, varInteger, "-3"},
       {"mod sign of dividend", -7, 2, opModulus, kValue, varInteger, "-1"},
-      {"div of doubles rounds operands", Dbl(7.6), 2, opIntDivide, kValue, varInteger, "4"},
+      {"div of doubles rounds operands", Dbl(7.6), 2, opIntDivide, kValue,
+       varInteger, "4"},
       {"div by zero", 1, 0, opIntDivide, kDivByZero, 0, ""},
       {"mod by zero", 1, 0, opModulus, kDivByZero, 0, ""},
-      {"MinInt div -1", (-2147483647 - 1), -1, opIntDivide, kValue, varDouble, "2147483648"},
+      {"MinInt div -1", (-2147483647 - 1), -1, opIntDivide, kValue, varDouble,
+       "2147483648"},
       {"shl", 1, 4, opShiftLeft, kValue, varInteger, "16"},
       {"shl count mod 32", 1, 33, opShiftLeft, kValue, varInteger, "2"},
       {"shr is unsigned", -1, 28, opShiftRight, kValue, varInteger, "15"},
@@ -90,12 +118,24 @@ TEST(VariantRules, BinaryOperators) {
         EXPECT_EQ(VarToStr(r), c.Text);
         break;
       }
-      case kNull: EXPECT_TRUE(VarIsNull(run())); break;
-      case kConvertError: EXPECT_THROW(run(), EVariantError); break;
-      case kOpError: EXPECT_THROW(run(), EVariantError); break;
-      case kDivByZero: EXPECT_THROW(run(), EDivByZero); break;
-      case kZeroDivide: EXPECT_THROW(run(), EZeroDivide); break;
-      case kInvalidOp: EXPECT_THROW(run(), EInvalidOp); break;
+      case kNull:
+        EXPECT_TRUE(VarIsNull(run()));
+        break;
+      case kConvertError:
+        EXPECT_THROW(run(), EVariantError);
+        break;
+      case kOpError:
+        EXPECT_THROW(run(), EVariantError);
+        break;
+      case kDivByZero:
+        EXPECT_THROW(run(), EDivByZero);
+        break;
+      case kZeroDivide:
+        EXPECT_THROW(run(), EZeroDivide);
+        break;
+      case kInvalidOp:
+        EXPECT_THROW(run(), EInvalidOp);
+        break;
     }
   }
 }
@@ -133,8 +173,8 @@ TEST(VariantRules, Comparisons) {
   struct Case {
     const char* Name;
     Variant L, R;
-    bool Eq;   // the script's = (type codes first)
-    int Order; // VarCompareValue
+    bool Eq;    // the script's = (type codes first)
+    int Order;  // VarCompareValue
   } cases[] = {
       {"1 = 1.0 differ in type", 1, Dbl(1.0), false, 0},
       {"'1' = 1 differ in type", "1", 1, false, 0},
@@ -166,11 +206,12 @@ TEST(VariantRules, Comparisons) {
     EXPECT_EQ(c.L >= c.R, c.Order >= 0);
   }
   EXPECT_THROW(VarCompareValue("abc", 1), EVariantError);
-  EXPECT_THROW(VarCompareValue(VarArrayOf({1}), VarArrayOf({1})), EVariantError);
+  EXPECT_THROW(VarCompareValue(VarArrayOf({1}), VarArrayOf({1})),
+               EVariantError);
 }
 
 TEST(VariantRules, Conversions) {
-  EXPECT_EQ(Variant(Dbl(2.5)).AsInteger(), 2);   // half to even
+  EXPECT_EQ(Variant(Dbl(2.5)).AsInteger(), 2);  // half to even
   EXPECT_EQ(Variant(Dbl(3.5)).AsInteger(), 4);
   EXPECT_EQ(Variant(Dbl(-2.5)).AsInteger(), -2);
   EXPECT_EQ(Variant("12.7").AsInteger(), 13);

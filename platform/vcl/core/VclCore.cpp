@@ -16,10 +16,12 @@ CoreState& State() {
 }
 
 std::vector<TClass> CoreClasses() {
-  return {TPersistent::StaticClass(), TComponent::StaticClass(),    TStrings::StaticClass(),
-          TStringList::StaticClass(), TList::StaticClass(),         TStream::StaticClass(),
-          TFileStream::StaticClass(), TMemoryStream::StaticClass(), TStringStream::StaticClass(),
-          TParam::StaticClass(),      TParams::StaticClass()};
+  return {TPersistent::StaticClass(),   TComponent::StaticClass(),
+          TStrings::StaticClass(),      TStringList::StaticClass(),
+          TList::StaticClass(),         TStream::StaticClass(),
+          TFileStream::StaticClass(),   TMemoryStream::StaticClass(),
+          TStringStream::StaticClass(), TParam::StaticClass(),
+          TParams::StaticClass()};
 }
 
 }  // namespace

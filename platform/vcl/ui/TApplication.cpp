@@ -13,8 +13,9 @@ TClass HintWindowClass = nullptr;
 
 namespace {
 
-constexpr UINT_PTR kHintTimer = 1;   // pause before showing, then hide timeout
-constexpr UINT_PTR kTrackTimer = 2;  // watches the mouse while a hint control is known
+constexpr UINT_PTR kHintTimer = 1;  // pause before showing, then hide timeout
+constexpr UINT_PTR kTrackTimer =
+    2;  // watches the mouse while a hint control is known
 constexpr int kTrackInterval = 100;
 int gInitCount = 0;
 
@@ -32,7 +33,8 @@ THintWindow* NewHintWindow(TComponent* Owner) {
 // The nearest control up the parent chain whose ShowHint is on.
 TControl* GetHintControl(TControl* Control) {
   while (Control && !Control->ShowHint()) Control = Control->Parent();
-  if (Control && Control->ComponentState().Contains(csDesigning)) return nullptr;
+  if (Control && Control->ComponentState().Contains(csDesigning))
+    return nullptr;
   return Control;
 }
 
@@ -79,8 +81,8 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {
     wc.lpszClassName = "TApplication";
     RegisterClassA(&wc);
   }
-  FHandle = CreateWindowExA(0, "TApplication", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, inst,
-                            nullptr);
+  FHandle = CreateWindowExA(0, "TApplication", "", WS_POPUP, 0, 0, 0, 0,
+                            nullptr, nullptr, inst, nullptr);
   SetShowHint(true);
 }
 
@@ -110,7 +112,8 @@ void TApplication::Notification(TComponent* AComponent, TOperation Operation) {
   }
 }
 
-LRESULT CALLBACK TApplication::AppWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK TApplication::AppWndProc(HWND hwnd, UINT msg, WPARAM wp,
+                                          LPARAM lp) {
   if (msg == WM_TIMER && Application && Application->FHandle == hwnd) {
     try {
       if (wp == kHintTimer) {
@@ -180,7 +183,8 @@ void TApplication::ActivateHintNow() {
   }
   THintInfo info;
   info.HintControl = FHintControl;
-  info.HintWindowClass = HintWindowClass ? HintWindowClass : THintWindow::StaticClass();
+  info.HintWindowClass =
+      HintWindowClass ? HintWindowClass : THintWindow::StaticClass();
   info.HintPos = pos;
   // Below the cursor: the platform's default keeps the full cursor height.
   info.HintPos.Y += GetSystemMetrics(SM_CYCURSOR);
@@ -196,7 +200,8 @@ void TApplication::ActivateHintNow() {
     HideHint();
     return;
   }
-  if (info.HintWindowClass && FHintWindow->ClassType() != info.HintWindowClass) {
+  if (info.HintWindowClass &&
+      FHintWindow->ClassType() != info.HintWindowClass) {
     TObject* obj = info.HintWindowClass->NewInstance(this);
     if (auto* w = dynamic_cast<THintWindow*>(obj)) {
       Free(FHintWindow);
@@ -206,8 +211,10 @@ void TApplication::ActivateHintNow() {
     }
   }
   FHintWindow->SetColor(info.HintColor);
-  TRect r = FHintWindow->CalcHintRect(info.HintMaxWidth, info.HintStr, info.HintData);
-  r = Bounds(r.Left + info.HintPos.X, r.Top + info.HintPos.Y, r.Width(), r.Height());
+  TRect r =
+      FHintWindow->CalcHintRect(info.HintMaxWidth, info.HintStr, info.HintData);
+  r = Bounds(r.Left + info.HintPos.X, r.Top + info.HintPos.Y, r.Width(),
+             r.Height());
   FHintWindow->ActivateHint(r, info.HintStr);
   FHintActive = true;
   if (info.HideTimeout > 0) StartHintTimer(info.HideTimeout);
@@ -215,7 +222,8 @@ void TApplication::ActivateHintNow() {
 
 void TApplication::HideHint() {
   if (FHandle) KillTimer(FHandle, kHintTimer);
-  if (FHintWindow && FHintWindow->HandleAllocated()) FHintWindow->ReleaseHandle();
+  if (FHintWindow && FHintWindow->HandleAllocated())
+    FHintWindow->ReleaseHandle();
   FHintActive = false;
 }
 
@@ -248,7 +256,8 @@ void TApplication::HandleException(TObject* Sender) {
   }
   (void)current;
   std::fprintf(stderr, "%s\n", text.c_str());
-  MessageBoxA(nullptr, text.c_str(), "Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+  MessageBoxA(nullptr, text.c_str(), "Error",
+              MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
 
 bool TApplication::ProcessMessage(MSG& Msg) {
@@ -264,7 +273,9 @@ bool TApplication::ProcessMessage(MSG& Msg) {
   return true;
 }
 
-void TApplication::Idle() { TControlCanvas::FreeDeviceContexts(); }
+void TApplication::Idle() {
+  TControlCanvas::FreeDeviceContexts();
+}
 
 void TApplication::ProcessMessages() {
   MSG msg;

@@ -24,18 +24,19 @@
 struct THintInfo {
   TControl* HintControl = nullptr;
   TClass HintWindowClass = nullptr;
-  TPoint HintPos;          // screen position of the hint window's top-left
+  TPoint HintPos;  // screen position of the hint window's top-left
   int HintMaxWidth = 0;
   TColor HintColor = clInfoBk;
-  TRect CursorRect;        // in HintControl's client coordinates
-  TPoint CursorPos;        // likewise
+  TRect CursorRect;  // in HintControl's client coordinates
+  TPoint CursorPos;  // likewise
   int ReshowTimeout = 0;
   int HideTimeout = 0;
   String HintStr;
   void* HintData = nullptr;
 };
 
-using TShowHintEvent = TEvent<void(String& HintStr, bool& CanShow, THintInfo& HintInfo)>;
+using TShowHintEvent =
+    TEvent<void(String& HintStr, bool& CanShow, THintInfo& HintInfo)>;
 using TExceptionEvent = TEvent<void(TObject* Sender, const Exception& E)>;
 
 // The class the application makes hint windows of; null means THintWindow.

@@ -31,7 +31,8 @@ class HintMachineryTest : public ::testing::Test {
   // Rests the mouse on c for up to ms milliseconds; the shown hint window,
   // or null.
   THintWindow* RestOn(TControl* c, int ms = 1500) {
-    Mouse->SetCursorPos(c->ClientToScreen(TPoint(c->Width() / 2, c->Height() / 2)));
+    Mouse->SetCursorPos(
+        c->ClientToScreen(TPoint(c->Width() / 2, c->Height() / 2)));
     DWORD start = GetTickCount();
     while (static_cast<int>(GetTickCount() - start) < ms) {
       Application->ProcessMessages();
@@ -80,8 +81,8 @@ TEST_F(HintMachineryTest, OnShowHintSeesTheInfoAndMayChangeOrRefuse) {
   button->SetHint("original");
   THintInfo seen;
   bool refuse = false;
-  Application->OnShowHint =
-      TShowHintEvent::FromFunction([&](String& text, bool& canShow, THintInfo& info) {
+  Application->OnShowHint = TShowHintEvent::FromFunction(
+      [&](String& text, bool& canShow, THintInfo& info) {
         seen = info;
         text = "changed";
         canShow = !refuse;

@@ -57,8 +57,9 @@ void TBitmap::SetSize(int width, int height) {
   bitmap_ = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bitmap_) throw EOutOfResources("Out of system resources");
   bits_ = static_cast<std::uint32_t*>(bits);
-  std::memset(bits_, 0xFF, static_cast<size_t>(bi.bmiHeader.biWidth) *
-                               static_cast<size_t>(-bi.bmiHeader.biHeight) * 4);
+  std::memset(bits_, 0xFF,
+              static_cast<size_t>(bi.bmiHeader.biWidth) *
+                  static_cast<size_t>(-bi.bmiHeader.biHeight) * 4);
   dc_ = CreateCompatibleDC(nullptr);
   oldBitmap_ = SelectObject(dc_, bitmap_);
   if (!width_ || !height_) bits_ = nullptr;
@@ -90,11 +91,14 @@ void TBitmap::LoadFromFile(const std::string& path) {
 void TBitmap::Assign(TBitmap& other) {
   if (&other == this) return;
   SetSize(other.width_, other.height_);
-  if (other.dc_ && dc_) BitBlt(dc_, 0, 0, width_, height_, other.dc_, 0, 0, SRCCOPY);
+  if (other.dc_ && dc_)
+    BitBlt(dc_, 0, 0, width_, height_, other.dc_, 0, 0, SRCCOPY);
   GdiFlush();
 }
 
-TCanvas* TBitmap::Canvas() { return canvas_.get(); }
+TCanvas* TBitmap::Canvas() {
+  return canvas_.get();
+}
 
 void TBitmap::Draw(TCanvas* canvas, const TRect& r) {
   if (Empty()) return;
@@ -105,7 +109,7 @@ void TBitmap::Draw(TCanvas* canvas, const TRect& r) {
     BitBlt(dst, r.Left, r.Top, width_, height_, dc_, 0, 0, SRCCOPY);
   } else {
     SetStretchBltMode(dst, COLORONCOLOR);
-    StretchBlt(dst, r.Left, r.Top, r.Width(), r.Height(), dc_, 0, 0, width_, height_,
-               SRCCOPY);
+    StretchBlt(dst, r.Left, r.Top, r.Width(), r.Height(), dc_, 0, 0, width_,
+               height_, SRCCOPY);
   }
 }

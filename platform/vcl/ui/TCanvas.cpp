@@ -73,13 +73,19 @@ HDC TCanvas::Handle() {
 SIZE TCanvas::TextExtent(const std::string& text) {
   SIZE size{0, 0};
   HDC dc = Handle();
-  if (dc) GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()), &size);
+  if (dc)
+    GetTextExtentPoint32A(dc, text.data(), static_cast<int>(text.size()),
+                          &size);
   return size;
 }
 
-int TCanvas::TextWidth(const std::string& text) { return TextExtent(text).cx; }
+int TCanvas::TextWidth(const std::string& text) {
+  return TextExtent(text).cx;
+}
 
-int TCanvas::TextHeight(const std::string& text) { return TextExtent(text).cy; }
+int TCanvas::TextHeight(const std::string& text) {
+  return TextExtent(text).cy;
+}
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
   HDC dc = Handle();

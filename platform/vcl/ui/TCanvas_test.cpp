@@ -69,7 +69,8 @@ TEST_F(CanvasTest, ImageListDrawsTransparently) {
   list.Draw(target.Canvas(), 10, 2, 0);
   list.Draw(target.Canvas(), 30, 2, 5);  // no such image: nothing drawn
   EXPECT_EQ(target.Canvas()->Pixel(10 + 8, 2 + 8), RGB(0, 128, 0));
-  EXPECT_EQ(target.Canvas()->Pixel(10 + 1, 2 + 1), RGB(255, 255, 0));  // masked out
+  EXPECT_EQ(target.Canvas()->Pixel(10 + 1, 2 + 1),
+            RGB(255, 255, 0));  // masked out
   EXPECT_EQ(target.Canvas()->Pixel(30 + 8, 2 + 8), RGB(255, 255, 0));
 }
 
@@ -77,14 +78,16 @@ TEST_F(CanvasTest, BitmapFileThatIsNoBitmapIsRefused) {
   char dir[MAX_PATH];
   GetTempPathA(MAX_PATH, dir);
   String path = String(dir) + "canvas_test_not_a.bmp";
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   DWORD written;
   WriteFile(h, "BMxxxx", 6, &written, nullptr);
   CloseHandle(h);
   TBitmap bmp;
   EXPECT_THROW(bmp.LoadFromFile(path), EInvalidGraphic);
-  EXPECT_THROW(bmp.LoadFromFile(String(dir) + "no_such_file.bmp"), EInvalidGraphic);
+  EXPECT_THROW(bmp.LoadFromFile(String(dir) + "no_such_file.bmp"),
+               EInvalidGraphic);
   EXPECT_TRUE(bmp.Empty());
   DeleteFileA(path.c_str());
 }

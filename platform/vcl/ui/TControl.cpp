@@ -63,7 +63,9 @@ LRESULT CALLBACK VclWindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 // ---- TControlCanvas ----
 
-TControlCanvas::~TControlCanvas() { FreeHandle(); }
+TControlCanvas::~TControlCanvas() {
+  FreeHandle();
+}
 
 void TControlCanvas::CreateHandle() {
   TWinControl* window = dynamic_cast<TWinControl*>(FControl);
@@ -116,7 +118,8 @@ void TControl::SetParent(TWinControl* AParent) {
 }
 
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-  if (FParent && (ALeft != FLeft || ATop != FTop || AWidth != FWidth || AHeight != FHeight)) {
+  if (FParent && (ALeft != FLeft || ATop != FTop || AWidth != FWidth ||
+                  AHeight != FHeight)) {
     FParent->Invalidate();
   }
   FLeft = ALeft;
@@ -125,9 +128,13 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
   FHeight = AHeight;
 }
 
-TRect TControl::ClientRect() { return TRect(0, 0, FWidth, FHeight); }
+TRect TControl::ClientRect() {
+  return TRect(0, 0, FWidth, FHeight);
+}
 
-void TControl::SetClientSize(int AWidth, int AHeight) { SetBounds(FLeft, FTop, AWidth, AHeight); }
+void TControl::SetClientSize(int AWidth, int AHeight) {
+  SetBounds(FLeft, FTop, AWidth, AHeight);
+}
 
 void TControl::SetCaption(const String& Value) {
   if (Value == FCaption) return;
@@ -151,7 +158,9 @@ void TControl::SetVisible(bool Value) {
   Invalidate();
 }
 
-void TControl::SetEnabled(bool Value) { FEnabled = Value; }
+void TControl::SetEnabled(bool Value) {
+  FEnabled = Value;
+}
 
 void TControl::SetColor(TColor Value) {
   if (Value == FColor) return;
@@ -238,7 +247,8 @@ void TWinControl::CreateSubClass(TCreateParams& Params, const char* ClassName) {
   WNDCLASSA system{};
   if (!GetClassInfoA(nullptr, ClassName, &system)) return;
   Params.DefWndProc = system.lpfnWndProc;
-  DWORD keep = Params.WindowClass.style & ~(CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS);
+  DWORD keep =
+      Params.WindowClass.style & ~(CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS);
   Params.WindowClass = system;
   Params.WindowClass.style |= keep;
   Params.WindowClass.hInstance = GetModuleHandleA(nullptr);
@@ -255,7 +265,8 @@ void TWinControl::CreateWnd() {
       wc.lpfnWndProc = VclWindowProc;
       wc.hInstance = inst;
       wc.lpszClassName = params.WinClassName.c_str();
-      if (!RegisterClassA(&wc)) throw EOutOfResources("Error creating window class");
+      if (!RegisterClassA(&wc))
+        throw EOutOfResources("Error creating window class");
     }
     FDefWndProc = params.DefWndProc;
     CreateWindowHandle(params);
@@ -264,9 +275,10 @@ void TWinControl::CreateWnd() {
 
 void TWinControl::CreateWindowHandle(const TCreateParams& Params) {
   gCreating = this;
-  HWND hwnd = CreateWindowExA(Params.ExStyle, Params.WinClassName.c_str(), Params.Caption.c_str(),
-                              Params.Style, Params.X, Params.Y, Params.Width, Params.Height,
-                              Params.WndParent, nullptr, GetModuleHandleA(nullptr), nullptr);
+  HWND hwnd = CreateWindowExA(
+      Params.ExStyle, Params.WinClassName.c_str(), Params.Caption.c_str(),
+      Params.Style, Params.X, Params.Y, Params.Width, Params.Height,
+      Params.WndParent, nullptr, GetModuleHandleA(nullptr), nullptr);
   gCreating = nullptr;
   if (!hwnd) throw EOutOfResources("Error creating window");
   if (!FHandle) {
@@ -281,7 +293,8 @@ void TWinControl::CreateHandle() {
   if (FHandle) return;  // the parent created ours with its own
   CreateWnd();
   if (!FHandle) return;
-  SendMessageA(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(FFont.Handle()), 0);
+  SendMessageA(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(FFont.Handle()),
+               0);
   UpdateBounds();
   for (TControl* child : FControls) {
     if (auto* w = dynamic_cast<TWinControl*>(child)) w->CreateHandle();
@@ -326,7 +339,9 @@ void TWinControl::RemoveControl(TControl* AControl) {
 TControl* TWinControl::ControlAtPos(const TPoint& P, bool AllowDisabled) {
   for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
     TControl* c = *it;
-    if (c->Visible() && (AllowDisabled || c->Enabled()) && c->BoundsRect().Contains(P)) return c;
+    if (c->Visible() && (AllowDisabled || c->Enabled()) &&
+        c->BoundsRect().Contains(P))
+      return c;
   }
   return nullptr;
 }
@@ -348,7 +363,8 @@ TRect TWinControl::ClientRect() {
 
 void TWinControl::SetClientSize(int AWidth, int AHeight) {
   TRect client = ClientRect();
-  SetBounds(FLeft, FTop, FWidth - client.Width() + AWidth, FHeight - client.Height() + AHeight);
+  SetBounds(FLeft, FTop, FWidth - client.Width() + AWidth,
+            FHeight - client.Height() + AHeight);
 }
 
 void TWinControl::SetVisible(bool Value) {
@@ -375,7 +391,9 @@ void TWinControl::TextChanged() {
 }
 
 void TWinControl::FontChanged() {
-  if (FHandle) SendMessageA(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(FFont.Handle()), TRUE);
+  if (FHandle)
+    SendMessageA(FHandle, WM_SETFONT, reinterpret_cast<WPARAM>(FFont.Handle()),
+                 TRUE);
 }
 
 void TWinControl::UpdateBounds() {
@@ -416,9 +434,10 @@ void TWinControl::PaintHandler(TMessage& Message) {
 void TWinControl::DefaultHandler(TMessage& Message) {
   if (!FHandle) return;
   Message.Result = FDefWndProc
-                       ? CallWindowProcA(FDefWndProc, FHandle, Message.Msg, Message.WParam,
-                                         Message.LParam)
-                       : DefWindowProcA(FHandle, Message.Msg, Message.WParam, Message.LParam);
+                       ? CallWindowProcA(FDefWndProc, FHandle, Message.Msg,
+                                         Message.WParam, Message.LParam)
+                       : DefWindowProcA(FHandle, Message.Msg, Message.WParam,
+                                        Message.LParam);
 }
 
 void TWinControl::WndProc(TMessage& Message) {
@@ -440,7 +459,8 @@ void TWinControl::WndProc(TMessage& Message) {
       return;
     case WM_COMMAND:
       if (Message.LParam) {
-        if (TWinControl* child = FindControl(reinterpret_cast<HWND>(Message.LParam))) {
+        if (TWinControl* child =
+                FindControl(reinterpret_cast<HWND>(Message.LParam))) {
           TMessage reflected{CN_COMMAND, Message.WParam, Message.LParam, 0};
           child->WndProc(reflected);
           Message.Result = reflected.Result;
@@ -465,9 +485,13 @@ void TWinControl::WndProc(TMessage& Message) {
 TGraphicControl::TGraphicControl(TComponent* AOwner)
     : TControl(AOwner), FCanvas(std::make_unique<TControlCanvas>(this)) {}
 
-TGraphicControl::~TGraphicControl() { FCanvas.reset(); }
+TGraphicControl::~TGraphicControl() {
+  FCanvas.reset();
+}
 
-TPoint TGraphicControl::ClientOrigin() { return TPoint(FLeft, FTop); }
+TPoint TGraphicControl::ClientOrigin() {
+  return TPoint(FLeft, FTop);
+}
 
 void TGraphicControl::PaintTo(HDC DC) {
   FCanvas->FreeHandle();

@@ -92,7 +92,9 @@ class TControl : public TComponent {
   void SetHeight(int Value) { SetBounds(FLeft, FTop, FWidth, Value); }
   virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
   TRect BoundsRect() const { return Bounds(FLeft, FTop, FWidth, FHeight); }
-  void SetBoundsRect(const TRect& R) { SetBounds(R.Left, R.Top, R.Width(), R.Height()); }
+  void SetBoundsRect(const TRect& R) {
+    SetBounds(R.Left, R.Top, R.Width(), R.Height());
+  }
   virtual TRect ClientRect();
   int ClientWidth() { return ClientRect().Width(); }
   int ClientHeight() { return ClientRect().Height(); }
@@ -159,7 +161,9 @@ class TWinControl : public TControl {
   void DestroyHandle();
 
   int ControlCount() const { return static_cast<int>(FControls.size()); }
-  TControl* Controls(int Index) const { return FControls.at(static_cast<size_t>(Index)); }
+  TControl* Controls(int Index) const {
+    return FControls.at(static_cast<size_t>(Index));
+  }
   // The visible child (window or not) under P, in client coordinates, or
   // null; the last child in z-order wins.
   TControl* ControlAtPos(const TPoint& P, bool AllowDisabled = false);

@@ -14,7 +14,9 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
   FHeight = 240;
 }
 
-TCustomForm::~TCustomForm() { DestroyHandle(); }
+TCustomForm::~TCustomForm() {
+  DestroyHandle();
+}
 
 void TCustomForm::CreateParams(TCreateParams& Params) {
   TWinControl::CreateParams(Params);

@@ -29,7 +29,9 @@ void TGraphicsObject::Changed() {
 
 // ---- TFont ----
 
-TFont::TFont() : ppi_(ScreenPixelsPerInch()) { height_ = -MulDiv(8, ppi_, 72); }
+TFont::TFont() : ppi_(ScreenPixelsPerInch()) {
+  height_ = -MulDiv(8, ppi_, 72);
+}
 
 TFont::~TFont() {
   if (OnChange) OnChange();
@@ -61,9 +63,13 @@ void TFont::SetName(const std::string& name) {
   Changed();
 }
 
-int TFont::Size() const { return -MulDiv(height_, 72, ppi_); }
+int TFont::Size() const {
+  return -MulDiv(height_, 72, ppi_);
+}
 
-void TFont::SetSize(int points) { SetHeight(-MulDiv(points, ppi_, 72)); }
+void TFont::SetSize(int points) {
+  SetHeight(-MulDiv(points, ppi_, 72));
+}
 
 void TFont::SetHeight(int pixels) {
   if (pixels == height_) return;

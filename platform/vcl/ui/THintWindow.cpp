@@ -13,7 +13,9 @@ THintWindow::THintWindow(TComponent* AOwner) : TCustomControl(AOwner) {
   }
 }
 
-THintWindow::~THintWindow() { DestroyHandle(); }
+THintWindow::~THintWindow() {
+  DestroyHandle();
+}
 
 void THintWindow::CreateParams(TCreateParams& Params) {
   TCustomControl::CreateParams(Params);
@@ -25,11 +27,13 @@ void THintWindow::CreateParams(TCreateParams& Params) {
   Params.WndParent = nullptr;
 }
 
-TRect THintWindow::CalcHintRect(int MaxWidth, const String& AHint, void* AData) {
+TRect THintWindow::CalcHintRect(int MaxWidth, const String& AHint,
+                                void* AData) {
   RECT r{0, 0, MaxWidth, 0};
   HDC dc = Canvas()->Handle();
   if (dc) {
-    DrawTextA(dc, AHint.c_str(), -1, &r, DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
+    DrawTextA(dc, AHint.c_str(), -1, &r,
+              DT_CALCRECT | DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
   }
   r.right += 6;
   r.bottom += 2;
@@ -40,8 +44,10 @@ void THintWindow::ActivateHint(const TRect& Rect, const String& AHint) {
   SetCaption(AHint);
   TRect r = Rect;
   r.Bottom += 4;
-  if (Screen && r.Top + r.Height() > Screen->Height()) r.Top = Screen->Height() - r.Height();
-  if (Screen && r.Left + r.Width() > Screen->Width()) r.Left = Screen->Width() - r.Width();
+  if (Screen && r.Top + r.Height() > Screen->Height())
+    r.Top = Screen->Height() - r.Height();
+  if (Screen && r.Left + r.Width() > Screen->Width())
+    r.Left = Screen->Width() - r.Width();
   if (r.Left < 0) r.Left = 0;
   if (r.Top < 0) r.Top = 0;
   SetBounds(r.Left, r.Top, Rect.Width(), Rect.Height() + 4);
@@ -59,7 +65,8 @@ void THintWindow::Paint() {
   HDC dc = Canvas()->Handle();
   SetBkMode(dc, TRANSPARENT);
   RECT rc = r.ToRECT();
-  DrawTextA(dc, FCaption.c_str(), -1, &rc, DT_LEFT | DT_NOPREFIX | DT_WORDBREAK);
+  DrawTextA(dc, FCaption.c_str(), -1, &rc,
+            DT_LEFT | DT_NOPREFIX | DT_WORDBREAK);
 }
 
 void THintWindow::WndProc(TMessage& Message) {
@@ -77,10 +84,15 @@ void THintWindow::WndProc(TMessage& Message) {
 
 bool THintWindow::IsHintMsg(const MSG& Msg) {
   switch (Msg.message) {
-    case WM_KEYDOWN: case WM_SYSKEYDOWN:
-    case WM_LBUTTONDOWN: case WM_RBUTTONDOWN: case WM_MBUTTONDOWN:
-    case WM_NCLBUTTONDOWN: case WM_NCRBUTTONDOWN:
-    case WM_ACTIVATE: case WM_ACTIVATEAPP:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_ACTIVATE:
+    case WM_ACTIVATEAPP:
       return true;
     default:
       return false;

@@ -22,7 +22,9 @@ TCustomImageList::TCustomImageList(TComponent* AOwner) : TComponent(AOwner) {
   EnsureCommonControls();
 }
 
-TCustomImageList::~TCustomImageList() { FreeHandle(); }
+TCustomImageList::~TCustomImageList() {
+  FreeHandle();
+}
 
 void TCustomImageList::FreeHandle() {
   if (FHandle && !FShareImages) ImageList_Destroy(FHandle);
@@ -55,17 +57,21 @@ void TCustomImageList::SetHandle(HIMAGELIST Value) {
   if (FHandle) ImageList_GetIconSize(FHandle, &FWidth, &FHeight);
 }
 
-int TCustomImageList::Count() { return FHandle ? ImageList_GetImageCount(FHandle) : 0; }
+int TCustomImageList::Count() {
+  return FHandle ? ImageList_GetImageCount(FHandle) : 0;
+}
 
 int TCustomImageList::Add(TBitmap* Image, TBitmap* Mask) {
   if (!Image || Image->Empty()) return -1;
   GdiFlush();
   // ImageList_Add copies the bitmaps; they must not be selected into a
   // device context meanwhile, so go through temporary copies.
-  HBITMAP img = static_cast<HBITMAP>(CopyImage(Image->Handle(), IMAGE_BITMAP, 0, 0, 0));
+  HBITMAP img =
+      static_cast<HBITMAP>(CopyImage(Image->Handle(), IMAGE_BITMAP, 0, 0, 0));
   HBITMAP msk = nullptr;
   if (Mask && !Mask->Empty()) {
-    msk = static_cast<HBITMAP>(CopyImage(Mask->Handle(), IMAGE_BITMAP, 0, 0, LR_MONOCHROME));
+    msk = static_cast<HBITMAP>(
+        CopyImage(Mask->Handle(), IMAGE_BITMAP, 0, 0, LR_MONOCHROME));
   }
   int index = ImageList_Add(Handle(), img, msk);
   if (img) DeleteObject(img);
@@ -76,7 +82,8 @@ int TCustomImageList::Add(TBitmap* Image, TBitmap* Mask) {
 int TCustomImageList::AddMasked(TBitmap* Image, TColor MaskColor) {
   if (!Image || Image->Empty()) return -1;
   GdiFlush();
-  HBITMAP img = static_cast<HBITMAP>(CopyImage(Image->Handle(), IMAGE_BITMAP, 0, 0, 0));
+  HBITMAP img =
+      static_cast<HBITMAP>(CopyImage(Image->Handle(), IMAGE_BITMAP, 0, 0, 0));
   int index = ImageList_AddMasked(Handle(), img, ColorToRGB(MaskColor));
   if (img) DeleteObject(img);
   return index;
@@ -86,11 +93,13 @@ void TCustomImageList::Clear() {
   if (FHandle) ImageList_Remove(FHandle, -1);
 }
 
-void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index, bool Enabled) {
+void TCustomImageList::Draw(TCanvas* Canvas, int X, int Y, int Index,
+                            bool Enabled) {
   if (!FHandle || Index < 0 || Index >= Count() || !Canvas) return;
   HDC dc = Canvas->Handle();
   if (!dc) return;
   UINT style = ILD_TRANSPARENT;
   if (!Enabled) style |= ILD_BLEND50;
-  ImageList_DrawEx(FHandle, Index, dc, X, Y, 0, 0, CLR_NONE, CLR_DEFAULT, style);
+  ImageList_DrawEx(FHandle, Index, dc, X, Y, 0, 0, CLR_NONE, CLR_DEFAULT,
+                   style);
 }

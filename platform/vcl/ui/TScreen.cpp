@@ -19,8 +19,12 @@ TScreen::TScreen(TComponent* AOwner) : TComponent(AOwner) {
   FHintFont.SetColor(clInfoText);
 }
 
-int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
-int TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }
+int TScreen::Width() const {
+  return GetSystemMetrics(SM_CXSCREEN);
+}
+int TScreen::Height() const {
+  return GetSystemMetrics(SM_CYSCREEN);
+}
 
 TPoint TMouse::CursorPos() const {
   POINT p{0, 0};
@@ -28,7 +32,9 @@ TPoint TMouse::CursorPos() const {
   return TPoint(p);
 }
 
-void TMouse::SetCursorPos(const TPoint& P) const { ::SetCursorPos(P.X, P.Y); }
+void TMouse::SetCursorPos(const TPoint& P) const {
+  ::SetCursorPos(P.X, P.Y);
+}
 
 bool TMouse::CurrentCursorMask(TCursorMask& Mask) const {
   Mask = TCursorMask{};
@@ -62,13 +68,15 @@ bool TMouse::CurrentCursorMask(TCursorMask& Mask) const {
       // Palette entry 0 of a mask is black; a 1 bit is white.
       bool inverted = bi.colors[0].rgbRed != 0;
       for (int y = 0; y < rows; ++y) {
-        const unsigned char* row = bits.data() + static_cast<size_t>(y) * stride;
+        const unsigned char* row =
+            bits.data() + static_cast<size_t>(y) * stride;
         std::uint32_t v = 0;
         for (int b = 0; b < 4; ++b) {
           unsigned char byte = b < stride ? row[b] : 0;
           v = (v << 8) | byte;
         }
-        if (bm.bmWidth < 32) v |= (0xFFFFFFFFu >> bm.bmWidth) * (y < 32 ? 1u : 0u);
+        if (bm.bmWidth < 32)
+          v |= (0xFFFFFFFFu >> bm.bmWidth) * (y < 32 ? 1u : 0u);
         Mask.Rows[static_cast<size_t>(y)] = inverted ? ~v : v;
       }
       Mask.HotSpotY = static_cast<int>(info.yHotspot);

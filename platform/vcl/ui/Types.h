@@ -28,7 +28,8 @@ struct TRect {
   int Bottom = 0;
   TRect() = default;
   TRect(int l, int t, int r, int b) : Left(l), Top(t), Right(r), Bottom(b) {}
-  explicit TRect(const RECT& r) : Left(r.left), Top(r.top), Right(r.right), Bottom(r.bottom) {}
+  explicit TRect(const RECT& r)
+      : Left(r.left), Top(r.top), Right(r.right), Bottom(r.bottom) {}
   RECT ToRECT() const { return RECT{Left, Top, Right, Bottom}; }
   int Width() const { return Right - Left; }
   int Height() const { return Bottom - Top; }

@@ -100,7 +100,9 @@ const Table& Weights() {
   return table;
 }
 
-int Sign(int d) { return d < 0 ? 1 : (d > 0 ? 3 : 2); }
+int Sign(int d) {
+  return d < 0 ? 1 : (d > 0 ? 3 : 2);
+}
 
 // Compares the texts at one level; 2 when equal.
 template <class Key>
@@ -121,8 +123,7 @@ int CompareLevel(const unsigned char* a, int lenA, const unsigned char* b,
 
 }  // namespace
 
-int CollateCompare(uint16_t, const char* a, int lenA, const char* b,
-                   int lenB) {
+int CollateCompare(uint16_t, const char* a, int lenA, const char* b, int lenB) {
   if (lenA < 0 || lenB < 0) return 0;
   if (!a) lenA = 0;
   if (!b) lenB = 0;

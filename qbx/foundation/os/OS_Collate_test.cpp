@@ -16,16 +16,16 @@ TEST(OS_Collate, OrdersLikeTheSystemForCommonCases) {
     int expected;  // 1 less, 2 equal, 3 greater
   } cases[] = {
       {"abc", "abd", 1},
-      {"Zebra", "apple", 3},         // case does not decide the letter order
-      {"a", "A", 1},                 // but lower comes before upper
-      {"a", "\xE1", 1},              // a before a-acute
-      {"\xE1", "b", 1},              // a-acute before b
-      {"e", "\xC9", 1},              // the accent outweighs the case
+      {"Zebra", "apple", 3},  // case does not decide the letter order
+      {"a", "A", 1},          // but lower comes before upper
+      {"a", "\xE1", 1},       // a before a-acute
+      {"\xE1", "b", 1},       // a-acute before b
+      {"e", "\xC9", 1},       // the accent outweighs the case
       {"r\xE9sum\xE9", "resume", 3},
-      {"coop", "co-op", 1},          // hyphen ignored, then the shorter first
+      {"coop", "co-op", 1},  // hyphen ignored, then the shorter first
       {"co-op", "cop", 1},
-      {"9", "a", 1},                 // digits before letters
-      {" ", "0", 1},                 // blank before digits
+      {"9", "a", 1},  // digits before letters
+      {" ", "0", 1},  // blank before digits
       {"", "a", 1},
       {"same", "same", 2},
   };

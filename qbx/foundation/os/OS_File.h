@@ -40,11 +40,13 @@ uint32_t FileClose(FileHandle h);
 // origin: 0 begin, 1 current, 2 end.
 uint32_t FileSeek(FileHandle h, int64_t offset, int origin, uint64_t* newPos);
 uint32_t FileRead(FileHandle h, void* buf, uint32_t count, uint32_t* got);
-uint32_t FileWrite(FileHandle h, const void* buf, uint32_t count, uint32_t* put);
+uint32_t FileWrite(FileHandle h, const void* buf, uint32_t count,
+                   uint32_t* put);
 // Positional reads and writes (the file pointer is left unspecified).
-uint32_t FileReadAt(FileHandle h, uint64_t offset, void* buf, uint32_t count, uint32_t* got);
-uint32_t FileWriteAt(FileHandle h, uint64_t offset, const void* buf, uint32_t count,
-                     uint32_t* put);
+uint32_t FileReadAt(FileHandle h, uint64_t offset, void* buf, uint32_t count,
+                    uint32_t* got);
+uint32_t FileWriteAt(FileHandle h, uint64_t offset, const void* buf,
+                     uint32_t count, uint32_t* put);
 // Ends the file at the current file pointer.
 uint32_t FileSetEnd(FileHandle h);
 uint32_t FileFlush(FileHandle h);

@@ -19,19 +19,29 @@ bool gWriteRefused = false;
 
 uint32_t MapErrno(int e) {
   switch (e) {
-    case 0: return 0;
-    case ENOENT: return kErrFileNotFound;
-    case ENOTDIR: return kErrPathNotFound;
+    case 0:
+      return 0;
+    case ENOENT:
+      return kErrFileNotFound;
+    case ENOTDIR:
+      return kErrPathNotFound;
     case EACCES:
     case EPERM:
-    case EISDIR: return kErrAccessDenied;
-    case EBADF: return kErrInvalidHandle;
-    case EROFS: return kErrWriteProtect;
-    case EWOULDBLOCK: return kErrSharingViolation;
-    case EINVAL: return kErrInvalidParameter;
+    case EISDIR:
+      return kErrAccessDenied;
+    case EBADF:
+      return kErrInvalidHandle;
+    case EROFS:
+      return kErrWriteProtect;
+    case EWOULDBLOCK:
+      return kErrSharingViolation;
+    case EINVAL:
+      return kErrInvalidParameter;
     case ENOSPC:
-    case EFBIG: return kErrDiskFull;
-    default: return kErrGeneral;
+    case EFBIG:
+      return kErrDiskFull;
+    default:
+      return kErrGeneral;
   }
 }
 
@@ -59,8 +69,12 @@ uint32_t LockOrClose(int fd, FileHandle* out) {
 
 }  // namespace
 
-void SetWriteRefusedForTest(bool refused) { gWriteRefused = refused; }
-bool WriteRefusedForTest() { return gWriteRefused; }
+void SetWriteRefusedForTest(bool refused) {
+  gWriteRefused = refused;
+}
+bool WriteRefusedForTest() {
+  return gWriteRefused;
+}
 
 uint32_t FileCreate(const char* path, FileHandle* out) {
   *out = kNoFile;
@@ -121,7 +135,8 @@ uint32_t FileRead(FileHandle h, void* buf, uint32_t count, uint32_t* got) {
   return 0;
 }
 
-uint32_t FileWrite(FileHandle h, const void* buf, uint32_t count, uint32_t* put) {
+uint32_t FileWrite(FileHandle h, const void* buf, uint32_t count,
+                   uint32_t* put) {
   *put = 0;
   if (gWriteRefused) return kErrAccessDenied;
   uint32_t total = 0;
@@ -158,8 +173,8 @@ uint32_t FileReadAt(FileHandle h, uint64_t offset, void* buf, uint32_t count,
   return 0;
 }
 
-uint32_t FileWriteAt(FileHandle h, uint64_t offset, const void* buf, uint32_t count,
-                     uint32_t* put) {
+uint32_t FileWriteAt(FileHandle h, uint64_t offset, const void* buf,
+                     uint32_t count, uint32_t* put) {
   *put = 0;
   if (gWriteRefused) return kErrAccessDenied;
   uint32_t total = 0;

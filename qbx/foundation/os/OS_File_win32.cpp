@@ -8,9 +8,12 @@ namespace {
 
 bool gWriteRefused = false;
 
-HANDLE H(FileHandle h) { return reinterpret_cast<HANDLE>(h); }
+HANDLE H(FileHandle h) {
+  return reinterpret_cast<HANDLE>(h);
+}
 
-uint32_t Open(const char* path, DWORD access, DWORD disposition, FileHandle* out) {
+uint32_t Open(const char* path, DWORD access, DWORD disposition,
+              FileHandle* out) {
   *out = kNoFile;
   HANDLE h = ::CreateFileA(path, access, 0, nullptr, disposition,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -21,18 +24,26 @@ uint32_t Open(const char* path, DWORD access, DWORD disposition, FileHandle* out
 
 }  // namespace
 
-void SetWriteRefusedForTest(bool refused) { gWriteRefused = refused; }
-bool WriteRefusedForTest() { return gWriteRefused; }
+void SetWriteRefusedForTest(bool refused) {
+  gWriteRefused = refused;
+}
+bool WriteRefusedForTest() {
+  return gWriteRefused;
+}
 
 uint32_t FileCreate(const char* path, FileHandle* out) {
-  if (gWriteRefused) { *out = kNoFile; return kErrAccessDenied; }
+  if (gWriteRefused) {
+    *out = kNoFile;
+    return kErrAccessDenied;
+  }
   return Open(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, out);
 }
 
 uint32_t FileOpen(const char* path, bool readOnly, FileHandle* out) {
   if (!readOnly && gWriteRefused) {
     *out = kNoFile;
-    if (::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return ::GetLastError();
+    if (::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
+      return ::GetLastError();
     return kErrAccessDenied;
   }
   return Open(path, readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
@@ -60,7 +71,8 @@ uint32_t FileRead(FileHandle h, void* buf, uint32_t count, uint32_t* got) {
   return ok ? 0 : ::GetLastError();
 }
 
-uint32_t FileWrite(FileHandle h, const void* buf, uint32_t count, uint32_t* put) {
+uint32_t FileWrite(FileHandle h, const void* buf, uint32_t count,
+                   uint32_t* put) {
   *put = 0;
   if (gWriteRefused) return kErrAccessDenied;
   DWORD n = 0;
@@ -72,15 +84,17 @@ uint32_t FileWrite(FileHandle h, const void* buf, uint32_t count, uint32_t* put)
 uint32_t FileReadAt(FileHandle h, uint64_t offset, void* buf, uint32_t count,
                     uint32_t* got) {
   *got = 0;
-  if (uint32_t err = FileSeek(h, static_cast<int64_t>(offset), 0, nullptr)) return err;
+  if (uint32_t err = FileSeek(h, static_cast<int64_t>(offset), 0, nullptr))
+    return err;
   return FileRead(h, buf, count, got);
 }
 
-uint32_t FileWriteAt(FileHandle h, uint64_t offset, const void* buf, uint32_t count,
-                     uint32_t* put) {
+uint32_t FileWriteAt(FileHandle h, uint64_t offset, const void* buf,
+                     uint32_t count, uint32_t* put) {
   *put = 0;
   if (gWriteRefused) return kErrAccessDenied;
-  if (uint32_t err = FileSeek(h, static_cast<int64_t>(offset), 0, nullptr)) return err;
+  if (uint32_t err = FileSeek(h, static_cast<int64_t>(offset), 0, nullptr))
+    return err;
   return FileWrite(h, buf, count, put);
 }
 

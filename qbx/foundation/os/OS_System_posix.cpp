@@ -11,4 +11,6 @@ uint64_t OS_PhysicalMemorySize() {
 
 // The kernel never calls setlocale; the C locale writes dates month first
 // with '/' and times with ':'.
-OS_DateLocale OS_ReadSystemDateLocale() { return OS_DateLocale{0, '/', ':'}; }
+OS_DateLocale OS_ReadSystemDateLocale() {
+  return OS_DateLocale{0, '/', ':'};
+}

@@ -14,7 +14,8 @@ uint64_t OS_PhysicalMemorySize() {
 // since a call into a too small buffer fails and leaves it undefined.
 static char FirstLocaleChar(LCTYPE type, char fallback) {
   char buffer[16] = {0};
-  if (GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, type, buffer, sizeof(buffer)) == 0) return fallback;
+  if (GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, type, buffer, sizeof(buffer)) == 0)
+    return fallback;
   return buffer[0] != 0 ? buffer[0] : fallback;
 }
 
@@ -23,6 +24,7 @@ OS_DateLocale OS_ReadSystemDateLocale() {
   locale.dateSeparator = FirstLocaleChar(LOCALE_SDATE, '/');
   locale.timeSeparator = FirstLocaleChar(LOCALE_STIME, ':');
   char order = FirstLocaleChar(LOCALE_IDATE, '0');
-  if (order >= '0' && order <= '2') locale.order = static_cast<uint8_t>(order - '0');
+  if (order >= '0' && order <= '2')
+    locale.order = static_cast<uint8_t>(order - '0');
   return locale;
 }

@@ -40,8 +40,9 @@ typedef OS_ThreadRecord* OS_ThreadHandle;
 // default) that will run entry(argument) once resumed. On success returns
 // the handle and stores the thread's id in *threadId; on failure returns
 // null and stores the system's error code (never 0) in *errorCode.
-OS_ThreadHandle OS_CreateThreadSuspended(uint32_t stackSize, OS_ThreadEntry entry,
-                                         void* argument, uint32_t* threadId,
+OS_ThreadHandle OS_CreateThreadSuspended(uint32_t stackSize,
+                                         OS_ThreadEntry entry, void* argument,
+                                         uint32_t* threadId,
                                          uint32_t* errorCode);
 
 // Makes the next OS_CreateThreadSuspended fail with errorCode, as the

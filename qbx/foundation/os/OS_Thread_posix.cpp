@@ -13,17 +13,24 @@
 #include <mutex>
 #include <new>
 
-static_assert(sizeof(std::recursive_mutex) <= 64, "critical section storage too small");
+static_assert(sizeof(std::recursive_mutex) <= 64,
+              "critical section storage too small");
 
-OS_CriticalSection::OS_CriticalSection() { new (storage_) std::recursive_mutex(); }
+OS_CriticalSection::OS_CriticalSection() {
+  new (storage_) std::recursive_mutex();
+}
 
 OS_CriticalSection::~OS_CriticalSection() {
   reinterpret_cast<std::recursive_mutex*>(storage_)->~recursive_mutex();
 }
 
-void OS_CriticalSection::Enter() { reinterpret_cast<std::recursive_mutex*>(storage_)->lock(); }
+void OS_CriticalSection::Enter() {
+  reinterpret_cast<std::recursive_mutex*>(storage_)->lock();
+}
 
-void OS_CriticalSection::Leave() { reinterpret_cast<std::recursive_mutex*>(storage_)->unlock(); }
+void OS_CriticalSection::Leave() {
+  reinterpret_cast<std::recursive_mutex*>(storage_)->unlock();
+}
 
 namespace {
 
@@ -49,7 +56,8 @@ struct OS_ThreadRecord {
 };
 
 static void ReleaseRecord(OS_ThreadRecord* record) {
-  if (record->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete record;
+  if (record->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    delete record;
 }
 
 static void* ThreadStart(void* p) {
@@ -60,7 +68,8 @@ static void* ThreadStart(void* p) {
   bool cancelled;
   {
     std::unique_lock<std::mutex> hold(record->gateLock);
-    record->gate.wait(hold, [record] { return record->resumed || record->cancelled; });
+    record->gate.wait(
+        hold, [record] { return record->resumed || record->cancelled; });
     cancelled = record->cancelled;
     entry = record->entry;
     argument = record->argument;
@@ -72,10 +81,13 @@ static void* ThreadStart(void* p) {
 
 static std::atomic<uint32_t> gFailNextCreation{0};
 
-void OS_FailNextThreadCreation(uint32_t errorCode) { gFailNextCreation.store(errorCode); }
+void OS_FailNextThreadCreation(uint32_t errorCode) {
+  gFailNextCreation.store(errorCode);
+}
 
-OS_ThreadHandle OS_CreateThreadSuspended(uint32_t stackSize, OS_ThreadEntry entry,
-                                         void* argument, uint32_t* threadId,
+OS_ThreadHandle OS_CreateThreadSuspended(uint32_t stackSize,
+                                         OS_ThreadEntry entry, void* argument,
+                                         uint32_t* threadId,
                                          uint32_t* errorCode) {
   if (uint32_t injected = gFailNextCreation.exchange(0)) {
     *errorCode = injected;
@@ -138,7 +150,8 @@ void OS_CloseThread(OS_ThreadHandle record) {
 }
 
 uint32_t OS_CurrentThreadId() {
-  if (tThreadId == 0) tThreadId = gNextThreadId.fetch_add(1, std::memory_order_relaxed);
+  if (tThreadId == 0)
+    tThreadId = gNextThreadId.fetch_add(1, std::memory_order_relaxed);
   return tThreadId;
 }
 
@@ -156,12 +169,15 @@ void OS_Sleep(uint32_t ms) {
 
 static std::atomic<OS_TickSource> gTickSource{nullptr};
 
-void OS_SetTickSource(OS_TickSource source) { gTickSource.store(source); }
+void OS_SetTickSource(OS_TickSource source) {
+  gTickSource.store(source);
+}
 
 uint32_t OS_TickCount() {
   if (OS_TickSource source = gTickSource.load()) return source();
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
-  uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+  uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u +
+                static_cast<uint64_t>(now.tv_nsec) / 1000000u;
   return static_cast<uint32_t>(ms);
 }

@@ -46,7 +46,9 @@ TEST(OSThread, CriticalSectionIsRecursive) {
   lock.Leave();
 }
 
-uint32_t FixedTick() { return 1234; }
+uint32_t FixedTick() {
+  return 1234;
+}
 
 TEST(OSThread, TickSourceCanBeReplaced) {
   OS_SetTickSource(FixedTick);

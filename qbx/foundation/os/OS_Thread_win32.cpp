@@ -10,7 +10,8 @@
 #include <atomic>
 #include <new>
 
-static_assert(sizeof(CRITICAL_SECTION) <= 64, "critical section storage too small");
+static_assert(sizeof(CRITICAL_SECTION) <= 64,
+              "critical section storage too small");
 
 OS_CriticalSection::OS_CriticalSection() {
   InitializeCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_));
@@ -20,9 +21,13 @@ OS_CriticalSection::~OS_CriticalSection() {
   DeleteCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_));
 }
 
-void OS_CriticalSection::Enter() { EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_)); }
+void OS_CriticalSection::Enter() {
+  EnterCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_));
+}
 
-void OS_CriticalSection::Leave() { LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_)); }
+void OS_CriticalSection::Leave() {
+  LeaveCriticalSection(reinterpret_cast<CRITICAL_SECTION*>(storage_));
+}
 
 // Shared by the creator's handle and the thread itself; the last of the two
 // to let go frees it.
@@ -36,7 +41,8 @@ struct OS_ThreadRecord {
 };
 
 static void ReleaseRecord(OS_ThreadRecord* record) {
-  if (record->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete record;
+  if (record->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    delete record;
 }
 
 static unsigned __stdcall ThreadStart(void* p) {
@@ -51,10 +57,13 @@ static unsigned __stdcall ThreadStart(void* p) {
 
 static std::atomic<uint32_t> gFailNextCreation{0};
 
-void OS_FailNextThreadCreation(uint32_t errorCode) { gFailNextCreation.store(errorCode); }
+void OS_FailNextThreadCreation(uint32_t errorCode) {
+  gFailNextCreation.store(errorCode);
+}
 
-OS_ThreadHandle OS_CreateThreadSuspended(uint32_t stackSize, OS_ThreadEntry entry,
-                                         void* argument, uint32_t* threadId,
+OS_ThreadHandle OS_CreateThreadSuspended(uint32_t stackSize,
+                                         OS_ThreadEntry entry, void* argument,
+                                         uint32_t* threadId,
                                          uint32_t* errorCode) {
   if (uint32_t injected = gFailNextCreation.exchange(0)) {
     *errorCode = injected;
@@ -68,7 +77,8 @@ OS_ThreadHandle OS_CreateThreadSuspended(uint32_t stackSize, OS_ThreadEntry entr
   record->entry = entry;
   record->argument = argument;
   unsigned id = 0;
-  uintptr_t h = _beginthreadex(nullptr, stackSize, ThreadStart, record, CREATE_SUSPENDED, &id);
+  uintptr_t h = _beginthreadex(nullptr, stackSize, ThreadStart, record,
+                               CREATE_SUSPENDED, &id);
   if (h == 0) {
     DWORD code = GetLastError();
     delete record;
@@ -101,13 +111,19 @@ void OS_CloseThread(OS_ThreadHandle record) {
   ReleaseRecord(record);
 }
 
-uint32_t OS_CurrentThreadId() { return GetCurrentThreadId(); }
+uint32_t OS_CurrentThreadId() {
+  return GetCurrentThreadId();
+}
 
-void OS_Sleep(uint32_t ms) { SleepEx(ms, TRUE); }
+void OS_Sleep(uint32_t ms) {
+  SleepEx(ms, TRUE);
+}
 
 static std::atomic<OS_TickSource> gTickSource{nullptr};
 
-void OS_SetTickSource(OS_TickSource source) { gTickSource.store(source); }
+void OS_SetTickSource(OS_TickSource source) {
+  gTickSource.store(source);
+}
 
 uint32_t OS_TickCount() {
   if (OS_TickSource source = gTickSource.load()) return source();
