@@ -56,7 +56,7 @@ void FBL_BLOBFile::Open() {
   uint32_t raw[2];
   SetPosition(0);
   FBL_File::Read(raw, sizeof raw);
-  if (container_->Swapped()) {
+  if (container_ && container_->Swapped()) {
     raw[0] = Swap32(raw[0]);
     raw[1] = Swap32(raw[1]);
   }
@@ -85,7 +85,7 @@ void FBL_BLOBFile::Create() {
     // the container hands out a reused segment.
     std::vector<uint8_t> area(kHeaderArea, 0);
     uint32_t raw[2] = {segmentSize_, 0};
-    if (container_->Swapped()) raw[0] = Swap32(raw[0]);
+    if (container_ && container_->Swapped()) raw[0] = Swap32(raw[0]);
     std::memcpy(area.data(), raw, sizeof raw);
     SetPosition(0);
     FBL_File::Write(area.data(), kHeaderArea);
@@ -121,7 +121,7 @@ FBL_BLOBFile::SegmentHeader FBL_BLOBFile::ReadHeaderOf(uint32_t s) {
   uint32_t raw[5];
   SetPosition(SegmentPos(s));
   FBL_File::Read(raw, sizeof raw);
-  if (container_->Swapped())
+  if (container_ && container_->Swapped())
     for (uint32_t& v : raw) v = Swap32(v);
   SegmentHeader h;
   h.next = raw[0];
@@ -134,7 +134,7 @@ FBL_BLOBFile::SegmentHeader FBL_BLOBFile::ReadHeaderOf(uint32_t s) {
 
 void FBL_BLOBFile::WriteHeaderOf(uint32_t s, const SegmentHeader& h) {
   uint32_t raw[8] = {h.next, h.first, h.index, h.used, h.total, 0, 0, 0};
-  if (container_->Swapped())
+  if (container_ && container_->Swapped())
     for (int i = 0; i < 5; ++i) raw[i] = Swap32(raw[i]);
   SetPosition(SegmentPos(s));
   FBL_File::Write(raw, sizeof raw);
@@ -142,7 +142,7 @@ void FBL_BLOBFile::WriteHeaderOf(uint32_t s, const SegmentHeader& h) {
 
 void FBL_BLOBFile::WriteFileHeader() {
   uint32_t raw[2] = {segmentSize_, firstFree_};
-  if (container_->Swapped()) {
+  if (container_ && container_->Swapped()) {
     raw[0] = Swap32(raw[0]);
     raw[1] = Swap32(raw[1]);
   }

@@ -67,7 +67,10 @@ class FBL_DataBaseFile : public FBL_BitSetFile {
                    uint32_t idNumber, uint32_t highHalf);
   ~FBL_DataBaseFile() override;
 
+  // Null once the database closed while a table still used the file; the
+  // tables that hold it then share it alone (the last one deletes it).
   FBL_DataBase* DataBase() const { return dataBase_; }
+  void ForgetDataBase() { dataBase_ = nullptr; }
   uint32_t UseCount() const { return useCount_; }
   void AddUse() { ++useCount_; }
   uint32_t RemoveUse() { return --useCount_; }

@@ -571,6 +571,8 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
 
 FBL_CacheHandle FBL_Cache::GetPage(FBL_File* file, uint32_t offset,
                                    uint32_t sizeWanted, bool forWriting) {
+  if (file->detached_)
+    throw xFBL_Exception(kFBL_ErrBadArgument, "container closed");
   auto covers = [offset](FBL_CacheHandle h) {
     FBL_CacheBlock* b = *h;
     return offset >= b->offset_ && offset - b->offset_ < b->capacity_;

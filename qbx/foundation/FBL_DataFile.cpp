@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "qbx/foundation/FBL_EmbededFile.h"
@@ -126,23 +127,64 @@ FBL_DataFile::FBL_DataFile(const char* path, FBL_DataFileHost* host)
 }
 
 FBL_DataFile::~FBL_DataFile() {
-  // The last entry changes may still be cached only; once the file is closed
-  // they could no longer reach it.
-  try {
-    if (IsOpen() && !IsReadOnly()) filesTable_->Flush();
-  } catch (...) {
-  }
-  try {
-    filesTable_->Close();
-  } catch (...) {
-  }
   try {
     while (IsOpen()) Close();
   } catch (...) {
     CloseHandleQuietly();
   }
+  // Objects still on the list outlive the container (a table whose
+  // database closed first): they must never touch it again.
+  for (uint32_t i = files_.Count(); i >= 1; --i) {
+    FBL_EmbededFile* f = files_[i];
+    files_.RemoveAt(i, true);
+    if (f != filesTable_) f->Detach();
+  }
+  try {
+    filesTable_->Close();
+  } catch (...) {
+  }
   delete filesTable_;
   filesTable_ = nullptr;
+}
+
+void FBL_DataFile::Close() {
+  if (openCount_ != 1 || handle_ == os::kNoFile || IsReadOnly() ||
+      !gFBL_Cache) {
+    FBL_FileWin::Close();
+    return;
+  }
+  // Once the file is closed, changes still cached for it could only fail;
+  // each embedded file first, since their write-backs change the files
+  // table, which goes last with the header and map.
+  std::exception_ptr first;
+  for (uint32_t i = 1; i <= files_.Count(); ++i) {
+    if (files_[i] == filesTable_) continue;
+    try {
+      gFBL_Cache->FlushFile(files_[i]);
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  try {
+    filesTable_->Flush();
+    FBL_File::Flush();
+  } catch (...) {
+    if (!first) first = std::current_exception();
+  }
+  if (first) {
+    try {
+      FBL_FileWin::Close();
+    } catch (...) {
+      CloseHandleQuietly();
+    }
+    std::rethrow_exception(first);
+  }
+  FBL_FileWin::Close();
+}
+
+void FBL_DataFile::Flush() {
+  if (IsOpen() && !IsReadOnly()) filesTable_->Flush();
+  FBL_FileWin::Flush();
 }
 
 void FBL_DataFile::ResetFields() {

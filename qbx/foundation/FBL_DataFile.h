@@ -2,8 +2,9 @@
 // holds any number of embedded files in fixed-size segments.
 //
 // It owns its files table (an FBL_FilesTableEmb, a part of the container) and
-// a non-owning list of the embedded-file objects constructed on it; those
-// objects must be destroyed before the container. The host (the physical
+// a non-owning list of the embedded-file objects constructed on it. Objects
+// still on the list when the container is destroyed are detached (see
+// FBL_EmbededFile): they may be destroyed later, in any order. The host (the physical
 // database) given at construction must outlive the container; it may be
 // null, then the data-transform flag is off and there is no temporary
 // container.
@@ -66,6 +67,13 @@ class FBL_DataFile : public FBL_FileWin {
   ~FBL_DataFile() override;
 
   void Open() override;  // slot 3
+  // The outermost Close first writes back the cached changes of every
+  // embedded file on the container, then the files table (its own entry
+  // included) and the header and map, unless the container is read-only.
+  // A failed write-back still closes the file and is then thrown.
+  void Close() override;
+  // Writes back the files table before the header, map and system buffers.
+  void Flush() override;
   void ResetFields() override;
   virtual void Create(uint32_t segmentSize, uint32_t parameter);  // slot 19
   using FBL_FileWin::Create;

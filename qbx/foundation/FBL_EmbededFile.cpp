@@ -14,12 +14,18 @@ namespace {
 bool Transforming(FBL_DataFile* c) {
   return c->Host() && c->Host()->DataTransform();
 }
+[[noreturn]] void ThrowDetached() {
+  throw xFBL_Exception(kFBL_ErrBadArgument, "container closed");
+}
 }  // namespace
 
 FBL_EmbededFile::FBL_EmbededFile(FBL_DataFile* container, uint32_t idNumber,
                                  uint32_t highHalf)
     : id_(FBL_MakeFileId(idNumber, highHalf)), container_(container) {
-  container_->EmbeddedFiles().Add(this);
+  if (container_)
+    container_->EmbeddedFiles().Add(this);
+  else
+    detached_ = 1;
 }
 
 FBL_EmbededFile::~FBL_EmbededFile() {
@@ -27,8 +33,22 @@ FBL_EmbededFile::~FBL_EmbededFile() {
     Flush();
   } catch (...) {
   }
-  container_->EmbeddedFiles().Remove(this, true);
+  if (container_) container_->EmbeddedFiles().Remove(this, true);
   DropBlocks();
+}
+
+void FBL_EmbededFile::Detach() {
+  // Whatever is still dirty could never reach the file: the container
+  // wrote back what it could before it closed, and reported a failure.
+  DiscardChanges();
+  detached_ = 1;
+  container_ = nullptr;
+  openCount_ = 0;
+  position_ = 0;
+  length_ = 0;
+  entry_ = FilesTableEntry();
+  entryIndex_ = -1;
+  ForgetChainPosition();
 }
 
 FBL_FileId FBL_EmbededFile::GetId() {
@@ -36,11 +56,12 @@ FBL_FileId FBL_EmbededFile::GetId() {
 }
 
 bool FBL_EmbededFile::IsReadOnly() {
-  return container_->IsReadOnly();
+  return !container_ || container_->IsReadOnly();
 }
 
 bool FBL_EmbededFile::Exists() {
   if (entryIndex_ >= 0) return true;
+  if (!container_) return false;
   int32_t index = 0;
   FilesTableEntry e = container_->FilesTable().FindEntry(id_, &index);
   return e.id != 0 && index > 0;
@@ -48,12 +69,14 @@ bool FBL_EmbededFile::Exists() {
 
 void FBL_EmbededFile::Create() {
   if (Exists()) return;
+  if (!container_) ThrowDetached();
   ResetFields();
   ForgetChainPosition();
   container_->CreateEmbedded(this);
 }
 
 void FBL_EmbededFile::Open() {
+  if (!container_) ThrowDetached();
   if (openCount_ == 0) {
     if (entry_.id == 0) {
       int32_t index = 0;
@@ -79,7 +102,7 @@ void FBL_EmbededFile::Close() {
 }
 
 void FBL_EmbededFile::Delete() {
-  if (!Exists() || container_->IsReadOnly()) return;
+  if (!Exists() || IsReadOnly()) return;
   Open();
   container_->DeleteEmbedded(entry_, entryIndex_);
   DropBlocks();
@@ -117,6 +140,7 @@ uint32_t FBL_EmbededFile::RawRead(void* buffer, uint32_t offset,
 
 uint32_t FBL_EmbededFile::RawWrite(const void* buffer, uint32_t offset,
                                    uint32_t count) {
+  if (!container_) ThrowDetached();
   const void* data = buffer;
   std::unique_ptr<uint8_t[]> copy;
   if (Transforming(container_)) {
@@ -132,6 +156,7 @@ uint32_t FBL_EmbededFile::RawWrite(const void* buffer, uint32_t offset,
 }
 
 void FBL_EmbededFile::SetLength(uint32_t n) {
+  if (!container_) ThrowDetached();
   uint32_t old = length_;
   container_->SetEmbeddedLength(this, n, true);
   length_ = n;
@@ -167,7 +192,7 @@ bool FBL_EmbededFile::ChangeId(FBL_FileId newId) {
 }
 
 void FBL_EmbededFile::MoveToTempFile() {
-  if (!container_->IsReadOnly() || !container_->Host()) return;
+  if (!container_ || !container_->IsReadOnly() || !container_->Host()) return;
   FBL_DataFile* temp = container_->Host()->TemporaryContainer();
   if (!temp || temp == container_) return;
   container_->EmbeddedFiles().Remove(this, true);

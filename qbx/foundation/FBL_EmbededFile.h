@@ -2,9 +2,12 @@
 // container (FBL_DataFile), named by a 64-bit id (see FBL_Types.h).
 //
 // The object registers itself in its container's list at construction and
-// leaves it at destruction; it must not outlive the container. Construction
-// reads nothing: an object may name a file that does not exist yet; Open or
-// Create binds it to its files-table entry.
+// leaves it at destruction. It may outlive the container: the container's
+// last Close writes back the object's cached changes, and destroying the
+// container detaches the object, which is then closed and refuses further
+// use (307). A null container makes an object that is detached from the
+// start. Construction reads nothing: an object may name a file that does
+// not exist yet; Open or Create binds it to its files-table entry.
 //
 // Errors: reading, writing or resizing while not open: xFBL_Exception 307;
 // segment and chain errors: xFBL_DataFileError 301; a short entry read: the
@@ -57,6 +60,7 @@ class FBL_EmbededFile : public FBL_File {
   // temporary container.
   void MoveToTempFile();
 
+  // Null once the container is gone (see Detach).
   FBL_DataFile* Container() const { return container_; }
   const FilesTableEntry& Entry() const { return entry_; }
   int32_t EntryIndex() const { return entryIndex_; }
@@ -77,6 +81,11 @@ class FBL_EmbededFile : public FBL_File {
   uint32_t chainSegment_ = 0;
 
  private:
+  // The container is going away while this object lives on (a table whose
+  // database closed first): the object is closed, forgets its entry and the
+  // container, and from then on Open, Create, writes and resizing throw 307,
+  // Exists is false and IsReadOnly true.
+  void Detach();
   friend class FBL_DataFile;
 };
 

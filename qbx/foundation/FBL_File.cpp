@@ -23,6 +23,15 @@ void FBL_File::DropBlocks() {
   currentBlock_ = nullptr;
 }
 
+void FBL_File::DiscardChanges() {
+  for (FBL_CacheHandle h = firstBlock_; h; h = (*h)->fileNext_) {
+    FBL_CacheBlock* b = *h;
+    b->dirty_ = 0;
+    b->dirtyFrom_ = b->capacity_;
+    b->dirtyTo_ = 0;
+  }
+}
+
 void FBL_File::Delete() {
   DropBlocks();
 }

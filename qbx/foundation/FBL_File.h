@@ -65,6 +65,8 @@ class FBL_File : public FBL_BlockLocker {
  protected:
   // Drops the file's cache blocks (no write-back).
   void DropBlocks();
+  // Marks the file's cache blocks clean (their changes are given up).
+  void DiscardChanges();
 
   uint32_t length_ = 0;
   uint32_t position_ = 0;
@@ -78,6 +80,9 @@ class FBL_File : public FBL_BlockLocker {
   uint32_t scanBegin_ = 0;
   uint32_t scanEnd_ = 0;
   uint32_t cacheLimit_ = 0;
+  // Set when the file lost what it is stored in (an embedded file whose
+  // container was destroyed): the cache refuses it every block (307).
+  uint8_t detached_ = 0;
 
  private:
   friend class FBL_Cache;

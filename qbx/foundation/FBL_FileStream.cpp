@@ -19,7 +19,7 @@ FBL_FileStream::FBL_FileStream(FBL_DataFile* container, uint32_t idNumber,
 FBL_FileStream::~FBL_FileStream() = default;
 
 bool FBL_FileStream::Swapped() const {
-  return container_->Swapped();
+  return container_ && container_->Swapped();
 }
 
 void FBL_FileStream::WriteU8(uint8_t v) {

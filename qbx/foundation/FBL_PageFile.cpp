@@ -240,7 +240,7 @@ FBL_PageFile::FBL_PageFile(FBL_DataFile* container, uint32_t idNumber,
 FBL_PageFile::~FBL_PageFile() = default;
 
 bool FBL_PageFile::Foreign() const {
-  return container_->Swapped();
+  return container_ && container_->Swapped();
 }
 
 void FBL_PageFile::Open() {

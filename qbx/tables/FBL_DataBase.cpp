@@ -261,7 +261,10 @@ void FBL_DataBase::Spare7() {}
 // Registry of table files
 
 void FBL_DataBase::ClearTableFiles() {
-  for (uint32_t i = 1; i <= tableFiles_.Count(); ++i) delete tableFiles_[i];
+  // Every registered file is still held by a table (the last release
+  // deletes it): the tables keep it, without this database.
+  for (uint32_t i = 1; i <= tableFiles_.Count(); ++i)
+    tableFiles_[i]->ForgetDataBase();
   while (tableFiles_.Count()) tableFiles_.RemoveAt(tableFiles_.Count(), true);
 }
 

@@ -17,10 +17,11 @@
 //
 // Ownership: the database owns its container files, the temporary container
 // and the schema stream; the registry's table files are shared by the tables
-// that take them and are deleted by the last ReleaseTableFile (or by
-// ClearTableFiles on Close). Every other embedded-file object made on the
-// containers (the tables' fields) must be deleted before Close: the
-// containers go with it. The page cache must exist while a database is
+// that take them and are deleted by the last ReleaseTableFile (ClearTableFiles
+// on Close leaves them to those tables). Tables, fields and indexes may
+// outlive Close and the database itself: Close writes back their cached
+// changes (a failure is thrown after every file is closed) and detaches
+// their files from the containers it deletes. The page cache must exist while a database is
 // created, opened or used. Not copyable.
 //
 // Errors: Create/Open without a page cache: xFBL_Exception 306. Open of a

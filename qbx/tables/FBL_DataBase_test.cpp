@@ -2,8 +2,16 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "qbx/foundation/FBL_Exception.h"
+#include "qbx/foundation/os/OS_File.h"
+#include "qbx/tables/BF_Numeric.h"
+#include "qbx/tables/FBL_IndexedTable.h"
+#include "qbx/tables/FBL_SM.h"
+#include "qbx/tables/FBL_SecondaryIndex.h"
 #include "qbx/tables/FBL_TableFile.h"
 #include "qbx/tables/TablesTestSupport.h"
 
@@ -180,4 +188,162 @@ TEST_F(DataBaseTest, TemporaryContainerLivesUntilClose) {
   EXPECT_EQ(tmp->SegmentSize(), 32768u);
   db.Close();
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+namespace {
+
+// A database with an indexed table, a field taken out of the table (its
+// files stay on the containers), the index held open and a sort map made
+// by the test: every object that keeps embedded files on the containers.
+// The steps of an order close or destroy them one by one.
+enum Step {
+  kCloseIndex,
+  kCloseTable,
+  kDestroyTable,
+  kDeleteField,
+  kDestroyMap,
+  kCloseDb,
+  kDestroyDb,
+  kUseTable,  // after the database closed: refused, no crash
+};
+
+class LifetimeTest : public TablesTest {
+ protected:
+  static constexpr uint32_t kRecords = 300;
+
+  void Build() {
+    db_ = std::make_unique<FBL_DataBase>();
+    db_->Create(Path("life.qdb").c_str(), 4096, 3);
+    table_ = MakeTable(db_.get());
+    extra_.reset(new BF_ULONG("x"));
+    extra_->AttachToTable(table_.get(), true);
+    table_->Init();
+    for (uint32_t i = 1; i <= kRecords; ++i) {
+      Field(table_.get(), 1)->PutValue(i * 7 % kRecords);
+      Field<BF_DOUBLE>(table_.get(), 2)->PutValue(i * 0.5);
+      extra_->PutValue(i);
+      table_->AddRecord(false);
+    }
+    ASSERT_TRUE(table_->LockRecord(3));  // makes the locks file
+    table_->RemoveField(extra_.get());
+    index_ = Index(table_.get());
+    index_->Open();
+    map_.reset(table_->BuildFieldSortMap(Field(table_.get(), 1)));
+    ASSERT_NE(map_, nullptr);
+  }
+
+  static std::unique_ptr<FBL_IndexedTable> MakeTable(FBL_DataBase* db) {
+    auto t = std::make_unique<FBL_IndexedTable>(
+        db, FBL_MakeFileId(1, FBL_FileIdHighHalf(3, 0)));
+    (new BF_ULONG("v", kFieldIndexed))->AttachToTable(t.get(), true);
+    (new BF_DOUBLE("d"))->AttachToTable(t.get(), true);
+    return t;
+  }
+  template <class T = BF_ULONG>
+  static T* Field(FBL_Table* t, uint32_t n) {
+    return static_cast<T*>(t->FieldAt(n));
+  }
+  static FBL_SecondaryIndex* Index(FBL_Table* t) {
+    return dynamic_cast<FBL_SecondaryIndex*>(
+        t->FieldAt(1)->Descriptor()->index);
+  }
+
+  void Run(Step s) {
+    switch (s) {
+      case kCloseIndex:
+        index_->Close();
+        break;
+      case kCloseTable:
+        table_->Close();
+        break;
+      case kDestroyTable:
+        table_.reset();
+        break;
+      case kDeleteField:
+        extra_.reset();
+        break;
+      case kDestroyMap:
+        map_.reset();
+        break;
+      case kCloseDb:
+        db_->Close();
+        break;
+      case kDestroyDb:
+        db_.reset();
+        break;
+      case kUseTable:
+        Field(table_.get(), 1)->PutValue(1);
+        EXPECT_ANY_THROW(table_->AddRecord(false));
+        EXPECT_ANY_THROW(table_->Open());
+        EXPECT_FALSE(table_->CanModifyRecord(1));
+        EXPECT_EQ(table_->GetDataBase(), nullptr);
+        break;
+    }
+  }
+
+  std::unique_ptr<FBL_DataBase> db_;
+  std::unique_ptr<FBL_IndexedTable> table_;
+  std::unique_ptr<BF_ULONG> extra_;
+  std::unique_ptr<FBL_SM> map_;
+  FBL_SecondaryIndex* index_ = nullptr;
+};
+
+}  // namespace
+
+// Every order of closing and destroying ends without touching freed memory
+// (the sanitizer build checks), and what was cached reaches the files.
+TEST_F(LifetimeTest, AnyOrderOfCloseAndDestructionIsSafe) {
+  const std::vector<std::vector<Step>> orders = {
+      {kCloseIndex, kCloseTable, kDestroyTable, kDeleteField, kDestroyMap,
+       kCloseDb, kDestroyDb},
+      {kCloseDb, kCloseIndex, kDestroyTable, kDeleteField, kDestroyMap,
+       kDestroyDb},
+      {kCloseDb, kUseTable, kDestroyDb, kDestroyMap, kDestroyTable,
+       kDeleteField},
+      {kDestroyDb, kDestroyMap, kDeleteField, kCloseTable, kDestroyTable},
+      {kDestroyDb, kCloseIndex, kCloseTable, kUseTable, kDestroyTable,
+       kDestroyMap, kDeleteField},
+      {kDestroyTable, kCloseDb, kDeleteField, kDestroyMap, kDestroyDb},
+      {kDeleteField, kDestroyMap, kCloseDb, kDestroyTable, kDestroyDb},
+      {kCloseTable, kDestroyDb, kDeleteField, kDestroyTable, kDestroyMap},
+  };
+  for (size_t o = 0; o < orders.size(); ++o) {
+    SCOPED_TRACE("order " + std::to_string(o));
+    Build();
+    for (Step s : orders[o]) Run(s);
+    map_.reset();
+    table_.reset();
+    extra_.reset();
+    db_.reset();
+
+    FBL_DataBase db;
+    db.Open(Path("life.qdb").c_str());
+    std::unique_ptr<FBL_IndexedTable> t = MakeTable(&db);
+    t->Init();
+    EXPECT_EQ(t->RecordCount(), kRecords);
+    ASSERT_TRUE(t->GoToRecord(kRecords));
+    EXPECT_EQ(Field<BF_DOUBLE>(t.get(), 2)->GetValue(), kRecords * 0.5);
+    uint32_t n = 0;
+    Field(t.get(), 1)->PutValue(7);
+    Index(t.get())->FindKey(&n);
+    EXPECT_EQ(n, 1u);
+    t.reset();
+    db.Close();
+  }
+}
+
+// Write-backs that fail while the database closes are thrown by Close, and
+// the objects left over can still be destroyed.
+TEST_F(LifetimeTest, FailedWriteBackOnCloseIsReported) {
+  Build();
+  index_->Close();
+  map_.reset();
+  Field(table_.get(), 1)->PutValue(99);
+  table_->AddRecord(false);  // cached only
+  os::SetWriteRefusedForTest(true);
+  EXPECT_ANY_THROW(db_->Close());
+  os::SetWriteRefusedForTest(false);
+  table_.reset();
+  extra_.reset();
+  db_.reset();
 }

@@ -40,7 +40,17 @@ FBL_Table::~FBL_Table() {
   }
   for (uint32_t i = 1; i <= fields_.Count(); ++i) delete fields_[i];
   fields_.SetCapacity(0);
-  if (database_ && bitmap_) database_->ReleaseTableFile(bitmap_);
+  if (bitmap_) {
+    // A database that closed first has left the file to its tables.
+    if (FBL_DataBase* db = bitmap_->DataBase())
+      db->ReleaseTableFile(bitmap_);
+    else if (bitmap_->RemoveUse() == 0)
+      delete bitmap_;
+  }
+}
+
+FBL_DataBase* FBL_Table::GetDataBase() const {
+  return bitmap_ ? bitmap_->DataBase() : database_;
 }
 
 uint64_t FBL_Table::TableFileId() const {
@@ -138,7 +148,7 @@ void FBL_Table::Close() {
 void FBL_Table::Flush() {
   bitmap_->Flush();
   for (FBL_BaseField* f : fields_) f->FlushFiles();
-  if (database_) database_->FlushDataFiles();
+  if (FBL_DataBase* db = GetDataBase()) db->FlushDataFiles();
 }
 
 void FBL_Table::WriteHeader() {
@@ -339,10 +349,11 @@ void FBL_Table::ForEachField(void (FBL_Table::*op)(FBL_BaseField*),
 // Locks
 
 void FBL_Table::OpenLocksFile() {
-  if (bitmap_->LocksFile() || !database_) return;
+  FBL_DataBase* db = GetDataBase();
+  if (bitmap_->LocksFile() || !db) return;
   const uint32_t number = FBL_FileIdNumber(bitmap_->GetId());
-  FBL_UShortFile* locks = new FBL_UShortFile(database_->IndexContainer(false),
-                                             number, FBL_FileIdHighHalf(-2, 0));
+  FBL_UShortFile* locks = new FBL_UShortFile(db->IndexContainer(false), number,
+                                             FBL_FileIdHighHalf(-2, 0));
   bitmap_->SetLocksFile(locks);
   if (!locks->Exists()) {
     locks->Create();

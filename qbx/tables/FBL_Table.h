@@ -4,8 +4,11 @@
 //
 // Ownership: the table owns its fields and deletes them in its destructor;
 // the record bitmap file is shared through the database's registry
-// (FBL_DataBase::GetTableFile / ReleaseTableFile), which must outlive the
-// table. Not copyable.
+// (FBL_DataBase::GetTableFile / ReleaseTableFile). The database may close or
+// go before the table: its Close writes back what the table changed and
+// leaves the bitmap file to the tables that hold it; the table's files are
+// detached then, and the table can still be closed and destroyed. Not
+// copyable.
 //
 // Errors: UnlockRecord of a record the caller does not hold: xFBL_Exception
 // 307. File and field errors pass on; an AddRecord that fails after some
@@ -81,7 +84,9 @@ class FBL_Table {
   void OpenLocksFile();
   void TrimAfterLastRecord();
 
-  FBL_DataBase* GetDataBase() const { return database_; }
+  // Null once the database has closed (the table's files are detached
+  // then, and every use of them fails with 307).
+  FBL_DataBase* GetDataBase() const;
   FBL_DataBaseFile* BitmapFile() const { return bitmap_; }
   uint64_t TableFileId() const;
   bool IsOpened() const { return opened_ != 0; }
