@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_Exception.h"
@@ -431,6 +432,53 @@ TEST_F(DataFileTest, DestroyingAnOpenContainerKeepsTheLastEntryChange) {
   f.Open();
   EXPECT_EQ(f.Length(), 2000u);
   EXPECT_EQ(f.Entry().segmentCount, 2u);
+}
+
+// An explicit Flush and Close write what the files table holds in the cache
+// (its own entry 0 after it shrank, the last entry change), not only the
+// destructor of a container still open.
+TEST_F(DataFileTest, CloseWritesTheFilesTableAndItsOwnEntry) {
+  for (bool shrink : {true, false}) {
+    SCOPED_TRACE(shrink ? "table shrank" : "entry changed");
+    std::string p = Path(shrink ? "s.qdb" : "g.qdb");
+    {
+      FBL_DataFile d(p.c_str(), nullptr);
+      d.Create(1024, 0);
+      d.Open();
+      // 60 files: the table is 61 entries, 1220 bytes over two segments.
+      std::vector<std::unique_ptr<FBL_EmbededFile>> files;
+      for (uint32_t i = 1; i <= 60; ++i) {
+        files.emplace_back(new FBL_EmbededFile(&d, i, kTableHigh));
+        files.back()->Create();
+      }
+      if (shrink) {
+        // Deleting from the end shrinks the table back into one segment.
+        for (uint32_t i = 60; i >= 40; --i) files[i - 1]->Delete();
+      } else {
+        files[0]->Open();
+        files[0]->SetLength(2000);
+        files[0]->Close();
+      }
+      d.Flush();
+      d.Close();
+    }
+    FBL_DataFile d(p.c_str(), nullptr);
+    d.Open();
+    FBL_EmbededFile kept(&d, shrink ? 39 : 1, kTableHigh);
+    EXPECT_TRUE(kept.Exists());
+    if (!shrink) {
+      kept.Open();
+      EXPECT_EQ(kept.Length(), 2000u);
+      kept.Close();
+    }
+    // A new file takes the next slot, inside the table's own chain.
+    for (uint32_t i = 100; i < 130; ++i) {
+      FBL_EmbededFile f(&d, i, kTableHigh);
+      f.Create();
+      EXPECT_TRUE(f.Exists());
+    }
+    d.Close();
+  }
 }
 
 }  // namespace
