@@ -13,6 +13,7 @@
 #include "qbx/tables/FBL_SM.h"
 #include "qbx/tables/FBL_SecondaryIndex.h"
 #include "qbx/tables/FBL_TableFile.h"
+#include "qbx/tables/TestChild.h"
 #include "qbx/tables/TablesTestSupport.h"
 
 namespace {
@@ -346,4 +347,78 @@ TEST_F(LifetimeTest, FailedWriteBackOnCloseIsReported) {
   table_.reset();
   extra_.reset();
   db_.reset();
+}
+
+namespace {
+
+// Writes records 1..n into table 1 of a new three-file database.
+void MakeDatabaseWithRecords(const std::string& path, uint32_t n) {
+  FBL_DataBase db;
+  db.Create(path.c_str(), 4096, 3);
+  FBL_Table t(&db, FBL_MakeFileId(1, FBL_FileIdHighHalf(3, 0)));
+  auto* v = new BF_ULONG("v");
+  v->AttachToTable(&t, true);
+  t.Init();
+  for (uint32_t i = 1; i <= n; ++i) {
+    v->PutValue(i);
+    t.AddRecord(false);
+  }
+}
+
+uint32_t RecordsIn(const std::string& path) {
+  FBL_DataBase db;
+  db.Open(path.c_str());
+  FBL_Table t(&db, FBL_MakeFileId(1, FBL_FileIdHighHalf(3, 0)));
+  (new BF_ULONG("v"))->AttachToTable(&t, true);
+  t.Init();
+  return t.RecordCount();
+}
+
+int32_t CreateCode(const std::string& path) {
+  FBL_DataBase db;
+  try {
+    db.Create(path.c_str(), 4096, 3);
+  } catch (const xFBL_Exception& e) {
+    return e.GetCode();
+  }
+  return 0;
+}
+
+}  // namespace
+
+// Create over a database that is open elsewhere refuses with the sharing
+// error and leaves its files alone, whoever holds it open.
+TEST_F(DataBaseTest, CreateOverAnOpenDatabaseIsRefused) {
+  const std::string path = Path("busy.qdb");
+  MakeDatabaseWithRecords(path, 20);
+  {
+    FBL_DataBase holder;
+    holder.Open(path.c_str());
+    EXPECT_EQ(CreateCode(path), 32);
+    EXPECT_EQ(CreateCode(Path("busy")), 32);
+    holder.Close();
+  }
+  EXPECT_EQ(RecordsIn(path), 20u);
+  {
+    TestChild child("DataBaseChild.HoldsADatabaseOpen", path);
+    ASSERT_TRUE(child.WaitForLine("database open"));
+    EXPECT_EQ(CreateCode(path), 32);
+    EXPECT_EQ(child.Finish(), 0);
+  }
+  EXPECT_EQ(RecordsIn(path), 20u);
+  EXPECT_EQ(CreateCode(path), 0);  // nobody holds it now
+  EXPECT_EQ(RecordsIn(path), 0u);
+}
+
+// The second process of the test above; does nothing in a normal run.
+TEST(DataBaseChild, HoldsADatabaseOpen) {
+  const std::string path = TestChild::Argument();
+  if (path.empty()) return;
+  FBL_InitKernel();
+  if (!gFBL_Cache) FBL_CreateCache(4u * 1024u * 1024u);
+  FBL_DataBase db;
+  db.Open(path.c_str());
+  TestChild::Signal("database open");
+  TestChild::WaitForParent();
+  db.Close();
 }

@@ -50,6 +50,7 @@ uint32_t FileWriteAt(FileHandle h, uint64_t offset, const void* buf,
 // Ends the file at the current file pointer.
 uint32_t FileSetEnd(FileHandle h);
 uint32_t FileFlush(FileHandle h);
+// A file that is open (here or in another process) is not deleted: 32.
 uint32_t FileDelete(const char* path);
 uint32_t FileRename(const char* from, const char* to);
 // Existence through a directory search (no open).

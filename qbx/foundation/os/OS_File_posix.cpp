@@ -205,7 +205,19 @@ uint32_t FileFlush(FileHandle h) {
 }
 
 uint32_t FileDelete(const char* path) {
-  return ::unlink(path) == 0 ? 0 : MapOpenErrno(errno, path);
+  // Win32 refuses to delete a file someone holds open without sharing; an
+  // unlink would take it from under its holder, whose later writes would
+  // reach no name. The lock is held across the unlink.
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int e = errno;
+    ::close(fd);
+    if (e == EWOULDBLOCK) return kErrSharingViolation;
+    fd = -1;
+  }
+  uint32_t err = ::unlink(path) == 0 ? 0 : MapOpenErrno(errno, path);
+  if (fd >= 0) ::close(fd);
+  return err;
 }
 
 uint32_t FileRename(const char* from, const char* to) {
