@@ -78,6 +78,7 @@ void FBL_EmbededFile::Create() {
 void FBL_EmbededFile::Open() {
   if (!container_) ThrowDetached();
   if (openCount_ == 0) {
+    const uint32_t logical = Length();
     if (entry_.id == 0) {
       int32_t index = 0;
       FilesTableEntry e = container_->FilesTable().FindEntry(id_, &index);
@@ -87,7 +88,7 @@ void FBL_EmbededFile::Open() {
       }
     }
     position_ = 0;
-    length_ = entry_.length;
+    length_ = std::max(entry_.length, logical);
   }
   if (entry_.id != 0) ++openCount_;
 }
@@ -116,8 +117,10 @@ void FBL_EmbededFile::Delete() {
 
 uint32_t FBL_EmbededFile::Length() {
   if (openCount_ > 0) return length_;
-  if (entryIndex_ >= 0) return entry_.length;
-  return 0;
+  if (entryIndex_ < 0) return 0;
+  // Bytes written past the stored length are still the file's while its
+  // cache blocks hold them (the entry follows when they are written back).
+  return firstBlock_ ? std::max(entry_.length, length_) : entry_.length;
 }
 
 uint32_t FBL_EmbededFile::RawRead(void* buffer, uint32_t offset,

@@ -381,3 +381,27 @@ TEST_F(EmbededStressTest, InterleavedFilesLargerThanTheCacheSurvive) {
     ASSERT_EQ(back[k], k < kSize / 2 ? 0 : 0x5A) << "new file byte " << k;
 }
 }  // namespace
+
+namespace {
+
+// Bytes written past the stored length and not yet written back stay the
+// file's across a close and a reopen of the same object.
+TEST_F(EmbededFileTest, CachedGrowthSurvivesCloseAndReopen) {
+  FBL_EmbededFile f(data_.get(), 7, kCol);
+  f.Create();
+  f.Open();
+  std::vector<uint8_t> data = Pattern(3000, 5);
+  f.Write(data.data(), 3000);
+  f.Close();
+  EXPECT_EQ(f.Length(), 3000u);
+  f.Open();
+  EXPECT_EQ(f.Length(), 3000u);
+  std::vector<uint8_t> back(3000);
+  f.Read(back.data(), 3000);
+  EXPECT_EQ(back, data);
+  f.Close();
+  f.Flush();
+  EXPECT_EQ(f.Entry().length, 3000u);
+}
+
+}  // namespace

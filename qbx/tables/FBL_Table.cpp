@@ -126,6 +126,12 @@ void FBL_Table::Open() {
     Reverse(&words[0], 4);
     Reverse(&words[1], 4);
   }
+  // Searches size their sets by the header: a damaged one must not make
+  // them allocate and scan ids the bitmap does not have.
+  if (words[0] > words[1] || words[1] > uint64_t(bitmap_->BitBytes()) * 8) {
+    bitmap_->Close();
+    throw xFBL_SXCorrupted();
+  }
   header_->count = words[0];
   header_->last = words[1];
   current_ = 0;

@@ -13,7 +13,8 @@
 // Errors: UnlockRecord of a record the caller does not hold: xFBL_Exception
 // 307. File and field errors pass on; an AddRecord that fails after some
 // fields were written leaves the record not added (bitmap and header as
-// before).
+// before). Open of a bitmap whose header counts more records than its last
+// id, or names a last id past the bitmap's bits: xFBL_SXCorrupted 370.
 //
 // Record bitmap file (embedded, id = table file id, kind 3; -5 for a temporary
 // table), container byte order:

@@ -206,3 +206,40 @@ TEST_F(TableTest, ARecordLockedByAnotherThreadIsLeftAlone) {
   table_->DeleteRecord(true);
   EXPECT_EQ(table_->RecordCount(), 1u);
 }
+
+// A record-bitmap header that counts more records than its last id, or a
+// last id past the bitmap's bits, is refused at Open (searches would size
+// their sets by it).
+TEST_F(TableTest, DamagedBitmapHeaderIsRefusedAtOpen) {
+  for (int i = 0; i < 3; ++i) Add(i);  // header {3, 3}, one bit byte
+  table_->Close();
+  struct {
+    uint32_t count, last;
+    int32_t code;
+  } cases[] = {
+      {3, 8, 0},  // the last bit of the one byte
+      {3, 9, 370}, {4, 3, 370}, {0xFFFFFFFFu, 0xFFFFFFFFu, 370}, {3, 3, 0},
+  };
+  FBL_DataBaseFile* bitmap = table_->BitmapFile();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.last);
+    bitmap->Open();
+    uint32_t words[2] = {c.count, c.last};
+    bitmap->SetPosition(0);
+    bitmap->Write(words, 8);
+    bitmap->Close();
+    int32_t code = 0;
+    try {
+      table_->Open();
+    } catch (const xFBL_Exception& e) {
+      code = e.GetCode();
+    }
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(table_->IsOpened(), c.code == 0);
+    if (code == 0) {
+      EXPECT_EQ(table_->LastRecordId(), c.last);
+      table_->Close();
+    }
+    EXPECT_FALSE(bitmap->IsOpen());
+  }
+}
