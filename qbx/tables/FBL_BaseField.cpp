@@ -593,7 +593,16 @@ FBL_SM* FBL_BaseField::BuildSortMapFromIndex() {
   std::unique_ptr<FBL_SM> map(new FBL_SM(table_->LastRecordId() + 1, this));
   map->Create();
   map->Open();
-  index->BuildSortMap(map.get(), 1);
+  try {
+    index->BuildSortMap(map.get(), 1);
+  } catch (...) {
+    // A map left half built would pass for a valid one by its length.
+    try {
+      map->DropFile();
+    } catch (...) {
+    }
+    throw;
+  }
   desc_->sortMap = map.release();
   return desc_->sortMap;
 }

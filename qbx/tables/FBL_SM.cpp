@@ -1,5 +1,6 @@
 #include "qbx/tables/FBL_SM.h"
 
+#include "qbx/foundation/FBL_Exception.h"
 #include "qbx/tables/FBL_BaseField.h"
 #include "qbx/tables/FBL_DataBase.h"
 #include "qbx/tables/FBL_FieldFiles.h"
@@ -60,6 +61,9 @@ uint32_t FBL_SM::GetRank(uint32_t recordId) {
 }
 
 void FBL_SM::SetRank(uint32_t recordId, uint32_t rank) {
+  // The ids come from index pages: one from a damaged page must not grow the
+  // map, and its container, past the slots the map was made with.
+  if (uint64_t(recordId) * 4 + 4 > Length()) throw xFBL_SXCorrupted();
   if (Swaps(this)) Reverse(&rank, 4);
   WriteAt(this, recordId * 4, &rank, 4);
 }

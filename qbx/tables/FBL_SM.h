@@ -32,6 +32,8 @@ class FBL_SM : public FBL_EmbededFile {
   void Create() override;
 
   uint32_t GetRank(uint32_t recordId);
+  // An id past the map's slots (a damaged index): xFBL_SXCorrupted 370; the
+  // map never grows.
   void SetRank(uint32_t recordId, uint32_t rank);
   // A map cannot take a new record in place: always false.
   bool InsertRank(uint32_t recordId, uint32_t rank);

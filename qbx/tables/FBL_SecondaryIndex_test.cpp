@@ -6,11 +6,13 @@
 
 #include "qbx/foundation/FBL_ArraySet.h"
 #include "qbx/foundation/FBL_BitSet.h"
+#include "qbx/foundation/FBL_DataFile.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_Thread.h"
 #include "qbx/tables/BF_Numeric.h"
 #include "qbx/tables/FBL_AdressedPage.h"
 #include "qbx/tables/FBL_CountedPage.h"
+#include "qbx/tables/FBL_SM.h"
 #include "qbx/tables/FBL_IndexerTask.h"
 #include "qbx/tables/FBL_UniquePage.h"
 #include "qbx/tables/TablesTestSupport.h"
@@ -578,3 +580,38 @@ TEST_F(IndexTest, SegmentStartEqualToTheNextIsCorrupt) {
   EXPECT_TRUE(x->FindKey(&count));
   EXPECT_EQ(count, 1u);
 }
+
+namespace {
+
+// A record id in a damaged index page past the table's last record makes the
+// sort-map build fail with 370 instead of growing the map and the index
+// container; no half-built map is left to pass for a valid one.
+TEST_F(IndexTest, DamagedIdInAPageFailsTheSortMapWithoutGrowth) {
+  auto* v = Indexed(new BF_ULONG("v", kFieldIndexed));
+  table_->Init();
+  FBL_SecondaryIndex* x = IndexOf(v);
+  x->Create();
+  for (uint32_t id = 1; id <= 20; ++id) {
+    AddRecord(v, id % 3);
+    Insert(v, id % 3, id);
+  }
+  x->Open();
+  const uint32_t physical = x->Inventory().PhysicalPageOf(1);
+  x->Close();
+  // The smallest id of a counted page lies in the page's last 4 bytes.
+  x->FBL_EmbededFile::Open();
+  const uint32_t bad = 0x00100000u;
+  x->SetPosition(2048 + (physical - 1) * 1024 + 1020);
+  x->FBL_File::Write(&bad, 4);
+  x->FBL_EmbededFile::Close();
+  FBL_DataFile* container = x->Container();
+  const uint32_t before = container->Length();
+  EXPECT_THROW(v->GetSortMap(true), xFBL_SXCorrupted);
+  db_.Flush();
+  EXPECT_LE(container->Length(), before + 64 * 1024);
+  EXPECT_EQ(v->Descriptor()->sortMap, nullptr);
+  FBL_SM probe(0, v);
+  EXPECT_FALSE(probe.Exists());
+}
+
+}  // namespace
