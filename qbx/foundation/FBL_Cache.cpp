@@ -89,11 +89,24 @@ void FBL_CacheBlock::Load() {
       --c->ioDepth_;
     }
   } unpin{this, cache, pinned};
-  if (capacity_ != 0) {
+  if (capacity_ == 0) return;
+  // The raw read may come back to this very block (a files table's load
+  // looks up its container's map, which may evict and write back another
+  // embedded file, which writes its entry into the table). Until the read
+  // is done such accesses go to the file itself, and when one wrote there
+  // the block is read again. Each round writes back one more dirty block
+  // at least, so the rounds end.
+  struct Loading {
+    FBL_CacheBlock* b;
+    ~Loading() { b->loading_ = 0; }
+  } loading{this};
+  do {
+    loading_ = 1;
+    changedWhileLoading_ = 0;
     uint32_t len = file_->Length();
     uint32_t want = len > offset_ ? std::min(capacity_, len - offset_) : 0;
     valid_ = want ? file_->RawRead(data_, offset_, want) : 0;
-  }
+  } while (changedWhileLoading_);
 }
 
 void FBL_CacheBlock::WriteBack() {
@@ -654,6 +667,23 @@ uint32_t FBL_Cache::ReadCached(FBL_File* file, uint32_t position,
   uint32_t copied = 0;
   while (remaining > 0) {
     FBL_CacheBlock* b = *GetPage(file, position, remaining, false);
+    if (b->loading_) {
+      // Its load is running further up the stack: the file has the bytes.
+      uint32_t len = file->Length();
+      uint32_t end = std::min(b->offset_ + b->capacity_, len);
+      uint32_t n = end > position ? std::min(remaining, end - position) : 0;
+      uint32_t got = n ? file->RawRead(out, position, n) : 0;
+      if (stopByte >= 0) {
+        for (uint32_t i = 0; i < got; ++i)
+          if (out[i] == static_cast<uint8_t>(stopByte)) return copied + i + 1;
+      }
+      position += got;
+      out += got;
+      remaining -= got;
+      copied += got;
+      if (got < n || n == 0 || end < b->offset_ + b->capacity_) break;
+      continue;
+    }
     // Bytes of the block past its valid end but inside the file's length
     // were never in the file when the block was filled: they lie in a gap
     // that a later write or a growth of the file left, and read as zeros.
@@ -705,6 +735,16 @@ uint32_t FBL_Cache::WriteCached(FBL_File* file, uint32_t position,
     FBL_CacheBlock* b = *GetPage(file, pos, remaining, true);
     uint32_t start = pos - b->offset_;
     uint32_t n = std::min(b->capacity_ - start, remaining);
+    if (b->loading_) {
+      // Its load is running further up the stack and would overwrite the
+      // bytes: they go to the file, and the load reads them from there.
+      file->RawWrite(in, pos, n);
+      b->changedWhileLoading_ = 1;
+      pos += n;
+      in += n;
+      remaining -= n;
+      continue;
+    }
     // Bytes between the valid end and the write were never read or written:
     // zero them rather than let whatever the cache memory held reach the
     // file.

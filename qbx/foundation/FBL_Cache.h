@@ -109,6 +109,10 @@ class FBL_CacheBlock {
   FBL_CacheHandle fileNext_ = nullptr;
   FBL_CacheHandle filePrev_ = nullptr;
   uint8_t dirty_ = 0;
+  // Set while Load's raw read fills the block; a write that reached the
+  // file meanwhile (bypassing the block) makes Load read again.
+  uint8_t loading_ = 0;
+  uint8_t changedWhileLoading_ = 0;
   uint32_t dirtyFrom_ = 0, dirtyTo_ = 0;
   uint32_t offset_ = 0, valid_ = 0, capacity_ = 0;
   uint8_t* data_ = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "qbx/foundation/FBL_Exception.h"
@@ -480,3 +481,50 @@ TEST_F(CacheTest, BlocksOfInterleavedFilesAreFoundByOffsetAfterFrees) {
 }
 
 }  // namespace
+
+namespace {
+// A file whose first raw read writes (and reads) bytes of the block being
+// loaded through the cache, as a files table's load may: the map lookup of
+// its read evicts a dirty block of another embedded file, whose write-back
+// writes that file's entry into the table, and may flush the table.
+class ChangesItselfWhileLoading : public MemFile {
+ public:
+  bool armed = false, flush = false;
+  std::string seen;
+  uint32_t RawRead(void* buf, uint32_t off, uint32_t n) override {
+    if (armed) {
+      armed = false;
+      gFBL_Cache->WriteCached(this, 600, 4, "WXYZ");
+      char b[4];
+      gFBL_Cache->ReadCached(this, 300, 4, b);
+      seen.assign(b, 4);
+      if (flush) gFBL_Cache->FlushFile(this);
+    }
+    return MemFile::RawRead(buf, off, n);
+  }
+};
+}  // namespace
+
+// Bytes written into a block while it loads are neither overwritten by the
+// load nor turned into zeros around them; reads meanwhile see the file.
+TEST_F(CacheTest, ChangesMadeWhileABlockLoadsAreKept) {
+  for (bool flush : {false, true}) {
+    SCOPED_TRACE(flush ? "flushed meanwhile" : "left dirty");
+    ChangesItselfWhileLoading f;
+    f.bytes.assign(4096, 'a');
+    f.Open();
+    f.armed = true;
+    f.flush = flush;
+    char got[8];
+    ASSERT_EQ(C().ReadCached(&f, 100, 4, got), 4u);
+    EXPECT_EQ(std::string(got, 4), "aaaa");
+    EXPECT_EQ(f.seen, "aaaa");
+    ASSERT_EQ(C().ReadCached(&f, 598, 8, got), 8u);
+    EXPECT_EQ(std::string(got, 8), "aaWXYZaa");
+    C().FlushAll();
+    EXPECT_EQ(std::string(f.bytes.begin() + 596, f.bytes.begin() + 608),
+              "aaaaWXYZaaaa");
+    EXPECT_EQ(std::string(f.bytes.begin(), f.bytes.begin() + 4), "aaaa");
+    C().DropFilePages(&f);
+  }
+}
