@@ -481,4 +481,71 @@ TEST_F(DataFileTest, CloseWritesTheFilesTableAndItsOwnEntry) {
   }
 }
 
+// Loading a files-table block looks up the table's chain in the segment
+// map; with the map out of the cache and the cache full, that evicts a dirty
+// block of another embedded file, whose write-back writes its entry into the
+// very block being loaded (and flushes the table). The entry and its
+// neighbours survive.
+TEST_F(DataFileTest, EntryWrittenWhileItsTableBlockLoadsIsKept) {
+  std::string p = Path("l.qdb");
+  std::vector<uint8_t> data(100, 0x5A);
+  {
+    FBL_DataFile d(p.c_str(), nullptr);
+    d.Create(1024, 0);
+    d.Open();
+    // 120 files: entries 0..120, the table's third segment from entry 103.
+    std::vector<std::unique_ptr<FBL_EmbededFile>> files;
+    for (uint32_t i = 1; i <= 120; ++i) {
+      files.emplace_back(new FBL_EmbededFile(&d, i, kTableHigh));
+      files.back()->Create();
+    }
+    FBL_EmbededFile& x = *files[109];  // entry 110, in the third segment
+    ASSERT_EQ(x.EntryIndex(), 110);
+    x.Open();
+    x.Write(data.data(), 100);  // cached: its write-back grows the entry
+    d.Flush();
+    gFBL_Cache->DropFilePages(&d.FilesTable());
+    FilesTableEntry e;
+    d.FilesTable().ReadEntry(60, &e);  // the table's chain now at segment 2
+    gFBL_Cache->DropFilePages(&d.FilesTable());
+    gFBL_Cache->DropFilePages(&d);
+    // Fill the cache with clean blocks of another file until a new block
+    // still fits but a second one must evict (x's block, the oldest).
+    FBL_FileWin filler(Path("filler").c_str());
+    filler.Create();
+    filler.Open();
+    filler.SetLength(1024 * 1024);
+    char b[1024];
+    FBL_Cache& c = *gFBL_Cache;
+    for (uint32_t k = 0; c.UsableSize() - c.Used() >= 3204; ++k) {
+      filler.SetPosition(k * 1024);
+      filler.Read(b, 1024);
+    }
+    ASSERT_GE(c.UsableSize() - c.Used(), 2132u);
+    ASSERT_EQ(x.BlockCount(), 1u);
+    d.FilesTable().ReadEntry(115, &e);
+    EXPECT_EQ(e.id, FBL_MakeFileId(115, kTableHigh));
+    EXPECT_EQ(x.BlockCount(), 0u);  // it was the victim
+    d.FilesTable().ReadEntry(110, &e);
+    EXPECT_EQ(e.length, 100u);
+    filler.Close();
+    x.Close();
+    d.Close();
+  }
+  FBL_DataFile d(p.c_str(), nullptr);
+  d.Open();
+  for (uint32_t i = 1; i <= 120; ++i) {
+    FBL_EmbededFile f(&d, i, kTableHigh);
+    EXPECT_TRUE(f.Exists()) << i;
+  }
+  FBL_EmbededFile x(&d, 110, kTableHigh);
+  x.Open();
+  ASSERT_EQ(x.Length(), 100u);
+  std::vector<uint8_t> back(100);
+  x.Read(back.data(), 100);
+  EXPECT_EQ(back, data);
+  x.Close();
+  d.Close();
+}
+
 }  // namespace
