@@ -28,6 +28,16 @@ void RemoveExisting(FBL_DataFile* f) {
   if (f->Exists()) f->Delete();
 }
 
+// Refuses (the system's sharing error, 32) when someone holds the file open:
+// a database in use is not replaced, and none of its files is deleted.
+void CheckNotInUse(const FBL_String& path) {
+  if (!os::FileExists(path.c_str())) return;
+  os::FileHandle h;
+  uint32_t err = os::FileOpen(path.c_str(), true, &h);
+  if (err == os::kErrSharingViolation) throw xFBL_Exception(err, path.c_str());
+  if (err == 0) os::FileClose(h);
+}
+
 // Runs f, remembering the first error instead of stopping, so that a close
 // releases every file even when one of them fails.
 template <class F>
@@ -110,6 +120,7 @@ void FBL_DataBase::Create(const char* path, uint32_t segmentSize,
   MakeNames(base.c_str());
 
   if (fileCount == 0 || fileCount > 4) fileCount = 4;
+  for (uint32_t i = 0; i < fileCount; ++i) CheckNotInUse(names_[i]);
   try {
     description_ = new FBL_DataFile(names_[0].c_str(), this);
     RemoveExisting(description_);

@@ -27,7 +27,9 @@
 // Errors: Create/Open without a page cache: xFBL_Exception 306. Open of a
 // path without ".qdb", a missing main file, a file count outside 1..4, or a
 // description file of a version without loader (or a failing converter):
-// xFBL_CantReadDomain 321. Container errors (301, 320, system codes) pass on.
+// xFBL_CantReadDomain 321. Create over files that someone holds open (this
+// process or another): the sharing error 32, before any file is deleted.
+// Container errors (301, 320, system codes) pass on.
 #pragma once
 
 #include <cstdint>

@@ -400,6 +400,14 @@ TEST_F(DataBaseTest, CreateOverAnOpenDatabaseIsRefused) {
   }
   EXPECT_EQ(RecordsIn(path), 20u);
   {
+    // Only one file of the set in use: none is deleted.
+    FBL_DataFile main(Path("busy.dat").c_str(), nullptr);
+    main.Open();
+    EXPECT_EQ(CreateCode(path), 32);
+    main.Close();
+  }
+  EXPECT_EQ(RecordsIn(path), 20u);
+  {
     TestChild child("DataBaseChild.HoldsADatabaseOpen", path);
     ASSERT_TRUE(child.WaitForLine("database open"));
     EXPECT_EQ(CreateCode(path), 32);
