@@ -2,8 +2,9 @@
 # Shows the hint of each of the demo form's three buttons in turn and saves
 # a screenshot of each: <outdir>/tiplume-hint-1.png ... -3.png.
 #   tiplume/demo.sh <win32 build dir> <output dir>
-# Uses $DISPLAY when set, else starts its own Xvfb (stopped by pid). The
-# program runs in a Wine virtual desktop so its window has a frame; with
+# Uses $DISPLAY when set, else starts its own Xvfb (stopped by pid at the
+# end, after the prefix's Wine processes). The program runs in a Wine
+# virtual desktop so its window has a frame; with
 # "/point N /ready PATH" it moves the cursor onto button N and, once the
 # hint is up, writes the hint window's own pixels and screen rectangle
 # (PATH.bmp, PATH.txt). The screenshot counts only when the display shows
@@ -26,7 +27,12 @@ limit="${TIPLUME_HINT_TIMEOUT:-60}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/tiplume-demo.XXXXXX")"
 xvfb_pid=""
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  # Run on its own display, the prefix's Wine processes would outlive it
+  # holding that display: they end first.
+  if [ -n "$xvfb_pid" ]; then
+    wineserver -k 2>/dev/null
+    kill "$xvfb_pid" 2>/dev/null
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
