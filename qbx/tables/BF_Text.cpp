@@ -7,6 +7,7 @@
 #include "qbx/foundation/FBL_BLOBFile.h"
 #include "qbx/foundation/FBL_BitSetFile.h"
 #include "qbx/foundation/FBL_BitSet.h"
+#include "qbx/foundation/FBL_CodePage.h"
 #include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_FileStream.h"
