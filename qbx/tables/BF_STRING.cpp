@@ -21,22 +21,10 @@
 #include "qbx/tables/FBL_FieldIndex.h"
 #include "qbx/tables/FBL_SM.h"
 #include "qbx/tables/FBL_Table.h"
+#include "qbx/tables/FBL_TextCollation.h"
 #include "qbx/tables/FBL_UseFormula.h"
 
 using namespace fbl_files;
-
-namespace {
-
-FBL_CompareFunc CompareFor(uint16_t collation) {
-  if (collation >= 1 && collation <= 65534) return &LocaleCompare;
-  return static_cast<FBL_CompareFunc>(BinaryCompare);
-}
-
-int16_t Reduce(int v) {
-  return static_cast<int16_t>(v < 0 ? -1 : (v > 0 ? 1 : 0));
-}
-
-}  // namespace
 
 void FBL_TextKeys(FBL_FieldIndex* index, FBL_KeySink* sorter, const char* text,
                   bool words, FBL_CompareFunc compare, uint16_t collation,
@@ -228,9 +216,9 @@ int16_t BF_STRING::CompareToValue(const void* key) const {
   unsigned char mine[256];
   CurrentKey(mine);
   const unsigned char* other = static_cast<const unsigned char*>(key);
-  return Reduce(compare_(reinterpret_cast<const char*>(mine + 1), mine[0],
-                         reinterpret_cast<const char*>(other + 1), other[0],
-                         collation_));
+  return FBL_CompareSign(
+      compare_(reinterpret_cast<const char*>(mine + 1), mine[0],
+               reinterpret_cast<const char*>(other + 1), other[0], collation_));
 }
 
 int16_t BF_STRING::CompareValues(const void* a, const void* b) const {
@@ -290,37 +278,19 @@ uint16_t BF_STRING::GetBytes(void* out, uint16_t outSize) const {
 // Flags and collation
 
 void BF_STRING::SetFlags(FBL_FieldFlags mask, bool saveSchema) {
-  if (!desc_) return;
-  const bool hadWords = WordIndexed();
-  if ((mask & kFieldWordIndex) || hadWords)
-    mask &= static_cast<FBL_FieldFlags>(~(kFieldUnique | kFieldUniqueAux));
-  if ((mask & kFieldWordIndex) && !hadWords) {
-    if (table_) DropIndex(true);
-    if (GetFlags() & kFieldUnique)
-      BaseClearFlags(kFieldUnique | kFieldUniqueAux, saveSchema);
-  }
-  BaseSetFlags(mask, saveSchema);
+  SetTextFlags(mask, saveSchema);
 }
 
 void BF_STRING::ClearFlags(FBL_FieldFlags mask, bool saveSchema) {
-  if (!desc_) return;
-  if ((mask & kFieldWordIndex) && WordIndexed() && table_) DropIndex(true);
-  BaseClearFlags(mask, saveSchema);
+  ClearTextFlags(mask, saveSchema);
 }
 
 void BF_STRING::SetCollation(uint16_t collation, bool saveSchema) {
-  if (collation == collation_) return;
-  collation_ = collation;
-  FBL_DataBase* db = GetDataBase();
-  if (saveSchema && db) db->SaveSchema();
-  SetCompareFunction(CompareFor(collation));
+  FBL_ChangeCollation(this, collation_, compare_, collation, saveSchema);
 }
 
 void BF_STRING::SetCompareFunction(FBL_CompareFunc compare) {
-  if (!compare || compare == compare_) return;
-  // The index is ordered by the old function.
-  if (desc_ && (desc_->flags & kFieldIndexed) && table_) DropIndex(true);
-  compare_ = compare;
+  FBL_ChangeCompareFunction(this, compare_, compare);
 }
 
 // ---------------------------------------------------------------------------
@@ -536,7 +506,7 @@ void BF_STRING::ReadDescription(FBL_FileStream* stream) {
       version >= 292 ? stream->ReadU16() : stream->ReadU8();
   collation_ = version > 1 ? stream->ReadU16() : 65535;
   Reallocate(maxLength);
-  compare_ = CompareFor(collation_);
+  compare_ = FBL_CompareForCollation(collation_);
 }
 
 // ---------------------------------------------------------------------------

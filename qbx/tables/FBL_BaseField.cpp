@@ -318,6 +318,26 @@ void FBL_BaseField::BaseClearFlags(FBL_FieldFlags mask, bool saveSchema) {
   }
 }
 
+void FBL_BaseField::SetTextFlags(FBL_FieldFlags mask, bool saveSchema) {
+  if (!desc_) return;
+  const bool hadWords = (desc_->flags & kFieldWordIndex) != 0;
+  if ((mask & kFieldWordIndex) || hadWords)
+    mask &= static_cast<FBL_FieldFlags>(~(kFieldUnique | kFieldUniqueAux));
+  if ((mask & kFieldWordIndex) && !hadWords) {
+    if (table_) DropIndex(true);
+    if (desc_->flags & kFieldUnique)
+      BaseClearFlags(kFieldUnique | kFieldUniqueAux, saveSchema);
+  }
+  BaseSetFlags(mask, saveSchema);
+}
+
+void FBL_BaseField::ClearTextFlags(FBL_FieldFlags mask, bool saveSchema) {
+  if (!desc_) return;
+  if ((mask & kFieldWordIndex) && (desc_->flags & kFieldWordIndex) && table_)
+    DropIndex(true);
+  BaseClearFlags(mask, saveSchema);
+}
+
 // ---------------------------------------------------------------------------
 // Searches (slots 22 to 30)
 
