@@ -38,6 +38,15 @@ void RenumberFile(FBL_EmbededFile* file, uint16_t fieldNumber) {
   if (file) file->ChangeId(WithFieldNumber(file->GetId(), fieldNumber));
 }
 
+// The column, the BLOB or VarChar file and the NULL file, those of them
+// the column has, in that order: every walk over a field's files.
+template <class Fn>
+void ForEachFile(FieldDescriptor* desc, Fn fn) {
+  FBL_EmbededFile* files[3] = {desc->column, desc->blobFile, desc->nulls};
+  for (FBL_EmbededFile* f : files)
+    if (f) fn(f);
+}
+
 template <class F>
 void CloseQuietly(F* file) {
   if (!file) return;
@@ -741,19 +750,15 @@ void FBL_BaseField::CreateNullsFile() {
 
 void FBL_BaseField::CreateFiles() {
   if (!desc_) return;
-  if (desc_->column) desc_->column->Create();
-  if (desc_->blobFile) desc_->blobFile->Create();
-  if (desc_->nulls) desc_->nulls->Create();
+  ForEachFile(desc_, [](FBL_EmbededFile* f) { f->Create(); });
 }
 
 void FBL_BaseField::DropFiles() {
   if (!desc_) return;
-  FBL_EmbededFile* files[3] = {desc_->column, desc_->blobFile, desc_->nulls};
-  for (FBL_EmbededFile* f : files) {
-    if (!f) continue;
+  ForEachFile(desc_, [](FBL_EmbededFile* f) {
     while (f->IsOpen()) f->Close();
     f->Delete();
-  }
+  });
 }
 
 void FBL_BaseField::SetRecordCount(uint32_t count) {
@@ -774,9 +779,7 @@ void FBL_BaseField::SetRecordCount(uint32_t count) {
 
 void FBL_BaseField::OpenFiles() {
   if (!desc_) return;
-  if (desc_->column) desc_->column->Open();
-  if (desc_->blobFile) desc_->blobFile->Open();
-  if (desc_->nulls) desc_->nulls->Open();
+  ForEachFile(desc_, [](FBL_EmbededFile* f) { f->Open(); });
   CheckIndexOnOpen();
 }
 
@@ -793,23 +796,18 @@ void FBL_BaseField::CheckIndexOnOpen() {
 
 void FBL_BaseField::CloseFiles() {
   if (!desc_) return;
-  if (desc_->column) desc_->column->Close();
-  if (desc_->blobFile) desc_->blobFile->Close();
-  if (desc_->nulls) desc_->nulls->Close();
+  ForEachFile(desc_, [](FBL_EmbededFile* f) { f->Close(); });
 }
 
 void FBL_BaseField::FlushFiles() {
   if (!desc_) return;
-  if (desc_->column) desc_->column->Flush();
-  if (desc_->blobFile) desc_->blobFile->Flush();
-  if (desc_->nulls) desc_->nulls->Flush();
+  ForEachFile(desc_, [](FBL_EmbededFile* f) { f->Flush(); });
 }
 
 void FBL_BaseField::Renumber(uint16_t newFieldNumber) {
   if (!desc_) return;
-  RenumberFile(desc_->column, newFieldNumber);
-  RenumberFile(desc_->blobFile, newFieldNumber);
-  RenumberFile(desc_->nulls, newFieldNumber);
+  ForEachFile(desc_,
+              [&](FBL_EmbededFile* f) { RenumberFile(f, newFieldNumber); });
   CreateIndexObject();
   if (desc_->index) desc_->index->ChangeFieldNumber(newFieldNumber);
   if (desc_->flags & kFieldIndexed) {
