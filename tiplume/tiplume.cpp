@@ -5,30 +5,125 @@
 // shown, so its hint appears as if the user had moved there, keeps the hint
 // up, and closes the program after 8 seconds (the hint is up from about
 // 3 seconds on).
+//
+// With "/ready PATH" as well, the program does not close on a clock: once
+// the hint is up and painted it writes the hint window's own pixels to
+// PATH.bmp (24-bit BMP) and then PATH.txt, one line "left top width height"
+// (its screen rectangle). It closes when a file PATH.done appears - or
+// after two minutes, should nobody make one. A script waits for PATH.txt,
+// compares the screen with PATH.bmp and then makes PATH.done.
 #include "platform/vcl/ui/TApplication.h"
 #include "tiplume/Utiplume.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
-int PointSwitch(int argc, char** argv) {
+const char* SwitchValue(int argc, char** argv, const char* name) {
   for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "/point") == 0 ||
-        std::strcmp(argv[i], "--point") == 0) {
-      int n = std::atoi(argv[i + 1]);
-      if (n >= 1 && n <= 3) return n;
-    }
+    if (argv[i][0] != '/' && argv[i][0] != '-') continue;
+    const char* s = argv[i] + (argv[i][0] == '-' && argv[i][1] == '-' ? 2 : 1);
+    if (std::strcmp(s, name) == 0) return argv[i + 1];
   }
-  return 0;
+  return nullptr;
+}
+
+int PointSwitch(int argc, char** argv) {
+  const char* v = SwitchValue(argc, argv, "point");
+  int n = v ? std::atoi(v) : 0;
+  return n >= 1 && n <= 3 ? n : 0;
 }
 
 int gPointAt = 0;
+std::string gReadyPath;
 
 void CALLBACK CloseTimer(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
   if (Form1) Form1->Close();
+}
+
+void CALLBACK DoneFileTimer(HWND, UINT, UINT_PTR id, DWORD) {
+  std::string done = gReadyPath + ".done";
+  if (GetFileAttributesA(done.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  KillTimer(nullptr, id);
+  if (Form1) Form1->Close();
+}
+
+void PutLE(std::vector<uint8_t>& out, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
+}
+
+// The window's pixels as its own device context holds them (Wine keeps
+// them in the window's surface whatever the X display shows).
+bool SaveWindowPixels(HWND w, const std::string& path) {
+  RECT r;
+  if (!GetWindowRect(w, &r)) return false;
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  if (width <= 0 || height <= 0) return false;
+  const uint32_t stride = (uint32_t(width) * 3 + 3) & ~3u;
+  const uint32_t image = stride * uint32_t(height);
+
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = height;  // bottom-up, as BMP files store rows
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 24;
+  bi.bmiHeader.biCompression = BI_RGB;
+  HDC src = GetWindowDC(w);
+  if (!src) return false;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(src, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC mem = CreateCompatibleDC(src);
+  bool ok = dib && mem;
+  if (ok) {
+    HGDIOBJ old = SelectObject(mem, dib);
+    ok = BitBlt(mem, 0, 0, width, height, src, 0, 0, SRCCOPY) != 0;
+    GdiFlush();
+    SelectObject(mem, old);
+  }
+  std::vector<uint8_t> file;
+  if (ok) {
+    // BITMAPFILEHEADER (14 bytes): "BM", file size, two reserved words,
+    // offset of the pixels; then the 40-byte BITMAPINFOHEADER.
+    file.push_back('B');
+    file.push_back('M');
+    PutLE(file, 14 + 40 + image, 4);
+    PutLE(file, 0, 4);
+    PutLE(file, 14 + 40, 4);
+    const uint8_t* h = reinterpret_cast<const uint8_t*>(&bi.bmiHeader);
+    file.insert(file.end(), h, h + 40);
+    const uint8_t* p = static_cast<const uint8_t*>(bits);
+    file.insert(file.end(), p, p + image);
+  }
+  if (mem) DeleteDC(mem);
+  if (dib) DeleteObject(dib);
+  ReleaseDC(w, src);
+  if (!ok) return false;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+// PATH.bmp first; PATH.txt, whose appearance says both are complete, is
+// written under another name and then renamed.
+bool WriteReady(HWND w) {
+  if (!SaveWindowPixels(w, gReadyPath + ".bmp")) return false;
+  RECT r;
+  GetWindowRect(w, &r);
+  std::string tmp = gReadyPath + ".tmp", txt = gReadyPath + ".txt";
+  FILE* f = std::fopen(tmp.c_str(), "w");
+  if (!f) return false;
+  bool ok = std::fprintf(f, "%ld %ld %ld %ld\n", r.left, r.top,
+                         r.right - r.left, r.bottom - r.top) > 0;
+  ok = std::fclose(f) == 0 && ok;
+  return ok && MoveFileExA(tmp.c_str(), txt.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
 // Once the form is up: the cursor onto the chosen button, near its right
@@ -42,6 +137,14 @@ void CALLBACK PointTimer(HWND, UINT, UINT_PTR id, DWORD) {
   if (Application->HintControl() == b && w && w->HandleAllocated() &&
       IsWindowVisible(w->Handle())) {
     KillTimer(nullptr, id);
+    if (!gReadyPath.empty()) {
+      UpdateWindow(w->Handle());
+      if (!WriteReady(w->Handle())) {
+        std::fprintf(stderr, "tiplume: cannot write %s.bmp/.txt\n",
+                     gReadyPath.c_str());
+        Form1->Close();
+      }
+    }
     return;
   }
   // Until the button's hint is up: the first try may come before the form
@@ -57,10 +160,12 @@ int main(int argc, char** argv) {
   Application->Initialize();
   Application->CreateForm(Form1);
   gPointAt = PointSwitch(argc, argv);
+  if (const char* ready = SwitchValue(argc, argv, "ready")) gReadyPath = ready;
   if (gPointAt) {
     Application->HintHidePause = 600000;  // keep the hint up for the screenshot
     SetTimer(nullptr, 0, 1000, PointTimer);
-    SetTimer(nullptr, 0, 8000, CloseTimer);
+    SetTimer(nullptr, 0, gReadyPath.empty() ? 8000 : 120000, CloseTimer);
+    if (!gReadyPath.empty()) SetTimer(nullptr, 0, 100, DoneFileTimer);
   }
   Application->Run();
   FinalizeVclUi();

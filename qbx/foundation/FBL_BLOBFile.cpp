@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "qbx/foundation/FBL_ByteOrder.h"
 #include "qbx/foundation/FBL_DataFile.h"
 #include "qbx/foundation/FBL_Exception.h"
 
@@ -31,13 +32,7 @@
 // and its position, and used counts must fit a segment. A file that breaks
 // these rules gives error 38 rather than bytes from elsewhere.
 
-namespace {
-
-inline uint32_t Swap32(uint32_t v) {
-  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-
-}  // namespace
+using namespace fbl_bytes;
 
 FBL_BLOBFile::FBL_BLOBFile(FBL_DataFile* container, uint32_t idNumber,
                            uint32_t highHalf, uint32_t segmentSize)

@@ -39,36 +39,13 @@
 #include <exception>
 #include <vector>
 
+#include "qbx/foundation/FBL_ByteOrder.h"
 #include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_Exception.h"
 
+using namespace fbl_bytes;
+
 namespace {
-
-uint32_t Swap32(uint32_t v) {
-  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-uint16_t Swap16(uint16_t v) {
-  return static_cast<uint16_t>((v >> 8) | (v << 8));
-}
-
-void Put32(uint8_t* p, uint32_t v, bool swap) {
-  if (swap) v = Swap32(v);
-  std::memcpy(p, &v, 4);
-}
-uint32_t Get32(const uint8_t* p, bool swap) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return swap ? Swap32(v) : v;
-}
-void Put16(uint8_t* p, uint16_t v, bool swap) {
-  if (swap) v = Swap16(v);
-  std::memcpy(p, &v, 2);
-}
-uint16_t Get16(const uint8_t* p, bool swap) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return swap ? Swap16(v) : v;
-}
 
 [[noreturn]] void Throw301() {
   throw xFBL_DataFileError(kFBL_ErrDataFile);
@@ -91,9 +68,7 @@ struct UsableRaise {
 }  // namespace
 
 void FBL_SwapBytes4(const void* source, void* destination) {
-  const uint8_t* s = static_cast<const uint8_t*>(source);
-  uint8_t t[4] = {s[3], s[2], s[1], s[0]};
-  std::memcpy(destination, t, 4);
+  Put32(destination, Swap32(Get32(source)));
 }
 
 // Entry bytes <-> FilesTableEntry (shared with FBL_FilesTableEmb).

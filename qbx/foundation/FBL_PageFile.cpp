@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "qbx/foundation/FBL_ArraySet.h"
+#include "qbx/foundation/FBL_ByteOrder.h"
 #include "qbx/foundation/FBL_DataFile.h"
 #include "qbx/foundation/FBL_Exception.h"
 
@@ -24,13 +25,7 @@
 //   bit 30      the page starts a run of pages sharing one key (with bit 31)
 //   bit 31      the page belongs to such a run
 
-namespace {
-
-inline uint32_t Swap32(uint32_t v) {
-  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-
-}  // namespace
+using namespace fbl_bytes;
 
 // ---------------------------------------------------------------------------
 // FBL_InventarPage

@@ -4,8 +4,11 @@
 #include <cstring>
 #include <vector>
 
+#include "qbx/foundation/FBL_ByteOrder.h"
 #include "qbx/foundation/FBL_DataFile.h"
 #include "qbx/foundation/FBL_Exception.h"
+
+using namespace fbl_bytes;
 
 // VarChar file layout (every number in the container's byte order, reversed
 // on the way in and out when the container has the other byte order):
@@ -38,28 +41,12 @@
 
 namespace {
 
-inline uint32_t Swap32(uint32_t v) {
-  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-inline uint16_t Swap16(uint16_t v) {
-  return uint16_t((v >> 8) | (v << 8));
-}
-
-inline uint32_t Ld(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline void St(uint8_t* p, uint32_t v) {
-  std::memcpy(p, &v, 4);
-}
-
 // Offsets and count of a page image of size s held in a separate buffer.
 inline uint32_t ImgOffset(const uint8_t* page, uint32_t s, uint32_t k) {
-  return Ld(page + s - 8 - 4 * k);
+  return Get32(page + s - 8 - 4 * k);
 }
 inline void ImgSetOffset(uint8_t* page, uint32_t s, uint32_t k, uint32_t v) {
-  St(page + s - 8 - 4 * k, v);
+  Put32(page + s - 8 - 4 * k, v);
 }
 
 constexpr uint32_t kHeaderArea = 1024;
@@ -79,19 +66,19 @@ uint32_t FBL_VarCharPage::PageSize() const {
 }
 
 uint32_t FBL_VarCharPage::Count() const {
-  return Ld(countPtr_);
+  return Get32(countPtr_);
 }
 
 void FBL_VarCharPage::SetCount(uint32_t n) {
-  St(countPtr_, n);
+  Put32(countPtr_, n);
 }
 
 uint32_t FBL_VarCharPage::OffsetAt(uint32_t k) const {
-  return Ld(offsetPtr_ - 4 * k);
+  return Get32(offsetPtr_ - 4 * k);
 }
 
 void FBL_VarCharPage::SetOffsetAt(uint32_t k, uint32_t v) {
-  St(offsetPtr_ - 4 * k, v);
+  Put32(offsetPtr_ - 4 * k, v);
 }
 
 uint32_t FBL_VarCharPage::FreeSpace() const {
@@ -294,7 +281,7 @@ void FBL_VarCharPage::Split(uint32_t id) {
   const uint32_t moved = c - j;
   std::vector<uint8_t> image(s, 0);
   std::memcpy(image.data(), buffer_ + base, end - base);
-  St(image.data() + s - 4, moved);
+  Put32(image.data() + s - 4, moved);
   for (uint32_t m = 0; m <= moved; ++m)
     ImgSetOffset(image.data(), s, m, OffsetAt(j + m) - base);
 
@@ -330,7 +317,7 @@ void FBL_VarCharPage::MergeIfSparse() {
   SelectAndNotify(logical - 1);
   const uint32_t pc = Count();
   const uint32_t pend = OffsetAt(pc);
-  const uint32_t tc = Ld(image.data() + s - 4);
+  const uint32_t tc = Get32(image.data() + s - 4);
   const uint32_t tend = ImgOffset(image.data(), s, tc);
   std::memcpy(buffer_ + pend, image.data(), tend);
   for (uint32_t m = 1; m <= tc; ++m)

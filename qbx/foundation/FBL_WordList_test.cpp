@@ -90,8 +90,11 @@ TEST(WordList, SortsAndMarksRepeatsByBytes) {
 
 TEST(WordList, SortsManyWords) {
   std::string text;
-  for (int i = 0; i < 300; ++i)
-    text += "w" + std::to_string((i * 7919) % 300) + " ";
+  for (int i = 0; i < 300; ++i) {
+    text += 'w';
+    text += std::to_string((i * 7919) % 300);
+    text += ' ';
+  }
   FBL_WordList list(text.c_str(), 0);
   ASSERT_EQ(list.Count(), 300u);
   list.Sort(BinaryCompare, 0);

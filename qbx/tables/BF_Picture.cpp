@@ -12,8 +12,10 @@ extern "C" {
 }
 
 #include "qbx/foundation/FBL_BLOBFile.h"
+#include "qbx/foundation/FBL_ByteOrder.h"
 #include "qbx/tables/FBL_FieldFiles.h"
 
+using namespace fbl_bytes;
 using namespace fbl_files;
 
 namespace {
@@ -259,24 +261,6 @@ FBL_HDIB Decompress(const uint8_t* data, size_t length) {
   return dib;
 }
 
-void PutU16(uint8_t* p, uint16_t v) {
-  std::memcpy(p, &v, 2);
-}
-
-void PutU32(uint8_t* p, uint32_t v, bool swap) {
-  if (swap)
-    v = (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
-  std::memcpy(p, &v, 4);
-}
-
-uint32_t GetU32(const uint8_t* p, bool swap) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  if (swap)
-    v = (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
-  return v;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -331,8 +315,8 @@ FBL_HDIB ReadPictureJpeg(BF_Picture* field) {
   uint8_t head[8];
   field->ReadData(head, 8, 0);
   const bool swap = Swaps(file);
-  const uint32_t format = GetU32(head, swap);
-  uint32_t length = GetU32(head + 4, swap);
+  const uint32_t format = Get32(head, swap);
+  uint32_t length = Get32(head + 4, swap);
   if (format != kFormatJpeg || length == 0) return nullptr;
   // The stored length is not trusted beyond the value's own length.
   if (length > total - 8) length = total - 8;
@@ -350,11 +334,11 @@ bool WritePictureJpeg(BF_Picture* field, FBL_HDIB dib, uint16_t quality) {
   const uint16_t width = uint16_t(h->biWidth), height = uint16_t(h->biHeight);
   DIB_Unlock(dib);
   const bool swap = Swaps(field->BlobFile());
-  PutU32(record.data(), kFormatJpeg, swap);
-  PutU32(record.data() + 4, jpeg + 10, swap);
-  PutU16(record.data() + 8, uint16_t(jpeg));
-  PutU16(record.data() + 14, height);
-  PutU16(record.data() + 16, width);
+  Put32(record.data(), kFormatJpeg, swap);
+  Put32(record.data() + 4, jpeg + 10, swap);
+  Put16(record.data() + 8, uint16_t(jpeg));
+  Put16(record.data() + 14, height);
+  Put16(record.data() + 16, width);
   field->WriteData(record.data(), uint32_t(record.size()), 0);
   return true;
 }

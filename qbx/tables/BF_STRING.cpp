@@ -7,6 +7,7 @@
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_ArraySet.h"
 #include "qbx/foundation/FBL_BitSetFile.h"
+#include "qbx/foundation/FBL_CodePage.h"
 #include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_FileStream.h"
@@ -20,71 +21,10 @@
 #include "qbx/tables/FBL_FieldIndex.h"
 #include "qbx/tables/FBL_SM.h"
 #include "qbx/tables/FBL_Table.h"
+#include "qbx/tables/FBL_TextCollation.h"
 #include "qbx/tables/FBL_UseFormula.h"
 
 using namespace fbl_files;
-
-// ---------------------------------------------------------------------------
-// Mac OS Roman <-> Windows-1252 for bytes 0x80-0xFF. The read table agrees
-// with both code pages for every character they share and pairs the rest so
-// that it is a permutation: nothing is lost either way.
-
-namespace {
-
-const uint8_t kMacToWin[128] = {
-    0xC4, 0xC5, 0xC7, 0xC9, 0xD1, 0xD6, 0xDC, 0xE1, 0xE0, 0xE2, 0xE4, 0xE3,
-    0xE5, 0xE7, 0xE9, 0xE8, 0xEA, 0xEB, 0xED, 0xEC, 0xEE, 0xEF, 0xF1, 0xF3,
-    0xF2, 0xF4, 0xF6, 0xF5, 0xFA, 0xF9, 0xFB, 0xFC, 0x86, 0xB0, 0xA2, 0xA3,
-    0xA7, 0x95, 0xB6, 0xDF, 0xAE, 0xA9, 0x99, 0xB4, 0xA8, 0x8D, 0xC6, 0xD8,
-    0x90, 0xB1, 0x8F, 0x8E, 0xA5, 0xB5, 0xF0, 0xDD, 0xDE, 0xFE, 0x8A, 0xAA,
-    0xBA, 0xFD, 0xE6, 0xF8, 0xBF, 0xA1, 0xAC, 0xAF, 0x83, 0xBC, 0xD0, 0xAB,
-    0xBB, 0x85, 0xA0, 0xC0, 0xC3, 0xD5, 0x8C, 0x9C, 0xAD, 0x97, 0x93, 0x94,
-    0x91, 0x92, 0xF7, 0xD7, 0xFF, 0x9F, 0x9E, 0xA4, 0x8B, 0x9B, 0x80, 0x81,
-    0x87, 0xB7, 0x82, 0x84, 0x89, 0xC2, 0xCA, 0xC1, 0xCB, 0xC8, 0xCD, 0xCE,
-    0xCF, 0xCC, 0xD3, 0xD4, 0x9D, 0xD2, 0xDA, 0xDB, 0xD9, 0xA6, 0x88, 0x98,
-    0x96, 0x9A, 0xB2, 0xBE, 0xB8, 0xBD, 0xB3, 0xB9,
-};
-
-struct WinToMacTable {
-  uint8_t t[128];
-  WinToMacTable() {
-    for (int m = 0; m < 128; ++m)
-      t[kMacToWin[m] - 0x80] = static_cast<uint8_t>(m + 0x80);
-  }
-};
-
-const WinToMacTable& WinToMac() {
-  static const WinToMacTable table;
-  return table;
-}
-
-FBL_CompareFunc CompareFor(uint16_t collation) {
-  if (collation >= 1 && collation <= 65534) return &LocaleCompare;
-  return static_cast<FBL_CompareFunc>(BinaryCompare);
-}
-
-int16_t Reduce(int v) {
-  return static_cast<int16_t>(v < 0 ? -1 : (v > 0 ? 1 : 0));
-}
-
-}  // namespace
-
-uint8_t FBL_MacRomanToWindowsByte(uint8_t b) {
-  return b < 0x80 ? b : kMacToWin[b - 0x80];
-}
-uint8_t FBL_WindowsToMacRomanByte(uint8_t b) {
-  return b < 0x80 ? b : WinToMac().t[b - 0x80];
-}
-
-void FBL_MacRomanToWindows(void* bytes, uint32_t length) {
-  uint8_t* p = static_cast<uint8_t*>(bytes);
-  for (uint32_t i = 0; i < length; ++i) p[i] = FBL_MacRomanToWindowsByte(p[i]);
-}
-
-void FBL_WindowsToMacRoman(void* bytes, uint32_t length) {
-  uint8_t* p = static_cast<uint8_t*>(bytes);
-  for (uint32_t i = 0; i < length; ++i) p[i] = FBL_WindowsToMacRomanByte(p[i]);
-}
 
 void FBL_TextKeys(FBL_FieldIndex* index, FBL_KeySink* sorter, const char* text,
                   bool words, FBL_CompareFunc compare, uint16_t collation,
@@ -276,9 +216,9 @@ int16_t BF_STRING::CompareToValue(const void* key) const {
   unsigned char mine[256];
   CurrentKey(mine);
   const unsigned char* other = static_cast<const unsigned char*>(key);
-  return Reduce(compare_(reinterpret_cast<const char*>(mine + 1), mine[0],
-                         reinterpret_cast<const char*>(other + 1), other[0],
-                         collation_));
+  return FBL_CompareSign(
+      compare_(reinterpret_cast<const char*>(mine + 1), mine[0],
+               reinterpret_cast<const char*>(other + 1), other[0], collation_));
 }
 
 int16_t BF_STRING::CompareValues(const void* a, const void* b) const {
@@ -338,37 +278,19 @@ uint16_t BF_STRING::GetBytes(void* out, uint16_t outSize) const {
 // Flags and collation
 
 void BF_STRING::SetFlags(FBL_FieldFlags mask, bool saveSchema) {
-  if (!desc_) return;
-  const bool hadWords = WordIndexed();
-  if ((mask & kFieldWordIndex) || hadWords)
-    mask &= static_cast<FBL_FieldFlags>(~(kFieldUnique | kFieldUniqueAux));
-  if ((mask & kFieldWordIndex) && !hadWords) {
-    if (table_) DropIndex(true);
-    if (GetFlags() & kFieldUnique)
-      BaseClearFlags(kFieldUnique | kFieldUniqueAux, saveSchema);
-  }
-  BaseSetFlags(mask, saveSchema);
+  SetTextFlags(mask, saveSchema);
 }
 
 void BF_STRING::ClearFlags(FBL_FieldFlags mask, bool saveSchema) {
-  if (!desc_) return;
-  if ((mask & kFieldWordIndex) && WordIndexed() && table_) DropIndex(true);
-  BaseClearFlags(mask, saveSchema);
+  ClearTextFlags(mask, saveSchema);
 }
 
 void BF_STRING::SetCollation(uint16_t collation, bool saveSchema) {
-  if (collation == collation_) return;
-  collation_ = collation;
-  FBL_DataBase* db = GetDataBase();
-  if (saveSchema && db) db->SaveSchema();
-  SetCompareFunction(CompareFor(collation));
+  FBL_ChangeCollation(this, collation_, compare_, collation, saveSchema);
 }
 
 void BF_STRING::SetCompareFunction(FBL_CompareFunc compare) {
-  if (!compare || compare == compare_) return;
-  // The index is ordered by the old function.
-  if (desc_ && (desc_->flags & kFieldIndexed) && table_) DropIndex(true);
-  compare_ = compare;
+  FBL_ChangeCompareFunction(this, compare_, compare);
 }
 
 // ---------------------------------------------------------------------------
@@ -584,7 +506,7 @@ void BF_STRING::ReadDescription(FBL_FileStream* stream) {
       version >= 292 ? stream->ReadU16() : stream->ReadU8();
   collation_ = version > 1 ? stream->ReadU16() : 65535;
   Reallocate(maxLength);
-  compare_ = CompareFor(collation_);
+  compare_ = FBL_CompareForCollation(collation_);
 }
 
 // ---------------------------------------------------------------------------

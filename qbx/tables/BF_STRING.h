@@ -30,12 +30,6 @@
 class FBL_FieldIndex;
 class FBL_KeySink;
 
-// In-place conversions of 8-bit text; bytes below 0x80 stay.
-void FBL_MacRomanToWindows(void* bytes, uint32_t length);
-void FBL_WindowsToMacRoman(void* bytes, uint32_t length);
-uint8_t FBL_MacRomanToWindowsByte(uint8_t b);
-uint8_t FBL_WindowsToMacRomanByte(uint8_t b);
-
 // Inserts (insert) or removes the keys of a text for a record, through the
 // index (which reads the key text from keyBuffer, at least 256 bytes: the
 // caller has aimed the index and pointed the field's value at it) or, with a

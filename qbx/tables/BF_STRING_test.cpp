@@ -63,22 +63,6 @@ TEST(StringField, ValuesAreCutToTheMaximumAndZeroPadded) {
   EXPECT_FALSE(words.GetFlags() & kFieldUnique);
 }
 
-TEST(StringField, ForeignByteOrderTablesAreInversePermutations) {
-  EXPECT_EQ(FBL_MacRomanToWindowsByte(0x8A), 0xE4);
-  EXPECT_EQ(FBL_WindowsToMacRomanByte(0xE4), 0x8A);
-  EXPECT_EQ(FBL_WindowsToMacRomanByte(0xE9), 0x8E);
-  std::vector<bool> seen(256, false);
-  for (int b = 0; b < 256; ++b) {
-    const uint8_t w = FBL_MacRomanToWindowsByte(uint8_t(b));
-    EXPECT_FALSE(seen[w]) << b;
-    seen[w] = true;
-    EXPECT_EQ(FBL_WindowsToMacRomanByte(w), b);
-    if (b < 0x80) {
-      EXPECT_EQ(w, b);
-    }
-  }
-}
-
 TEST(StringField, BinaryValuesNeverCopyMoreThanTheSlotOrTheCaller) {
   BF_STRING s("s", 10, 0);
   const uint8_t bytes[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};

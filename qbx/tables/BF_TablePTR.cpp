@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "qbx/foundation/FBL_BitSet.h"
+#include "qbx/foundation/FBL_ByteOrder.h"
 #include "qbx/tables/BF_Numeric.h"
 #include "qbx/tables/FBL_Table.h"
 
@@ -13,12 +14,6 @@ uint8_t SegLong(const void* key) {
   uint32_t v;
   std::memcpy(&v, key, 4);
   return static_cast<uint8_t>((v >> 24) ^ 0x80);
-}
-
-uint32_t LoadId(const void* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
 }
 
 }  // namespace
@@ -48,7 +43,7 @@ void BF_TablePTR::AssignFrom(FBL_BaseField* source) {
   if (!source) return;
   isNull_ = source->IsNull() ? 1 : 0;
   if (!isNull_ && source->Value() && source->ValueWidth() >= 4)
-    ptr_ = LoadId(source->Value());
+    ptr_ = fbl_bytes::Get32(source->Value());
 }
 
 ::KeyTraits BF_TablePTR::KeyTraits() const {
@@ -91,7 +86,7 @@ FBL_String* BF_TablePTR::ScanValue(const char** cursor) {
 }
 
 int16_t BF_TablePTR::CompareValues(const void* a, const void* b) const {
-  uint32_t x = LoadId(a), y = LoadId(b);
+  uint32_t x = fbl_bytes::Get32(a), y = fbl_bytes::Get32(b);
   return x > y ? 1 : (x == y ? 0 : -1);
 }
 

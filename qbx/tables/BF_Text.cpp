@@ -7,6 +7,7 @@
 #include "qbx/foundation/FBL_BLOBFile.h"
 #include "qbx/foundation/FBL_BitSetFile.h"
 #include "qbx/foundation/FBL_BitSet.h"
+#include "qbx/foundation/FBL_CodePage.h"
 #include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_FileStream.h"
@@ -16,21 +17,9 @@
 #include "qbx/tables/FBL_FieldIndex.h"
 #include "qbx/tables/FBL_SM.h"
 #include "qbx/tables/FBL_Table.h"
+#include "qbx/tables/FBL_TextCollation.h"
 
 using namespace fbl_files;
-
-namespace {
-
-FBL_CompareFunc CompareFor(uint16_t collation) {
-  if (collation >= 1 && collation <= 65534) return &LocaleCompare;
-  return static_cast<FBL_CompareFunc>(BinaryCompare);
-}
-
-int16_t Reduce(int v) {
-  return static_cast<int16_t>(v < 0 ? -1 : (v > 0 ? 1 : 0));
-}
-
-}  // namespace
 
 BF_TEXT::BF_TEXT(const char* name, FBL_FieldFlags flags)
     : BF_BLOB(name, flags) {
@@ -239,7 +228,7 @@ uint32_t BF_TEXT::ValueLength() const {
 
 int16_t BF_TEXT::CompareToValue(const void* key) const {
   const unsigned char* b = static_cast<const unsigned char*>(key);
-  return Reduce(
+  return FBL_CompareSign(
       compare_(keyText_, static_cast<uint16_t>(strnlen(keyText_, 255)),
                reinterpret_cast<const char*>(b + 1), b[0], collation_));
 }
@@ -325,37 +314,19 @@ FBL_FieldIndex* BF_TEXT::NewIndexObject(bool) {
 // Flags
 
 void BF_TEXT::SetFlags(FBL_FieldFlags mask, bool saveSchema) {
-  if (!desc_) return;
-  const bool hadWords = (desc_->flags & kFieldWordIndex) != 0;
-  if ((mask & kFieldWordIndex) || hadWords)
-    mask &= static_cast<FBL_FieldFlags>(~(kFieldUnique | kFieldUniqueAux));
-  if ((mask & kFieldWordIndex) && !hadWords) {
-    if (table_) DropIndex(true);
-    if (desc_->flags & kFieldUnique)
-      BaseClearFlags(kFieldUnique | kFieldUniqueAux, saveSchema);
-  }
-  if (mask) BaseSetFlags(mask, saveSchema);
+  SetTextFlags(mask, saveSchema);
 }
 
 void BF_TEXT::ClearFlags(FBL_FieldFlags mask, bool saveSchema) {
-  if (!desc_) return;
-  if ((mask & kFieldWordIndex) && (desc_->flags & kFieldWordIndex) && table_)
-    DropIndex(true);
-  BaseClearFlags(mask, saveSchema);
+  ClearTextFlags(mask, saveSchema);
 }
 
 void BF_TEXT::SetCollation(uint16_t collation, bool saveSchema) {
-  if (collation == collation_) return;
-  collation_ = collation;
-  FBL_DataBase* db = GetDataBase();
-  if (saveSchema && db) db->SaveSchema();
-  SetCompareFunction(CompareFor(collation));
+  FBL_ChangeCollation(this, collation_, compare_, collation, saveSchema);
 }
 
 void BF_TEXT::SetCompareFunction(FBL_CompareFunc compare) {
-  if (!compare || compare == compare_) return;
-  if (desc_ && (desc_->flags & kFieldIndexed) && table_) DropIndex(true);
-  compare_ = compare;
+  FBL_ChangeCompareFunction(this, compare_, compare);
 }
 
 // ---------------------------------------------------------------------------
@@ -472,5 +443,5 @@ void BF_TEXT::WriteDescription(FBL_FileStream* stream) {
 void BF_TEXT::ReadDescription(FBL_FileStream* stream) {
   BF_BLOB::ReadDescription(stream);
   collation_ = stream->ReadU16();
-  compare_ = CompareFor(collation_);
+  compare_ = FBL_CompareForCollation(collation_);
 }

@@ -5,6 +5,7 @@
 
 #include "qbx/foundation/FBL_BLOBFile.h"
 #include "qbx/foundation/FBL_BitSetFile.h"
+#include "qbx/foundation/FBL_CodePage.h"
 #include "qbx/foundation/FBL_DataFile.h"
 #include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_Thread.h"

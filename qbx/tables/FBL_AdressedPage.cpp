@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "qbx/foundation/FBL_ArraySet.h"
+#include "qbx/foundation/FBL_ByteOrder.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/tables/FBL_BaseField.h"
 #include "qbx/tables/FBL_IndexSegmentTable.h"
@@ -24,19 +25,7 @@
 // With P = 1024 a page holds (1024 - 8) / 4 = 254 ids. Positions name whole
 // pages (offset 0).
 
-namespace {
-inline uint32_t Get32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline void Put32(uint8_t* p, uint32_t v) {
-  std::memcpy(p, &v, 4);
-}
-inline uint32_t Rev32(uint32_t v) {
-  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-}  // namespace
+using namespace fbl_bytes;
 
 FBL_AdressedPage::FBL_AdressedPage(FBL_SecondaryIndex* index)
     : FBL_LogicalPage(index, 8) {}
@@ -52,17 +41,17 @@ uint32_t FBL_AdressedPage::IdAt(uint32_t i) const {
 }
 
 void FBL_AdressedPage::SwapAfterLoad() {
-  Put32(buffer_, Rev32(Get32(buffer_)));
-  Put32(buffer_ + 4, Rev32(Get32(buffer_ + 4)));
+  Put32(buffer_, Swap32(Get32(buffer_)));
+  Put32(buffer_ + 4, Swap32(Get32(buffer_ + 4)));
   const uint32_t n = std::min<uint32_t>(IdCount(), (Size() - 8) / 4);
-  for (uint32_t i = 0; i < n; ++i) Put32(buffer_ + 8 + 4 * i, Rev32(IdAt(i)));
+  for (uint32_t i = 0; i < n; ++i) Put32(buffer_ + 8 + 4 * i, Swap32(IdAt(i)));
 }
 
 void FBL_AdressedPage::SwapBeforeStore() {
   const uint32_t n = std::min<uint32_t>(IdCount(), (Size() - 8) / 4);
-  for (uint32_t i = 0; i < n; ++i) Put32(buffer_ + 8 + 4 * i, Rev32(IdAt(i)));
-  Put32(buffer_, Rev32(Get32(buffer_)));
-  Put32(buffer_ + 4, Rev32(Get32(buffer_ + 4)));
+  for (uint32_t i = 0; i < n; ++i) Put32(buffer_ + 8 + 4 * i, Swap32(IdAt(i)));
+  Put32(buffer_, Swap32(Get32(buffer_)));
+  Put32(buffer_ + 4, Swap32(Get32(buffer_ + 4)));
 }
 
 int16_t FBL_AdressedPage::Compare() {

@@ -227,6 +227,12 @@ class FBL_BaseField {
   // The base operations of SetFlags/ClearFlags without any type filtering.
   void BaseSetFlags(FBL_FieldFlags mask, bool saveSchema);
   void BaseClearFlags(FBL_FieldFlags mask, bool saveSchema);
+  // SetFlags/ClearFlags of the text fields (string, VarChar, text): a word
+  // index and uniqueness exclude each other. Setting the word index drops
+  // the index and the unique flags first; while it is set, unique flags are
+  // not set. Clearing it drops the index. No-ops without a descriptor.
+  void SetTextFlags(FBL_FieldFlags mask, bool saveSchema);
+  void ClearTextFlags(FBL_FieldFlags mask, bool saveSchema);
 
   void BindValue(void* value) { value_ = value; }
   // Aims the index at this object (clones share the descriptor's index).

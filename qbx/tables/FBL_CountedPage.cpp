@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qbx/foundation/FBL_ArraySet.h"
+#include "qbx/foundation/FBL_ByteOrder.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/tables/FBL_BaseField.h"
 #include "qbx/tables/FBL_IndexSegmentTable.h"
@@ -27,31 +28,20 @@
 // A run page holds one key (n = 1, c = m) and only that key's ids; the pages
 // of a run follow one another with ascending id ranges.
 
+using namespace fbl_bytes;
+
 uint16_t FBL_CountedPage::Get16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
+  return fbl_bytes::Get16(p);
 }
 uint32_t FBL_CountedPage::Get32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
+  return fbl_bytes::Get32(p);
 }
 void FBL_CountedPage::Put16(uint8_t* p, uint16_t v) {
-  std::memcpy(p, &v, 2);
+  fbl_bytes::Put16(p, v);
 }
 void FBL_CountedPage::Put32(uint8_t* p, uint32_t v) {
-  std::memcpy(p, &v, 4);
+  fbl_bytes::Put32(p, v);
 }
-
-namespace {
-inline uint16_t Rev16(uint16_t v) {
-  return uint16_t((v >> 8) | (v << 8));
-}
-inline uint32_t Rev32(uint32_t v) {
-  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-}  // namespace
 
 FBL_CountedPage::FBL_CountedPage(FBL_SecondaryIndex* index, uint16_t headerSize)
     : FBL_LogicalPage(index, headerSize == 0 ? 4 : headerSize) {}
@@ -96,7 +86,7 @@ void FBL_CountedPage::SwapAfterLoad() {
   uint8_t* b = buffer_;
   const uint32_t headerWords = pageHeaderSize_ / 2;
   for (uint32_t k = 0; k < headerWords; ++k)
-    Put16(b + 2 * k, Rev16(Get16(b + 2 * k)));
+    Put16(b + 2 * k, Swap16(Get16(b + 2 * k)));
   const uint16_t n = Get16(b), m = Get16(b + 2);
   // A damaged page is refused after the load (IsPageSane); swap nothing
   // that lies outside it.
@@ -104,11 +94,11 @@ void FBL_CountedPage::SwapAfterLoad() {
   SwapKeys(b, false);
   for (uint16_t i = 0; i < n; ++i) {
     uint8_t* c = b + SlotOffset(b, i) + KeyBytesAt(b, i);
-    Put32(c, Rev32(Get32(c)));
+    Put32(c, Swap32(Get32(c)));
   }
   for (uint32_t g = 0; g < m; ++g) {
     uint8_t* p = b + Size() - 4 * (g + 1);
-    Put32(p, Rev32(Get32(p)));
+    Put32(p, Swap32(Get32(p)));
   }
 }
 
@@ -118,21 +108,21 @@ void FBL_CountedPage::SwapBeforeStore() {
   if (!SlotsFit(b)) {
     const uint32_t headerWords = pageHeaderSize_ / 2;
     for (uint32_t k = 0; k < headerWords; ++k)
-      Put16(b + 2 * k, Rev16(Get16(b + 2 * k)));
+      Put16(b + 2 * k, Swap16(Get16(b + 2 * k)));
     return;
   }
   for (uint16_t i = 0; i < n; ++i) {
     uint8_t* c = b + SlotOffset(b, i) + KeyBytesAt(b, i);
-    Put32(c, Rev32(Get32(c)));
+    Put32(c, Swap32(Get32(c)));
   }
   for (uint32_t g = 0; g < m; ++g) {
     uint8_t* p = b + Size() - 4 * (g + 1);
-    Put32(p, Rev32(Get32(p)));
+    Put32(p, Swap32(Get32(p)));
   }
   SwapKeys(b, true);
   const uint32_t headerWords = pageHeaderSize_ / 2;
   for (uint32_t k = 0; k < headerWords; ++k)
-    Put16(b + 2 * k, Rev16(Get16(b + 2 * k)));
+    Put16(b + 2 * k, Swap16(Get16(b + 2 * k)));
 }
 
 int16_t FBL_CountedPage::CompareKeyAt(uint16_t i) const {

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "qbx/foundation/FBL_ByteOrder.h"
+
+using namespace fbl_bytes;
+
 // Memory-only DIB routines, the same in both builds. Texts are Windows-1252.
 
 namespace {
@@ -490,17 +494,6 @@ FBL_HDIB NewDIB(int32_t width, int32_t height, uint16_t bitsPerPixel,
 
 namespace {
 
-uint32_t U32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-         uint32_t(p[3]) << 24;
-}
-uint16_t U16(const uint8_t* p) {
-  return uint16_t(p[0] | p[1] << 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
 struct FileCloser {
   std::FILE* f;
   ~FileCloser() {
@@ -521,7 +514,7 @@ bool IsBMPFile(const char* name) {
   if (!f.f) return false;
   uint8_t b[18];
   if (std::fread(b, 1, sizeof b, f.f) != sizeof b) return false;
-  const uint32_t info = U32(b + 14);
+  const uint32_t info = GetLE32(b + 14);
   return b[0] == 'B' && b[1] == 'M' && (info == 40 || info == 12);
 }
 
@@ -541,13 +534,13 @@ FBL_HDIB ReadDIBInfo(std::FILE* file) {
     Say("ReadDIBInfo: Keine g\xFCltige BMP-Datei!");
     return nullptr;
   }
-  const uint32_t offBits = U32(fh + 10);
+  const uint32_t offBits = GetLE32(fh + 10);
   uint8_t ih[40];
   if (std::fread(ih, 1, 4, file) != 4) {
     Say("ReadDIBInfo: Fehler beim Lesen des DIB-Informationsblocks!");
     return nullptr;
   }
-  const uint32_t infoSize = U32(ih);
+  const uint32_t infoSize = GetLE32(ih);
   FBL_BitmapInfoHeader h{};
   bool core = false;
   if (infoSize == 40) {
@@ -563,10 +556,10 @@ FBL_HDIB ReadDIBInfo(std::FILE* file) {
     }
     core = true;
     h.biSize = 40;
-    h.biWidth = U16(ih + 4);
-    h.biHeight = U16(ih + 6);
-    h.biPlanes = U16(ih + 8);
-    h.biBitCount = U16(ih + 10);
+    h.biWidth = GetLE16(ih + 4);
+    h.biHeight = GetLE16(ih + 6);
+    h.biPlanes = GetLE16(ih + 8);
+    h.biBitCount = GetLE16(ih + 10);
   } else {
     Say("ReadDIBInfo: Unbekanntes DIB-Format!");
     return nullptr;
@@ -674,8 +667,8 @@ bool WriteDIB(const char* name, FBL_HDIB dib) {
     return false;
   }
   uint8_t fh[14] = {'B', 'M'};
-  Put32(fh + 2, uint32_t(size + 14));
-  Put32(fh + 10, 54 + 4 * colours);
+  PutLE32(fh + 2, uint32_t(size + 14));
+  PutLE32(fh + 10, 54 + 4 * colours);
   if (std::fwrite(fh, 1, 14, f.f) != 14 ||
       std::fwrite(l.Bytes(), 1, size, f.f) != size || std::fflush(f.f) != 0) {
     Say("WriteDIB: Fehler beim Schreiben in die Datei!");

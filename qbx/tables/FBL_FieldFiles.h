@@ -35,6 +35,17 @@ uint32_t BitCount(FBL_BitSetFile* file);
 uint32_t NextSetAfter(FBL_BitSetFile* file, uint32_t r);
 uint32_t PrevSetBefore(FBL_BitSetFile* file, uint32_t r);
 
+// Closes a file (of any open count) and swallows what closing throws: for
+// the way out of a destructor or of an operation that already failed.
+template <class F>
+void CloseQuietly(F* file) {
+  if (!file) return;
+  try {
+    while (file->IsOpen()) file->Close();
+  } catch (...) {
+  }
+}
+
 class OpenGuard {
  public:
   explicit OpenGuard(FBL_File* file);

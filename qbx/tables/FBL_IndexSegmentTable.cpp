@@ -3,38 +3,29 @@
 #include <cstring>
 #include <vector>
 
+#include "qbx/foundation/FBL_ByteOrder.h"
 #include "qbx/foundation/FBL_DataFile.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/tables/FBL_BaseField.h"
 #include "qbx/tables/FBL_LogicalPage.h"
 #include "qbx/tables/FBL_SecondaryIndex.h"
 
-namespace {
-inline uint32_t Rev32(uint32_t v) {
-  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-template <class T>
-T Load(const void* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-}  // namespace
+using namespace fbl_bytes;
 
 uint8_t KeySegmentByte(const void* key) {
-  return Load<uint8_t>(key);
+  return *static_cast<const uint8_t*>(key);
 }
 uint8_t KeySegmentShort(const void* key) {
-  return uint8_t((Load<uint16_t>(key) >> 8) ^ 0x80u);
+  return uint8_t((Get16(key) >> 8) ^ 0x80u);
 }
 uint8_t KeySegmentUShort(const void* key) {
-  return uint8_t(Load<uint16_t>(key) >> 8);
+  return uint8_t(Get16(key) >> 8);
 }
 uint8_t KeySegmentLong(const void* key) {
-  return uint8_t((Load<uint32_t>(key) >> 24) ^ 0x80u);
+  return uint8_t((Get32(key) >> 24) ^ 0x80u);
 }
 uint8_t KeySegmentULong(const void* key) {
-  return uint8_t(Load<uint32_t>(key) >> 24);
+  return uint8_t(Get32(key) >> 24);
 }
 
 SegmentTable::SegmentTable(FBL_SecondaryIndex* index) : index_(index) {
@@ -58,7 +49,7 @@ void SegmentTable::Read() {
   index_->SetPosition(FBL_SecondaryIndex::kSegmentTableOffset);
   index_->FBL_File::Read(entries_, byteSize_);
   if (index_->Container()->Swapped())
-    for (uint16_t s = 0; s < count_; ++s) entries_[s] = Rev32(entries_[s]);
+    for (uint16_t s = 0; s < count_; ++s) entries_[s] = Swap32(entries_[s]);
 }
 
 void SegmentTable::Write(uint8_t from) {
@@ -67,7 +58,7 @@ void SegmentTable::Write(uint8_t from) {
   index_->SetPosition(FBL_SecondaryIndex::kSegmentTableOffset + 4u * from);
   if (index_->Container()->Swapped()) {
     std::vector<uint32_t> copy(entries_ + from, entries_ + count_);
-    for (uint32_t& v : copy) v = Rev32(v);
+    for (uint32_t& v : copy) v = Swap32(v);
     index_->FBL_File::Write(copy.data(), n * 4);
   } else {
     index_->FBL_File::Write(entries_ + from, n * 4);

@@ -34,7 +34,9 @@ class QueryTest : public TableFixture {
     for (int i = 1; i <= 10; ++i) {
       n_->PutValue(i);
       n_->SetNull(i == 10);
-      s_->PutString(i == 10 ? "abc" : ("a" + std::to_string(i)).c_str());
+      std::string s = i == 10 ? "abc" : "a";
+      if (i != 10) s += std::to_string(i);
+      s_->PutString(s.c_str());
       n_->IndexInsert(uint32_t(i), nullptr, nullptr, false);
       s_->IndexInsert(uint32_t(i), nullptr, nullptr, false);
       table_->AddRecord(false);

@@ -6,6 +6,7 @@
 
 #include "qbx/foundation/FBL_ArraySet.h"
 #include "qbx/foundation/FBL_BitSet.h"
+#include "qbx/foundation/FBL_ByteOrder.h"
 #include "qbx/foundation/FBL_DataFile.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_Thread.h"
@@ -34,14 +35,9 @@
 // A new index file is 3072 bytes: the header (1 inventory page, 0 entries,
 // page size 1024), a zero segment table and one empty inventory page.
 
-namespace {
+using namespace fbl_bytes;
 
-inline uint16_t Rev16(uint16_t v) {
-  return uint16_t((v >> 8) | (v << 8));
-}
-inline uint32_t Rev32(uint32_t v) {
-  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
+namespace {
 
 FBL_DataFile* IndexContainerOf(FBL_BaseField* field) {
   FBL_DataBase* db = field ? field->GetDataBase() : nullptr;
@@ -144,9 +140,9 @@ void FBL_SecondaryIndex::ReadHeader() {
   std::memcpy(&entries, raw + 4, 4);
   std::memcpy(&size, raw + 8, 4);
   if (Foreign()) {
-    inv = Rev16(inv);
-    entries = Rev32(entries);
-    size = Rev32(size);
+    inv = Swap16(inv);
+    entries = Swap32(entries);
+    size = Swap32(size);
   }
   // Offsets inside a page are u16 and the inventory is sized from the
   // page size: a damaged header must not drive either past its range.
@@ -162,9 +158,9 @@ void FBL_SecondaryIndex::WriteHeader() {
   uint16_t inv = inventoryPages_;
   uint32_t entries = entries_, size = pageSize_;
   if (Foreign()) {
-    inv = Rev16(inv);
-    entries = Rev32(entries);
-    size = Rev32(size);
+    inv = Swap16(inv);
+    entries = Swap32(entries);
+    size = Swap32(size);
   }
   std::memcpy(raw, &inv, 2);
   std::memcpy(raw + 4, &entries, 4);

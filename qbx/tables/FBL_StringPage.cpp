@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "qbx/foundation/FBL_CodePage.h"
 #include "qbx/tables/BF_STRING.h"
 #include "qbx/tables/FBL_BaseField.h"
 

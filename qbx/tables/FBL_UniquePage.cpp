@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "qbx/foundation/FBL_ArraySet.h"
+#include "qbx/foundation/FBL_ByteOrder.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/tables/FBL_BaseField.h"
 #include "qbx/tables/FBL_IndexSegmentTable.h"
@@ -21,19 +22,7 @@
 // With 4-byte keys and P = 1024 a page holds (1024 - 4) / 8 = 127 entries.
 // An IndexPosition on a unique page carries the entry's index on its page.
 
-namespace {
-inline uint32_t Get32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline void Put32(uint8_t* p, uint32_t v) {
-  std::memcpy(p, &v, 4);
-}
-inline uint32_t Rev32(uint32_t v) {
-  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-}  // namespace
+using namespace fbl_bytes;
 
 FBL_UniquePage::FBL_UniquePage(FBL_SecondaryIndex* index)
     : FBL_LogicalPage(index, 4), entrySize_(uint16_t(keyLength_ + 4)) {}
@@ -61,13 +50,13 @@ void FBL_UniquePage::ReattachBuffer(uint8_t* bytes) {
 }
 
 void FBL_UniquePage::SwapAfterLoad() {
-  Put32(buffer_, Rev32(Get32(buffer_)));
+  Put32(buffer_, Swap32(Get32(buffer_)));
   const uint32_t n =
       std::min<uint32_t>(EntryCount(), (Size() - 4) / entrySize_);
   for (uint32_t i = 0; i < n; ++i) {
     uint8_t* e = buffer_ + 4 + i * entrySize_;
     FBL_SwapKeyByType(Field()->Type(), e);
-    Put32(e + keyLength_, Rev32(Get32(e + keyLength_)));
+    Put32(e + keyLength_, Swap32(Get32(e + keyLength_)));
   }
 }
 
@@ -77,9 +66,9 @@ void FBL_UniquePage::SwapBeforeStore() {
   for (uint32_t i = 0; i < n; ++i) {
     uint8_t* e = buffer_ + 4 + i * entrySize_;
     FBL_SwapKeyByType(Field()->Type(), e);
-    Put32(e + keyLength_, Rev32(Get32(e + keyLength_)));
+    Put32(e + keyLength_, Swap32(Get32(e + keyLength_)));
   }
-  Put32(buffer_, Rev32(Get32(buffer_)));
+  Put32(buffer_, Swap32(Get32(buffer_)));
 }
 
 int16_t FBL_UniquePage::Compare() {

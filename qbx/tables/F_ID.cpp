@@ -5,6 +5,7 @@
 
 #include "qbx/foundation/FBL_ArraySet.h"
 #include "qbx/foundation/FBL_BitSet.h"
+#include "qbx/foundation/FBL_ByteOrder.h"
 #include "qbx/tables/BF_Numeric.h"
 #include "qbx/tables/FBL_Table.h"
 
@@ -14,12 +15,6 @@ uint8_t SegLong(const void* key) {
   uint32_t v;
   std::memcpy(&v, key, 4);
   return static_cast<uint8_t>((v >> 24) ^ 0x80);
-}
-
-uint32_t LoadId(const void* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
 }
 
 }  // namespace
@@ -81,8 +76,8 @@ FBL_BitSet* F_ID::FindRange(const void* left, bool leftInclusive,
   const uint32_t last = TableLastRecord();
   std::unique_ptr<FBL_BitSet> result(new FBL_BitSet(last));
   if (!table_ || last == 0) return result.release();
-  uint64_t lo = left ? LoadId(left) + (leftInclusive ? 0u : 1u) : 1;
-  uint64_t hi = right ? static_cast<uint64_t>(LoadId(right)) : last;
+  uint64_t lo = left ? fbl_bytes::Get32(left) + (leftInclusive ? 0u : 1u) : 1;
+  uint64_t hi = right ? static_cast<uint64_t>(fbl_bytes::Get32(right)) : last;
   if (right && !rightInclusive) {
     if (hi == 0) return result.release();
     --hi;
@@ -98,7 +93,7 @@ FBL_BitSet* F_ID::FindRange(const void* left, bool leftInclusive,
 }
 
 FBL_BitSet* F_ID::FindValue(const void* value) {
-  uint32_t v = value ? LoadId(value) : id_;
+  uint32_t v = value ? fbl_bytes::Get32(value) : id_;
   return FindRange(&v, true, &v, true);
 }
 
@@ -140,7 +135,7 @@ FBL_String* F_ID::ScanValue(const char**) {
 void F_ID::CreateIndexObject() {}
 
 int16_t F_ID::CompareValues(const void* a, const void* b) const {
-  uint32_t x = LoadId(a), y = LoadId(b);
+  uint32_t x = fbl_bytes::Get32(a), y = fbl_bytes::Get32(b);
   return x > y ? 1 : (x == y ? 0 : -1);
 }
 

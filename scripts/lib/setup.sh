@@ -1,6 +1,7 @@
 # Shared set-up of scripts/test and scripts/demo: packages, win32
-# dependencies, the three builds, the Wine prefix, and the wineserver and
-# Xvfb that a run needs (both stopped by pid when the script exits).
+# dependencies, the builds, the Wine prefix, and the wineserver and Xvfb
+# that a run needs. When the script exits, every process of the prefix ends
+# (the prefix's own wineserver -k) and then the Xvfb it started, by pid.
 # Sourced, not run.
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -10,7 +11,7 @@ PREFIX="$BUILD/wineprefix"
 
 log() { printf '== %s\n' "$*" >&2; }
 
-PACKAGES=(cmake ninja-build pkg-config g++ dpkg-dev
+PACKAGES=(cmake ninja-build pkg-config g++ dpkg-dev ccache
   g++-mingw-w64-i686-posix mingw-w64-tools libwine-dev wine wine32:i386
   xvfb x11-apps imagemagick fonts-wine clang-format
   googletest libjpeg62-turbo-dev libonig-dev libsqlite3-dev libbenchmark-dev)
@@ -33,22 +34,45 @@ install_packages() {
     --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# configure_and_build [--demos]: all three builds, everything in them; with
+# --demos only what scripts/demo runs (the demo programs and tiplume.exe of
+# the native and win32 builds).
 configure_and_build() {
-  "$ROOT/scripts/deps-win32"
+  local target=all builds=(native win32 native-asan)
+  if [ "${1:-}" = "--demos" ]; then
+    target=demos
+    builds=(native win32)
+  fi
+  "$ROOT/scripts/deps-win32" || return 1
   local deps; deps="$("$ROOT/scripts/deps-win32" --print-prefix)"
-  log "configuring"
-  cmake -S "$ROOT" -B "$BUILD/native" -G Ninja -Wno-dev \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake -S "$ROOT" -B "$BUILD/native-asan" -G Ninja -Wno-dev \
-    -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-    -DQBX_SANITIZE=ON >/dev/null
-  cmake -S "$ROOT" -B "$BUILD/win32" -G Ninja -Wno-dev \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/scripts/cmake/mingw32.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DQBX_DEPS_DIR="$deps" >/dev/null
-  log "building native, native-asan and win32 ($JOBS jobs)"
+  # Objects are shared through ccache when it is there: a warm run then
+  # recompiles only what changed, even in a fresh build directory.
+  local launcher=()
+  if command -v ccache >/dev/null; then
+    launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache
+      -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  fi
+  log "configuring ${builds[*]}"
   local b
-  for b in native win32 native-asan; do
-    cmake --build "$BUILD/$b" -j"$JOBS" || return 1
+  for b in "${builds[@]}"; do
+    case "$b" in
+      native)
+        cmake -S "$ROOT" -B "$BUILD/native" -G Ninja -Wno-dev "${launcher[@]}" \
+          -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null ;;
+      native-asan)
+        cmake -S "$ROOT" -B "$BUILD/native-asan" -G Ninja -Wno-dev \
+          "${launcher[@]}" -DCMAKE_BUILD_TYPE=Debug \
+          -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DQBX_SANITIZE=ON >/dev/null ;;
+      win32)
+        cmake -S "$ROOT" -B "$BUILD/win32" -G Ninja -Wno-dev "${launcher[@]}" \
+          -DCMAKE_TOOLCHAIN_FILE="$ROOT/scripts/cmake/mingw32.cmake" \
+          -DCMAKE_BUILD_TYPE=Release -DQBX_DEPS_DIR="$deps" \
+          -DQBX_WINEPREFIX="$PREFIX" >/dev/null ;;
+    esac || return 1
+  done
+  log "building ${builds[*]} ($target, $JOBS jobs)"
+  for b in "${builds[@]}"; do
+    cmake --build "$BUILD/$b" -j"$JOBS" --target "$target" || return 1
   done
 }
 
@@ -59,10 +83,23 @@ make_prefix() {
       WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i </dev/null >/dev/null 2>&1
     WINEPREFIX="$PREFIX" wineserver -w
   fi
+  # Window frames draw their caption buttons (minimise, maximise, close)
+  # as glyphs of the Marlett symbol font; without it they show as the
+  # letters "0 1 r". This Wine does not load fonts-wine's copy from its
+  # data directory, but every font in the prefix's Fonts folder.
+  local fonts="$PREFIX/drive_c/windows/Fonts"
+  mkdir -p "$fonts"
+  ln -sf /usr/share/wine/fonts/marlett.ttf "$fonts/marlett.ttf"
 }
 
 PIDS=()
 stop_services() {
+  # Wine's own processes (services.exe, rpcss.exe, winedevice.exe,
+  # explorer.exe, ...) outlive the programs that started them; the
+  # prefix's server ends them and itself. A process whose server was
+  # killed first would stay behind for good, so this comes before the
+  # pids below.
+  WINEPREFIX="$PREFIX" wineserver -k 2>/dev/null
   local p
   for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
   for p in "${PIDS[@]}"; do wait "$p" 2>/dev/null; done

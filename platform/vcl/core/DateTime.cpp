@@ -164,7 +164,9 @@ TDateTime Time() {
 namespace {
 
 String Pad2(int v) {
-  return (v < 10 ? "0" : "") + IntToStr(v);
+  String s = IntToStr(v);
+  if (v < 10) s.insert(0, 1, '0');
+  return s;
 }
 
 bool StartsWithI(const String& S, size_t i, const char* Word) {

@@ -68,7 +68,7 @@ void RoundAt(Decimal& d, int Decimals) {
       --i;
     }
     if (i < 0) {
-      d.Digits = "1";
+      d.Digits.assign(1, '1');
       d.Exp += 1;
     } else {
       d.Digits[static_cast<size_t>(i)]++;

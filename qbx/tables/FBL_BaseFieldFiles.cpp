@@ -1,0 +1,205 @@
+// FBL_BaseField: the column, BLOB/VarChar and NULL files (slots 45 to 53)
+// and the records of fixed-width columns (slots 54 to 56).
+#include <cstring>
+#include <memory>
+
+#include "qbx/foundation/FBL_BitSetFile.h"
+#include "qbx/foundation/FBL_EmbededFile.h"
+#include "qbx/tables/FBL_BaseField.h"
+#include "qbx/tables/FBL_DataBase.h"
+#include "qbx/tables/FBL_FieldFiles.h"
+#include "qbx/tables/FBL_FieldIndex.h"
+#include "qbx/tables/FBL_SM.h"
+#include "qbx/tables/FBL_Table.h"
+
+using namespace fbl_files;
+
+namespace {
+
+uint64_t WithFieldNumber(uint64_t id, uint16_t fieldNumber) {
+  return (id & 0x0000FFFFFFFFFFFFull) |
+         (static_cast<uint64_t>(fieldNumber) << 48);
+}
+
+void RenumberFile(FBL_EmbededFile* file, uint16_t fieldNumber) {
+  if (file) file->ChangeId(WithFieldNumber(file->GetId(), fieldNumber));
+}
+
+// The column, the BLOB or VarChar file and the NULL file, those of them
+// the column has, in that order: every walk over a field's files.
+template <class Fn>
+void ForEachFile(FieldDescriptor* desc, Fn fn) {
+  FBL_EmbededFile* files[3] = {desc->column, desc->blobFile, desc->nulls};
+  for (FBL_EmbededFile* f : files)
+    if (f) fn(f);
+}
+
+}  // namespace
+
+uint64_t FBL_BaseField::FileIdFor(int16_t kind, uint16_t fieldNumber) const {
+  uint64_t base = table_ ? table_->TableFileId() : 0;
+  int16_t k = kind ? kind : FBL_FileIdKind(base);
+  return FBL_MakeFileId(FBL_FileIdNumber(base),
+                        FBL_FileIdHighHalf(k, fieldNumber));
+}
+
+bool FBL_BaseField::FileSwaps(FBL_EmbededFile* file) {
+  return file && Swaps(file);
+}
+
+// ---------------------------------------------------------------------------
+// Files (slots 45 to 53)
+
+void FBL_BaseField::CreateFileObjects(uint16_t fieldNumber) {
+  if (!table_ || !desc_) return;
+  FBL_DataBase* db = GetDataBase();
+  if ((desc_->flags & kFieldStored) && !desc_->column && db) {
+    uint64_t id = FileIdFor(0, fieldNumber);
+    desc_->column = new FBL_EmbededFile(db->MainFile(), FBL_FileIdNumber(id),
+                                        FBL_FileIdHigh(id));
+  }
+  CreateNullsFile();
+}
+
+void FBL_BaseField::CreateNullsFile() {
+  if (!table_ || !desc_ || desc_->nulls || !(desc_->flags & kFieldNullable))
+    return;
+  FBL_DataBase* db = GetDataBase();
+  if (!db) return;
+  uint64_t id = FileIdFor(10, FieldNumber());
+  desc_->nulls = new FBL_BitSetFile(db->MainFile(), FBL_FileIdNumber(id),
+                                    FBL_FileIdHigh(id), 0);
+}
+
+void FBL_BaseField::CreateFiles() {
+  if (!desc_) return;
+  ForEachFile(desc_, [](FBL_EmbededFile* f) { f->Create(); });
+}
+
+void FBL_BaseField::DropFiles() {
+  if (!desc_) return;
+  ForEachFile(desc_, [](FBL_EmbededFile* f) {
+    while (f->IsOpen()) f->Close();
+    f->Delete();
+  });
+}
+
+void FBL_BaseField::SetRecordCount(uint32_t count) {
+  if (!desc_) return;
+  if (desc_->column) {
+    OpenGuard guard(desc_->column);
+    uint32_t want = count * ValueWidth();
+    // A column of the right size means the record count did not change:
+    // the NULL file is left as it is too.
+    if (desc_->column->Length() == want) return;
+    desc_->column->SetLength(want);
+  }
+  if (desc_->nulls) {
+    OpenGuard guard(desc_->nulls);
+    desc_->nulls->SetBitCount(count);
+  }
+}
+
+void FBL_BaseField::OpenFiles() {
+  if (!desc_) return;
+  ForEachFile(desc_, [](FBL_EmbededFile* f) { f->Open(); });
+  CheckIndexOnOpen();
+}
+
+void FBL_BaseField::CheckIndexOnOpen() {
+  CreateIndexObject();
+  if (desc_ && desc_->index && table_ && table_->BitmapFile() &&
+      table_->BitmapFile()->IsOpen() && table_->RecordCount() > 0) {
+    // The first open lets the index check itself against the table.
+    AimIndex();
+    desc_->index->Open();
+    desc_->index->Close();
+  }
+}
+
+void FBL_BaseField::CloseFiles() {
+  if (!desc_) return;
+  ForEachFile(desc_, [](FBL_EmbededFile* f) { f->Close(); });
+}
+
+void FBL_BaseField::FlushFiles() {
+  if (!desc_) return;
+  ForEachFile(desc_, [](FBL_EmbededFile* f) { f->Flush(); });
+}
+
+void FBL_BaseField::Renumber(uint16_t newFieldNumber) {
+  if (!desc_) return;
+  ForEachFile(desc_,
+              [&](FBL_EmbededFile* f) { RenumberFile(f, newFieldNumber); });
+  CreateIndexObject();
+  if (desc_->index) desc_->index->ChangeFieldNumber(newFieldNumber);
+  if (desc_->flags & kFieldIndexed) {
+    if (desc_->sortMap) {
+      RenumberFile(desc_->sortMap, newFieldNumber);
+    } else if (table_) {
+      // The map's file still carries the number the field had before
+      // it moved down by one.
+      std::unique_ptr<FBL_SM> map(
+          new FBL_SM(0, this, static_cast<uint16_t>(FieldNumber() + 1)));
+      RenumberFile(map.get(), newFieldNumber);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Records of fixed-width columns (slots 54 to 56)
+
+uint32_t FBL_BaseField::ReadFixedRecord(uint32_t recordId, void* buffer) {
+  current_ = recordId;
+  const uint32_t w = ValueWidth();
+  FBL_EmbededFile* column = desc_ ? desc_->column : nullptr;
+  if (buffer) {
+    if (column) {
+      ReadAt(column, (recordId - 1) * w, buffer, w);
+      if (Swaps(column)) SwapBytes(buffer, w);
+    }
+    return w;
+  }
+  changed_ = 0;
+  if (desc_ && desc_->nulls) {
+    isNull_ = GetBit(desc_->nulls, recordId) ? 1 : 0;
+    if (isNull_) {
+      std::memset(value_, 0, w);
+      return w;
+    }
+  } else {
+    isNull_ = 0;
+  }
+  if (column && recordId != 0) {
+    ReadAt(column, (recordId - 1) * w, value_, w);
+    if (Swaps(column)) SwapBytes(value_, w);
+  }
+  return w;
+}
+
+void FBL_BaseField::WriteFixedRecord(uint32_t recordId) {
+  current_ = recordId;
+  if (desc_ && desc_->nulls) {
+    if (desc_->method) ComputeMethodValue(recordId, value_);
+    desc_->nulls->SetBit(recordId, isNull_ != 0);
+  }
+  FBL_EmbededFile* column = desc_ ? desc_->column : nullptr;
+  if (column && recordId != 0) {
+    const uint32_t w = ValueWidth();
+    if (Swaps(column)) {
+      std::unique_ptr<uint8_t[]> copy(new uint8_t[w]);
+      std::memcpy(copy.get(), value_, w);
+      SwapBytes(copy.get(), w);
+      WriteAt(column, (recordId - 1) * w, copy.get(), w);
+    } else {
+      WriteAt(column, (recordId - 1) * w, value_, w);
+    }
+  }
+  changed_ = 0;
+}
+
+void FBL_BaseField::DeleteRecord(uint32_t recordId) {
+  if (desc_ && desc_->nulls && recordId != 0 &&
+      recordId <= BitCount(desc_->nulls))
+    desc_->nulls->SetBit(recordId, false);
+}

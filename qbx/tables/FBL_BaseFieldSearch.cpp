@@ -1,0 +1,322 @@
+// FBL_BaseField: searches (slots 22 to 30), index hooks (slots 32 to 39)
+// and the sort map (slot 42).
+#include <cstring>
+#include <memory>
+
+#include "qbx/foundation/FBL_ArraySet.h"
+#include "qbx/foundation/FBL_BitSet.h"
+#include "qbx/foundation/FBL_BitSetFile.h"
+#include "qbx/tables/FBL_BaseField.h"
+#include "qbx/tables/FBL_FieldFiles.h"
+#include "qbx/tables/FBL_FieldIndex.h"
+#include "qbx/tables/FBL_QueryParser.h"
+#include "qbx/tables/FBL_SM.h"
+#include "qbx/tables/FBL_Table.h"
+
+using namespace fbl_files;
+
+namespace {
+
+FBL_IndexFactory gIndexFactory = nullptr;
+FBL_QueryRunner gQueryRunner = nullptr;
+
+}  // namespace
+
+void FBL_SetIndexFactory(FBL_IndexFactory factory) {
+  gIndexFactory = factory;
+}
+FBL_IndexFactory FBL_GetIndexFactory() {
+  return gIndexFactory;
+}
+void FBL_SetQueryRunner(FBL_QueryRunner runner) {
+  gQueryRunner = runner;
+}
+
+// ---------------------------------------------------------------------------
+// Searches (slots 22 to 30)
+
+void FBL_BaseField::AimIndex() {
+  if (desc_ && desc_->index && desc_->index->Field() != this)
+    desc_->index->AimAt(this);
+}
+
+FBL_FieldIndex* FBL_BaseField::IndexFirst() {
+  if (!desc_) return nullptr;
+  if (!(desc_->flags & kFieldIndexed)) SetFlags(kFieldIndexed, true);
+  if (!desc_->index) CreateIndexObject();
+  AimIndex();
+  return desc_->index;
+}
+
+bool FBL_BaseField::ValueExists(uint32_t* count) {
+  FBL_FieldIndex* index = IndexFirst();
+  if (!index) {
+    if (count) *count = 0;
+    return false;
+  }
+  return index->FindKey(count);
+}
+
+FBL_BitSet* FBL_BaseField::FindRange(const void* left, bool leftInclusive,
+                                     const void* right, bool rightInclusive) {
+  FBL_FieldIndex* index = IndexFirst();
+  if (!index) return new FBL_BitSet(TableLastRecord());
+  return index->FindRangeToBitSet(leftInclusive, left, right, rightInclusive,
+                                  0);
+}
+
+FBL_BitSet* FBL_BaseField::FindValue(const void* value) {
+  FBL_FieldIndex* index = IndexFirst();
+  if (!index) return new FBL_BitSet(TableLastRecord());
+  // The index reads keys from this object's value buffer; take a copy of a
+  // value that is that buffer before the index may change it.
+  std::unique_ptr<uint8_t[]> copy(new uint8_t[ValueWidth()]);
+  std::memcpy(copy.get(), value ? value : value_, ValueWidth());
+  return index->FindRangeToBitSet(true, copy.get(), copy.get(), true, 0);
+}
+
+FBL_ArraySet* FBL_BaseField::FindRangeToArraySet(const void* left,
+                                                 bool leftInclusive,
+                                                 const void* right,
+                                                 bool rightInclusive) {
+  FBL_FieldIndex* index = IndexFirst();
+  if (!index) return new FBL_ArraySet(0);
+  return index->FindRangeToArraySet(leftInclusive, left, right, rightInclusive);
+}
+
+FBL_ArraySet* FBL_BaseField::FindValueToArraySet(const void* value) {
+  FBL_FieldIndex* index = IndexFirst();
+  if (!index) return new FBL_ArraySet(0);
+  std::unique_ptr<uint8_t[]> copy(new uint8_t[ValueWidth()]);
+  std::memcpy(copy.get(), value ? value : value_, ValueWidth());
+  return index->FindRangeToArraySet(true, copy.get(), copy.get(), true);
+}
+
+FBL_BitSet* FBL_BaseField::FindByCondition(const FBL_Condition* c) {
+  if (!c) return nullptr;
+  const FBL_String* v = &c->value;
+  switch (c->op) {
+    case kCondEqual:
+      return FindRangeText(v, true, v, true);
+    case kCondLess:
+      return FindRangeText(nullptr, false, v, false);
+    case kCondGreater:
+      return FindRangeText(v, false, nullptr, false);
+    case kCondLessOrEqual:
+      return FindRangeText(nullptr, false, v, true);
+    case kCondGreaterOrEqual:
+      return FindRangeText(v, true, nullptr, false);
+    case kCondNotEqual: {
+      std::unique_ptr<FBL_BitSet> below(
+          FindRangeText(nullptr, false, v, false));
+      std::unique_ptr<FBL_BitSet> above(
+          FindRangeText(v, false, nullptr, false));
+      if (!below) return above.release();
+      if (!above) return below.release();
+      return BitSetUnion(*below, *above);
+    }
+    case kCondPattern:
+      return FindPattern(c->pattern.c_str(), c->patternFlag);
+    case kCondIsNull:
+      return FindNulls();
+    case kCondIsNotNull:
+      return FindNotNull();
+    case kCondStartsWith: {
+      FBL_FieldType t = Type();
+      if (t == kTypeString || t == kTypeVarChar || t == kTypeText)
+        return FindRangeText(v, true, v, false);
+      return nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+FBL_BitSet* FBL_BaseField::FindByQuery() {
+  if (!pendingQuery_) return nullptr;
+  std::unique_ptr<FBL_String> query(pendingQuery_);
+  pendingQuery_ = nullptr;
+  // A static library keeps no self-registering object file, so the
+  // parser is named here rather than installed by an initialiser.
+  return (gQueryRunner ? gQueryRunner : FBL_RunFieldQuery)(this, *query);
+}
+
+FBL_BitSet* FBL_BaseField::FindPattern(const char*, bool) {
+  return nullptr;
+}
+
+void FBL_BaseField::SetQuery(FBL_String* query) {
+  if (query == pendingQuery_) return;
+  delete pendingQuery_;
+  pendingQuery_ = query;
+}
+
+FBL_BitSet* FBL_BaseField::FindNotNull() {
+  std::unique_ptr<FBL_BitSet> all(table_ ? table_->GetAllRecords()
+                                         : new FBL_BitSet(0));
+  std::unique_ptr<FBL_BitSet> nulls(FindNulls());
+  // The NULL file may be shorter than the bitmap: records past its end are
+  // not NULL, so the NULL bits are laid over a set as large as the bitmap
+  // before inverting, instead of cutting the result to the shorter set.
+  FBL_BitSet* result = new FBL_BitSet(all->GetBitCount());
+  result->Or(*nulls);
+  result->Invert();
+  result->And(*all);
+  return result;
+}
+
+void FBL_BaseField::FlushIndex() {
+  if (desc_ && desc_->index) desc_->index->Flush();
+}
+
+// ---------------------------------------------------------------------------
+// Index hooks (slots 32 to 39) and the sort map (slot 42)
+
+void FBL_BaseField::CreateIndexObject() {
+  if (!desc_ || !table_ || desc_->index || !(desc_->flags & kFieldIndexed))
+    return;
+  desc_->index = NewIndexObject((desc_->flags & kFieldUnique) != 0);
+  if (!desc_->sortMap) GetSortMap(false);
+}
+
+FBL_FieldIndex* FBL_BaseField::NewIndexObject(bool unique) {
+  return gIndexFactory ? gIndexFactory(this, FieldNumber(), unique) : nullptr;
+}
+
+void FBL_BaseField::CreateIndexFile() {
+  if (!desc_) return;
+  if (!desc_->index) CreateIndexObject();
+  if (desc_->index) {
+    AimIndex();
+    desc_->index->Create();
+  }
+}
+
+void FBL_BaseField::DropIndex(bool dropSortMap) {
+  if (!desc_ || !table_) return;
+  if (desc_->flags & kFieldIndexed) {
+    CreateIndexObject();
+    if (!desc_->sortMap) desc_->sortMap = new FBL_SM(0, this);
+  }
+  if (desc_->index && desc_->index->Exists()) desc_->index->DropFile();
+  if (dropSortMap && desc_->sortMap) {
+    desc_->sortMap->DropFile();
+    delete desc_->sortMap;
+    desc_->sortMap = nullptr;
+  }
+}
+
+bool FBL_BaseField::OpenIndex() {
+  if (!desc_) return false;
+  if (!desc_->index && (desc_->flags & kFieldIndexed)) CreateIndexObject();
+  if (!desc_->index) return false;
+  if (!desc_->index->Exists()) {
+    AimIndex();
+    desc_->index->Build();
+  }
+  return true;
+}
+
+void FBL_BaseField::IndexInsert(uint32_t recordId, void* keySorter,
+                                const void* value, bool updateSortMap) {
+  if (!desc_) return;
+  if (recordId == 0) recordId = current_;
+  if (updateSortMap && desc_->sortMap) {
+    // A sort map cannot take one new rank; the next sort builds a new one.
+    desc_->sortMap->DropFile();
+    delete desc_->sortMap;
+    desc_->sortMap = nullptr;
+  }
+  if (IsMethod()) ComputeMethodValue(recordId, value_);
+  FBL_FieldIndex* index = desc_->index;
+  if (!desc_->nulls || !isNull_) {
+    if (keySorter) {
+      static_cast<FBL_KeySink*>(keySorter)->AddKey(value ? value : value_,
+                                                   KeyLength(), recordId);
+    } else if (index) {
+      AimIndex();
+      if (value && value != value_) {
+        // The index reads the key from the value buffer.
+        std::unique_ptr<uint8_t[]> saved(new uint8_t[ValueWidth()]);
+        std::memcpy(saved.get(), value_, ValueWidth());
+        std::memcpy(value_, value, ValueWidth());
+        try {
+          index->InsertKey(recordId);
+        } catch (...) {
+          std::memcpy(value_, saved.get(), ValueWidth());
+          throw;
+        }
+        std::memcpy(value_, saved.get(), ValueWidth());
+      } else {
+        index->InsertKey(recordId);
+      }
+    }
+  } else if (index) {
+    index->AddNullEntry();
+  }
+}
+
+void FBL_BaseField::IndexDelete(bool updateSortMap, uint32_t recordId) {
+  if (!desc_) return;
+  if (recordId == 0) recordId = current_;
+  if (updateSortMap && desc_->sortMap) {
+    OpenGuard guard(desc_->sortMap);
+    desc_->sortMap->SetRank(recordId, 0);
+  }
+  if (IsMethod()) ComputeMethodValue(recordId, value_);
+  FBL_FieldIndex* index = desc_->index;
+  if (!index) return;
+  if (!desc_->nulls || !isNull_) {
+    AimIndex();
+    index->DeleteKey(recordId);
+  } else {
+    index->RemoveNullEntry();
+  }
+}
+
+uint8_t FBL_BaseField::KeySegment(const void* value) {
+  ::KeyTraits traits = KeyTraits();
+  if (!traits.segment) return 0;
+  return traits.segment(value ? value : value_);
+}
+
+FBL_SM* FBL_BaseField::GetSortMap(bool build) {
+  if (!desc_ || !table_ || !table_->BitmapFile() ||
+      !table_->BitmapFile()->IsOpen())
+    return nullptr;
+  if (!(desc_->flags & kFieldIndexed)) SetFlags(kFieldIndexed, true);
+  if (!desc_->sortMap) desc_->sortMap = new FBL_SM(0, this);
+  FBL_SM* map = desc_->sortMap;
+  const uint32_t slots = table_->LastRecordId() + 1;
+  if (map->Exists()) {
+    if (map->Length() / 4 == slots && map->Length() % 4 == 0) {
+      if (!map->IsOpen()) map->Open();
+      return map;
+    }
+    map->DropFile();
+  }
+  delete map;
+  desc_->sortMap = nullptr;
+  if (!build) return nullptr;
+  return BuildSortMapFromIndex();
+}
+
+FBL_SM* FBL_BaseField::BuildSortMapFromIndex() {
+  FBL_FieldIndex* index = IndexFirst();
+  if (!index) return nullptr;
+  std::unique_ptr<FBL_SM> map(new FBL_SM(table_->LastRecordId() + 1, this));
+  map->Create();
+  map->Open();
+  try {
+    index->BuildSortMap(map.get(), 1);
+  } catch (...) {
+    // A map left half built would pass for a valid one by its length.
+    try {
+      map->DropFile();
+    } catch (...) {
+    }
+    throw;
+  }
+  desc_->sortMap = map.release();
+  return desc_->sortMap;
+}
