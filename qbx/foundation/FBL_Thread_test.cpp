@@ -116,6 +116,9 @@ TEST_F(KernelThread, FailuresBecomeTheResult) {
       {[] { throw xFBL_DataFileError(); }, 301u},
       {[] { throw kFBL_ShortRead; }, static_cast<uint32_t>(-39)},
       {[] { throw std::runtime_error("x"); }, FBL_Task::kForeignFailure},
+      // Code 0 is success: a failure with it must not read as one.
+      {[] { throw xFBL_Exception(0); }, FBL_Task::kForeignFailure},
+      {[] { throw 0; }, FBL_Task::kForeignFailure},
   };
   for (const Case& c : cases) {
     FunctionTask task([&](FBL_Task*) { c.raise(); });
