@@ -33,7 +33,7 @@ inline void HintsOnMessagesOnly() {
 inline THintWindow* ShownHint() {
   THintWindow* w = Application->HintWindow();
   return w && w->HandleAllocated() && IsWindowVisible(w->Handle()) ? w
-                                                                     : nullptr;
+                                                                   : nullptr;
 }
 
 // The mouse moves to the screen point: the cursor is put there and the move
