@@ -1,7 +1,9 @@
 // The demo form in this process: the mouse rests on each button in turn and
-// the hint window must appear with the measured size below the cursor.
+// the hint window must appear with the measured size below the cursor. The
+// mouse and the hint's pause are messages, not time.
 #include "tiplume/Utiplume.h"
 
+#include "platform/vcl/ui/UiTestSupport.h"
 #include "tiplume/DrawMarkup.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@ class DemoFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitializeVclUi();
+    ui_test::HintsOnMessagesOnly();
     Application->CreateForm(Form1);
     Form1->Show();
     Application->ProcessMessages();
@@ -21,27 +24,11 @@ class DemoFormTest : public ::testing::Test {
     Form1 = nullptr;
   }
 
-  // Moves the mouse onto the button and runs the message loop until the
-  // hint window is shown (or 3 s have passed).
+  // The mouse comes to rest on the button until the hint's pause is over
+  // (by messages: UiTestSupport.h); the shown hint window, or null.
   THintWindow* RestOn(TButton* b, TPoint& cursor) {
     cursor = b->ClientToScreen(TPoint(b->Width() / 2, b->Height() / 2));
-    Mouse->SetCursorPos(cursor);
-    // A mouse message as the window would get it, in case the display
-    // does not report the warp.
-    PostMessageA(b->Handle(), WM_MOUSEMOVE, 0,
-                 MAKELPARAM(b->Width() / 2, b->Height() / 2));
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < 3000) {
-      Application->ProcessMessages();
-      THintWindow* w = Application->HintWindow();
-      if (w && w->HandleAllocated() && IsWindowVisible(w->Handle()) &&
-          w->Caption() == GetShortHint(b->Hint())) {
-        Application->ProcessMessages();
-        return w;
-      }
-      Sleep(20);
-    }
-    return nullptr;
+    return ui_test::RestOn(b);
   }
   std::pair<int, int> Expected(const String& text) {
     TBitmap bmp;
@@ -79,7 +66,8 @@ TEST_F(DemoFormTest, EachButtonShowsItsHintBelowTheCursor) {
   for (TButton* b : buttons) {
     TPoint cursor;
     THintWindow* w = RestOn(b, cursor);
-    ASSERT_NE(w, nullptr) << b->Name() << ": no hint within 3 s";
+    ASSERT_NE(w, nullptr) << b->Name() << ": no hint after the pause";
+    EXPECT_EQ(w->Caption(), GetShortHint(b->Hint())) << b->Name();
     EXPECT_EQ(w->ClassType(), THTMLHintWindow::StaticClass());
     EXPECT_EQ(ShownHintControl, b);
     auto size = Expected(b->Hint());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 #include "qbx/foundation/PagedFilesFixture.h"
@@ -301,10 +302,10 @@ TEST_P(BlobFileTest, OffsetsAtAndBeyondTheEnd) {
   auto d = Pattern(kC, 6);
   const uint32_t ref = f->Write(d.data(), kC, 0, 0);
   uint8_t byte = 0;
-  EXPECT_EQ(ErrorOf([&] { f->Read(&byte, 0, ref, kC); }), 0);
-  EXPECT_EQ(ErrorOf([&] { f->Read(&byte, 1, ref, kC); }), 38);
-  EXPECT_EQ(ErrorOf([&] { f->Read(&byte, 1, ref, kC + 1); }), 38);
-  EXPECT_EQ(ErrorOf([&] { f->Write(&byte, 1, ref, kC + 1); }), 38);
+  EXPECT_NO_THROW(f->Read(&byte, 0, ref, kC));
+  EXPECT_EQ(CodeOf([&] { f->Read(&byte, 1, ref, kC); }), 38);
+  EXPECT_EQ(CodeOf([&] { f->Read(&byte, 1, ref, kC + 1); }), 38);
+  EXPECT_EQ(CodeOf([&] { f->Write(&byte, 1, ref, kC + 1); }), 38);
   // Appending exactly at the end continues the chain.
   byte = 0x5A;
   f->Write(&byte, 1, ref, kC);
@@ -355,18 +356,18 @@ TEST_P(BlobFileTest, DamagedChainsAndHeadersGiveError38) {
     }
     FBL_BLOBFile f(c.get(), kNumber, kHigh, 1024);
     if (k.op == 4) {
-      EXPECT_EQ(ErrorOf([&] { f.Open(); }), 38);
+      EXPECT_EQ(CodeOf([&] { f.Open(); }), 38);
       EXPECT_FALSE(f.IsOpen());
       continue;
     }
     f.Open();
     std::vector<uint8_t> out(2500);
-    int32_t err = 0;
-    if (k.op == 0) err = ErrorOf([&] { f.Read(out.data(), 2500, 1, 0); });
-    if (k.op == 1) err = ErrorOf([&] { f.Read(out.data(), 10, 4, 0); });
-    if (k.op == 2) err = ErrorOf([&] { f.Read(out.data(), 10, 99, 0); });
+    std::optional<int32_t> err;
+    if (k.op == 0) err = CodeOf([&] { f.Read(out.data(), 2500, 1, 0); });
+    if (k.op == 1) err = CodeOf([&] { f.Read(out.data(), 10, 4, 0); });
+    if (k.op == 2) err = CodeOf([&] { f.Read(out.data(), 10, 99, 0); });
     if (k.op == 3) {
-      err = ErrorOf([&] { f.Write(a.data(), 10, 0, 0); });
+      err = CodeOf([&] { f.Write(a.data(), 10, 0, 0); });
       EXPECT_EQ(ReadAll(f, 6), b);  // B was not taken over
     }
     EXPECT_EQ(err, 38);

@@ -8,6 +8,7 @@
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_DataFile.h"
 #include "qbx/foundation/FBL_StorageTestKit.h"
+#include "qbx/foundation/FBL_TestSupport.h"
 
 namespace {
 
@@ -31,15 +32,6 @@ class BitSetFileTest : public StorageTest {
   std::string path_;
   std::unique_ptr<FBL_DataFile> data_;
 };
-
-int32_t ThrownInt(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (int i) {
-    return i;
-  }
-  return 0;
-}
 
 TEST_F(BitSetFileTest, SetBitGrowsTheAreaAsNeeded) {
   struct {
@@ -112,7 +104,7 @@ TEST_F(BitSetFileTest, SetBitCountResizesAndZeroesNewBytes) {
   f.SetBitCount(40);
   EXPECT_EQ(f.Length(), 13u);
   EXPECT_EQ(f.FirstSet(), 0u);  // the old bit did not come back
-  EXPECT_EQ(ThrownInt([&] {
+  EXPECT_EQ(CodeOf([&] {
               f.SetBitCount(0);
               f.FirstSet();
             }),
@@ -150,7 +142,7 @@ TEST_F(BitSetFileTest, DeleteAndCreateStartAfresh) {
   f.Open();
   EXPECT_EQ(f.Length(), 0u);
   EXPECT_EQ(f.LastSet(), 0u);
-  EXPECT_EQ(ThrownInt([&] { f.FirstSet(); }), -39);  // nothing cached survived
+  EXPECT_EQ(CodeOf([&] { f.FirstSet(); }), -39);  // nothing cached survived
   f.SetBit(2, true);
   EXPECT_EQ(f.FirstSet(), 2u);
   f.Close();

@@ -10,23 +10,13 @@
 #include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_StorageTestKit.h"
+#include "qbx/foundation/FBL_TestSupport.h"
 
 namespace {
 
 using namespace storage_test;
 
 class DataFileTest : public StorageTest {};
-
-int32_t CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const xFBL_Exception& e) {
-    return e.GetCode();
-  } catch (int i) {
-    return i;
-  }
-  return 0;
-}
 
 constexpr uint32_t kTableHigh = FBL_FileIdHighHalf(3, 0);
 

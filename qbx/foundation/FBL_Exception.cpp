@@ -3,12 +3,12 @@
 #include <cstring>
 
 namespace {
-// The process-wide message buffer: 255 characters and a NUL that is never
-// written.
-char gMessage[256];
+// The calling thread's message buffer: 255 characters and a NUL that is
+// never written.
+thread_local char tMessage[256];
 }  // namespace
 
 xFBL_BaseException::xFBL_BaseException(uint32_t code, const char* text)
-    : code_(code), message_(gMessage) {
-  if (text) std::strncpy(gMessage, text, sizeof gMessage - 1);
+    : code_(code), message_(tMessage) {
+  if (text) std::strncpy(tMessage, text, sizeof tMessage - 1);
 }

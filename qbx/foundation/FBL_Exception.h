@@ -7,12 +7,15 @@
 // failure outside the family is the plain int -39 thrown for a short file
 // read.
 //
-// The optional text goes into one process-wide 256-byte buffer that every
-// exception points at: a constructor given a text copies at most 255
-// characters of it (NUL-padded, the last byte always NUL); a constructor
-// without a text leaves the previous text there. The buffer is shared by all
-// threads without a lock and is for diagnostics only; nothing in the kernel
-// reads it back. Never put secrets into it.
+// The optional text goes into a 256-byte buffer of the constructing thread
+// that every exception made on that thread points at: a constructor given a
+// text copies at most 255 characters of it (NUL-padded, the last byte always
+// NUL); a constructor without a text leaves that thread's previous text
+// there. An exception made on one thread keeps its text however many other
+// threads raise errors; the buffer lives as long as its thread, so an
+// exception carried to another thread must not outlive the thread that made
+// it. The text is for diagnostics only; nothing in the kernel reads it back.
+// Never put secrets into it.
 //
 // Code groups: from 300 files and general arguments, from 320 file versions
 // and description files, from 340 fields, 370 indexes, 380-382 the per-field
@@ -57,7 +60,8 @@ class xFBL_BaseException {
 
   // The code, as the signed 32-bit number callers compare and map.
   int32_t GetCode() const { return static_cast<int32_t>(code_); }
-  // The shared message buffer (never null; empty when nothing was set).
+  // The constructing thread's message buffer (never null; empty when
+  // nothing was set on that thread).
   const char* GetText() const { return message_; }
 
  private:

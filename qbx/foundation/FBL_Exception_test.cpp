@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -17,11 +20,45 @@ TEST(FBL_Exception, MessageBufferKeepsAtMost255Characters) {
   xFBL_Exception first(1, "abc");
   xFBL_Exception second(2);  // no text: the previous one stays
   EXPECT_STREQ(second.GetText(), "abc");
-  EXPECT_EQ(first.GetText(), second.GetText());  // one shared buffer
+  EXPECT_EQ(first.GetText(), second.GetText());  // one buffer a thread
 
   xFBL_Exception copy(second);
   EXPECT_EQ(copy.GetCode(), 2);
   EXPECT_EQ(copy.GetText(), second.GetText());
+}
+
+// Each thread has its own text: an error raised on another thread between
+// the throw and the look at the text does not change it. The steps are
+// ordered by hand-overs, not by timing.
+TEST(FBL_Exception, TextIsPerThread) {
+  std::mutex lock;
+  std::condition_variable changed;
+  int step = 0;
+  auto waitFor = [&](int n) {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [&] { return step >= n; });
+  };
+  auto advance = [&] {
+    std::lock_guard<std::mutex> hold(lock);
+    ++step;
+    changed.notify_all();
+  };
+  std::string seenByOther;
+  std::thread other([&] {
+    waitFor(1);
+    xFBL_Exception theirs(306, "other thread");
+    advance();  // step 2
+    waitFor(3);
+    seenByOther = xFBL_Exception(1).GetText();
+  });
+  xFBL_Exception mine(301, "main thread");
+  advance();  // step 1
+  waitFor(2);
+  EXPECT_STREQ(mine.GetText(), "main thread");
+  EXPECT_STREQ(xFBL_Exception(2).GetText(), "main thread");
+  advance();  // step 3
+  other.join();
+  EXPECT_EQ(seenByOther, "other thread");
 }
 
 TEST(FBL_Exception, CodeIsSigned) {

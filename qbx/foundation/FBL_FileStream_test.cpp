@@ -9,6 +9,7 @@
 #include "qbx/foundation/FBL_DataFile.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_StorageTestKit.h"
+#include "qbx/foundation/FBL_TestSupport.h"
 #include "qbx/foundation/QBX_DescriptionFile.h"
 
 namespace {
@@ -16,17 +17,6 @@ namespace {
 using namespace storage_test;
 
 constexpr uint32_t kDomain = FBL_FileIdHighHalf(2, 0);
-
-int32_t CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const xFBL_Exception& e) {
-    return e.GetCode();
-  } catch (int i) {
-    return i;
-  }
-  return 0;
-}
 
 // A container of the other byte order with only its files table.
 std::vector<uint8_t> ForeignContainer() {

@@ -6,6 +6,7 @@
 
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_StorageTestKit.h"
+#include "qbx/foundation/FBL_TestSupport.h"
 
 namespace {
 
@@ -14,17 +15,6 @@ using storage_test::StorageTest;
 using storage_test::WriteAll;
 
 class FileWinTest : public StorageTest {};
-
-int32_t CodeOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const xFBL_Exception& e) {
-    return e.GetCode();
-  } catch (int i) {
-    return i;
-  }
-  return 0;
-}
 
 TEST_F(FileWinTest, CreateReplacesAndLeavesTheFileClosedAndEmpty) {
   std::string p = Path("a.bin");

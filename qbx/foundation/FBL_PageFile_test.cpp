@@ -345,11 +345,11 @@ TEST(PageFileCorruptTest, BadInventoriesGive370) {
     }
     TestPageFile f(c.get());
     if (k.onOpen) {
-      EXPECT_EQ(ErrorOf([&] { f.Open(); }), 370);
+      EXPECT_EQ(CodeOf([&] { f.Open(); }), 370);
       EXPECT_FALSE(f.IsOpen());
     } else {
       f.Open();
-      EXPECT_EQ(ErrorOf([&] { f.Inventory().PhysicalPageOf(2); }), 370);
+      EXPECT_EQ(CodeOf([&] { f.Inventory().PhysicalPageOf(2); }), 370);
       EXPECT_EQ(f.MarkerOf(3), 3u);
     }
   }
@@ -369,7 +369,7 @@ TEST(PageFileCorruptTest, BadInventoriesGive370) {
       raw.Flush();
     }
     TestPageFile f(c.get());
-    EXPECT_EQ(ErrorOf([&] { f.Open(); }), 370);
+    EXPECT_EQ(CodeOf([&] { f.Open(); }), 370);
   }
   // More entries than one inventory page holds.
   Container c(false);
@@ -387,7 +387,7 @@ TEST(PageFileCorruptTest, BadInventoriesGive370) {
     raw.Flush();
   }
   TestPageFile f(c.get());
-  EXPECT_EQ(ErrorOf([&] { f.Open(); }), 370);
+  EXPECT_EQ(CodeOf([&] { f.Open(); }), 370);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ class FBL_Task {
  public:
   enum : uint32_t { kNew = 0, kRunning = 1, kFinished = 2, kStopRequested = 3 };
   // Result of a task that a kernel thread ended because it threw something
-  // other than an xFBL_Exception or a plain integer.
+  // other than an xFBL_Exception or a plain integer, or threw code 0.
   static constexpr uint32_t kForeignFailure = 0xFFFFFFFFu;
 
   explicit FBL_Task(const char* name);

@@ -62,6 +62,11 @@ void Unregister(FBL_Thread* thread, uint16_t id) {
   gActive.compare_exchange_strong(self, nullptr);
 }
 
+// Result 0 means success: a failure thrown with code 0 must not read as one.
+uint32_t FailureResult(uint32_t code) {
+  return code != 0 ? code : FBL_Task::kForeignFailure;
+}
+
 }  // namespace
 
 FBL_Thread::FBL_Thread(uint32_t stackSize, uint16_t mode)
@@ -125,9 +130,9 @@ uint32_t FBL_Thread::Run() {
     task->SetResult(0);
     task->Execute();
   } catch (const xFBL_Exception& e) {
-    task->SetResult(static_cast<uint32_t>(e.GetCode()));
+    task->SetResult(FailureResult(static_cast<uint32_t>(e.GetCode())));
   } catch (int code) {
-    task->SetResult(static_cast<uint32_t>(code));
+    task->SetResult(FailureResult(static_cast<uint32_t>(code)));
   } catch (...) {
     task->SetResult(FBL_Task::kForeignFailure);
   }

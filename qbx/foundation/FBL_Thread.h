@@ -26,7 +26,8 @@
 // A task that throws on a kernel thread does not end the process: an
 // xFBL_Exception becomes the task's result (its code), a plain integer (the
 // short-read -39) becomes the result as it is, anything else the result
-// FBL_Task::kForeignFailure; the task ends in state 2 in every case.
+// FBL_Task::kForeignFailure, as does a failure with code 0 (which would read
+// as success); the task ends in state 2 in every case.
 //
 // Errors: 666 when 65535 kernel threads exist or no id is free; 308 when the
 // thread machinery is not started (InitThreads); the system's error code

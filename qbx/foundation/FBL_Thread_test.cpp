@@ -116,6 +116,9 @@ TEST_F(KernelThread, FailuresBecomeTheResult) {
       {[] { throw xFBL_DataFileError(); }, 301u},
       {[] { throw kFBL_ShortRead; }, static_cast<uint32_t>(-39)},
       {[] { throw std::runtime_error("x"); }, FBL_Task::kForeignFailure},
+      // Code 0 is success: a failure with it must not read as one.
+      {[] { throw xFBL_Exception(0); }, FBL_Task::kForeignFailure},
+      {[] { throw 0; }, FBL_Task::kForeignFailure},
   };
   for (const Case& c : cases) {
     FunctionTask task([&](FBL_Task*) { c.raise(); });
@@ -125,16 +128,28 @@ TEST_F(KernelThread, FailuresBecomeTheResult) {
 }
 
 // A stop request (state 3) does not end the wait: the client gets the
-// task back only after the thread has left it.
+// task back only after the thread has left it. The task stays in Execute in
+// state 3 until a watcher has seen that state, so the waiter meets it; the
+// order is made by the hand-over, not by a pause.
 TEST_F(KernelThread, WaitOutlastsAStopRequest) {
-  std::atomic<bool> left{false};
+  std::atomic<bool> gate{false}, left{false};
   FunctionTask task([&](FBL_Task* self) {
     self->SetState(FBL_Task::kStopRequested);
-    OS_Sleep(30);
+    while (!gate.load()) std::this_thread::yield();
     left = true;
   });
-  RunTaskOnThread(&task);
-  EXPECT_TRUE(left.load());
+  std::thread watcher([&] {
+    while (task.GetState() != FBL_Task::kStopRequested)
+      std::this_thread::yield();
+    gate = true;
+  });
+  FBL_Thread thread(0, FBL_Thread::kModeThread);
+  thread.SetTask(&task, false);
+  thread.Resume();
+  thread.Wait();
+  EXPECT_TRUE(thread.IsFinished());
+  EXPECT_TRUE(left.load());  // before the thread object goes, not after
+  watcher.join();
   EXPECT_EQ(task.GetState(), FBL_Task::kFinished);
 }
 

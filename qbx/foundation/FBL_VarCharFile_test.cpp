@@ -279,8 +279,8 @@ TEST(VarCharFileReadTest, ValuesLongerThanAPageAreRefusedWithoutChange) {
   v.Create();
   v.Put(1, "a");
   const std::string fits(1012, 'f'), tooLong(1013, 'x');
-  EXPECT_EQ(ErrorOf([&] { v.Put(2, tooLong); }), 307);
-  EXPECT_EQ(ErrorOf([&] { v.Put(1, tooLong); }), 307);
+  EXPECT_EQ(CodeOf([&] { v.Put(2, tooLong); }), 307);
+  EXPECT_EQ(CodeOf([&] { v.Put(1, tooLong); }), 307);
   EXPECT_EQ(v.file().DataPages(), 1u);
   EXPECT_EQ(v.file().RecordCount(), 1u);
   v.Put(2, fits);  // alone on a page of its own
@@ -396,8 +396,8 @@ TEST_P(VarCharFileTest, DamagedPagesGiveKernelErrors) {
     }
     VarChar v(c.get());
     v.Open();
-    EXPECT_EQ(ErrorOf([&] { v.Get(k.id); }), k.error);
-    EXPECT_EQ(ErrorOf([&] { v.Put(k.id == 4 ? 9 : k.id, "zz"); }), k.error);
+    EXPECT_EQ(CodeOf([&] { v.Get(k.id); }), k.error);
+    EXPECT_EQ(CodeOf([&] { v.Put(k.id == 4 ? 9 : k.id, "zz"); }), k.error);
   }
 }
 

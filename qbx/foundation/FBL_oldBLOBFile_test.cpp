@@ -144,14 +144,14 @@ TEST(OldBlobFileTest, DamagedLengthsAndSegmentNumbersGive307) {
     FBL_oldBLOBFile f(c.get(), kNumber, kHigh, kSeg);
     f.Open();
     std::vector<uint8_t> buf(400, 0xEE);
-    EXPECT_EQ(ErrorOf([&] { f.Read(k.ref, buf.data(), 300); }), 307);
+    EXPECT_EQ(CodeOf([&] { f.Read(k.ref, buf.data(), 300); }), 307);
     EXPECT_EQ(buf[300], 0xEE);
   }
   Container c(false);
   { OldBlobWriter w(c.get(), 2); }
   FBL_oldBLOBFile f(c.get(), kNumber, kHigh, kSeg);
   f.Open();
-  EXPECT_EQ(ErrorOf([&] { f.GetLength(3); }), 307);
+  EXPECT_EQ(CodeOf([&] { f.GetLength(3); }), 307);
 }
 
 }  // namespace

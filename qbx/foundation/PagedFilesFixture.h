@@ -22,6 +22,7 @@
 #include "qbx/foundation/FBL_DataFile.h"
 #include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_Exception.h"
+#include "qbx/foundation/FBL_TestSupport.h"
 
 namespace pagedfiles_test {
 
@@ -55,19 +56,6 @@ inline uint32_t GetNative32(const uint8_t* p) {
 }
 inline void PutNative32(uint8_t* p, uint32_t v) {
   std::memcpy(p, &v, 4);
-}
-
-// Code of a kernel error, -39 for a short read, 0 when nothing was thrown.
-template <class F>
-int32_t ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const xFBL_Exception& e) {
-    return e.GetCode();
-  } catch (int code) {
-    return code;
-  }
-  return 0;
 }
 
 class Container {

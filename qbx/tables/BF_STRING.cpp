@@ -31,9 +31,11 @@ void FBL_TextKeys(FBL_FieldIndex* index, FBL_KeySink* sorter, const char* text,
                   unsigned char* key, bool insert, uint32_t recordId) {
   char* k = reinterpret_cast<char*>(key);
   auto put = [&]() {
-    if (sorter)
-      sorter->AddKey(k, static_cast<uint32_t>(std::strlen(k)) + 1u, recordId);
-    else if (insert)
+    if (sorter) {
+      unsigned char pascal[256];
+      ToPascalString(k, pascal, 255);
+      sorter->AddKey(pascal, pascal[0] + 1u, recordId);
+    } else if (insert)
       index->InsertKey(recordId);
     else
       index->DeleteKey(recordId);
@@ -222,10 +224,10 @@ int16_t BF_STRING::CompareToValue(const void* key) const {
 }
 
 int16_t BF_STRING::CompareValues(const void* a, const void* b) const {
-  const char* x = static_cast<const char*>(a);
-  const char* y = static_cast<const char*>(b);
-  return compare_(x, static_cast<uint16_t>(strnlen(x, 255)), y,
-                  static_cast<uint16_t>(strnlen(y, 255)), collation_);
+  const unsigned char* x = static_cast<const unsigned char*>(a);
+  const unsigned char* y = static_cast<const unsigned char*>(b);
+  return compare_(reinterpret_cast<const char*>(x + 1), x[0],
+                  reinterpret_cast<const char*>(y + 1), y[0], collation_);
 }
 
 void BF_STRING::SaveOldValue() {

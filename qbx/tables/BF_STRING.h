@@ -4,11 +4,12 @@
 // (one key per value, or one per distinct word for a word index).
 //
 // In memory the value buffer (maximum length + 1 bytes, owned) holds a
-// NUL-terminated text. Index pages, search bounds, SetRawValue/GetRawValue
-// and CompareToValue use the key form: a length byte n (at most 255) and n
-// characters. The index reads the current key as the NUL-terminated text
-// the value pointer designates (its first 255 characters), and its key
-// sorter hands CompareValues two such texts. Index operations on a text
+// NUL-terminated text. Index pages, search bounds, SetRawValue/GetRawValue,
+// CompareToValue, CompareValues and the key sorter's entries use the key
+// form: a length byte n (at most 255) and n characters. The index reads the
+// current key as the NUL-terminated text the value pointer designates (its
+// first 255 characters); the sorter hands its keys back through
+// SetRawValue. Index operations on a text
 // other than the value (words, a given text) put it into a key-text buffer
 // of the field and point the value pointer at it for their duration, also
 // when they fail.
@@ -33,7 +34,7 @@ class FBL_KeySink;
 // Inserts (insert) or removes the keys of a text for a record, through the
 // index (which reads the key text from keyBuffer, at least 256 bytes: the
 // caller has aimed the index and pointed the field's value at it) or, with a
-// sorter, into the sorter (as NUL-terminated texts). Without words one key:
+// sorter, into the sorter (in key form). Without words one key:
 // the text's first 255 characters. With words one key per distinct word,
 // and the index's entry count still moves by one for the record.
 void FBL_TextKeys(FBL_FieldIndex* index, FBL_KeySink* sorter, const char* text,

@@ -8,8 +8,10 @@
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/tables/BF_Numeric.h"
+#include "qbx/tables/BF_Text.h"
 #include "qbx/tables/FBL_FieldFactory.h"
 #include "qbx/tables/FBL_FieldIndex.h"
+#include "qbx/tables/FBL_IndexerTask.h"
 #include "qbx/tables/FBL_SecondaryIndex.h"
 #include "qbx/tables/TablesTestSupport.h"
 
@@ -184,6 +186,91 @@ TEST_F(StringTest, MaximumLengthChangeRewritesTheColumn) {
   ASSERT_TRUE(table_->GoToRecord(2));
   EXPECT_STREQ(s->GetString(), "short");
   EXPECT_EQ(s->Descriptor()->column->Length(), 22u);
+}
+
+// CompareValues takes keys: a length byte, then exactly that many
+// characters. Each key lives in a buffer of its own size, so that a read
+// past its characters (hunting for a NUL) is caught by the sanitizer.
+TEST(StringField, CompareValuesTakesKeysInBothTextFields) {
+  struct Case {
+    std::string a, b;
+    int sign;
+  } cases[] = {
+      {std::string("\x02"
+                   "ab"),
+       std::string("\x01"
+                   "b"),
+       -1},  // not by length
+      {std::string("\x03"
+                   "abc"),
+       std::string("\x02"
+                   "ab"),
+       1},  // prefix first
+      {std::string("\x02"
+                   "abX"),
+       std::string("\x02"
+                   "abY"),
+       0},  // bytes past n
+      {std::string("\x00", 1),
+       std::string("\x01"
+                   "a"),
+       -1},
+      {std::string("\x00", 1),
+       std::string("\x00"
+                   "z",
+                   2),
+       0},
+      {std::string("\x01"
+                   "\xE9"),
+       std::string("\x01"
+                   "z"),
+       1},  // unsigned
+  };
+  BF_STRING s("s", 40, 0);
+  BF_TEXT t("t");
+  for (const Case& c : cases) {
+    std::vector<char> a(c.a.begin(), c.a.end()), b(c.b.begin(), c.b.end());
+    auto sign = [](int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); };
+    EXPECT_EQ(sign(s.CompareValues(a.data(), b.data())), c.sign) << c.a;
+    EXPECT_EQ(sign(t.CompareValues(a.data(), b.data())), c.sign) << c.a;
+    EXPECT_EQ(sign(s.CompareValues(b.data(), a.data())), -c.sign) << c.a;
+  }
+}
+
+// The index builder's sorter holds keys and gives each back to the field as
+// its value before inserting it.
+TEST_F(StringTest, IndexIsBuiltFromKeysThroughTheSorter) {
+  BF_STRING* s = Attach(new BF_STRING("s", 10, 0));
+  table_->Init();
+  for (const char* t : {"b", "ab", "abc", "a"}) Add(s, t);
+  s->SetFlags(kFieldIndexed, false);
+  FBL_String a("a"), ab("ab");
+  EXPECT_EQ(Ids(s->FindValue("ab")), std::vector<uint32_t>{2});
+  EXPECT_EQ(Ids(s->FindRangeText(&a, true, &a, false)),
+            (std::vector<uint32_t>{2, 3, 4}));
+
+  auto* x = dynamic_cast<FBL_SecondaryIndex*>(s->Descriptor()->index);
+  ASSERT_NE(x, nullptr);
+  x->DropFile();
+  x->Create();
+  FBL_KeySorter sorter(s, 4, nullptr, x);
+  const char* keys[] = {
+      "\x01"
+      "b",
+      "\x02"
+      "ab",
+      "\x03"
+      "abc",
+      "\x01"
+      "a"};
+  for (uint32_t id = 1; id <= 4; ++id)
+    sorter.AddKey(keys[id - 1], uint8_t(keys[id - 1][0]) + 1u, id);
+  sorter.Flush();
+  EXPECT_EQ(sorter.Inserted(), 4u);
+  EXPECT_EQ(Ids(s->FindValue("b")), std::vector<uint32_t>{1});
+  EXPECT_EQ(Ids(s->FindRangeText(&ab, false, nullptr, false)),
+            (std::vector<uint32_t>{1, 3}));
+  EXPECT_STREQ(s->GetString(), "a");  // the field's own value came back
 }
 
 TEST(StringField, DescriptionRoundTripAndFactory) {

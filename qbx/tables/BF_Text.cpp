@@ -234,10 +234,10 @@ int16_t BF_TEXT::CompareToValue(const void* key) const {
 }
 
 int16_t BF_TEXT::CompareValues(const void* a, const void* b) const {
-  const char* x = static_cast<const char*>(a);
-  const char* y = static_cast<const char*>(b);
-  return compare_(x, static_cast<uint16_t>(strnlen(x, 255)), y,
-                  static_cast<uint16_t>(strnlen(y, 255)), collation_);
+  const unsigned char* x = static_cast<const unsigned char*>(a);
+  const unsigned char* y = static_cast<const unsigned char*>(b);
+  return compare_(reinterpret_cast<const char*>(x + 1), x[0],
+                  reinterpret_cast<const char*>(y + 1), y[0], collation_);
 }
 
 template <class Fn>

@@ -67,6 +67,7 @@ class BF_TEXT : public BF_BLOB {
                    bool updateSortMap) override;
   void IndexDelete(bool updateSortMap, uint32_t recordId) override;
   int16_t CompareToValue(const void* key) const override;
+  // Two keys (length byte, then the characters), in the field's collation.
   int16_t CompareValues(const void* a, const void* b) const override;
   FBL_SM* GetSortMap(bool build) override;
   void WriteDescription(FBL_FileStream* stream) override;

@@ -137,16 +137,13 @@ TEST_F(IndexedTableTest, NegatedLeafReturnsOnlyExistingRecords) {
   EXPECT_THROW(table_->EvaluateSearchTree(&bad), xFBL_Exception);
   FBL_SearchNode noField;
   EXPECT_THROW(table_->EvaluateSearchTree(&noField), xFBL_Exception);
-  auto code = [&](FBL_SearchNode* n) {
-    try {
+  auto evaluate = [&](FBL_SearchNode* n) {
+    return [this, n] {
       std::unique_ptr<FBL_BitSet> r(table_->EvaluateSearchTree(n));
-    } catch (const xFBL_Exception& e) {
-      return int(e.GetCode());
-    }
-    return -1;
+    };
   };
-  EXPECT_EQ(code(&bad), 308);
-  EXPECT_EQ(code(&noField), 307);
+  EXPECT_EQ(CodeOf(evaluate(&bad)), 308);
+  EXPECT_EQ(CodeOf(evaluate(&noField)), 307);
   // AND and OR of a leaf and its negation: nothing, and every existing
   // record.
   FBL_SearchNode plain = leaf;

@@ -113,7 +113,9 @@ void FBL_KeySorter::Flush() {
   try {
     for (uint8_t* e : entries_) {
       if (task_ && task_->GetState() == 1) YieldPoint(task_);
-      std::memcpy(field_->Value(), e, std::min(w, keyLength_));
+      // The entry holds the field's key form, which only the field can
+      // turn back into its value (a string's key is length-prefixed).
+      field_->SetRawValue(e);
       uint32_t id;
       std::memcpy(&id, e + keyLength_, 4);
       index_->InsertKey(id);

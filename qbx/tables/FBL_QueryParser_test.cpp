@@ -49,15 +49,6 @@ class QueryTest : public TableFixture {
     return Ids(parser.ParseFieldQuery());
   }
 
-  int Code(FBL_BaseField* f, const char* text) {
-    try {
-      Run(f, text);
-    } catch (const xFBL_Exception& e) {
-      return e.GetCode();
-    }
-    return 0;
-  }
-
   BF_LONG* n_ = nullptr;
   BF_STRING* s_ = nullptr;
 };
@@ -103,7 +94,8 @@ TEST_F(QueryTest, Errors) {
       {"== ", 380},         {"< 7 AND > 3", 381}, {"AND 5", 381},
       {"> 3 AND = 5", 382}, {"> 3 AND 5", 382},
   };
-  for (const Case& c : cases) EXPECT_EQ(Code(n_, c.query), c.code) << c.query;
+  for (const Case& c : cases)
+    EXPECT_EQ(CodeOf([&] { Run(n_, c.query); }), c.code) << c.query;
 }
 
 TEST_F(QueryTest, StringQueries) {

@@ -1,5 +1,6 @@
 // Shared set-up of the tables unit's tests: a started kernel, a page cache,
-// and a fresh directory per test for database files.
+// and a fresh directory per test for database files; with the kernel's test
+// helpers (CodeOf).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include "qbx/foundation/FBL_Cache.h"
 #include "qbx/foundation/FBL_Kernel.h"
+#include "qbx/foundation/FBL_TestSupport.h"
 #include "qbx/tables/FBL_DataBase.h"
 #include "qbx/tables/FBL_Table.h"
 

@@ -68,7 +68,9 @@ function(project_unit NAME)
     add_executable(${NAME}_test ${test_srcs} ${rc_files})
     target_link_libraries(${NAME}_test PRIVATE ${NAME} ${U_TEST_DEPS}
                           GTest::gtest_main)
-    add_test(NAME ${NAME} COMMAND ${NAME}_test
+    # In a new order every run (the seed is in the output): no test may
+    # lean on what another one left behind.
+    add_test(NAME ${NAME} COMMAND ${NAME}_test --gtest_shuffle
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${NAME} PROPERTIES
       ENVIRONMENT "QBX_TESTDATA=${PROJECT_SOURCE_DIR}/testdata;QBX_BUILD=${PROJECT_BINARY_DIR}")

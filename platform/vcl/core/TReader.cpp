@@ -56,6 +56,12 @@ double ExtendedToDouble(const Byte* b) {
   return neg ? -v : v;
 }
 
+bool IsBooleanType(const String& TypeName) {
+  for (const char* name : {"Boolean", "ByteBool", "WordBool", "LongBool"})
+    if (SameText(TypeName, name)) return true;
+  return false;
+}
+
 }  // namespace
 
 void RegisterIntegerConsts(const String& TypeName,
@@ -546,25 +552,32 @@ void TReader::ReadPropValue(TObject* Instance, const TPropInfo& Info) {
       throw EReadError("Invalid property value");
     }
     case tkEnumeration: {
+      // A Boolean is the enumeration False, True; its table lists no names.
+      const bool boolean =
+          Info.EnumNames.empty() && IsBooleanType(Info.TypeName);
+      const size_t count = boolean ? 2 : Info.EnumNames.size();
       TValueType t = NextValue();
+      long long ordinal = -1;
       if (t == vaIdent) {
         String ident = ReadIdent();
-        for (size_t i = 0; i < Info.EnumNames.size(); ++i)
-          if (SameText(Info.EnumNames[i], ident)) {
-            set(Variant(static_cast<int>(i)));
-            return;
-          }
-        if (SameText(ident, "True") || SameText(ident, "False")) {
-          set(Variant(SameText(ident, "True")));
-          return;
-        }
+        for (size_t i = 0; i < count; ++i)
+          if (SameText(
+                  boolean ? String(i ? "True" : "False") : Info.EnumNames[i],
+                  ident))
+            ordinal = static_cast<long long>(i);
+      } else if (t == vaTrue || t == vaFalse) {
+        const bool b = ReadBoolean();
+        if (boolean) ordinal = b ? 1 : 0;
+      } else {
+        ordinal = ReadInteger();
+      }
+      // Only a member of the enumeration reaches the setter.
+      if (ordinal < 0 || ordinal >= static_cast<long long>(count))
         throw EReadError("Invalid property value");
-      }
-      if (t == vaTrue || t == vaFalse) {
-        set(Variant(ReadBoolean()));
-        return;
-      }
-      set(Variant(ReadInteger()));
+      if (boolean)
+        set(Variant(ordinal != 0));
+      else
+        set(Variant(static_cast<int>(ordinal)));
       return;
     }
     case tkSet: {

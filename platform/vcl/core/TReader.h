@@ -36,7 +36,9 @@
 // its members) is read, Loaded() runs for every component in reading order.
 //
 // Property values go through the published-property tables: identifiers of
-// enumeration and set properties through TPropInfo::EnumNames, identifiers
+// enumeration and set properties through TPropInfo::EnumNames (an
+// enumeration takes one of its names or an ordinal within them; a Boolean,
+// whose table lists no names, False/True, its identifiers or 0/1), identifiers
 // of integer properties through RegisterIntegerConsts (colours, cursors),
 // an identifier of an object property names a component of the root (nil
 // when there is none), an identifier of an event property goes through

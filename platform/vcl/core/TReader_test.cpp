@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <list>
 #include <memory>
 
@@ -333,6 +334,55 @@ TEST_F(TReaderTest, DefectiveStreamsFailCleanly) {
   } catch (const EReadError& e) {
     EXPECT_EQ(e.Message(),
               "Error reading Button1.Nope: Property Nope does not exist");
+  }
+}
+
+// An enumeration property takes only its own members, by name or ordinal;
+// a Boolean takes False/True in any of their stored forms. Anything else is
+// refused before it reaches the setter.
+TEST_F(TReaderTest, EnumerationValuesOutsideTheirNamesAreRefused) {
+  struct Case {
+    const char* Prop;
+    std::function<void(FormBytes&)> Value;
+    int Expected;  // the ordinal read; -1: EReadError
+  } cases[] = {
+      {"Kind", [](FormBytes& f) { f.Ident("KFANCY"); }, kFancy},
+      {"Kind", [](FormBytes& f) { f.Int8(1); }, kFancy},
+      {"Kind", [](FormBytes& f) { f.Int8(0); }, kPlain},
+      {"Kind", [](FormBytes& f) { f.Int8(2); }, -1},
+      {"Kind", [](FormBytes& f) { f.Int8(-1); }, -1},
+      {"Kind", [](FormBytes& f) { f.Byte_(vaInt32).Int32(1 << 30); }, -1},
+      {"Kind", [](FormBytes& f) { f.Byte_(vaTrue); }, -1},
+      {"Kind", [](FormBytes& f) { f.Ident("True"); }, -1},
+      {"Kind", [](FormBytes& f) { f.Str("kFancy"); }, -1},
+      {"Enabled", [](FormBytes& f) { f.Byte_(vaFalse); }, 0},
+      {"Enabled", [](FormBytes& f) { f.Ident("true"); }, 1},
+      {"Enabled", [](FormBytes& f) { f.Int8(0); }, 0},
+      {"Enabled", [](FormBytes& f) { f.Int8(2); }, -1},
+      {"Enabled", [](FormBytes& f) { f.Ident("kFancy"); }, -1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n++);
+    FormBytes f;
+    f.Raw("TPF0").Short("TTestForm").Short("Form1").End();
+    f.Short("TTestButton").Short("B").Prop(c.Prop);
+    c.Value(f);
+    f.End().End().End();
+    TStringStream s(f.Bytes);
+    TReader reader(&s);
+    TTestForm form(nullptr);
+    if (c.Expected < 0) {
+      EXPECT_THROW(reader.ReadRootComponent(&form), EReadError);
+      continue;
+    }
+    reader.ReadRootComponent(&form);
+    auto* b = static_cast<TTestButton*>(form.FindComponent("B"));
+    ASSERT_NE(b, nullptr);
+    if (String(c.Prop) == "Kind")
+      EXPECT_EQ(b->Kind(), c.Expected);
+    else
+      EXPECT_EQ(b->Enabled(), c.Expected == 1);
   }
 }
 

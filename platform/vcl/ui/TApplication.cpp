@@ -13,9 +13,8 @@ TClass HintWindowClass = nullptr;
 
 namespace {
 
-constexpr UINT_PTR kHintTimer = 1;  // pause before showing, then hide timeout
-constexpr UINT_PTR kTrackTimer =
-    2;  // watches the mouse while a hint control is known
+constexpr UINT_PTR kHintTimer = TApplication::HintTimer;
+constexpr UINT_PTR kTrackTimer = TApplication::TrackTimer;
 constexpr int kTrackInterval = 100;
 int gInitCount = 0;
 

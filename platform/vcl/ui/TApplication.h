@@ -87,6 +87,10 @@ class TApplication : public TComponent {
   void ControlDestroyed(TControl* Control);
 
   HWND Handle() const { return FHandle; }
+  // The timers of Handle(): the hint's pause before showing and then its
+  // hide timeout; the watch on the mouse while a hint control is known.
+  static constexpr UINT_PTR HintTimer = 1;
+  static constexpr UINT_PTR TrackTimer = 2;
 
  private:
   static LRESULT CALLBACK AppWndProc(HWND, UINT, WPARAM, LPARAM);

@@ -1,19 +1,22 @@
 // The application's hint machinery over real windows: the mouse rests on a
 // button and the hint window must follow the rules of THintInfo and
-// OnShowHint.
+// OnShowHint. Driven by messages (UiTestSupport.h), never by the clock.
 #include "platform/vcl/ui/TApplication.h"
 
 #include "platform/vcl/ui/TButton.h"
+#include "platform/vcl/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+using namespace ui_test;
+
 class HintMachineryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitializeVclUi();
-    Application->HintPause = 50;
+    HintsOnMessagesOnly();
     Application->CreateForm(form);
     form->SetBounds(100, 100, 300, 200);
     form->SetShowHint(true);
@@ -28,41 +31,34 @@ class HintMachineryTest : public ::testing::Test {
   }
   void TearDown() override { FinalizeVclUi(); }
 
-  // Rests the mouse on c for up to ms milliseconds; the shown hint window,
-  // or null.
-  THintWindow* RestOn(TControl* c, int ms = 1500) {
-    Mouse->SetCursorPos(
-        c->ClientToScreen(TPoint(c->Width() / 2, c->Height() / 2)));
-    DWORD start = GetTickCount();
-    while (static_cast<int>(GetTickCount() - start) < ms) {
-      Application->ProcessMessages();
-      THintWindow* w = Application->HintWindow();
-      if (w && w->HandleAllocated() && IsWindowVisible(w->Handle())) return w;
-      Sleep(10);
-    }
-    return nullptr;
-  }
-  void Away() {
-    Mouse->SetCursorPos(TPoint(900, 700));
-    for (int i = 0; i < 30; ++i) {
-      Application->ProcessMessages();
-      Sleep(10);
-    }
-  }
+  // The mouse leaves the form for a place where no window of ours is.
+  void Away() { MoveMouseTo(form->Handle(), TPoint(900, 700)); }
 
   TForm* form = nullptr;
   TButton* button = nullptr;
   TButton* plain = nullptr;
 };
 
-TEST_F(HintMachineryTest, ShowsTheShortHintAndHidesWhenTheMouseLeaves) {
+TEST_F(HintMachineryTest,
+       ShowsTheShortHintAfterThePauseAndHidesWhenTheMouseLeaves) {
   button->SetHint("Short part|long part for a status bar");
-  THintWindow* w = RestOn(button);
+  MoveMouseOnto(button);
+  EXPECT_EQ(Application->HintControl(), button);
+  EXPECT_EQ(ShownHint(), nullptr);  // not before the pause is over
+  HintTimerFires();
+  THintWindow* w = ShownHint();
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->Caption(), "Short part");
-  EXPECT_EQ(Application->HintControl(), button);
+  TrackTimerFires();  // the mouse is still on the button: the hint stays
+  EXPECT_EQ(ShownHint(), w);
   Away();
-  EXPECT_FALSE(w->HandleAllocated() && IsWindowVisible(w->Handle()));
+  EXPECT_EQ(ShownHint(), nullptr);
+  EXPECT_EQ(Application->HintControl(), nullptr);
+
+  // Back on the button, the hide timeout ends the shown hint.
+  ASSERT_NE(RestOn(button), nullptr);
+  HintTimerFires();
+  EXPECT_EQ(ShownHint(), nullptr);
 }
 
 TEST_F(HintMachineryTest, ParentHintAndShowHintAreInherited) {
@@ -74,15 +70,17 @@ TEST_F(HintMachineryTest, ParentHintAndShowHintAreInherited) {
   // With ShowHint off up to the form, nobody shows a hint.
   form->SetShowHint(false);
   EXPECT_FALSE(plain->ShowHint());
-  EXPECT_EQ(RestOn(plain, 400), nullptr);
+  EXPECT_EQ(RestOn(plain), nullptr);
 }
 
 TEST_F(HintMachineryTest, OnShowHintSeesTheInfoAndMayChangeOrRefuse) {
   button->SetHint("original");
   THintInfo seen;
   bool refuse = false;
+  int calls = 0;
   Application->OnShowHint = TShowHintEvent::FromFunction(
       [&](String& text, bool& canShow, THintInfo& info) {
+        ++calls;
         seen = info;
         text = "changed";
         canShow = !refuse;
@@ -97,7 +95,8 @@ TEST_F(HintMachineryTest, OnShowHintSeesTheInfoAndMayChangeOrRefuse) {
   EXPECT_EQ(seen.CursorPos, TPoint(50, 15));
   Away();
   refuse = true;
-  EXPECT_EQ(RestOn(button, 400), nullptr);
+  EXPECT_EQ(RestOn(button), nullptr);
+  EXPECT_EQ(calls, 2);  // asked, and refused
 }
 
 TEST_F(HintMachineryTest, TogglingShowHintMakesAWindowOfTheCurrentClass) {
@@ -106,7 +105,8 @@ TEST_F(HintMachineryTest, TogglingShowHintMakesAWindowOfTheCurrentClass) {
   Application->SetShowHint(false);
   EXPECT_EQ(Application->HintWindow(), nullptr);
   button->SetHint("x");
-  EXPECT_EQ(RestOn(button, 300), nullptr);
+  EXPECT_EQ(RestOn(button), nullptr);
+  EXPECT_EQ(Application->HintControl(), nullptr);
   Application->SetShowHint(true);
   EXPECT_NE(Application->HintWindow(), nullptr);
   EXPECT_EQ(Application->HintWindow()->ClassType(), THintWindow::StaticClass());
@@ -117,10 +117,11 @@ TEST_F(HintMachineryTest, DestroyedHintControlIsForgotten) {
   ASSERT_NE(RestOn(button), nullptr);
   delete button;
   EXPECT_EQ(Application->HintControl(), nullptr);
-  for (int i = 0; i < 20; ++i) {
-    Application->ProcessMessages();
-    Sleep(10);
-  }
+  // Both timers come due after the control went: neither touches it.
+  HintTimerFires();
+  TrackTimerFires();
+  HintTimerFires();
+  EXPECT_EQ(ShownHint(), nullptr);
 }
 
 }  // namespace

@@ -8,33 +8,42 @@ namespace {
 
 std::atomic<int> gRuns{0};
 std::atomic<uint32_t> gSeenId{0};
+// Set by the creator just before it resumes the thread; the entry notes
+// whether it saw it, which proves that it did not run before the resume.
+std::atomic<bool> gResumed{false};
+std::atomic<bool> gRanBeforeResume{false};
 
 uint32_t Entry(void* arg) {
   gSeenId = OS_CurrentThreadId();
+  if (!gResumed.load()) gRanBeforeResume = true;
   gRuns += *static_cast<int*>(arg);
   return 0;
 }
 
 TEST(OSThread, RunsOnlyOnceResumed) {
   gRuns = 0;
+  gResumed = false;
+  gRanBeforeResume = false;
   int add = 3;
   uint32_t id = 0, error = 0;
   OS_ThreadHandle t = OS_CreateThreadSuspended(0, Entry, &add, &id, &error);
   ASSERT_NE(t, nullptr);
-  OS_Sleep(20);
-  EXPECT_EQ(gRuns.load(), 0);
+  gResumed = true;
   OS_ResumeThread(t);
   OS_ResumeThread(t);  // a second resume does nothing
   OS_JoinThread(t);
+  EXPECT_FALSE(gRanBeforeResume.load());
   EXPECT_EQ(gRuns.load(), 3);
   EXPECT_EQ(gSeenId.load(), id);
   EXPECT_NE(id, OS_CurrentThreadId());
 
-  // Closed while suspended: never runs.
+  // Closed while suspended: the close waits for the thread to end, and it
+  // ended without running.
+  gResumed = false;
   t = OS_CreateThreadSuspended(64 * 1024, Entry, &add, &id, &error);
   ASSERT_NE(t, nullptr);
   OS_CloseThread(t);
-  OS_Sleep(20);
+  EXPECT_FALSE(gRanBeforeResume.load());
   EXPECT_EQ(gRuns.load(), 3);
 }
 
@@ -54,9 +63,15 @@ TEST(OSThread, TickSourceCanBeReplaced) {
   OS_SetTickSource(FixedTick);
   EXPECT_EQ(OS_TickCount(), 1234u);
   OS_SetTickSource(nullptr);
-  uint32_t a = OS_TickCount();
-  OS_Sleep(20);
-  EXPECT_GE(OS_TickCount() - a, 15u);
+  // The system's clock again: it moves on, forwards. Waited for, not timed
+  // (a clock that stood still would hang until the test's time-out).
+  const uint32_t a = OS_TickCount();
+  uint32_t b = a;
+  while (b == a) {
+    OS_Sleep(1);
+    b = OS_TickCount();
+  }
+  EXPECT_LT(b - a, 0x80000000u) << "the tick count went backwards";
 }
 
 }  // namespace

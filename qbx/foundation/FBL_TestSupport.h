@@ -1,0 +1,31 @@
+// Helpers shared by the kernel's tests (the foundation's and the tables').
+// Fixtures of the storage tests are in FBL_StorageTestKit.h, those of the
+// tables in qbx/tables/TablesTestSupport.h.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "qbx/foundation/FBL_Exception.h"
+
+// The code of the kernel failure that f raises: an xFBL_Exception's code,
+// or the plain integer of a short read (-39). When f returns normally the
+// test fails at the caller's line and the result is empty, so "nothing was
+// thrown" never passes for a thrown 0 or for any code. Anything else f
+// throws passes through. Use: EXPECT_EQ(CodeOf([&] { f.Open(); }), 32);
+inline std::optional<int32_t> CodeOf(const std::function<void()>& f,
+                                     const char* file = __builtin_FILE(),
+                                     int line = __builtin_LINE()) {
+  try {
+    f();
+  } catch (const xFBL_Exception& e) {
+    return e.GetCode();
+  } catch (int code) {
+    return code;
+  }
+  ADD_FAILURE_AT(file, line) << "nothing was thrown";
+  return std::nullopt;
+}
