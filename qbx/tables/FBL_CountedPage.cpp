@@ -441,9 +441,10 @@ void FBL_CountedPage::LocateForDelete() {
 void FBL_CountedPage::Locate() {
   // The current page is tried first: the two ends of a point search, and
   // searches near the previous one, land on it.
-  const bool stay = buffer_ != nullptr && logical_ >= cursor_->first &&
-                    logical_ <= cursor_->last && KeyCount() > 0 &&
-                    !InRun(logical_) && Compare() == 0;
+  const bool stay =
+      buffer_ != nullptr && logical_ >= cursor_->first &&
+      logical_ <= cursor_->last &&
+      (keepPage_ || (KeyCount() > 0 && !InRun(logical_) && Compare() == 0));
   if (!stay) SearchPages(cursor_->first, cursor_->last);
   if (InRun(logical_)) {
     found_ = SameKeyAsFirst() ? 1 : 0;
@@ -587,7 +588,7 @@ void FBL_CountedPage::AppendIdsOf(uint16_t i, FBL_ArraySet* out) const {
   for (uint32_t j = 0; j < c; ++j) out->AppendRecord(IdAt(g0 + j));
 }
 
-IndexPosition* FBL_CountedPage::PositionLow(bool inclusive) {
+IndexPosition FBL_CountedPage::PositionLow(bool inclusive) {
   const uint32_t count = LogicalPageCount();
   auto qualifies = [&](uint16_t i) {
     const int16_t c = CompareKeyAt(i);
@@ -596,8 +597,8 @@ IndexPosition* FBL_CountedPage::PositionLow(bool inclusive) {
   uint32_t p;
   if (cursor_->first == 0) {
     p = NextSegmentStart();
-    if (p > count) return new IndexPosition(2);
-    return new IndexPosition(1, p, 0);
+    if (p > count) return IndexPosition(2);
+    return IndexPosition(1, p, 0);
   }
   Locate();
   p = logical_;
@@ -620,13 +621,13 @@ IndexPosition* FBL_CountedPage::PositionLow(bool inclusive) {
         lo = uint16_t(mid + 1);
     }
     if (lo < KeyCount())
-      return new IndexPosition(
+      return IndexPosition(
           1, p, uint16_t(SlotOffset(buffer_, lo) - FirstSlotOffset()));
   }
-  return new IndexPosition(2);
+  return IndexPosition(2);
 }
 
-IndexPosition* FBL_CountedPage::PositionHigh(bool inclusive) {
+IndexPosition FBL_CountedPage::PositionHigh(bool inclusive) {
   const uint32_t count = LogicalPageCount();
   auto qualifies = [&](uint16_t i) {
     const int16_t c = CompareKeyAt(i);
@@ -635,8 +636,8 @@ IndexPosition* FBL_CountedPage::PositionHigh(bool inclusive) {
   uint32_t p;
   if (cursor_->first == 0) {
     p = NextSegmentStart() - 1;
-    if (p == 0) return new IndexPosition(0);
-    return new IndexPosition(1, p, uint16_t(Size()));
+    if (p == 0) return IndexPosition(0);
+    return IndexPosition(1, p, uint16_t(Size()));
   }
   Locate();
   p = logical_;
@@ -657,11 +658,11 @@ IndexPosition* FBL_CountedPage::PositionHigh(bool inclusive) {
         hi = mid;
     }
     if (lo > 0)
-      return new IndexPosition(
+      return IndexPosition(
           1, p,
           uint16_t(SlotOffset(buffer_, uint16_t(lo - 1)) - FirstSlotOffset()));
   }
-  return new IndexPosition(0);
+  return IndexPosition(0);
 }
 
 namespace {
@@ -706,6 +707,16 @@ FBL_ArraySet* FBL_CountedPage::RangeToArraySet(const IndexPosition* low,
     throw;
   }
   return out;
+}
+
+bool FBL_CountedPage::HoldsKeyAt(const IndexPosition& position) {
+  if (position.kind != 1 || position.page != logical_ || buffer_ == nullptr)
+    return true;
+  const uint16_t n = KeyCount();
+  const uint16_t i = SlotOfOffset(n, position.offset, [&](uint16_t k) {
+    return SlotOffset(buffer_, k) - FirstSlotOffset();
+  });
+  return i < n && CompareKeyAt(i) == 0;
 }
 
 FBL_ArraySet* FBL_CountedPage::SelectByKeySet(FBL_ArraySet* ids,

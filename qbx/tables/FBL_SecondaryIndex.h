@@ -153,6 +153,12 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
   template <class Search, class Empty>
   auto RangeSearch(Search search, Empty empty) -> decltype(empty());
   void ReadAheadIfOrdered();
+  // ResolveRange into the caller's positions. forRange: the positions only
+  // serve a range search, so a point search whose key is absent may give a
+  // high position of kind 0 (an empty range) without looking further.
+  void Resolve(const void* low, bool lowInclusive, const void* high,
+               bool highInclusive, bool forRange, IndexPosition* lo,
+               IndexPosition* hi);
 
   FBL_BaseField* field_;
   OS_CriticalSection lock_;
