@@ -136,6 +136,7 @@ void FBL_PhysicalPage::LoadPage(bool zero) {
 
 void FBL_PhysicalPage::MarkDirty(const void* address, uint32_t length,
                                  uint32_t delta) {
+  ++changes_;
   if (block_ == nullptr || length == 0) return;
   const uint32_t fileOffset =
       offset_ + uint32_t(static_cast<const uint8_t*>(address) - buffer_) +

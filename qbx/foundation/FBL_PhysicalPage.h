@@ -70,6 +70,10 @@ class FBL_PhysicalPage {
   uint32_t PageOffset() const { return offset_; }
   uint8_t* Buffer() const { return buffer_; }
   FBL_CacheHandle Block() const { return block_; }
+  // Counts the changes made to pages through this object (every MarkDirty):
+  // what was read from a page before stays true while the count is the
+  // same.
+  uint32_t Changes() const { return changes_; }
 
  protected:
   // Clears the pin and forgets block and buffer (no byte-order change).
@@ -83,6 +87,7 @@ class FBL_PhysicalPage {
   uint32_t offset_ = 0;
   FBL_CacheHandle block_ = nullptr;
   uint8_t* buffer_ = nullptr;
+  uint32_t changes_ = 0;
 
  private:
   FBL_CacheHandle PinCoveringBlock();

@@ -171,6 +171,54 @@ int16_t FBL_CountedPage::Compare() {
   return CompareKeyAt(uint16_t(n - 1)) > 0 ? 1 : 0;
 }
 
+// The page searches of a lookup touch a few scattered pages each; with the
+// pages' first and last keys remembered, only the page found is read.
+int16_t FBL_CountedPage::ProbeCompare(uint32_t n) {
+  if (!RemembersBounds()) return FBL_LogicalPage::ProbeCompare(n);
+  RenewBoundsStamp();
+  if (n < bounds_.size() && bounds_[n].stamp == boundsStamp_) {
+    // Compare() of page n, from its remembered keys.
+    const PageBounds& b = bounds_[n];
+    if (b.empty) return 0;
+    auto sign = [](int16_t c) { return int16_t(c < 0 ? -1 : (c > 0 ? 1 : 0)); };
+    const int16_t c = sign(Field()->CompareToValue(b.first));
+    if (InRun(n)) return c < 0 ? -1 : 1;
+    if (c <= 0) return c;
+    return sign(Field()->CompareToValue(b.last)) > 0 ? 1 : 0;
+  }
+  SelectAndNotify(n);
+  const int16_t c = Compare();
+  RememberBounds(n);
+  return c;
+}
+
+void FBL_CountedPage::RenewBoundsStamp() {
+  const uint32_t epoch = index_->BoundsEpoch(), changes = Changes();
+  if (boundsStamp_ != 0 && epoch == boundsEpoch_ && changes == boundsChanges_)
+    return;
+  boundsEpoch_ = epoch;
+  boundsChanges_ = changes;
+  if (++boundsStamp_ == 0) {
+    bounds_.assign(bounds_.size(), PageBounds());
+    boundsStamp_ = 1;
+  }
+}
+
+void FBL_CountedPage::RememberBounds(uint32_t n) {
+  if (buffer_ == nullptr || logical_ != n) return;
+  if (n >= bounds_.size())
+    bounds_.resize(std::max<size_t>(n, LogicalPageCount()) + 1);
+  PageBounds& b = bounds_[n];
+  const uint16_t k = KeyCount();
+  b.empty = k == 0 ? 1 : 0;
+  if (k != 0) {
+    std::memcpy(b.first, buffer_ + SlotOffset(buffer_, 0), keyLength_);
+    std::memcpy(b.last, buffer_ + SlotOffset(buffer_, uint16_t(k - 1)),
+                keyLength_);
+  }
+  b.stamp = boundsStamp_;
+}
+
 int16_t FBL_CountedPage::CompareForInsert() {
   const uint16_t n = KeyCount();
   if (n == 0) return 0;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "qbx/tables/FBL_LogicalPage.h"
 
@@ -72,6 +73,10 @@ class FBL_CountedPage : public FBL_LogicalPage {
   virtual uint32_t OpKeyBytes() const;
   virtual void WriteOpKey(uint8_t* dst) const;
   virtual void SwapKeys(uint8_t* page, bool toFile);
+  // Whether the page searches may answer from remembered first and last
+  // keys (fixed slots with keys of at most 8 bytes).
+  virtual bool RemembersBounds() const { return keyLength_ <= 8; }
+  int16_t ProbeCompare(uint32_t n) override;
 
   static uint16_t Get16(const uint8_t* p);
   static uint32_t Get32(const uint8_t* p);
@@ -100,4 +105,22 @@ class FBL_CountedPage : public FBL_LogicalPage {
 
   uint8_t found_ = 0;
   uint16_t current_ = 0;  // current slot index
+
+ private:
+  // What a page search needs of a logical page (its Compare()), taken when
+  // the page was last selected by a search. An entry counts while its stamp
+  // is the current one; the stamp moves on whenever a page changed through
+  // this object, pages came or went, or the file was opened anew.
+  struct PageBounds {
+    uint32_t stamp = 0;
+    uint8_t empty = 0;
+    uint8_t first[8] = {};
+    uint8_t last[8] = {};
+  };
+  void RenewBoundsStamp();
+  void RememberBounds(uint32_t n);
+  std::vector<PageBounds> bounds_;
+  uint32_t boundsStamp_ = 0;
+  uint32_t boundsEpoch_ = 0;
+  uint32_t boundsChanges_ = 0;
 };

@@ -63,6 +63,27 @@ bool FBL_LogicalPage::SelectPage(uint32_t n) {
   return true;
 }
 
+// The probes of FBL_PhysicalPage::BinarySearch, in the same order.
+void FBL_LogicalPage::SearchPages(uint32_t lo, uint32_t hi) {
+  if (hi <= lo) {
+    SelectAndNotify(hi);
+    return;
+  }
+  while (lo < hi) {
+    const uint32_t m = (lo + hi) / 2 + 1;
+    const int16_t c = ProbeCompare(m);
+    if (c == 0) {
+      SelectAndNotify(m);
+      return;
+    }
+    if (c < 0)
+      hi = m - 1;
+    else
+      lo = m;
+  }
+  SelectAndNotify(hi);
+}
+
 bool FBL_LogicalPage::IsSegmentLast() const {
   return cursor_ && logical_ == cursor_->last;
 }

@@ -127,8 +127,16 @@ class FBL_LogicalPage : public FBL_PhysicalPage {
  protected:
   FBL_BaseField* Field() const;
   uint32_t Size() const;
-  // Binary search over logical pages lo..hi by Compare().
-  void SearchPages(uint32_t lo, uint32_t hi) { BinarySearch(lo, hi); }
+  // Binary search over logical pages lo..hi by Compare(), probing each page
+  // through ProbeCompare; ends selecting the page it found.
+  void SearchPages(uint32_t lo, uint32_t hi);
+  // Compare() of logical page n. Here the page is selected; a kind may
+  // answer from what it remembers of the page instead, leaving the current
+  // page as it is.
+  virtual int16_t ProbeCompare(uint32_t n) {
+    SelectAndNotify(n);
+    return Compare();
+  }
   bool IsSegmentLast() const;
   bool IsSegmentFirst() const;
   uint32_t TableRecordCount() const;

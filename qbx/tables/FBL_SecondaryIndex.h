@@ -124,7 +124,13 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
   void SetOwnerThread(FBL_Thread* t) { owner_ = t; }
   // The page objects report every page that comes or goes, so that the
   // order check of the inventory is made once per shape of the index.
-  void NotePagesChanged() { ++pageGeneration_; }
+  void NotePagesChanged() {
+    ++pageGeneration_;
+    ++boundsEpoch_;
+  }
+  // Changes whenever what the page object may remember of the pages'
+  // bounds can be stale: pages come or go, or the file is opened anew.
+  uint32_t BoundsEpoch() const { return boundsEpoch_; }
 
   // Physical pages whose header was found to fit the page since the file
   // was last opened; only this object writes them while it is open.
@@ -133,7 +139,10 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
     if (p >= sane_.size()) sane_.resize(p + 64, 0);
     sane_[p] = sane ? 1 : 0;
   }
-  void ForgetSanePages() { sane_.clear(); }
+  void ForgetSanePages() {
+    sane_.clear();
+    ++boundsEpoch_;
+  }
 
   // Opens the file for the index build without the consistency check.
   void OpenForBuild();
@@ -166,6 +175,7 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
   uint32_t entries_ = 0;
   bool deleting_ = false;
   uint32_t pageGeneration_ = 1;
+  uint32_t boundsEpoch_ = 1;
   uint32_t orderCheckedAt_ = 0;  // generation of the cached order check
   bool ordered_ = false;
   std::vector<uint8_t> sane_;

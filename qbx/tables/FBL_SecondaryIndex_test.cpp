@@ -310,6 +310,23 @@ TEST_F(IndexTest, PointSearchesAgreeWithThePairsWhileKeysComeAndGo) {
       it = it->second.empty() ? pairs.erase(it) : std::next(it);
     check("after deletes");
   }
+  // Single keys that come and go between searches, mostly without a page
+  // coming or going: each may be a new first or last key of its page.
+  for (int i = 0; i < 400; ++i) {
+    const int32_t key = int32_t(next() % 420) * 2 - 420;  // even: absent
+    uint32_t count = 0;
+    Insert(v, key, ++id);
+    v->PutValue(key);
+    ASSERT_TRUE(x->FindKey(&count)) << key;
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(Ids(x->FindRangeToArraySet(true, &key, &key, true)),
+              std::vector<uint32_t>{id});
+    v->PutValue(key);
+    x->DeleteKey(id);
+    v->PutValue(key);
+    ASSERT_FALSE(x->FindKey(&count)) << key;
+    EXPECT_TRUE(Ids(x->FindRangeToArraySet(true, &key, &key, true)).empty());
+  }
 }
 
 TEST_F(IndexTest, AddressedPageHolds254IdsAndKeepsTheSegmentTotal) {
