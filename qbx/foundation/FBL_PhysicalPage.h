@@ -44,6 +44,10 @@ class FBL_PhysicalPage {
   virtual void MarkDirty();                     // 9: the whole page
   virtual void SwapAfterLoad();                 // 10
   virtual void SwapBeforeStore();               // 11
+  // After the bytes of physical page n changed: through MarkDirty for the
+  // current page, or by a page copy of the file (FBL_PageFile). For kinds
+  // that remember something of their pages; does nothing here.
+  virtual void PageRewritten(uint32_t n);
 
   // Loads the current page into a pinned block; zero clears its bytes.
   void LoadPage(bool zero);
@@ -70,10 +74,6 @@ class FBL_PhysicalPage {
   uint32_t PageOffset() const { return offset_; }
   uint8_t* Buffer() const { return buffer_; }
   FBL_CacheHandle Block() const { return block_; }
-  // Counts the changes made to pages through this object (every MarkDirty):
-  // what was read from a page before stays true while the count is the
-  // same.
-  uint32_t Changes() const { return changes_; }
 
  protected:
   // Clears the pin and forgets block and buffer (no byte-order change).
@@ -87,7 +87,6 @@ class FBL_PhysicalPage {
   uint32_t offset_ = 0;
   FBL_CacheHandle block_ = nullptr;
   uint8_t* buffer_ = nullptr;
-  uint32_t changes_ = 0;
 
  private:
   FBL_CacheHandle PinCoveringBlock();

@@ -176,9 +176,10 @@ int16_t FBL_CountedPage::Compare() {
 int16_t FBL_CountedPage::ProbeCompare(uint32_t n) {
   if (!RemembersBounds()) return FBL_LogicalPage::ProbeCompare(n);
   RenewBoundsStamp();
-  if (n < bounds_.size() && bounds_[n].stamp == boundsStamp_) {
+  const uint32_t p = index_->Inventory().PhysicalPageOf(n);
+  if (p < bounds_.size() && bounds_[p].stamp == boundsStamp_) {
     // Compare() of page n, from its remembered keys.
-    const PageBounds& b = bounds_[n];
+    const PageBounds& b = bounds_[p];
     if (b.empty) return 0;
     auto sign = [](int16_t c) { return int16_t(c < 0 ? -1 : (c > 0 ? 1 : 0)); };
     const int16_t c = sign(Field()->CompareToValue(b.first));
@@ -193,22 +194,25 @@ int16_t FBL_CountedPage::ProbeCompare(uint32_t n) {
 }
 
 void FBL_CountedPage::RenewBoundsStamp() {
-  const uint32_t epoch = index_->BoundsEpoch(), changes = Changes();
-  if (boundsStamp_ != 0 && epoch == boundsEpoch_ && changes == boundsChanges_)
-    return;
+  const uint32_t epoch = index_->BoundsEpoch();
+  if (boundsStamp_ != 0 && epoch == boundsEpoch_) return;
   boundsEpoch_ = epoch;
-  boundsChanges_ = changes;
   if (++boundsStamp_ == 0) {
     bounds_.assign(bounds_.size(), PageBounds());
     boundsStamp_ = 1;
   }
 }
 
+void FBL_CountedPage::PageRewritten(uint32_t n) {
+  if (n < bounds_.size()) bounds_[n].stamp = 0;
+}
+
 void FBL_CountedPage::RememberBounds(uint32_t n) {
-  if (buffer_ == nullptr || logical_ != n) return;
-  if (n >= bounds_.size())
-    bounds_.resize(std::max<size_t>(n, LogicalPageCount()) + 1);
-  PageBounds& b = bounds_[n];
+  if (buffer_ == nullptr || logical_ != n || page_ == 0) return;
+  const uint32_t p = page_;
+  if (p >= bounds_.size())
+    bounds_.resize(std::max<size_t>(p, index_->PageCount()) + 1);
+  PageBounds& b = bounds_[p];
   const uint16_t k = KeyCount();
   b.empty = k == 0 ? 1 : 0;
   if (k != 0) {

@@ -77,6 +77,7 @@ class FBL_CountedPage : public FBL_LogicalPage {
   // keys (fixed slots with keys of at most 8 bytes).
   virtual bool RemembersBounds() const { return keyLength_ <= 8; }
   int16_t ProbeCompare(uint32_t n) override;
+  void PageRewritten(uint32_t n) override;
 
   static uint16_t Get16(const uint8_t* p);
   static uint32_t Get32(const uint8_t* p);
@@ -107,10 +108,11 @@ class FBL_CountedPage : public FBL_LogicalPage {
   uint16_t current_ = 0;  // current slot index
 
  private:
-  // What a page search needs of a logical page (its Compare()), taken when
-  // the page was last selected by a search. An entry counts while its stamp
-  // is the current one; the stamp moves on whenever a page changed through
-  // this object, pages came or went, or the file was opened anew.
+  // What a page search needs of a page (its Compare() but the run mark,
+  // which the inventory holds), by physical page number, taken when the
+  // page was last selected by a search. An entry counts while its stamp is
+  // the current one; a page whose bytes change loses its entry, and the
+  // stamp moves on when the file is opened anew.
   struct PageBounds {
     uint32_t stamp = 0;
     uint8_t empty = 0;
@@ -122,5 +124,4 @@ class FBL_CountedPage : public FBL_LogicalPage {
   std::vector<PageBounds> bounds_;
   uint32_t boundsStamp_ = 0;
   uint32_t boundsEpoch_ = 0;
-  uint32_t boundsChanges_ = 0;
 };

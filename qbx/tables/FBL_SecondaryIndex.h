@@ -124,12 +124,10 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
   void SetOwnerThread(FBL_Thread* t) { owner_ = t; }
   // The page objects report every page that comes or goes, so that the
   // order check of the inventory is made once per shape of the index.
-  void NotePagesChanged() {
-    ++pageGeneration_;
-    ++boundsEpoch_;
-  }
-  // Changes whenever what the page object may remember of the pages'
-  // bounds can be stale: pages come or go, or the file is opened anew.
+  void NotePagesChanged() { ++pageGeneration_; }
+  // Changes whenever what the page object may remember of physical pages
+  // can be stale as a whole: the file was opened anew, or a data page moved
+  // for the inventory.
   uint32_t BoundsEpoch() const { return boundsEpoch_; }
 
   // Physical pages whose header was found to fit the page since the file

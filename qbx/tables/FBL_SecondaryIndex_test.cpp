@@ -261,6 +261,9 @@ TEST_F(IndexTest, PointSearchesAgreeWithThePairsWhileKeysComeAndGo) {
   table_->Init();
   FBL_SecondaryIndex* x = IndexOf(v);
   x->Create();
+  // Kept open, as a session keeps it: what the index remembers of its
+  // pages then lives from one operation to the next.
+  x->Open();
   std::map<int32_t, std::set<uint32_t>> pairs;
   uint32_t seed = 777;
   auto next = [&seed] {
@@ -327,6 +330,8 @@ TEST_F(IndexTest, PointSearchesAgreeWithThePairsWhileKeysComeAndGo) {
     ASSERT_FALSE(x->FindKey(&count)) << key;
     EXPECT_TRUE(Ids(x->FindRangeToArraySet(true, &key, &key, true)).empty());
   }
+  check("at the end");
+  x->Close();
 }
 
 TEST_F(IndexTest, AddressedPageHolds254IdsAndKeepsTheSegmentTotal) {
