@@ -156,8 +156,14 @@ void FBL_LogicalPage::InsertPage(uint32_t L) {
   const uint16_t inventoryPages = index_->InventoryPages();
   index_->Segments().SetStartAndShift(cursor_->segment, L, true);
   index_->Inventory().InsertEntry(L, physical);
-  if (index_->InventoryPages() != inventoryPages)
-    index_->ForgetSanePages();  // a data page moved for the inventory
+  if (index_->InventoryPages() != inventoryPages) {
+    // The data page after the inventory moved to the file's end to make
+    // room for it; only that page's check goes with it.
+    const uint32_t from = uint32_t(inventoryPages) + 1;
+    const uint32_t to = index_->PageCount();
+    index_->SetPageSane(to, index_->PageKnownSane(from));
+    index_->SetPageSane(from, false);
+  }
   index_->SetPageSane(physical, true);
   // The inventory may have moved a data page to make room for itself; the
   // new page stays where NewPage put it unless it was that page.

@@ -311,6 +311,7 @@ void FBL_SecondaryIndex::Open() {
     FBL_PageFile::Open();
   if (OpenCount() == 1) {
     ForgetSanePages();
+    ForgetPageBounds();
     inventory_.Release();
     if (page_) page_->Release();
   }
@@ -371,6 +372,7 @@ void FBL_SecondaryIndex::OpenForBuild() {
   if (!IsOpen()) throw xFBL_SXCorrupted();
   NotePagesChanged();
   ForgetSanePages();
+  ForgetPageBounds();
   if (!wasOpen) segments_->Read();
 }
 

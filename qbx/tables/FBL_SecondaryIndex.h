@@ -126,8 +126,7 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
   // order check of the inventory is made once per shape of the index.
   void NotePagesChanged() { ++pageGeneration_; }
   // Changes whenever what the page object may remember of physical pages
-  // can be stale as a whole: the file was opened anew, or a data page moved
-  // for the inventory.
+  // can be stale as a whole (ForgetPageBounds).
   uint32_t BoundsEpoch() const { return boundsEpoch_; }
 
   // Physical pages whose header was found to fit the page since the file
@@ -137,10 +136,10 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
     if (p >= sane_.size()) sane_.resize(p + 64, 0);
     sane_[p] = sane ? 1 : 0;
   }
-  void ForgetSanePages() {
-    sane_.clear();
-    ++boundsEpoch_;
-  }
+  void ForgetSanePages() { sane_.clear(); }
+  // What the page object remembers of the pages is stale as a whole once
+  // the file was closed: called where the index is opened anew.
+  void ForgetPageBounds() { ++boundsEpoch_; }
 
   // Opens the file for the index build without the consistency check.
   void OpenForBuild();
