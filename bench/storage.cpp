@@ -4,7 +4,9 @@
 // the disk inside the timed part: the figures measure the kernel's code path
 // over the system's file cache.
 //
-// usage: bench_storage [directory]   (default: the system's temp folder)
+// usage: bench_storage [directory] [MiB]
+//   (defaults: the system's temp folder, 256 MiB; CI runs it with a few MiB
+//   and checks only that the bytes read back are the bytes written)
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,7 +24,8 @@
 
 namespace {
 
-constexpr uint32_t kTotal = 256u << 20;
+// Bytes written and read; the second argument can make it smaller.
+uint32_t gTotal = 256u << 20;
 constexpr uint32_t kChunk = 64u << 10;
 constexpr uint32_t kCache = 64u << 20;
 constexpr uint32_t kSegment = 65536;
@@ -67,7 +70,7 @@ Result Embedded(const std::string& path) {
       f.Create();
       f.Open();
       auto t0 = clock::now();
-      for (uint32_t at = 0; at < kTotal; at += kChunk) {
+      for (uint32_t at = 0; at < gTotal; at += kChunk) {
         Fill(buf, at);
         f.Write(buf.data(), kChunk);
       }
@@ -78,7 +81,7 @@ Result Embedded(const std::string& path) {
       gFBL_Cache->DropFilePages(&f);  // read back from the file, not memory
       f.SetPosition(0);
       auto t2 = clock::now();
-      for (uint32_t at = 0; at < kTotal; at += kChunk) {
+      for (uint32_t at = 0; at < gTotal; at += kChunk) {
         f.Read(buf.data(), kChunk);
         if (!Check(buf, at)) r.ok = false;
       }
@@ -102,12 +105,12 @@ Result Plain(const std::string& path) {
     return r;
   }
   auto t0 = clock::now();
-  for (uint32_t at = 0; at < kTotal; at += kChunk) {
+  for (uint32_t at = 0; at < gTotal; at += kChunk) {
     Fill(buf, at);
     if (::pwrite(fd, buf.data(), kChunk, at) != kChunk) r.ok = false;
   }
   auto t1 = clock::now();
-  for (uint32_t at = 0; at < kTotal; at += kChunk) {
+  for (uint32_t at = 0; at < gTotal; at += kChunk) {
     if (::pread(fd, buf.data(), kChunk, at) != kChunk) r.ok = false;
     if (!Check(buf, at)) r.ok = false;
   }
@@ -123,6 +126,14 @@ Result Plain(const std::string& path) {
 int main(int argc, char** argv) {
   std::string dir =
       argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
+  if (argc > 2) {
+    const unsigned long mib = std::stoul(argv[2]);
+    if (mib == 0 || mib > 2048) {
+      std::fprintf(stderr, "bench_storage: 1 to 2048 MiB\n");
+      return 2;
+    }
+    gTotal = uint32_t(mib) << 20;
+  }
   std::string container =
       (std::filesystem::path(dir) / "bench_storage.qdb").string();
   std::string plain =
@@ -132,10 +143,10 @@ int main(int argc, char** argv) {
     Plain(plain);
     Result p = Plain(plain);
     Result e = Embedded(container);
-    double mib = kTotal / double(1 << 20);
+    double mib = gTotal / double(1 << 20);
     std::printf(
         "bytes: %u MiB in %u KiB calls; cache %u MiB; segment %u bytes\n",
-        kTotal >> 20, kChunk >> 10, kCache >> 20, kSegment);
+        gTotal >> 20, kChunk >> 10, kCache >> 20, kSegment);
     std::printf(
         "embedded file + cache: write %.3f s (%.0f MiB/s), read %.3f s (%.0f "
         "MiB/s)%s\n",
