@@ -95,7 +95,10 @@ Result Embedded(const std::string& path) {
   return r;
 }
 
-Result Plain(const std::string& path) {
+// base 0: page-aligned; base 1024: the container's segment offsets
+// (segment s lies at 1024 + (s - 1) x segment size), to show what the
+// format's placement alone costs the system.
+Result Plain(const std::string& path, uint32_t base = 0) {
   using clock = std::chrono::steady_clock;
   std::vector<uint8_t> buf(kChunk);
   Result r{0, 0, true};
@@ -107,11 +110,11 @@ Result Plain(const std::string& path) {
   auto t0 = clock::now();
   for (uint32_t at = 0; at < gTotal; at += kChunk) {
     Fill(buf, at);
-    if (::pwrite(fd, buf.data(), kChunk, at) != kChunk) r.ok = false;
+    if (::pwrite(fd, buf.data(), kChunk, base + at) != kChunk) r.ok = false;
   }
   auto t1 = clock::now();
   for (uint32_t at = 0; at < gTotal; at += kChunk) {
-    if (::pread(fd, buf.data(), kChunk, at) != kChunk) r.ok = false;
+    if (::pread(fd, buf.data(), kChunk, base + at) != kChunk) r.ok = false;
     if (!Check(buf, at)) r.ok = false;
   }
   auto t2 = clock::now();
@@ -142,6 +145,7 @@ int main(int argc, char** argv) {
     // One warm-up round of each so both start with the same system cache.
     Plain(plain);
     Result p = Plain(plain);
+    Result u = Plain(plain, 1024);
     Result e = Embedded(container);
     double mib = gTotal / double(1 << 20);
     std::printf(
@@ -157,13 +161,19 @@ int main(int argc, char** argv) {
         "MiB/s)%s\n",
         p.write, mib / p.write, p.read, mib / p.read,
         p.ok ? "" : "  DATA MISMATCH");
+    std::printf("plain at 1024 + k x 64 KiB: write %.3f s, read %.3f s%s\n",
+                u.write, u.read, u.ok ? "" : "  DATA MISMATCH");
     std::printf(
         "ratio (embedded / plain): write %.2fx, read %.2fx, total %.2fx\n",
         e.write / p.write, e.read / p.read,
         (e.write + e.read) / (p.write + p.read));
+    std::printf(
+        "ratio (embedded / plain at the segment offsets): write %.2fx, read "
+        "%.2fx\n",
+        e.write / u.write, e.read / u.read);
     std::filesystem::remove(container);
     std::filesystem::remove(plain);
-    return e.ok && p.ok ? 0 : 1;
+    return e.ok && p.ok && u.ok ? 0 : 1;
   } catch (const xFBL_Exception& x) {
     std::fprintf(stderr, "kernel error %d\n", x.GetCode());
   } catch (int code) {
