@@ -493,10 +493,12 @@ void FBL_CountedPage::LocateForDelete() {
 void FBL_CountedPage::Locate() {
   // The current page is tried first: the two ends of a point search, and
   // searches near the previous one, land on it.
+  // The current page's remembered bounds answer without reading it.
   const bool stay =
       buffer_ != nullptr && logical_ >= cursor_->first &&
       logical_ <= cursor_->last &&
-      (keepPage_ || (KeyCount() > 0 && !InRun(logical_) && Compare() == 0));
+      (keepPage_ ||
+       (!InRun(logical_) && ProbeCompare(logical_) == 0 && KeyCount() > 0));
   if (!stay) SearchPages(cursor_->first, cursor_->last);
   if (InRun(logical_)) {
     found_ = SameKeyAsFirst() ? 1 : 0;
@@ -654,6 +656,11 @@ IndexPosition FBL_CountedPage::PositionLow(bool inclusive) {
   }
   Locate();
   p = logical_;
+  // The search below reads several slots of the page found, one after the
+  // other: ask for all of its lines at once.
+  if (buffer_ != nullptr)
+    for (uint32_t at = 0; at < Size(); at += 64)
+      __builtin_prefetch(buffer_ + at);
   // Earlier pages can hold qualifying keys only when this page's first
   // key qualifies (a run of the key, or a bound before the page).
   while (p > 1 && KeyCount() > 0 && qualifies(0)) {
