@@ -203,6 +203,13 @@ void FBL_CountedPage::RenewBoundsStamp() {
   }
 }
 
+void FBL_CountedPage::ProbeHint(uint32_t n) {
+  if (bounds_.empty() || n == 0 || n > LogicalPageCount()) return;
+  const uint32_t p =
+      index_->Inventory().EntryAt(n) & FBL_InventarPage::kPageBits;
+  if (p < bounds_.size()) __builtin_prefetch(&bounds_[p]);
+}
+
 void FBL_CountedPage::PageRewritten(uint32_t n) {
   if (n < bounds_.size()) bounds_[n].stamp = 0;
 }

@@ -78,6 +78,7 @@ class FBL_CountedPage : public FBL_LogicalPage {
   virtual bool RemembersBounds() const { return keyLength_ <= 8; }
   int16_t ProbeCompare(uint32_t n) override;
   void PageRewritten(uint32_t n) override;
+  void ProbeHint(uint32_t n) override;
 
   static uint16_t Get16(const uint8_t* p);
   static uint32_t Get32(const uint8_t* p);

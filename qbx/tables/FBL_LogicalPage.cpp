@@ -71,6 +71,9 @@ void FBL_LogicalPage::SearchPages(uint32_t lo, uint32_t hi) {
   }
   while (lo < hi) {
     const uint32_t m = (lo + hi) / 2 + 1;
+    // Either half may come next: let both of its probes start early.
+    if (lo < m - 1) ProbeHint((lo + m - 1) / 2 + 1);
+    if (m < hi) ProbeHint((m + hi) / 2 + 1);
     const int16_t c = ProbeCompare(m);
     if (c == 0) {
       SelectAndNotify(m);

@@ -137,6 +137,8 @@ class FBL_LogicalPage : public FBL_PhysicalPage {
     SelectAndNotify(n);
     return Compare();
   }
+  // Logical page n may be probed soon (a memory prefetch, no more).
+  virtual void ProbeHint(uint32_t n) { (void)n; }
   bool IsSegmentLast() const;
   bool IsSegmentFirst() const;
   uint32_t TableRecordCount() const;
