@@ -731,17 +731,15 @@ IndexPosition FBL_CountedPage::PositionHigh(bool inclusive) {
   return IndexPosition(0);
 }
 
-namespace {
-
-// Slot index of a position's offset on the current page.
-template <class OffsetOf>
-uint16_t SlotOfOffset(uint16_t n, uint32_t offset, OffsetOf offsetOf) {
+uint16_t FBL_CountedPage::SlotOfOffset(uint16_t n, uint32_t offset) const {
+  if (FixedSlots()) {
+    const uint32_t s = keyLength_ + 4u;
+    return uint16_t(std::min<uint32_t>(n, (offset + s - 1) / s));
+  }
   for (uint16_t i = 0; i < n; ++i)
-    if (offsetOf(i) >= offset) return i;
+    if (SlotOffset(buffer_, i) - FirstSlotOffset() >= offset) return i;
   return n;
 }
-
-}  // namespace
 
 FBL_ArraySet* FBL_CountedPage::RangeToArraySet(const IndexPosition* low,
                                                const IndexPosition* high) {
@@ -757,15 +755,11 @@ FBL_ArraySet* FBL_CountedPage::RangeToArraySet(const IndexPosition* low,
     for (uint32_t p = firstPage; p <= lastPage; ++p) {
       SelectAndNotify(p);
       const uint16_t n = KeyCount();
-      auto offsetOf = [&](uint16_t i) {
-        return SlotOffset(buffer_, i) - FirstSlotOffset();
-      };
       uint16_t from = 0, to = n;  // [from, to)
-      if (p == firstPage && low->kind == 1)
-        from = SlotOfOffset(n, low->offset, offsetOf);
+      if (p == firstPage && low->kind == 1) from = SlotOfOffset(n, low->offset);
       if (p == lastPage && high->kind == 1 && high->offset < Size())
-        to = uint16_t(std::min<uint32_t>(
-            n, SlotOfOffset(n, high->offset, offsetOf) + 1u));
+        to =
+            uint16_t(std::min<uint32_t>(n, SlotOfOffset(n, high->offset) + 1u));
       for (uint16_t i = from; i < to; ++i) AppendIdsOf(i, out);
     }
   } catch (...) {
@@ -779,9 +773,7 @@ bool FBL_CountedPage::HoldsKeyAt(const IndexPosition& position) {
   if (position.kind != 1 || position.page != logical_ || buffer_ == nullptr)
     return true;
   const uint16_t n = KeyCount();
-  const uint16_t i = SlotOfOffset(n, position.offset, [&](uint16_t k) {
-    return SlotOffset(buffer_, k) - FirstSlotOffset();
-  });
+  const uint16_t i = SlotOfOffset(n, position.offset);
   return i < n && CompareKeyAt(i) == 0;
 }
 

@@ -73,9 +73,15 @@ class FBL_CountedPage : public FBL_LogicalPage {
   virtual uint32_t OpKeyBytes() const;
   virtual void WriteOpKey(uint8_t* dst) const;
   virtual void SwapKeys(uint8_t* page, bool toFile);
+  // Whether every slot is the key's width + 4 bytes (the string page's
+  // slots vary).
+  virtual bool FixedSlots() const { return true; }
+  // Slot index of a position's offset on the current page: the first slot
+  // starting at or after it (n when none does).
+  uint16_t SlotOfOffset(uint16_t n, uint32_t offset) const;
   // Whether the page searches may answer from remembered first and last
   // keys (fixed slots with keys of at most 8 bytes).
-  virtual bool RemembersBounds() const { return keyLength_ <= 8; }
+  bool RemembersBounds() const { return FixedSlots() && keyLength_ <= 8; }
   int16_t ProbeCompare(uint32_t n) override;
   void PageRewritten(uint32_t n) override;
   void ProbeHint(uint32_t n) override;

@@ -32,5 +32,5 @@ class FBL_StringPage : public FBL_CountedPage {
   uint32_t OpKeyBytes() const override;
   void WriteOpKey(uint8_t* dst) const override;
   void SwapKeys(uint8_t* page, bool toFile) override;
-  bool RemembersBounds() const override { return false; }
+  bool FixedSlots() const override { return false; }
 };
