@@ -3,12 +3,15 @@
 //   insert   all records (SQLite in transactions of 10,000 rows)
 //   lookup   100,000 random point lookups by the indexed value (ids fetched)
 //   range    the ids of the records whose value lies in a range, counted
-//   sum      the sum of the Double column over all records
+//   sum      the sum of the Double column over all records, through the
+//            sum visitor and the record task a user of the kernel runs
 // SQLite runs twice: with its defaults, and tuned the way a user tunes it for
 // such work (synchronous=OFF, journal in memory, a page cache as large as
 // the kernel's, the lookups in one read transaction). Prints each time and the ratio QBX / SQLite.
 //
-// usage: bench_index [directory] [records]   (default: the system's temp folder)
+// usage: bench_index [directory] [records] [lookups]
+//   (defaults: the system's temp folder, 1,000,000 records, 100,000 lookups;
+//   CI runs it with small counts and checks only that the sides agree)
 #include <sqlite3.h>
 
 #include <chrono>
@@ -23,18 +26,18 @@
 #include "qbx/foundation/FBL_ArraySet.h"
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_Cache.h"
-#include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_Exception.h"
+#include "qbx/foundation/FBL_Formula.h"
 #include "qbx/foundation/FBL_Kernel.h"
 #include "qbx/tables/BF_Numeric.h"
 #include "qbx/tables/FBL_DataBase.h"
 #include "qbx/tables/FBL_IndexedTable.h"
 #include "qbx/tables/FBL_SecondaryIndex.h"
+#include "qbx/tables/FBL_UseFormula.h"
 
 namespace {
 
 constexpr uint32_t kCacheBytes = 64u << 20;
-constexpr uint32_t kLookups = 100000;
 
 using Clock = std::chrono::steady_clock;
 double Since(Clock::time_point t) {
@@ -54,7 +57,7 @@ struct Data {
   uint32_t lo = 0, hi = 0;
 };
 
-Data MakeData(uint32_t n) {
+Data MakeData(uint32_t n, uint32_t lookups) {
   Data d;
   std::mt19937 rng(20261219);
   d.keys.resize(n);
@@ -63,7 +66,7 @@ Data MakeData(uint32_t n) {
     d.keys[i] = rng();
     d.values[i] = double(rng() % 100000) / 8.0;
   }
-  for (uint32_t i = 0; i < kLookups; ++i)
+  for (uint32_t i = 0; i < lookups; ++i)
     d.probes.push_back(i % 2 ? d.keys[rng() % n] : rng());
   d.lo = 0x40000000u;
   d.hi = 0x48000000u;
@@ -79,7 +82,11 @@ Times RunQbx(const std::string& dir, const Data& d) {
     std::filesystem::remove(path);
     FBL_DataBase db;
     db.Create(path.c_str(), 65536, 1);
-    FBL_IndexedTable table(&db, FBL_MakeFileId(1, FBL_FileIdHighHalf(3, 0)));
+    // The table goes before the database closes: its fields' files live in
+    // the database's containers.
+    std::unique_ptr<FBL_IndexedTable> owned(
+        new FBL_IndexedTable(&db, FBL_MakeFileId(1, FBL_FileIdHighHalf(3, 0))));
+    FBL_IndexedTable& table = *owned;
     auto* k = new BF_ULONG("k", kFieldIndexed);
     auto* v = new BF_DOUBLE("v");
     k->AttachToTable(&table, true);
@@ -110,27 +117,20 @@ Times RunQbx(const std::string& dir, const Data& d) {
     t.rangeCount = r->Count();
     t.range = Since(t0);
 
-    // The sum reads the Double column as the kernel stores it: one value
-    // per record id at (id - 1) * 8, scanned in large blocks.
+    // As the programming interface sums a field: the sum visitor in a use
+    // task over the table's records, run in this thread, its result read
+    // before the task (which owns the visitor and the set) goes.
     t0 = Clock::now();
-    FBL_EmbededFile* column = v->Descriptor()->column;
-    std::unique_ptr<FBL_BitSet> live(table.GetAllRecords());
-    const uint32_t n = table.LastRecordId();
-    std::vector<double> block(8192);
-    column->SetReadAhead(0, column->Length());
-    double sum = 0;
-    for (uint32_t first = 0; first < n; first += 8192) {
-      const uint32_t count = std::min<uint32_t>(8192, n - first);
-      column->SetPosition(first * 8);
-      column->Read(block.data(), count * 8);
-      for (uint32_t j = 0; j < count; ++j)
-        if (live->GetBit(first + j + 1)) sum += block[j];
-    }
-    column->SetReadAhead(0, 0);
+    auto* visitor = new FBL_SumFormula(uint8_t(v->Type()));
+    std::unique_ptr<FBL_UseFormula> task(
+        new FBL_UseFormula(v, visitor, table.GetAllRecords(), true));
+    task->Execute();
+    t.total = visitor->GetSum();
+    task.reset();
     t.sum = Since(t0);
-    t.total = sum;
     index->Close();
     table.Close();
+    owned.reset();
     db.Close();
     std::filesystem::remove(path);
   }
@@ -236,7 +236,12 @@ int main(int argc, char** argv) {
   const std::string dir =
       argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
   const uint32_t n = argc > 2 ? uint32_t(std::stoul(argv[2])) : 1000000u;
-  const Data d = MakeData(n);
+  const uint32_t lookups = argc > 3 ? uint32_t(std::stoul(argv[3])) : 100000u;
+  if (n == 0) {
+    std::fprintf(stderr, "bench_index: at least one record\n");
+    return 1;
+  }
+  const Data d = MakeData(n, lookups);
   Times q, s, st;
   try {
     q = RunQbx(dir, d);
@@ -246,7 +251,7 @@ int main(int argc, char** argv) {
   }
   s = RunSqlite(dir, d, false);
   st = RunSqlite(dir, d, true);
-  std::printf("%u records, %u lookups; cache %u MiB\n", n, kLookups,
+  std::printf("%u records, %u lookups; cache %u MiB\n", n, lookups,
               kCacheBytes >> 20);
   std::printf("%-8s %12s %12s %12s   %6s   %6s\n", "", "QBX", "SQLite",
               "SQLite-tuned", "/lite", "/tuned");

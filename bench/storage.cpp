@@ -4,7 +4,9 @@
 // the disk inside the timed part: the figures measure the kernel's code path
 // over the system's file cache.
 //
-// usage: bench_storage [directory]   (default: the system's temp folder)
+// usage: bench_storage [directory] [MiB]
+//   (defaults: the system's temp folder, 256 MiB; CI runs it with a few MiB
+//   and checks only that the bytes read back are the bytes written)
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,7 +24,8 @@
 
 namespace {
 
-constexpr uint32_t kTotal = 256u << 20;
+// Bytes written and read; the second argument can make it smaller.
+uint32_t gTotal = 256u << 20;
 constexpr uint32_t kChunk = 64u << 10;
 constexpr uint32_t kCache = 64u << 20;
 constexpr uint32_t kSegment = 65536;
@@ -67,7 +70,7 @@ Result Embedded(const std::string& path) {
       f.Create();
       f.Open();
       auto t0 = clock::now();
-      for (uint32_t at = 0; at < kTotal; at += kChunk) {
+      for (uint32_t at = 0; at < gTotal; at += kChunk) {
         Fill(buf, at);
         f.Write(buf.data(), kChunk);
       }
@@ -78,7 +81,7 @@ Result Embedded(const std::string& path) {
       gFBL_Cache->DropFilePages(&f);  // read back from the file, not memory
       f.SetPosition(0);
       auto t2 = clock::now();
-      for (uint32_t at = 0; at < kTotal; at += kChunk) {
+      for (uint32_t at = 0; at < gTotal; at += kChunk) {
         f.Read(buf.data(), kChunk);
         if (!Check(buf, at)) r.ok = false;
       }
@@ -92,7 +95,10 @@ Result Embedded(const std::string& path) {
   return r;
 }
 
-Result Plain(const std::string& path) {
+// base 0: page-aligned; base 1024: the container's segment offsets
+// (segment s lies at 1024 + (s - 1) x segment size), to show what the
+// format's placement alone costs the system.
+Result Plain(const std::string& path, uint32_t base = 0) {
   using clock = std::chrono::steady_clock;
   std::vector<uint8_t> buf(kChunk);
   Result r{0, 0, true};
@@ -102,13 +108,13 @@ Result Plain(const std::string& path) {
     return r;
   }
   auto t0 = clock::now();
-  for (uint32_t at = 0; at < kTotal; at += kChunk) {
+  for (uint32_t at = 0; at < gTotal; at += kChunk) {
     Fill(buf, at);
-    if (::pwrite(fd, buf.data(), kChunk, at) != kChunk) r.ok = false;
+    if (::pwrite(fd, buf.data(), kChunk, base + at) != kChunk) r.ok = false;
   }
   auto t1 = clock::now();
-  for (uint32_t at = 0; at < kTotal; at += kChunk) {
-    if (::pread(fd, buf.data(), kChunk, at) != kChunk) r.ok = false;
+  for (uint32_t at = 0; at < gTotal; at += kChunk) {
+    if (::pread(fd, buf.data(), kChunk, base + at) != kChunk) r.ok = false;
     if (!Check(buf, at)) r.ok = false;
   }
   auto t2 = clock::now();
@@ -123,6 +129,14 @@ Result Plain(const std::string& path) {
 int main(int argc, char** argv) {
   std::string dir =
       argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
+  if (argc > 2) {
+    const unsigned long mib = std::stoul(argv[2]);
+    if (mib == 0 || mib > 2048) {
+      std::fprintf(stderr, "bench_storage: 1 to 2048 MiB\n");
+      return 2;
+    }
+    gTotal = uint32_t(mib) << 20;
+  }
   std::string container =
       (std::filesystem::path(dir) / "bench_storage.qdb").string();
   std::string plain =
@@ -131,11 +145,12 @@ int main(int argc, char** argv) {
     // One warm-up round of each so both start with the same system cache.
     Plain(plain);
     Result p = Plain(plain);
+    Result u = Plain(plain, 1024);
     Result e = Embedded(container);
-    double mib = kTotal / double(1 << 20);
+    double mib = gTotal / double(1 << 20);
     std::printf(
         "bytes: %u MiB in %u KiB calls; cache %u MiB; segment %u bytes\n",
-        kTotal >> 20, kChunk >> 10, kCache >> 20, kSegment);
+        gTotal >> 20, kChunk >> 10, kCache >> 20, kSegment);
     std::printf(
         "embedded file + cache: write %.3f s (%.0f MiB/s), read %.3f s (%.0f "
         "MiB/s)%s\n",
@@ -146,13 +161,19 @@ int main(int argc, char** argv) {
         "MiB/s)%s\n",
         p.write, mib / p.write, p.read, mib / p.read,
         p.ok ? "" : "  DATA MISMATCH");
+    std::printf("plain at 1024 + k x 64 KiB: write %.3f s, read %.3f s%s\n",
+                u.write, u.read, u.ok ? "" : "  DATA MISMATCH");
     std::printf(
         "ratio (embedded / plain): write %.2fx, read %.2fx, total %.2fx\n",
         e.write / p.write, e.read / p.read,
         (e.write + e.read) / (p.write + p.read));
+    std::printf(
+        "ratio (embedded / plain at the segment offsets): write %.2fx, read "
+        "%.2fx\n",
+        e.write / u.write, e.read / u.read);
     std::filesystem::remove(container);
     std::filesystem::remove(plain);
-    return e.ok && p.ok ? 0 : 1;
+    return e.ok && p.ok && u.ok ? 0 : 1;
   } catch (const xFBL_Exception& x) {
     std::fprintf(stderr, "kernel error %d\n", x.GetCode());
   } catch (int code) {

@@ -173,6 +173,11 @@ FBL_Cache::FBL_Cache(uint32_t size) {
     pool_[i].poolNext_ = spare_;
     spare_ = &pool_[i];
   }
+  // At least one bucket per slot, a power of two.
+  uint32_t buckets = 1;
+  while (buckets < slotCount_) buckets <<= 1;
+  windows_ = new FBL_CacheBlock*[buckets]();
+  windowMask_ = buckets - 1;
 }
 
 FBL_Cache::~FBL_Cache() {
@@ -184,6 +189,7 @@ FBL_Cache::~FBL_Cache() {
   freeHead_ = freeTail_ = nullptr;
   lruHead_ = lruTail_ = nullptr;
   handleEnd_ = handles_;
+  delete[] windows_;
   delete[] pool_;
   delete[] handles_;
   delete[] memory_;
@@ -398,8 +404,7 @@ void FBL_Cache::Release(FBL_CacheBlock* b) {
   if (b->dirty_) b->WriteBack();
   LruUnlink(h);
   if (f) {
-    auto at = byStart_.find({f, b->offset_});
-    if (at != byStart_.end() && at->second == h) byStart_.erase(at);
+    UnindexBlock(b);
     if (b->filePrev_)
       (*b->filePrev_)->fileNext_ = b->fileNext_;
     else
@@ -561,7 +566,7 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
   b->dirtyFrom_ = dataSize;
   b->dirtyTo_ = 0;
   b->holder_ = nullptr;
-  byStart_[{file, start}] = h;
+  IndexBlock(b);
   LruPushHead(h);
   b->fileNext_ = after;
   if (after) {
@@ -849,15 +854,62 @@ FBL_CacheHandle FBL_Cache::FindBlock(FBL_File* file, uint32_t offset) const {
   return Covering(file, offset);
 }
 
+// A block's range lies within two consecutive windows: blocks are never
+// made larger than the largest block size plus one granule.
+static_assert(FBL_Cache::kInitialLargest + FBL_Cache::kGranule <=
+                  (1u << FBL_Cache::kWindowShift),
+              "a block must not span more than two windows");
+
+uint32_t FBL_Cache::WindowBucket(const FBL_File* file, uint32_t window) const {
+  uint64_t k = (uint64_t(reinterpret_cast<uintptr_t>(file)) >> 4) *
+                   0x9E3779B97F4A7C15ull ^
+               uint64_t(window) * 0xC2B2AE3D27D4EB4Full;
+  return uint32_t(k >> 32) & windowMask_;
+}
+
+// Link k of a block is used in the chain of its k-th window; when both
+// windows fall into one bucket the block is linked once, through link 0.
+void FBL_Cache::IndexBlock(FBL_CacheBlock* b) {
+  const uint32_t w0 = b->offset_ >> kWindowShift;
+  const uint32_t w1 =
+      (b->offset_ + (b->capacity_ ? b->capacity_ - 1 : 0)) >> kWindowShift;
+  const uint32_t b0 = WindowBucket(b->file_, w0);
+  b->windowBucket0_ = b0;
+  b->windowNext_[0] = windows_[b0];
+  windows_[b0] = b;
+  b->windowNext_[1] = nullptr;
+  if (w1 != w0) {
+    const uint32_t b1 = WindowBucket(b->file_, w1);
+    if (b1 != b0) {
+      b->windowNext_[1] = windows_[b1];
+      windows_[b1] = b;
+    }
+  }
+}
+
+void FBL_Cache::UnindexBlock(FBL_CacheBlock* b) {
+  const uint32_t w0 = b->offset_ >> kWindowShift;
+  const uint32_t w1 =
+      (b->offset_ + (b->capacity_ ? b->capacity_ - 1 : 0)) >> kWindowShift;
+  const uint32_t b0 = WindowBucket(b->file_, w0);
+  const uint32_t b1 = w1 != w0 ? WindowBucket(b->file_, w1) : b0;
+  for (uint32_t k = 0; k < (b1 != b0 ? 2u : 1u); ++k) {
+    const uint32_t bucket = k == 0 ? b0 : b1;
+    FBL_CacheBlock** at = &windows_[bucket];
+    while (*at && *at != b) at = NextInChain(*at, bucket);
+    if (*at) *at = *NextInChain(b, bucket);
+  }
+  b->windowNext_[0] = b->windowNext_[1] = nullptr;
+}
+
 FBL_CacheHandle FBL_Cache::Covering(const FBL_File* file,
                                     uint32_t offset) const {
   if (!file->firstBlock_) return nullptr;
-  // Blocks of a file never overlap: only the last one starting at or before
-  // offset can hold it.
-  auto at = byStart_.upper_bound({file, offset});
-  if (at == byStart_.begin()) return nullptr;
-  --at;
-  if (at->first.first != file) return nullptr;
-  FBL_CacheBlock* b = *at->second;
-  return offset - b->offset_ < b->capacity_ ? at->second : nullptr;
+  const uint32_t bucket = WindowBucket(file, offset >> kWindowShift);
+  for (FBL_CacheBlock* x = windows_[bucket]; x;) {
+    if (x->file_ == file && offset - x->offset_ < x->capacity_)
+      return x->handle_;
+    x = *NextInChain(x, bucket);
+  }
+  return nullptr;
 }

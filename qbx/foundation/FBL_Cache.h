@@ -24,8 +24,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <utility>
 
 class FBL_File;
 class FBL_CacheBlock;
@@ -117,6 +115,11 @@ class FBL_CacheBlock {
   uint32_t offset_ = 0, valid_ = 0, capacity_ = 0;
   uint8_t* data_ = nullptr;
   FBL_CacheBlock* poolNext_ = nullptr;  // spare-header chain
+  // Chains of the cache's window index (FBL_Cache::Covering): link k
+  // belongs to the chain of the k-th 64 KiB window the block's range
+  // touches (a block spans at most two).
+  FBL_CacheBlock* windowNext_[2] = {nullptr, nullptr};
+  uint32_t windowBucket0_ = 0;  // the bucket that link 0 belongs to
 };
 
 class FBL_Cache {
@@ -128,6 +131,8 @@ class FBL_Cache {
   static constexpr uint32_t kEvictRaise = 5120;
   static constexpr uint32_t kMapGrowRaise = 33792;
   static constexpr uint32_t kInitialLargest = 51200;
+  // Width of the windows of the block index (64 KiB).
+  static constexpr uint32_t kWindowShift = 16;
   // Longer than the largest block the cache makes: staging such a transfer
   // in blocks only adds a copy.
   static constexpr uint32_t kDirectMin = kInitialLargest;
@@ -210,8 +215,18 @@ class FBL_Cache {
   // True when a block of file overlaps [position, position + count).
   bool Resident(FBL_File* file, uint32_t position, uint32_t count) const;
   bool Direct(FBL_File* file, uint32_t position, uint32_t count) const;
-  // The block of file whose range holds offset, or null, through byStart_.
+  // The block of file whose range holds offset, or null, through the
+  // window index.
   FBL_CacheHandle Covering(const FBL_File* file, uint32_t offset) const;
+  // The window index: a hash of (file, offset / 64 KiB) over the headers'
+  // own links, so that indexing a block allocates nothing. A block is
+  // linked under each window its range touches.
+  uint32_t WindowBucket(const FBL_File* file, uint32_t window) const;
+  void IndexBlock(FBL_CacheBlock* b);
+  void UnindexBlock(FBL_CacheBlock* b);
+  static FBL_CacheBlock** NextInChain(FBL_CacheBlock* x, uint32_t bucket) {
+    return &x->windowNext_[x->windowBucket0_ == bucket ? 0 : 1];
+  }
 
   uint8_t* memory_ = nullptr;
   FBL_CacheBlock* last_ = nullptr;
@@ -234,11 +249,11 @@ class FBL_Cache {
   FBL_CacheBlock* spare_ = nullptr;
   int evictDepth_ = 0;
   int raiseDepth_ = 0;
-  // Every block that is on a file's chain, by (file, first byte): a random
-  // access finds its block in O(log n) instead of walking the chain. Kept in
-  // step with the chains by NewBlock and Release, the only places that link
-  // and unlink blocks.
-  std::map<std::pair<const FBL_File*, uint32_t>, FBL_CacheHandle> byStart_;
+  // Bucket heads of the window index, allocated with the cache. Every block
+  // on a file's chain is in it; kept in step with the chains by NewBlock
+  // and Release, the only places that link and unlink blocks.
+  FBL_CacheBlock** windows_ = nullptr;
+  uint32_t windowMask_ = 0;
 };
 
 // The process-wide cache; null when there is none.

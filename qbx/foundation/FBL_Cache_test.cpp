@@ -480,6 +480,50 @@ TEST_F(CacheTest, BlocksOfInterleavedFilesAreFoundByOffsetAfterFrees) {
   EXPECT_EQ((*C().GetPage(&g, 63 * 1024 + 5, 1, false))->File(), &g);
 }
 
+// Blocks of many files at random offsets, many straddling a 64 KiB window
+// boundary, made, evicted and freed at random: a lookup by offset always
+// finds exactly the block that the file's own chain says covers it.
+TEST_F(CacheTest, LookupByOffsetAgreesWithTheFileChains) {
+  FBL_DestroyCache();
+  FBL_CreateCache(2 * 1048576);  // small enough that misses evict
+  constexpr int kFiles = 7;
+  constexpr uint32_t kLength = 3 * 1048576;
+  std::vector<MemFile> files(kFiles);
+  for (MemFile& f : files) {
+    f.bytes.assign(kLength, 0);
+    f.Open();
+  }
+  auto chainLookup = [](FBL_File& f, uint32_t off) -> FBL_CacheHandle {
+    for (FBL_CacheHandle h = f.FirstBlock(); h; h = (*h)->FileNext())
+      if (off >= (*h)->Offset() && off - (*h)->Offset() < (*h)->Capacity())
+        return h;
+    return nullptr;
+  };
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    MemFile& f = files[next() % kFiles];
+    // Offsets near window boundaries half of the time.
+    uint32_t off = next() % kLength;
+    if (round % 2) off = (off & ~0xFFFFu) + 0x10000u - 1 - next() % 2048;
+    off %= kLength;
+    const bool write = next() % 4 == 0;
+    FBL_CacheHandle h = C().GetPage(&f, off, 1 + next() % 60000, write);
+    ASSERT_EQ(chainLookup(f, off), h) << round;
+    if (next() % 5 == 0) C().FreeBlock(h);
+    for (int probe = 0; probe < 8; ++probe) {
+      MemFile& g = files[next() % kFiles];
+      const uint32_t at = next() % kLength;
+      ASSERT_EQ(C().FindBlock(&g, at), chainLookup(g, at)) << round;
+    }
+  }
+  for (MemFile& f : files) C().DropFilePages(&f);
+  for (MemFile& f : files) EXPECT_EQ(C().FindBlock(&f, 0), nullptr);
+}
+
 }  // namespace
 
 namespace {

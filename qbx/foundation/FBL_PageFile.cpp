@@ -277,6 +277,7 @@ void FBL_PageFile::Flush() {
 }
 
 void FBL_PageFile::CopyPhysicalPage(uint32_t from, uint32_t to) {
+  if (FBL_PhysicalPage* own = PageObject()) own->PageRewritten(to);
   FBL_PhysicalPage* page = Foreign() ? PageObject() : nullptr;
   const bool swap = page != nullptr && page->Buffer() != nullptr &&
                     (page->CurrentPage() == from || page->CurrentPage() == to);

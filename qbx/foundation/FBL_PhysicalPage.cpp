@@ -75,6 +75,8 @@ void FBL_PhysicalPage::SwapAfterLoad() {}
 
 void FBL_PhysicalPage::SwapBeforeStore() {}
 
+void FBL_PhysicalPage::PageRewritten(uint32_t) {}
+
 // A page must lie wholly inside its block, since page kinds address every
 // byte of it through the buffer. Blocks are made of whole kilobytes, so this
 // only fails for pages larger than 1024 bytes whose block was sized for some
@@ -136,6 +138,7 @@ void FBL_PhysicalPage::LoadPage(bool zero) {
 
 void FBL_PhysicalPage::MarkDirty(const void* address, uint32_t length,
                                  uint32_t delta) {
+  PageRewritten(page_);
   if (block_ == nullptr || length == 0) return;
   const uint32_t fileOffset =
       offset_ + uint32_t(static_cast<const uint8_t*>(address) - buffer_) +

@@ -44,6 +44,10 @@ class FBL_PhysicalPage {
   virtual void MarkDirty();                     // 9: the whole page
   virtual void SwapAfterLoad();                 // 10
   virtual void SwapBeforeStore();               // 11
+  // After the bytes of physical page n changed: through MarkDirty for the
+  // current page, or by a page copy of the file (FBL_PageFile). For kinds
+  // that remember something of their pages; does nothing here.
+  virtual void PageRewritten(uint32_t n);
 
   // Loads the current page into a pinned block; zero clears its bytes.
   void LoadPage(bool zero);

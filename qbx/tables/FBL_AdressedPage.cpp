@@ -183,18 +183,18 @@ void FBL_AdressedPage::AppendPage() {
   InsertPage(logical_ + 1);
 }
 
-IndexPosition* FBL_AdressedPage::PositionLow(bool inclusive) {
+IndexPosition FBL_AdressedPage::PositionLow(bool inclusive) {
   const uint8_t s = cursor_->segment;
   uint32_t p = 0;
   if (inclusive && cursor_->first != 0)
     p = cursor_->first;
   else
     p = s == 255 ? 0 : index_->Segments().NextStart(s);
-  if (p == 0 || p > LogicalPageCount()) return new IndexPosition(2);
-  return new IndexPosition(1, p, 0);
+  if (p == 0 || p > LogicalPageCount()) return IndexPosition(2);
+  return IndexPosition(1, p, 0);
 }
 
-IndexPosition* FBL_AdressedPage::PositionHigh(bool inclusive) {
+IndexPosition FBL_AdressedPage::PositionHigh(bool inclusive) {
   const uint8_t s = cursor_->segment;
   uint32_t p;
   if (inclusive && cursor_->first != 0) {
@@ -212,8 +212,8 @@ IndexPosition* FBL_AdressedPage::PositionHigh(bool inclusive) {
     }
     p = start - 1;
   }
-  if (p == 0) return new IndexPosition(0);
-  return new IndexPosition(1, p, 0);
+  if (p == 0) return IndexPosition(0);
+  return IndexPosition(1, p, 0);
 }
 
 FBL_ArraySet* FBL_AdressedPage::RangeToArraySet(const IndexPosition* low,

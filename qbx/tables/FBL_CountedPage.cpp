@@ -161,6 +161,65 @@ int16_t FBL_CountedPage::Compare() {
   return CompareKeyAt(uint16_t(n - 1)) > 0 ? 1 : 0;
 }
 
+// The page searches of a lookup touch a few scattered pages each; with the
+// pages' first and last keys remembered, only the page found is read.
+int16_t FBL_CountedPage::ProbeCompare(uint32_t n) {
+  if (!RemembersBounds()) return FBL_LogicalPage::ProbeCompare(n);
+  RenewBoundsStamp();
+  const uint32_t p = index_->Inventory().PhysicalPageOf(n);
+  if (p < bounds_.size() && bounds_[p].stamp == boundsStamp_) {
+    // Compare() of page n, from its remembered keys.
+    const PageBounds& b = bounds_[p];
+    if (b.empty) return 0;
+    auto sign = [](int16_t c) { return int16_t(c < 0 ? -1 : (c > 0 ? 1 : 0)); };
+    const int16_t c = sign(Field()->CompareToValue(b.first));
+    if (InRun(n)) return c < 0 ? -1 : 1;
+    if (c <= 0) return c;
+    return sign(Field()->CompareToValue(b.last)) > 0 ? 1 : 0;
+  }
+  SelectAndNotify(n);
+  const int16_t c = Compare();
+  RememberBounds(n);
+  return c;
+}
+
+void FBL_CountedPage::RenewBoundsStamp() {
+  const uint32_t epoch = index_->BoundsEpoch();
+  if (boundsStamp_ != 0 && epoch == boundsEpoch_) return;
+  boundsEpoch_ = epoch;
+  if (++boundsStamp_ == 0) {
+    bounds_.assign(bounds_.size(), PageBounds());
+    boundsStamp_ = 1;
+  }
+}
+
+void FBL_CountedPage::ProbeHint(uint32_t n) {
+  if (bounds_.empty() || n == 0 || n > LogicalPageCount()) return;
+  const uint32_t p =
+      index_->Inventory().EntryAt(n) & FBL_InventarPage::kPageBits;
+  if (p < bounds_.size()) __builtin_prefetch(&bounds_[p]);
+}
+
+void FBL_CountedPage::PageRewritten(uint32_t n) {
+  if (n < bounds_.size()) bounds_[n].stamp = 0;
+}
+
+void FBL_CountedPage::RememberBounds(uint32_t n) {
+  if (buffer_ == nullptr || logical_ != n || page_ == 0) return;
+  const uint32_t p = page_;
+  if (p >= bounds_.size())
+    bounds_.resize(std::max<size_t>(p, index_->PageCount()) + 1);
+  PageBounds& b = bounds_[p];
+  const uint16_t k = KeyCount();
+  b.empty = k == 0 ? 1 : 0;
+  if (k != 0) {
+    std::memcpy(b.first, buffer_ + SlotOffset(buffer_, 0), keyLength_);
+    std::memcpy(b.last, buffer_ + SlotOffset(buffer_, uint16_t(k - 1)),
+                keyLength_);
+  }
+  b.stamp = boundsStamp_;
+}
+
 int16_t FBL_CountedPage::CompareForInsert() {
   const uint16_t n = KeyCount();
   if (n == 0) return 0;
@@ -431,9 +490,12 @@ void FBL_CountedPage::LocateForDelete() {
 void FBL_CountedPage::Locate() {
   // The current page is tried first: the two ends of a point search, and
   // searches near the previous one, land on it.
-  const bool stay = buffer_ != nullptr && logical_ >= cursor_->first &&
-                    logical_ <= cursor_->last && KeyCount() > 0 &&
-                    !InRun(logical_) && Compare() == 0;
+  // The current page's remembered bounds answer without reading it.
+  const bool stay =
+      buffer_ != nullptr && logical_ >= cursor_->first &&
+      logical_ <= cursor_->last &&
+      (keepPage_ ||
+       (!InRun(logical_) && ProbeCompare(logical_) == 0 && KeyCount() > 0));
   if (!stay) SearchPages(cursor_->first, cursor_->last);
   if (InRun(logical_)) {
     found_ = SameKeyAsFirst() ? 1 : 0;
@@ -577,7 +639,7 @@ void FBL_CountedPage::AppendIdsOf(uint16_t i, FBL_ArraySet* out) const {
   for (uint32_t j = 0; j < c; ++j) out->AppendRecord(IdAt(g0 + j));
 }
 
-IndexPosition* FBL_CountedPage::PositionLow(bool inclusive) {
+IndexPosition FBL_CountedPage::PositionLow(bool inclusive) {
   const uint32_t count = LogicalPageCount();
   auto qualifies = [&](uint16_t i) {
     const int16_t c = CompareKeyAt(i);
@@ -586,11 +648,16 @@ IndexPosition* FBL_CountedPage::PositionLow(bool inclusive) {
   uint32_t p;
   if (cursor_->first == 0) {
     p = NextSegmentStart();
-    if (p > count) return new IndexPosition(2);
-    return new IndexPosition(1, p, 0);
+    if (p > count) return IndexPosition(2);
+    return IndexPosition(1, p, 0);
   }
   Locate();
   p = logical_;
+  // The search below reads several slots of the page found, one after the
+  // other: ask for all of its lines at once.
+  if (buffer_ != nullptr)
+    for (uint32_t at = 0; at < Size(); at += 64)
+      __builtin_prefetch(buffer_ + at);
   // Earlier pages can hold qualifying keys only when this page's first
   // key qualifies (a run of the key, or a bound before the page).
   while (p > 1 && KeyCount() > 0 && qualifies(0)) {
@@ -610,13 +677,13 @@ IndexPosition* FBL_CountedPage::PositionLow(bool inclusive) {
         lo = uint16_t(mid + 1);
     }
     if (lo < KeyCount())
-      return new IndexPosition(
+      return IndexPosition(
           1, p, uint16_t(SlotOffset(buffer_, lo) - FirstSlotOffset()));
   }
-  return new IndexPosition(2);
+  return IndexPosition(2);
 }
 
-IndexPosition* FBL_CountedPage::PositionHigh(bool inclusive) {
+IndexPosition FBL_CountedPage::PositionHigh(bool inclusive) {
   const uint32_t count = LogicalPageCount();
   auto qualifies = [&](uint16_t i) {
     const int16_t c = CompareKeyAt(i);
@@ -625,8 +692,8 @@ IndexPosition* FBL_CountedPage::PositionHigh(bool inclusive) {
   uint32_t p;
   if (cursor_->first == 0) {
     p = NextSegmentStart() - 1;
-    if (p == 0) return new IndexPosition(0);
-    return new IndexPosition(1, p, uint16_t(Size()));
+    if (p == 0) return IndexPosition(0);
+    return IndexPosition(1, p, uint16_t(Size()));
   }
   Locate();
   p = logical_;
@@ -647,24 +714,22 @@ IndexPosition* FBL_CountedPage::PositionHigh(bool inclusive) {
         hi = mid;
     }
     if (lo > 0)
-      return new IndexPosition(
+      return IndexPosition(
           1, p,
           uint16_t(SlotOffset(buffer_, uint16_t(lo - 1)) - FirstSlotOffset()));
   }
-  return new IndexPosition(0);
+  return IndexPosition(0);
 }
 
-namespace {
-
-// Slot index of a position's offset on the current page.
-template <class OffsetOf>
-uint16_t SlotOfOffset(uint16_t n, uint32_t offset, OffsetOf offsetOf) {
+uint16_t FBL_CountedPage::SlotOfOffset(uint16_t n, uint32_t offset) const {
+  if (FixedSlots()) {
+    const uint32_t s = keyLength_ + 4u;
+    return uint16_t(std::min<uint32_t>(n, (offset + s - 1) / s));
+  }
   for (uint16_t i = 0; i < n; ++i)
-    if (offsetOf(i) >= offset) return i;
+    if (SlotOffset(buffer_, i) - FirstSlotOffset() >= offset) return i;
   return n;
 }
-
-}  // namespace
 
 FBL_ArraySet* FBL_CountedPage::RangeToArraySet(const IndexPosition* low,
                                                const IndexPosition* high) {
@@ -680,15 +745,11 @@ FBL_ArraySet* FBL_CountedPage::RangeToArraySet(const IndexPosition* low,
     for (uint32_t p = firstPage; p <= lastPage; ++p) {
       SelectAndNotify(p);
       const uint16_t n = KeyCount();
-      auto offsetOf = [&](uint16_t i) {
-        return SlotOffset(buffer_, i) - FirstSlotOffset();
-      };
       uint16_t from = 0, to = n;  // [from, to)
-      if (p == firstPage && low->kind == 1)
-        from = SlotOfOffset(n, low->offset, offsetOf);
+      if (p == firstPage && low->kind == 1) from = SlotOfOffset(n, low->offset);
       if (p == lastPage && high->kind == 1 && high->offset < Size())
-        to = uint16_t(std::min<uint32_t>(
-            n, SlotOfOffset(n, high->offset, offsetOf) + 1u));
+        to =
+            uint16_t(std::min<uint32_t>(n, SlotOfOffset(n, high->offset) + 1u));
       for (uint16_t i = from; i < to; ++i) AppendIdsOf(i, out);
     }
   } catch (...) {
@@ -696,6 +757,14 @@ FBL_ArraySet* FBL_CountedPage::RangeToArraySet(const IndexPosition* low,
     throw;
   }
   return out;
+}
+
+bool FBL_CountedPage::HoldsKeyAt(const IndexPosition& position) {
+  if (position.kind != 1 || position.page != logical_ || buffer_ == nullptr)
+    return true;
+  const uint16_t n = KeyCount();
+  const uint16_t i = SlotOfOffset(n, position.offset);
+  return i < n && CompareKeyAt(i) == 0;
 }
 
 FBL_ArraySet* FBL_CountedPage::SelectByKeySet(FBL_ArraySet* ids,

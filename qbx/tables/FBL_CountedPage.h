@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "qbx/tables/FBL_LogicalPage.h"
 
@@ -27,8 +28,8 @@ class FBL_CountedPage : public FBL_LogicalPage {
   bool FindKey(uint32_t* count) override;        // 12
   FBL_ArraySet* RangeToArraySet(const IndexPosition* low,
                                 const IndexPosition* high) override;
-  IndexPosition* PositionLow(bool inclusive) override;   // 17
-  IndexPosition* PositionHigh(bool inclusive) override;  // 18
+  IndexPosition PositionLow(bool inclusive) override;   // 17
+  IndexPosition PositionHigh(bool inclusive) override;  // 18
   FBL_ArraySet* SelectByKeySet(FBL_ArraySet* ids, const IndexPosition* low,
                                const IndexPosition* high) override;  // 19
   uint32_t BuildSortMap(FBL_SM* map, uint32_t firstRank) override;   // 22
@@ -50,6 +51,7 @@ class FBL_CountedPage : public FBL_LogicalPage {
   void AppendPage() override;                                        // 39
   void Split() override;                                             // 40
   bool PairPresent() override;
+  bool HoldsKeyAt(const IndexPosition& position) override;
   bool IsPageSane() const override;
   bool SlotsFit(const uint8_t* page) const;
 
@@ -71,6 +73,18 @@ class FBL_CountedPage : public FBL_LogicalPage {
   virtual uint32_t OpKeyBytes() const;
   virtual void WriteOpKey(uint8_t* dst) const;
   virtual void SwapKeys(uint8_t* page, bool toFile);
+  // Whether every slot is the key's width + 4 bytes (the string page's
+  // slots vary).
+  virtual bool FixedSlots() const { return true; }
+  // Slot index of a position's offset on the current page: the first slot
+  // starting at or after it (n when none does).
+  uint16_t SlotOfOffset(uint16_t n, uint32_t offset) const;
+  // Whether the page searches may answer from remembered first and last
+  // keys (fixed slots with keys of at most 8 bytes).
+  bool RemembersBounds() const { return FixedSlots() && keyLength_ <= 8; }
+  int16_t ProbeCompare(uint32_t n) override;
+  void PageRewritten(uint32_t n) override;
+  void ProbeHint(uint32_t n) override;
 
   static uint16_t Get16(const uint8_t* p);
   static uint32_t Get32(const uint8_t* p);
@@ -99,4 +113,22 @@ class FBL_CountedPage : public FBL_LogicalPage {
 
   uint8_t found_ = 0;
   uint16_t current_ = 0;  // current slot index
+
+ private:
+  // What a page search needs of a page (its Compare() but the run mark,
+  // which the inventory holds), by physical page number, taken when the
+  // page was last selected by a search. An entry counts while its stamp is
+  // the current one; a page whose bytes change loses its entry, and the
+  // stamp moves on when the file is opened anew.
+  struct PageBounds {
+    uint32_t stamp = 0;
+    uint8_t empty = 0;
+    uint8_t first[8] = {};
+    uint8_t last[8] = {};
+  };
+  void RenewBoundsStamp();
+  void RememberBounds(uint32_t n);
+  std::vector<PageBounds> bounds_;
+  uint32_t boundsStamp_ = 0;
+  uint32_t boundsEpoch_ = 0;
 };

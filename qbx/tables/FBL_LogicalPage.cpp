@@ -63,6 +63,30 @@ bool FBL_LogicalPage::SelectPage(uint32_t n) {
   return true;
 }
 
+// The probes of FBL_PhysicalPage::BinarySearch, in the same order.
+void FBL_LogicalPage::SearchPages(uint32_t lo, uint32_t hi) {
+  if (hi <= lo) {
+    SelectAndNotify(hi);
+    return;
+  }
+  while (lo < hi) {
+    const uint32_t m = (lo + hi) / 2 + 1;
+    // Either half may come next: let both of its probes start early.
+    if (lo < m - 1) ProbeHint((lo + m - 1) / 2 + 1);
+    if (m < hi) ProbeHint((m + hi) / 2 + 1);
+    const int16_t c = ProbeCompare(m);
+    if (c == 0) {
+      SelectAndNotify(m);
+      return;
+    }
+    if (c < 0)
+      hi = m - 1;
+    else
+      lo = m;
+  }
+  SelectAndNotify(hi);
+}
+
 bool FBL_LogicalPage::IsSegmentLast() const {
   return cursor_ && logical_ == cursor_->last;
 }
@@ -135,8 +159,14 @@ void FBL_LogicalPage::InsertPage(uint32_t L) {
   const uint16_t inventoryPages = index_->InventoryPages();
   index_->Segments().SetStartAndShift(cursor_->segment, L, true);
   index_->Inventory().InsertEntry(L, physical);
-  if (index_->InventoryPages() != inventoryPages)
-    index_->ForgetSanePages();  // a data page moved for the inventory
+  if (index_->InventoryPages() != inventoryPages) {
+    // The data page after the inventory moved to the file's end to make
+    // room for it; only that page's check goes with it.
+    const uint32_t from = uint32_t(inventoryPages) + 1;
+    const uint32_t to = index_->PageCount();
+    index_->SetPageSane(to, index_->PageKnownSane(from));
+    index_->SetPageSane(from, false);
+  }
   index_->SetPageSane(physical, true);
   // The inventory may have moved a data page to make room for itself; the
   // new page stays where NewPage put it unless it was that page.

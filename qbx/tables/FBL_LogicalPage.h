@@ -59,9 +59,9 @@ class FBL_LogicalPage : public FBL_PhysicalPage {
                                         const IndexPosition* high) = 0;  // 13
   virtual FBL_BitSet* RangeToBitSet(const IndexPosition* low,
                                     const IndexPosition* high,
-                                    uint32_t size);         // 14
-  virtual IndexPosition* PositionLow(bool inclusive) = 0;   // 17
-  virtual IndexPosition* PositionHigh(bool inclusive) = 0;  // 18
+                                    uint32_t size);        // 14
+  virtual IndexPosition PositionLow(bool inclusive) = 0;   // 17
+  virtual IndexPosition PositionHigh(bool inclusive) = 0;  // 18
   virtual FBL_ArraySet* SelectByKeySet(FBL_ArraySet* ids,
                                        const IndexPosition* low,
                                        const IndexPosition* high) = 0;  // 19
@@ -103,6 +103,19 @@ class FBL_LogicalPage : public FBL_PhysicalPage {
   void InsertPage(uint32_t L);
   void MergeWithPrevious();
 
+  // Whether the key at a position (one this object just returned, on its
+  // current page) equals the field's value; true where the kind cannot
+  // tell cheaply.
+  virtual bool HoldsKeyAt(const IndexPosition& position) {
+    (void)position;
+    return true;
+  }
+  // While set, the next Locate of the same key starts from the current
+  // page instead of searching the segment (the high end of a point search
+  // after its low end; the kinds that search from the current page anyway
+  // ignore it).
+  void SetKeepPage(bool keep) { keepPage_ = keep; }
+
   void SetCursor(SegmentCursor* cursor) { cursor_ = cursor; }
   SegmentCursor* Cursor() const { return cursor_; }
   void SetRecordId(uint32_t id) { recordId_ = id; }
@@ -114,8 +127,18 @@ class FBL_LogicalPage : public FBL_PhysicalPage {
  protected:
   FBL_BaseField* Field() const;
   uint32_t Size() const;
-  // Binary search over logical pages lo..hi by Compare().
-  void SearchPages(uint32_t lo, uint32_t hi) { BinarySearch(lo, hi); }
+  // Binary search over logical pages lo..hi by Compare(), probing each page
+  // through ProbeCompare; ends selecting the page it found.
+  void SearchPages(uint32_t lo, uint32_t hi);
+  // Compare() of logical page n. Here the page is selected; a kind may
+  // answer from what it remembers of the page instead, leaving the current
+  // page as it is.
+  virtual int16_t ProbeCompare(uint32_t n) {
+    SelectAndNotify(n);
+    return Compare();
+  }
+  // Logical page n may be probed soon (a memory prefetch, no more).
+  virtual void ProbeHint(uint32_t n) { (void)n; }
   bool IsSegmentLast() const;
   bool IsSegmentFirst() const;
   uint32_t TableRecordCount() const;
@@ -129,6 +152,7 @@ class FBL_LogicalPage : public FBL_PhysicalPage {
   uint32_t recordId_ = 0;
   uint16_t keyLength_;
   SegmentCursor* cursor_ = nullptr;
+  bool keepPage_ = false;
 };
 
 // Byte reversal of a raw key by its field type code, as the page kinds store

@@ -69,13 +69,41 @@ class OpenScope {
   FBL_SecondaryIndex* index_;
 };
 
+// A copy of n bytes, on the stack when they are few (every search copies
+// its bounds and the field's value).
+class ByteCopy {
+ public:
+  ByteCopy() = default;
+  ByteCopy(const void* from, uint32_t n) { Assign(from, n); }
+  void Assign(const void* from, uint32_t n) {
+    size_ = n;
+    if (n > sizeof(local_)) {
+      heap_.assign(static_cast<const uint8_t*>(from),
+                   static_cast<const uint8_t*>(from) + n);
+      data_ = heap_.data();
+    } else {
+      std::memcpy(local_, from, n);
+      data_ = local_;
+    }
+  }
+  const uint8_t* data() const { return data_; }
+  uint32_t size() const { return size_; }
+  ByteCopy(const ByteCopy&) = delete;
+  ByteCopy& operator=(const ByteCopy&) = delete;
+
+ private:
+  uint8_t local_[264];
+  std::vector<uint8_t> heap_;
+  const uint8_t* data_ = local_;
+  uint32_t size_ = 0;
+};
+
 // Saves the field's value (and flags) and puts it back on every path.
 class ValueGuard {
  public:
   explicit ValueGuard(FBL_BaseField* f)
       : field_(f),
-        bytes_(static_cast<uint8_t*>(f->Value()),
-               static_cast<uint8_t*>(f->Value()) + f->ValueWidth()),
+        bytes_(f->Value(), f->ValueWidth()),
         null_(f->NullFlag()),
         changed_(f->ChangedFlag()) {}
   ~ValueGuard() {
@@ -88,8 +116,23 @@ class ValueGuard {
 
  private:
   FBL_BaseField* field_;
-  std::vector<uint8_t> bytes_;
+  ByteCopy bytes_;
   bool null_, changed_;
+};
+
+// Keeps the page object where a descent left it for the next Locate of the
+// same key, and lets it go again on every path.
+class KeepPage {
+ public:
+  explicit KeepPage(FBL_LogicalPage* page) : page_(page) {
+    page_->SetKeepPage(true);
+  }
+  ~KeepPage() { page_->SetKeepPage(false); }
+  KeepPage(const KeepPage&) = delete;
+  KeepPage& operator=(const KeepPage&) = delete;
+
+ private:
+  FBL_LogicalPage* page_;
 };
 
 }  // namespace
@@ -264,6 +307,7 @@ void FBL_SecondaryIndex::Open() {
     FBL_PageFile::Open();
   if (OpenCount() == 1) {
     ForgetSanePages();
+    ForgetPageBounds();
     inventory_.Release();
     if (page_) page_->Release();
   }
@@ -324,6 +368,7 @@ void FBL_SecondaryIndex::OpenForBuild() {
   if (!IsOpen()) throw xFBL_SXCorrupted();
   NotePagesChanged();
   ForgetSanePages();
+  ForgetPageBounds();
   if (!wasOpen) segments_->Read();
 }
 
@@ -422,10 +467,18 @@ void FBL_SecondaryIndex::ResolveRange(const void* low, bool lowInclusive,
                                       bool highInclusive,
                                       IndexPosition** highOut) {
   *lowOut = *highOut = nullptr;
+  IndexPosition lo, hi;
+  Resolve(low, lowInclusive, high, highInclusive, false, &lo, &hi);
+  std::unique_ptr<IndexPosition> a(new IndexPosition(lo));
+  *highOut = new IndexPosition(hi);
+  *lowOut = a.release();
+}
+
+void FBL_SecondaryIndex::Resolve(const void* low, bool lowInclusive,
+                                 const void* high, bool highInclusive,
+                                 bool forRange, IndexPosition* lo,
+                                 IndexPosition* hi) {
   ValueGuard guard(field_);
-  std::unique_ptr<IndexPosition> lo, hi;
-  // Bounds may point into the field's own value buffer.
-  std::vector<uint8_t> lowCopy, highCopy;
   // String-type bounds are keys (a length byte and up to 255 characters),
   // which may be longer than the value itself (a text field's is 4 bytes).
   const FBL_FieldType type = field_->Type();
@@ -433,30 +486,47 @@ void FBL_SecondaryIndex::ResolveRange(const void* low, bool lowInclusive,
       type == kTypeString || type == kTypeVarChar || type == kTypeText;
   const uint32_t w = textKeys ? std::max<uint32_t>(field_->ValueWidth(), 256)
                               : field_->ValueWidth();
-  if (low)
-    lowCopy.assign(static_cast<const uint8_t*>(low),
-                   static_cast<const uint8_t*>(low) + w);
-  if (high)
-    highCopy.assign(static_cast<const uint8_t*>(high),
-                    static_cast<const uint8_t*>(high) + w);
+  // Bounds may point into the field's own value buffer.
+  ByteCopy lowCopy, highCopy;
+  if (low) lowCopy.Assign(low, w);
+  if (high) highCopy.Assign(high, w);
+  // Equal inclusive bounds (a point search) take one descent: the high end
+  // starts from the page where the low end's search ended.
+  const bool point = low && high && lowInclusive && highInclusive &&
+                     std::memcmp(lowCopy.data(), highCopy.data(), w) == 0;
+  if (point) {
+    field_->SetRawValue(lowCopy.data());
+    SegmentCursor cursor(this, false);
+    page_->SetRecordId(0);
+    *lo = page_->PositionLow(true);
+    if (lo->kind == 2) {
+      *hi = IndexPosition(2);
+    } else if (forRange && !page_->HoldsKeyAt(*lo)) {
+      // No key equals the bound: the range is empty whatever the high end.
+      *hi = IndexPosition(0);
+    } else {
+      KeepPage keep(page_.get());
+      page_->SetRecordId(0xFFFFFFFFu);
+      *hi = page_->PositionHigh(true);
+    }
+    return;
+  }
   if (!low) {
-    lo.reset(new IndexPosition(0));
+    *lo = IndexPosition(0);
   } else {
     field_->SetRawValue(lowCopy.data());
     SegmentCursor cursor(this, false);
     page_->SetRecordId(0);
-    lo.reset(page_->PositionLow(lowInclusive));
+    *lo = page_->PositionLow(lowInclusive);
   }
   if (!high || lo->kind == 2) {
-    hi.reset(new IndexPosition(2));
+    *hi = IndexPosition(2);
   } else {
     field_->SetRawValue(highCopy.data());
     SegmentCursor cursor(this, false);
     page_->SetRecordId(0xFFFFFFFFu);
-    hi.reset(page_->PositionHigh(highInclusive));
+    *hi = page_->PositionHigh(highInclusive);
   }
-  *lowOut = lo.release();
-  *highOut = hi.release();
 }
 
 template <class Search, class Empty>
@@ -473,7 +543,7 @@ auto FBL_SecondaryIndex::RangeSearch(Search search, Empty empty)
       } else {
         ReadAheadIfOrdered();
         try {
-          IndexPosition *lo = nullptr, *hi = nullptr;
+          IndexPosition lo, hi;
           auto result = search(&lo, &hi);
           SetReadAhead(0, 0);
           return result;
@@ -492,10 +562,9 @@ FBL_ArraySet* FBL_SecondaryIndex::FindRangeToArraySet(bool lowInclusive,
                                                       const void* high,
                                                       bool highInclusive) {
   return RangeSearch(
-      [&](IndexPosition** lo, IndexPosition** hi) {
-        ResolveRange(low, lowInclusive, lo, high, highInclusive, hi);
-        std::unique_ptr<IndexPosition> a(*lo), b(*hi);
-        return page_->RangeToArraySet(a.get(), b.get());
+      [&](IndexPosition* lo, IndexPosition* hi) {
+        Resolve(low, lowInclusive, high, highInclusive, true, lo, hi);
+        return page_->RangeToArraySet(lo, hi);
       },
       [] { return new FBL_ArraySet(0); });
 }
@@ -508,10 +577,9 @@ FBL_BitSet* FBL_SecondaryIndex::FindRangeToBitSet(bool lowInclusive,
   if (size == 0 && field_->GetTable())
     size = field_->GetTable()->LastRecordId();
   return RangeSearch(
-      [&](IndexPosition** lo, IndexPosition** hi) {
-        ResolveRange(low, lowInclusive, lo, high, highInclusive, hi);
-        std::unique_ptr<IndexPosition> a(*lo), b(*hi);
-        return page_->RangeToBitSet(a.get(), b.get(), size);
+      [&](IndexPosition* lo, IndexPosition* hi) {
+        Resolve(low, lowInclusive, high, highInclusive, true, lo, hi);
+        return page_->RangeToBitSet(lo, hi, size);
       },
       [size] { return new FBL_BitSet(size); });
 }

@@ -125,6 +125,9 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
   // The page objects report every page that comes or goes, so that the
   // order check of the inventory is made once per shape of the index.
   void NotePagesChanged() { ++pageGeneration_; }
+  // Changes whenever what the page object may remember of physical pages
+  // can be stale as a whole (ForgetPageBounds).
+  uint32_t BoundsEpoch() const { return boundsEpoch_; }
 
   // Physical pages whose header was found to fit the page since the file
   // was last opened; only this object writes them while it is open.
@@ -134,6 +137,9 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
     sane_[p] = sane ? 1 : 0;
   }
   void ForgetSanePages() { sane_.clear(); }
+  // What the page object remembers of the pages is stale as a whole once
+  // the file was closed: called where the index is opened anew.
+  void ForgetPageBounds() { ++boundsEpoch_; }
 
   // Opens the file for the index build without the consistency check.
   void OpenForBuild();
@@ -153,6 +159,12 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
   template <class Search, class Empty>
   auto RangeSearch(Search search, Empty empty) -> decltype(empty());
   void ReadAheadIfOrdered();
+  // ResolveRange into the caller's positions. forRange: the positions only
+  // serve a range search, so a point search whose key is absent may give a
+  // high position of kind 0 (an empty range) without looking further.
+  void Resolve(const void* low, bool lowInclusive, const void* high,
+               bool highInclusive, bool forRange, IndexPosition* lo,
+               IndexPosition* hi);
 
   FBL_BaseField* field_;
   OS_CriticalSection lock_;
@@ -160,6 +172,7 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
   uint32_t entries_ = 0;
   bool deleting_ = false;
   uint32_t pageGeneration_ = 1;
+  uint32_t boundsEpoch_ = 1;
   uint32_t orderCheckedAt_ = 0;  // generation of the cached order check
   bool ordered_ = false;
   std::vector<uint8_t> sane_;

@@ -1,7 +1,9 @@
 #include "qbx/tables/FBL_SecondaryIndex.h"
 
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "qbx/foundation/FBL_ArraySet.h"
@@ -251,6 +253,87 @@ TEST_F(IndexTest, CountedSplitsAndMergesKeepEveryPairInOrder) {
   EXPECT_LT(x->LogicalPageCount(), pagesBefore);
   EXPECT_EQ(Ids(x->FindRangeToArraySet(true, nullptr, nullptr, true)), kept);
   EXPECT_EQ(x->EntryCount(), 1000u);
+}
+
+// Point searches (equal inclusive bounds) against the pairs kept aside,
+// while keys come and go: present keys, absent keys between and around the
+// pages, keys of runs over several pages, both segments of a signed key.
+TEST_F(IndexTest, PointSearchesAgreeWithThePairsWhileKeysComeAndGo) {
+  auto* v = Indexed(new BF_LONG("v", kFieldIndexed));
+  table_->Init();
+  FBL_SecondaryIndex* x = IndexOf(v);
+  x->Create();
+  // Kept open, as a session keeps it: what the index remembers of its
+  // pages then lives from one operation to the next.
+  x->Open();
+  std::map<int32_t, std::set<uint32_t>> pairs;
+  uint32_t seed = 777;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  auto check = [&](const char* when) {
+    for (int32_t k = -420; k <= 420; k += 1) {
+      std::vector<uint32_t> expect;
+      auto at = pairs.find(k);
+      if (at != pairs.end())
+        expect.assign(at->second.begin(), at->second.end());
+      ASSERT_EQ(Ids(x->FindRangeToArraySet(true, &k, &k, true)), expect)
+          << when << " key " << k;
+      std::unique_ptr<FBL_BitSet> bits(
+          x->FindRangeToBitSet(true, &k, &k, true, 5000));
+      ASSERT_EQ(bits->Count(), expect.size()) << when << " key " << k;
+      uint32_t count = 0;
+      v->PutValue(k);
+      EXPECT_EQ(x->FindKey(&count), !expect.empty()) << when << " key " << k;
+    }
+  };
+  uint32_t id = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 1500; ++i) {
+      // Every fourth key is one of three heavy keys (runs of pages); the
+      // others are spread with gaps (odd keys only) on both sides of 0.
+      const int32_t heavy[] = {-7, 1, 301};
+      const int32_t key =
+          next() % 4 == 0 ? heavy[next() % 3] : int32_t(next() % 400) * 2 - 399;
+      Insert(v, key, ++id);
+      pairs[key].insert(id);
+    }
+    check("after inserts");
+    // Take away about half, in scrambled order.
+    for (auto& [key, ids] : pairs) {
+      std::vector<uint32_t> gone;
+      for (uint32_t r : ids)
+        if (next() % 2) gone.push_back(r);
+      for (uint32_t r : gone) {
+        v->PutValue(key);
+        x->DeleteKey(r);
+        ids.erase(r);
+      }
+    }
+    for (auto it = pairs.begin(); it != pairs.end();)
+      it = it->second.empty() ? pairs.erase(it) : std::next(it);
+    check("after deletes");
+  }
+  // Single keys that come and go between searches, mostly without a page
+  // coming or going: each may be a new first or last key of its page.
+  for (int i = 0; i < 400; ++i) {
+    const int32_t key = int32_t(next() % 420) * 2 - 420;  // even: absent
+    uint32_t count = 0;
+    Insert(v, key, ++id);
+    v->PutValue(key);
+    ASSERT_TRUE(x->FindKey(&count)) << key;
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(Ids(x->FindRangeToArraySet(true, &key, &key, true)),
+              std::vector<uint32_t>{id});
+    v->PutValue(key);
+    x->DeleteKey(id);
+    v->PutValue(key);
+    ASSERT_FALSE(x->FindKey(&count)) << key;
+    EXPECT_TRUE(Ids(x->FindRangeToArraySet(true, &key, &key, true)).empty());
+  }
+  check("at the end");
+  x->Close();
 }
 
 TEST_F(IndexTest, AddressedPageHolds254IdsAndKeepsTheSegmentTotal) {

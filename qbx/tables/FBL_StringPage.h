@@ -32,4 +32,5 @@ class FBL_StringPage : public FBL_CountedPage {
   uint32_t OpKeyBytes() const override;
   void WriteOpKey(uint8_t* dst) const override;
   void SwapKeys(uint8_t* page, bool toFile) override;
+  bool FixedSlots() const override { return false; }
 };

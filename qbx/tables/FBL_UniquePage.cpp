@@ -161,7 +161,7 @@ void FBL_UniquePage::AppendPage() {
   current_ = 0;
 }
 
-IndexPosition* FBL_UniquePage::PositionLow(bool inclusive) {
+IndexPosition FBL_UniquePage::PositionLow(bool inclusive) {
   const uint32_t count = LogicalPageCount();
   auto qualifies = [&](uint32_t i) {
     const int16_t c = CompareAt(i);
@@ -169,7 +169,7 @@ IndexPosition* FBL_UniquePage::PositionLow(bool inclusive) {
   };
   if (cursor_->first == 0) {
     const uint32_t p = NextSegmentStart();
-    return p > count ? new IndexPosition(2) : new IndexPosition(1, p, 0);
+    return p > count ? IndexPosition(2) : IndexPosition(1, p, 0);
   }
   LocateForInsert();
   for (uint32_t p = logical_; p <= count; ++p) {
@@ -182,22 +182,21 @@ IndexPosition* FBL_UniquePage::PositionLow(bool inclusive) {
       else
         lo = mid + 1;
     }
-    if (lo < EntryCount()) return new IndexPosition(1, p, uint16_t(lo));
+    if (lo < EntryCount()) return IndexPosition(1, p, uint16_t(lo));
   }
-  return new IndexPosition(2);
+  return IndexPosition(2);
 }
 
-IndexPosition* FBL_UniquePage::PositionHigh(bool inclusive) {
+IndexPosition FBL_UniquePage::PositionHigh(bool inclusive) {
   auto qualifies = [&](uint32_t i) {
     const int16_t c = CompareAt(i);
     return inclusive ? c >= 0 : c > 0;
   };
   if (cursor_->first == 0) {
     const uint32_t p = NextSegmentStart() - 1;
-    if (p == 0) return new IndexPosition(0);
+    if (p == 0) return IndexPosition(0);
     SelectAndNotify(p);
-    return new IndexPosition(1, p,
-                             uint16_t(EntryCount() ? EntryCount() - 1 : 0));
+    return IndexPosition(1, p, uint16_t(EntryCount() ? EntryCount() - 1 : 0));
   }
   LocateForInsert();
   for (uint32_t p = logical_; p >= 1; --p) {
@@ -211,9 +210,9 @@ IndexPosition* FBL_UniquePage::PositionHigh(bool inclusive) {
       else
         hi = mid;
     }
-    if (lo > 0) return new IndexPosition(1, p, uint16_t(lo - 1));
+    if (lo > 0) return IndexPosition(1, p, uint16_t(lo - 1));
   }
-  return new IndexPosition(0);
+  return IndexPosition(0);
 }
 
 FBL_ArraySet* FBL_UniquePage::RangeToArraySet(const IndexPosition* low,

@@ -21,8 +21,8 @@ class FBL_UniquePage : public FBL_LogicalPage {
   bool FindKey(uint32_t* count) override;        // 12
   FBL_ArraySet* RangeToArraySet(const IndexPosition* low,
                                 const IndexPosition* high) override;
-  IndexPosition* PositionLow(bool inclusive) override;   // 17
-  IndexPosition* PositionHigh(bool inclusive) override;  // 18
+  IndexPosition PositionLow(bool inclusive) override;   // 17
+  IndexPosition PositionHigh(bool inclusive) override;  // 18
   FBL_ArraySet* SelectByKeySet(FBL_ArraySet* ids, const IndexPosition* low,
                                const IndexPosition* high) override;  // 19
   uint32_t BuildSortMap(FBL_SM* map, uint32_t firstRank) override;   // 22

@@ -1,18 +1,24 @@
 #include "qbx/tables/FBL_UseFormula.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <set>
 #include <string>
+#include <typeinfo>
+#include <vector>
 
+#include "qbx/foundation/FBL_BitSetFile.h"
 #include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_Formula.h"
 #include "qbx/foundation/FBL_Set.h"
 #include "qbx/foundation/FBL_Thread.h"
 #include "qbx/tables/BF_BLOB.h"
+#include "qbx/tables/BF_Numeric.h"
 #include "qbx/tables/FBL_BaseField.h"
+#include "qbx/tables/FBL_FieldFiles.h"
 #include "qbx/tables/FBL_FieldIndex.h"
 #include "qbx/tables/FBL_Table.h"
 
@@ -76,6 +82,158 @@ std::string ValueKey(FBL_BaseField* field, const void* value) {
   if (t == kTypeString || t == kTypeVarChar)
     return std::string(p, strnlen(p, field->ValueWidth()));
   return std::string(p, field->ValueWidth());
+}
+
+// The number fields read a record as one value of their width at
+// (id - 1) x width of the column, behind the NULL bit of the id
+// (FBL_BaseField::ReadFixedRecord). Only these exact classes: a derived
+// class may read its records otherwise.
+bool ReadsFixedColumn(const FBL_BaseField& f) {
+  const std::type_info& t = typeid(f);
+  return t == typeid(BF_BYTE) || t == typeid(BF_SHORT) ||
+         t == typeid(BF_USHORT) || t == typeid(BF_LONG) ||
+         t == typeid(BF_ULONG) || t == typeid(BF_FLOAT) ||
+         t == typeid(BF_DOUBLE) || t == typeid(BF_LLong) ||
+         t == typeid(BF_ULLong);
+}
+
+// Bytes of a file read through the cache a large piece at a time, so that
+// a loop over records costs one cached read per piece instead of one per
+// record. A byte range that the last piece does not hold whole is read on
+// its own, so short reads fail as they would for the single read.
+class PieceReader {
+ public:
+  static constexpr uint32_t kPiece = 64 * 1024;
+
+  explicit PieceReader(FBL_File* file) : file_(file), piece_(kPiece) {}
+
+  // The n bytes at offset, or null when they are not in the file's bytes
+  // that one piece can hold (the caller reads them on its own then).
+  const uint8_t* At(uint32_t offset, uint32_t n) {
+    if (offset < begin_ || uint64_t(offset) + n > uint64_t(begin_) + size_) {
+      begin_ = offset;
+      const uint32_t length = file_->Length();
+      size_ = length > offset ? std::min(kPiece, length - offset) : 0;
+      if (size_ < n) {
+        size_ = 0;
+        return nullptr;
+      }
+      fbl_files::ReadAt(file_, begin_, piece_.data(), size_);
+    }
+    return piece_.data() + (offset - begin_);
+  }
+
+ private:
+  FBL_File* file_;
+  std::vector<uint8_t> piece_;
+  uint32_t begin_ = 0;
+  uint32_t size_ = 0;
+};
+
+// Loads record r into a number field exactly as its ReadRecord(r, nullptr)
+// does (current record, changed and NULL flags, the value in machine
+// order), from pieces of the column and of the NULL file.
+class FixedColumnLoader {
+ public:
+  explicit FixedColumnLoader(FBL_BaseField* field)
+      : field_(field),
+        width_(field->ValueWidth()),
+        column_(field->Descriptor()->column),
+        nulls_(field->Descriptor()->nulls),
+        swaps_(fbl_files::Swaps(column_)),
+        values_(column_),
+        nullBytes_(nulls_) {}
+
+  void Load(uint32_t r) {
+    field_->SetCurrentRecord(r);
+    field_->SetChanged(false);
+    void* value = field_->Value();
+    if (nulls_) {
+      bool isNull = false;
+      if (r != 0 && r <= fbl_files::BitCount(nulls_)) {
+        const uint32_t at = nulls_->HeaderSize() + (r - 1) / 8;
+        const uint8_t* byte = nullBytes_.At(at, 1);
+        uint8_t b = 0;
+        if (byte)
+          b = *byte;
+        else
+          fbl_files::ReadAt(nulls_, at, &b, 1);
+        isNull = (b >> ((r - 1) % 8)) & 1;
+      }
+      field_->SetNull(isNull);
+      if (isNull) {
+        std::memset(value, 0, width_);
+        return;
+      }
+    } else {
+      field_->SetNull(false);
+    }
+    if (r == 0) return;
+    const uint32_t at = (r - 1) * width_;
+    if (const uint8_t* p = values_.At(at, width_))
+      std::memcpy(value, p, width_);
+    else
+      fbl_files::ReadAt(column_, at, value, width_);
+    if (swaps_) field_->SwapBytes(value, width_);
+    end_ = at + width_;
+  }
+
+  // The column's position as the last single read would have left it.
+  void Finish() {
+    if (end_) column_->SetPosition(end_);
+  }
+
+ private:
+  FBL_BaseField* field_;
+  uint32_t width_;
+  FBL_EmbededFile* column_;
+  FBL_BitSetFile* nulls_;
+  bool swaps_;
+  PieceReader values_;
+  PieceReader nullBytes_;
+  uint32_t end_ = 0;
+};
+
+// The visiting loop of FBL_UseFormula over a number field: the same visits,
+// field states and errors as ReadRecord per record, with the column read in
+// pieces; a bit set is walked byte by byte instead of through its iterator.
+void VisitFixedColumn(FBL_Task* task, FBL_BaseField* field,
+                      FBL_ConstFormula* visitor, const FBL_Set* records,
+                      Progress& progress) {
+  FixedColumnLoader loader(field);
+  struct Finish {
+    FixedColumnLoader& l;
+    ~Finish() {
+      try {
+        l.Finish();
+      } catch (...) {
+      }
+    }
+  } finish{loader};
+  auto visit = [&](uint32_t r) {
+    loader.Load(r);
+    visitor->Visit(r, field->Value(), field->IsNull());
+    progress.Count();
+    YieldPoint(task);
+    return !task->IsStopped();
+  };
+  if (const FBL_BitSet* bits = dynamic_cast<const FBL_BitSet*>(records)) {
+    const uint8_t* b = bits->GetBits();
+    const uint32_t count = bits->GetBitCount();
+    for (uint32_t first = 1; first <= count; first += 8) {
+      uint32_t byte = b[(first - 1) >> 3];
+      if (count - first < 7) byte &= (1u << (count - first + 1)) - 1;
+      while (byte != 0) {
+        const uint32_t k = uint32_t(__builtin_ctz(byte));
+        byte &= byte - 1;
+        if (!visit(first + k)) return;
+      }
+    }
+    return;
+  }
+  std::unique_ptr<FBL_SetIterator> it(records->CreateIterator());
+  for (bool more = it->First(); more; more = it->Next())
+    if (!visit(it->Current())) return;
 }
 
 }  // namespace
@@ -143,9 +301,12 @@ void FBL_UseFormula::Execute() {
     ReadAheadGuard blobFile(field_->Type() == kTypeText
                                 ? OpenFileOrNull(d ? d->blobFile : nullptr)
                                 : nullptr);
-    std::unique_ptr<FBL_SetIterator> it(records_->CreateIterator());
     Progress progress(this, m);
-    bool more = it->First();
+    const bool fixed = !blob && d && d->column && ReadsFixedColumn(*field_);
+    if (fixed) VisitFixedColumn(this, field_, visitor_, records_, progress);
+    std::unique_ptr<FBL_SetIterator> it(fixed ? nullptr
+                                              : records_->CreateIterator());
+    bool more = it && it->First();
     while (more) {
       const uint32_t r = it->Current();
       field_->ReadRecord(r, nullptr);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "qbx/foundation/FBL_ArraySet.h"
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_Formula.h"
@@ -188,4 +189,80 @@ TEST_F(FormulaTaskTest, WholeTextsSkipRecordsWithoutText) {
                       "UseFormula", true);
   task.Execute();
   EXPECT_EQ(seen, (std::vector<uint32_t>{1, 3}));
+}
+
+// A use task over a number field sees, record by record, what ReadRecord
+// gives: values across more than one piece of the column, NULLs, deleted
+// records left out, and the field left on the last record visited.
+TEST_F(FormulaTaskTest, UseOverANumberFieldSeesWhatReadRecordGives) {
+  BF_SHORT* f = Attach(new BF_SHORT("s", kFieldNullable));
+  table_->Init();
+  const uint32_t n = 70000;  // two-byte values: more than two 64 KiB pieces
+  for (uint32_t i = 1; i <= n; ++i) {
+    f->PutValue(int16_t(int(i % 9) - 4));
+    f->SetNull(i % 5 == 0);
+    table_->AddRecord(false);
+  }
+  for (uint32_t gone : {2u, 32768u, 32769u, 65536u, n}) {
+    table_->GoToRecord(gone);
+    table_->DeleteRecord(true);
+  }
+  struct Sight {
+    uint32_t record;
+    int16_t value;
+    bool isNull;
+  };
+  class Recording : public FBL_ConstFormula {
+   public:
+    bool Visit(uint32_t record, const void* value, bool isNull) override {
+      visits.push_back({record, *static_cast<const int16_t*>(value), isNull});
+      return !isNull;
+    }
+    std::vector<Sight> visits;
+  };
+  auto* seen = new Recording;
+  auto* sum = new FBL_SumFormula(kTypeShort);
+  {
+    FBL_UseFormula use(f, seen, table_->GetAllRecords(), true);
+    use.Execute();
+    FBL_UseFormula add(f, sum, table_->GetAllRecords(), true);
+    add.Execute();
+    EXPECT_EQ(f->CurrentRecord(), n - 1);
+    EXPECT_EQ(f->GetValue(), int16_t(int((n - 1) % 9) - 4));
+    std::vector<Sight> expect;
+    double total = 0;
+    std::unique_ptr<FBL_BitSet> all(table_->GetAllRecords());
+    for (uint32_t r = 1; r <= n; ++r) {
+      if (!all->GetBit(r)) continue;
+      f->ReadRecord(r, nullptr);
+      expect.push_back({r, f->GetValue(), f->IsNull()});
+      if (!f->IsNull()) total += f->GetValue();
+    }
+    ASSERT_EQ(seen->visits.size(), expect.size());
+    for (size_t k = 0; k < expect.size(); ++k) {
+      ASSERT_EQ(seen->visits[k].record, expect[k].record) << k;
+      ASSERT_EQ(seen->visits[k].isNull, expect[k].isNull) << k;
+      ASSERT_EQ(seen->visits[k].value, expect[k].value) << k;
+    }
+    EXPECT_EQ(sum->GetSum(), total);
+  }
+  // An owned array set in any order is visited in ascending order.
+  auto* some = new Recording;
+  auto* ids = new FBL_ArraySet(3);
+  for (uint32_t r : {69999u, 5u, 40000u}) ids->AppendRecord(r);
+  FBL_UseFormula use(f, some, ids, true);
+  use.Execute();
+  ASSERT_EQ(some->visits.size(), 3u);
+  EXPECT_EQ(some->visits[0].record, 5u);
+  EXPECT_TRUE(some->visits[0].isNull);
+  EXPECT_EQ(some->visits[2].record, 69999u);
+  EXPECT_EQ(some->visits[1].value, int16_t(int(40000 % 9) - 4));
+  // Bits past a set's count are not records, even when set.
+  auto* head = new Recording;
+  auto* thirteen = new FBL_BitSet(13);
+  thirteen->Fill(0xFFFFFFFFu);
+  FBL_UseFormula first(f, head, thirteen, true);
+  first.Execute();
+  ASSERT_EQ(head->visits.size(), 13u);
+  EXPECT_EQ(head->visits.back().record, 13u);
 }

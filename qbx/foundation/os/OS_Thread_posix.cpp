@@ -1,5 +1,5 @@
 // POSIX side of OS_Thread.h: pthreads held at a gate until resumed, a
-// recursive std::mutex as the critical section, CLOCK_MONOTONIC as ticks.
+// recursive std::mutex as the critical section, CLOCK_MONOTONIC_COARSE as ticks.
 
 #include "qbx/foundation/os/OS_Thread.h"
 
@@ -175,8 +175,11 @@ void OS_SetTickSource(OS_TickSource source) {
 
 uint32_t OS_TickCount() {
   if (OS_TickSource source = gTickSource.load()) return source();
+  // The coarse clock reads in a few nanoseconds where the precise one may
+  // take tens (the yield point asks once per record of a loop); its
+  // resolution of a few milliseconds is finer than GetTickCount's.
   timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u +
                 static_cast<uint64_t>(now.tv_nsec) / 1000000u;
   return static_cast<uint32_t>(ms);
