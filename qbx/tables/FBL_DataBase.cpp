@@ -384,6 +384,10 @@ FBL_DataFile* FBL_DataBase::BlobContainer() {
   return blob_;
 }
 
+bool FBL_DataBase::BlobContainerExists() {
+  return blob_ && (blobReady_ || blob_->Exists());
+}
+
 FBL_DataFile* FBL_DataBase::IndexContainer(bool temporary) {
   if (temporary && index_ && index_->IsReadOnly()) return TemporaryContainer();
   return index_;
