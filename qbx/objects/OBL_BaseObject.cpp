@@ -58,8 +58,7 @@ void OBL_SetLinkDropper(OBL_LinkDropper dropper) {
 // ---------------------------------------------------------------------------
 // Creation and destruction
 
-OBL_BaseObject* OBL_BaseObject::Create(OBL_DataBase* database,
-                                       const char* name,
+OBL_BaseObject* OBL_BaseObject::Create(OBL_DataBase* database, const char* name,
                                        OBL_BaseObject* parent, uint32_t kind,
                                        bool temporary) {
   if (!database) throw xFBL_Exception(kFBL_ErrMissingObject);
@@ -151,8 +150,8 @@ void OBL_BaseObject::BuildTables() {
 
 void OBL_BaseObject::AddChild(OBL_BaseObject* child) {
   if (!child) return;
-  const bool derived = child->kind_ == kDeleteWholeChain ||
-                       child->kind_ == kDeleteOwnRecord;
+  const bool derived =
+      child->kind_ == kDeleteWholeChain || child->kind_ == kDeleteOwnRecord;
   if ((childKind_ == kDeleteWholeChain || childKind_ == kDeleteOwnRecord) &&
       child->kind_ != childKind_)
     throw xOBL_WrongChildType();
@@ -231,8 +230,8 @@ void OBL_BaseObject::AddField(OBL_ObjectTable* table, FBL_BaseField* field) {
   if (own_ && table != own_ && level != 0) {
     at = 0;
     for (uint32_t i = 1; i <= fields_.Count(); ++i) {
-      const uint32_t l = tables_.Find(
-          static_cast<OBL_ObjectTable*>(fields_[i]->GetTable()));
+      const uint32_t l =
+          tables_.Find(static_cast<OBL_ObjectTable*>(fields_[i]->GetTable()));
       if (l != 0 && l <= level) at = i;
     }
   }
@@ -332,8 +331,10 @@ void OBL_BaseObject::ForEachCopy(
 
 void OBL_BaseObject::RemoveField(FBL_BaseField* field) {
   std::vector<std::pair<OBL_BaseObject*, FBL_BaseField*>> copies;
-  ForEachCopy(field, [&](OBL_BaseObject* o, OBL_ObjectTable*,
-                         FBL_BaseField* copy) { copies.push_back({o, copy}); });
+  ForEachCopy(field,
+              [&](OBL_BaseObject* o, OBL_ObjectTable*, FBL_BaseField* copy) {
+                copies.push_back({o, copy});
+              });
   for (auto& [o, copy] : copies) {
     if (copy->IsMethod() && o->methodFields_) --o->methodFields_;
     o->fields_.Remove(copy, true);
@@ -368,8 +369,7 @@ void OBL_BaseObject::DeleteField(FBL_BaseField* field) {
 FBL_BaseField* OBL_BaseObject::ChangeType(FBL_BaseField* field,
                                           FBL_FieldType type,
                                           uint32_t parameter) {
-  if (field &&
-      (field->Type() == kTypeBLOB || field->Type() == kTypeObjectPtr))
+  if (field && (field->Type() == kTypeBLOB || field->Type() == kTypeObjectPtr))
     throw xFBL_Exception(kFBL_ErrWrongFieldType);
   const uint32_t at = fields_.Find(field);
   if (!field || at == 0 || !own_ || field->GetTable() != own_) return nullptr;
@@ -378,8 +378,10 @@ FBL_BaseField* OBL_BaseObject::ChangeType(FBL_BaseField* field,
   const bool wasMethod = field->IsMethod();
 
   std::vector<std::pair<OBL_BaseObject*, FBL_BaseField*>> copies;
-  ForEachCopy(field, [&](OBL_BaseObject* o, OBL_ObjectTable*,
-                         FBL_BaseField* copy) { copies.push_back({o, copy}); });
+  ForEachCopy(field,
+              [&](OBL_BaseObject* o, OBL_ObjectTable*, FBL_BaseField* copy) {
+                copies.push_back({o, copy});
+              });
 
   FBL_BaseField* fresh = own_->ChangeType(field, type, parameter);
   fields_[at] = fresh;
@@ -454,7 +456,8 @@ bool OBL_BaseObject::DeleteOwnRecord() {
   if (!r || !own_->CanModifyRecord(r)) return false;
   for (OBL_Link* l : links_)
     if (!l->CanDeleteRecord(this)) return false;
-  for (uint32_t i = 1; i <= links_.Count(); ++i) links_[i]->OnDeleteRecord(this, r);
+  for (uint32_t i = 1; i <= links_.Count(); ++i)
+    links_[i]->OnDeleteRecord(this, r);
   // A link's cascade may have moved the table.
   if (own_->CurrentRecord() != r && !own_->GoToRecord(r)) return true;
   if (kind_ == kDeleteWholeChain) {
@@ -497,8 +500,8 @@ void OBL_BaseObject::DeleteRecords(FBL_Set* records) {
     bits = new FBL_BitSet(own_->LastRecordId(), *ids);
     owns = true;
   }
-  RunTaskInPlace(
-      new OBL_DeleteRecords(this, bits, owns, "Deletion of BaseObject records"));
+  RunTaskInPlace(new OBL_DeleteRecords(this, bits, owns,
+                                       "Deletion of BaseObject records"));
 }
 
 bool OBL_BaseObject::FirstRecord() {

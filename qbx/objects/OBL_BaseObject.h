@@ -78,17 +78,17 @@ class OBL_BaseObject : public OBL_Object {
   explicit OBL_BaseObject(OBL_DataBase* database);
 
   // Virtual operations, in slot order.
-  ~OBL_BaseObject() override;                                      // 0
-  const char* Name() const override;                               // 1
-  uint16_t FieldCount(uint16_t kind) const override;               // 2
+  ~OBL_BaseObject() override;                                       // 0
+  const char* Name() const override;                                // 1
+  uint16_t FieldCount(uint16_t kind) const override;                // 2
   FBL_Array<FBL_BaseField*>* NewFieldList(uint16_t kind) override;  // 3
-  FBL_BaseField* FindField(const char* name) override;             // 4
-  FBL_BaseField* Field(uint16_t index) override;                   // 5
-  virtual void AddRecord();                                        // 6
-  virtual void UpdateRecord();                                     // 7
-  virtual bool DeleteRecord();                                     // 8
-  virtual void WriteDescription(FBL_FileStream* stream);           // 9
-  virtual void ReadDescription(FBL_FileStream* stream);            // 10
+  FBL_BaseField* FindField(const char* name) override;              // 4
+  FBL_BaseField* Field(uint16_t index) override;                    // 5
+  virtual void AddRecord();                                         // 6
+  virtual void UpdateRecord();                                      // 7
+  virtual bool DeleteRecord();                                      // 8
+  virtual void WriteDescription(FBL_FileStream* stream);            // 9
+  virtual void ReadDescription(FBL_FileStream* stream);             // 10
 
   // Reads one base-object record with its children into the database.
   static OBL_BaseObject* ReadFromSchema(OBL_DataBase* database,

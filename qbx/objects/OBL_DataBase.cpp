@@ -355,12 +355,11 @@ void OBL_DataBase::ConvertBLOBFields() {
       const FBL_FileId id = current->GetId();
       const uint32_t number = FBL_FileIdNumber(id);
       const uint16_t fieldNumber = static_cast<uint16_t>(id >> 48);
-      FBL_oldBLOBFile old(container, number,
-                          FBL_FileIdHighHalf(3, fieldNumber), kOldBlobSegment);
-      std::unique_ptr<FBL_BLOBFile> fresh(
-          new FBL_BLOBFile(container, number,
-                           FBL_FileIdHighHalf(-1, fieldNumber),
-                           kOldBlobSegment));
+      FBL_oldBLOBFile old(container, number, FBL_FileIdHighHalf(3, fieldNumber),
+                          kOldBlobSegment);
+      std::unique_ptr<FBL_BLOBFile> fresh(new FBL_BLOBFile(
+          container, number, FBL_FileIdHighHalf(-1, fieldNumber),
+          kOldBlobSegment));
       old.Open();
       if (!old.IsOpen()) continue;  // nothing stored in the older format
       try {
@@ -377,8 +376,7 @@ void OBL_DataBase::ConvertBLOBFields() {
           const uint32_t length = old.GetLength(reference);
           buffer.assign(length, 0);
           if (length) old.Read(reference, buffer.data(), length);
-          field->SetReference(
-              fresh->Write(buffer.data(), length, 0, 0));
+          field->SetReference(fresh->Write(buffer.data(), length, 0, 0));
           field->SetChanged(true);
           field->WriteRecord(own->CurrentRecord());
         }

@@ -51,20 +51,19 @@ class OBL_DataBase : public FBL_DataBase {
   // Makes a relation of stored pairs for a link record of kind 1 (the
   // relation's name as read), registered with the database; the caller then
   // lets it read its tail. Installed by the relations unit.
-  using RelationMaker = OBL_Link* (*)(OBL_DataBase* database,
-                                      const char* name);
+  using RelationMaker = OBL_Link* (*)(OBL_DataBase* database, const char* name);
   static void SetRelationMaker(RelationMaker maker);
 
   OBL_DataBase();
   ~OBL_DataBase() override;
 
-  void ClearTableFiles() override;                     // 8
-  void WriteSchema(FBL_FileStream* stream) override;   // 15
-  void ReadSchema(FBL_FileStream* stream) override;    // 16
-  bool ConvertFrom1(bool readOnly) override;           // 17
-  bool ConvertFrom18(bool readOnly) override;          // 18
-  bool ConvertFrom289(bool readOnly) override;         // 19
-  bool ConvertFrom292(bool readOnly) override;         // 20
+  void ClearTableFiles() override;                    // 8
+  void WriteSchema(FBL_FileStream* stream) override;  // 15
+  void ReadSchema(FBL_FileStream* stream) override;   // 16
+  bool ConvertFrom1(bool readOnly) override;          // 17
+  bool ConvertFrom18(bool readOnly) override;         // 18
+  bool ConvertFrom289(bool readOnly) override;        // 19
+  bool ConvertFrom292(bool readOnly) override;        // 20
 
   // Case-insensitive, whole name; null when none.
   OBL_BaseObject* FindBaseObject(const char* name) const;

@@ -75,7 +75,8 @@ TEST_F(DataBaseTest, SchemaBytesOfAHierarchyAndTheirRoundTrip) {
   EXPECT_EQ(SchemaBytes(db), PeopleSchema().Get());
 }
 
-TEST_F(DataBaseTest, DerivedObjectOfKindZeroIsWrittenOnceAndStrayCopiesAreSkipped) {
+TEST_F(DataBaseTest,
+       DerivedObjectOfKindZeroIsWrittenOnceAndStrayCopiesAreSkipped) {
   {
     OBL_DataBase db;
     db.Create(Path("k.qdb").c_str(), 4096, 1);
@@ -224,26 +225,28 @@ TEST_F(DataBaseTest, Version18BlobValuesMoveIntoTheCurrentFormat) {
     raw.Open(path.c_str());
     FBL_DataFile* blobs = raw.BlobContainer();
     FBL_EmbededFile(blobs, 1, FBL_FileIdHighHalf(7, 4)).Delete();
-    FBL_oldBLOBFile old(blobs, 1, FBL_FileIdHighHalf(3, 4), 10240);
-    old.Create();
-    old.Open();
-    const char first[] = "first blob", second[] = "the second blob";
-    uint32_t head[2] = {sizeof first, 0};  // length, further segments
-    old.SetPosition(1024);                 // segment 1
-    old.Write(head, 8);
-    old.Write(first, sizeof first);
-    head[0] = sizeof second;
-    old.SetPosition(1024 + 10240);  // segment 2
-    old.Write(head, 8);
-    old.Write(second, sizeof second);
-    old.SetLength(1024 + 2 * 10240);  // whole segments
-    old.Close();
-    FBL_EmbededFile column(raw.MainFile(), 1, FBL_FileIdHighHalf(3, 4));
-    column.Open();
-    const uint32_t refs[2] = {2, 0};
-    column.SetPosition(0);
-    column.Write(refs, 8);
-    column.Close();
+    {
+      FBL_oldBLOBFile old(blobs, 1, FBL_FileIdHighHalf(3, 4), 10240);
+      old.Create();
+      old.Open();
+      const char first[] = "first blob", second[] = "the second blob";
+      uint32_t head[2] = {sizeof first, 0};  // length, further segments
+      old.SetPosition(1024);                 // segment 1
+      old.Write(head, 8);
+      old.Write(first, sizeof first);
+      head[0] = sizeof second;
+      old.SetPosition(1024 + 10240);  // segment 2
+      old.Write(head, 8);
+      old.Write(second, sizeof second);
+      old.SetLength(1024 + 2 * 10240);  // whole segments
+      old.Close();
+      FBL_EmbededFile column(raw.MainFile(), 1, FBL_FileIdHighHalf(3, 4));
+      column.Open();
+      const uint32_t refs[2] = {2, 0};
+      column.SetPosition(0);
+      column.Write(refs, 8);
+      column.Close();
+    }  // the files go before their containers
     raw.Close();
   }
   {
@@ -279,8 +282,16 @@ TEST_F(DataBaseTest, DamagedSchemasAreRefused) {
   std::vector<Case> cases;
   cases.push_back({"unknown version", Bytes().U32(0).U32(0), 383, 321});
   cases.push_back({"object name over 255 bytes",
-                   Bytes().U32(1).Str(longName).U32(1).Str("").U16(0).U16(0)
-                       .U32(0).U32(0).U32(0),
+                   Bytes()
+                       .U32(1)
+                       .Str(longName)
+                       .U32(1)
+                       .Str("")
+                       .U16(0)
+                       .U16(0)
+                       .U32(0)
+                       .U32(0)
+                       .U32(0),
                    384, 321});
   cases.push_back({"link of an unknown kind",
                    Bytes().U32(0).U32(1).U8(7).Str("L"), 384, 321});
@@ -290,9 +301,23 @@ TEST_F(DataBaseTest, DamagedSchemasAreRefused) {
                    Bytes().U32(0).U32(1).U8(0).Str("Ptr").Str("Nobody"), 384,
                    308});
   cases.push_back({"two objects of one id",
-                   Bytes().U32(2).Str("A").U32(1).Str("").U16(0).U16(0).U32(0)
-                       .U32(0).Str("B").U32(1).Str("").U16(0).U16(0).U32(0)
-                       .U32(0).U32(0),
+                   Bytes()
+                       .U32(2)
+                       .Str("A")
+                       .U32(1)
+                       .Str("")
+                       .U16(0)
+                       .U16(0)
+                       .U32(0)
+                       .U32(0)
+                       .Str("B")
+                       .U32(1)
+                       .Str("")
+                       .U16(0)
+                       .U16(0)
+                       .U32(0)
+                       .U32(0)
+                       .U32(0),
                    384, 321});
   cases.push_back({"name longer than the stream",
                    Bytes().U32(1).U32(200).U8('x'), 384, 307});
@@ -377,7 +402,7 @@ TEST_F(DataBaseTest, SeveralDatabasesKeepTheirObjectsAndLinksApart) {
   EXPECT_EQ(OBL_CurrentDataBase(), two.get());
   MakeObject(*one, "Thing");
   new TestLink(one.get(), "Rel");
-  new TestLink(one.get(), "Temp", true);  // never registered
+  TestLink temporary(one.get(), "Temp", true);  // never registered
   EXPECT_EQ(one->LinkCount(), 1u);
   EXPECT_EQ(two->LinkCount(), 0u);
   EXPECT_EQ(one->FindLink("rel"), one->LinkAt(1));

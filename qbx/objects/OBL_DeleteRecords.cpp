@@ -33,7 +33,8 @@ void OBL_DeleteRecords::Execute() {
     bool more = it->First();
     if (more) {
       FBL_Thread* thread = ActiveThread();
-      if (thread) thread->SetSkippedRecords(new FBL_BitSet(own->LastRecordId()));
+      if (thread)
+        thread->SetSkippedRecords(new FBL_BitSet(own->LastRecordId()));
       while (more) {
         const uint32_t r = it->Current();
         if (own->GetRecordLock(r) != 0) {

@@ -37,37 +37,37 @@ class OBL_Link {
   OBL_Link& operator=(const OBL_Link&) = delete;
 
   // Virtual operations, in slot order.
-  virtual ~OBL_Link();                                            // 0
-  virtual void AfterRead();                                       // 1
-  virtual uint16_t Kind() const = 0;                              // 2
-  virtual const char* Name() const = 0;                           // 3
-  virtual bool CanDeleteRecord(OBL_BaseObject* object) = 0;       // 4
-  virtual uint16_t BranchCount() const = 0;                       // 5
+  virtual ~OBL_Link();                                              // 0
+  virtual void AfterRead();                                         // 1
+  virtual uint16_t Kind() const = 0;                                // 2
+  virtual const char* Name() const = 0;                             // 3
+  virtual bool CanDeleteRecord(OBL_BaseObject* object) = 0;         // 4
+  virtual uint16_t BranchCount() const = 0;                         // 5
   virtual OBL_BaseObject* BranchObject(uint16_t branch) const = 0;  // 6
-  virtual void SetBranch(uint16_t branch, uint16_t one, uint32_t value) = 0;  // 7
+  virtual void SetBranch(uint16_t branch, uint16_t one,
+                         uint32_t value) = 0;  // 7
   virtual void BranchInfo(uint16_t branch, uint16_t& one,
-                          uint32_t& value) const = 0;              // 8
-  virtual const char* NameOf(uint32_t, uint32_t) const = 0;       // 9
-  virtual bool Link(const Pair& pair) = 0;                        // 10
-  virtual void Unlink(const Pair& pair) = 0;                      // 11
-  virtual void Open(OBL_BaseObject* object);                      // 12
-  virtual void Close();                                           // 13
+                          uint32_t& value) const = 0;        // 8
+  virtual const char* NameOf(uint32_t, uint32_t) const = 0;  // 9
+  virtual bool Link(const Pair& pair) = 0;                   // 10
+  virtual void Unlink(const Pair& pair) = 0;                 // 11
+  virtual void Open(OBL_BaseObject* object);                 // 12
+  virtual void Close();                                      // 13
   virtual uint32_t CountLinked(OBL_BaseObject* object, uint32_t recordId,
-                               OBL_BaseObject* other);            // 14
-  virtual FBL_ArraySet* LinkedRecords(OBL_BaseObject* object,
-                                      uint32_t recordId,
-                                      OBL_BaseObject* other);     // 15
+                               OBL_BaseObject* other);  // 14
+  virtual FBL_ArraySet* LinkedRecords(OBL_BaseObject* object, uint32_t recordId,
+                                      OBL_BaseObject* other);  // 15
   virtual FBL_ArraySet* LinkedRecordsAlt(OBL_BaseObject* object,
                                          uint32_t recordId,
                                          OBL_BaseObject* other);  // 16
   virtual FBL_BitSet* AllLinkedRecords(OBL_BaseObject* object,
-                                       OBL_BaseObject* other);    // 17
-  virtual void WriteSchema(FBL_FileStream* stream);               // 18
-  virtual void ReadSchema(FBL_FileStream* stream);                // 19
+                                       OBL_BaseObject* other);  // 17
+  virtual void WriteSchema(FBL_FileStream* stream);             // 18
+  virtual void ReadSchema(FBL_FileStream* stream);              // 19
   virtual void BeforeDeleteRecord(OBL_BaseObject* object, uint32_t recordId,
-                                  uint32_t branchValue);          // 20
+                                  uint32_t branchValue);  // 20
   virtual void BeforeDeleteAll(OBL_BaseObject* object,
-                               uint32_t branchValue);             // 21
+                               uint32_t branchValue);  // 21
 
   // Registers a link made without a database with this one (nothing when it
   // has one already or is temporary).

@@ -42,6 +42,9 @@ OBL_ObjectTable::OBL_ObjectTable(OBL_BaseObject* object, uint64_t tableFileId)
   }
 }
 
+OBL_ObjectTable::OBL_ObjectTable(FBL_DataBase* database, uint64_t tableFileId)
+    : FBL_IndexedTable(database, tableFileId) {}
+
 OBL_ObjectTable::~OBL_ObjectTable() {
   if (object_) object_->DetachTable(this);
 }
@@ -176,7 +179,8 @@ void OBL_ObjectTable::SyncParents() {
 
 OBL_ObjectTable* OBL_ObjectTable::CopyForChild(OBL_BaseObject* child) {
   std::unique_ptr<OBL_ObjectTable> copy(
-      new OBL_ObjectTable(child, TableFileId()));
+      child ? new OBL_ObjectTable(child, TableFileId())
+            : new OBL_ObjectTable(GetDataBase(), TableFileId()));
   OBL_ObjectTable* c = copy.get();
   if (child) c->first_ = first_;
   if (!child && recId_) {
@@ -220,8 +224,8 @@ FBL_BaseField* OBL_ObjectTable::ChangeType(FBL_BaseField* field,
   if (!fresh) throw xFBL_Exception(kFBL_ErrMissingObject, "field class");
   if (type == kTypeString || type == kTypeVarChar) {
     static_cast<BF_STRING*>(fresh.get())
-        ->SetMaxLength(static_cast<uint16_t>(
-            parameter ? parameter : kDefaultStringLength));
+        ->SetMaxLength(static_cast<uint16_t>(parameter ? parameter
+                                                       : kDefaultStringLength));
   } else if (BF_BLOB* blob = dynamic_cast<BF_BLOB*>(fresh.get())) {
     blob->SetSegmentSize(parameter ? parameter : kDefaultSegment, true);
   }

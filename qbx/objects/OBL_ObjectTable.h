@@ -37,6 +37,9 @@ class OBL_ObjectTable : public FBL_IndexedTable {
  public:
   // Appends the table to the object's chain.
   OBL_ObjectTable(OBL_BaseObject* object, uint64_t tableFileId);
+  // A table of no base object (copies made for others) over a file of the
+  // database.
+  OBL_ObjectTable(FBL_DataBase* database, uint64_t tableFileId);
   ~OBL_ObjectTable() override;
 
   void PrepareOpen() override;                   // 2

@@ -79,7 +79,6 @@ inline std::vector<uint8_t> SchemaBytes(OBL_DataBase& db) {
   return out;
 }
 
-
 // Little-endian bytes of a schema stream, built by hand.
 class Bytes {
  public:

@@ -150,6 +150,12 @@ void FBL_DataBase::Create(const char* path, uint32_t segmentSize,
     schema_->SetWriteThrough(true);
     SaveSchema();
   } catch (...) {
+    // Whatever the schema reader made lives on the containers: it goes
+    // first, then the containers.
+    try {
+      ClearTableFiles();
+    } catch (...) {
+    }
     try {
       CloseFiles();
     } catch (...) {
@@ -208,6 +214,12 @@ void FBL_DataBase::Open(const char* path) {
                     : 0;
     LoadSchemaOfVersion();
   } catch (...) {
+    // Whatever the schema reader made lives on the containers: it goes
+    // first, then the containers.
+    try {
+      ClearTableFiles();
+    } catch (...) {
+    }
     try {
       CloseFiles();
     } catch (...) {
