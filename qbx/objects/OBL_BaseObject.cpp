@@ -132,6 +132,10 @@ OBL_BaseObject::~OBL_BaseObject() {
   if (database_) database_->UnregisterBaseObject(this);
 }
 
+void OBL_BaseObject::AppendTable(OBL_ObjectTable* table) {
+  tables_.Add(table);
+}
+
 void OBL_BaseObject::DetachTable(OBL_ObjectTable* table) {
   for (uint32_t i = fields_.Count(); i >= 1; --i)
     if (fields_[i]->GetTable() == table) fields_.RemoveAt(i, true);

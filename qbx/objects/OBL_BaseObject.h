@@ -172,7 +172,7 @@ class OBL_BaseObject : public OBL_Object {
 
  private:
   friend class OBL_ObjectTable;
-  void AppendTable(OBL_ObjectTable* table) { tables_.Add(table); }
+  void AppendTable(OBL_ObjectTable* table);
   void DetachTable(OBL_ObjectTable* table);
   void ReadDescription(FBL_FileStream* stream, uint32_t depth);
   // Visits the copies of a field of this object's chain in every derived

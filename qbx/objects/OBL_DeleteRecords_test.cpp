@@ -64,9 +64,9 @@ TEST_F(DeleteRecordsTest, ProgressSequences) {
     std::vector<uint16_t> expected;
   };
   const Case cases[] = {
-      {0, {}},                   // nothing to delete, nothing reported
-      {10, OneTo(10, true)},     // one percent a record below 100
-      {100, OneTo(99, true)},    // the hundredth threshold is not exceeded
+      {0, {}},                 // nothing to delete, nothing reported
+      {10, OneTo(10, true)},   // one percent a record below 100
+      {100, OneTo(99, true)},  // the hundredth threshold is not exceeded
       {250, OneTo(99, true)},
   };
   for (const Case& c : cases) {

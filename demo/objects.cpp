@@ -1,0 +1,125 @@
+// The object layer end to end: creates a database in the directory given as
+// argv[1] (default: the current directory) with a base object hierarchy,
+// Person(name, age) <- Employee(salary) <- Manager(reports), adds records
+// through the derived objects, deletes one through the chain, closes,
+// reopens from the stored schema and lists every level.
+#include <cstdio>
+#include <string>
+
+#include "qbx/foundation/FBL_Cache.h"
+#include "qbx/foundation/FBL_Exception.h"
+#include "qbx/foundation/FBL_Kernel.h"
+#include "qbx/objects/OBL_BaseObject.h"
+#include "qbx/objects/OBL_DataBase.h"
+#include "qbx/tables/BF_Numeric.h"
+#include "qbx/tables/BF_STRING.h"
+
+namespace {
+
+OBL_BaseObject* Make(OBL_DataBase& db, const char* name,
+                     OBL_BaseObject* parent) {
+  OBL_BaseObject* o = OBL_BaseObject::Create(
+      &db, name, parent,
+      parent ? uint32_t{OBL_BaseObject::kDeleteWholeChain} : uint32_t{0},
+      false);
+  o->Open();
+  return o;
+}
+
+void Put(OBL_BaseObject* o, const char* field, const char* text) {
+  o->FindField(field)->SetText(text);
+}
+
+void Add(OBL_BaseObject* o, const char* name, const char* age,
+         const char* salary = nullptr, const char* reports = nullptr) {
+  o->SetBlank();
+  Put(o, "name", name);
+  Put(o, "age", age);
+  if (salary) Put(o, "salary", salary);
+  if (reports) Put(o, "reports", reports);
+  o->AddRecord();
+}
+
+bool Find(OBL_BaseObject* o, const char* name) {
+  BF_STRING* field = static_cast<BF_STRING*>(o->FindField("name"));
+  for (bool ok = o->FirstRecord(); ok; ok = o->NextRecord())
+    if (std::string(field->GetString()) == name) return true;
+  return false;
+}
+
+// Every record of an object, with every field of its chain.
+void List(OBL_BaseObject* o) {
+  std::printf("%s (%u records", o->Name(), o->RecordCount());
+  if (o->Parent()) std::printf(", derived from %s", o->Parent()->Name());
+  std::printf("):\n");
+  for (bool ok = o->FirstRecord(); ok; ok = o->NextRecord()) {
+    std::printf("  #%u", o->CurrentRecord());
+    for (uint16_t i = 1; i <= o->FieldCount(0); ++i) {
+      char text[64];
+      o->Field(i)->GetText(text, sizeof text);
+      std::printf("  %s=%s", o->Field(i)->Name(), text);
+    }
+    std::printf("\n");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir = argc > 1 ? argv[1] : ".";
+  if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
+  const std::string path = dir + "objects.qdb";
+
+  FBL_InitKernel();
+  FBL_CreateCache(4u * 1024u * 1024u);
+  int rc = 0;
+  try {
+    {
+      OBL_DataBase db;
+      db.Create(path.c_str(), 8192, 4);
+      OBL_BaseObject* person = Make(db, "Person", nullptr);
+      person->CreateField("name", kTypeString, 24, 0, nullptr);
+      person->CreateField("age", kTypeUShort, 0, 0, nullptr);
+      OBL_BaseObject* employee = Make(db, "Employee", person);
+      employee->CreateField("salary", kTypeDouble, 0, 0, nullptr);
+      OBL_BaseObject* manager = Make(db, "Manager", employee);
+      manager->CreateField("reports", kTypeUShort, 0, 0, nullptr);
+      db.SaveSchema();
+
+      Add(person, "Ada", "36");
+      Add(employee, "Ben", "29", "4200.5");
+      Add(employee, "Cleo", "41", "5100");
+      Add(manager, "Dora", "52", "7300", "2");
+      Add(manager, "Emil", "47", "6900", "5");
+      std::printf("added through each level:\n");
+      for (OBL_BaseObject* o : {person, employee, manager}) List(o);
+
+      // Deleting Cleo through Person goes down the chain to her Employee
+      // record; deleting Emil through Manager takes his ancestor records.
+      if (Find(person, "Cleo")) person->DeleteRecord();
+      if (Find(manager, "Emil")) manager->DeleteRecord();
+      std::printf("\nafter deleting Cleo (as a Person) and Emil (as a "
+                  "Manager):\n");
+      for (OBL_BaseObject* o : {person, employee, manager}) List(o);
+      db.Close();
+    }
+    {
+      OBL_DataBase db;
+      db.Open(path.c_str());
+      std::printf("\nafter reopening (%u base objects in the schema):\n",
+                  db.BaseObjectCount());
+      for (uint32_t i = 1; i <= db.BaseObjectCount(); ++i)
+        List(db.BaseObjectAt(i));
+      db.Close();
+    }
+  } catch (const xFBL_Exception& e) {
+    std::fprintf(stderr, "kernel error %d\n", e.GetCode());
+    rc = 1;
+  } catch (int code) {
+    std::fprintf(stderr, "kernel error %d\n", code);
+    rc = 1;
+  }
+  FBL_DestroyCache();
+  FBL_ShutdownKernel();
+  return rc;
+}
