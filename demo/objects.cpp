@@ -98,8 +98,9 @@ int main(int argc, char** argv) {
       // record; deleting Emil through Manager takes his ancestor records.
       if (Find(person, "Cleo")) person->DeleteRecord();
       if (Find(manager, "Emil")) manager->DeleteRecord();
-      std::printf("\nafter deleting Cleo (as a Person) and Emil (as a "
-                  "Manager):\n");
+      std::printf(
+          "\nafter deleting Cleo (as a Person) and Emil (as a "
+          "Manager):\n");
       for (OBL_BaseObject* o : {person, employee, manager}) List(o);
       db.Close();
     }

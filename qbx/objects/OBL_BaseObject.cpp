@@ -20,6 +20,8 @@
 #include "qbx/tables/BF_Text.h"
 #include "qbx/tables/FBL_FieldFactory.h"
 #include "qbx/tables/FBL_FieldIndex.h"
+#include "qbx/tables/FBL_MapSet.h"
+#include "qbx/tables/FBL_SM.h"
 #include "qbx/tables/FBL_SecondaryIndex.h"
 #include "qbx/tables/F_ID.h"
 
@@ -617,6 +619,124 @@ void OBL_BaseObject::Drop() {
   OBL_DataBase* db = database_;
   delete this;
   if (db) db->SaveSchema();
+}
+
+// ---------------------------------------------------------------------------
+// Sorting
+
+FBL_ArraySet* OBL_BaseObject::Sort(FBL_Set* records,
+                                   const OBL_SortOrder& order) {
+  if (!records) return nullptr;
+  std::unique_ptr<FBL_Set> input(records);
+  if (records->IsEmpty() || order.Count() == 0 || !own_) return nullptr;
+  FBL_BaseField* first = order[1] ? order[1]->field : nullptr;
+  if (!first) return nullptr;
+  if (first->GetFlags() & kFieldWordIndex) {
+    input.release();
+    return nullptr;
+  }
+  std::unique_ptr<FBL_BitSet> bits;
+  const FBL_Set* source = records;
+  if (!dynamic_cast<FBL_BitSet*>(records)) {
+    FBL_ArraySet* ids = dynamic_cast<FBL_ArraySet*>(records);
+    if (!ids) return nullptr;
+    bits.reset(new FBL_BitSet(own_->LastRecordId(), *ids));
+    source = bits.get();
+  }
+  FBL_MapSet map(source->Count());
+  map.SetRecords(*source);
+  bits.reset();
+  input.reset();
+
+  bool owned = false;
+  FBL_SM* ranks = SortMapFor(first, &owned);
+  if (!ranks) return nullptr;
+  try {
+    map.LoadRanks(ranks);
+  } catch (...) {
+    DiscardMap(ranks, owned);
+    throw;
+  }
+  DiscardMap(ranks, owned);
+  map.SortByRank(order[1]->ascending != 0);
+  map.CheckTies();
+  for (uint32_t i = 2; i <= order.Count() && map.HasTies(); ++i) {
+    FBL_BaseField* f = order[i] ? order[i]->field : nullptr;
+    if (!f || (f->GetFlags() & kFieldWordIndex)) break;
+    FBL_SM* next = SortMapFor(f, &owned);
+    if (!next) break;
+    try {
+      map.SortTies(next, order[i]->ascending != 0);
+    } catch (...) {
+      DiscardMap(next, owned);
+      throw;
+    }
+    DiscardMap(next, owned);
+  }
+  map.OrderTiesById();
+  return map.ToArraySet();
+}
+
+void OBL_BaseObject::DiscardMap(FBL_SM* map, bool owned) {
+  if (!owned || !map) return;
+  try {
+    map->DropFile();
+  } catch (...) {
+  }
+  delete map;
+}
+
+FBL_SM* OBL_BaseObject::SortMapFor(FBL_BaseField* field, bool* owned) {
+  if (owned) *owned = false;
+  if (!field) return nullptr;
+  if (!(field->GetFlags() & kFieldIndexed))
+    field->SetFlags(kFieldIndexed, true);
+  FBL_SM* map = field->GetSortMap(true);
+  if (!map || field->GetOwnerObject() != this) return nullptr;
+  OBL_ObjectTable* table = static_cast<OBL_ObjectTable*>(field->GetTable());
+  if (table == own_) return map;
+  const uint32_t level = tables_.Find(table);
+  if (level == 0) return nullptr;
+  FBL_SM* translated = TranslateSortMap(map, level);
+  if (owned) *owned = translated != nullptr;
+  return translated;
+}
+
+// Carries the ranks of an ancestor level's map down the chain: each level
+// below gets a map over its own records in which a record has the rank of
+// the parent record its TablePtr names. The maps are temporary files of the
+// TablePtr field under field numbers no real field reaches.
+FBL_SM* OBL_BaseObject::TranslateSortMap(FBL_SM* map, uint32_t fromLevel) {
+  FBL_SM* current = map;
+  bool currentOwned = false;
+  try {
+    for (uint32_t i = fromLevel + 1; i <= tables_.Count(); ++i) {
+      OBL_ObjectTable* t = tables_[i];
+      BF_TablePTR* ptr = t->TablePtrField();
+      if (ptr && !ptr->Descriptor()->index) ptr->CreateIndexObject();
+      auto* index =
+          ptr ? dynamic_cast<FBL_SecondaryIndex*>(ptr->Descriptor()->index)
+              : nullptr;
+      if (!index) {
+        DiscardMap(current, currentOwned);
+        return nullptr;
+      }
+      index->AimAt(ptr);
+      std::unique_ptr<FBL_SM> next(new FBL_SM(
+          t->LastRecordId() + 1, ptr, static_cast<uint16_t>(0xFFFF - i % 2)));
+      if (next->Exists()) next->DropFile();
+      next->Create();
+      next->Open();
+      index->TransferRanks(current, next.get());
+      DiscardMap(current, currentOwned);
+      current = next.release();
+      currentOwned = true;
+    }
+  } catch (...) {
+    DiscardMap(current, currentOwned);
+    throw;
+  }
+  return current;
 }
 
 // ---------------------------------------------------------------------------

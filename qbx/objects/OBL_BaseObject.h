@@ -143,10 +143,16 @@ class OBL_BaseObject : public OBL_Object {
 
   // Deletes the object (do not use it afterwards) and saves the schema.
   void Drop();
-  // Takes the set (deleted, or returned reordered); null when it cannot
-  // sort.
+  // The records in the order of the keys (ties of all keys by record id).
+  // Takes the set and deletes it, except when the first key is
+  // word-indexed: then null and the set stays the caller's. Null also for
+  // no or an empty set, no keys, or a first key of another object.
   FBL_ArraySet* Sort(FBL_Set* records, const OBL_SortOrder& order);
-  FBL_SM* SortMapFor(FBL_BaseField* field);
+  // The field's sort map over the own table's records (the field is made
+  // indexed first, with save); null for a field of another object. For a
+  // field of an ancestor level the map is a new one that the caller drops
+  // and deletes (owned set true), else the field's own.
+  FBL_SM* SortMapFor(FBL_BaseField* field, bool* owned = nullptr);
   // A new set of own-table records for a set of records of a chain table.
   FBL_Set* RecordsOfOwnTable(FBL_Set* records, OBL_ObjectTable* table);
   FBL_BitSet* EvaluateSearchTree(const FBL_SearchNode* node);
@@ -186,6 +192,7 @@ class OBL_BaseObject : public OBL_Object {
   void CompileMethods();
   void DropLinks();
   FBL_SM* TranslateSortMap(FBL_SM* map, uint32_t fromLevel);
+  static void DiscardMap(FBL_SM* map, bool owned);
 
   FBL_String name_;
   int32_t id_ = 0;

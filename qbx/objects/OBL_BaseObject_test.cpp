@@ -290,4 +290,48 @@ TEST_F(BaseObjectTest, DeleteRecordsTakesEitherKindOfSet) {
   EXPECT_EQ(a->RecordCount(), 2u);
 }
 
+std::vector<uint32_t> Ids(const FBL_ArraySet* s) {
+  return s ? std::vector<uint32_t>(s->Begin(), s->End())
+           : std::vector<uint32_t>{};
+}
+
+TEST_F(BaseObjectTest, SortByOwnAndInheritedKeys) {
+  MakeChain(1);
+  AddC(3, 1, 10);  // C record 1
+  AddC(1, 2, 20);  // 2
+  AddC(3, 3, 30);  // 3
+  AddC(2, 4, 40);  // 4
+  {
+    OBL_SortOrder order;
+    order.AddKey(c_->FindField("c"), false);
+    std::unique_ptr<FBL_ArraySet> r(c_->Sort(c_->GetAllRecords(), order));
+    EXPECT_EQ(Ids(r.get()), (std::vector<uint32_t>{4, 3, 2, 1}));
+  }
+  {
+    // A key of the root level, ties broken by a key of the middle level.
+    EXPECT_FALSE(a_->FindField("a")->GetFlags() & kFieldIndexed);
+    OBL_SortOrder order;
+    order.AddKey(c_->FindField("a"), true);
+    order.AddKey(c_->FindField("b"), false);
+    FBL_ArraySet* ids = new FBL_ArraySet;
+    for (uint32_t id : {1, 2, 3, 4}) ids->AppendRecord(id);
+    std::unique_ptr<FBL_ArraySet> r(c_->Sort(ids, order));
+    EXPECT_EQ(Ids(r.get()), (std::vector<uint32_t>{2, 4, 3, 1}));
+    // Sorting made the key indexed, and the schema says so.
+    EXPECT_TRUE(a_->FindField("a")->GetFlags() & kFieldIndexed);
+  }
+  {
+    OBL_SortOrder none;
+    EXPECT_EQ(c_->Sort(c_->GetAllRecords(), none), nullptr);
+    OBL_SortOrder other;  // a key of another object
+    other.AddKey(b_->FindField("b"), true);
+    EXPECT_EQ(c_->Sort(c_->GetAllRecords(), other), nullptr);
+    EXPECT_EQ(c_->Sort(nullptr, other), nullptr);
+  }
+  db_.Close();
+  db_.Open(Path("b.qdb").c_str());
+  EXPECT_TRUE(db_.FindBaseObject("A")->FindField("a")->GetFlags() &
+              kFieldIndexed);
+}
+
 }  // namespace

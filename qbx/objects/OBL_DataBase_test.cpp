@@ -443,7 +443,8 @@ TEST_F(DataBaseTest, ObjectsMayBeDestroyedBeforeOrWithTheirDatabase) {
   for (int order = 0; order < 3; ++order) {
     SCOPED_TRACE(order);
     auto db = std::make_unique<OBL_DataBase>();
-    db->Create(Path("l" + std::to_string(order) + ".qdb").c_str(), 4096, 2);
+    db->Create(Path(std::string("l") + char('0' + order) + ".qdb").c_str(),
+               4096, 2);
     OBL_BaseObject* a = MakeObject(*db, "A");
     a->CreateField("X", kTypeULong, 0, 0, nullptr);
     OBL_BaseObject* b = MakeObject(*db, "B", a, 1);
