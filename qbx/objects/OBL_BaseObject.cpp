@@ -29,7 +29,7 @@ namespace {
 
 OBL_AliasResolver gAliasResolver = nullptr;
 OBL_PointerFieldSetup gPointerSetup = nullptr;
-OBL_LinkDropper gLinkDropper = nullptr;
+OBL_LinkDropper gLinkDroppers[4] = {};
 
 // Deeper inheritance than this in a stored schema is taken for damage.
 constexpr uint32_t kMaxSchemaDepth = 256;
@@ -53,8 +53,14 @@ void OBL_SetPointerFieldSetup(OBL_PointerFieldSetup setup) {
   gPointerSetup = setup;
 }
 
-void OBL_SetLinkDropper(OBL_LinkDropper dropper) {
-  gLinkDropper = dropper;
+void OBL_AddLinkDropper(OBL_LinkDropper dropper) {
+  for (OBL_LinkDropper& d : gLinkDroppers) {
+    if (d == dropper) return;
+    if (!d) {
+      d = dropper;
+      return;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -120,6 +126,12 @@ void OBL_BaseObject::Setup(const char* name, int32_t id, OBL_BaseObject* parent,
 }
 
 OBL_BaseObject::~OBL_BaseObject() {
+  // The links outlive the object only without reaching it.
+  while (links_.Count()) {
+    OBL_Link* l = links_[links_.Count()];
+    links_.RemoveAt(links_.Count(), true);
+    l->ForgetObject(this);
+  }
   // The tables delete their fields; the list only refers to them.
   while (fields_.Count()) fields_.RemoveAt(fields_.Count(), true);
   own_ = nullptr;
@@ -491,6 +503,8 @@ bool OBL_BaseObject::FindChildRecord(OBL_BaseObject* child) {
 void OBL_BaseObject::DeleteAllRecords() {
   if (IsReadOnly()) return;
   for (uint32_t i = 1; i <= links_.Count(); ++i)
+    links_[i]->CanDeleteAllRecords(this);
+  for (uint32_t i = 1; i <= links_.Count(); ++i)
     links_[i]->OnDeleteAllRecords(this);
   own_->Truncate();
   Flush();
@@ -598,8 +612,10 @@ FBL_Array<OBL_BaseObject*>* OBL_BaseObject::LinkedObjects() const {
 void OBL_BaseObject::DropLinks() {
   std::vector<OBL_Link*> links(links_.begin(), links_.end());
   for (OBL_Link* l : links) {
-    if (!gLinkDropper || !gLinkDropper(l, this))
-      throw xFBL_Exception(kFBL_ErrMissingObject, "link class");
+    bool taken = false;
+    for (OBL_LinkDropper d : gLinkDroppers)
+      if (d && !taken) taken = d(l, this);
+    if (!taken) throw xFBL_Exception(kFBL_ErrMissingObject, "link class");
   }
 }
 

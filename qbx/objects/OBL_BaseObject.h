@@ -216,9 +216,9 @@ using OBL_PointerFieldSetup = void (*)(FBL_BaseField* field,
                                        OBL_BaseObject* target, uint32_t mode);
 void OBL_SetPointerFieldSetup(OBL_PointerFieldSetup setup);
 // How Drop takes a link off a dropped object: true when the link's class
-// did it. Without one, or when it answers false, Drop throws 308.
+// did it. Each link unit adds one; when none takes a link, Drop throws 308.
 using OBL_LinkDropper = bool (*)(OBL_Link* link, OBL_BaseObject* object);
-void OBL_SetLinkDropper(OBL_LinkDropper dropper);
+void OBL_AddLinkDropper(OBL_LinkDropper dropper);
 
 // The base object behind an entry of a FROM list: the object itself, or the
 // base object an alias stands for (aliases install their resolver).

@@ -10,6 +10,7 @@
 #include "qbx/foundation/FBL_FileStream.h"
 #include "qbx/foundation/FBL_String.h"
 #include "qbx/foundation/FBL_oldBLOBFile.h"
+#include "qbx/objects/F_ObjectPTR.h"
 #include "qbx/objects/OBL_BaseObject.h"
 #include "qbx/objects/OBL_Link.h"
 #include "qbx/objects/OBL_ObjectTable.h"
@@ -116,6 +117,7 @@ void OBL_DataBase::SetRelationMaker(RelationMaker maker) {
 
 OBL_DataBase::OBL_DataBase()
     : objects_(false, 10), links_(false, 10), cursors_(false, 20) {
+  OBL_InstallObjectPointers();
   gCurrent = this;
 }
 

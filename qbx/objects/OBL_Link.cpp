@@ -54,6 +54,10 @@ void OBL_Link::WriteSchema(FBL_FileStream* stream) {
 void OBL_Link::ReadSchema(FBL_FileStream*) {}
 void OBL_Link::BeforeDeleteRecord(OBL_BaseObject*, uint32_t, uint32_t) {}
 void OBL_Link::BeforeDeleteAll(OBL_BaseObject*, uint32_t) {}
+bool OBL_Link::CanDeleteAllRecords(OBL_BaseObject*) {
+  return true;
+}
+void OBL_Link::ForgetObject(OBL_BaseObject*) {}
 
 uint16_t OBL_Link::FindBranch(const OBL_BaseObject* object,
                               uint16_t start) const {

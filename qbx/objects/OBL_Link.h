@@ -68,6 +68,11 @@ class OBL_Link {
                                   uint32_t branchValue);  // 20
   virtual void BeforeDeleteAll(OBL_BaseObject* object,
                                uint32_t branchValue);  // 21
+  // Asked before all records of the object are deleted at once; a link
+  // that forbids it throws (nothing in the base).
+  virtual bool CanDeleteAllRecords(OBL_BaseObject* object);  // 22
+  // The object is being destroyed: the link must not reach it again.
+  virtual void ForgetObject(OBL_BaseObject* object);  // 23
 
   // Registers a link made without a database with this one (nothing when it
   // has one already or is temporary).
