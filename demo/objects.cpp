@@ -2,13 +2,16 @@
 // argv[1] (default: the current directory) with a base object hierarchy,
 // Person(name, age) <- Employee(salary) <- Manager(reports), adds records
 // through the derived objects, deletes one through the chain, closes,
-// reopens from the stored schema and lists every level.
+// reopens from the stored schema and lists every level. Then two linked
+// base objects: Cars whose "driver" points at a Person record; deleting a
+// person clears the pointers at her (deletion mode 0).
 #include <cstdio>
 #include <string>
 
 #include "qbx/foundation/FBL_Cache.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_Kernel.h"
+#include "qbx/objects/F_ObjectPTR.h"
 #include "qbx/objects/OBL_BaseObject.h"
 #include "qbx/objects/OBL_DataBase.h"
 #include "qbx/tables/BF_Numeric.h"
@@ -111,6 +114,46 @@ int main(int argc, char** argv) {
                   db.BaseObjectCount());
       for (uint32_t i = 1; i <= db.BaseObjectCount(); ++i)
         List(db.BaseObjectAt(i));
+
+      OBL_BaseObject* person = db.FindBaseObject("Person");
+      OBL_BaseObject* cars = Make(db, "Car", nullptr);
+      cars->CreateField("plate", kTypeString, 12, 0, nullptr);
+      auto* driver = static_cast<F_ObjectPTR*>(cars->CreateField(
+          "driver", kTypeObjectPtr, reinterpret_cast<uintptr_t>(person),
+          F_ObjectPTR::kClearPointers, nullptr));
+      db.SaveSchema();
+      const char* plates[3] = {"B-AD 1", "B-EN 2", "D-OR 3"};
+      const char* drivers[3] = {"Ada", "Ben", "Ada"};
+      for (int i = 0; i < 3; ++i) {
+        Find(person, drivers[i]);
+        cars->SetBlank();
+        Put(cars, "plate", plates[i]);
+        driver->PutValue(person->CurrentRecord());
+        cars->AddRecord();
+      }
+      std::printf(
+          "\nCar.driver points at Person (link of kind %u, %u "
+          "link(s) in the schema):\n",
+          driver->Kind(), db.LinkCount());
+      List(cars);
+      Find(person, "Ada");
+      std::printf("cars driven by Ada: %u\n",
+                  driver->CountLinked(person, person->CurrentRecord(), cars));
+      person->DeleteRecord();
+      std::printf("after deleting Ada:\n");
+      List(cars);
+      db.Close();
+    }
+    {
+      OBL_DataBase db;
+      db.Open(path.c_str());
+      std::printf("\nreopened again, the link read from the schema:\n");
+      for (uint32_t i = 1; i <= db.LinkCount(); ++i) {
+        OBL_Link* l = db.LinkAt(i);
+        std::printf("  %s: %s -> %s\n", l->Name(), l->BranchObject(1)->Name(),
+                    l->BranchObject(2) ? l->BranchObject(2)->Name() : "none");
+      }
+      List(db.FindBaseObject("Car"));
       db.Close();
     }
   } catch (const xFBL_Exception& e) {
