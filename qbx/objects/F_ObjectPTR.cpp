@@ -313,9 +313,9 @@ FBL_BitSet* F_ObjectPTR::AllLinkedRecords(OBL_BaseObject* object,
   std::unique_ptr<FBL_BitSet> result(new FBL_BitSet(
       other && other->OwnTable() ? other->OwnTable()->LastRecordId() : 0));
   if (table_) {
-    RunTaskInPlace(new FBL_UseFormula(
-        this, new FBL_GetPointedFormula(result.get()), table_->GetAllRecords(),
-        true));
+    RunTaskInPlace(new FBL_UseFormula(this,
+                                      new FBL_GetPointedFormula(result.get()),
+                                      table_->GetAllRecords(), true));
   }
   return result.release();
 }
@@ -343,8 +343,8 @@ void F_ObjectPTR::ReadSchema(FBL_FileStream* stream) {
   ownsTarget_ = owns != 0 ? 1 : 0;
 }
 
-void F_ObjectPTR::BeforeDeleteRecord(OBL_BaseObject* object,
-                                     uint32_t recordId, uint32_t) {
+void F_ObjectPTR::BeforeDeleteRecord(OBL_BaseObject* object, uint32_t recordId,
+                                     uint32_t) {
   OBL_BaseObject* owner = GetOwnerObject();
   if (object == owner || !owner || !table_) return;
   FBL_FieldIndex* index = PointerIndex();

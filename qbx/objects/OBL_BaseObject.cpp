@@ -14,6 +14,7 @@
 #include "qbx/objects/OBL_DeleteRecords.h"
 #include "qbx/objects/OBL_Link.h"
 #include "qbx/objects/OBL_ObjectTable.h"
+#include "qbx/objects/OBL_SearchSet.h"
 #include "qbx/tables/BF_BLOB.h"
 #include "qbx/tables/BF_STRING.h"
 #include "qbx/tables/BF_TablePTR.h"
@@ -785,6 +786,114 @@ FBL_Set* OBL_BaseObject::RecordsOfOwnTable(FBL_Set* records,
 
 FBL_BitSet* OBL_BaseObject::EvaluateSearchTree(const FBL_SearchNode* node) {
   return own_ ? own_->EvaluateSearchTree(node) : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Query by example
+
+FBL_BitSet* OBL_BaseObject::Search(OBL_SearchSet* set) {
+  if (!set) return nullptr;
+  std::unique_ptr<FBL_BitSet> result;
+  for (uint16_t i = 1; i <= set->GroupCount(); ++i) {
+    OBL_SearchGroup* group = set->Group(i);
+    group->ClearUsed();
+    std::unique_ptr<FBL_BitSet> r(SearchGroup(group));
+    if (!r) continue;
+    if (!result)
+      result = std::move(r);
+    else
+      result.reset(BitSetUnion(*result, *r));
+  }
+  return result.release();
+}
+
+// The conditions on this object's fields are marked first, so that a
+// search that comes back here through a link does not take them again.
+FBL_BitSet* OBL_BaseObject::SearchGroup(OBL_SearchGroup* group) {
+  if (!group) return nullptr;
+  group->MarkConditions(this);
+  std::unique_ptr<FBL_BitSet> linked;
+  std::unique_ptr<FBL_Array<OBL_BaseObject*>> others(LinkedObjects());
+  for (OBL_BaseObject* other : *others) {
+    if (!group->MarkConditions(other)) continue;
+    std::unique_ptr<FBL_BitSet> theirs(other->SearchGroup(group));
+    if (!theirs) continue;
+    std::unique_ptr<FBL_BitSet> mine(LinkedTo(other, *theirs));
+    if (!linked)
+      linked = std::move(mine);
+    else
+      linked.reset(BitSetIntersection(*linked, *mine));
+  }
+  group->ApplyConditions(this);
+  std::unique_ptr<FBL_BitSet> own;
+  try {
+    own.reset(SearchOwnTables());
+  } catch (...) {
+    ClearPendingQueries();
+    throw;
+  }
+  ClearPendingQueries();
+  if (own && linked) return BitSetIntersection(*own, *linked);
+  return own ? own.release() : linked.release();
+}
+
+FBL_BitSet* OBL_BaseObject::LinkedTo(OBL_BaseObject* other,
+                                     const FBL_BitSet& records) {
+  std::unique_ptr<FBL_BitSet> out(
+      new FBL_BitSet(own_ ? own_->LastRecordId() : 0));
+  for (uint16_t n = 1; OBL_Link* link = LinkWith(other, n); ++n) {
+    std::unique_ptr<FBL_SetIterator> it(records.CreateIterator());
+    for (bool ok = it->First(); ok; ok = it->Next()) {
+      std::unique_ptr<FBL_ArraySet> mine(
+          link->LinkedRecords(other, it->Current(), this));
+      if (!mine) continue;
+      for (const uint32_t* r = mine->Begin(); r != mine->End(); ++r)
+        out->SetBit(*r);
+    }
+  }
+  return out.release();
+}
+
+// A table's search stops at its first empty result; queries it did not
+// reach must not be left for the next search.
+void OBL_BaseObject::ClearPendingQueries() {
+  for (FBL_BaseField* f : fields_) f->SetQuery(nullptr);
+}
+
+FBL_BitSet* OBL_BaseObject::SearchOwnTables() {
+  std::unique_ptr<FBL_BitSet> s;
+  for (uint32_t i = 1; i <= tables_.Count(); ++i) {
+    OBL_ObjectTable* t = tables_[i];
+    if (s) {
+      // The previous level's records, carried to this level's records
+      // that extend them.
+      BF_TablePTR* ptr = t->TablePtrField();
+      if (ptr && !ptr->Descriptor()->index) ptr->CreateIndexObject();
+      auto* index =
+          ptr ? dynamic_cast<FBL_SecondaryIndex*>(ptr->Descriptor()->index)
+              : nullptr;
+      std::unique_ptr<FBL_BitSet> carried(new FBL_BitSet(t->LastRecordId()));
+      if (index) {
+        index->AimAt(ptr);
+        FBL_ArraySet keys(*s);
+        std::unique_ptr<FBL_ArraySet> found(index->FindByKeySet(&keys));
+        if (found)
+          for (const uint32_t* r = found->Begin(); r != found->End(); ++r)
+            carried->SetBit(*r);
+      }
+      s = std::move(carried);
+      if (s->IsEmpty()) return s.release();
+    }
+    std::unique_ptr<FBL_BitSet> r(t->FindByFieldQueries());
+    if (!r) continue;
+    if (r->IsEmpty()) return new FBL_BitSet(t->LastRecordId());
+    if (s)
+      s.reset(BitSetIntersection(*s, *r));
+    else
+      s = std::move(r);
+    if (s->IsEmpty()) return s.release();
+  }
+  return s.release();
 }
 
 // ---------------------------------------------------------------------------

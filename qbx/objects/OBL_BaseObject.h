@@ -40,6 +40,8 @@
 class OBL_DataBase;
 class OBL_ObjectTable;
 class OBL_Link;
+class OBL_SearchSet;
+class OBL_SearchGroup;
 class FBL_FileStream;
 class FBL_Set;
 class FBL_BitSet;
@@ -157,6 +159,12 @@ class OBL_BaseObject : public OBL_Object {
   FBL_Set* RecordsOfOwnTable(FBL_Set* records, OBL_ObjectTable* table);
   FBL_BitSet* EvaluateSearchTree(const FBL_SearchNode* node);
 
+  // Query by example: a new set of own-table records, or null when the set
+  // is null or has no condition to evaluate. Query errors pass on.
+  FBL_BitSet* Search(OBL_SearchSet* set);
+  FBL_BitSet* SearchGroup(OBL_SearchGroup* group);
+  FBL_BitSet* SearchOwnTables();
+
   // Accessors.
   int32_t Id() const { return id_; }
   bool IsTemporary() const { return id_ < 0; }
@@ -191,6 +199,9 @@ class OBL_BaseObject : public OBL_Object {
   void RemoveField(FBL_BaseField* field);
   void CompileMethods();
   void DropLinks();
+  // Records of this object linked to any of the other object's records.
+  FBL_BitSet* LinkedTo(OBL_BaseObject* other, const FBL_BitSet& records);
+  void ClearPendingQueries();
   FBL_SM* TranslateSortMap(FBL_SM* map, uint32_t fromLevel);
   static void DiscardMap(FBL_SM* map, bool owned);
 
