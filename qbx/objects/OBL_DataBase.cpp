@@ -13,6 +13,7 @@
 #include "qbx/objects/F_ObjectPTR.h"
 #include "qbx/objects/OBL_BaseObject.h"
 #include "qbx/objects/OBL_Link.h"
+#include "qbx/objects/OBL_Relation.h"
 #include "qbx/objects/OBL_ObjectTable.h"
 #include "qbx/tables/BF_BLOB.h"
 #include "qbx/tables/FBL_FieldFactory.h"
@@ -118,6 +119,7 @@ void OBL_DataBase::SetRelationMaker(RelationMaker maker) {
 OBL_DataBase::OBL_DataBase()
     : objects_(false, 10), links_(false, 10), cursors_(false, 20) {
   OBL_InstallObjectPointers();
+  OBL_InstallRelations();
   gCurrent = this;
 }
 

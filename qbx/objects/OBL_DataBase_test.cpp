@@ -295,8 +295,12 @@ TEST_F(DataBaseTest, DamagedSchemasAreRefused) {
                    384, 321});
   cases.push_back({"link of an unknown kind",
                    Bytes().U32(0).U32(1).U8(7).Str("L"), 384, 321});
-  cases.push_back({"relation without a relation class",
-                   Bytes().U32(0).U32(1).U8(1).Str("R").U16(0), 384, 321});
+  cases.push_back(
+      {"relation branch naming no object",
+       Bytes().U32(0).U32(1).U8(1).Str("R").U16(1).Str("X").U16(0).U16(0), 384,
+       308});
+  cases.push_back({"relation of three branches",
+                   Bytes().U32(0).U32(1).U8(1).Str("R").U16(3), 384, 321});
   cases.push_back({"pointer link without its owner",
                    Bytes().U32(0).U32(1).U8(0).Str("Ptr").Str("Nobody"), 384,
                    308});
