@@ -142,8 +142,8 @@ OBL_RelationBranch* OBL_Relation::AddBranch(OBL_BaseObject* object,
                                             bool noRegister) {
   auto* b = new OBL_RelationBranch;
   b->object = object;
-  b->field = object && object->OwnTable() ? object->OwnTable()->RecIDField()
-                                          : nullptr;
+  b->field =
+      object && object->OwnTable() ? object->OwnTable()->RecIDField() : nullptr;
   b->one = one;
   b->value = value;
   try {
@@ -338,8 +338,8 @@ void OBL_BinRelation::Unlink(const Pair& pair) {
   DeletePair(b_, pair.second, pair.first);
 }
 
-uint32_t OBL_BinRelation::CountLinked(OBL_BaseObject* object,
-                                      uint32_t recordId, OBL_BaseObject*) {
+uint32_t OBL_BinRelation::CountLinked(OBL_BaseObject* object, uint32_t recordId,
+                                      OBL_BaseObject*) {
   return KeyCount(SideOf(object), recordId);
 }
 
@@ -445,8 +445,7 @@ OBL_RdbRelation::OBL_RdbRelation(FBL_BaseField* key, FBL_BaseField* foreignKey,
                  (key->GetFlags() & kFieldUnique) ? 1 : 0, 0, temporary);
   a_->field = key;
   b_ = AddBranch(foreignKey->GetOwnerObject(),
-                 (foreignKey->GetFlags() & kFieldUnique) ? 1 : 0, 0,
-                 temporary);
+                 (foreignKey->GetFlags() & kFieldUnique) ? 1 : 0, 0, temporary);
   b_->field = foreignKey;
 }
 
@@ -466,7 +465,8 @@ void OBL_RdbRelation::Open(OBL_BaseObject* object) {
     if (!(f->GetFlags() & kFieldIndexed)) f->SetFlags(kFieldIndexed, true);
     f->OpenIndex();
   }
-  FieldDescriptor* d = mine && mine->field ? mine->field->Descriptor() : nullptr;
+  FieldDescriptor* d =
+      mine && mine->field ? mine->field->Descriptor() : nullptr;
   if (d && d->column && d->column->IsOpen()) d->column->SetReadAhead(0, 0);
 }
 

@@ -63,10 +63,10 @@ class OBL_Relation : public OBL_Link {
                                         bool noRegister);  // 22
   virtual bool IsEmpty() = 0;                              // 23
   // Deletes the relation (do not use it afterwards); 551 when not empty.
-  virtual void Drop();                                                 // 24
-  virtual void DropStorage();                                          // 25
-  virtual void AfterDropStorage();                                     // 26
-  OBL_RelationBranch* Branch(uint16_t i) const;                        // 27
+  virtual void Drop();                           // 24
+  virtual void DropStorage();                    // 25
+  virtual void AfterDropStorage();               // 26
+  OBL_RelationBranch* Branch(uint16_t i) const;  // 27
   virtual void BranchKindChanged(OBL_RelationBranch* branch,
                                  uint16_t one) = 0;  // 28
 

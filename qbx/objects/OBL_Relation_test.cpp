@@ -4,6 +4,7 @@
 
 #include "qbx/foundation/FBL_ArraySet.h"
 #include "qbx/foundation/FBL_EmbededFile.h"
+#include "qbx/objects/F_ObjectPTR.h"
 #include "qbx/objects/ObjectsTestSupport.h"
 #include "qbx/tables/FBL_SecondaryIndex.h"
 
@@ -112,9 +113,8 @@ TEST_F(RelationTest, DroppingNeedsAnEmptyRelationAndDeletingAllEmptiesIt) {
 
 TEST_F(RelationTest, StoredRelationsComeBackAndKeepClearOfFieldIndexes) {
   // A has an indexed field at position 12 of its table (RecID is 1).
-  for (int i = 2; i <= 12; ++i)
-    a_->CreateField(("f" + std::to_string(i)).c_str(), kTypeULong, 0, 0,
-                    nullptr);
+  for (char name[] = "fa"; name[1] <= 'k'; ++name[1])
+    a_->CreateField(name, kTypeULong, 0, 0, nullptr);
   FBL_BaseField* f12 = a_->OwnTable()->FieldAt(12);
   f12->SetFlags(kFieldIndexed, true);
   OBL_BinRelation* r = Relate(0, 0);
@@ -173,6 +173,24 @@ TEST_F(RelationTest, FilesOfOlderKernelsAndALostIndexFile) {
   Reopen();
   EXPECT_EQ(Stored()->CountLinked(b_, 2, a_), 2u);
   EXPECT_EQ(Stored()->CountLinked(a_, 3, b_), 1u);
+}
+
+TEST_F(RelationTest, AfterALoadPointerLinksComeBeforeRelations) {
+  Relate(0, 0);
+  b_->CreateField("toA", kTypeObjectPtr, reinterpret_cast<uintptr_t>(a_), 0,
+                  nullptr);
+  a_->CreateField("toB", kTypeObjectPtr, reinterpret_cast<uintptr_t>(b_), 0,
+                  nullptr);
+  db_.SaveSchema();
+  ASSERT_EQ(db_.LinkCount(), 3u);
+  EXPECT_STREQ(db_.LinkAt(1)->Name(), "R");  // registry order before
+  Reopen();
+  ASSERT_EQ(db_.LinkCount(), 3u);
+  EXPECT_STREQ(db_.LinkAt(1)->Name(), "toB");  // A's fields are read first
+  EXPECT_STREQ(db_.LinkAt(2)->Name(), "toA");
+  EXPECT_STREQ(db_.LinkAt(3)->Name(), "R");
+  EXPECT_EQ(a_->CountLinksWith(b_), 3);
+  EXPECT_EQ(dynamic_cast<F_ObjectPTR*>(db_.LinkAt(2))->Target(), a_);
 }
 
 }  // namespace
