@@ -4,16 +4,21 @@
 // through the derived objects, deletes one through the chain, closes,
 // reopens from the stored schema and lists every level. Then two linked
 // base objects: Cars whose "driver" points at a Person record; deleting a
-// person clears the pointers at her (deletion mode 0).
+// person clears the pointers at her (deletion mode 0). Last, a search by
+// example across the link and a relation of stored pairs.
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_Cache.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_Kernel.h"
 #include "qbx/objects/F_ObjectPTR.h"
 #include "qbx/objects/OBL_BaseObject.h"
 #include "qbx/objects/OBL_DataBase.h"
+#include "qbx/objects/OBL_Relation.h"
+#include "qbx/objects/OBL_SearchSet.h"
 #include "qbx/tables/BF_Numeric.h"
 #include "qbx/tables/BF_STRING.h"
 
@@ -154,6 +159,36 @@ int main(int argc, char** argv) {
                     l->BranchObject(2) ? l->BranchObject(2)->Name() : "none");
       }
       List(db.FindBaseObject("Car"));
+
+      // Query by example: cars whose plate starts with "D" OR whose driver
+      // is older than 25 (a condition on the linked Person).
+      OBL_BaseObject* person = db.FindBaseObject("Person");
+      OBL_BaseObject* car = db.FindBaseObject("Car");
+      OBL_SearchSet search(car);
+      search.Group(1)->SetCondition(car->FindField("plate"), "D");
+      auto* older = new OBL_SearchGroup;
+      older->SetCondition(person->FindField("age"), "> 25");
+      search.AddGroup(older);
+      std::unique_ptr<FBL_BitSet> found(car->Search(&search));
+      std::printf("cars with a plate from D, or driven by someone over 25:");
+      for (uint32_t id = 1; found && id <= found->GetBitCount(); ++id)
+        if (found->GetBit(id)) std::printf(" #%u", id);
+      std::printf("\n");
+
+      // A relation of stored pairs: who mentors whom among the people.
+      auto* mentors = new OBL_BinRelation(&db, "Mentors");
+      mentors->AddBranch(person, 0, 0, false);
+      mentors->AddBranch(person, 0, 0, false);
+      mentors->AfterRead();
+      db.SaveSchema();
+      Find(person, "Dora");
+      const uint32_t dora = person->CurrentRecord();
+      Find(person, "Ben");
+      const uint32_t ben = person->CurrentRecord();
+      mentors->Link({dora, ben});
+      std::printf("relation %s: Dora mentors %u, the same pair again: %s\n",
+                  mentors->Name(), mentors->CountLinked(person, dora, person),
+                  mentors->Link({dora, ben}) ? "linked" : "refused");
       db.Close();
     }
   } catch (const xFBL_Exception& e) {
