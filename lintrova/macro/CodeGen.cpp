@@ -37,11 +37,21 @@ int TLVCompiler::LoadConstant(const Variant& value) {
   return slot;
 }
 
-void TLVCompiler::EmitDesignation(bool isVar, int32_t value) {
-  if (isVar)
+void TLVCompiler::EmitDesignation(bool isVar, int32_t value,
+                                  const std::string& name) {
+  if (isVar) {
     putcode(SetObjectFromVar, value, 0);
-  else if (value != 0)
+  } else if (value != 0) {
+    NamedObjectRefs.push_back({true, Code.Count(), name});
     putcode(SetObject, value, 0);
+  }
+}
+
+bool TLVCompiler::FindProvider(const std::string& name, int& position,
+                               int& id) {
+  if (!FindDynaVar(name, Owner, position, id)) return false;
+  providers_.emplace_back(position, DynaVars->Items(position)->Serial);
+  return true;
 }
 
 void TLVCompiler::EmitCallBound(int resultSlot, TFunListItem* routine,
@@ -59,6 +69,10 @@ void TLVCompiler::EmitCallBound(int resultSlot, TFunListItem* routine,
 // --- output -----------------------------------------------------------------
 
 void TLVCompiler::writeprogram() {
+  // A message handler may have removed a provider while the text compiled;
+  // its position would then call another one.
+  for (const auto& [position, serial] : providers_)
+    if (!DynaVarAt(position, serial)) error(msg::ProviderRemoved);
   TByteCodeImage image;
   for (int i = 0; i < Constants.Count(); ++i) {
     if (ConstantTag(Constants.Items(i)) == 0) {

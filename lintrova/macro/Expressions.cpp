@@ -236,12 +236,14 @@ int TLVCompiler::ifactor() {
   const int c = PeekCode();
   if (c == '(' || c == '[') return getuserfunction(name, false);
   if (NamedObjects) {
-    if (const tobjitem* named = NamedObjects->ObjbyName(name))
+    if (const tobjitem* named = NamedObjects->ObjbyName(name)) {
+      NamedObjectRefs.push_back({false, Constants.Count(), name});
       return LoadConstant(
           Variant(static_cast<int>(ObjectToHandle(named->Obj))));
+    }
   }
   int position, id;
-  if (FindDynaVar(name, Owner, position, id)) {
+  if (FindProvider(name, position, id)) {
     const int slot = NewTemp();
     putcode(GetDyna, id, position);
     putcode(OperandDyna, slot, 0);
@@ -315,6 +317,7 @@ int TLVCompiler::getuserfunction(const std::string& name, bool statement) {
   // arguments with qualified names of their own must not change it.
   const bool isVar = designationIsVar_;
   const int32_t designation = designation_;
+  const std::string designationName = designationName_;
 
   const int n = f->ParamCount;
   if (n > 0) getopenbracket();
@@ -351,7 +354,7 @@ int TLVCompiler::getuserfunction(const std::string& name, bool statement) {
   }
   nextSlot_ = save;
   const int result = NewTemp();
-  EmitDesignation(isVar, designation);
+  EmitDesignation(isVar, designation, designationName);
   EmitCallBound(result, f, args);
   if (n > 0 && f->Kinds[n - 1] != pkAssigned) getclosebracket();
   return result;

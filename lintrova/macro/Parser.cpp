@@ -10,7 +10,6 @@ namespace msg = macro_msg;
 
 namespace {
 
-
 bool IsVisibilityWord(int code) {
   return code == kwPrivate || code == kwPublic || code == kwProtected ||
          code == kwPublished;
@@ -20,7 +19,6 @@ bool IsDirective(int code) {
   return code == kwVirtual || code == kwOverride || code == kwDynamic ||
          code == kwAbstract;
 }
-
 
 }  // namespace
 
@@ -389,6 +387,7 @@ void TLVCompiler::findobject(std::string& name) {
     if (const tobjitem* named = NamedObjects->ObjbyName(name)) {
       designationIsVar_ = false;
       designation_ = static_cast<int32_t>(ObjectToHandle(named->Obj));
+      designationName_ = UpperName(name);
       name = named->ClassName;
       UseUnit(name);
       return;
@@ -480,7 +479,7 @@ void TLVCompiler::equaldispath(const std::string& name) {
     return;
   }
   int position, id;
-  if (FindDynaVar(name, Owner, position, id)) {
+  if (FindProvider(name, position, id)) {
     const int value = iexpression();
     putcode(SetDyna, id, position);
     putcode(OperandDyna, value, 0);
@@ -491,8 +490,9 @@ void TLVCompiler::equaldispath(const std::string& name) {
     if (TFunListItem* setter = FindBound(name + "_SET")) {
       const bool isVar = designationIsVar_;
       const int32_t designation = designation_;
+      const std::string designationName = designationName_;
       const int value = iexpression();
-      EmitDesignation(isVar, designation);
+      EmitDesignation(isVar, designation, designationName);
       const int result = NewTemp();
       EmitCallBound(result, setter, {value});
       nextSlot_ = save;

@@ -73,6 +73,16 @@ class TLVCompiler : public TObject {
   TObject* Owner = nullptr;                   // selects local providers
   const tobjcollect* NamedObjects = nullptr;  // borrowed, may stay null
   std::string LastClassParent;
+  // Where the program holds the handle of a named object: the constant a
+  // factor loads (InCode false) or the A operand of a SetObject. A runner
+  // writes the current object of that name there before each run, so the
+  // program never keeps a handle of an object freed since it was compiled.
+  struct TNamedObjectRef {
+    bool InCode = false;
+    int Index = 0;
+    std::string Name;  // upper-cased
+  };
+  std::vector<TNamedObjectRef> NamedObjectRefs;
   TIdentList Variables;
   TIdentList Labels;
   TConstList Constants;
@@ -131,7 +141,10 @@ class TLVCompiler : public TObject {
   int NewTemp();
   int NewDeclSlot();
   int LoadConstant(const Variant& value);
-  void EmitDesignation(bool isVar, int32_t value);
+  void EmitDesignation(bool isVar, int32_t value, const std::string& name);
+  // FindDynaVar, remembering the provider so that writeprogram can tell
+  // when it was removed during the compilation.
+  bool FindProvider(const std::string& name, int& position, int& id);
   void EmitCallBound(int resultSlot, TFunListItem* routine,
                      const std::vector<int>& argSlots);
 
@@ -145,6 +158,7 @@ class TLVCompiler : public TObject {
   int maxSlot_ = 0;  // one above the highest slot handed out
   bool designationIsVar_ = false;
   int32_t designation_ = 0;
+  std::string designationName_;  // the named object's name, when it is one
 
  private:
   void SkipLineComment();
@@ -162,4 +176,6 @@ class TLVCompiler : public TObject {
   std::vector<std::pair<int, TFunListItem*>> boundCalls_;
   // Labels of script routines called by Gosub, with the routine's name.
   std::vector<std::pair<int, std::string>> gosubTargets_;
+  // Providers used, by position, with the serial they had.
+  std::vector<std::pair<int, uint32_t>> providers_;
 };
