@@ -44,7 +44,7 @@ inline void SetDoubleResult(Variant& x, double r) {
 }
 
 // slot := value, reusing the slot's string buffer.
-inline void Assign(Variant& d, const Variant& s) {
+[[gnu::always_inline]] inline void Assign(Variant& d, const Variant& s) {
   switch (s.VType()) {
     case varInteger:
       d.SetInteger(s.RawInteger());
@@ -393,8 +393,7 @@ void TBinProg::RunFrom(int start) {
 }
 
 TDynaVarItem* TBinProg::Provider(const ProviderRef& ref) {
-  TDynaVarItem* p =
-      ref.Serial ? DynaVarAt(ref.Position, ref.Serial) : nullptr;
+  TDynaVarItem* p = ref.Serial ? DynaVarAt(ref.Position, ref.Serial) : nullptr;
   if (!p) Error(msg::ProviderRemoved);
   return p;
 }

@@ -78,8 +78,8 @@ class TBinProg : public TObject {
   // SetDyna and PutElement what the operand items and the tables give.
   struct Instr {
     int32_t Op, A, B;
-    int32_t X;  // CallBound: index into bound_; GetDyna/SetDyna: into
-                // providers_; PutElement: the array's slot
+    int32_t X;     // CallBound: index into bound_; GetDyna/SetDyna: into
+                   // providers_; PutElement: the array's slot
     int32_t Skip;  // operand items after the instruction
   };
   struct BoundCall {

@@ -72,10 +72,12 @@ TEST_F(InterpreterTest, ArithmeticAgreesWithTheVariantOperators) {
       {"mod", [](auto& a, auto& b) { return VarBinaryOp(a, b, opModulus); }},
       {"and", [](auto& a, auto& b) { return VarBinaryOp(a, b, opAnd); }},
       {"shl", [](auto& a, auto& b) { return VarBinaryOp(a, b, opShiftLeft); }},
-      {"=", [](auto& a, auto& b) { return Variant(VarCompare(a, b, opCmpEq)); }},
+      {"=",
+       [](auto& a, auto& b) { return Variant(VarCompare(a, b, opCmpEq)); }},
       {"<>",
        [](auto& a, auto& b) { return Variant(VarCompare(a, b, opCmpNe)); }},
-      {"<", [](auto& a, auto& b) { return Variant(VarCompare(a, b, opCmpLt)); }},
+      {"<",
+       [](auto& a, auto& b) { return Variant(VarCompare(a, b, opCmpLt)); }},
       {">=",
        [](auto& a, auto& b) { return Variant(VarCompare(a, b, opCmpGe)); }},
   };
@@ -118,8 +120,8 @@ TEST_F(InterpreterTest, ArithmeticAgreesWithTheVariantOperators) {
           p->Run();
           return p->Slot(a);
         });
-        EXPECT_EQ(got, want) << VarToStr(x) << " " << op.text << " "
-                             << VarToStr(y);
+        EXPECT_EQ(got, want)
+            << VarToStr(x) << " " << op.text << " " << VarToStr(y);
       }
   }
 }
@@ -175,8 +177,8 @@ TEST_F(InterpreterTest, BoundRoutinesGetTheirArguments) {
   s.runner->CompileOnly = false;
   s.Run();
   EXPECT_EQ(s.Var("R").AsInteger(), 7);
-  EXPECT_EQ(s.Var("X").AsInteger(), 9);   // after the call
-  EXPECT_EQ(gSeen.AsInteger(), 1);        // not during it
+  EXPECT_EQ(s.Var("X").AsInteger(), 9);  // after the call
+  EXPECT_EQ(gSeen.AsInteger(), 1);       // not during it
   EXPECT_EQ(gHigh, 0);
   s.Run();
   gSlot = -1;
@@ -276,8 +278,8 @@ TEST_F(InterpreterTest, DefectiveProgramsAreRefusedAtLoad) {
     WriteByteCode(stream, image);
     stream.SetPosition(0);
     const std::string error = RunError([&] { TBinProg p(stream); });
-    EXPECT_EQ(error.rfind("Invalid program: ", 0), 0u) << c.what << ": "
-                                                       << error;
+    EXPECT_EQ(error.rfind("Invalid program: ", 0), 0u)
+        << c.what << ": " << error;
   }
 }
 
@@ -292,16 +294,23 @@ TEST_F(InterpreterTest, RunTimeErrors) {
     stream.SetPosition(0);
     return std::make_unique<TBinProg>(stream);
   };
-  EXPECT_EQ(RunError([&] { load({{21, 0, 0}})->Run(); }),
+  EXPECT_EQ(RunError([&] {
+              load({{21, 0, 0}})->Run();
+            }),
             macro_msg::InvalidOpcode);
-  EXPECT_EQ(RunError([&] { load({{OperandDyna, 0, 0}})->Run(); }),
+  EXPECT_EQ(RunError([&] {
+              load({{OperandDyna, 0, 0}})->Run();
+            }),
             macro_msg::InvalidOpcode);
   const int nothing = FunList->IndexOf("NOTHING");
-  EXPECT_EQ(
-      RunError([&] { load({{CallBound, 0, nothing}, {Halt, 0, 0}})->Run(); }),
-      macro_msg::UnknownUserFunction);
+  EXPECT_EQ(RunError([&] {
+              load({{CallBound, 0, nothing}, {Halt, 0, 0}})->Run();
+            }),
+            macro_msg::UnknownUserFunction);
   // An object handle that names nothing (a freed object, or just a number).
-  EXPECT_EQ(RunError([&] { load({{SetObject, 99999, 0}, {Halt, 0, 0}})->Run(); }),
+  EXPECT_EQ(RunError([&] {
+              load({{SetObject, 99999, 0}, {Halt, 0, 0}})->Run();
+            }),
             macro_msg::InvalidObject);
   // Variant errors end the run and leave the program runnable.
   Script s("var x: integer; begin x := 1 div x; end.");

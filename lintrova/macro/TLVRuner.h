@@ -54,7 +54,7 @@ class TLVRuner : public TObject {
   TBinProg* Program() const { return program_.get(); }
 
   // Set by the macro components before a run.
-  TObject* Owner = nullptr;   // selects local providers while compiling
+  TObject* Owner = nullptr;    // selects local providers while compiling
   bool KeepVariables = false;  // copy the compiler's Variables table
   bool CompileOnly = false;    // Run compiles and loads but does not run
   // Filled by every compilation (also a failed one).
