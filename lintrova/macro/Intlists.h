@@ -336,6 +336,11 @@ class TIntStack {
     return v;
   }
   int Count() const { return static_cast<int>(items_.size()); }
+  bool Contains(int v) const {
+    for (int x : items_)
+      if (x == v) return true;
+    return false;
+  }
 
  private:
   std::vector<int> items_;

@@ -1,0 +1,12 @@
+#include "lintrova/macro/LvcompHost.h"
+
+#include "platform/vcl/core/TObject.h"
+
+std::function<void(const std::string&)> MacroMessageHook;
+
+bool IsForm(const TObject* Obj) {
+  if (!Obj) return false;
+  for (TClass c = Obj->ClassType(); c; c = c->ClassParent())
+    if (c->ClassName() == "TForm") return true;
+  return false;
+}
