@@ -165,7 +165,8 @@ int main(int argc, char** argv) {
   }
   std::filesystem::remove(script);
   if (luaTimes.empty()) {
-    std::fprintf(stderr, "lua5.4 did not run (is Debian's lua5.4 installed?)\n");
+    std::fprintf(stderr,
+                 "lua5.4 did not run (is Debian's lua5.4 installed?)\n");
     return 1;
   }
 

@@ -36,8 +36,7 @@ VCL_DEFINE_CLASS(TUpdParam, TLVCompiler)
 TUpdParam::TUpdParam(const char* text, size_t size)
     : TLVCompiler(text, size, &sink_) {}
 
-TUpdParam::TUpdParam(TMemoryStream* source)
-    : TLVCompiler(source, &sink_) {}
+TUpdParam::TUpdParam(TMemoryStream* source) : TLVCompiler(source, &sink_) {}
 
 TUpdParam::~TUpdParam() = default;
 
@@ -100,10 +99,10 @@ void SetParams(TStrings* Script, TParams* Params, char ParamChar) {
 VCL_DEFINE_CLASS_PROPS(TParComp, TComponent, &TParComp::DescribeProps)
 
 void TParComp::DescribeProps(TMetaClass& C) {
-  C.AddProp(MakeProp<TParComp>("Params", tkClass, "TParams",
-                               &TParComp::Params, &TParComp::SetParamsList));
-  C.AddProp(MakeProp<TParComp>("Script", tkClass, "TStrings",
-                               &TParComp::Script, &TParComp::SetScript));
+  C.AddProp(MakeProp<TParComp>("Params", tkClass, "TParams", &TParComp::Params,
+                               &TParComp::SetParamsList));
+  C.AddProp(MakeProp<TParComp>("Script", tkClass, "TStrings", &TParComp::Script,
+                               &TParComp::SetScript));
   C.AddProp(MakeProp<TParComp>("ChangedScript", tkClass, "TStrings",
                                &TParComp::ChangedScript));
   C.AddProp(MakeProp<TParComp>("ParamChar", tkChar, "Char",
@@ -175,8 +174,8 @@ void TLVComp::DescribeProps(TMetaClass& C) {
   options.TypeName = "TParOptions";
   options.EnumNames = {"pouseparams", "poautoload"};
   options.GetValue = [](TObject* Obj) {
-    return Variant(static_cast<int>(
-        vcl_detail::Self<TLVComp>(Obj)->Options().Bits()));
+    return Variant(
+        static_cast<int>(vcl_detail::Self<TLVComp>(Obj)->Options().Bits()));
   };
   options.SetValue = [](TObject* Obj, const Variant& V) {
     vcl_detail::Self<TLVComp>(Obj)->SetOptions(

@@ -32,8 +32,8 @@ class TButtonish : public TComponent {
   explicit TButtonish(TComponent* AOwner) : TComponent(AOwner) {}
   TNotifyEvent OnClick;
   static void DescribeProps(TMetaClass& C) {
-    C.AddProp(
-        MakeEventProp<TButtonish>("OnClick", "TNotifyEvent", &TButtonish::OnClick));
+    C.AddProp(MakeEventProp<TButtonish>("OnClick", "TNotifyEvent",
+                                        &TButtonish::OnClick));
   }
 };
 VCL_DEFINE_CLASS_PROPS(TButtonish, TComponent, &TButtonish::DescribeProps)
@@ -90,8 +90,7 @@ TEST_F(ComponentTest, NewComponentAndExpressions) {
 
 TEST_F(ComponentTest, ProgramIsKeptUntilTheScriptChanges) {
   TLVComp c(nullptr);
-  c.Script()->SetText(
-      "var n: integer; begin n := n + 1; Result := n; end.");
+  c.Script()->SetText("var n: integer; begin n := n + 1; Result := n; end.");
   EXPECT_EQ(c.getresult().AsInteger(), 1);
   EXPECT_EQ(c.getresult().AsInteger(), 2);  // same program, same variables
   c.Script()->SetText("var n: integer; begin n := n + 10; Result := n; end.");
@@ -276,9 +275,10 @@ TEST_F(ComponentTest, FormulaList) {
 TEST_F(ComponentTest, RunMacroFiles) {
   const auto dir = std::filesystem::temp_directory_path();
   const std::string file =
-      (dir / ("lvcomp_test_" + std::to_string(::testing::UnitTest::GetInstance()
-                                                  ->random_seed()) +
-              ".lv"))
+      (dir /
+       ("lvcomp_test_" +
+        std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+        ".lv"))
           .string();
   {
     std::ofstream out(file);

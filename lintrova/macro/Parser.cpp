@@ -243,7 +243,8 @@ TIdentListItem* TLVCompiler::getprocdef(std::string& fullName) {
   std::string written = getidentifier(msg::IdentifierExpected);
   while (PeekCode() == '.') {
     ReadToken(token_);
-    written += "." + getidentifier(msg::IdentifierExpected);
+    written += '.';
+    written += getidentifier(msg::IdentifierExpected);
   }
   std::string key;
   TIdentListItem* routine = VarByName(written, &key);
@@ -377,7 +378,8 @@ std::string TLVCompiler::getqualifiedname(std::string first) {
   if (PeekCode() == '.') findobject(first);
   while (PeekCode() == '.') {
     ReadToken(token_);
-    first += "." + getidentifier(msg::IdentifierExpected);
+    first += '.';
+    first += getidentifier(msg::IdentifierExpected);
   }
   return first;
 }

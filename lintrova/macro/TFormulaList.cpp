@@ -43,8 +43,7 @@ TFormulaListItem* TFormulaList::Item(int Index) const {
 
 Variant TFormulaList::GetValue(const std::string& Name) {
   const int i = IndexOf(UpperName(Name));
-  if (i < 0)
-    throw Exception(macro_msg::Format("Variable %S not found", Name));
+  if (i < 0) throw Exception(macro_msg::Format("Variable %S not found", Name));
   TFormulaListItem* item = Item(i);
   if (!item->Pending) return item->Value;
   stack_.Push(i);
