@@ -38,12 +38,14 @@ int TLVCompiler::LoadConstant(const Variant& value) {
 }
 
 void TLVCompiler::EmitDesignation(bool isVar, int32_t value,
-                                  const std::string& name) {
+                                  const std::string& name, bool cleared) {
   if (isVar) {
     putcode(SetObjectFromVar, value, 0);
   } else if (value != 0) {
     NamedObjectRefs.push_back({true, Code.Count(), name});
     putcode(SetObject, value, 0);
+  } else if (cleared) {
+    putcode(SetObject, 0, 0);
   }
 }
 

@@ -318,6 +318,7 @@ int TLVCompiler::getuserfunction(const std::string& name, bool statement) {
   const bool isVar = designationIsVar_;
   const int32_t designation = designation_;
   const std::string designationName = designationName_;
+  const bool cleared = designationCleared_;
 
   const int n = f->ParamCount;
   if (n > 0) getopenbracket();
@@ -354,7 +355,7 @@ int TLVCompiler::getuserfunction(const std::string& name, bool statement) {
   }
   nextSlot_ = save;
   const int result = NewTemp();
-  EmitDesignation(isVar, designation, designationName);
+  EmitDesignation(isVar, designation, designationName, cleared);
   EmitCallBound(result, f, args);
   if (n > 0 && f->Kinds[n - 1] != pkAssigned) getclosebracket();
   return result;

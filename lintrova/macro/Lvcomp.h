@@ -177,3 +177,14 @@ void SetParams(TStrings* Script, TParams* Params, char ParamChar);
 // and run errors propagate.
 Variant RunMacro(const std::string& FileName);
 Variant RunMacroFriend(const std::string& FileName, TComponent* Form);
+
+// Start-up of the unit (nested calls only count; requires the tables of
+// Intlists): registers TLVComp and TParComp with the class registry and
+// declares the script unit TLVCOMP, whose registration binds the members
+// of both classes, "RUNMACROFRIEND" and the constants pouseparams and
+// poautoload. The members act on the current object and raise
+// ECompilerError when it is not an object of their class (a member named
+// through its class instead of an object acts on no object).
+void LvcompInitialize();
+void LvcompFinalize();
+void RegisterTLVCOMPUnit();

@@ -302,4 +302,47 @@ TEST_F(ComponentTest, RunMacroFiles) {
   EXPECT_EQ(messages[0], "File " + file + " not found");
 }
 
+TEST_F(ComponentTest, ScriptUnitOfTheComponents) {
+  LvcompInitialize();
+  struct Done {
+    ~Done() { LvcompFinalize(); }
+  } done;
+  EXPECT_EQ(GetClass("TLVComp"), TLVComp::StaticClass());
+  TForm form(nullptr);
+  auto* macro1 = new TLVComp(&form);
+  macro1->SetName("Macro1");
+  auto* host = new TLVComp(&form);
+  auto run = [&](const std::string& text) {
+    host->Script()->SetText(text);
+    return host->getresult();
+  };
+  EXPECT_EQ(run("begin Macro1.Expression := '6*7'; Result := Macro1.Result; "
+                "end.")
+                .AsInteger(),
+            42);
+  EXPECT_EQ(macro1->Expression(), "6*7");
+  try {
+    run("begin Macro1.ParamChar := 'A'; end.");
+    ADD_FAILURE();
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "A - invalid ParamChar value");
+  }
+  EXPECT_EQ(RunError([&] { run("begin Macro1.Result := 1; end."); }),
+            Framed(1, macro_msg::Format(macro_msg::VariableNotDefined,
+                                        "TLVCOMP.RESULT")));
+  // A script class derived from TLVComp reaches the members; a member
+  // named through its class acts on no object and fails.
+  EXPECT_EQ(run("type TMine = class(TLVComp) end;\n"
+                "var m: TMine;\n"
+                "begin m := TLVComp.Create(Self); m.Expression := '2+3';\n"
+                "  Result := m.Result; end.")
+                .AsInteger(),
+            5);
+  EXPECT_EQ(RunError([&] { run("begin Macro1.Run; TLVComp.Run; end."); }),
+            "Not a TLVComp object: the member needs one");
+  EXPECT_EQ(
+      run("begin Result := pouseparams + poautoload * 10; end.").AsInteger(),
+      10);
+}
+
 }  // namespace

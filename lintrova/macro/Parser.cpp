@@ -390,6 +390,7 @@ void TLVCompiler::findobject(std::string& name) {
       designationIsVar_ = false;
       designation_ = static_cast<int32_t>(ObjectToHandle(named->Obj));
       designationName_ = UpperName(name);
+      designationCleared_ = false;
       name = named->ClassName;
       UseUnit(name);
       return;
@@ -400,11 +401,13 @@ void TLVCompiler::findobject(std::string& name) {
       RegisteredClassName(v->TypeName)) {
     designationIsVar_ = true;
     designation_ = v->ID;
+    designationCleared_ = false;
     name = v->TypeName;
     return;
   }
   designationIsVar_ = false;
   designation_ = 0;
+  designationCleared_ = true;
 }
 
 // Returns true for a label placement, which needs no ";" after it.
@@ -493,8 +496,9 @@ void TLVCompiler::equaldispath(const std::string& name) {
       const bool isVar = designationIsVar_;
       const int32_t designation = designation_;
       const std::string designationName = designationName_;
+      const bool cleared = designationCleared_;
       const int value = iexpression();
-      EmitDesignation(isVar, designation, designationName);
+      EmitDesignation(isVar, designation, designationName, cleared);
       const int result = NewTemp();
       EmitCallBound(result, setter, {value});
       nextSlot_ = save;

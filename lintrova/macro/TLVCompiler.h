@@ -141,7 +141,10 @@ class TLVCompiler : public TObject {
   int NewTemp();
   int NewDeclSlot();
   int LoadConstant(const Variant& value);
-  void EmitDesignation(bool isVar, int32_t value, const std::string& name);
+  // cleared: a qualified name that designates no object came last; the
+  // call then acts on no object rather than on one an earlier call left.
+  void EmitDesignation(bool isVar, int32_t value, const std::string& name,
+                       bool cleared);
   // FindDynaVar, remembering the provider so that writeprogram can tell
   // when it was removed during the compilation.
   bool FindProvider(const std::string& name, int& position, int& id);
@@ -159,6 +162,7 @@ class TLVCompiler : public TObject {
   bool designationIsVar_ = false;
   int32_t designation_ = 0;
   std::string designationName_;  // the named object's name, when it is one
+  bool designationCleared_ = false;
 
  private:
   void SkipLineComment();
