@@ -9,6 +9,11 @@
 
 namespace msg = macro_msg;
 
+TComponent* OutLabel = nullptr;
+TComponent* OutMemo = nullptr;
+TComponent* ErrorMemo = nullptr;
+bool ErrorPrinted = false;
+
 std::function<void(const std::string& Alias, std::string& Path)> AliasTOPath =
     [](const std::string& alias, std::string& path) { path = alias; };
 

@@ -48,6 +48,18 @@
 enum TParOption { pouseparams, poautoload };
 using TParOptions = TSet<TParOption>;
 
+// Where the script procedures "Print" and "PrintError" write (all nil and
+// false at start-up; the host sets them). OutLabel's "Caption" receives the
+// text of "Print" (and its owner is made visible when it has a "Visible"
+// property that is false); OutMemo's "Lines" and ErrorMemo's "Lines" get
+// each text as a new line. They are reached through their published
+// properties, so any control with those properties serves; the host keeps
+// them alive while they are set.
+extern TComponent* OutLabel;
+extern TComponent* OutMemo;
+extern TComponent* ErrorMemo;
+extern bool ErrorPrinted;
+
 // Maps a script path alias to a file name; at start-up it copies the alias.
 // A host may replace it.
 extern std::function<void(const std::string& Alias, std::string& Path)>

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class TComponent;
 class TObject;
@@ -23,3 +24,20 @@ bool IsForm(const TObject* Obj);
 // set (tests and hosts without windows set it).
 void ShowMacroMessage(const std::string& text);
 extern std::function<void(const std::string&)> MacroMessageHook;
+
+// Dialogs of the script unit System. Where the hook is set it answers
+// instead of a dialog (tests, hosts without windows). Without a hook the
+// win32 build shows the dialog; the native build answers as a user who
+// cancels: MessageDlg gives mrCancel (2), InputQuery false.
+// buttons: the mb numbers (mbYes 0 ... mbHelp 10); the result is the mr
+// number of the button pressed. x, y below 0: the dialog is centred.
+int HostMessageDlg(const std::string& text, int type,
+                   const std::vector<int>& buttons, int x, int y);
+bool HostInputQuery(const std::string& caption, const std::string& prompt,
+                    std::string& value);
+extern std::function<int(const std::string& text, int type,
+                         const std::vector<int>& buttons)>
+    MessageDlgHook;
+extern std::function<bool(const std::string& caption, const std::string& prompt,
+                          std::string& value)>
+    InputQueryHook;
