@@ -295,6 +295,10 @@ Variant TLVComp::getresult() {
   return InternalVariables->Result;
 }
 
+void TLVComp::FOnFOrmClose(TObject*, TCloseAction& Action) {
+  Action = caFree;
+}
+
 void TLVComp::FMyNotifyEvent(TObject* Sender) {
   Compile("Sender", Sender);
   Run();

@@ -154,6 +154,8 @@ class TLVComp : public TParComp {
   // Runs the script with Sender exposed as "Sender" (the handler hooked to
   // ControlLink's event).
   void FMyNotifyEvent(TObject* Sender);
+  // The close handler of forms read with scripts: closing frees the form.
+  void FOnFOrmClose(TObject* Sender, TCloseAction& Action);
 
   TDynaVarNameTOId VarNameTOID;
   TDynaGetVar GetVar;

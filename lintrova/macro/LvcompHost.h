@@ -11,6 +11,7 @@
 
 class TComponent;
 class TObject;
+class TMetaClass;
 
 // nil where the host has none.
 TComponent* HostScreen();
@@ -19,6 +20,16 @@ TComponent* HostApplication();
 // A form, as the library's "as TForm" sees it: the object's class is TForm
 // or descends from a class of that name.
 bool IsForm(const TObject* Obj);
+bool IsFormClass(const TMetaClass* Class);
+
+// A new form of the class (a plain form, the registered class "TForm", when
+// the class is nil or no form class), owned by the application. Exception
+// "No form class is registered" when there is none.
+TComponent* HostNewForm(const TMetaClass* Class);
+// Shows the form, modally when asked; the modal result (0 where the host
+// has no modal loop). ShowFormHook, when set, does it instead.
+int HostShowForm(TComponent* Form, bool Modal);
+extern std::function<int(TComponent* Form, bool Modal)> ShowFormHook;
 
 // Shows text in a message box, or passes it to MacroMessageHook when one is
 // set (tests and hosts without windows set it).

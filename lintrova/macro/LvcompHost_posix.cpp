@@ -18,6 +18,10 @@ void ShowMacroMessage(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
 }
 
+int HostShowForm(TComponent* Form, bool Modal) {
+  return ShowFormHook ? ShowFormHook(Form, Modal) : 0;
+}
+
 int HostMessageDlg(const std::string& text, int type,
                    const std::vector<int>& buttons, int, int) {
   if (MessageDlgHook) return MessageDlgHook(text, type, buttons);

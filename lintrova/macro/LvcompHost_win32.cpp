@@ -5,6 +5,7 @@
 
 #include "lintrova/macro/LvcompHost.h"
 #include "platform/vcl/ui/TApplication.h"
+#include "platform/vcl/ui/TForm.h"
 #include "platform/vcl/ui/TScreen.h"
 
 TComponent* HostScreen() {
@@ -13,6 +14,14 @@ TComponent* HostScreen() {
 
 TComponent* HostApplication() {
   return Application;
+}
+
+// The layer has no modal message loop yet: a modal form is shown like any
+// other and the result is 0.
+int HostShowForm(TComponent* Form, bool Modal) {
+  if (ShowFormHook) return ShowFormHook(Form, Modal);
+  if (auto* f = dynamic_cast<TCustomForm*>(Form)) f->Show();
+  return 0;
 }
 
 void ShowMacroMessage(const std::string& text) {

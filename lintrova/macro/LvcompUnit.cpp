@@ -2,6 +2,7 @@
 // see them.
 #include "lintrova/macro/ECompilerError.h"
 #include "lintrova/macro/Lvcomp.h"
+#include "lintrova/macro/TLVEvent.h"
 
 namespace {
 
@@ -155,10 +156,12 @@ void LvcompInitialize() {
   AliasTOPath = [](const std::string& alias, std::string& path) {
     path = alias;
   };
+  RegisterEventAdapters();
 }
 
 void LvcompFinalize() {
   if (gInitCount == 0 || --gInitCount > 0) return;
+  ClearEventAdapters();
   UnRegisterClass(TParComp::StaticClass());
   UnRegisterClass(TLVComp::StaticClass());
 }

@@ -6,6 +6,7 @@
 #include "lintrova/macro/Intlists.h"
 #include "lintrova/macro/Lvcomp.h"
 #include "lintrova/macro/LvcompHost.h"
+#include "lintrova/macro/TLVEvent.h"
 #include "platform/vcl/core/SysUtils.h"
 #include "platform/vcl/core/TStrings.h"
 
@@ -39,8 +40,8 @@ std::string Joined(const Variant& list) {
 
 void AddLine(TComponent* memo, const std::string& text) {
   if (!memo) return;
-  if (auto* lines = dynamic_cast<TStrings*>(
-          GetPropValue(memo, "Lines").AsObject()))
+  if (auto* lines =
+          dynamic_cast<TStrings*>(GetPropValue(memo, "Lines").AsObject()))
     lines->Add(text);
 }
 
@@ -67,8 +68,13 @@ Variant RunMacroFn(TObject*, P p) {
   return RunMacro(VarToStr(p[0]));
 }
 
-Variant NoForms(TObject*, P) {
-  throw Exception("Forms with scripts are not available in this build");
+Variant RunFormFn(TObject*, P p) {
+  RunForm(VarToStr(p[0]));
+  return Variant();
+}
+
+Variant RunFormModalFn(TObject*, P p) {
+  return Variant(RunFormModal(VarToStr(p[0])));
 }
 
 Variant SetLengthFn(TObject*, P p) {
@@ -217,14 +223,13 @@ std::vector<int> Buttons(const Variant& list) {
 }
 
 Variant MessageDlgFn(TObject*, P p) {
-  return Variant(HostMessageDlg(VarToStr(p[0]), p[1].AsInteger(),
-                                Buttons(p[2]), -1, -1));
+  return Variant(
+      HostMessageDlg(VarToStr(p[0]), p[1].AsInteger(), Buttons(p[2]), -1, -1));
 }
 
 Variant MessageDlgPosFn(TObject*, P p) {
-  return Variant(HostMessageDlg(VarToStr(p[0]), p[1].AsInteger(),
-                                Buttons(p[2]), p[4].AsInteger(),
-                                p[5].AsInteger()));
+  return Variant(HostMessageDlg(VarToStr(p[0]), p[1].AsInteger(), Buttons(p[2]),
+                                p[4].AsInteger(), p[5].AsInteger()));
 }
 
 Variant ShowMessageFn(TObject*, P p) {
@@ -381,8 +386,8 @@ constexpr IntConst kSystemConsts[] = {
 
 void RegisterSystemUnit() {
   AddFun("RunMacro", RunMacroFn, {pkValue});
-  AddProc("RunForm", NoForms, {pkValue});
-  AddFun("RunFormModal", NoForms, {pkValue});
+  AddProc("RunForm", RunFormFn, {pkValue});
+  AddFun("RunFormModal", RunFormModalFn, {pkValue});
   AddProc("Print", Print, {pkOpenArray});
   AddProc("PrintError", PrintError, {pkOpenArray});
   AddProc("SetLength", SetLengthFn, {pkVar, pkValue});

@@ -10,8 +10,7 @@
 // first argument's value into the variable (count 0 or less copies
 // nothing) instead of copying bytes between value records, and "SetLength"
 // fills the characters it adds with zero bytes. Lists of buttons and of
-// format arguments longer than 51 entries are cut to 51. "RunForm" and
-// "RunFormModal" raise Exception until forms with scripts are available.
+// format arguments longer than 51 entries are cut to 51.
 #pragma once
 
 void LvsystemscInitialize();

@@ -96,8 +96,7 @@ TEST_F(ScriptUnitsTest, SystemRoutines) {
       {"s := 'hello'; Delete(s, 2, 2); Result := s;", "256:hlo"},
       {"Str(1.5, s); Result := s;", "256: 1.50000000000000E+0000"},
       {"Result := IORESULT;", "3:0"},
-      {"s := 'keep'; v := 'moved'; MOVE(v, s, 8); Result := s;",
-       "256:moved"},
+      {"s := 'keep'; v := 'moved'; MOVE(v, s, 8); Result := s;", "256:moved"},
       {"s := 'keep'; MOVE(1, s, 0); Result := s;", "256:keep"},
       {"Result := PARAMCOUNT >= 0;", "11:True"},
       {"Result := PARAMSTR(99);", "256:"},
@@ -115,12 +114,10 @@ TEST_F(ScriptUnitsTest, SystemRoutines) {
       {"v := VARARRAYOF(7); Result := VARARRAYHIGHBOUND(v, 1) + "
        "VARARRAYLOWBOUND(v, 1) * 10 + VARARRAYDIMCOUNT(v) * 100;",
        "3:100"},
-      {"Result := VARISARRAY(VARARRAYOF(1)) and not VARISARRAY(1);",
-       "11:True"},
+      {"Result := VARISARRAY(VARARRAYOF(1)) and not VARISARRAY(1);", "11:True"},
       {"v := 12; UNIQUESTRING(v); Result := v;", "256:12"},
       {"Result := pi;", "5:3.14159265358979"},
-      {"Result := caFree + mrNo * 10 + crSize * 100 + clBlue;",
-       "3:16709552"},
+      {"Result := caFree + mrNo * 10 + crSize * 100 + clBlue;", "3:16709552"},
       {"Result := mbHelp + mtCustom + sbVertical + fsStayOnTop + bsDialog;",
        "3:21"},
       {"Result := RunForm('x.dfm');",
@@ -154,8 +151,8 @@ TEST_F(ScriptUnitsTest, PrintAndDialogs) {
                     "6);"),
             "3:7");
   Outcome("SHOWMESSAGE('hi'); SHOWMESSAGEPOS('there', 1, 2);");
-  EXPECT_EQ(shown, (std::vector<std::string>{"Save?/3/2", "At/1/1", "hi",
-                                             "there"}));
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"Save?/3/2", "At/1/1", "hi", "there"}));
   EXPECT_EQ(Outcome("Result := INPUTBOX('c', 'p', 'def');"), "256:def!");
   EXPECT_EQ(Outcome("Result := INPUTBOX('c', 'cancel', 'def');"), "256:def");
   EXPECT_EQ(Outcome("s := 'v'; c := INPUTQUERY('c', 'p', s); Result := s + "
@@ -173,8 +170,7 @@ TEST_F(ScriptUnitsTest, SysUtilsRoutines) {
   } cases[] = {
       {"Result := IntToHex(255, 4);", "256:00FF"},
       {"Result := IntToHex(-1, 2);", "256:FFFFFFFF"},
-      {"Result := IntToHex('x', 2);",
-       "error:Invalid variant type conversion"},
+      {"Result := IntToHex('x', 2);", "error:Invalid variant type conversion"},
       {"Result := IntToStr(42);", "256:42"},
       {"Result := Format('%d-%s', [3, 'a']);", "256:3-a"},
       {"Result := AnsiUpperCase('abc\xE9');", "256:ABC\xC9"},
