@@ -68,8 +68,8 @@ const TEventListItem* EventByName(const std::string& EventType) {
 
 void RegisterEventAdapters() {
   const TClass c = TLVEvent::StaticClass();
-  RegisterEvent("TNotifyEvent",
-                Binder<&TLVEvent::MNotifyEvent, TNotifyEvent>(), c);
+  RegisterEvent("TNotifyEvent", Binder<&TLVEvent::MNotifyEvent, TNotifyEvent>(),
+                c);
   RegisterEvent("TCloseEvent", Binder<&TLVEvent::MCloseEvent, TCloseEvent>(),
                 c);
   RegisterEvent("TDragDropEvent",
@@ -152,17 +152,19 @@ void TLVEvent::MCloseEvent(TObject* Sender, TCloseAction& Action) {
   Action = static_cast<TCloseAction>(p[1].AsInteger());
 }
 
-void TLVEvent::MDragDropEvent(TObject* Sender, TObject* Source, int X,
-                              int Y) {
+void TLVEvent::MDragDropEvent(TObject* Sender, TObject* Source, int X, int Y) {
   std::vector<Variant> p{Obj(Sender), Obj(Source), Variant(X), Variant(Y)};
   ExecProc(p, 3);
 }
 
 void TLVEvent::MDragOverEvent(TObject* Sender, TObject* Source, int X, int Y,
                               TDragState State, bool& Accept) {
-  std::vector<Variant> p{Obj(Sender), Obj(Source),
-                         Variant(X),  Variant(Y),
-                         Variant(static_cast<int>(State)), Variant(Accept)};
+  std::vector<Variant> p{Obj(Sender),
+                         Obj(Source),
+                         Variant(X),
+                         Variant(Y),
+                         Variant(static_cast<int>(State)),
+                         Variant(Accept)};
   ExecProc(p, 5);
   Accept = p[5].AsBoolean();
 }
@@ -241,8 +243,8 @@ std::unique_ptr<TMemoryStream> FormStream(const std::string& fileName) {
     rest->SetPosition(0);
     return rest;
   }
-  if (size >= 4 && std::string(reinterpret_cast<const char*>(bytes), 4) ==
-                       "TPF0") {
+  if (size >= 4 &&
+      std::string(reinterpret_cast<const char*>(bytes), 4) == "TPF0") {
     data->SetPosition(0);
     return data;
   }

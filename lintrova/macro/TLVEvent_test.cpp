@@ -22,7 +22,8 @@ class TForm : public TComponent {
   TNotifyEvent OnCreate;
   TCloseEvent OnClose;
   static void DescribeProps(TMetaClass& C) {
-    C.AddProp(MakeEventProp<TForm>("OnCreate", "TNotifyEvent", &TForm::OnCreate));
+    C.AddProp(
+        MakeEventProp<TForm>("OnCreate", "TNotifyEvent", &TForm::OnCreate));
     C.AddProp(MakeEventProp<TForm>("OnClose", "TCloseEvent", &TForm::OnClose));
   }
 };
@@ -229,7 +230,7 @@ TEST_F(FormScriptTest, NamesFilesAndErrors) {
   ObjectTextToBinary(&in, &binary);
   const std::string body(static_cast<const char*>(binary.Memory()),
                          binary.Size());
-  std::string res("\xFF\x0A\x00", 3);  // resource header: RCDATA,
+  std::string res("\xFF\x0A\x00", 3);        // resource header: RCDATA,
   res += std::string("FORM1\0\x30\x10", 8);  // name, flags
   const uint32_t size = static_cast<uint32_t>(body.size());
   res.append(reinterpret_cast<const char*>(&size), 4);  // little-endian

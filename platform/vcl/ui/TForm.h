@@ -8,6 +8,9 @@
 
 #include "platform/vcl/ui/TControl.h"
 
+// Posted by Release; the form frees itself when it receives it.
+constexpr UINT CM_RELEASE = 0xB000 + 33;
+
 class TCustomForm : public TWinControl {
   VCL_DECLARE_CLASS(TCustomForm)
  public:
@@ -16,7 +19,18 @@ class TCustomForm : public TWinControl {
 
   void Show();
   void Hide();
+  // Asks OnClose (proposing caHide): caNone keeps the form open; caHide and
+  // caMinimize hide it; caFree hides it and frees it through Release.
+  // Closing the main form ends the application's message loop.
   void Close();
+  // Frees the form once the messages already queued for it are handled.
+  void Release();
+
+  // Published with OnCreate and OnClose; the form's creator calls OnCreate
+  // (forms read with scripts call it after reading).
+  TNotifyEvent OnCreate;
+  TCloseEvent OnClose;
+  static void DescribeProps(TMetaClass& Class);
 
   void WndProc(TMessage& Message) override;
 
