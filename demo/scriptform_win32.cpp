@@ -139,10 +139,10 @@ int main() {
   try {
     RunForm("Greeter.dfm");
     auto* form = dynamic_cast<TForm*>(Application->FindComponent("Greeter"));
-    auto* hello = form ? dynamic_cast<TButton*>(form->FindComponent("Hello"))
-                       : nullptr;
-    auto* answer = form ? dynamic_cast<TButton*>(form->FindComponent("Answer"))
-                        : nullptr;
+    auto* hello =
+        form ? dynamic_cast<TButton*>(form->FindComponent("Hello")) : nullptr;
+    auto* answer =
+        form ? dynamic_cast<TButton*>(form->FindComponent("Answer")) : nullptr;
     if (!hello || !answer) throw Exception("the form was not read");
     OutLabel = answer;
     SendMessageA(hello->Handle(), BM_CLICK, 0, 0);
@@ -160,23 +160,24 @@ int main() {
     int dark = 0;
     for (int round = 0; round < 50 && dark < 20; ++round) {
       Application->ProcessMessages();
-      RedrawWindow(form->Handle(), nullptr, nullptr,
-                   RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN |
-                       RDW_UPDATENOW);
+      RedrawWindow(
+          form->Handle(), nullptr, nullptr,
+          RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
       GdiFlush();
       shot = Capture(wr);
       dark = DarkPixels(shot, ar);
     }
     SaveBmp(shot, "scriptform.bmp");
-    std::printf("screenshot: scriptform.bmp (%dx%d), %d text pixels in the "
-                "answer\n",
-                shot.width, shot.height, dark);
+    std::printf(
+        "screenshot: scriptform.bmp (%dx%d), %d text pixels in the "
+        "answer\n",
+        shot.width, shot.height, dark);
     if (dark < 20) throw Exception("the answer is not in the picture");
     form->Close();  // no OnClose of its own: the script component frees it
     Application->ProcessMessages();
-    std::printf("closed: %s\n",
-                Application->FindComponent("Greeter") ? "still there"
-                                                      : "form freed");
+    std::printf("closed: %s\n", Application->FindComponent("Greeter")
+                                    ? "still there"
+                                    : "form freed");
   } catch (const Exception& e) {
     std::printf("error: %s\n", e.Message().c_str());
     rc = 1;

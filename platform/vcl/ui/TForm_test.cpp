@@ -34,11 +34,10 @@ TEST_F(FormCloseTest, CloseActions) {
   form->FreeNotification(&watcher);
   TCloseAction answer = caNone;
   TCloseAction proposed = caFree;
-  form->OnClose = TCloseEvent::FromFunction(
-      [&](TObject*, TCloseAction& a) {
-        proposed = a;
-        a = answer;
-      });
+  form->OnClose = TCloseEvent::FromFunction([&](TObject*, TCloseAction& a) {
+    proposed = a;
+    a = answer;
+  });
   form->Show();
   form->Close();
   EXPECT_EQ(proposed, caHide);
