@@ -16,11 +16,12 @@ TComponent* HostApplication() {
   return Application;
 }
 
-// The layer has no modal message loop yet: a modal form is shown like any
-// other and the result is 0.
 int HostShowForm(TComponent* Form, bool Modal) {
   if (ShowFormHook) return ShowFormHook(Form, Modal);
-  if (auto* f = dynamic_cast<TCustomForm*>(Form)) f->Show();
+  auto* f = dynamic_cast<TCustomForm*>(Form);
+  if (!f) return 0;
+  if (Modal) return f->ShowModal();
+  f->Show();
   return 0;
 }
 

@@ -50,8 +50,33 @@ void TCustomForm::Close() {
   if (Application && Application->MainForm() == this) {
     Application->Terminate();
   }
+  if (FModal && FModalResult == 0) FModalResult = 2;  // mrCancel
   Hide();
-  if (action == caFree) Release();
+  if (action == caFree) {
+    // Inside ShowModal the loop still uses the form: free it afterwards.
+    if (FModal)
+      FReleaseAfterModal = true;
+    else
+      Release();
+  }
+}
+
+int TCustomForm::ShowModal() {
+  FModalResult = 0;
+  FModal = true;
+  FReleaseAfterModal = false;
+  Show();
+  while (FModalResult == 0 && Visible() && Application &&
+         !Application->Terminated()) {
+    Application->ProcessMessages();
+    if (FModalResult != 0 || !Visible()) break;
+    WaitMessage();
+  }
+  FModal = false;
+  const int result = FModalResult != 0 ? FModalResult : 2;
+  Hide();
+  if (FReleaseAfterModal) Release();
+  return result;
 }
 
 void TCustomForm::Release() {

@@ -25,6 +25,12 @@ class TCustomForm : public TWinControl {
   void Close();
   // Frees the form once the messages already queued for it are handled.
   void Release();
+  // Shows the form and processes messages until it is closed or
+  // ModalResult is set; returns ModalResult (mrCancel, 2, when it was
+  // closed without one). A caFree close releases the form after the loop.
+  int ShowModal();
+  int ModalResult() const { return FModalResult; }
+  void SetModalResult(int Value) { FModalResult = Value; }
 
   // Published with OnCreate and OnClose; the form's creator calls OnCreate
   // (forms read with scripts call it after reading).
@@ -36,6 +42,11 @@ class TCustomForm : public TWinControl {
 
  protected:
   void CreateParams(TCreateParams& Params) override;
+
+ private:
+  int FModalResult = 0;
+  bool FModal = false;
+  bool FReleaseAfterModal = false;
 };
 
 class TForm : public TCustomForm {

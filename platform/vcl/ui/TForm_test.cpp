@@ -53,6 +53,30 @@ TEST_F(FormCloseTest, CloseActions) {
   EXPECT_TRUE(watcher.gone);
 }
 
+// The modal loop ends when the form is closed (mrCancel) or gets a modal
+// result; a caFree close frees the form only after the loop.
+TEST_F(FormCloseTest, ShowModal) {
+  TWatcher watcher;
+  auto* form = new TForm(Application);
+  form->FreeNotification(&watcher);
+  PostMessageA(form->Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(form->ShowModal(), 2);
+  EXPECT_FALSE(form->Visible());
+  auto* b = new TButton(form);
+  b->SetParent(form);
+  b->OnClick =
+      TNotifyEvent::FromFunction([form](TObject*) { form->SetModalResult(6); });
+  PostMessageA(b->Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(form->ShowModal(), 6);
+  form->OnClose =
+      TCloseEvent::FromFunction([](TObject*, TCloseAction& a) { a = caFree; });
+  PostMessageA(form->Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(form->ShowModal(), 2);
+  EXPECT_FALSE(watcher.gone);
+  Application->ProcessMessages();
+  EXPECT_TRUE(watcher.gone);
+}
+
 TEST_F(FormCloseTest, PublishedPropertiesAndParents) {
   std::unique_ptr<TForm> form(new TForm(nullptr));
   auto* b = new TButton(form.get());
