@@ -40,8 +40,7 @@ long double Distance(const TPoint& P, const TPoint& Q) {
   return std::sqrt(static_cast<long double>(dx * dx + dy * dy));
 }
 
-void GetTokensInLine(const std::string& Line, int& Count,
-                     TTokenArray& Tokens) {
+void GetTokensInLine(const std::string& Line, int& Count, TTokenArray& Tokens) {
   Count = 0;
   std::string current;
   bool leading = true;
@@ -81,10 +80,10 @@ TStatementType CheckHeader(const std::string& Line) {
   static const struct {
     const char* text;
     TStatementType type;
-  } kMarkers[] = {{"DocBegin", stDocBegin},       {"LayerBegin", stLayerBegin},
-                  {"BlockBegin", stBlockBegin},   {"FigureBegin", StFigureBegin},
-                  {"DocEnd", stDocEnd},           {"LayerEnd", stLayerEnd},
-                  {"BlockEnd", stBlockEnd},       {"FigureEnd", stFigureEnd}};
+  } kMarkers[] = {{"DocBegin", stDocBegin},     {"LayerBegin", stLayerBegin},
+                  {"BlockBegin", stBlockBegin}, {"FigureBegin", StFigureBegin},
+                  {"DocEnd", stDocEnd},         {"LayerEnd", stLayerEnd},
+                  {"BlockEnd", stBlockEnd},     {"FigureEnd", stFigureEnd}};
   for (const auto& m : kMarkers)
     if (tokens[0] == m.text) return m.type;
   return stUndefined;
@@ -131,8 +130,8 @@ TPoint getRelativePointbyAngle(int Angle, const TPoint& Centre,
                 Centre.Y + Round(r * std::sin(phi)));
 }
 
-TPoint getRelativePointbyscale(int PercentX, int PercentY,
-                               const TPoint& Centre, const TPoint& P) {
+TPoint getRelativePointbyscale(int PercentX, int PercentY, const TPoint& Centre,
+                               const TPoint& P) {
   long double sx = PercentX / 100.0L;
   long double sy = PercentY / 100.0L;
   return TPoint(
@@ -156,8 +155,8 @@ bool IspointInLine(const TPoint& A, const TPoint& B, const TPoint& Q) {
 TPoint GetSymetricPoint(const TPoint& P, const TPoint& L1, const TPoint& L2) {
   if (L1.X == L2.X) return TPoint(2 * L1.X - P.X, P.Y);
   if (L1.Y == L2.Y) return TPoint(P.X, 2 * L1.Y - P.Y);
-  double m = (static_cast<double>(L1.Y) - L2.Y) /
-             (static_cast<double>(L1.X) - L2.X);
+  double m =
+      (static_cast<double>(L1.Y) - L2.Y) / (static_cast<double>(L1.X) - L2.X);
   // m x - y = m L1.x - L1.y (the mirror line) and x / m + y = P.x / m + P.y
   // (the perpendicular through P), solved by Cramer's rule.
   double a1 = m, b1 = -1, c1 = m * L1.X - L1.Y;
@@ -177,9 +176,12 @@ int GetAngleofLine(const TPoint& P1, const TPoint& P2) {
   double a = std::atan(std::fabs(static_cast<double>(dy)) /
                        std::fabs(static_cast<double>(dx)));
   const double pi = static_cast<double>(kPi);
-  if (dx < 0 && dy > 0) a = pi - a;
-  else if (dx < 0 && dy < 0) a = pi + a;
-  else if (dx > 0 && dy < 0) a = 2 * pi - a;
+  if (dx < 0 && dy > 0)
+    a = pi - a;
+  else if (dx < 0 && dy < 0)
+    a = pi + a;
+  else if (dx > 0 && dy < 0)
+    a = 2 * pi - a;
   return Round(a / pi * 1800);
 }
 
@@ -192,8 +194,8 @@ bool LineToLine(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4,
     } else if (ya == yb) {
       a = 0, b = 1, c = -static_cast<long double>(ya);
     } else {
-      double m = (static_cast<double>(yb) - ya) /
-                 (static_cast<double>(xb) - xa);
+      double m =
+          (static_cast<double>(yb) - ya) / (static_cast<double>(xb) - xa);
       a = -m, b = 1, c = static_cast<long double>(m) * xa - ya;
     }
   };

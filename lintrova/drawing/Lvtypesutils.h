@@ -168,8 +168,8 @@ const std::int32_t* readInt(const void* P, int Index);
 TPoint getRelativePointbyAngle(int Angle, const TPoint& Centre,
                                const TPoint& P);
 // P scaled about Centre by percentages.
-TPoint getRelativePointbyscale(int PercentX, int PercentY,
-                               const TPoint& Centre, const TPoint& P);
+TPoint getRelativePointbyscale(int PercentX, int PercentY, const TPoint& Centre,
+                               const TPoint& P);
 // The hit test of straight edges (no distance tolerance).
 bool IspointInLine(const TPoint& A, const TPoint& B, const TPoint& Q);
 // The mirror image of P across the line through L1 and L2.
@@ -184,8 +184,7 @@ bool LineInter(const TPoint& P1, const TPoint& P2, const TPoint& P3,
                const TPoint& P4, TPoint& I);
 // Where the ray at the polar angle Angle meets the ellipse of semi-axes A
 // (x) and B (y) about (CX, CY), then turned clockwise by Rotation.
-TPoint GetPointOnEllipse(int CX, int CY, int A, int B, int Rotation,
-                         int Angle);
+TPoint GetPointOnEllipse(int CX, int CY, int A, int B, int Rotation, int Angle);
 // An 8 x 8 pixel mark with the canvas's current pen and brush.
 void PutSign(TCanvas* Canvas, const TPoint& P);
 

@@ -125,8 +125,7 @@ TEST(GeometryTest, PointOnSegment) {
       {{0, 0}, {100, 50}, {50, 31}, false},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(IspointInLine(c.a, c.b, c.q), c.hit)
-        << c.q.X << "," << c.q.Y;
+    EXPECT_EQ(IspointInLine(c.a, c.b, c.q), c.hit) << c.q.X << "," << c.q.Y;
 }
 
 TEST(GeometryTest, MirrorAndAngles) {

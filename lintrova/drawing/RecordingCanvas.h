@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/vcl/core/Exception.h"
 #include "platform/vcl/core/TSet.h"
+
+VCL_EXCEPTION(EInvalidGraphic, Exception);
 
 struct TPoint {
   int X = 0;
@@ -72,7 +75,9 @@ class TFont {
   int Size() const { return size_; }
   void SetSize(int points) { size_ = points; }
   int Height() const { return -(size_ * 96 + 36) / 72; }
-  void SetHeight(int pixels) { size_ = (pixels < 0 ? -pixels : pixels) * 72 / 96; }
+  void SetHeight(int pixels) {
+    size_ = (pixels < 0 ? -pixels : pixels) * 72 / 96;
+  }
   TColor Color() const { return color_; }
   void SetColor(TColor color) { color_ = color; }
   TFontStyles Style() const { return style_; }
@@ -176,16 +181,23 @@ class TCanvas {
   }
 
   std::vector<TCanvasOp> Ops;
+  // Logs an operation the canvas has no member for (bitmap blits).
+  TCanvasOp& Log(const char* name, std::vector<TPoint> points) {
+    Ops.push_back(TCanvasOp{name,
+                            std::move(points),
+                            {},
+                            pen_.Color(),
+                            pen_.Width(),
+                            pen_.Style(),
+                            pen_.Mode(),
+                            brush_.Color(),
+                            brush_.Style()});
+    return Ops.back();
+  }
 
  private:
   static std::vector<TPoint> Span(const TPoint* p, int n) {
     return n > 0 ? std::vector<TPoint>(p, p + n) : std::vector<TPoint>();
-  }
-  TCanvasOp& Log(const char* name, std::vector<TPoint> points) {
-    Ops.push_back(TCanvasOp{name, std::move(points), {}, pen_.Color(),
-                            pen_.Width(), pen_.Style(), pen_.Mode(),
-                            brush_.Color(), brush_.Style()});
-    return Ops.back();
   }
 
   TFont font_;
