@@ -12,9 +12,11 @@ TDrawRegion* TDrawRegion::CreateEllipse(int x1, int y1, int x2, int y2) {
   r->cx_ = (static_cast<long double>(x1) + x2) / 2;
   r->cy_ = (static_cast<long double>(y1) + y2) / 2;
   r->a_ = (x2 > x1 ? static_cast<long double>(x2) - x1
-                   : static_cast<long double>(x1) - x2) / 2;
+                   : static_cast<long double>(x1) - x2) /
+          2;
   r->b_ = (y2 > y1 ? static_cast<long double>(y2) - y1
-                   : static_cast<long double>(y1) - y2) / 2;
+                   : static_cast<long double>(y1) - y2) /
+          2;
   return r;
 }
 

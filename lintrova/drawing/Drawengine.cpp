@@ -12,9 +12,8 @@ constexpr long double kPi = 3.14159265358979323846264338327950288L;
 }  // namespace
 
 TPenStyle PenStyleOf(int style) {
-  static const TPenStyle kPenStyles[] = {psSolid,      psDash,  psDot,
-                                         psDashDot,    psDashDotDot,
-                                         psClear,      psInsideFrame};
+  static const TPenStyle kPenStyles[] = {
+      psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame};
   return style >= 0 && style <= 6 ? kPenStyles[style] : psSolid;
 }
 
@@ -112,13 +111,26 @@ void TLVDrawEngine::Heads(int RowStyle, const TPoint& StartFrom,
     drawrow(StartFrom.X, StartFrom.Y, Start.X, Start.Y, solid);
   };
   switch (RowStyle) {
-    case rsRightSolid: endHead(true); break;
-    case rsLeftSolid: startHead(true); break;
-    case rsBothSolid: startHead(true), endHead(true); break;
-    case rsRightLight: endHead(false); break;
-    case rsLeftLight: startHead(false); break;
-    case rsBothLight: startHead(false), endHead(false); break;
-    default: break;
+    case rsRightSolid:
+      endHead(true);
+      break;
+    case rsLeftSolid:
+      startHead(true);
+      break;
+    case rsBothSolid:
+      startHead(true), endHead(true);
+      break;
+    case rsRightLight:
+      endHead(false);
+      break;
+    case rsLeftLight:
+      startHead(false);
+      break;
+    case rsBothLight:
+      startHead(false), endHead(false);
+      break;
+    default:
+      break;
   }
 }
 
@@ -158,7 +170,8 @@ void TLVDrawEngine::drawpolyline(const TPoint* Points, int Count, TColor Color,
   }
   std::vector<TPoint> px;
   px.reserve(static_cast<size_t>(Count));
-  for (int i = 0; i < Count; ++i) px.push_back(ToPixel(Points[i].X, Points[i].Y));
+  for (int i = 0; i < Count; ++i)
+    px.push_back(ToPixel(Points[i].X, Points[i].Y));
   Canvas->Pen()->SetStyle(PenStyleOf(Style));
   Canvas->Brush()->SetStyle(bsClear);
   Canvas->Polyline(px.data(), Count);
@@ -187,7 +200,8 @@ void TLVDrawEngine::drawpolygon(const TPoint* Points, int Count,
   Canvas->Brush()->SetStyle(BrushStyleOf(BrushStyle));
   std::vector<TPoint> px;
   px.reserve(static_cast<size_t>(Count));
-  for (int i = 0; i < Count; ++i) px.push_back(ToPixel(Points[i].X, Points[i].Y));
+  for (int i = 0; i < Count; ++i)
+    px.push_back(ToPixel(Points[i].X, Points[i].Y));
   Canvas->Polygon(px.data(), Count);
 }
 
@@ -248,9 +262,8 @@ TPoint EllipsePoint(int cx, int cy, int a, int b, double t, double s,
 
 void TLVDrawEngine::drawellipse(int CX, int CY, int A, int B, int Angle,
                                 int Segments, TColor PenColor, int Width,
-                                int PenStyle, TColor BrushColor,
-                                int BrushStyle, TDrawRegion*& Region,
-                                TRect& Bounds) {
+                                int PenStyle, TColor BrushColor, int BrushStyle,
+                                TDrawRegion*& Region, TRect& Bounds) {
   double phi = static_cast<double>(Angle * kPi / 1800);
   double s = std::sin(phi), c = std::cos(phi);
   Canvas->Pen()->SetColor(PenColor);
@@ -345,12 +358,13 @@ void TLVDrawEngine::drawbezier(const TPoint* Points, int Count, TColor Color,
   Canvas->Pen()->SetStyle(PenStyleOf(Style));
   Canvas->Brush()->SetStyle(bsClear);
   std::vector<TPoint> px;
-  for (int i = 0; i < Count; ++i) px.push_back(ToPixel(Points[i].X, Points[i].Y));
+  for (int i = 0; i < Count; ++i)
+    px.push_back(ToPixel(Points[i].X, Points[i].Y));
   Canvas->PolyBezier(px.data(), Count);
 }
 
-void TLVDrawEngine::drawselectionpoint(int X, int Y, TPointType Shape,
-                                       int Size, TColor Color) {
+void TLVDrawEngine::drawselectionpoint(int X, int Y, TPointType Shape, int Size,
+                                       TColor Color) {
   Canvas->Pen()->SetColor(Color);
   Canvas->Pen()->SetWidth(1);
   Canvas->Pen()->SetMode(pmCopy);
@@ -422,10 +436,9 @@ void TLVDrawEngine::MakeMask(TPoint P1, TPoint P2, TPoint P3, TPoint P4,
   int minY = std::min({P1.Y, P2.Y, P3.Y, P4.Y});
   int maxY = std::max({P1.Y, P2.Y, P3.Y, P4.Y});
   if (!Mask.SetSize(maxX - minX, maxY - minY, 0xFFFFFF)) return;
-  TPoint quad[4] = {TPoint(P1.X - minX, P1.Y - minY),
-                    TPoint(P2.X - minX, P2.Y - minY),
-                    TPoint(P3.X - minX, P3.Y - minY),
-                    TPoint(P4.X - minX, P4.Y - minY)};
+  TPoint quad[4] = {
+      TPoint(P1.X - minX, P1.Y - minY), TPoint(P2.X - minX, P2.Y - minY),
+      TPoint(P3.X - minX, P3.Y - minY), TPoint(P4.X - minX, P4.Y - minY)};
   std::unique_ptr<TDrawRegion> r(TDrawRegion::CreatePolygon(quad, 4));
   for (int y = 0; y < Mask.Height(); ++y)
     for (int x = 0; x < Mask.Width(); ++x)
@@ -446,9 +459,9 @@ void TLVDrawEngine::RotateBitmap(const TPixelImage& Source, TPixelImage& Dest,
       int dx2 = 2 * (x - (dw - W) / 2 - cx) + 1;
       int sx = (Round(dx2 * c - dy2 * s) - 1) / 2 + cx;
       int sy = (Round(dx2 * s + dy2 * c) - 1) / 2 + cy;
-      Dest.SetPixel(x, y,
-                    sx >= 0 && sx < W && sy >= 0 && sy < H ? Source.Pixel(sx, sy)
-                                                           : 0);
+      Dest.SetPixel(
+          x, y,
+          sx >= 0 && sx < W && sy >= 0 && sy < H ? Source.Pixel(sx, sy) : 0);
     }
   }
 }
@@ -475,8 +488,9 @@ void TLVDrawEngine::DrawPicture(TPoint P1, TPoint P2, TPoint P3, TPoint P4,
     Rotated = MakeBitmap(P1, P2, P3, P4, *Picture, Image);
     if (Rotated) MakeMask(P1, P2, P3, P4, Mask);
   }
-  TRect r(std::min({P1.X, P2.X, P3.X, P4.X}), std::min({P1.Y, P2.Y, P3.Y, P4.Y}),
-          std::max({P1.X, P2.X, P3.X, P4.X}), std::max({P1.Y, P2.Y, P3.Y, P4.Y}));
+  TRect r(
+      std::min({P1.X, P2.X, P3.X, P4.X}), std::min({P1.Y, P2.Y, P3.Y, P4.Y}),
+      std::max({P1.X, P2.X, P3.X, P4.X}), std::max({P1.Y, P2.Y, P3.Y, P4.Y}));
   // An image that could not be allocated leaves the frame alone.
   if (Rotated) {
     if (!Mask.Empty() && !Image.Empty()) {

@@ -33,6 +33,6 @@ void TLVDrawEngine::MeasureFont(const TFont& Font, int& AveCharWidth,
 void PrintBitmap(TCanvas* Canvas, const TRect& Rect, const TPixelImage&,
                  TBlitRop Rop) {
   static const char* kNames[] = {"BlitCopy", "BlitAnd", "BlitPaint"};
-  Canvas->Log(kNames[Rop], {TPoint(Rect.Left, Rect.Top),
-                            TPoint(Rect.Right, Rect.Bottom)});
+  Canvas->Log(kNames[Rop],
+              {TPoint(Rect.Left, Rect.Top), TPoint(Rect.Right, Rect.Bottom)});
 }

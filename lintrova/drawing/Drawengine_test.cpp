@@ -18,8 +18,8 @@ TEST(ArrowHeadTest, BasePointsByDirection) {
   };
   for (const Case& c : cases) {
     TPoint b1, b2;
-    ASSERT_TRUE(TLVDrawEngine::ArrowBase(c.from.X, c.from.Y, c.tip.X, c.tip.Y,
-                                         b1, b2));
+    ASSERT_TRUE(
+        TLVDrawEngine::ArrowBase(c.from.X, c.from.Y, c.tip.X, c.tip.Y, b1, b2));
     EXPECT_EQ(b1, c.b1) << c.tip.X << "," << c.tip.Y;
     EXPECT_EQ(b2, c.b2) << c.tip.X << "," << c.tip.Y;
     // Length 50 from the tip along the line, 10 to either side.
@@ -64,21 +64,21 @@ TEST(PictureTest, RotateStretchAndMask) {
 
   TPixelImage img;
   // Horizontal top edge: not rotated, just stretched to 8 x 4.
-  EXPECT_FALSE(TLVDrawEngine::MakeBitmap({0, 0}, {8, 0}, {8, 4}, {0, 4}, src,
-                                         img));
+  EXPECT_FALSE(
+      TLVDrawEngine::MakeBitmap({0, 0}, {8, 0}, {8, 4}, {0, 4}, src, img));
   EXPECT_EQ(img.Width(), 8);
   EXPECT_EQ(img.Height(), 4);
   EXPECT_EQ(img.Pixel(7, 0), 0x0000FFu);
   EXPECT_EQ(img.Pixel(0, 3), 0x800000u);
   // Top edge going up the screen: rotated.
-  EXPECT_TRUE(TLVDrawEngine::MakeBitmap({0, 8}, {0, 0}, {4, 0}, {4, 8}, src,
-                                        img));
+  EXPECT_TRUE(
+      TLVDrawEngine::MakeBitmap({0, 8}, {0, 0}, {4, 0}, {4, 8}, src, img));
 
   TPixelImage mask;
   TLVDrawEngine::MakeMask({5, 0}, {10, 5}, {5, 10}, {0, 5}, mask);
   ASSERT_EQ(mask.Width(), 10);
-  EXPECT_EQ(mask.Pixel(5, 5), 0u);           // inside the diamond
-  EXPECT_EQ(mask.Pixel(0, 0), 0xFFFFFFu);    // a corner outside it
+  EXPECT_EQ(mask.Pixel(5, 5), 0u);         // inside the diamond
+  EXPECT_EQ(mask.Pixel(0, 0), 0xFFFFFFu);  // a corner outside it
 }
 
 TEST(PictureTest, HugeImagesAreRefused) {
@@ -108,13 +108,17 @@ TEST(PictureTest, BitmapFilesRoundTripAndBadOnesAreRefused) {
 
   // 8-bit palette file, 2 x 1, top-down: header, two palette entries, one
   // row of indices 1, 0 padded to 4 bytes.
-  std::vector<std::uint8_t> pal = {
-      'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,  // file header
-      40, 0, 0, 0, 2, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,  // size, w 2, h -1
-      1, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,   // planes, 8 bits
-      0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,               // 2 colours used
-      0x00, 0x00, 0xFF, 0, 0x00, 0xFF, 0x00, 0,         // red, green
-      1, 0, 0, 0};
+  std::vector<std::uint8_t>
+      pal = {'B',  'M',  0,    0,    0,    0,    0,    0,
+             0,    0,    62,   0,    0,    0,  // file header
+             40,   0,    0,    0,    2,    0,    0,    0,
+             0xFF, 0xFF, 0xFF, 0xFF,  // size, w 2, h -1
+             1,    0,    8,    0,    0,    0,    0,    0,
+             0,    0,    0,    0,    0,    0,    0,    0,  // planes, 8 bits
+             0,    0,    0,    0,    2,    0,    0,    0,
+             0,    0,    0,    0,                          // 2 colours used
+             0x00, 0x00, 0xFF, 0,    0x00, 0xFF, 0x00, 0,  // red, green
+             1,    0,    0,    0};
   TPixelImage p;
   p.LoadFromBytes(pal);
   EXPECT_EQ(p.Pixel(0, 0), 0x00FF00u);

@@ -20,8 +20,8 @@ void TLVDrawEngine::drawtext(int X, int Y, int Angle, const std::string& Text,
   HGDIOBJ previous = SelectObject(dc, font);
   TEXTMETRICA tm{};
   GetTextMetricsA(dc, &tm);
-  TPoint at =
-      getRelativePointbyAngle(Angle, p, TPoint(p.X, p.Y - tm.tmInternalLeading));
+  TPoint at = getRelativePointbyAngle(Angle, p,
+                                      TPoint(p.X, p.Y - tm.tmInternalLeading));
   TextOutA(dc, at.X, at.Y, Text.data(), static_cast<int>(Text.size()));
   if (Extent) {
     SIZE size{0, 0};

@@ -25,7 +25,9 @@ void Put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
   Put16(b, v >> 16);
 }
 
-[[noreturn]] void Bad() { throw EInvalidGraphic("Bitmap image is not valid"); }
+[[noreturn]] void Bad() {
+  throw EInvalidGraphic("Bitmap image is not valid");
+}
 
 }  // namespace
 
@@ -79,12 +81,14 @@ void TPixelImage::LoadFromBytes(const std::vector<std::uint8_t>& b) {
       palette.push_back(U32(b, at + 4 * i) & 0xFFFFFF);
   }
   std::int64_t stride = ((static_cast<std::int64_t>(w) * bits + 31) / 32) * 4;
-  if (offset > b.size() || stride * rows > static_cast<std::int64_t>(b.size() - offset))
+  if (offset > b.size() ||
+      stride * rows > static_cast<std::int64_t>(b.size() - offset))
     Bad();
   if (!SetSize(w, static_cast<int>(rows))) Bad();
   for (int y = 0; y < height_; ++y) {
-    size_t row = offset + static_cast<size_t>(stride) *
-                              static_cast<size_t>(topDown ? y : height_ - 1 - y);
+    size_t row =
+        offset + static_cast<size_t>(stride) *
+                     static_cast<size_t>(topDown ? y : height_ - 1 - y);
     for (int x = 0; x < width_; ++x) {
       std::uint32_t rgb = 0;
       if (bits >= 24) {
@@ -143,7 +147,8 @@ void TPixelImage::FlipVert() {
     std::swap_ranges(
         pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_,
         pixels_.begin() + static_cast<std::ptrdiff_t>(y + 1) * width_,
-        pixels_.begin() + static_cast<std::ptrdiff_t>(height_ - 1 - y) * width_);
+        pixels_.begin() +
+            static_cast<std::ptrdiff_t>(height_ - 1 - y) * width_);
 }
 
 TPixelImage TPixelImage::Stretched(int width, int height) const {
@@ -151,10 +156,10 @@ TPixelImage TPixelImage::Stretched(int width, int height) const {
   if (!out.SetSize(width, height) || Empty()) return out;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      out.SetPixel(x, y,
-                   Pixel(static_cast<int>(static_cast<std::int64_t>(x) *
-                                          width_ / width),
-                         static_cast<int>(static_cast<std::int64_t>(y) *
-                                          height_ / height)));
+      out.SetPixel(
+          x, y,
+          Pixel(static_cast<int>(static_cast<std::int64_t>(x) * width_ / width),
+                static_cast<int>(static_cast<std::int64_t>(y) * height_ /
+                                 height)));
   return out;
 }
