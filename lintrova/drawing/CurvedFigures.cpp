@@ -11,7 +11,9 @@ namespace {
 constexpr long double kPi = 3.14159265358979323846264338327950288L;
 constexpr int kCurveSegments = 400;
 
-std::int64_t Sq(std::int64_t v) { return v * v; }
+std::int64_t Sq(std::int64_t v) {
+  return v * v;
+}
 
 // The ring test of ellipses: (X, Y) turned back by the figure's angle about
 // C, then 0.9 < x^2/A^2 + y^2/B^2 < 1.1.
@@ -109,8 +111,7 @@ TEllipse::TEllipse(int X1, int Y1, int X2, int Y2, int X3, int Y3, int Width,
   this->BrushStyle = BrushStyle, this->BrushColor = BrushColor;
 }
 
-TFigure* TEllipse::VirtualCreateFromSource(TStringList& Lines,
-                                           TBlockObj* Block,
+TFigure* TEllipse::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
                                            TDrawStyle DrawStyle) {
   auto* f = new TEllipse(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
   try {
@@ -177,9 +178,9 @@ TFigure* TEllipse::duplicate() {
 
 // ---- TElpArc ---------------------------------------------------------------
 
-TElpArc::TElpArc(int CX, int CY, int ALen, int BLen, int Angle,
-                 int StartAngle, int DrawAngle, int Width, int Style,
-                 TColor Color, int BrushStyle, TColor BrushColor, int ArcStyle,
+TElpArc::TElpArc(int CX, int CY, int ALen, int BLen, int Angle, int StartAngle,
+                 int DrawAngle, int Width, int Style, TColor Color,
+                 int BrushStyle, TColor BrushColor, int ArcStyle,
                  TBlockObj* Block, TDrawStyle DrawStyle)
     : TFigure(Block, DrawStyle),
       ALen(ALen),
@@ -197,8 +198,7 @@ TElpArc::TElpArc(int CX, int CY, int ALen, int BLen, int Angle,
   this->BrushStyle = BrushStyle, this->BrushColor = BrushColor;
 }
 
-TFigure* TElpArc::VirtualCreateFromSource(TStringList& Lines,
-                                          TBlockObj* Block,
+TFigure* TElpArc::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
                                           TDrawStyle DrawStyle) {
   auto* f =
       new TElpArc(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
@@ -299,9 +299,9 @@ TFigure* TElpArc::duplicate() {
 
 // ---- TCircle ---------------------------------------------------------------
 
-TCircle::TCircle(int CX, int CY, int Radius, int Width, int Style,
-                 TColor Color, int BrushStyle, TColor BrushColor,
-                 TBlockObj* Block, TDrawStyle DrawStyle)
+TCircle::TCircle(int CX, int CY, int Radius, int Width, int Style, TColor Color,
+                 int BrushStyle, TColor BrushColor, TBlockObj* Block,
+                 TDrawStyle DrawStyle)
     : TFigure(Block, DrawStyle), Radius(Radius) {
   SetOrig(1, TPoint(CX, CY));
   SetActual(1, TPoint(CX, CY));
@@ -391,7 +391,9 @@ TArc::TArc(int CX, int CY, int Radius, int X1, int Y1, int X2, int Y2,
   this->BrushStyle = BrushStyle, this->BrushColor = BrushColor;
 }
 
-TArc::~TArc() { DeleteRegion(ChordRegion); }
+TArc::~TArc() {
+  DeleteRegion(ChordRegion);
+}
 
 TFigure* TArc::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
                                        TDrawStyle DrawStyle) {
@@ -467,9 +469,15 @@ void TArc::getbounds(int& MaxX, int& MaxY, int& MinX, int& MinY) {
       MaxX = s.X, MinX = e.X, MinY = std::min(s.Y, e.Y);
       if (pie) MinY = c.Y;
       break;
-    case 13: MaxX = s.X, MinY = e.Y; break;
-    case 14: MaxX = std::max(s.X, e.X); break;
-    case 21: MaxY = std::max(s.Y, e.Y); break;
+    case 13:
+      MaxX = s.X, MinY = e.Y;
+      break;
+    case 14:
+      MaxX = std::max(s.X, e.X);
+      break;
+    case 21:
+      MaxY = std::max(s.Y, e.Y);
+      break;
     case 22:
       if (e.Y < s.Y) {
         MaxY = s.Y, MinY = e.Y, MaxX = s.X, MinX = e.X;
@@ -480,9 +488,15 @@ void TArc::getbounds(int& MaxX, int& MaxY, int& MinX, int& MinY) {
       MaxY = s.Y, MinY = e.Y, MaxX = std::max(s.X, e.X);
       if (pie) MaxX = c.X;
       break;
-    case 24: MaxY = s.Y, MaxX = e.X; break;
-    case 31: MaxY = e.Y, MinX = s.X; break;
-    case 32: MinX = std::min(s.X, e.X); break;
+    case 24:
+      MaxY = s.Y, MaxX = e.X;
+      break;
+    case 31:
+      MaxY = e.Y, MinX = s.X;
+      break;
+    case 32:
+      MinX = std::min(s.X, e.X);
+      break;
     case 33:
       if (e.Y < s.Y) {
         MaxX = e.X, MaxY = s.Y, MinX = s.X, MinY = e.Y;
@@ -497,8 +511,12 @@ void TArc::getbounds(int& MaxX, int& MaxY, int& MinX, int& MinY) {
       MaxY = e.Y, MinY = s.Y, MinX = std::min(s.X, e.X);
       if (pie) MinX = c.X;
       break;
-    case 42: MinY = s.Y, MinX = e.X; break;
-    case 43: MinY = std::min(s.Y, e.Y); break;
+    case 42:
+      MinY = s.Y, MinX = e.X;
+      break;
+    case 43:
+      MinY = std::min(s.Y, e.Y);
+      break;
     case 44:
       if (e.Y >= s.Y) {
         MaxX = e.X, MinX = s.X, MaxY = e.Y, MinY = s.Y;
@@ -516,10 +534,14 @@ bool TArc::isPointIn(int X, int Y) {
     double pi = static_cast<double>(kPi);
     double a = dy == 0 ? 0 : dx == 0 ? pi / 2 : std::atan(std::fabs(dy / dx));
     switch (Quadrant(c, q)) {
-      case 2: return pi - a;
-      case 3: return pi + a;
-      case 4: return 2 * pi - a;
-      default: return a;
+      case 2:
+        return pi - a;
+      case 3:
+        return pi + a;
+      case 4:
+        return 2 * pi - a;
+      default:
+        return a;
     }
   };
   const double twoPi = 2 * static_cast<double>(kPi);
@@ -537,7 +559,8 @@ bool TArc::isPointIn(int X, int Y) {
     if (ArcStyle == 1) return result || rel < sweep;
     if (ArcStyle == 2) {
       bool inside = ChordRegion && ChordRegion->Contains(X, Y);
-      if (sweep > static_cast<double>(kPi)) return inside || rel < sweep || result;
+      if (sweep > static_cast<double>(kPi))
+        return inside || rel < sweep || result;
       return !inside && (rel < sweep || result);
     }
   }
@@ -549,7 +572,9 @@ void TArc::scale(int PercentX, int PercentY, const TPoint& Centre) {
   Radius = Round(Radius * (PercentX / 100.0L));
 }
 
-void TArc::Invert() { std::swap(ActualPoints[1], ActualPoints[2]); }
+void TArc::Invert() {
+  std::swap(ActualPoints[1], ActualPoints[2]);
+}
 
 void TArc::ArrangeStyle(int S) {
   ArcStyle = S == 1 || S == 2 ? S : 0;

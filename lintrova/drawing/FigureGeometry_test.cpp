@@ -58,8 +58,7 @@ TEST_F(FigureGeometryTest, StraightFigureHits) {
 
   // Controls far out: the curve passes near (50, 75), not near them.
   TFigure* bez = Only(layer.Bezier(0, 0, 0, 100, 100, 100, 100, 0, 1, 0, 0));
-  ExpectHits(bez, {{50, 75, true}, {0, 100, false}, {50, 69, false}},
-             "bezier");
+  ExpectHits(bez, {{50, 75, true}, {0, 100, false}, {50, 69, false}}, "bezier");
   int maxX = 0, maxY = 0, minX = 0, minY = 0;
   bez->getbounds(maxX, maxY, minX, minY);
   EXPECT_EQ(maxY, 75);
@@ -71,8 +70,12 @@ TEST_F(FigureGeometryTest, StraightFigureHits) {
 TEST_F(FigureGeometryTest, CurvedFigureHits) {
   TFigure* circle = Only(layer.Circle(0, 0, 100, 1, 0, 0, 1, 0));
   circle->draw(engine);
-  ExpectHits(circle, {{100, 0, true}, {0, -97, true}, {0, 94, false},
-                      {0, 0, false}, {0, 106, false}},
+  ExpectHits(circle,
+             {{100, 0, true},
+              {0, -97, true},
+              {0, 94, false},
+              {0, 0, false},
+              {0, 106, false}},
              "clear circle");
   TFigure* filledCircle = Only(layer.Circle(1000, 0, 100, 1, 0, 0, 0, 0));
   filledCircle->draw(engine);
@@ -83,16 +86,17 @@ TEST_F(FigureGeometryTest, CurvedFigureHits) {
   ExpectHits(huge, {{33000, 0, true}, {23335, 23335, true}, {0, 0, false}},
              "large circle");
 
-  TFigure* ellipse = Only(layer.Ellipse3P(500, 500, 600, 500, 500, 550, 1, 0,
-                                          0, 0, 0));
+  TFigure* ellipse =
+      Only(layer.Ellipse3P(500, 500, 600, 500, 500, 550, 1, 0, 0, 0, 0));
   ellipse->draw(engine);
   auto* e = static_cast<TEllipse*>(ellipse);
   EXPECT_EQ(e->ALen, 100);
   EXPECT_EQ(e->BLen, 50);
   EXPECT_EQ(e->Angle, 0);
-  ExpectHits(ellipse, {{500, 500, true}, {600, 500, true}, {500, 549, true},
-                       {500, 600, false}},
-             "filled ellipse");
+  ExpectHits(
+      ellipse,
+      {{500, 500, true}, {600, 500, true}, {500, 549, true}, {500, 600, false}},
+      "filled ellipse");
   e->BrushStyle = 1;
   ExpectHits(ellipse, {{500, 500, false}, {400, 500, true}}, "clear ellipse");
 
@@ -104,8 +108,7 @@ TEST_F(FigureGeometryTest, CurvedFigureHits) {
              "rotated ellipse");
 
   // Rotated ellipse made from its axes: the ring follows the rotation.
-  TFigure* turned =
-      Only(layer.Ellipse(0, 0, 100, 40, 450, 1, 0, 0, 1, 0));
+  TFigure* turned = Only(layer.Ellipse(0, 0, 100, 40, 450, 1, 0, 0, 1, 0));
   turned->draw(engine);
   ExpectHits(turned, {{71, -71, true}, {100, 0, false}}, "turned ellipse");
 }
@@ -121,8 +124,8 @@ TEST_F(FigureGeometryTest, ArcsHitsAndBounds) {
       {2, {{60, 60, true}, {50, 50, true}, {20, 20, false}, {-71, -71, false}}},
   };
   for (const Case& c : cases) {
-    TFigure* f = Only(layer.Arc(0, 0, 100, 100, 0, 0, 100, 1, 0, 0, 0, 0,
-                                c.style));
+    TFigure* f =
+        Only(layer.Arc(0, 0, 100, 100, 0, 0, 100, 1, 0, 0, 0, 0, c.style));
     f->draw(engine);
     ExpectHits(f, c.hits, c.style == 0 ? "open arc" : "pie or chord");
     int maxX, maxY, minX, minY;
@@ -146,14 +149,14 @@ TEST_F(FigureGeometryTest, ArcsHitsAndBounds) {
   EXPECT_EQ(proj.GetActual(2), TPoint(71, 71));
   EXPECT_EQ(proj.GetActual(3), TPoint(-100, 0));
 
-  TFigure* ea = Only(layer.EllipticArc(0, 0, 100, 100, 0, 0, 900, 1, 0, 0, 0,
-                                       0, 1));
+  TFigure* ea =
+      Only(layer.EllipticArc(0, 0, 100, 100, 0, 0, 900, 1, 0, 0, 0, 0, 1));
   ea->draw(engine);
   EXPECT_EQ(ea->GetActual(2), TPoint(100, 0));
   EXPECT_EQ(ea->GetActual(3), TPoint(0, 100));
-  ExpectHits(ea, {{30, 30, true}, {50, 0, true}, {-100, 0, true},
-                  {-30, -30, false}},
-             "elliptic pie");
+  ExpectHits(
+      ea, {{30, 30, true}, {50, 0, true}, {-100, 0, true}, {-30, -30, false}},
+      "elliptic pie");
 }
 
 TEST_F(FigureGeometryTest, EllipseRegionFollowsTheView) {
@@ -183,10 +186,12 @@ TEST_F(FigureGeometryTest, Handles) {
       {layer.Rectangle(0, 0, 10, -10, 1, 0, 0, 0, 0),
        {1, 2, 3, 4, 5, 6, 7, 8},
        ptRectPoint},
-      {layer.Bezier(0, 0, 1, 1, 2, 2, 3, 3, 1, 0, 0), {1, 2, 3, 4},
+      {layer.Bezier(0, 0, 1, 1, 2, 2, 3, 3, 1, 0, 0),
+       {1, 2, 3, 4},
        ptBezierPoint},
       {layer.Circle(0, 0, 10, 1, 0, 0, 0, 0), {0, 0, 0, 0, 0}, ptUnDefined},
-      {layer.Arc(0, 0, 10, 10, 0, 0, 10, 1, 0, 0, 0, 0, 0), {2, 2, 3},
+      {layer.Arc(0, 0, 10, 10, 0, 0, 10, 1, 0, 0, 0, 0, 0),
+       {2, 2, 3},
        ptUnDefined},
   };
   for (const Case& c : cases) {
@@ -225,6 +230,13 @@ TEST_F(FigureGeometryTest, Transforms) {
   TText text(0, 0, "abc", TFont(), nullptr, dsNormal);
   text.rotate(900, TPoint(0, 0));
   EXPECT_EQ(text.Angle, 900);
+  // Not drawn yet (a box of no extent): the angle turns with the rotation
+  // rather than flipping the text upside down.
+  TText fresh(0, 0, "abc", TFont(), nullptr, dsNormal);
+  fresh.TextWidth = fresh.TextHeight = 0;
+  fresh.ActualPoints.assign(4, TPoint(0, 0));
+  fresh.rotate(-100, TPoint(0, 0));
+  EXPECT_EQ(fresh.Angle, -100);
   text.FontWidth = 20, text.FontHeight = 30;
   text.scale(200, 100, TPoint(0, 0));
   EXPECT_EQ(text.FontWidth, 40);
@@ -263,15 +275,15 @@ TEST_F(FigureGeometryTest, PictureMirrorsAndCorners) {
     TPoint l1, l2;
     bool vert, swapped;
   } cases[] = {
-      {{0, -500}, {100, -500}, true, false},   // horizontal
-      {{0, 0}, {100, 173}, false, true},       // 60 degrees
-      {{0, 0}, {100, 100}, true, false},       // exactly 45 degrees
-      {{300, 0}, {300, 10}, false, true},      // vertical
+      {{0, -500}, {100, -500}, true, false},  // horizontal
+      {{0, 0}, {100, 173}, false, true},      // 60 degrees
+      {{0, 0}, {100, 100}, true, false},      // exactly 45 degrees
+      {{300, 0}, {300, 10}, false, true},     // vertical
   };
   for (const Case& c : cases) {
     TBMPObject p(0, 0, "geometry.bmp", nullptr, dsNormal);
-    EXPECT_EQ(p.ActualPoints, (std::vector<TPoint>{{0, 0}, {254, 0},
-                                                   {254, -127}, {0, -127}}));
+    EXPECT_EQ(p.ActualPoints,
+              (std::vector<TPoint>{{0, 0}, {254, 0}, {254, -127}, {0, -127}}));
     std::vector<TPoint> mirrored;
     for (const TPoint& q : p.ActualPoints)
       mirrored.push_back(GetSymetricPoint(q, c.l1, c.l2));

@@ -78,9 +78,9 @@ TEST_F(FigureTextTest, EveryKindRoundTrips) {
   back->GetSourceText(second);
   EXPECT_EQ(LinesOf(first), LinesOf(second));
 
-  const char* kinds[] = {"TLine",   "TVertex",    "TPolyline", "TPolygon",
+  const char* kinds[] = {"TLine",      "TVertex", "TPolyline", "TPolygon",
                          "TRectangle", "TBezier", "TEllipse",  "TEllipse",
-                         "TElpArc", "TCircle",    "TArc",      "TBMPObject",
+                         "TElpArc",    "TCircle", "TArc",      "TBMPObject",
                          "TText"};
   for (size_t i = 0; i < back->Blocks.size(); ++i) {
     ASSERT_EQ(back->Blocks[i]->Figures.size(), 1u);
@@ -149,7 +149,7 @@ TEST_F(FigureTextTest, ReaderRejectsAndPads) {
   // More points promised than given: padded with (0, 0); a line missing
   // its second point likewise.
   TextLines shortPoly({"        FigType = TPolygon", "        PointCount = 5",
-              "        ActualPoints = [1,1][2,2][3,3]"});
+                       "        ActualPoints = [1,1][2,2][3,3]"});
   TFigure* f = TFigure::CreateFromSource(shortPoly, nullptr, dsNormal);
   ASSERT_EQ(f->ActualPoints.size(), 5u);
   ASSERT_EQ(f->OriginalPoints.size(), 5u);
@@ -158,12 +158,13 @@ TEST_F(FigureTextTest, ReaderRejectsAndPads) {
   EXPECT_FALSE(f->isPointIn(500, 500));
   delete f;
   // An absurd count is not allocated for.
-  TextLines huge({"        FigType = TPolyline",
-                             "        PointCount = 2000000000"});
+  TextLines huge(
+      {"        FigType = TPolyline", "        PointCount = 2000000000"});
   f = TFigure::CreateFromSource(huge, nullptr, dsNormal);
   EXPECT_LE(f->PointCount, 20);
   delete f;
-  TextLines shortBezier({"        FigType = TBezier", "        PointCount = 4"});
+  TextLines shortBezier(
+      {"        FigType = TBezier", "        PointCount = 4"});
   f = TFigure::CreateFromSource(shortBezier, nullptr, dsNormal);
   int a = 0, b = 0, c = 0, d = 0;
   f->getbounds(a, b, c, d);
@@ -186,8 +187,8 @@ TEST_F(FigureTextTest, ElpArcWritesItsFillAndOldTextsReadOpen) {
 
   all.erase(at + 1, all.end());
   TextLines old(all);
-  auto* back = dynamic_cast<TElpArc*>(
-      TFigure::CreateFromSource(old, nullptr, dsNormal));
+  auto* back =
+      dynamic_cast<TElpArc*>(TFigure::CreateFromSource(old, nullptr, dsNormal));
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->ArcStyle, 0);
   EXPECT_EQ(back->BrushStyle, 0);
@@ -272,8 +273,9 @@ TEST_F(FigureTextTest, TruncatedAndEmptyBlocks) {
   TextLines bx({"      BlockX = one", figure[0], figure[4]});
   EXPECT_THROW(TBlockObj::CreateFromSource(bx, &layer), EConvertError);
 
-  TextLines layerLines({"    LayerName = 'L", "    LayerVisible = LayerNonVisible",
-              "    BlockBegin", "      BlockX = 0", figure[0]});
+  TextLines layerLines({"    LayerName = 'L",
+                        "    LayerVisible = LayerNonVisible", "    BlockBegin",
+                        "      BlockX = 0", figure[0]});
   EXPECT_THROW(TLayer::CreateFromSource(layerLines, &engine), EListError);
   TextLines other({"    LayerVisible = Sideways"});
   TLayer* l = TLayer::CreateFromSource(other, &engine);

@@ -21,17 +21,18 @@
 #include "lintrova/drawing/PixelImage.h"
 #include "lintrova/drawing/TFigure.h"
 
-#define LV_FIGURE_CLASS(Name)                                         \
- public:                                                              \
-  const char* ClassName() const override { return #Name; }            \
-  static TFigure* VirtualCreateFromSource(TStringList& Lines,         \
-                                          TBlockObj* Block,           \
-                                          TDrawStyle DrawStyle);      \
-  void GetSpecialProperties(TStringList& Lines) override;             \
-  void draw(TLVDrawEngine& Engine) override;                          \
-  void getModPoints(TModPointList& List) override;                    \
+#define LV_FIGURE_CLASS(Name)                                          \
+ public:                                                               \
+  const char* ClassName() const override {                             \
+    return #Name;                                                      \
+  }                                                                    \
+  static TFigure* VirtualCreateFromSource(                             \
+      TStringList& Lines, TBlockObj* Block, TDrawStyle DrawStyle);     \
+  void GetSpecialProperties(TStringList& Lines) override;              \
+  void draw(TLVDrawEngine& Engine) override;                           \
+  void getModPoints(TModPointList& List) override;                     \
   void getbounds(int& MaxX, int& MaxY, int& MinX, int& MinY) override; \
-  bool isPointIn(int X, int Y) override;                              \
+  bool isPointIn(int X, int Y) override;                               \
   TFigure* duplicate() override;
 
 class TLine : public TFigure {
@@ -47,9 +48,8 @@ class TVertex : public TFigure {
 
 class TPolyline : public TFigure {
   LV_FIGURE_CLASS(TPolyline)
-  TPolyline(const TPoint* Points, int Count, int Width, int Style,
-            TColor Color, int RowStyle, TBlockObj* Block,
-            TDrawStyle DrawStyle);
+  TPolyline(const TPoint* Points, int Count, int Width, int Style, TColor Color,
+            int RowStyle, TBlockObj* Block, TDrawStyle DrawStyle);
 };
 
 class TPolygon : public TFigure {
@@ -61,8 +61,8 @@ class TPolygon : public TFigure {
 
 class TRectangle : public TFigure {
   LV_FIGURE_CLASS(TRectangle)
-  TRectangle(int X1, int Y1, int X2, int Y2, int Width, int Style,
-             TColor Color, int BrushStyle, TColor BrushColor, TBlockObj* Block,
+  TRectangle(int X1, int Y1, int X2, int Y2, int Width, int Style, TColor Color,
+             int BrushStyle, TColor BrushColor, TBlockObj* Block,
              TDrawStyle DrawStyle);
 };
 
@@ -88,9 +88,9 @@ class TEllipse : public TFigure {
            TDrawStyle DrawStyle);
   // From the centre and the ends of both axes; the axes and angle follow
   // from the points at the first draw.
-  TEllipse(int X1, int Y1, int X2, int Y2, int X3, int Y3, int Width,
-           int Style, TColor Color, int BrushStyle, TColor BrushColor,
-           TBlockObj* Block, TDrawStyle DrawStyle);
+  TEllipse(int X1, int Y1, int X2, int Y2, int X3, int Y3, int Width, int Style,
+           TColor Color, int BrushStyle, TColor BrushColor, TBlockObj* Block,
+           TDrawStyle DrawStyle);
   int ALen = 0;
   int BLen = 0;
   TRect Bounds;
@@ -128,8 +128,8 @@ class TArc : public TFigure {
   // (X1, Y1) and (X2, Y2) are moved onto the circle along their direction
   // from the centre.
   TArc(int CX, int CY, int Radius, int X1, int Y1, int X2, int Y2, int Width,
-       int Style, TColor Color, int BrushStyle, TColor BrushColor,
-       int ArcStyle, TBlockObj* Block, TDrawStyle DrawStyle);
+       int Style, TColor Color, int BrushStyle, TColor BrushColor, int ArcStyle,
+       TBlockObj* Block, TDrawStyle DrawStyle);
   ~TArc() override;
   int Radius = 0;
   int ArcStyle = 0;

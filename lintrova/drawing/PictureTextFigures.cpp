@@ -11,7 +11,9 @@
 namespace {
 
 // Pictures are placed at 180 dots per inch: a pixel is 254/180 units.
-int PixelsToUnits(int pixels) { return Round(pixels / 180.0L * 254); }
+int PixelsToUnits(int pixels) {
+  return Round(pixels / 180.0L * 254);
+}
 
 std::vector<TPoint> LayerCorners(const TFigure& f) {
   std::vector<TPoint> out;
@@ -298,8 +300,15 @@ bool TText::isPointIn(int X, int Y) {
 }
 
 void TText::rotate(int A, const TPoint& Centre) {
+  // Before its first draw a text's box has no extent (points 1 and 2
+  // coincide) and no direction to read back: its angle turns with the
+  // rotation instead of becoming 1800.
+  bool degenerate = GetActual(1) == GetActual(2);
   TFigure::rotate(A, Centre);
-  CAlculateAngle();
+  if (degenerate)
+    Angle += A;
+  else
+    CAlculateAngle();
 }
 
 void TText::scale(int PercentX, int PercentY, const TPoint& Centre) {
@@ -317,16 +326,27 @@ void TText::mirror(const TPoint& L1, const TPoint& L2) {
 void TText::ModifyTextAndFont(TModifyMode Mode, int Value,
                               const std::string& NewText, TFontStyles Styles) {
   switch (Mode) {
-    case mmText: Text = NewText, NeedRebuild = true; break;
-    case mmFontName: Font->SetName(NewText), NeedRebuild = true; break;
-    case mmFontSize: Font->SetSize(Value), NeedRebuild = true; break;
+    case mmText:
+      Text = NewText, NeedRebuild = true;
+      break;
+    case mmFontName:
+      Font->SetName(NewText), NeedRebuild = true;
+      break;
+    case mmFontSize:
+      Font->SetSize(Value), NeedRebuild = true;
+      break;
     case mmFontCs:
       Font->SetCharset(static_cast<unsigned char>(Value));
       NeedRebuild = true;
       break;
-    case mmFontStyle: Font->SetStyle(Styles), NeedRebuild = true; break;
-    case mmFontColor: Font->SetColor(Value), FontColor = Value; break;
-    default: break;
+    case mmFontStyle:
+      Font->SetStyle(Styles), NeedRebuild = true;
+      break;
+    case mmFontColor:
+      Font->SetColor(Value), FontColor = Value;
+      break;
+    default:
+      break;
   }
   if (NeedRebuild && Block) MeasureFont();
 }

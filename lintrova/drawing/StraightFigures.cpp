@@ -44,9 +44,8 @@ TPoint BezierAt(const TPoint* p, long double t) {
 
 // ---- TLine -----------------------------------------------------------------
 
-TLine::TLine(int X1, int Y1, int X2, int Y2, int Width, int Style,
-             TColor Color, int RowStyle, TBlockObj* Block,
-             TDrawStyle DrawStyle)
+TLine::TLine(int X1, int Y1, int X2, int Y2, int Width, int Style, TColor Color,
+             int RowStyle, TBlockObj* Block, TDrawStyle DrawStyle)
     : TFigure(Block, DrawStyle) {
   TPoint pts[] = {{X1, Y1}, {X2, Y2}};
   SetPoints(*this, pts, 2);
@@ -75,8 +74,7 @@ void TLine::GetSpecialProperties(TStringList& Lines) {
 void TLine::draw(TLVDrawEngine& Engine) {
   SetPenMode(Engine);
   TPoint a = LayerPoint(1), b = LayerPoint(2);
-  Engine.drawline(a.X, a.Y, b.X, b.Y, PenColorToDraw(), Width, Style,
-                  RowStyle);
+  Engine.drawline(a.X, a.Y, b.X, b.Y, PenColorToDraw(), Width, Style, RowStyle);
 }
 
 void TLine::getModPoints(TModPointList& List) {
@@ -94,9 +92,8 @@ bool TLine::isPointIn(int X, int Y) {
 
 TFigure* TLine::duplicate() {
   TPoint a = GetOrig(1), b = GetOrig(2);
-  auto* f =
-      new TLine(a.X, a.Y, b.X, b.Y, Width, Style, Color, RowStyle, Block,
-                DrawStyle);
+  auto* f = new TLine(a.X, a.Y, b.X, b.Y, Width, Style, Color, RowStyle, Block,
+                      DrawStyle);
   f->CopyCommon(*this);
   f->ActualPoints = ActualPoints;
   return f;
@@ -110,8 +107,7 @@ TVertex::TVertex(int X, int Y, TBlockObj* Block, TDrawStyle DrawStyle)
   SetPoints(*this, &p, 1);
 }
 
-TFigure* TVertex::VirtualCreateFromSource(TStringList& Lines,
-                                          TBlockObj* Block,
+TFigure* TVertex::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
                                           TDrawStyle DrawStyle) {
   auto* f = new TVertex(0, 0, Block, DrawStyle);
   try {
@@ -224,8 +220,7 @@ TPolygon::TPolygon(const TPoint* Points, int Count, int Width, int Style,
   this->BrushStyle = BrushStyle, this->BrushColor = BrushColor;
 }
 
-TFigure* TPolygon::VirtualCreateFromSource(TStringList& Lines,
-                                           TBlockObj* Block,
+TFigure* TPolygon::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
                                            TDrawStyle DrawStyle) {
   auto* f = new TPolygon(nullptr, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
   try {
@@ -268,8 +263,8 @@ bool TPolygon::isPointIn(int X, int Y) {
 }
 
 TFigure* TPolygon::duplicate() {
-  auto* f = new TPolygon(OriginalPoints.data(), PointCount, Width, Style,
-                         Color, BrushStyle, BrushColor, Block, DrawStyle);
+  auto* f = new TPolygon(OriginalPoints.data(), PointCount, Width, Style, Color,
+                         BrushStyle, BrushColor, Block, DrawStyle);
   f->CopyCommon(*this);
   f->ActualPoints = ActualPoints;
   return f;
@@ -334,8 +329,8 @@ bool TRectangle::isPointIn(int X, int Y) {
 
 TFigure* TRectangle::duplicate() {
   TPoint a = GetOrig(1), c = GetOrig(3);
-  auto* f = new TRectangle(a.X, a.Y, c.X, c.Y, Width, Style, Color,
-                           BrushStyle, BrushColor, Block, DrawStyle);
+  auto* f = new TRectangle(a.X, a.Y, c.X, c.Y, Width, Style, Color, BrushStyle,
+                           BrushColor, Block, DrawStyle);
   f->CopyCommon(*this);
   f->ActualPoints = ActualPoints;
   f->OriginalPoints = OriginalPoints;
@@ -344,8 +339,8 @@ TFigure* TRectangle::duplicate() {
 
 // ---- TBezier ---------------------------------------------------------------
 
-TBezier::TBezier(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4,
-                 int Y4, int Width, int Style, TColor Color, TBlockObj* Block,
+TBezier::TBezier(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4,
+                 int Width, int Style, TColor Color, TBlockObj* Block,
                  TDrawStyle DrawStyle)
     : TFigure(Block, DrawStyle) {
   TPoint pts[] = {{X1, Y1}, {X2, Y2}, {X3, Y3}, {X4, Y4}};
@@ -353,8 +348,7 @@ TBezier::TBezier(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4,
   this->Width = Width, this->Style = Style, this->Color = Color;
 }
 
-TFigure* TBezier::VirtualCreateFromSource(TStringList& Lines,
-                                          TBlockObj* Block,
+TFigure* TBezier::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
                                           TDrawStyle DrawStyle) {
   auto* f = new TBezier(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
   try {
@@ -406,8 +400,8 @@ bool TBezier::isPointIn(int X, int Y) {
 
 TFigure* TBezier::duplicate() {
   const std::vector<TPoint>& o = OriginalPoints;
-  auto* f = new TBezier(o[0].X, o[0].Y, o[1].X, o[1].Y, o[2].X, o[2].Y,
-                        o[3].X, o[3].Y, Width, Style, Color, Block, DrawStyle);
+  auto* f = new TBezier(o[0].X, o[0].Y, o[1].X, o[1].Y, o[2].X, o[2].Y, o[3].X,
+                        o[3].Y, Width, Style, Color, Block, DrawStyle);
   f->CopyCommon(*this);
   f->ActualPoints = ActualPoints;
   return f;

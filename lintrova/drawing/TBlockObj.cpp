@@ -63,10 +63,9 @@ void TBlockObj::Select() {
   TRect b = GetBounds();
   int mx = b.Left + (b.Right - b.Left) / 2;
   int my = b.Bottom + (b.Top - b.Bottom) / 2;
-  const TPoint at[] = {{b.Left, b.Top},     {mx, b.Top},
-                       {b.Right, b.Top},    {b.Right, my},
-                       {b.Right, b.Bottom}, {mx, b.Bottom},
-                       {b.Left, b.Bottom},  {b.Left, my}};
+  const TPoint at[] = {
+      {b.Left, b.Top},     {mx, b.Top},    {b.Right, b.Top},   {b.Right, my},
+      {b.Right, b.Bottom}, {mx, b.Bottom}, {b.Left, b.Bottom}, {b.Left, my}};
   for (int i = 0; i < 8; ++i)
     ModPoints.push_back(Layer->RegisterModPoint(nullptr, this, ptGroupPoint,
                                                 ptRect, 0xFF0000, at[i].X,
@@ -112,8 +111,7 @@ void TBlockObj::ModifySelection(TModifyMode Mode, int Value) {
 }
 
 void TBlockObj::ModifyTextandFont(TModifyMode Mode, int Value,
-                                  const std::string& Text,
-                                  TFontStyles Styles) {
+                                  const std::string& Text, TFontStyles Styles) {
   for (TFigure* f : Figures) f->ModifyTextAndFont(Mode, Value, Text, Styles);
 }
 

@@ -54,9 +54,13 @@ int DirectionAngle(const TPoint& P, const TPoint& Q) {
 TFigure::TFigure(TBlockObj* Block, TDrawStyle DrawStyle)
     : Block(Block), DrawStyle(DrawStyle) {}
 
-TFigure::~TFigure() { DeleteRegion(Region); }
+TFigure::~TFigure() {
+  DeleteRegion(Region);
+}
 
-TLayer* TFigure::Layer() const { return Block ? Block->Layer : nullptr; }
+TLayer* TFigure::Layer() const {
+  return Block ? Block->Layer : nullptr;
+}
 
 TLVDrawEngine* TFigure::LayerEngine() const {
   TLayer* l = Layer();
@@ -68,7 +72,9 @@ bool TFigure::Flued() const {
   return l && l->State == flue;
 }
 
-TColor TFigure::PenColorToDraw() const { return Flued() ? clSilver : Color; }
+TColor TFigure::PenColorToDraw() const {
+  return Flued() ? clSilver : Color;
+}
 TColor TFigure::FillColorToDraw() const {
   return Flued() ? clSilver : BrushColor;
 }
@@ -82,9 +88,8 @@ void TFigure::AddHandle(TModPointList& List, TModPointType Type,
                         TColor HandleColor) {
   TLayer* l = Layer();
   if (!l) return;
-  List.push_back(
-      l->RegisterModPoint(this, Block, Type, Shape, HandleColor, At.X, At.Y,
-                          Index));
+  List.push_back(l->RegisterModPoint(this, Block, Type, Shape, HandleColor,
+                                     At.X, At.Y, Index));
 }
 
 void TFigure::RectHandles(TModPointList& List, TModPointType Type) {
@@ -109,8 +114,7 @@ void TFigure::CopyCommon(const TFigure& From) {
   RotatePoint = From.RotatePoint;
 }
 
-void TFigure::MinMaxOfActual(int& MaxX, int& MaxY, int& MinX,
-                             int& MinY) const {
+void TFigure::MinMaxOfActual(int& MaxX, int& MaxY, int& MinX, int& MinY) const {
   int n = std::min<int>(PointCount, static_cast<int>(ActualPoints.size()));
   if (n <= 0) return;
   MaxX = MinX = ActualPoints[0].X;
@@ -202,13 +206,26 @@ void TFigure::mirror(const TPoint& L1, const TPoint& L2) {
 
 void TFigure::ModifySelection(TModifyMode Mode, int Value) {
   switch (Mode) {
-    case mmPenColor: Color = Value; break;
-    case mmPenWidth: Width = Value; break;
-    case mmBrushColor: BrushColor = Value; break;
-    case mmPenStyle: Style = Value; break;
-    case mmBrushStyle: BrushStyle = Value; break;
-    case mmRowStyle: RowStyle = Value; break;
-    default: break;
+    case mmPenColor:
+      Color = Value;
+      break;
+    case mmPenWidth:
+      Width = Value;
+      break;
+    case mmBrushColor:
+      BrushColor = Value;
+      break;
+    case mmPenStyle:
+      Style = Value;
+      break;
+    case mmBrushStyle:
+      BrushStyle = Value;
+      break;
+    case mmRowStyle:
+      RowStyle = Value;
+      break;
+    default:
+      break;
   }
 }
 

@@ -65,8 +65,7 @@ class TFigure {
   virtual void mirror(const TPoint& L1, const TPoint& L2);
   virtual void ModifySelection(TModifyMode Mode, int Value);
   virtual void ModifyTextAndFont(TModifyMode Mode, int Value,
-                                 const std::string& Text, TFontStyles Styles) {
-  }
+                                 const std::string& Text, TFontStyles Styles) {}
   virtual void scale(int PercentX, int PercentY, const TPoint& Centre);
   // Hit test at a point in layer coordinates.
   virtual bool isPointIn(int X, int Y) { return false; }

@@ -23,7 +23,9 @@ bool TModPoint::IsPointIn(int PX, int PY, int Tolerance) const {
          std::llabs(static_cast<long long>(PY) - Y) <= Tolerance;
 }
 
-TLayer::TLayer(const std::string& Name) { SetName(Name); }
+TLayer::TLayer(const std::string& Name) {
+  SetName(Name);
+}
 
 TLayer::~TLayer() {
   clear();
@@ -152,7 +154,8 @@ TBlockObj* TLayer::Line(int X1, int Y1, int X2, int Y2, int Width, int Style,
 }
 
 TBlockObj* TLayer::Vertex(int X, int Y) {
-  return Add(X, Y, [&](TBlockObj* b) { return new TVertex(0, 0, b, dsNormal); });
+  return Add(X, Y,
+             [&](TBlockObj* b) { return new TVertex(0, 0, b, dsNormal); });
 }
 
 namespace {
@@ -195,8 +198,8 @@ TBlockObj* TLayer::Ellipse(int CX, int CY, int ALen, int BLen, int Angle,
 }
 
 TBlockObj* TLayer::Ellipse3P(int CX, int CY, int X2, int Y2, int X3, int Y3,
-                             int Width, int Style, TColor Color,
-                             int BrushStyle, TColor BrushColor) {
+                             int Width, int Style, TColor Color, int BrushStyle,
+                             TColor BrushColor) {
   return Add(CX, CY, [&](TBlockObj* b) {
     return new TEllipse(0, 0, X2 - CX, Y2 - CY, X3 - CX, Y3 - CY, Width, Style,
                         Color, BrushStyle, BrushColor, b, dsNormal);
@@ -257,8 +260,9 @@ TBlockObj* TLayer::InsertPicture(int X, int Y, const std::string& FileName) {
 
 TBlockObj* TLayer::TextOut(int X, int Y, int /*N*/, const std::string& Text,
                            const TFont& Font) {
-  return Add(X, Y,
-             [&](TBlockObj* b) { return new TText(0, 0, Text, Font, b, dsNormal); });
+  return Add(X, Y, [&](TBlockObj* b) {
+    return new TText(0, 0, Text, Font, b, dsNormal);
+  });
 }
 
 // ---- the selection -------------------------------------------------------------
@@ -449,10 +453,10 @@ bool TLayer::selectwithinArea(const TRect& R, bool Add) {
 
 void TLayer::GetSourceText(TStringList& Lines) {
   Lines.Add("    LayerName = '" + Name);
-  Lines.Add(std::string("    LayerVisible = ") +
-            (State == seen   ? "LayerVisible"
-             : State == lost ? "LayerNonVisible"
-                             : "LayerFlue"));
+  Lines.Add(std::string("    LayerVisible = ") + (State == seen ? "LayerVisible"
+                                                  : State == lost
+                                                      ? "LayerNonVisible"
+                                                      : "LayerFlue"));
   for (TBlockObj* b : Blocks) {
     Lines.Add("    BlockBegin");
     b->GetSourceText(Lines);

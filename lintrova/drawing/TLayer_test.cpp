@@ -112,7 +112,8 @@ TEST_F(LayerTest, GroupAndUngroup) {
   ASSERT_EQ(layer.Blocks.size(), 4u);
   std::vector<TPoint> at;
   for (TBlockObj* b : layer.Blocks) at.emplace_back(b->BlockX, b->BlockY);
-  EXPECT_EQ(at, (std::vector<TPoint>{{500, 500}, {0, 0}, {50, 50}, {100, 100}}));
+  EXPECT_EQ(at,
+            (std::vector<TPoint>{{500, 500}, {0, 0}, {50, 50}, {100, 100}}));
   for (TBlockObj* b : layer.Blocks)
     EXPECT_EQ(b->Figures[0]->getP1(), TPoint(0, 0));
   EXPECT_EQ(layer.Blocks[3]->Figures[0]->GroupIDs, "");
