@@ -1,5 +1,6 @@
 #include "lintrova/drawing/Lvtypesutils.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -31,7 +32,12 @@ void Store(int& Count, TTokenArray& Tokens, std::string&& token) {
 }  // namespace
 
 int Round(long double value) {
-  return static_cast<int>(std::nearbyintl(value));
+  long double r = std::nearbyintl(value);
+  // Coordinates past the 32-bit range (or no number at all) saturate
+  // rather than overflow the conversion.
+  if (!(r >= INT_MIN)) return INT_MIN;
+  if (r > INT_MAX) return INT_MAX;
+  return static_cast<int>(r);
 }
 
 long double Distance(const TPoint& P, const TPoint& Q) {

@@ -12,6 +12,8 @@ TEST(RoundTest, HalvesGoToTheEvenNeighbour) {
   EXPECT_EQ(Round(-2.5L), -2);
   EXPECT_EQ(Round(-3.5L), -4);
   EXPECT_EQ(Round(2.500001L), 3);
+  EXPECT_EQ(Round(1e30L), INT_MAX);
+  EXPECT_EQ(Round(-1e30L), INT_MIN);
 }
 
 TEST(TokenizerTest, SplitsQuotesAndCountsBlanks) {
