@@ -159,6 +159,39 @@ TEST_F(FigureGeometryTest, ArcsHitsAndBounds) {
       "elliptic pie");
 }
 
+TEST_F(FigureGeometryTest, RotatedArcs) {
+  // An elliptic arc whose first axis points down (clockwise 900): its ring
+  // and its pie follow the turned axes.
+  TFigure* ea =
+      Only(layer.EllipticArc(0, 0, 100, 40, 900, 0, 900, 1, 0, 0, 0, 0, 1));
+  ea->draw(engine);
+  EXPECT_EQ(ea->Angle, 900);
+  EXPECT_EQ(ea->GetActual(2), TPoint(0, -100));  // parameter 0: down
+  EXPECT_EQ(ea->GetActual(3), TPoint(40, 0));    // a quarter on: right
+  ExpectHits(ea,
+             {{0, -100, true},
+              {40, 0, true},
+              {100, 0, false},
+              {15, -30, true},
+              {-15, 30, false}},
+             "turned elliptic pie");
+
+  // A circular arc block turned a quarter clockwise about its centre: the
+  // quarter from +x to +y becomes the quarter from -y to +x.
+  TBlockObj* b = layer.Arc(500, 500, 100, 600, 500, 500, 600, 1, 0, 0, 0, 0, 0);
+  b->Rotate(900, TPoint(500, 500));
+  TFigure* arc = Only(b);
+  EXPECT_EQ(arc->GetActual(2), TPoint(0, -100));
+  EXPECT_EQ(arc->GetActual(3), TPoint(100, 0));
+  ExpectHits(arc, {{571, 429, true}, {571, 571, false}}, "turned arc");
+  int maxX, maxY, minX, minY;
+  arc->getbounds(maxX, maxY, minX, minY);
+  EXPECT_EQ(maxX, 100);
+  EXPECT_EQ(minY, -100);
+  EXPECT_EQ(maxY, 0);
+  EXPECT_EQ(minX, 0);
+}
+
 TEST_F(FigureGeometryTest, EllipseRegionFollowsTheView) {
   TFigure* e = Only(layer.Ellipse(500, 500, 100, 50, 0, 1, 0, 0, 0, 0));
   e->draw(engine);
