@@ -169,6 +169,16 @@ TEST_P(PixelTest, TraceModeAndFluedLayers) {
   GdiFlush();
   EXPECT_EQ(At(140, 100), kWhite);
 
+  // Filled rubber bands undo themselves too: the fill is combined with the
+  // page the same way.
+  TRectangle box(20, 280, 120, 180, 1, 0, clBlue, 0, clRed, nullptr, dsTrace);
+  box.draw(engine);
+  GdiFlush();
+  EXPECT_EQ(At(70, 230), 0x00FFFFu);
+  box.draw(engine);
+  GdiFlush();
+  EXPECT_EQ(CountNotWhite(70, 230, 45), 0);
+
   layer.Circle(140, 200, 40, 1, 0, clBlue, 0, clRed);
   layer.State = flue;
   Paint();
