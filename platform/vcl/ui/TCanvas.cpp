@@ -53,6 +53,8 @@ void TCanvas::RequireState() {
   if (!selectedPen_) {
     selectedPen_ = pen_.Handle();
     oldPen_ = SelectObject(dc_, selectedPen_);
+    static const int kRops[] = {R2_COPYPEN, R2_NOT, R2_XORPEN, R2_NOTXORPEN};
+    SetROP2(dc_, kRops[pen_.Mode()]);
   }
   if (!selectedBrush_) {
     selectedBrush_ = brush_.Handle();

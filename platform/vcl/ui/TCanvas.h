@@ -49,6 +49,17 @@ class TCanvas {
   COLORREF Pixel(int x, int y);
   void SetPixel(int x, int y, TColor color);
   void Draw(int x, int y, TGraphic* graphic);
+  // Shapes with the current pen (outline) and brush (fill); Polygon fills
+  // in alternate mode. Arc, Pie and Chord run counter-clockwise on the
+  // screen from the radial through (x3, y3) to the radial through (x4, y4).
+  // Bodies in TCanvasShapes.cpp.
+  void Polygon(const TPoint* points, int count);
+  void Polyline(const TPoint* points, int count);
+  void PolyBezier(const TPoint* points, int count);
+  void Ellipse(int x1, int y1, int x2, int y2);
+  void Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+  void Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+  void Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
   void StretchDraw(const TRect& r, TGraphic* graphic);
 
  protected:

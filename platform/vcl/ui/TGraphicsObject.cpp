@@ -162,8 +162,13 @@ HBRUSH TBrush::Handle() {
     stock_ = style_ == bsClear;
     if (stock_) {
       handle_ = static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
-    } else {
+    } else if (style_ == bsSolid) {
       handle_ = CreateSolidBrush(ColorToRGB(color_));
+    } else {
+      static const int kHatches[] = {HS_HORIZONTAL, HS_VERTICAL, HS_FDIAGONAL,
+                                     HS_BDIAGONAL,  HS_CROSS,    HS_DIAGCROSS};
+      handle_ =
+          CreateHatchBrush(kHatches[style_ - bsHorizontal], ColorToRGB(color_));
     }
   }
   return handle_;
@@ -194,6 +199,7 @@ void TPen::Assign(const TPen& other) {
   color_ = other.color_;
   width_ = other.width_;
   style_ = other.style_;
+  mode_ = other.mode_;
   Changed();
 }
 
@@ -215,9 +221,17 @@ void TPen::SetStyle(TPenStyle style) {
   Changed();
 }
 
+void TPen::SetMode(TPenMode mode) {
+  if (mode == mode_) return;
+  mode_ = mode;
+  Changed();
+}
+
 HPEN TPen::Handle() {
   if (!handle_) {
-    static const int kStyles[] = {PS_SOLID, PS_DASH, PS_DOT, PS_NULL};
+    static const int kStyles[] = {PS_SOLID,      PS_DASH,       PS_DOT,
+                                  PS_DASHDOT,    PS_DASHDOTDOT, PS_NULL,
+                                  PS_INSIDEFRAME};
     handle_ = CreatePen(kStyles[style_], width_, ColorToRGB(color_));
   }
   return handle_;

@@ -80,7 +80,17 @@ class TFont : public TGraphicsObject {
   HFONT handle_ = nullptr;
 };
 
-enum TBrushStyle { bsSolid, bsClear };
+// Hatched styles draw their lines in the brush colour over the background.
+enum TBrushStyle {
+  bsSolid,
+  bsClear,
+  bsHorizontal,
+  bsVertical,
+  bsFDiagonal,
+  bsBDiagonal,
+  bsCross,
+  bsDiagCross
+};
 
 class TBrush : public TGraphicsObject {
   VCL_DECLARE_CLASS(TBrush)
@@ -107,7 +117,17 @@ class TBrush : public TGraphicsObject {
   bool stock_ = false;  // handle_ is the stock null brush
 };
 
-enum TPenStyle { psSolid, psDash, psDot, psClear };
+enum TPenStyle {
+  psSolid,
+  psDash,
+  psDot,
+  psDashDot,
+  psDashDotDot,
+  psClear,
+  psInsideFrame
+};
+// The raster operation the pen (and filled shapes) combine with the page.
+enum TPenMode { pmCopy, pmNot, pmXor, pmNotXor };
 
 class TPen : public TGraphicsObject {
   VCL_DECLARE_CLASS(TPen)
@@ -124,6 +144,8 @@ class TPen : public TGraphicsObject {
   void SetWidth(int width);
   TPenStyle Style() const { return style_; }
   void SetStyle(TPenStyle style);
+  TPenMode Mode() const { return mode_; }
+  void SetMode(TPenMode mode);
   HPEN Handle();
 
  protected:
@@ -133,5 +155,6 @@ class TPen : public TGraphicsObject {
   TColor color_ = clBlack;
   int width_ = 1;
   TPenStyle style_ = psSolid;
+  TPenMode mode_ = pmCopy;
   HPEN handle_ = nullptr;
 };

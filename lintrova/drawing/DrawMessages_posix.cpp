@@ -1,0 +1,6 @@
+#include <iostream>
+
+#include "lintrova/drawing/TLayer.h"
+
+std::function<void(const std::string& Text)> ShowDrawingError =
+    [](const std::string& Text) { std::cerr << Text << '\n'; };

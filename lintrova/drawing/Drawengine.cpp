@@ -1,0 +1,505 @@
+#include "lintrova/drawing/Drawengine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr long double kPi = 3.14159265358979323846264338327950288L;
+
+}  // namespace
+
+TPenStyle PenStyleOf(int style) {
+  static const TPenStyle kPenStyles[] = {
+      psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame};
+  return style >= 0 && style <= 6 ? kPenStyles[style] : psSolid;
+}
+
+TBrushStyle BrushStyleOf(int style) {
+  static const TBrushStyle kBrushStyles[] = {
+      bsSolid,     bsClear,     bsHorizontal, bsVertical,
+      bsFDiagonal, bsBDiagonal, bsCross,      bsDiagCross};
+  return style >= 0 && style <= 7 ? kBrushStyles[style] : bsClear;
+}
+
+TLVDrawEngine::TLVDrawEngine() : own_(std::make_unique<TCanvas>()) {
+  Canvas = own_.get();
+}
+
+TLVDrawEngine::~TLVDrawEngine() = default;
+
+TPoint TLVDrawEngine::ToPixel(int x, int y) const {
+  if (ConvertXY) ConvertXY(x, y);
+  return TPoint(x, y);
+}
+
+int TLVDrawEngine::ToPixels(int d) const {
+  if (ConvertDim) ConvertDim(d);
+  return d;
+}
+
+TPoint TLVDrawEngine::ToDrawing(int x, int y) const {
+  if (DeConvertXY) DeConvertXY(x, y);
+  return TPoint(x, y);
+}
+
+bool TLVDrawEngine::ArrowBase(int FromX, int FromY, int TipX, int TipY,
+                              TPoint& B1, TPoint& B2) {
+  std::int64_t dx = static_cast<std::int64_t>(TipX) - FromX;
+  std::int64_t dy = static_cast<std::int64_t>(TipY) - FromY;
+  if (dx == 0 && dy == 0) return false;
+  const int L = kArrowLength, W = kArrowHalfWidth;
+  const TPoint right1(TipX + L, TipY - W), right2(TipX + L, TipY + W);
+  const TPoint left1(TipX - L, TipY - W), left2(TipX - L, TipY + W);
+  const TPoint lower1(TipX - W, TipY - L), lower2(TipX + W, TipY - L);
+  const TPoint upper1(TipX - W, TipY + L), upper2(TipX + W, TipY + L);
+  const TPoint tip(TipX, TipY);
+  if (dy == 0) {
+    B1 = dx < 0 ? right1 : left1;
+    B2 = dx < 0 ? right2 : left2;
+    return true;
+  }
+  if (dx == 0) {
+    B1 = dy > 0 ? lower1 : upper1;
+    B2 = dy > 0 ? lower2 : upper2;
+    return true;
+  }
+  int g = Round(std::atan(std::fabs(static_cast<long double>(dy)) /
+                          std::fabs(static_cast<long double>(dx))) *
+                1800 / kPi);
+  TPoint a, b;
+  int turn;
+  if (dx > 0 && dy > 0) {
+    a = left1, b = left2, turn = -g;
+  } else if (dx < 0 && dy > 0) {
+    a = lower1, b = lower2, turn = g - 900;
+  } else if (dx < 0) {
+    a = right1, b = right2, turn = -g;
+  } else {
+    a = upper1, b = upper2, turn = g - 900;
+  }
+  B1 = getRelativePointbyAngle(turn, tip, a);
+  B2 = getRelativePointbyAngle(turn, tip, b);
+  return true;
+}
+
+void TLVDrawEngine::drawrow(int FromX, int FromY, int TipX, int TipY,
+                            bool Solid) {
+  try {
+    TPoint b1, b2;
+    if (!ArrowBase(FromX, FromY, TipX, TipY, b1, b2)) return;
+    TPoint tri[3] = {ToPixel(b1.X, b1.Y), ToPixel(TipX, TipY),
+                     ToPixel(b2.X, b2.Y)};
+    if (Solid)
+      Canvas->Polygon(tri, 3);
+    else
+      Canvas->Polyline(tri, 3);
+  } catch (...) {
+    // A head that cannot be built is left out; the line still draws.
+  }
+}
+
+void TLVDrawEngine::Heads(int RowStyle, const TPoint& StartFrom,
+                          const TPoint& Start, const TPoint& EndFrom,
+                          const TPoint& End) {
+  auto endHead = [&](bool solid) {
+    drawrow(EndFrom.X, EndFrom.Y, End.X, End.Y, solid);
+  };
+  auto startHead = [&](bool solid) {
+    drawrow(StartFrom.X, StartFrom.Y, Start.X, Start.Y, solid);
+  };
+  switch (RowStyle) {
+    case rsRightSolid:
+      endHead(true);
+      break;
+    case rsLeftSolid:
+      startHead(true);
+      break;
+    case rsBothSolid:
+      startHead(true), endHead(true);
+      break;
+    case rsRightLight:
+      endHead(false);
+      break;
+    case rsLeftLight:
+      startHead(false);
+      break;
+    case rsBothLight:
+      startHead(false), endHead(false);
+      break;
+    default:
+      break;
+  }
+}
+
+void TLVDrawEngine::drawline(int X1, int Y1, int X2, int Y2, TColor Color,
+                             int Width, int Style, int RowStyle) {
+  Canvas->Pen()->SetColor(Color);
+  Canvas->Pen()->SetWidth(Width);
+  Canvas->Brush()->SetColor(Color);
+  Canvas->Brush()->SetStyle(bsSolid);
+  Heads(RowStyle, TPoint(X2, Y2), TPoint(X1, Y1), TPoint(X1, Y1),
+        TPoint(X2, Y2));
+  TPoint a = ToPixel(X1, Y1), b = ToPixel(X2, Y2);
+  Canvas->Brush()->SetStyle(bsClear);
+  Canvas->Pen()->SetStyle(PenStyleOf(Style));
+  Canvas->MoveTo(a.X, a.Y);
+  Canvas->LineTo(b.X, b.Y);
+}
+
+void TLVDrawEngine::drawpolyline(const TPoint* Points, int Count, TColor Color,
+                                 int Width, int Style, int RowStyle) {
+  if (Count <= 0) return;
+  Canvas->Pen()->SetColor(Color);
+  Canvas->Pen()->SetWidth(Width);
+  Canvas->Brush()->SetColor(Color);
+  Canvas->Brush()->SetStyle(bsSolid);
+  if (Count >= 2) {
+    // Both heads: the end head first, then the start head.
+    if (RowStyle == rsBothSolid || RowStyle == rsBothLight) {
+      bool solid = RowStyle == rsBothSolid;
+      drawrow(Points[Count - 2].X, Points[Count - 2].Y, Points[Count - 1].X,
+              Points[Count - 1].Y, solid);
+      drawrow(Points[1].X, Points[1].Y, Points[0].X, Points[0].Y, solid);
+    } else {
+      Heads(RowStyle, Points[1], Points[0], Points[Count - 2],
+            Points[Count - 1]);
+    }
+  }
+  std::vector<TPoint> px;
+  px.reserve(static_cast<size_t>(Count));
+  for (int i = 0; i < Count; ++i)
+    px.push_back(ToPixel(Points[i].X, Points[i].Y));
+  Canvas->Pen()->SetStyle(PenStyleOf(Style));
+  Canvas->Brush()->SetStyle(bsClear);
+  Canvas->Polyline(px.data(), Count);
+}
+
+void TLVDrawEngine::drawrect(int X1, int Y1, int X2, int Y2, TColor PenColor,
+                             int Width, int PenStyle, TColor BrushColor,
+                             int BrushStyle) {
+  Canvas->Pen()->SetColor(PenColor);
+  Canvas->Pen()->SetWidth(Width);
+  Canvas->Pen()->SetStyle(PenStyleOf(PenStyle));
+  Canvas->Brush()->SetColor(BrushColor);
+  Canvas->Brush()->SetStyle(BrushStyleOf(BrushStyle));
+  TPoint a = ToPixel(X1, Y1), b = ToPixel(X2, Y2);
+  Canvas->Rectangle(a.X, a.Y, b.X, b.Y);
+}
+
+void TLVDrawEngine::drawpolygon(const TPoint* Points, int Count,
+                                TColor PenColor, int Width, int PenStyle,
+                                TColor BrushColor, int BrushStyle) {
+  if (Count <= 0) return;
+  Canvas->Pen()->SetColor(PenColor);
+  Canvas->Pen()->SetWidth(Width);
+  Canvas->Pen()->SetStyle(PenStyleOf(PenStyle));
+  Canvas->Brush()->SetColor(BrushColor);
+  Canvas->Brush()->SetStyle(BrushStyleOf(BrushStyle));
+  std::vector<TPoint> px;
+  px.reserve(static_cast<size_t>(Count));
+  for (int i = 0; i < Count; ++i)
+    px.push_back(ToPixel(Points[i].X, Points[i].Y));
+  Canvas->Polygon(px.data(), Count);
+}
+
+void TLVDrawEngine::DrawCircle(int CX, int CY, int Radius, TColor PenColor,
+                               int Width, int PenStyle, TColor BrushColor,
+                               int BrushStyle) {
+  Canvas->Pen()->SetColor(PenColor);
+  Canvas->Pen()->SetWidth(Width);
+  Canvas->Pen()->SetStyle(PenStyleOf(PenStyle));
+  Canvas->Brush()->SetColor(BrushColor);
+  Canvas->Brush()->SetStyle(BrushStyleOf(BrushStyle));
+  TPoint c = ToPixel(CX, CY);
+  int r = ToPixels(Radius);
+  Canvas->Ellipse(c.X - r, c.Y - r, c.X + r, c.Y + r);
+}
+
+void TLVDrawEngine::drawarc(int X1, int Y1, int X2, int Y2, int X3, int Y3,
+                            int X4, int Y4, TColor PenColor, int Width,
+                            int PenStyle, TColor BrushColor, int BrushStyle,
+                            int ArcStyle) {
+  Canvas->Pen()->SetColor(PenColor);
+  Canvas->Pen()->SetWidth(Width);
+  Canvas->Pen()->SetStyle(PenStyleOf(PenStyle));
+  TPoint a = ToPixel(X1, Y1), b = ToPixel(X2, Y2);
+  TPoint c = ToPixel(X3, Y3), d = ToPixel(X4, Y4);
+  if (ArcStyle == 0) {
+    Canvas->Brush()->SetStyle(bsClear);
+    Canvas->Arc(a.X, a.Y, b.X, b.Y, c.X, c.Y, d.X, d.Y);
+  } else if (ArcStyle == 1 || ArcStyle == 2) {
+    Canvas->Brush()->SetColor(BrushColor);
+    Canvas->Brush()->SetStyle(BrushStyleOf(BrushStyle));
+    if (ArcStyle == 1)
+      Canvas->Pie(a.X, a.Y, b.X, b.Y, c.X, c.Y, d.X, d.Y);
+    else
+      Canvas->Chord(a.X, a.Y, b.X, b.Y, c.X, c.Y, d.X, d.Y);
+  }
+}
+
+namespace {
+
+void Grow(TRect& r, const TPoint& p) {
+  r.Left = std::min(r.Left, p.X);
+  r.Right = std::max(r.Right, p.X);
+  r.Top = std::min(r.Top, p.Y);
+  r.Bottom = std::max(r.Bottom, p.Y);
+}
+
+// The point of the ellipse of pixel semi-axes a, b about (cx, cy) at the
+// parameter t, its first axis turned counter-clockwise on the page by the
+// angle whose sine and cosine are s and c.
+TPoint EllipsePoint(int cx, int cy, int a, int b, double t, double s,
+                    double c) {
+  return TPoint(Round(cx - a * std::cos(t) * c + b * std::sin(t) * s),
+                Round(cy + a * std::cos(t) * s + b * std::sin(t) * c));
+}
+
+}  // namespace
+
+void TLVDrawEngine::drawellipse(int CX, int CY, int A, int B, int Angle,
+                                int Segments, TColor PenColor, int Width,
+                                int PenStyle, TColor BrushColor, int BrushStyle,
+                                TDrawRegion*& Region, TRect& Bounds) {
+  double phi = static_cast<double>(Angle * kPi / 1800);
+  double s = std::sin(phi), c = std::cos(phi);
+  Canvas->Pen()->SetColor(PenColor);
+  Canvas->Pen()->SetWidth(Width);
+  Canvas->Pen()->SetStyle(PenStyleOf(PenStyle));
+  Canvas->Brush()->SetColor(BrushColor);
+  Canvas->Brush()->SetStyle(BrushStyleOf(BrushStyle));
+  TPoint ctr = ToPixel(CX, CY);
+  int a = ToPixels(A), b = ToPixels(B);
+  TRect px;
+  if (Angle == 0) {
+    px = TRect(ctr.X - a, ctr.Y - b, ctr.X + a, ctr.Y + b);
+    Canvas->Ellipse(px.Left, px.Top, px.Right, px.Bottom);
+    if (!Region)
+      Region = TDrawRegion::CreateEllipse(px.Left, px.Top, px.Right, px.Bottom);
+  } else {
+    if (Segments < 1) return;
+    std::vector<TPoint> pts;
+    pts.reserve(static_cast<size_t>(Segments) + 1);
+    px = TRect(ctr.X, ctr.Y, ctr.X, ctr.Y);
+    for (int i = 0; i <= Segments; ++i) {
+      double t = 2 * static_cast<double>(kPi) * i / Segments;
+      pts.push_back(EllipsePoint(ctr.X, ctr.Y, a, b, t, s, c));
+      Grow(px, pts.back());
+    }
+    Canvas->Polygon(pts.data(), static_cast<int>(pts.size()));
+    if (!Region)
+      Region =
+          TDrawRegion::CreatePolygon(pts.data(), static_cast<int>(pts.size()));
+  }
+  TPoint lt = ToDrawing(px.Left, px.Top), rb = ToDrawing(px.Right, px.Bottom);
+  Bounds = TRect(lt.X, lt.Y, rb.X, rb.Y);
+}
+
+void TLVDrawEngine::DrawEllipticArc(int CX, int CY, int A, int B, int Angle,
+                                    int StartAngle, int DrawAngle, int Points,
+                                    TColor PenColor, int Width, int PenStyle,
+                                    TColor BrushColor, int BrushStyle,
+                                    int ArcStyle, TPoint& StartPoint,
+                                    TPoint& EndPoint, TDrawRegion*& Region,
+                                    TRect& Bounds) {
+  if (Points < 2) return;
+  Canvas->Pen()->SetColor(PenColor);
+  Canvas->Pen()->SetWidth(Width);
+  Canvas->Pen()->SetStyle(PenStyleOf(PenStyle));
+  if (ArcStyle != 0) {
+    Canvas->Brush()->SetColor(BrushColor);
+    Canvas->Brush()->SetStyle(BrushStyleOf(BrushStyle));
+  }
+  double phi = static_cast<double>(Angle * kPi / 1800);
+  double s = std::sin(phi), c = std::cos(phi);
+  TPoint ctr = ToPixel(CX, CY);
+  int a = ToPixels(A), b = ToPixels(B);
+  std::vector<TPoint> pts;
+  pts.reserve(static_cast<size_t>(Points) + 1);
+  TRect px;
+  for (int i = 0; i < Points; ++i) {
+    double t = static_cast<double>(
+        (static_cast<long double>(i) / (Points - 1)) * DrawAngle * kPi / 1800 +
+        (StartAngle + 1800) * kPi / 1800);
+    pts.push_back(EllipsePoint(ctr.X, ctr.Y, a, b, t, s, c));
+    if (i == 0)
+      px = TRect(pts[0].X, pts[0].Y, pts[0].X, pts[0].Y);
+    else
+      Grow(px, pts.back());
+  }
+  TPoint first = pts.front(), last = pts.back();
+  int n = Points;
+  if (ArcStyle == 1) {
+    pts.push_back(ctr);
+    Grow(px, ctr);
+    ++n;
+    Canvas->Polygon(pts.data(), n);
+  } else if (ArcStyle == 2) {
+    Canvas->Polygon(pts.data(), n);
+  } else if (ArcStyle == 0) {
+    Canvas->Polyline(pts.data(), n);
+  }
+  if (!Region && (ArcStyle == 1 || ArcStyle == 2))
+    Region = TDrawRegion::CreatePolygon(pts.data(), n);
+  StartPoint = ToDrawing(first.X, first.Y);
+  EndPoint = ToDrawing(last.X, last.Y);
+  TPoint lt = ToDrawing(px.Left, px.Top), rb = ToDrawing(px.Right, px.Bottom);
+  Bounds = TRect(lt.X, lt.Y, rb.X, rb.Y);
+}
+
+void TLVDrawEngine::drawbezier(const TPoint* Points, int Count, TColor Color,
+                               int Width, int Style) {
+  if (Count <= 0) return;
+  Canvas->Pen()->SetColor(Color);
+  Canvas->Pen()->SetWidth(Width);
+  Canvas->Pen()->SetStyle(PenStyleOf(Style));
+  Canvas->Brush()->SetStyle(bsClear);
+  std::vector<TPoint> px;
+  for (int i = 0; i < Count; ++i)
+    px.push_back(ToPixel(Points[i].X, Points[i].Y));
+  Canvas->PolyBezier(px.data(), Count);
+}
+
+void TLVDrawEngine::drawselectionpoint(int X, int Y, TPointType Shape, int Size,
+                                       TColor Color) {
+  Canvas->Pen()->SetColor(Color);
+  Canvas->Pen()->SetWidth(1);
+  Canvas->Pen()->SetMode(pmCopy);
+  Canvas->Pen()->SetStyle(psSolid);
+  Canvas->Brush()->SetColor(Color);
+  Canvas->Brush()->SetStyle(bsSolid);
+  TPoint p = ToPixel(X, Y);
+  switch (Shape) {
+    case ptRect:
+      Canvas->Rectangle(p.X - Size, p.Y - Size, p.X + Size, p.Y + Size);
+      break;
+    case ptCircle:
+      Canvas->Ellipse(p.X - Size, p.Y - Size, p.X + Size, p.Y + Size);
+      break;
+    case ptCross:
+      Canvas->MoveTo(p.X, p.Y - Size);
+      Canvas->LineTo(p.X, p.Y + Size);
+      Canvas->MoveTo(p.X - Size, p.Y);
+      Canvas->LineTo(p.X + Size, p.Y);
+      break;
+    case ptStar:
+      Canvas->MoveTo(p.X - Size, p.Y - Size);
+      Canvas->LineTo(p.X + Size, p.Y + Size);
+      Canvas->MoveTo(p.X + Size, p.Y - Size);
+      Canvas->LineTo(p.X - Size, p.Y + Size);
+      break;
+  }
+}
+
+// ---- pictures ------------------------------------------------------------
+
+bool TLVDrawEngine::MakeBitmap(TPoint P1, TPoint P2, TPoint P3, TPoint P4,
+                               const TPixelImage& Source, TPixelImage& Image) {
+  int w = Round(Distance(P1, P2));
+  int h = Round(Distance(P1, P4));
+  TPixelImage temp = Source.Stretched(w, h);
+  long double dx = std::fabs(static_cast<long double>(P2.X) - P1.X);
+  long double dy = std::fabs(static_cast<long double>(P2.Y) - P1.Y);
+  long double a;
+  if (P1.Y == P2.Y)
+    a = 0;
+  else if (P1.X == P2.X)
+    a = kPi / 2;
+  else
+    a = std::atan(dy / dx);
+  bool right = P2.X > P1.X;
+  bool above = P2.Y < P1.Y;  // pixel y grows downward
+  bool below = P2.Y > P1.Y;
+  if (right && !below) {
+  } else if (!right && above) {
+    a = kPi - a;
+  } else if (!right) {
+    a = kPi + a;
+  } else {
+    a = 2 * kPi - a;
+  }
+  if (a != 0) {
+    RotateBitmap(temp, Image, static_cast<double>(a));
+    return true;
+  }
+  Image = std::move(temp);
+  return false;
+}
+
+void TLVDrawEngine::MakeMask(TPoint P1, TPoint P2, TPoint P3, TPoint P4,
+                             TPixelImage& Mask) {
+  int minX = std::min({P1.X, P2.X, P3.X, P4.X});
+  int maxX = std::max({P1.X, P2.X, P3.X, P4.X});
+  int minY = std::min({P1.Y, P2.Y, P3.Y, P4.Y});
+  int maxY = std::max({P1.Y, P2.Y, P3.Y, P4.Y});
+  if (!Mask.SetSize(maxX - minX, maxY - minY, 0xFFFFFF)) return;
+  TPoint quad[4] = {
+      TPoint(P1.X - minX, P1.Y - minY), TPoint(P2.X - minX, P2.Y - minY),
+      TPoint(P3.X - minX, P3.Y - minY), TPoint(P4.X - minX, P4.Y - minY)};
+  std::unique_ptr<TDrawRegion> r(TDrawRegion::CreatePolygon(quad, 4));
+  for (int y = 0; y < Mask.Height(); ++y)
+    for (int x = 0; x < Mask.Width(); ++x)
+      if (r->Contains(x, y)) Mask.SetPixel(x, y, 0);
+}
+
+void TLVDrawEngine::RotateBitmap(const TPixelImage& Source, TPixelImage& Dest,
+                                 double Angle) {
+  double s = std::sin(Angle), c = std::cos(Angle);
+  int W = Source.Width(), H = Source.Height();
+  int dw = std::abs(Round(H * s)) + std::abs(Round(W * c));
+  int dh = std::abs(Round(W * s)) + std::abs(Round(H * c));
+  if (!Dest.SetSize(dw, dh)) return;
+  int cx = W / 2, cy = H / 2;
+  for (int y = dh - 1; y >= 0; --y) {
+    for (int x = dw - 1; x >= 0; --x) {
+      int dy2 = 2 * (y - (dh - H) / 2 - cy) + 1;
+      int dx2 = 2 * (x - (dw - W) / 2 - cx) + 1;
+      int sx = (Round(dx2 * c - dy2 * s) - 1) / 2 + cx;
+      int sy = (Round(dx2 * s + dy2 * c) - 1) / 2 + cy;
+      Dest.SetPixel(
+          x, y,
+          sx >= 0 && sx < W && sy >= 0 && sy < H ? Source.Pixel(sx, sy) : 0);
+    }
+  }
+}
+
+void TLVDrawEngine::DrawPicture(TPoint P1, TPoint P2, TPoint P3, TPoint P4,
+                                TColor PenColor, int Width, int PenStyle,
+                                int /*Reserved*/, bool& NeedRebuild,
+                                const TPixelImage* Picture, TPixelImage& Mask,
+                                TPixelImage& Image, bool& Rotated) {
+  P1 = ToPixel(P1.X, P1.Y);
+  P2 = ToPixel(P2.X, P2.Y);
+  P3 = ToPixel(P3.X, P3.Y);
+  P4 = ToPixel(P4.X, P4.Y);
+  if (!Picture || Picture->Empty()) return;
+  Canvas->Pen()->SetStyle(PenStyleOf(PenStyle));
+  Canvas->Pen()->SetMode(pmCopy);
+  Canvas->Pen()->SetWidth(Width);
+  Canvas->Pen()->SetColor(PenColor);
+  Canvas->Brush()->SetStyle(bsClear);
+  if (NeedRebuild) {
+    NeedRebuild = false;
+    Image.Clear();
+    Mask.Clear();
+    Rotated = MakeBitmap(P1, P2, P3, P4, *Picture, Image);
+    if (Rotated) MakeMask(P1, P2, P3, P4, Mask);
+  }
+  TRect r(
+      std::min({P1.X, P2.X, P3.X, P4.X}), std::min({P1.Y, P2.Y, P3.Y, P4.Y}),
+      std::max({P1.X, P2.X, P3.X, P4.X}), std::max({P1.Y, P2.Y, P3.Y, P4.Y}));
+  // An image that could not be allocated leaves the frame alone.
+  if (Rotated) {
+    if (!Mask.Empty() && !Image.Empty()) {
+      PrintBitmap(Canvas, r, Mask, ropAnd);
+      PrintBitmap(Canvas, r, Image, ropPaint);
+    }
+  } else if (!Image.Empty()) {
+    PrintBitmap(Canvas, r, Image, ropCopy);
+  }
+  TPoint frame[5] = {P1, P2, P3, P4, P1};
+  Canvas->Polyline(frame, 5);
+}

@@ -1,0 +1,192 @@
+// Shared types of the drawing core: the enumerations (their ordinals are
+// stored in drawing files and passed to scripts), the coordinate callbacks,
+// the tokenizer and recognisers of the plain-text drawing format, and the
+// integer geometry of figures and editor.
+//
+// Units: coordinates are tenths of a millimetre, y up; angles are tenths of
+// a degree, polar angles counter-clockwise from +x. Every conversion of a
+// floating-point value to a coordinate goes through Round (nearest, halves
+// to even). Intermediate values are long double: 80-bit extended on both
+// builds (i686 mingw and x86-64 g++ both map it to the x87 format).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "lintrova/drawing/DrawCanvas.h"
+
+enum TLVTool {
+  toSelect,
+  toLine,
+  toTwoLine,
+  toRect,
+  toPolygon,
+  toEllipse,
+  toCircle,
+  toArc,
+  toElpArc,
+  toBezier,
+  toPolyLine,
+  toPoint,
+  toText,
+  toScale,
+  toMove,
+  toDuplicate,
+  toRotate,
+  toMirror,
+  toArrayRect,
+  toArrayPol,
+  toTrim,
+  toKnife,
+  toOffset,
+  toStretch,
+  toExtend,
+  toZoom,
+  toInsertBlock,
+  toInsertBitmap,
+  toHatch
+};
+// dsTrace draws rubber bands with an exclusive-or pen; the others copy.
+enum TDrawStyle { dsTrace, dsNormal, dsCanvas };
+enum TModPointType {
+  ptUnDefined,
+  ptCirclePoint,
+  ptLineEnd,
+  ptPolyPoint,
+  ptRectPoint,
+  ptTextPoint,
+  ptGroupPoint,
+  ptBezierPoint,
+  ptArcEnd,
+  ptElpArcEnd,
+  ptElpPoint,
+  ptPictPoint
+};
+enum TPointType { ptRect, ptCircle, ptCross, ptStar };
+// Line-end arrows: Right = at the end point, Left = at the start point.
+enum TRowStyle {
+  rsNone,
+  rsRightSolid,
+  rsLeftSolid,
+  rsBothSolid,
+  rsRightLight,
+  rsLeftLight,
+  rsBothLight
+};
+enum TPageLayout {
+  plA0,
+  plA1,
+  plA2,
+  plA3,
+  plA4,
+  plA5,
+  plA6,
+  plB4,
+  plB5,
+  plTabloid,
+  plLetter,
+  plCustom
+};
+enum TPageOrient { poLandscape, poPortrait };
+enum THorzAligns { haNoChange, haTop, haBottom, haCenter, haDistHorz };
+enum TVertAligns { vaNoChange, vaLeft, vaRight, vaCenter, vaDistVert };
+// Layer state: drawn; hidden; drawn grey.
+enum TShow { seen, lost, flue };
+enum TGuideType { gtVert, gtHorz };
+enum TModifyMode {
+  mmPenColor,
+  mmPenWidth,
+  mmBrushColor,
+  mmPenStyle,
+  mmBrushStyle,
+  mmRowStyle,
+  mmText,
+  mmFontName,
+  mmFontSize,
+  mmFontCs,
+  mmFontColor,
+  mmFontStyle
+};
+enum TOrderStyle { osBack, osFront, osBward, osFWard };
+enum TFlipMode { fmVert, fmHorz };
+enum TStatementType {
+  stDocBegin,
+  stDocEnd,
+  stLayerBegin,
+  stLayerEnd,
+  stBlockBegin,
+  stBlockEnd,
+  StFigureBegin,
+  stFigureEnd,
+  tValue,
+  stPoints,
+  stDocValue,
+  stLayerValue,
+  stBlockValue,
+  StFigureValue,
+  stUndefined
+};
+enum TGuideTraces { gtNone, gtNinty, gtThirty, gtFortyFive, gtSixty };
+
+constexpr int kMaxTokens = 100;
+using TTokenArray = std::array<std::string, kMaxTokens>;
+
+struct TLayerInfo {
+  std::string Name;
+  bool Visible = false;
+  bool Flued = false;
+};
+
+// Coordinate callbacks of the draw engine and the surface's snapping hook;
+// each converts its arguments in place.
+using ConvertXYProc = std::function<void(int& X, int& Y)>;
+using ConvertDimProc = std::function<void(int& Dim)>;
+using TSnapProc = std::function<void(int& x, int& y)>;
+
+// Nearest integer, halves to the even neighbour.
+int Round(long double value);
+
+// Source lines. A line yields at most kMaxTokens stored tokens; Count
+// counts every token, also those beyond the array, which are dropped.
+void GetTokensInLine(const std::string& Line, int& Count, TTokenArray& Tokens);
+// True for a line of exactly three tokens whose second is "=".
+bool CheckStatement(const std::string& Line, std::string& Key,
+                    std::string& Value);
+// One of the eight markers, else stUndefined.
+TStatementType CheckHeader(const std::string& Line);
+// The N-th (1-based) "[x,y]" of the line; Default when the line has fewer
+// points or the numbers do not convert.
+TPoint GetPointFromSource(int N, const std::string& Line,
+                          const TPoint& Default = TPoint());
+// The address of the Index-th (1-based) 32-bit integer starting at P.
+const std::int32_t* readInt(const void* P, int Index);
+
+// Geometry.
+// P turned clockwise (as seen on the page) by Angle about Centre.
+TPoint getRelativePointbyAngle(int Angle, const TPoint& Centre,
+                               const TPoint& P);
+// P scaled about Centre by percentages.
+TPoint getRelativePointbyscale(int PercentX, int PercentY, const TPoint& Centre,
+                               const TPoint& P);
+// The hit test of straight edges (no distance tolerance).
+bool IspointInLine(const TPoint& A, const TPoint& B, const TPoint& Q);
+// The mirror image of P across the line through L1 and L2.
+TPoint GetSymetricPoint(const TPoint& P, const TPoint& L1, const TPoint& L2);
+// Polar angle of P2 seen from P1, 0..3600.
+int GetAngleofLine(const TPoint& P1, const TPoint& P2);
+// Segment intersection. False for parallel segments (X, Y untouched) and
+// for an intersection off either segment (X, Y written all the same).
+bool LineToLine(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4,
+                int& X, int& Y);
+bool LineInter(const TPoint& P1, const TPoint& P2, const TPoint& P3,
+               const TPoint& P4, TPoint& I);
+// Where the ray at the polar angle Angle meets the ellipse of semi-axes A
+// (x) and B (y) about (CX, CY), then turned clockwise by Rotation.
+TPoint GetPointOnEllipse(int CX, int CY, int A, int B, int Rotation, int Angle);
+// An 8 x 8 pixel mark with the canvas's current pen and brush.
+void PutSign(TCanvas* Canvas, const TPoint& P);
+
+// |P - Q| with the squares summed in 64 bits.
+long double Distance(const TPoint& P, const TPoint& Q);

@@ -1,0 +1,344 @@
+#include "lintrova/drawing/TFigure.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "lintrova/drawing/Figures.h"
+#include "lintrova/drawing/TBlockObj.h"
+#include "lintrova/drawing/TLayer.h"
+#include "platform/vcl/core/Exception.h"
+#include "platform/vcl/core/SysUtils.h"
+
+namespace {
+
+constexpr int kPointsPerLine = 10;
+
+std::string PointText(const TPoint& p) {
+  std::string s(1, '[');
+  s.append(std::to_string(p.X)).append(1, ',');
+  s.append(std::to_string(p.Y)).append(1, ']');
+  return s;
+}
+
+void WritePoints(TStringList& Lines, const char* key,
+                 const std::vector<TPoint>& points, int count) {
+  count = std::min<int>(count, static_cast<int>(points.size()));
+  for (int i = 0; i < count; i += kPointsPerLine) {
+    std::string line = std::string("        ") + key + " = ";
+    for (int j = i; j < count && j < i + kPointsPerLine; ++j)
+      line += PointText(points[static_cast<size_t>(j)]);
+    Lines.Add(line);
+  }
+}
+
+[[noreturn]] void IndexError(int I) {
+  throw EListError("List index out of bounds (" + std::to_string(I) + ")");
+}
+
+}  // namespace
+
+int DirectionAngle(const TPoint& P, const TPoint& Q) {
+  std::int64_t dx = static_cast<std::int64_t>(Q.X) - P.X;
+  std::int64_t dy = static_cast<std::int64_t>(Q.Y) - P.Y;
+  if (dy == 0) return dx > 0 ? 0 : 1800;
+  if (dx == 0) return dy > 0 ? -900 : 900;
+  int h = Round(std::atan(std::fabs(static_cast<long double>(dy)) /
+                          std::fabs(static_cast<long double>(dx))) *
+                1800 / 3.14159265358979323846264338327950288L);
+  if (dx > 0 && dy > 0) return -h;
+  if (dx < 0 && dy > 0) return h - 1800;
+  if (dx < 0) return -h - 1800;
+  return h;
+}
+
+TFigure::TFigure(TBlockObj* Block, TDrawStyle DrawStyle)
+    : Block(Block), DrawStyle(DrawStyle) {}
+
+TFigure::~TFigure() {
+  DeleteRegion(Region);
+}
+
+TLayer* TFigure::Layer() const {
+  return Block ? Block->Layer : nullptr;
+}
+
+TLVDrawEngine* TFigure::LayerEngine() const {
+  TLayer* l = Layer();
+  return l ? l->Engine : nullptr;
+}
+
+bool TFigure::Flued() const {
+  TLayer* l = Layer();
+  return l && l->State == flue;
+}
+
+TColor TFigure::PenColorToDraw() const {
+  return Flued() ? clSilver : Color;
+}
+TColor TFigure::FillColorToDraw() const {
+  return Flued() ? clSilver : BrushColor;
+}
+
+void TFigure::SetPenMode(TLVDrawEngine& Engine) const {
+  Engine.Canvas->Pen()->SetMode(DrawStyle == dsTrace ? pmXor : pmCopy);
+}
+
+void TFigure::AddHandle(TModPointList& List, TModPointType Type,
+                        TPointType Shape, const TPoint& At, int Index,
+                        TColor HandleColor) {
+  TLayer* l = Layer();
+  if (!l) return;
+  List.push_back(l->RegisterModPoint(this, Block, Type, Shape, HandleColor,
+                                     At.X, At.Y, Index));
+}
+
+void TFigure::RectHandles(TModPointList& List, TModPointType Type) {
+  for (int k = 1; k <= 4; ++k) {
+    TPoint a = LayerPoint(k), b = LayerPoint(k == 4 ? 1 : k + 1);
+    AddHandle(List, Type, ptRect, a, 2 * k - 1);
+    AddHandle(List, Type, ptRect, TPoint((a.X + b.X) / 2, (a.Y + b.Y) / 2),
+              2 * k);
+  }
+}
+
+void TFigure::EnsurePoints(int Count) {
+  if (static_cast<int>(OriginalPoints.size()) < Count)
+    OriginalPoints.resize(static_cast<size_t>(Count));
+  if (static_cast<int>(ActualPoints.size()) < Count)
+    ActualPoints.resize(static_cast<size_t>(Count));
+}
+
+void TFigure::CopyCommon(const TFigure& From) {
+  Angle = From.Angle;
+  GroupIDs = From.GroupIDs;
+  RotatePoint = From.RotatePoint;
+}
+
+void TFigure::MinMaxOfActual(int& MaxX, int& MaxY, int& MinX, int& MinY) const {
+  int n = std::min<int>(PointCount, static_cast<int>(ActualPoints.size()));
+  if (n <= 0) return;
+  MaxX = MinX = ActualPoints[0].X;
+  MaxY = MinY = ActualPoints[0].Y;
+  for (int i = 1; i < n; ++i) {
+    const TPoint& p = ActualPoints[static_cast<size_t>(i)];
+    MaxX = std::max(MaxX, p.X), MinX = std::min(MinX, p.X);
+    MaxY = std::max(MaxY, p.Y), MinY = std::min(MinY, p.Y);
+  }
+}
+
+TPoint TFigure::GetOrig(int I) const {
+  if (I < 1 || I > static_cast<int>(OriginalPoints.size())) IndexError(I - 1);
+  return OriginalPoints[static_cast<size_t>(I - 1)];
+}
+
+TPoint TFigure::GetActual(int I) const {
+  if (I < 1 || I > static_cast<int>(ActualPoints.size())) IndexError(I - 1);
+  return ActualPoints[static_cast<size_t>(I - 1)];
+}
+
+void TFigure::SetOrig(int I, const TPoint& P) {
+  if (I < 1) IndexError(I - 1);
+  if (static_cast<int>(OriginalPoints.size()) < I)
+    OriginalPoints.resize(static_cast<size_t>(I));
+  OriginalPoints[static_cast<size_t>(I - 1)] = P;
+}
+
+void TFigure::SetActual(int I, const TPoint& P) {
+  if (I < 1) IndexError(I - 1);
+  if (static_cast<int>(ActualPoints.size()) < I)
+    ActualPoints.resize(static_cast<size_t>(I));
+  ActualPoints[static_cast<size_t>(I - 1)] = P;
+}
+
+void TFigure::setactualpoints(TPoint& Out, const TPoint& P) const {
+  Out = Block ? TPoint(P.X + Block->BlockX, P.Y + Block->BlockY) : P;
+}
+
+TPoint TFigure::LayerPoint(int I) const {
+  TPoint p;
+  setactualpoints(p, GetActual(I));
+  return p;
+}
+
+void TFigure::move(int DX, int DY) {
+  for (TPoint& p : OriginalPoints) p.X -= DX, p.Y -= DY;
+  for (TPoint& p : ActualPoints) p.X -= DX, p.Y -= DY;
+}
+
+void TFigure::addgroupId(int N) {
+  N = std::clamp(N, 0, 9999);
+  std::string id = std::to_string(N);
+  GroupIDs += std::string(4 - id.size(), '0') + id;
+}
+
+void TFigure::delgroupId() {
+  GroupIDs.erase(GroupIDs.size() >= 4 ? GroupIDs.size() - 4 : 0);
+}
+
+std::string TFigure::curGroupId() const {
+  return GroupIDs.size() <= 4 ? GroupIDs : GroupIDs.substr(GroupIDs.size() - 4);
+}
+
+void TFigure::rotate(int A, const TPoint& Centre) {
+  if (!(Centre == RotatePoint)) {
+    AngleToPoint = 0;
+    OriginalPoints = ActualPoints;
+    RotatePoint = Centre;
+  }
+  AngleToPoint += A;
+  size_t n = std::min(OriginalPoints.size(), ActualPoints.size());
+  for (size_t i = 0; i < n; ++i)
+    ActualPoints[i] =
+        getRelativePointbyAngle(AngleToPoint, RotatePoint, OriginalPoints[i]);
+}
+
+void TFigure::scale(int PercentX, int PercentY, const TPoint& Centre) {
+  for (TPoint& p : ActualPoints)
+    p = getRelativePointbyscale(PercentX, PercentY, Centre, p);
+  for (TPoint& p : OriginalPoints)
+    p = getRelativePointbyscale(PercentX, PercentY, Centre, p);
+}
+
+void TFigure::mirror(const TPoint& L1, const TPoint& L2) {
+  for (TPoint& p : ActualPoints) p = GetSymetricPoint(p, L1, L2);
+  for (TPoint& p : OriginalPoints) p = GetSymetricPoint(p, L1, L2);
+}
+
+void TFigure::ModifySelection(TModifyMode Mode, int Value) {
+  switch (Mode) {
+    case mmPenColor:
+      Color = Value;
+      break;
+    case mmPenWidth:
+      Width = Value;
+      break;
+    case mmBrushColor:
+      BrushColor = Value;
+      break;
+    case mmPenStyle:
+      Style = Value;
+      break;
+    case mmBrushStyle:
+      BrushStyle = Value;
+      break;
+    case mmRowStyle:
+      RowStyle = Value;
+      break;
+    default:
+      break;
+  }
+}
+
+void TFigure::WriteKey(TStringList& Lines, const char* Key, int Value) {
+  Lines.Add(std::string("        ") + Key + " = " + std::to_string(Value));
+}
+
+void TFigure::WriteKey(TStringList& Lines, const char* Key,
+                       const std::string& Value) {
+  Lines.Add(std::string("        ") + Key + " = " + Value);
+}
+
+bool TFigure::ReadString(TStringList& Lines, const char* Key,
+                         std::string& Value) {
+  bool found = false;
+  std::string key, value;
+  for (int i = 1; i < Lines.Count(); ++i) {
+    if (CheckStatement(Lines[i], key, value) && key == Key) {
+      Value = value;
+      found = true;
+    }
+  }
+  return found;
+}
+
+bool TFigure::ReadKey(TStringList& Lines, const char* Key, int& Value) {
+  std::string text;
+  if (!ReadString(Lines, Key, text)) return false;
+  Value = StrToInt(text);
+  return true;
+}
+
+void TFigure::GetSourceText(TStringList& Lines) {
+  WriteKey(Lines, "FigType", ClassName());
+  WriteKey(Lines, "AngleToPoint", AngleToPoint);
+  WriteKey(Lines, "Angle", Angle);
+  WriteKey(Lines, "PointCount", PointCount);
+  WriteKey(Lines, "RotatePoint", PointText(RotatePoint));
+  WriteKey(Lines, "GroupIDs", GroupIDs);
+  WriteKey(Lines, "Width", Width);
+  WriteKey(Lines, "Color", Color);
+  WriteKey(Lines, "Style", Style);
+  WritePoints(Lines, "OriginalPoints", OriginalPoints, PointCount);
+  WritePoints(Lines, "ActualPoints", ActualPoints, PointCount);
+  GetSpecialProperties(Lines);
+}
+
+void TFigure::SetPropertiesFromSource(TStringList& Lines) {
+  int origRead = 0, actRead = 0;
+  std::string key, value;
+  for (int i = 1; i < Lines.Count(); ++i) {
+    if (!CheckStatement(Lines[i], key, value)) continue;
+    if (key == "AngleToPoint") {
+      AngleToPoint = StrToInt(value);
+    } else if (key == "Angle") {
+      Angle = StrToInt(value);
+    } else if (key == "PointCount") {
+      PointCount = StrToInt(value);
+    } else if (key == "Width") {
+      Width = StrToInt(value);
+    } else if (key == "Color") {
+      Color = StrToInt(value);
+    } else if (key == "Style") {
+      Style = StrToInt(value);
+    } else if (key == "RotatePoint") {
+      RotatePoint = GetPointFromSource(1, value, RotatePoint);
+    } else if (key == "GroupIDs") {
+      GroupIDs = value;
+    } else if (key == "OriginalPoints" || key == "ActualPoints") {
+      bool orig = key == "OriginalPoints";
+      int& read = orig ? origRead : actRead;
+      int n = std::min(kPointsPerLine, PointCount - read);
+      for (int k = 1; k <= n; ++k) {
+        TPoint p = GetPointFromSource(k, value);
+        if (orig)
+          SetOrig(read + k, p);
+        else
+          SetActual(read + k, p);
+      }
+      if (n > 0) read += n;
+    }
+  }
+  // A count beyond what the text carried is padded, but never past what
+  // its lines could have held.
+  PointCount = std::clamp(PointCount, 0, kPointsPerLine * Lines.Count());
+  EnsurePoints(PointCount);
+}
+
+TFigure* TFigure::CreateFromSource(TStringList& Lines, TBlockObj* Block,
+                                   TDrawStyle DrawStyle) {
+  std::string key, value;
+  if (Lines.Count() == 0 || !CheckStatement(Lines[0], key, value) ||
+      key != "FigType")
+    return nullptr;
+  using Reader = TFigure* (*)(TStringList&, TBlockObj*, TDrawStyle);
+  static const struct {
+    const char* name;
+    Reader read;
+  } kClasses[] = {
+      {"TLine", &TLine::VirtualCreateFromSource},
+      {"TVertex", &TVertex::VirtualCreateFromSource},
+      {"TPolyline", &TPolyline::VirtualCreateFromSource},
+      {"TPolygon", &TPolygon::VirtualCreateFromSource},
+      {"TRectangle", &TRectangle::VirtualCreateFromSource},
+      {"TBezier", &TBezier::VirtualCreateFromSource},
+      {"TEllipse", &TEllipse::VirtualCreateFromSource},
+      {"TElpArc", &TElpArc::VirtualCreateFromSource},
+      {"TCircle", &TCircle::VirtualCreateFromSource},
+      {"TArc", &TArc::VirtualCreateFromSource},
+      {"TBMPObject", &TBMPObject::VirtualCreateFromSource},
+      {"TText", &TText::VirtualCreateFromSource},
+  };
+  for (const auto& c : kClasses)
+    if (value == c.name) return c.read(Lines, Block, DrawStyle);
+  return nullptr;
+}

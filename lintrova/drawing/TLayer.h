@@ -1,0 +1,141 @@
+// TLayer: one layer of a drawing (name, state, blocks in z-order, the
+// handles of its selected blocks) and TModPoint, a modification handle.
+//
+// Ownership: the layer owns its blocks (index 0 drawn first) and its
+// handles; it does not own Engine, the document's draw engine, which must
+// outlive the layer's drawing, text measuring and hit tests (nil is
+// allowed: nothing is drawn or measured then). Handles exist only for
+// selected blocks and are valid until the next change of the selection.
+//
+// Text: GetSourceText appends LayerName, LayerVisible and every block
+// between "BlockBegin" and "BlockEnd"; CreateFromSource reads them back. A
+// "BlockBegin" without its "BlockEnd" raises EListError; block and figure
+// errors pass through.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "lintrova/drawing/TBlockObj.h"
+
+class TModPoint {
+ public:
+  TModPoint(TFigure* Figure, TBlockObj* Block, TModPointType ModPointType,
+            TPointType PointType, TColor Color, int X, int Y, int Index);
+  int X;
+  int Y;
+  int Index;
+  TModPointType ModPointType;
+  TPointType PointType;
+  TFigure* Figure;
+  TBlockObj* Block;
+  TColor Color;
+  bool IsPointIn(int X, int Y, int Tolerance) const;
+};
+
+// Shows a message box (error icon, OK button) in the Windows build; tests
+// replace it to see the text.
+extern std::function<void(const std::string& Text)> ShowDrawingError;
+
+class TLayer {
+ public:
+  static constexpr size_t kMaxNameLength = 20;
+
+  explicit TLayer(const std::string& Name);
+  ~TLayer();
+  TLayer(const TLayer&) = delete;
+  TLayer& operator=(const TLayer&) = delete;
+
+  std::string Name;
+  std::vector<TBlockObj*> Blocks;
+  std::vector<TModPoint*> ModPoints;
+  TShow State = seen;
+  TLVDrawEngine* Engine = nullptr;
+
+  void SetName(const std::string& N) { Name = N.substr(0, kMaxNameLength); }
+  // Deletes the layer without its blocks, which another layer has taken.
+  void destroybody();
+  // A deep copy: same name, engine and state; copies of selected blocks are
+  // selected without handles (reselect builds them). The caller owns it.
+  TLayer* Duplicate();
+  void clear();
+  void draw(TLVDrawEngine& Engine);
+  void drawSelectionPoints(TLVDrawEngine& Engine);
+  void selectall();
+  void deselectall();
+  void reselect();
+  TModPoint* RegisterModPoint(TFigure* Figure, TBlockObj* Block,
+                              TModPointType ModPointType, TPointType PointType,
+                              TColor Color, int X, int Y, int Index);
+  void UnRegisterModPoint(TModPoint* Handle);
+  // The first handle within 3 pixels (in drawing units through the
+  // engine), else nil.
+  TModPoint* HitTestModPoint(int X, int Y);
+  // The block of the lines, appended; nil (and nothing appended) when the
+  // lines yield no figure.
+  TBlockObj* addblockfromsource(TStringList& Lines);
+  void collectSelection(std::vector<TBlockObj*>* List);
+  void collectSelectedFigures(std::vector<TFigure*>* List);
+
+  // Adding primitives: a new selected block on top at the first point (or
+  // centre) holding the one figure. Each returns the new block.
+  TBlockObj* Line(int X1, int Y1, int X2, int Y2, int Width, int Style,
+                  TColor Color, int RowStyle);
+  TBlockObj* Vertex(int X, int Y);
+  TBlockObj* PolyLine(const TPoint* Points, int Count, int Width, int Style,
+                      TColor Color, int RowStyle);
+  TBlockObj* Polygon(const TPoint* Points, int Count, int Width, int Style,
+                     TColor Color, int BrushStyle, TColor BrushColor);
+  TBlockObj* Ellipse(int CX, int CY, int ALen, int BLen, int Angle, int Width,
+                     int Style, TColor Color, int BrushStyle,
+                     TColor BrushColor);
+  TBlockObj* Ellipse3P(int CX, int CY, int X2, int Y2, int X3, int Y3,
+                       int Width, int Style, TColor Color, int BrushStyle,
+                       TColor BrushColor);
+  TBlockObj* EllipticArc(int CX, int CY, int ALen, int BLen, int Angle,
+                         int StartAngle, int DrawAngle, int Width, int Style,
+                         TColor Color, int BrushStyle, TColor BrushColor,
+                         int ArcStyle);
+  TBlockObj* Bezier(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4,
+                    int Y4, int Width, int Style, TColor Color);
+  TBlockObj* Circle(int CX, int CY, int Radius, int Width, int Style,
+                    TColor Color, int BrushStyle, TColor BrushColor);
+  TBlockObj* Arc(int CX, int CY, int Radius, int X1, int Y1, int X2, int Y2,
+                 int Width, int Style, TColor Color, int BrushStyle,
+                 TColor BrushColor, int ArcStyle);
+  TBlockObj* Rectangle(int X1, int Y1, int X2, int Y2, int Width, int Style,
+                       TColor Color, int BrushStyle, TColor BrushColor);
+  // Raises the file's error when the bitmap cannot be loaded.
+  TBlockObj* InsertPicture(int X, int Y, const std::string& FileName);
+  TBlockObj* TextOut(int X, int Y, int N, const std::string& Text,
+                     const TFont& Font);
+
+  // Operations on every selected block, in list order.
+  void moveSelection(int DX, int DY);
+  void ModifySelection(TModifyMode Mode, int Value);
+  void ModifyTextandFont(TModifyMode Mode, int Value, const std::string& Text,
+                         TFontStyles Styles);
+  void mirrorSelection(const TPoint& L1, const TPoint& L2);
+  void InvertArcsOfSelection();
+  void ArrangeArcStyleOfSelection(int Style);
+  void FlipImagesOfSelection(TFlipMode Mode);
+  void rotateSelection(int Angle, const TPoint& Centre);
+  void scaleSelection(int PercentX, int PercentY, const TPoint& Centre);
+  void trimSelection(int X, int Y) {}
+  void remSelection();
+  void BlockSelection(const std::string& FileName);
+  void groupSelection();
+  void ungroupSelection();
+  void orderSelection(TOrderStyle Style);
+  bool selectbypoint(int X, int Y, int Ignored, bool Add);
+  int checkbypoint(int X, int Y);
+  bool selectwithinArea(const TRect& R, bool Add);
+
+  static TLayer* CreateFromSource(TStringList& Lines, TLVDrawEngine* Engine);
+  void GetSourceText(TStringList& Lines);
+
+ private:
+  template <class F>
+  TBlockObj* Add(int X, int Y, F make);
+};
