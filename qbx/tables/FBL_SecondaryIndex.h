@@ -159,6 +159,7 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
   FBL_Thread* owner_ = nullptr;
   uint32_t entries_ = 0;
   bool deleting_ = false;
+  bool closeFailed_ = false;  // the last close could not store the length
   uint32_t pageGeneration_ = 1;
   uint32_t orderCheckedAt_ = 0;  // generation of the cached order check
   bool ordered_ = false;
