@@ -448,8 +448,12 @@ void FBL_DataFile::CreateEmbedded(FBL_EmbededFile* file) {
 class FBL_DataFile::ChainUndo {
  public:
   ChainUndo(FBL_DataFile* c, FBL_EmbededFile* f)
-      : c_(c), f_(f), count_(f->entry_.segmentCount), length_(c->length_),
-        moves_(c->moves_.size()), outer_(c->undo_) {
+      : c_(c),
+        f_(f),
+        count_(f->entry_.segmentCount),
+        length_(c->length_),
+        moves_(c->moves_.size()),
+        outer_(c->undo_) {
     c_->undo_ = &map_;
   }
   ~ChainUndo() {

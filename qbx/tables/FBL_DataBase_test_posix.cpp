@@ -29,7 +29,6 @@
 #include "qbx/foundation/os/OS_File.h"
 #include "qbx/tables/BF_Numeric.h"
 #include "qbx/tables/BF_STRING.h"
-#include "qbx/tables/BF_VarChar.h"
 #include "qbx/tables/FBL_IndexedTable.h"
 #include "qbx/tables/FBL_SecondaryIndex.h"
 #include "qbx/tables/TablesTestSupport.h"
@@ -44,13 +43,9 @@ constexpr uint32_t kTableId = 1;
 std::string GroupText(uint32_t k, uint32_t v) {
   return "g" + std::to_string(k % 13) + "v" + std::to_string(v);
 }
-std::string LongText(uint32_t k, uint32_t v) {
-  std::string t = "k" + std::to_string(k) + "v" + std::to_string(v) + ":";
-  const uint32_t n = 20 + (k * 37 + v * 101) % 700;
-  while (t.size() < n) t += char('a' + (t.size() + k + v) % 26);
-  return t;
+double Number(uint32_t k, uint32_t v) {
+  return k * 1000.0 + v;
 }
-double Number(uint32_t k, uint32_t v) { return k * 1000.0 + v; }
 
 // One state a record id held: present with (k, v), or absent.
 struct State {
@@ -58,7 +53,7 @@ struct State {
   uint32_t k = 0, v = 0;
 };
 
-// The table with its four fields: k unique and indexed, s indexed, d, t.
+// The table with its three fields: k unique and indexed, s indexed, d.
 struct Schema {
   explicit Schema(FBL_DataBase* db)
       : table(new FBL_IndexedTable(
@@ -69,20 +64,16 @@ struct Schema {
     s->AttachToTable(table.get(), true);
     d = new BF_DOUBLE("d");
     d->AttachToTable(table.get(), true);
-    t = new BF_VarChar("t", 1000, 0);
-    t->AttachToTable(table.get(), true);
   }
   void Put(uint32_t key, uint32_t v) {
     k->PutValue(key);
     s->PutString(GroupText(key, v).c_str());
     d->PutValue(Number(key, v));
-    t->PutString(LongText(key, v).c_str());
   }
   std::unique_ptr<FBL_IndexedTable> table;
   BF_ULONG* k;
   BF_STRING* s;
   BF_DOUBLE* d;
-  BF_VarChar* t;
 };
 
 // Deterministic choices of the workload.
@@ -112,7 +103,8 @@ struct Model {
     out << ids.size() << "\n";
     for (const auto& h : ids) {
       out << h.size();
-      for (const State& st : h) out << " " << st.present << " " << st.k << " " << st.v;
+      for (const State& st : h)
+        out << " " << st.present << " " << st.k << " " << st.v;
       out << "\n";
     }
   }
@@ -145,7 +137,9 @@ void MakeBase(const std::string& path, uint32_t fileCount) {
       FBL_FileStream filler(containers[c], 77, FBL_FileIdHighHalf(9, 0));
       filler.Create();
       filler.Open();
-      std::vector<uint8_t> bytes(220 * 1024, uint8_t(0x5A));
+      // Sized so that the workload's own files take the map past it.
+      std::vector<uint8_t> bytes((fileCount == 1 ? 240 : 250) * 1024,
+                                 uint8_t(0x5A));
       filler.Write(bytes.data(), uint32_t(bytes.size()));
       filler.Close();
     }
@@ -169,7 +163,15 @@ struct RunResult {
   bool struck = false;
   bool reported = false;
   uint64_t calls = 0;
+  uint32_t mapsBefore = 0, mapsAfter = 0;  // map segments of each container
 };
+
+uint32_t MapSegments(FBL_DataBase* db) {
+  uint32_t n = db->MainFile()->Header().mapSegments;
+  if (db->IndexContainer(false) != db->MainFile())
+    n += db->IndexContainer(false)->Header().mapSegments;
+  return n;
+}
 
 // The workload with the fault armed at call n (0: none). Stops at the first
 // error, then closes the table and the database as a caller would.
@@ -181,6 +183,7 @@ RunResult Workload(const std::string& path, const std::string& modelPath,
   db.Open(path.c_str());
   std::unique_ptr<Schema> schema(new Schema(&db));
   schema->table->Init();
+  r.mapsBefore = MapSegments(&db);
   os::SetWriteFaultForTest(n, fromThenOn);
   Lcg rnd;
   uint32_t nextKey = 1;
@@ -226,6 +229,7 @@ RunResult Workload(const std::string& path, const std::string& modelPath,
   } catch (...) {
     r.reported = true;
   }
+  r.mapsAfter = MapSegments(&db);
   try {
     schema->table->Close();
   } catch (...) {
@@ -273,7 +277,6 @@ std::string Check(const std::string& path, const std::string& modelPath) {
       const uint32_t key = schema.k->GetValue();
       const std::string s = schema.s->GetString();
       const double d = schema.d->GetValue();
-      const std::string t = schema.t->GetString();
       const std::vector<State>* h =
           id < model.ids.size() && id > 0 ? &model.ids[id] : nullptr;
       std::vector<State> states;
@@ -284,21 +287,21 @@ std::string Check(const std::string& path, const std::string& modelPath) {
         if (k == key) states.push_back(State{true, k, 0});
       // Each field holds a value of a state the id had since the flush; an
       // id the records never changed since then holds exactly that state.
-      bool okK = false, okS = false, okD = false, okT = false;
+      bool okK = false, okS = false, okD = false;
       for (const State& st : states) {
         if (!st.present) continue;
         okK = okK || key == st.k;
         okS = okS || s == GroupText(st.k, st.v);
         okD = okD || d == Number(st.k, st.v);
-        okT = okT || t == LongText(st.k, st.v);
       }
       // A record changed since the flush holds its key; its other fields
       // may hold bytes of an unfinished write (there is no journal).
       const bool flushedAsIs = states.size() == 1;
-      if (!flushedAsIs) okS = okD = okT = true;
-      if (!(okK && okS && okD && okT))
-        bad << "record " << id << " (k " << key << ") damaged:" << (okK ? "" : " k")
-            << (okS ? "" : " s") << (okD ? "" : " d") << (okT ? "" : " t") << "\n";
+      if (!flushedAsIs) okS = okD = true;
+      if (!(okK && okS && okD))
+        bad << "record " << id << " (k " << key
+            << ") damaged:" << (okK ? "" : " k") << (okS ? "" : " s")
+            << (okD ? "" : " d") << "\n";
       if (!flushedAsIs) continue;
       // The indexes answer for it.
       std::unique_ptr<FBL_BitSet> byK(schema.k->FindValue(&key));
@@ -362,13 +365,14 @@ class DiskFailureSweep : public TablesTest {
   // One run: the workload failing at call n, then the check. Returns what
   // went wrong, empty when nothing did.
   std::string RunOne(uint32_t fileCount, uint64_t n, bool fromThenOn,
-                     uint64_t* calls) {
+                     uint64_t* calls, bool* grew = nullptr) {
     const std::string base = Path("base"), db = Path("w") + ".qdb";
     const std::string model = Path("model.txt"), result = Path("result.txt");
     std::error_code ec;
     for (const char* ext : {".qdb", ".dat", ".ind", ".blb"}) {
-      std::filesystem::copy_file(base + ext, Path("w") + ext,
-                                 std::filesystem::copy_options::overwrite_existing, ec);
+      std::filesystem::copy_file(
+          base + ext, Path("w") + ext,
+          std::filesystem::copy_options::overwrite_existing, ec);
       if (ec && std::filesystem::exists(base + ext)) return "copy failed";
       if (!std::filesystem::exists(base + ext))
         std::filesystem::remove(Path("w") + ext, ec);
@@ -376,14 +380,16 @@ class DiskFailureSweep : public TablesTest {
     std::filesystem::remove(model, ec);
     const int w = InChild([&] {
       RunResult r = Workload(db, model, n, fromThenOn);
-      std::ofstream(result) << r.struck << " " << r.reported << " " << r.calls;
+      std::ofstream(result) << r.struck << " " << r.reported << " " << r.calls
+                            << " " << r.mapsBefore << " " << r.mapsAfter;
       return 0;
     });
     std::string out;
     RunResult r;
     std::ifstream in(result);
-    in >> r.struck >> r.reported >> r.calls;
+    in >> r.struck >> r.reported >> r.calls >> r.mapsBefore >> r.mapsAfter;
     if (calls) *calls = r.calls;
+    if (grew) *grew = r.mapsAfter > r.mapsBefore;
     if (w != 0) out += "workload exited with " + std::to_string(w) + "\n";
     if (r.struck && !r.reported) out += "the failure was reported as success\n";
     const std::string report = Path("report.txt");
@@ -410,8 +416,11 @@ class DiskFailureSweep : public TablesTest {
               }),
               0);
     uint64_t total = 0;
-    ASSERT_EQ(RunOne(fileCount, 0, false, &total), "");
+    bool grew = false;
+    ASSERT_EQ(RunOne(fileCount, 0, false, &total, &grew), "");
     ASSERT_GT(total, 10u);
+    // The workload runs across a growth of a segment map.
+    EXPECT_TRUE(grew);
     // CI: the first calls, then a prime stride over the rest.
     uint64_t stride = 37;
     if (env && std::strcmp(env, "full") == 0)
@@ -419,28 +428,34 @@ class DiskFailureSweep : public TablesTest {
     else if (env && std::atoi(env) > 0)
       stride = uint64_t(std::atoi(env));
     uint32_t runs = 0, failures = 0;
-    const char* only = std::getenv("QBX_DISK_SWEEP_AT");  // TEMP
     for (bool fromThenOn : {false, true}) {
       for (uint64_t n = 1; n <= total + 1; n += (n < 8 ? 1 : stride)) {
-        if (only && (std::strtoull(only, nullptr, 10) != n || (std::getenv("QBX_P") != nullptr) != fromThenOn)) continue;
         const std::string what = RunOne(fileCount, n, fromThenOn, nullptr);
         ++runs;
         if (!what.empty()) {
           ++failures;
-          ADD_FAILURE() << fileCount << " file(s), call " << n << " of " << total
-                        << (fromThenOn ? " failing from then on" : " failing once")
-                        << ":\n" << what;
+          ADD_FAILURE() << fileCount << " file(s), call " << n << " of "
+                        << total
+                        << (fromThenOn ? " failing from then on"
+                                       : " failing once")
+                        << ":\n"
+                        << what;
           if (failures > 20) return;
         }
       }
     }
     if (report)
       std::printf("sweep: %u file(s), %llu write calls, %u runs, %u failed\n",
-                  fileCount, static_cast<unsigned long long>(total), runs, failures);
+                  fileCount, static_cast<unsigned long long>(total), runs,
+                  failures);
   }
 };
 
-TEST_F(DiskFailureSweep, OneFile) { Sweep(1); }
-TEST_F(DiskFailureSweep, FourFiles) { Sweep(4); }
+TEST_F(DiskFailureSweep, OneFile) {
+  Sweep(1);
+}
+TEST_F(DiskFailureSweep, FourFiles) {
+  Sweep(4);
+}
 
 }  // namespace

@@ -337,7 +337,7 @@ void FBL_SecondaryIndex::OpenChecked() {
     if (!Exists()) BuildIndex();
     FBL_PageFile::Open();
     if (IsOpen()) {
-      if (IsConsistent()) {
+      if (IsConsistent() && PagesCoverEntries()) {
         NotePagesChanged();
         segments_->Read();
         return;
@@ -347,6 +347,26 @@ void FBL_SecondaryIndex::OpenChecked() {
     Delete();
   }
   throw xFBL_Exception(0);
+}
+
+// The header (entry count) may have reached the disk while the pages or the
+// length that holds them did not: every logical page must lie in the file,
+// once, after the inventory, and keyed entries need pages.
+bool FBL_SecondaryIndex::PagesCoverEntries() {
+  // Shorter than one inventory page: corrupt, as IsEmpty reports it.
+  if (length_ < kFirstPageOffset + pageSize_) return true;
+  if (inventoryPages_ == 0 || pageCount_ < inventoryPages_) return false;
+  const uint32_t logical = pageCount_ - inventoryPages_;
+  if (inventory_.Count() != logical) return false;
+  FieldDescriptor* d = field_ ? field_->Descriptor() : nullptr;
+  if (logical == 0 && entries_ > 0 && d && !d->nulls) return false;
+  std::vector<uint8_t> used(pageCount_ + 1, 0);
+  for (uint32_t i = 1; i <= logical; ++i) {
+    const uint32_t p = inventory_.EntryAt(i) & FBL_InventarPage::kPageBits;
+    if (p <= inventoryPages_ || p > pageCount_ || used[p]) return false;
+    used[p] = 1;
+  }
+  return true;
 }
 
 void FBL_SecondaryIndex::OpenForBuild() {

@@ -148,6 +148,7 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
 
  private:
   void OpenChecked();
+  bool PagesCoverEntries();
   void StoreLength();
   // Runs one of the range searches with the rebuild rule of empty indexes.
   template <class Search, class Empty>

@@ -1,6 +1,7 @@
 #include "qbx/tables/FBL_Table.h"
 
 #include <cstring>
+#include <memory>
 
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_BitSetFile.h"
@@ -118,6 +119,12 @@ void FBL_Table::Open() {
   }
   header_->count = words[0];
   header_->last = words[1];
+  // The header may have reached the disk without the bits it counts (the
+  // disk failed between the two): the count is the bits' own.
+  if (header_->count != 0 || header_->last != 0) {
+    std::unique_ptr<FBL_BitSet> all(GetAllRecords());
+    if (all) header_->count = all->Count();
+  }
   current_ = 0;
   opened_ = 1;
   for (FBL_BaseField* f : fields_) f->OpenFiles();

@@ -11,7 +11,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <execinfo.h> // TEMP
 
 namespace os {
 namespace {
@@ -29,9 +28,9 @@ struct WriteFault {
 uint32_t InjectedFault() {
   ++gFault.calls;
   if (gFault.at == 0) return 0;
-  if (gFault.calls == gFault.at || (gFault.fromThenOn && gFault.calls > gFault.at)) {
+  if (gFault.calls == gFault.at ||
+      (gFault.fromThenOn && gFault.calls > gFault.at)) {
     gFault.struck = true;
-    if (getenv("QBX_TRACE")) { void* b[40]; int k = backtrace(b, 40); backtrace_symbols_fd(b, k, 2); write(2, "----\n", 5); } // TEMP
     return gFault.fromThenOn ? kErrDiskFull : kErrGeneral;
   }
   return 0;
@@ -101,8 +100,12 @@ void SetWriteFaultForTest(uint64_t n, bool fromThenOn) {
   gFault.at = n;
   gFault.fromThenOn = fromThenOn;
 }
-uint64_t WriteCallsForTest() { return gFault.calls; }
-bool WriteFaultStruckForTest() { return gFault.struck; }
+uint64_t WriteCallsForTest() {
+  return gFault.calls;
+}
+bool WriteFaultStruckForTest() {
+  return gFault.struck;
+}
 
 uint32_t FileCreate(const char* path, FileHandle* out) {
   *out = kNoFile;

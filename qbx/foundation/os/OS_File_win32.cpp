@@ -19,7 +19,8 @@ struct WriteFault {
 uint32_t InjectedFault() {
   ++gFault.calls;
   if (gFault.at == 0) return 0;
-  if (gFault.calls == gFault.at || (gFault.fromThenOn && gFault.calls > gFault.at)) {
+  if (gFault.calls == gFault.at ||
+      (gFault.fromThenOn && gFault.calls > gFault.at)) {
     gFault.struck = true;
     return gFault.fromThenOn ? kErrDiskFull : kErrGeneral;
   }
@@ -54,8 +55,12 @@ void SetWriteFaultForTest(uint64_t n, bool fromThenOn) {
   gFault.at = n;
   gFault.fromThenOn = fromThenOn;
 }
-uint64_t WriteCallsForTest() { return gFault.calls; }
-bool WriteFaultStruckForTest() { return gFault.struck; }
+uint64_t WriteCallsForTest() {
+  return gFault.calls;
+}
+bool WriteFaultStruckForTest() {
+  return gFault.struck;
+}
 
 uint32_t FileCreate(const char* path, FileHandle* out) {
   if (gWriteRefused) {
