@@ -1,6 +1,7 @@
 #include "qbx/tables/FBL_Table.h"
 
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "qbx/foundation/FBL_BitSet.h"
@@ -85,13 +86,34 @@ void FBL_Table::OpenOrCreate() {
 }
 
 void FBL_Table::Create() {
-  for (FBL_BaseField* f : fields_) f->CreateFiles();
-  bitmap_->Create();
-  bitmap_->Open();
-  *header_ = RecordBitmapHeader{};
-  WriteHeader();
-  bitmap_->Flush();
-  bitmap_->Close();
+  try {
+    for (FBL_BaseField* f : fields_) f->CreateFiles();
+    bitmap_->Create();
+    bitmap_->Open();
+    *header_ = RecordBitmapHeader{};
+    WriteHeader();
+    bitmap_->Flush();
+    bitmap_->Close();
+  } catch (...) {
+    // A table half made could never be opened or made again: what the
+    // failed creation made goes.
+    try {
+      while (bitmap_->IsOpen()) bitmap_->Close();
+    } catch (...) {
+    }
+    for (FBL_BaseField* f : fields_) {
+      try {
+        f->DropFiles();
+      } catch (...) {
+      }
+    }
+    try {
+      bitmap_->Delete();
+    } catch (...) {
+    }
+    *header_ = RecordBitmapHeader{};
+    throw;
+  }
   current_ = 0;
 }
 
@@ -130,19 +152,34 @@ void FBL_Table::Open() {
   for (FBL_BaseField* f : fields_) f->OpenFiles();
 }
 
+// Close writes what it can and closes every file whatever fails on the way;
+// the first error is reported afterwards.
 void FBL_Table::Close() {
   if (!opened_ || !bitmap_) return;
+  std::exception_ptr first;
+  auto attempt = [&first](auto op) {
+    try {
+      op();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  };
+  if (!bitmap_->IsReadOnly()) attempt([this] { Flush(); });
   opened_ = 0;
-  for (FBL_BaseField* f : fields_) f->CloseFiles();
-  bitmap_->Close();
+  for (FBL_BaseField* f : fields_) attempt([f] { f->CloseFiles(); });
+  attempt([this] { bitmap_->Close(); });
   if (FBL_UShortFile* locks = bitmap_->LocksFile()) {
-    while (locks->IsOpen()) locks->Close();
-    locks->Delete();
+    attempt([locks] {
+      while (locks->IsOpen()) locks->Close();
+      locks->Delete();
+    });
     bitmap_->SetLocksFile(nullptr);
   }
+  if (first) std::rethrow_exception(first);
 }
 
 void FBL_Table::Flush() {
+  if (!opened_ || !bitmap_) throw xFBL_Exception(kFBL_ErrBadArgument);
   bitmap_->Flush();
   for (FBL_BaseField* f : fields_) f->FlushFiles();
   if (database_) database_->FlushDataFiles();
