@@ -587,38 +587,39 @@ FBL_DataFile::Owner FBL_DataFile::OwnerOf(uint32_t t, bool mapFirst) {
   return o;
 }
 
-void FBL_DataFile::Redirect(const Owner& o, uint32_t t, uint32_t n,
-                            bool direct) {
+void FBL_DataFile::Redirect(const Owner& o, uint32_t n, bool direct) {
   const bool sw = swap_ != 0;
   if (o.slot == 0) {
-    header_.filesTableFirst = n;
-    filesTable_->entry_.firstSegment = n;
-    // Entry 0 lies in the table's first segment, which is n now.
-    WriteEntry(filesTable_->entry_, 0);
-    if (direct) {
-      uint8_t b[20];
-      FBL_EncodeEntry(filesTable_->entry_, sw, b);
-      RawWrite(b, SegmentOffset(n), 20);
+    if (!direct) {
+      header_.filesTableFirst = n;
+      filesTable_->entry_.firstSegment = n;
+      // Entry 0 lies in the table's first segment, which is n now.
+      WriteEntry(filesTable_->entry_, 0);
+      return;
     }
+    uint8_t b[20];
+    FBL_EncodeEntry(filesTable_->entry_, sw, b);
+    RawWrite(b, SegmentOffset(n), 20);
   } else if (o.slot > 0) {
     FilesTableEntry e;
     filesTable_->ReadEntry(o.slot, &e);
-    e.firstSegment = n;
-    WriteEntry(e, o.slot);
-    if (direct) {
-      uint8_t b[20];
-      FBL_EncodeEntry(e, sw, b);
-      WriteEmbedded(filesTable_, b, uint32_t(o.slot) * 20, 20);
+    if (!direct) {
+      e.firstSegment = n;
+      WriteEntry(e, o.slot);
+      return;
     }
+    uint8_t b[20];
+    FBL_EncodeEntry(e, sw, b);
+    WriteEmbedded(filesTable_, b, uint32_t(o.slot) * 20, 20);
   } else if (o.link != 0) {
-    SetMapEntry(o.link, n);
-    if (direct) {
-      uint8_t b[4];
-      Put32(b, n, sw);
-      RawWrite(b, kMapOffset + (o.link - 1) * 4, 4);
+    if (!direct) {
+      SetMapEntry(o.link, n);
+      return;
     }
+    uint8_t b[4];
+    Put32(b, n, sw);
+    RawWrite(b, kMapOffset + (o.link - 1) * 4, 4);
   }
-  (void)t;
 }
 
 // The growth writes in an order that leaves the file readable at every
@@ -690,12 +691,17 @@ uint32_t FBL_DataFile::GrowSegmentMap() {
       gFBL_Cache->WriteCached(this, offT + at, FBL_Cache::kGranule,
                               buf.data() + at);
 
+  // The switch, whole in the cache first (its blocks are there: nothing is
+  // loaded, so nothing runs inside it), then steps 3 to 5 to the file. When
+  // one of those fails the growth stands: the cache holds it, and an open
+  // completes what reached the file.
   header_.mapSegments = m + 1;
   moves_.emplace_back(T, N);
-  Redirect(owner, T, N, true);
+  Redirect(owner, N, false);
   SetMapEntry(T, T);
   FollowMovedSegment(T, N);
   WriteHeader();
+  Redirect(owner, N, true);
   uint8_t b[4];
   Put32(b, T, sw);
   RawWrite(b, kMapOffset + (T - 1) * 4, 4);
@@ -735,7 +741,7 @@ void FBL_DataFile::CompleteGrowth(uint32_t T) {
     filesTable_->entry_.firstSegment = N;
     WriteEntry(filesTable_->entry_, 0);
   }
-  Redirect(OwnerOf(T, true), T, N, false);
+  Redirect(OwnerOf(T, true), N, false);
   SetMapEntry(T, T);
   WriteHeader();
   filesTable_->Flush();

@@ -128,8 +128,9 @@ class FBL_DataFile : public FBL_FileWin {
     uint32_t link = 0;
   };
   Owner OwnerOf(uint32_t t, bool mapFirst);
-  // Points the owner of moved segment t at its new place n.
-  void Redirect(const Owner& o, uint32_t t, uint32_t n, bool direct);
+  // Points the owner of a moved segment at its new place n: in the cache,
+  // or (direct) by writing the changed bytes straight to the file.
+  void Redirect(const Owner& o, uint32_t n, bool direct);
   class ChainUndo;
   void SetChainFrom(uint32_t s, uint32_t valueForS, uint32_t valueForRest);
   void TrimFreeTail();
