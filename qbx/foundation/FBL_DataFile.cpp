@@ -723,8 +723,13 @@ uint32_t FBL_DataFile::FinishInterruptedGrowth() {
   if (RawRead(t.data(), SegmentOffset(T), seg) < seg ||
       RawRead(n.data(), SegmentOffset(N), seg) < seg)
     throw kShortRead;
-  if (t == n || IsReadOnly()) {
-    // T was not overwritten: the copy is dropped.
+  // T holds its map content once step 2 is done: N's link (T's old entry,
+  // still in the map) and zeros. Anything else means T still holds its
+  // bytes, whether or not the copy reached N.
+  bool mapContent = Get32(t.data(), swap_ != 0) == MapEntry(T);
+  for (uint32_t i = 4; mapContent && i < seg; ++i) mapContent = t[i] == 0;
+  if (t == n || !mapContent || IsReadOnly()) {
+    // The copy is dropped.
     length_ = kMapOffset + static_cast<uint32_t>(capacity) * seg;
     if (!IsReadOnly()) SetLength(length_);
     return 0;
