@@ -724,9 +724,10 @@ uint32_t FBL_DataFile::FinishInterruptedGrowth() {
       RawRead(n.data(), SegmentOffset(N), seg) < seg)
     throw kShortRead;
   // T holds its map content once step 2 is done: N's link (T's old entry,
-  // still in the map) and zeros. Anything else means T still holds its
-  // bytes, whether or not the copy reached N.
-  bool mapContent = Get32(t.data(), swap_ != 0) == MapEntry(T);
+  // still in the map until step 4 marks T itself) and zeros. Anything else
+  // means T still holds its bytes, whether or not the copy reached N.
+  const uint32_t entryOfT = MapEntry(T);
+  bool mapContent = entryOfT == T || Get32(t.data(), swap_ != 0) == entryOfT;
   for (uint32_t i = 4; mapContent && i < seg; ++i) mapContent = t[i] == 0;
   if (t == n || !mapContent || IsReadOnly()) {
     // The copy is dropped.
