@@ -393,15 +393,20 @@ uint32_t FBL_DataFile::LastSegmentOf(FBL_EmbededFile* file) {
 }
 
 uint32_t FBL_DataFile::FindFreeSegment(uint32_t start) {
-  uint32_t capacity = header_.mapSegments * (header_.segmentSize / 4);
+  // The map's reach is read afresh at every step: a read may make room in
+  // the cache, and a write-back doing so may grow the map (the search then
+  // goes on into the new room instead of growing it once more).
+  auto capacity = [this] {
+    return header_.mapSegments * (header_.segmentSize / 4);
+  };
   // Every entry below the hint is known to be in use.
-  for (uint32_t s = std::max(start, freeHint_); s <= capacity; ++s) {
+  for (uint32_t s = std::max(start, freeHint_); s <= capacity(); ++s) {
     if (MapEntry(s) == 0) {
       if (start <= freeHint_) freeHint_ = s;
       return s;
     }
   }
-  if (start <= freeHint_) freeHint_ = capacity + 1;
+  if (start <= freeHint_) freeHint_ = capacity() + 1;
   return 0;
 }
 
@@ -508,30 +513,43 @@ void FBL_DataFile::ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero,
                                bool flushTable, uint32_t* deferredFrom) {
   uint32_t seg = header_.segmentSize;
   ChainUndo undo(this, file);
-  uint32_t last = LastSegmentOf(file);
+  // A map block this extension reads may have to be loaded, and making
+  // room for it may write back a block of this very file, whose write
+  // extends the chain too (or grows the map). So the new segment is linked
+  // to the chain's end as found by the last read before the link: that
+  // read's block is in the cache, and the link's write runs nothing inside.
+  auto chainEnd = [this, file] {
+    uint32_t s = LastSegmentOf(file);
+    const uint32_t capacity = header_.mapSegments * (header_.segmentSize / 4);
+    for (uint32_t guard = 0; guard <= capacity; ++guard) {
+      const uint32_t next = MapEntry(s);
+      if (next == kEndMark) return s;
+      if (next == 0 || next > capacity) Throw301();
+      s = next;
+    }
+    Throw301();
+  };
   std::vector<uint32_t> added;
+  uint32_t endOfLast = 0;
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t s = FindFreeSegment(1);
     if (s == 0) {
       GrowSegmentMap();
-      undo.Follow(&last, &added);
+      undo.Follow(nullptr, &added);
       s = FindFreeSegment((seg / 4) * (header_.mapSegments - 1) + 1);
     }
     if (s == 0) Throw301();
-    // The new segment is taken before it is linked: a write-back that the
-    // cache runs inside (making room) may allocate too and must not find
-    // it free. Such a write-back may also grow the map and move a segment
-    // this extension holds.
     added.push_back(s);
     SetMapEntry(s, kEndMark);
-    undo.Follow(&last, &added);
+    undo.Follow(nullptr, &added);
+    const uint32_t last = chainEnd();
+    undo.Follow(nullptr, &added);
     SetMapEntry(last, added.back());
-    undo.Follow(&last, &added);
-    last = added.back();
+    ++file->entry_.segmentCount;
   }
-  file->entry_.segmentCount += n;
+  for (uint32_t s : added)
+    endOfLast = std::max(endOfLast, SegmentOffset(s) + seg);
   if (n > 0) {
-    uint32_t endOfLast = SegmentOffset(last) + seg;
     if (endOfLast > Length()) {
       if (deferredFrom && !zero) {
         *deferredFrom = Length();
@@ -910,7 +928,10 @@ uint32_t FBL_DataFile::WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
     }
     throw;
   }
-  if (extended && lastSeg != 0 && lastEnd < seg) {
+  // Bytes past the end that a write-back run inside this one wrote (the
+  // cache making room) are not zeroed over.
+  if (extended && lastSeg != 0 && lastEnd < seg &&
+      file->entry_.length <= length) {
     // The rest of the last segment lies past the file's end and must read
     // as zeros. Bytes that a dirty cache block of the file will write back
     // anyway (the next block of a sequential write) are skipped.
@@ -928,8 +949,9 @@ uint32_t FBL_DataFile::WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
       WriteZeros(SegmentOffset(lastSeg) + lastEnd + (from - end),
                  segEnd - from);
   }
-  if (grow > 0) {
-    file->entry_.length += grow;
+  // A write-back run inside this one may have lengthened the file already.
+  if (grow > 0 && end > file->entry_.length) {
+    file->entry_.length = end;
     WriteEntry(file->entry_, file->entryIndex_);
   }
   return count;
