@@ -5,6 +5,7 @@
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_Exception.h"
+#include "qbx/foundation/os/OS_File.h"
 #include "qbx/tables/BF_Numeric.h"
 #include "qbx/tables/FBL_TableFile.h"
 #include "qbx/tables/TablesTestSupport.h"
@@ -205,4 +206,31 @@ TEST_F(TableTest, ARecordLockedByAnotherThreadIsLeftAlone) {
   // Forced deletion ignores the lock.
   table_->DeleteRecord(true);
   EXPECT_EQ(table_->RecordCount(), 1u);
+}
+
+// Close on a full disk: the records added since the last flush cannot be
+// written; Close says so, and still closes the bitmap and every field.
+// Flushing a closed table is an error, not a crash.
+TEST_F(TableTest, CloseOnAFullDiskReportsItAndClosesEveryFile) {
+  auto* second = new BF_LONG("second");
+  table_.reset();
+  table_ = std::make_unique<FBL_Table>(&db_, kTableId + 1);
+  value_ = new BF_LONG("value");
+  value_->AttachToTable(table_.get(), true);
+  second->AttachToTable(table_.get(), true);
+  table_->Init();
+  for (int32_t v = 0; v < 300; ++v) {
+    second->PutValue(v);
+    Add(v);
+  }
+  os::SetWriteFaultForTest(1, true);
+  EXPECT_THROW(table_->Close(), xFBL_Exception);
+  os::SetWriteFaultForTest(0, false);
+  EXPECT_FALSE(table_->IsOpened());
+  EXPECT_FALSE(table_->BitmapFile()->IsOpen());
+  EXPECT_FALSE(value_->Descriptor()->column->IsOpen());
+  EXPECT_FALSE(second->Descriptor()->column->IsOpen());
+  EXPECT_THROW(table_->Flush(), xFBL_Exception);
+  FBL_Table unbound;
+  EXPECT_THROW(unbound.Flush(), xFBL_Exception);
 }
