@@ -218,6 +218,7 @@ uint32_t FBL_DataFile::MapEntry(uint32_t s) {
 void FBL_DataFile::SetMapEntry(uint32_t s, uint32_t value) {
   uint32_t capacity = header_.mapSegments * (header_.segmentSize / 4);
   if (s == 0 || s > capacity) Throw301();
+  if (undo_) undo_->emplace_back(s, MapEntry(s));
   WriteU32(kMapOffset + (s - 1) * 4, value);
   if (value == 0 && s < freeHint_) freeHint_ = s;
 }
@@ -331,6 +332,8 @@ void FBL_DataFile::Open() {
         header_.mapSegments == 0 || header_.mapSegments > SegmentCountOfFile())
       Throw301();
     freeHint_ = 1;
+    moves_.clear();
+    const uint32_t interrupted = FinishInterruptedGrowth();
     uint32_t first = header_.filesTableFirst;
     uint32_t off = SegmentOffset(first);
     uint8_t e[20];
@@ -338,6 +341,7 @@ void FBL_DataFile::Open() {
     FilesTableEntry own = FBL_DecodeEntry(e, sw);
     own.id = filesTable_->GetId();
     filesTable_->Attach(own);
+    if (interrupted) CompleteGrowth(interrupted);
     DeleteTemporaryFiles();
   } catch (...) {
     // Leave nothing open: the path would stay locked for the process.
@@ -406,15 +410,20 @@ uint32_t FBL_DataFile::LastSegmentOf(FBL_EmbededFile* file) {
 }
 
 uint32_t FBL_DataFile::FindFreeSegment(uint32_t start) {
-  uint32_t capacity = header_.mapSegments * (header_.segmentSize / 4);
+  // The map's reach is read afresh at every step: a read may make room in
+  // the cache, and a write-back doing so may grow the map (the search then
+  // goes on into the new room instead of growing it once more).
+  auto capacity = [this] {
+    return header_.mapSegments * (header_.segmentSize / 4);
+  };
   // Every entry below the hint is known to be in use.
-  for (uint32_t s = std::max(start, freeHint_); s <= capacity; ++s) {
+  for (uint32_t s = std::max(start, freeHint_); s <= capacity(); ++s) {
     if (MapEntry(s) == 0) {
       if (start <= freeHint_) freeHint_ = s;
       return s;
     }
   }
-  if (start <= freeHint_) freeHint_ = capacity + 1;
+  if (start <= freeHint_) freeHint_ = capacity() + 1;
   return 0;
 }
 
@@ -453,31 +462,111 @@ void FBL_DataFile::CreateEmbedded(FBL_EmbededFile* file) {
   FlushCachedOnly();
 }
 
+// A chain extension changes the map and the file's segment count before the
+// container has grown; until it has, the changed map entries are kept here,
+// and a failure puts them and the count back, so that the container stays
+// as it was (a growth of the map that completed inside is kept: it is whole
+// by itself).
+class FBL_DataFile::ChainUndo {
+ public:
+  ChainUndo(FBL_DataFile* c, FBL_EmbededFile* f)
+      : c_(c),
+        f_(f),
+        count_(f->entry_.segmentCount),
+        length_(c->length_),
+        moves_(c->moves_.size()),
+        outer_(c->undo_) {
+    c_->undo_ = &map_;
+  }
+  ~ChainUndo() {
+    c_->undo_ = outer_;
+    if (committed_) return;
+    // Put back what this extension changed, newest first; nothing of it is
+    // recorded by an enclosing extension, whose own entries stay.
+    try {
+      Follow(nullptr, nullptr);
+      for (auto it = map_.rbegin(); it != map_.rend(); ++it)
+        c_->SetMapEntry(it->first, it->second);
+      f_->entry_.segmentCount = count_;
+      f_->ForgetChainPosition();
+      c_->WriteEntry(f_->entry_, f_->entryIndex_);
+    } catch (...) {
+    }
+    if (c_->length_ > length_) {
+      try {
+        c_->TrimFreeTail();
+      } catch (...) {
+      }
+    }
+  }
+  // The moves of map growths since the last call, applied to the segments
+  // the extension holds (and to the recorded entries).
+  void Follow(uint32_t* last, std::vector<uint32_t>* added) {
+    for (; moves_ < c_->moves_.size(); ++moves_) {
+      const auto [from, to] = c_->moves_[moves_];
+      if (last && *last == from) *last = to;
+      if (added)
+        for (uint32_t& a : *added)
+          if (a == from) a = to;
+      for (auto& e : map_) {
+        if (e.first == from) e.first = to;
+        if (e.second == from) e.second = to;
+      }
+    }
+  }
+  void Commit() { committed_ = true; }
+
+ private:
+  FBL_DataFile* c_;
+  FBL_EmbededFile* f_;
+  uint32_t count_, length_;
+  size_t moves_;
+  std::vector<std::pair<uint32_t, uint32_t>>* outer_;
+  std::vector<std::pair<uint32_t, uint32_t>> map_;
+  bool committed_ = false;
+};
+
 void FBL_DataFile::ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero,
                                bool flushTable, uint32_t* deferredFrom) {
   uint32_t seg = header_.segmentSize;
-  uint32_t last = LastSegmentOf(file);
+  ChainUndo undo(this, file);
+  // A map block this extension reads may have to be loaded, and making
+  // room for it may write back a block of this very file, whose write
+  // extends the chain too (or grows the map). So the new segment is linked
+  // to the chain's end as found by the last read before the link: that
+  // read's block is in the cache, and the link's write runs nothing inside.
+  auto chainEnd = [this, file] {
+    uint32_t s = LastSegmentOf(file);
+    const uint32_t capacity = header_.mapSegments * (header_.segmentSize / 4);
+    for (uint32_t guard = 0; guard <= capacity; ++guard) {
+      const uint32_t next = MapEntry(s);
+      if (next == kEndMark) return s;
+      if (next == 0 || next > capacity) Throw301();
+      s = next;
+    }
+    Throw301();
+  };
   std::vector<uint32_t> added;
+  uint32_t endOfLast = 0;
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t s = FindFreeSegment(1);
     if (s == 0) {
-      uint32_t moved = header_.mapSegments + 1;
-      uint32_t to = GrowSegmentMap();
-      // The map took segment `moved`; its bytes and links now live in `to`.
-      if (last == moved) last = to;
-      for (uint32_t& a : added)
-        if (a == moved) a = to;
+      GrowSegmentMap();
+      undo.Follow(nullptr, &added);
       s = FindFreeSegment((seg / 4) * (header_.mapSegments - 1) + 1);
     }
     if (s == 0) Throw301();
-    SetMapEntry(last, s);
-    SetMapEntry(s, kEndMark);
-    last = s;
     added.push_back(s);
+    SetMapEntry(s, kEndMark);
+    undo.Follow(nullptr, &added);
+    const uint32_t last = chainEnd();
+    undo.Follow(nullptr, &added);
+    SetMapEntry(last, added.back());
+    ++file->entry_.segmentCount;
   }
-  file->entry_.segmentCount += n;
+  for (uint32_t s : added)
+    endOfLast = std::max(endOfLast, SegmentOffset(s) + seg);
   if (n > 0) {
-    uint32_t endOfLast = SegmentOffset(last) + seg;
     if (endOfLast > Length()) {
       if (deferredFrom && !zero) {
         *deferredFrom = Length();
@@ -491,76 +580,213 @@ void FBL_DataFile::ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero,
       for (uint32_t s : added) WriteZeros(SegmentOffset(s), seg);
   }
   WriteEntry(file->entry_, file->entryIndex_);
+  // From here the map, the count and the entry are whole in the cache; a
+  // write-back that fails keeps them there for the next one.
+  undo.Commit();
   if (flushTable && file != filesTable_) filesTable_->Flush();
   FlushCachedOnly();
 }
 
-uint32_t FBL_DataFile::GrowSegmentMap() {
-  uint32_t seg = header_.segmentSize;
-  uint32_t m = header_.mapSegments;
-  uint32_t T = m + 1;
-  uint64_t N64 = uint64_t(seg / 4) * m + 1;
-  if (N64 > 0xFFFFFFFFull) Throw301();
-  uint32_t N = static_cast<uint32_t>(N64);
-  uint32_t offN = SegmentOffset(N);
-  uint32_t offT = SegmentOffset(T);
-  SetLength(offN + seg);
-  UsableRaise raise(FBL_Cache::kMapGrowRaise);
-
-  std::vector<uint8_t> buf(seg);
-  if (gFBL_Cache->ReadCached(this, offT, seg, buf.data()) < seg)
-    throw kShortRead;
-  RawWrite(buf.data(), offN, seg);
-  std::fill(buf.begin(), buf.end(), 0);
-  gFBL_Cache->WriteCached(this, offT, seg, buf.data());
-
-  // Before the map takes T, its entries still describe the old layout.
-  uint32_t oldT = MapEntry(T);
-  header_.mapSegments = m + 1;  // the map now describes N and beyond
-  SetMapEntry(N, oldT);
-  SetMapEntry(T, T);
-
-  bool owned = false;
-  if (oldT != 0) {
-    // The owner of T: an entry that starts with it, or the segment before
-    // it in its chain.
-    uint32_t live = 0;
-    for (int32_t i = 0;
-         live < header_.embeddedFiles &&
-         static_cast<uint32_t>(i) * 20 + 20 <= filesTable_->Length();
-         ++i) {
-      FilesTableEntry e;
-      filesTable_->ReadEntry(i, &e);
-      if (e.id == 0) continue;
-      ++live;
-      if (e.firstSegment == T) {
-        e.firstSegment = N;
-        if (i == 0) {
-          header_.filesTableFirst = N;
-          filesTable_->entry_.firstSegment = N;
-          e = filesTable_->entry_;
-        }
-        WriteEntry(e, i);
-        filesTable_->Flush();
-        owned = true;
-        break;
+FBL_DataFile::Owner FBL_DataFile::OwnerOf(uint32_t t, bool mapFirst) {
+  Owner o;
+  const uint32_t capacity = header_.mapSegments * (header_.segmentSize / 4);
+  const uint32_t segments = SegmentCountOfFile();
+  auto byLink = [&] {
+    for (uint32_t s = 1; s <= segments && s <= capacity; ++s)
+      if (s != t && MapEntry(s) == t) {
+        o.link = s;
+        return true;
       }
-    }
-    if (!owned) {
-      uint32_t segments = SegmentCountOfFile();
-      for (uint32_t s = 1;
-           s <= segments && s <= header_.mapSegments * (seg / 4); ++s) {
-        // T's own entry now names itself as a map segment: not a link.
-        if (s != N && s != T && MapEntry(s) == T) {
-          SetMapEntry(s, N);
-          break;
-        }
-      }
+    return false;
+  };
+  if (mapFirst && byLink()) return o;
+  if (t == header_.filesTableFirst) {
+    o.slot = 0;
+    return o;
+  }
+  uint32_t live = 1;
+  for (int32_t i = 1;
+       live < header_.embeddedFiles &&
+       static_cast<uint32_t>(i) * 20 + 20 <= filesTable_->Length();
+       ++i) {
+    FilesTableEntry e;
+    filesTable_->ReadEntry(i, &e);
+    if (e.id == 0) continue;
+    ++live;
+    if (e.firstSegment == t) {
+      o.slot = i;
+      return o;
     }
   }
+  if (!mapFirst) byLink();
+  return o;
+}
+
+void FBL_DataFile::Redirect(const Owner& o, uint32_t n, bool direct) {
+  const bool sw = swap_ != 0;
+  if (o.slot == 0) {
+    if (!direct) {
+      header_.filesTableFirst = n;
+      filesTable_->entry_.firstSegment = n;
+      // Entry 0 lies in the table's first segment, which is n now.
+      WriteEntry(filesTable_->entry_, 0);
+      return;
+    }
+    uint8_t b[20];
+    FBL_EncodeEntry(filesTable_->entry_, sw, b);
+    RawWrite(b, SegmentOffset(n), 20);
+  } else if (o.slot > 0) {
+    FilesTableEntry e;
+    filesTable_->ReadEntry(o.slot, &e);
+    if (!direct) {
+      e.firstSegment = n;
+      WriteEntry(e, o.slot);
+      return;
+    }
+    uint8_t b[20];
+    FBL_EncodeEntry(e, sw, b);
+    WriteEmbedded(filesTable_, b, uint32_t(o.slot) * 20, 20);
+  } else if (o.link != 0) {
+    if (!direct) {
+      SetMapEntry(o.link, n);
+      return;
+    }
+    uint8_t b[4];
+    Put32(b, n, sw);
+    RawWrite(b, kMapOffset + (o.link - 1) * 4, 4);
+  }
+}
+
+// The growth writes in an order that leaves the file readable at every
+// step, should the disk fail between two of them: (1) the file grows to N
+// and T's bytes are copied into N, (2) T gets its content as a map segment
+// (zeros, N's link first), (3) the owner of T is pointed at N, (4) T's own
+// entry marks it a map segment, (5) the header counts the new map segment.
+// Steps 2 to 5 are written straight to the file, in that order, besides
+// going into the cache; an open that finds the file past the map's reach
+// (FinishInterruptedGrowth) drops the copy after step 1 and completes the
+// growth after step 2. Nothing in between needs room in the cache: the
+// reads come first, and a write-back that makes room may run a whole growth
+// of this map inside them, after which there is nothing left to do here.
+uint32_t FBL_DataFile::GrowSegmentMap() {
+  const uint32_t seg = header_.segmentSize;
+  const uint32_t m = header_.mapSegments;
+  const uint32_t T = m + 1;
+  const uint64_t N64 = uint64_t(seg / 4) * m + 1;
+  if (N64 > 0xFFFFFFFFull) Throw301();
+  const uint32_t N = static_cast<uint32_t>(N64);
+  const uint32_t offN = SegmentOffset(N);
+  const uint32_t offT = SegmentOffset(T);
+  UsableRaise raise(FBL_Cache::kMapGrowRaise);
+  const bool sw = swap_ != 0;
+  // A completed growth is whole by itself: an extension it runs inside does
+  // not undo it.
+  struct Suspend {
+    FBL_DataFile* c;
+    std::vector<std::pair<uint32_t, uint32_t>>* saved;
+    ~Suspend() { c->undo_ = saved; }
+  } suspend{this, undo_};
+  undo_ = nullptr;
+
+  const uint32_t oldT = MapEntry(T);
+  if (header_.mapSegments != m) return 0;
+  Owner owner;
+  if (oldT != 0) owner = OwnerOf(T, false);
+  if (header_.mapSegments != m) return 0;
+  // The bytes the switch changes, read last so that their blocks are in
+  // the cache when they are written.
+  uint8_t h[28];
+  if (gFBL_Cache->ReadCached(this, 0, 28, h) < 28) throw kShortRead;
+  FilesTableEntry probe;
+  if (owner.slot >= 0) filesTable_->ReadEntry(owner.slot, &probe);
+  if (owner.link != 0) MapEntry(owner.link);
+  MapEntry(T);
+  if (header_.mapSegments != m) return 0;
+
+  const uint32_t oldLength = length_;
+  std::vector<uint8_t> buf(seg);
+  try {
+    SetLength(offN + seg);
+    if (RawRead(buf.data(), offT, seg) < seg) throw kShortRead;
+    RawWrite(buf.data(), offN, seg);
+    std::fill(buf.begin(), buf.end(), 0);
+    Put32(buf.data(), oldT, sw);  // entry of N, the first of segment T
+    RawWrite(buf.data(), offT, seg);
+  } catch (...) {
+    try {
+      SetLength(oldLength);
+    } catch (...) {
+      length_ = oldLength;
+    }
+    throw;
+  }
+  // Container blocks over T (none, as a rule) must not keep its old bytes.
+  for (uint32_t at = 0; at < seg; at += FBL_Cache::kGranule)
+    if (gFBL_Cache->FindBlock(this, offT + at))
+      gFBL_Cache->WriteCached(this, offT + at, FBL_Cache::kGranule,
+                              buf.data() + at);
+
+  // The switch, whole in the cache first (its blocks are there: nothing is
+  // loaded, so nothing runs inside it), then steps 3 to 5 to the file. When
+  // one of those fails the growth stands: the cache holds it, and an open
+  // completes what reached the file.
+  header_.mapSegments = m + 1;
+  moves_.emplace_back(T, N);
+  Redirect(owner, N, false);
+  SetMapEntry(T, T);
   FollowMovedSegment(T, N);
   WriteHeader();
+  Redirect(owner, N, true);
+  uint8_t b[4];
+  Put32(b, T, sw);
+  RawWrite(b, kMapOffset + (T - 1) * 4, 4);
+  if (gFBL_Cache->ReadCached(this, 0, 28, h) < 28) throw kShortRead;
+  RawWrite(h, 0, 28);
   return N;
+}
+
+uint32_t FBL_DataFile::FinishInterruptedGrowth() {
+  const uint32_t seg = header_.segmentSize;
+  const uint32_t m = header_.mapSegments;
+  const uint64_t capacity = uint64_t(seg / 4) * m;
+  if (SegmentCountOfFile() <= capacity) return 0;
+  // Only a growth of the map leaves the file longer than the map reaches,
+  // by its copy N = capacity + 1 of segment T = m + 1.
+  const uint32_t N = static_cast<uint32_t>(capacity + 1);
+  const uint32_t T = m + 1;
+  std::vector<uint8_t> t(seg), n(seg);
+  if (RawRead(t.data(), SegmentOffset(T), seg) < seg ||
+      RawRead(n.data(), SegmentOffset(N), seg) < seg)
+    throw kShortRead;
+  // T holds its map content once step 2 is done: N's link (T's old entry,
+  // still in the map until step 4 marks T itself) and zeros. Anything else
+  // means T still holds its bytes, whether or not the copy reached N.
+  const uint32_t entryOfT = MapEntry(T);
+  bool mapContent = entryOfT == T || Get32(t.data(), swap_ != 0) == entryOfT;
+  for (uint32_t i = 4; mapContent && i < seg; ++i) mapContent = t[i] == 0;
+  if (t == n || !mapContent || IsReadOnly()) {
+    // The copy is dropped.
+    length_ = kMapOffset + static_cast<uint32_t>(capacity) * seg;
+    if (!IsReadOnly()) SetLength(length_);
+    return 0;
+  }
+  length_ = SegmentOffset(N) + seg;
+  header_.mapSegments = m + 1;
+  if (header_.filesTableFirst == T) header_.filesTableFirst = N;
+  return T;
+}
+
+void FBL_DataFile::CompleteGrowth(uint32_t T) {
+  const uint32_t N = (header_.segmentSize / 4) * (T - 1) + 1;
+  if (filesTable_->entry_.firstSegment == T) {
+    filesTable_->entry_.firstSegment = N;
+    WriteEntry(filesTable_->entry_, 0);
+  }
+  Redirect(OwnerOf(T, true), N, false);
+  SetMapEntry(T, T);
+  WriteHeader();
+  filesTable_->Flush();
+  FlushCachedOnly();
 }
 
 void FBL_DataFile::FollowMovedSegment(uint32_t from, uint32_t to) {
@@ -719,7 +945,10 @@ uint32_t FBL_DataFile::WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
     }
     throw;
   }
-  if (extended && lastSeg != 0 && lastEnd < seg) {
+  // Bytes past the end that a write-back run inside this one wrote (the
+  // cache making room) are not zeroed over.
+  if (extended && lastSeg != 0 && lastEnd < seg &&
+      file->entry_.length <= length) {
     // The rest of the last segment lies past the file's end and must read
     // as zeros. Bytes that a dirty cache block of the file will write back
     // anyway (the next block of a sequential write) are skipped.
@@ -737,8 +966,9 @@ uint32_t FBL_DataFile::WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
       WriteZeros(SegmentOffset(lastSeg) + lastEnd + (from - end),
                  segEnd - from);
   }
-  if (grow > 0) {
-    file->entry_.length += grow;
+  // A write-back run inside this one may have lengthened the file already.
+  if (grow > 0 && end > file->entry_.length) {
+    file->entry_.length = end;
     WriteEntry(file->entry_, file->entryIndex_);
   }
   return count;

@@ -22,6 +22,9 @@
 // closed.
 #pragma once
 
+#include <utility>
+#include <vector>
+
 #include "qbx/foundation/FBL_Array.h"
 #include "qbx/foundation/FBL_FileWin.h"
 #include "qbx/foundation/FBL_FilesTableEmb.h"
@@ -113,9 +116,30 @@ class FBL_DataFile : public FBL_FileWin {
   // file did not grow), and the caller resizes if its write fails.
   void ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero,
                    bool flushTable = true, uint32_t* deferredFrom = nullptr);
-  // Returns the segment that took over the moved one's bytes and links.
+  // Returns the segment that took over the moved one's bytes and links, or
+  // 0 when a growth that ran inside it (a write-back making room in the
+  // cache) gave the map its room already.
   uint32_t GrowSegmentMap();
   void FollowMovedSegment(uint32_t from, uint32_t to);
+  // At open: a growth of the map that stopped after the moved segment's
+  // copy reached the file is undone (the copy dropped) or, once the new map
+  // segment was written, completed.
+  // Returns the map segment to complete (CompleteGrowth, once the files
+  // table is attached), or 0.
+  uint32_t FinishInterruptedGrowth();
+  void CompleteGrowth(uint32_t t);
+  // What refers to segment t: a files-table slot whose chain starts with it
+  // (slot >= 0, link 0), or the segment whose map entry links to it (link);
+  // slot -1 and link 0 when nothing does.
+  struct Owner {
+    int32_t slot = -1;
+    uint32_t link = 0;
+  };
+  Owner OwnerOf(uint32_t t, bool mapFirst);
+  // Points the owner of a moved segment at its new place n: in the cache,
+  // or (direct) by writing the changed bytes straight to the file.
+  void Redirect(const Owner& o, uint32_t n, bool direct);
+  class ChainUndo;
   void SetChainFrom(uint32_t s, uint32_t valueForS, uint32_t valueForRest);
   void TrimFreeTail();
   // Byte offset of segment s; 301 for 0 or an offset past 32 bits.
@@ -134,4 +158,10 @@ class FBL_DataFile : public FBL_FileWin {
   FBL_FilesTableEmb* filesTable_ = nullptr;
   FBL_DataFileHost* host_ = nullptr;
   uint32_t freeHint_ = 1;  // every map entry below it is in use
+  // Every (from, to) move of a map growth since the container was opened;
+  // a chain extension that a nested growth ran inside follows them.
+  std::vector<std::pair<uint32_t, uint32_t>> moves_;
+  // Map entries a chain extension changed (segment, old entry), while one
+  // runs; a failed extension puts them back.
+  std::vector<std::pair<uint32_t, uint32_t>>* undo_ = nullptr;
 };

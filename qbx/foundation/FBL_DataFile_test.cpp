@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -536,6 +540,154 @@ TEST_F(DataFileTest, EntryWrittenWhileItsTableBlockLoadsIsKept) {
   EXPECT_EQ(back, data);
   x.Close();
   d.Close();
+}
+
+// A container whose map is full, built by hand and sparse: one map segment
+// of kSeg bytes describing kSeg / 4 segments (256 MiB for 32 KiB segments,
+// 1 GiB for 64 KiB). Segment 1 is the map, 2 the files table (entry 0
+// itself, entry 1 the big file), 3 to the last the big file {kind 3,
+// number 1}, one chain, all zeros.
+void MakeFullContainer(const std::string& path, uint32_t kSeg) {
+  const uint32_t kSegments = kSeg / 4;
+  std::vector<uint8_t> head(1024 + 2 * kSeg, 0);
+  head[1] = 2;                           // byte order
+  std::memcpy(&head[2], "\x20\x00", 2);  // u16 32
+  auto put = [&head](size_t at, uint32_t v) { std::memcpy(&head[at], &v, 4); };
+  put(4, 65920);               // version word
+  put(8, kSeg);                // segment size
+  put(12, 1);                  // map segments
+  put(16, 2);                  // embedded files
+  put(20, 2);                  // files table first segment
+  put(1024 + 0, 1);            // segment 1: the map
+  put(1024 + 4, 0xFFFFFFFFu);  // segment 2: the files table, alone
+  for (uint32_t s = 3; s < kSegments; ++s) put(1024 + (s - 1) * 4, s + 1);
+  put(1024 + (kSegments - 1) * 4, 0xFFFFFFFFu);
+  const size_t table = 1024 + kSeg;  // segment 2
+  put(table + 0, 2);                 // entry 0: first segment 2,
+  put(table + 4, 1);                 //   1 segment,
+  put(table + 8, 40);                //   2 entries long, kind 1
+  std::memcpy(&head[table + 16], "\x01\x00\x00\x00", 4);
+  put(table + 20, 3);                       // entry 1: first segment 3,
+  put(table + 24, kSegments - 2);           //   8190 segments,
+  put(table + 28, (kSegments - 2) * kSeg);  // every byte used,
+  put(table + 32, 1);                       //   number 1, kind 3
+  std::memcpy(&head[table + 36], "\x03\x00\x00\x00", 4);
+  WriteAll(path, head);
+  std::filesystem::resize_file(path, 1024 + uint64_t(kSegments) * kSeg);
+}
+
+// Walks every chain of a closed container straight from its bytes: each
+// segment is used by one chain at most and every chain has its count.
+std::string CheckChains(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  auto u32 = [&in](uint64_t at) {
+    uint32_t v = 0;
+    in.seekg(static_cast<std::streamoff>(at));
+    in.read(reinterpret_cast<char*>(&v), 4);
+    return v;
+  };
+  const uint32_t seg = u32(8), maps = u32(12), files = u32(16);
+  const uint32_t per = seg / 4, capacity = maps * per;
+  const uint64_t segments = (std::filesystem::file_size(path) - 1024) / seg;
+  auto entry = [&](uint32_t s) {
+    return u32(1024 + uint64_t((s - 1) / per) * seg + ((s - 1) % per) * 4);
+  };
+  auto at = [&](uint32_t s) { return 1024 + uint64_t(s - 1) * seg; };
+  std::vector<uint8_t> owner(capacity + 1, 0);
+  std::string bad;
+  for (uint32_t m = 1; m <= maps; ++m) {
+    if (entry(m) != m)
+      bad += "map segment " + std::to_string(m) + " not marked\n";
+    owner[m] = 1;
+  }
+  // The files table's own chain gives the bytes of its entries.
+  std::vector<uint32_t> tableChain;
+  for (uint32_t s = u32(20); s != 0xFFFFFFFFu && tableChain.size() <= segments;
+       s = entry(s))
+    tableChain.push_back(s);
+  auto tableU32 = [&](uint32_t off) {
+    return u32(at(tableChain.at(off / seg)) + off % seg);
+  };
+  uint32_t live = 0;
+  for (uint32_t i = 0; live < files && (i + 1) * 20 <= tableU32(8); ++i) {
+    const uint32_t first = tableU32(i * 20), count = tableU32(i * 20 + 4);
+    if (tableU32(i * 20 + 12) == 0 && tableU32(i * 20 + 16) == 0) continue;
+    ++live;
+    uint32_t n = 0;
+    for (uint32_t s = first; s != 0xFFFFFFFFu; s = entry(s), ++n) {
+      if (s == 0 || s > capacity || s > segments || n > count) {
+        bad += "entry " + std::to_string(i) + ": chain leaves the file\n";
+        break;
+      }
+      if (owner[s]++)
+        bad += "segment " + std::to_string(s) + " in two chains\n";
+    }
+    if (n != count) bad += "entry " + std::to_string(i) + ": chain length\n";
+  }
+  return bad;
+}
+
+void GrowAgainstAFullCache(const std::string& p, uint32_t seg) {
+  std::vector<uint8_t> tail(200 * 1024);
+  for (size_t i = 0; i < tail.size(); ++i) tail[i] = uint8_t(i * 7 + i / 1001);
+  const uint32_t bigLength = (seg / 4 - 2) * seg;
+  {
+    FBL_DataFile d(p.c_str(), nullptr);
+    d.Open();
+    FBL_EmbededFile big(&d, 1, kTableHigh);
+    big.Open();
+    ASSERT_EQ(big.Length(), bigLength);
+    // Dirty blocks past the big file's segments fill the cache: any one of
+    // them written back needs a segment the full map does not have.
+    // (in small writes: a large one would go past the cache).
+    big.SetPosition(bigLength);
+    for (size_t at = 0; at < tail.size(); at += 512)
+      big.Write(tail.data() + at, 512);
+    // A new file needs a segment too: the map grows, and room in the cache
+    // for that growth writes the big file's blocks back.
+    FBL_EmbededFile other(&d, 2, kTableHigh);
+    other.Create();
+    other.Open();
+    other.Write("other", 5);
+    other.Close();
+    big.Close();
+    gFBL_Cache->FlushAll();
+    d.Flush();
+    d.Close();
+  }
+  EXPECT_EQ(CheckChains(p), "");
+  FBL_DataFile d(p.c_str(), nullptr);
+  d.Open();
+  FBL_EmbededFile big(&d, 1, kTableHigh);
+  big.Open();
+  ASSERT_EQ(big.Length(), bigLength + tail.size());
+  std::vector<uint8_t> back(tail.size());
+  big.SetPosition(bigLength);
+  big.Read(back.data(), static_cast<uint32_t>(back.size()));
+  EXPECT_EQ(back, tail);
+  uint8_t first[4] = {1, 1, 1, 1};
+  big.SetPosition(0);
+  big.Read(first, 4);
+  EXPECT_EQ(std::vector<uint8_t>(first, first + 4), std::vector<uint8_t>(4, 0));
+  FBL_EmbededFile other(&d, 2, kTableHigh);
+  other.Open();
+  char text[6] = {};
+  other.Read(text, 5);
+  EXPECT_STREQ(text, "other");
+}
+
+// Two growths of one map, the second run by a write-back that the first
+// makes room for in the cache, must leave one map: the first sees that the
+// map has grown and stops.
+TEST_F(DataFileTest, NestedMapGrowthsKeepTheMapWhole) {
+  for (uint32_t seg : {32768u, 65536u}) {
+    SCOPED_TRACE(seg);
+    const std::string p = Path("full.qdb");
+    MakeFullContainer(p, seg);
+    FBL_DestroyCache();
+    FBL_CreateCache(256 * 1024);
+    GrowAgainstAFullCache(p, seg);
+  }
 }
 
 }  // namespace

@@ -29,10 +29,22 @@ void FBL_IndexedTable::Create() {
     try {
       f->CreateIndexFile();
     } catch (...) {
-      // The table is created without this index.
+      // A non-unique index is built at the next open; without a unique
+      // one the table could not refuse duplicates, so it is not made.
       try {
         f->DropIndex(true);
       } catch (...) {
+      }
+      if (f->GetFlags() & kFieldUnique) {
+        try {
+          DropIndexes();
+        } catch (...) {
+        }
+        try {
+          FBL_Table::Drop();
+        } catch (...) {
+        }
+        throw;
       }
     }
   }

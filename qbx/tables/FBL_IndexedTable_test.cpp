@@ -4,6 +4,7 @@
 
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_Exception.h"
+#include "qbx/foundation/os/OS_File.h"
 #include "qbx/tables/BF_Numeric.h"
 #include "qbx/tables/FBL_SM.h"
 #include "qbx/tables/FBL_SecondaryIndex.h"
@@ -210,3 +211,50 @@ TEST_F(IndexedTableTest, QueryByExampleIntersectsAndStopsOnAnEmptyField) {
 }
 
 }  // namespace
+
+// Creating a table with a unique index while the disk fails at each write
+// in turn (and from then on): the creation either fails, leaving nothing
+// that stops a later creation, or succeeds with the unique index working.
+TEST_F(IndexedTableTest,
+       CreationOnAFailingDiskFailsWholeOrKeepsItsUniqueIndex) {
+  auto make = [this](uint32_t number) {
+    auto t = std::make_unique<FBL_IndexedTable>(
+        &db_, FBL_MakeFileId(number, FBL_FileIdHighHalf(3, 0)));
+    auto* u = new BF_ULONG("u", kFieldIndexed | kFieldUnique | kFieldUniqueAux);
+    u->AttachToTable(t.get(), true);
+    return std::make_pair(std::move(t), u);
+  };
+  bool succeeded = false;
+  for (uint32_t n = 1; !succeeded; ++n) {
+    ASSERT_LT(n, 200u);
+    const uint32_t number = 10 + n;
+    bool failed = false;
+    {
+      auto [t, u] = make(number);
+      os::SetWriteFaultForTest(n, true);
+      try {
+        t->Init();
+      } catch (const xFBL_Exception&) {
+        failed = true;
+      }
+      os::SetWriteFaultForTest(0, false);
+      if (!failed) {
+        succeeded = true;
+        u->PutValue(7);
+        t->AddRecord(true);
+        EXPECT_THROW(t->AddRecord(true), xFBL_FieldIsUnique) << "call " << n;
+      }
+      try {
+        t->Close();
+      } catch (const xFBL_Exception&) {
+      }
+    }
+    // Whatever the failure left, the table can be made and used now.
+    auto [t, u] = make(number);
+    ASSERT_NO_THROW(t->Init()) << "call " << n;
+    u->PutValue(7);
+    if (t->RecordCount() == 0) t->AddRecord(true);
+    EXPECT_THROW(t->AddRecord(true), xFBL_FieldIsUnique) << "call " << n;
+    EXPECT_EQ(t->RecordCount(), 1u) << "call " << n;
+  }
+}

@@ -1,6 +1,7 @@
 #include "qbx/tables/FBL_SecondaryIndex.h"
 
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -51,15 +52,22 @@ uint32_t TableNumberOf(FBL_BaseField* field) {
 }
 
 // Opens the index for one operation and closes it again on every path.
+// A failing close (the new pages' length cannot be stored) is the
+// operation's error, unless another error is already passing.
 class OpenScope {
  public:
-  explicit OpenScope(FBL_SecondaryIndex* index) : index_(index) {
+  explicit OpenScope(FBL_SecondaryIndex* index)
+      : index_(index), unwinding_(std::uncaught_exceptions()) {
     index_->Open();
   }
-  ~OpenScope() {
-    try {
+  ~OpenScope() noexcept(false) {
+    if (std::uncaught_exceptions() > unwinding_) {
+      try {
+        index_->Close();
+      } catch (...) {
+      }
+    } else {
       index_->Close();
-    } catch (...) {
     }
   }
   OpenScope(const OpenScope&) = delete;
@@ -67,6 +75,7 @@ class OpenScope {
 
  private:
   FBL_SecondaryIndex* index_;
+  int unwinding_;
 };
 
 // A copy of n bytes, on the stack when they are few (every search copies
@@ -252,6 +261,7 @@ void FBL_SecondaryIndex::Create() {
 void FBL_SecondaryIndex::Delete() {
   if (page_) page_->Release();
   while (IsOpen()) FBL_PageFile::Close();
+  closeFailed_ = false;
   headerChanged_ = 0;
   // The embedded-file delete opens and closes the file through the
   // virtual slots; the index's own Open would load and check it.
@@ -299,6 +309,11 @@ void FBL_SecondaryIndex::Open() {
     FBL_EmbededFile::Open();
     return;
   }
+  // The opener after a failed close takes that close's place.
+  if (closeFailed_ && OpenCount() == 1) {
+    closeFailed_ = false;
+    return;
+  }
   // The file is loaded and checked once by this object; later opens only
   // count (and reload the header and inventory after a full close).
   if (inventoryPages_ == 0)
@@ -319,18 +334,30 @@ void FBL_SecondaryIndex::Close() {
     return;
   }
   if (!IsOpen()) return;
-  if (OpenCount() == 1) StoreLength();
+  if (OpenCount() == 1) {
+    // A close that cannot store the length leaves the file open for the
+    // next opener, whose close tries again.
+    closeFailed_ = true;
+    StoreLength();
+    closeFailed_ = false;
+  }
   FBL_PageFile::Close();
 }
 
 // Pages that were added only in the cache lengthen the file in memory; the
 // files table learns the length before the last opener lets go, or the next
-// open would cut the new pages off.
+// open would cut the new pages off. The length in memory stays the new one
+// until the entry has it.
 void FBL_SecondaryIndex::StoreLength() {
   const uint32_t n = length_;
   if (n > entry_.length) {
     length_ = entry_.length;
-    FBL_EmbededFile::SetLength(n);
+    try {
+      FBL_EmbededFile::SetLength(n);
+    } catch (...) {
+      length_ = n;
+      throw;
+    }
   }
 }
 
@@ -350,7 +377,7 @@ void FBL_SecondaryIndex::OpenChecked() {
     if (!Exists()) BuildIndex();
     FBL_PageFile::Open();
     if (IsOpen()) {
-      if (IsConsistent()) {
+      if (IsConsistent() && PagesCoverEntries()) {
         NotePagesChanged();
         segments_->Read();
         return;
@@ -360,6 +387,26 @@ void FBL_SecondaryIndex::OpenChecked() {
     Delete();
   }
   throw xFBL_Exception(0);
+}
+
+// The header (entry count) may have reached the disk while the pages or the
+// length that holds them did not: every logical page must lie in the file,
+// once, after the inventory, and keyed entries need pages.
+bool FBL_SecondaryIndex::PagesCoverEntries() {
+  // Shorter than one inventory page: corrupt, as IsEmpty reports it.
+  if (length_ < kFirstPageOffset + pageSize_) return true;
+  if (inventoryPages_ == 0 || pageCount_ < inventoryPages_) return false;
+  const uint32_t logical = pageCount_ - inventoryPages_;
+  if (inventory_.Count() != logical) return false;
+  FieldDescriptor* d = field_ ? field_->Descriptor() : nullptr;
+  if (logical == 0 && entries_ > 0 && d && !d->nulls) return false;
+  std::vector<uint8_t> used(pageCount_ + 1, 0);
+  for (uint32_t i = 1; i <= logical; ++i) {
+    const uint32_t p = inventory_.EntryAt(i) & FBL_InventarPage::kPageBits;
+    if (p <= inventoryPages_ || p > pageCount_ || used[p]) return false;
+    used[p] = 1;
+  }
+  return true;
 }
 
 void FBL_SecondaryIndex::OpenForBuild() {

@@ -157,6 +157,7 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
 
  private:
   void OpenChecked();
+  bool PagesCoverEntries();
   void StoreLength();
   // Runs one of the range searches with the rebuild rule of empty indexes.
   template <class Search, class Empty>
@@ -174,6 +175,7 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
   FBL_Thread* owner_ = nullptr;
   uint32_t entries_ = 0;
   bool deleting_ = false;
+  bool closeFailed_ = false;  // the last close could not store the length
   uint32_t pageGeneration_ = 1;
   uint32_t boundsEpoch_ = 1;
   uint32_t orderCheckedAt_ = 0;  // generation of the cached order check

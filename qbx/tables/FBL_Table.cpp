@@ -1,6 +1,9 @@
 #include "qbx/tables/FBL_Table.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <memory>
 
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_BitSetFile.h"
@@ -94,13 +97,34 @@ void FBL_Table::OpenOrCreate() {
 }
 
 void FBL_Table::Create() {
-  for (FBL_BaseField* f : fields_) f->CreateFiles();
-  bitmap_->Create();
-  bitmap_->Open();
-  *header_ = RecordBitmapHeader{};
-  WriteHeader();
-  bitmap_->Flush();
-  bitmap_->Close();
+  try {
+    for (FBL_BaseField* f : fields_) f->CreateFiles();
+    bitmap_->Create();
+    bitmap_->Open();
+    *header_ = RecordBitmapHeader{};
+    WriteHeader();
+    bitmap_->Flush();
+    bitmap_->Close();
+  } catch (...) {
+    // A table half made could never be opened or made again: what the
+    // failed creation made goes.
+    try {
+      while (bitmap_->IsOpen()) bitmap_->Close();
+    } catch (...) {
+    }
+    for (FBL_BaseField* f : fields_) {
+      try {
+        f->DropFiles();
+      } catch (...) {
+      }
+    }
+    try {
+      bitmap_->Delete();
+    } catch (...) {
+    }
+    *header_ = RecordBitmapHeader{};
+    throw;
+  }
   current_ = 0;
 }
 
@@ -118,6 +142,22 @@ void FBL_Table::Drop() {
   current_ = 0;
 }
 
+namespace {
+
+// The highest record id whose bit is set, 0 when none is.
+uint32_t HighestSetBit(const FBL_BitSet& set) {
+  const uint8_t* bytes = set.GetBits();
+  for (uint32_t i = set.GetByteSize(); i-- > 0;) {
+    if (bytes[i] == 0) continue;
+    for (int b = 7; b >= 0; --b)
+      if (bytes[i] & (1u << b))
+        return std::min(i * 8 + b + 1, set.GetBitCount());
+  }
+  return 0;
+}
+
+}  // namespace
+
 void FBL_Table::Open() {
   bitmap_->Open();
   uint32_t words[2] = {0, 0};
@@ -126,32 +166,52 @@ void FBL_Table::Open() {
     Reverse(&words[0], 4);
     Reverse(&words[1], 4);
   }
-  // Searches size their sets by the header: a damaged one must not make
-  // them allocate and scan ids the bitmap does not have.
-  if (words[0] > words[1] || words[1] > uint64_t(bitmap_->BitBytes()) * 8) {
-    bitmap_->Close();
-    throw xFBL_SXCorrupted();
-  }
+  // Searches size their sets by the header, so it is never trusted past the
+  // bits the file holds. A count or last id the bits do not bear out comes
+  // from a flush the disk cut short (the header written, the bitmap's growth
+  // not) or from damage: the bits on disk say which records exist.
+  const uint64_t bits = uint64_t(bitmap_->BitBytes()) * 8;
   header_->count = words[0];
   header_->last = words[1];
+  if (header_->count != 0 || header_->last != 0) {
+    std::unique_ptr<FBL_BitSet> all(GetAllRecords());
+    header_->count = all ? all->Count() : 0;
+    if (words[1] > bits || header_->count > words[1])
+      header_->last = all ? HighestSetBit(*all) : 0;
+  }
   current_ = 0;
   opened_ = 1;
   for (FBL_BaseField* f : fields_) f->OpenFiles();
 }
 
+// Close writes what it can and closes every file whatever fails on the way;
+// the first error is reported afterwards.
 void FBL_Table::Close() {
   if (!opened_ || !bitmap_) return;
+  std::exception_ptr first;
+  auto attempt = [&first](auto op) {
+    try {
+      op();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  };
+  if (!bitmap_->IsReadOnly()) attempt([this] { Flush(); });
   opened_ = 0;
-  for (FBL_BaseField* f : fields_) f->CloseFiles();
-  bitmap_->Close();
+  for (FBL_BaseField* f : fields_) attempt([f] { f->CloseFiles(); });
+  attempt([this] { bitmap_->Close(); });
   if (FBL_UShortFile* locks = bitmap_->LocksFile()) {
-    while (locks->IsOpen()) locks->Close();
-    locks->Delete();
+    attempt([locks] {
+      while (locks->IsOpen()) locks->Close();
+      locks->Delete();
+    });
     bitmap_->SetLocksFile(nullptr);
   }
+  if (first) std::rethrow_exception(first);
 }
 
 void FBL_Table::Flush() {
+  if (!opened_ || !bitmap_) throw xFBL_Exception(kFBL_ErrBadArgument);
   bitmap_->Flush();
   for (FBL_BaseField* f : fields_) f->FlushFiles();
   if (FBL_DataBase* db = GetDataBase()) db->FlushDataFiles();

@@ -5,6 +5,7 @@
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_Exception.h"
+#include "qbx/foundation/os/OS_File.h"
 #include "qbx/tables/BF_Numeric.h"
 #include "qbx/tables/FBL_TableFile.h"
 #include "qbx/tables/TablesTestSupport.h"
@@ -208,17 +209,17 @@ TEST_F(TableTest, ARecordLockedByAnotherThreadIsLeftAlone) {
 }
 
 // A record-bitmap header that counts more records than its last id, or a
-// last id past the bitmap's bits, is refused at Open (searches would size
-// their sets by it).
-TEST_F(TableTest, DamagedBitmapHeaderIsRefusedAtOpen) {
+// last id past the bitmap's bits (damage, or a flush the disk cut short
+// after the header), never sizes a search past the bits: the table opens
+// with the count and last id the bits on disk give.
+TEST_F(TableTest, DamagedBitmapHeaderIsBoundByTheBits) {
   for (int i = 0; i < 3; ++i) Add(i);  // header {3, 3}, one bit byte
   table_->Close();
   struct {
-    uint32_t count, last;
-    int32_t code;
+    uint32_t count, last, expectLast;
   } cases[] = {
-      {3, 8, 0},  // the last bit of the one byte
-      {3, 9, 370}, {4, 3, 370}, {0xFFFFFFFFu, 0xFFFFFFFFu, 370}, {3, 3, 0},
+      {3, 8, 8},  // the last bit of the one byte: a valid header
+      {3, 9, 3}, {4, 3, 3}, {0xFFFFFFFFu, 0xFFFFFFFFu, 3}, {3, 3, 3},
   };
   FBL_DataBaseFile* bitmap = table_->BitmapFile();
   for (const auto& c : cases) {
@@ -228,18 +229,39 @@ TEST_F(TableTest, DamagedBitmapHeaderIsRefusedAtOpen) {
     bitmap->SetPosition(0);
     bitmap->Write(words, 8);
     bitmap->Close();
-    int32_t code = 0;
-    try {
-      table_->Open();
-    } catch (const xFBL_Exception& e) {
-      code = e.GetCode();
-    }
-    EXPECT_EQ(code, c.code);
-    EXPECT_EQ(table_->IsOpened(), c.code == 0);
-    if (code == 0) {
-      EXPECT_EQ(table_->LastRecordId(), c.last);
-      table_->Close();
-    }
+    ASSERT_NO_THROW(table_->Open());
+    EXPECT_EQ(table_->RecordCount(), 3u);
+    EXPECT_EQ(table_->LastRecordId(), c.expectLast);
+    std::unique_ptr<FBL_BitSet> all(table_->GetAllRecords());
+    EXPECT_LE(all->GetBitCount(), 8u);
+    table_->Close();
     EXPECT_FALSE(bitmap->IsOpen());
   }
+}
+
+// Close on a full disk: the records added since the last flush cannot be
+// written; Close says so, and still closes the bitmap and every field.
+// Flushing a closed table is an error, not a crash.
+TEST_F(TableTest, CloseOnAFullDiskReportsItAndClosesEveryFile) {
+  auto* second = new BF_LONG("second");
+  table_.reset();
+  table_ = std::make_unique<FBL_Table>(&db_, kTableId + 1);
+  value_ = new BF_LONG("value");
+  value_->AttachToTable(table_.get(), true);
+  second->AttachToTable(table_.get(), true);
+  table_->Init();
+  for (int32_t v = 0; v < 300; ++v) {
+    second->PutValue(v);
+    Add(v);
+  }
+  os::SetWriteFaultForTest(1, true);
+  EXPECT_THROW(table_->Close(), xFBL_Exception);
+  os::SetWriteFaultForTest(0, false);
+  EXPECT_FALSE(table_->IsOpened());
+  EXPECT_FALSE(table_->BitmapFile()->IsOpen());
+  EXPECT_FALSE(value_->Descriptor()->column->IsOpen());
+  EXPECT_FALSE(second->Descriptor()->column->IsOpen());
+  EXPECT_THROW(table_->Flush(), xFBL_Exception);
+  FBL_Table unbound;
+  EXPECT_THROW(unbound.Flush(), xFBL_Exception);
 }

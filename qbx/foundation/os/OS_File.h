@@ -67,4 +67,15 @@ uint32_t TempFileName(const char* prefix, std::string* out);
 void SetWriteRefusedForTest(bool refused);
 bool WriteRefusedForTest();
 
+// Test hook: counts the write-type calls (FileWrite, FileWriteAt, FileSetEnd,
+// FileFlush: every write, extend, truncate and sync) from 1 and makes call n
+// fail without doing anything: once with an I/O error (31), or, fromThenOn,
+// that call and every later one with disk full (112). n = 0 switches the
+// fault off and restarts the count.
+void SetWriteFaultForTest(uint64_t n, bool fromThenOn);
+// Write-type calls since the last SetWriteFaultForTest, and whether the
+// fault has struck.
+uint64_t WriteCallsForTest();
+bool WriteFaultStruckForTest();
+
 }  // namespace os

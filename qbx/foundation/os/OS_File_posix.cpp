@@ -17,6 +17,25 @@ namespace {
 
 bool gWriteRefused = false;
 
+struct WriteFault {
+  uint64_t at = 0;
+  bool fromThenOn = false;
+  bool struck = false;
+  uint64_t calls = 0;
+} gFault;
+
+// The injected failure of a write-type call, or 0.
+uint32_t InjectedFault() {
+  ++gFault.calls;
+  if (gFault.at == 0) return 0;
+  if (gFault.calls == gFault.at ||
+      (gFault.fromThenOn && gFault.calls > gFault.at)) {
+    gFault.struck = true;
+    return gFault.fromThenOn ? kErrDiskFull : kErrGeneral;
+  }
+  return 0;
+}
+
 uint32_t MapErrno(int e) {
   switch (e) {
     case 0:
@@ -74,6 +93,18 @@ void SetWriteRefusedForTest(bool refused) {
 }
 bool WriteRefusedForTest() {
   return gWriteRefused;
+}
+
+void SetWriteFaultForTest(uint64_t n, bool fromThenOn) {
+  gFault = WriteFault();
+  gFault.at = n;
+  gFault.fromThenOn = fromThenOn;
+}
+uint64_t WriteCallsForTest() {
+  return gFault.calls;
+}
+bool WriteFaultStruckForTest() {
+  return gFault.struck;
 }
 
 uint32_t FileCreate(const char* path, FileHandle* out) {
@@ -139,6 +170,7 @@ uint32_t FileWrite(FileHandle h, const void* buf, uint32_t count,
                    uint32_t* put) {
   *put = 0;
   if (gWriteRefused) return kErrAccessDenied;
+  if (uint32_t err = InjectedFault()) return err;
   uint32_t total = 0;
   const char* p = static_cast<const char*>(buf);
   while (total < count) {
@@ -177,6 +209,7 @@ uint32_t FileWriteAt(FileHandle h, uint64_t offset, const void* buf,
                      uint32_t count, uint32_t* put) {
   *put = 0;
   if (gWriteRefused) return kErrAccessDenied;
+  if (uint32_t err = InjectedFault()) return err;
   uint32_t total = 0;
   const char* p = static_cast<const char*>(buf);
   while (total < count) {
@@ -197,10 +230,12 @@ uint32_t FileSetEnd(FileHandle h) {
   off_t pos = ::lseek(static_cast<int>(h), 0, SEEK_CUR);
   if (pos < 0) return MapErrno(errno);
   if (gWriteRefused) return kErrAccessDenied;
+  if (uint32_t err = InjectedFault()) return err;
   return ::ftruncate(static_cast<int>(h), pos) == 0 ? 0 : MapErrno(errno);
 }
 
 uint32_t FileFlush(FileHandle h) {
+  if (uint32_t err = InjectedFault()) return err;
   return ::fsync(static_cast<int>(h)) == 0 ? 0 : MapErrno(errno);
 }
 

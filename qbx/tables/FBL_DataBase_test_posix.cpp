@@ -1,0 +1,461 @@
+// The database when the disk fails under it: each write-type system call of
+// a workload with several flushes fails in turn, once (an I/O error) or from
+// then on (a full disk), in the one-file and the four-file layout. For every
+// n the failure must be reported by the failing call or by the next flush or
+// close, and a fresh process must find every record whose flush returned
+// before the failure intact, its indexes answering for it.
+//
+// Each run forks twice: a child runs the workload with the fault armed and
+// writes what it flushed; a second child opens the files as a new process
+// would and checks them. CI samples the calls; QBX_DISK_SWEEP=full (or a
+// stride, QBX_DISK_SWEEP=3) sweeps by hand, QBX_DISK_SWEEP_REPORT=1 prints
+// the figures.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qbx/foundation/FBL_BitSet.h"
+#include "qbx/foundation/FBL_Exception.h"
+#include "qbx/foundation/FBL_FileStream.h"
+#include "qbx/foundation/os/OS_File.h"
+#include "qbx/tables/BF_Numeric.h"
+#include "qbx/tables/BF_STRING.h"
+#include "qbx/tables/FBL_IndexedTable.h"
+#include "qbx/tables/FBL_SecondaryIndex.h"
+#include "qbx/tables/TablesTestSupport.h"
+
+namespace {
+
+constexpr uint32_t kCacheBytes = 512u * 1024u;
+constexpr int kPhases = 5;
+constexpr uint32_t kTableId = 1;
+
+// The values of record k at version v; k never changes.
+std::string GroupText(uint32_t k, uint32_t v) {
+  return "g" + std::to_string(k % 13) + "v" + std::to_string(v);
+}
+double Number(uint32_t k, uint32_t v) {
+  return k * 1000.0 + v;
+}
+
+// One state a record id held: present with (k, v), or absent.
+struct State {
+  bool present = false;
+  uint32_t k = 0, v = 0;
+};
+
+// The table with its three fields: k unique and indexed, s indexed, d.
+struct Schema {
+  explicit Schema(FBL_DataBase* db)
+      : table(new FBL_IndexedTable(
+            db, FBL_MakeFileId(kTableId, FBL_FileIdHighHalf(3, 0)))) {
+    k = new BF_ULONG("k", kFieldIndexed | kFieldUnique | kFieldUniqueAux);
+    k->AttachToTable(table.get(), true);
+    s = new BF_STRING("s", 20, kFieldIndexed);
+    s->AttachToTable(table.get(), true);
+    d = new BF_DOUBLE("d");
+    d->AttachToTable(table.get(), true);
+  }
+  void Put(uint32_t key, uint32_t v) {
+    k->PutValue(key);
+    s->PutString(GroupText(key, v).c_str());
+    d->PutValue(Number(key, v));
+  }
+  std::unique_ptr<FBL_IndexedTable> table;
+  BF_ULONG* k;
+  BF_STRING* s;
+  BF_DOUBLE* d;
+};
+
+// Deterministic choices of the workload.
+struct Lcg {
+  uint32_t x = 12345;
+  uint32_t Next(uint32_t n) {
+    x = x * 1103515245u + 12345u;
+    return (x >> 8) % n;
+  }
+};
+
+// What the workload child leaves for the checker: per record id every state
+// the id held since the last flush that returned, the flushed one first.
+struct Model {
+  std::vector<std::vector<State>> ids;  // index = record id
+  void Push(uint32_t id, State st) {
+    if (ids.size() <= id) ids.resize(id + 1);
+    if (ids[id].empty()) ids[id].push_back(State());
+    ids[id].push_back(st);
+  }
+  void Flushed() {
+    for (auto& h : ids)
+      if (h.size() > 1) h.erase(h.begin(), h.end() - 1);
+  }
+  void Save(const std::string& path) const {
+    std::ofstream out(path);
+    out << ids.size() << "\n";
+    for (const auto& h : ids) {
+      out << h.size();
+      for (const State& st : h)
+        out << " " << st.present << " " << st.k << " " << st.v;
+      out << "\n";
+    }
+  }
+  bool Load(const std::string& path) {
+    std::ifstream in(path);
+    size_t n = 0;
+    if (!(in >> n)) return false;
+    ids.assign(n, {});
+    for (auto& h : ids) {
+      size_t m = 0;
+      in >> m;
+      h.resize(m);
+      for (State& st : h) in >> st.present >> st.k >> st.v;
+    }
+    return bool(in);
+  }
+};
+
+// A database and table made before the fault is armed, with filler files
+// that bring each container close to a growth of its segment map.
+void MakeBase(const std::string& path, uint32_t fileCount) {
+  FBL_DataBase db;
+  db.Create(path.c_str(), 1024, fileCount);
+  {
+    Schema schema(&db);
+    schema.table->Init();
+    FBL_DataFile* containers[2] = {db.MainFile(), db.IndexContainer(false)};
+    for (int c = 0; c < 2; ++c) {
+      if (c == 1 && containers[1] == containers[0]) break;
+      FBL_FileStream filler(containers[c], 77, FBL_FileIdHighHalf(9, 0));
+      filler.Create();
+      filler.Open();
+      // Sized so that the workload's own files take the map past it.
+      std::vector<uint8_t> bytes((fileCount == 1 ? 240 : 250) * 1024,
+                                 uint8_t(0x5A));
+      filler.Write(bytes.data(), uint32_t(bytes.size()));
+      filler.Close();
+    }
+    db.Flush();
+    schema.table->Close();
+  }
+  db.Close();
+}
+
+// A record the workload added itself is missing: a fault of the kernel
+// before any failure, or of the workload.
+void MustGoTo(FBL_Table* table, uint32_t id) {
+  if (!table->GoToRecord(id)) {
+    std::fprintf(stderr, "record %u vanished during the workload\n", id);
+    std::fflush(stderr);
+    ::_exit(5);
+  }
+}
+
+struct RunResult {
+  bool struck = false;
+  bool reported = false;
+  uint64_t calls = 0;
+  uint32_t mapsBefore = 0, mapsAfter = 0;  // map segments of each container
+};
+
+uint32_t MapSegments(FBL_DataBase* db) {
+  uint32_t n = db->MainFile()->Header().mapSegments;
+  if (db->IndexContainer(false) != db->MainFile())
+    n += db->IndexContainer(false)->Header().mapSegments;
+  return n;
+}
+
+// The workload with the fault armed at call n (0: none). Stops at the first
+// error, then closes the table and the database as a caller would.
+RunResult Workload(const std::string& path, const std::string& modelPath,
+                   uint64_t n, bool fromThenOn) {
+  RunResult r;
+  Model model;
+  FBL_DataBase db;
+  db.Open(path.c_str());
+  std::unique_ptr<Schema> schema(new Schema(&db));
+  schema->table->Init();
+  r.mapsBefore = MapSegments(&db);
+  os::SetWriteFaultForTest(n, fromThenOn);
+  Lcg rnd;
+  uint32_t nextKey = 1;
+  std::vector<uint32_t> live;
+  try {
+    for (int phase = 0; phase < kPhases; ++phase) {
+      for (int i = 0; i < 24; ++i) {
+        const uint32_t key = nextKey++;
+        schema->Put(key, 0);
+        // The id a new record takes is not known before it is added: the
+        // states go in afterwards, or as "any id" below when it fails.
+        try {
+          schema->table->AddRecord(true);
+        } catch (...) {
+          // The record may have reached some files: its key is unflushed.
+          model.Push(0, State{true, key, 0});
+          throw;
+        }
+        const uint32_t id = schema->table->CurrentRecord();
+        model.Push(id, State{true, key, 0});
+        live.push_back(id);
+      }
+      for (int i = 0; i < 6 && !live.empty(); ++i) {
+        const uint32_t id = live[rnd.Next(uint32_t(live.size()))];
+        MustGoTo(schema->table.get(), id);
+        const uint32_t key = schema->k->GetValue();
+        const uint32_t v = uint32_t(schema->d->GetValue()) % 1000 + 1;
+        model.Push(id, State{true, key, v});
+        schema->Put(key, v);
+        schema->table->UpdateRecord(false);
+      }
+      for (int i = 0; i < 4 && live.size() > 1; ++i) {
+        const uint32_t at = rnd.Next(uint32_t(live.size()));
+        const uint32_t id = live[at];
+        live.erase(live.begin() + at);
+        model.Push(id, State());
+        MustGoTo(schema->table.get(), id);
+        schema->table->DeleteRecord(true);
+      }
+      db.Flush();
+      model.Flushed();
+    }
+  } catch (...) {
+    r.reported = true;
+  }
+  r.mapsAfter = MapSegments(&db);
+  try {
+    schema->table->Close();
+  } catch (...) {
+    r.reported = true;
+  }
+  schema.reset();
+  try {
+    db.Close();
+  } catch (...) {
+    r.reported = true;
+  }
+  r.struck = os::WriteFaultStruckForTest();
+  r.calls = os::WriteCallsForTest();
+  os::SetWriteFaultForTest(0, false);
+  model.Save(modelPath);
+  return r;
+}
+
+// Opens the files in this (fresh) process and checks them against the
+// model; returns the faults found, one a line.
+std::string Check(const std::string& path, const std::string& modelPath) {
+  std::ostringstream bad;
+  Model model;
+  if (!model.Load(modelPath)) return "no model\n";
+  FBL_DataBase db;
+  try {
+    db.Open(path.c_str());
+  } catch (const xFBL_Exception& e) {
+    return "open: " + std::to_string(e.GetCode()) + "\n";
+  } catch (...) {
+    return "open failed\n";
+  }
+  try {
+    Schema schema(&db);
+    schema.table->Init();
+    // Keys whose record was added but failed before its id was known.
+    std::vector<uint32_t> anyId;
+    if (!model.ids.empty())
+      for (const State& st : model.ids[0])
+        if (st.present) anyId.push_back(st.k);
+    std::vector<bool> seen(model.ids.size(), false);
+    for (bool more = schema.table->FirstRecord(); more;
+         more = schema.table->NextRecord()) {
+      const uint32_t id = schema.table->CurrentRecord();
+      const uint32_t key = schema.k->GetValue();
+      const std::string s = schema.s->GetString();
+      const double d = schema.d->GetValue();
+      const std::vector<State>* h =
+          id < model.ids.size() && id > 0 ? &model.ids[id] : nullptr;
+      std::vector<State> states;
+      if (h) states = *h;
+      if (id < seen.size()) seen[id] = true;
+      // An add that failed may have left its record at any free id.
+      for (uint32_t k : anyId)
+        if (k == key) states.push_back(State{true, k, 0});
+      // Each field holds a value of a state the id had since the flush; an
+      // id the records never changed since then holds exactly that state.
+      bool okK = false, okS = false, okD = false;
+      for (const State& st : states) {
+        if (!st.present) continue;
+        okK = okK || key == st.k;
+        okS = okS || s == GroupText(st.k, st.v);
+        okD = okD || d == Number(st.k, st.v);
+      }
+      // A record changed since the flush holds its key; its other fields
+      // may hold bytes of an unfinished write (there is no journal).
+      const bool flushedAsIs = states.size() == 1;
+      if (!flushedAsIs) okS = okD = true;
+      if (!(okK && okS && okD))
+        bad << "record " << id << " (k " << key
+            << ") damaged:" << (okK ? "" : " k") << (okS ? "" : " s")
+            << (okD ? "" : " d") << "\n";
+      if (!flushedAsIs) continue;
+      // The indexes answer for it.
+      std::unique_ptr<FBL_BitSet> byK(schema.k->FindValue(&key));
+      if (!byK || id > byK->GetBitCount() || !byK->GetBit(id))
+        bad << "record " << id << " missing from the index of k\n";
+      else if (byK->Count() != 1)
+        bad << "k " << key << " found " << byK->Count() << " times\n";
+      std::unique_ptr<FBL_BitSet> byS(schema.s->FindValue(schema.s->Value()));
+      if (!byS || id > byS->GetBitCount() || !byS->GetBit(id))
+        bad << "record " << id << " missing from the index of s\n";
+    }
+    for (uint32_t id = 1; id < model.ids.size(); ++id) {
+      const auto& h = model.ids[id];
+      if (h.size() == 1 && h[0].present && !seen[id])
+        bad << "flushed record " << id << " (k " << h[0].k << ") lost\n";
+    }
+    schema.table->Close();
+  } catch (const xFBL_Exception& e) {
+    bad << "error " << e.GetCode() << " while checking\n";
+  } catch (int e) {
+    bad << "error " << e << " while checking\n";
+  } catch (...) {
+    bad << "exception while checking\n";
+  }
+  try {
+    db.Close();
+  } catch (...) {
+    bad << "close after the check failed\n";
+  }
+  return bad.str();
+}
+
+// Runs f in a child process with a fresh cache and a time limit; returns
+// its exit status (128 + signal when it died).
+template <class F>
+int InChild(F f) {
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(30);  // a hang ends the child
+    FBL_DestroyCache();
+    FBL_CreateCache(kCacheBytes);
+    int code = 0;
+    try {
+      code = f();
+    } catch (...) {
+      code = 3;
+    }
+    FBL_DestroyCache();
+    std::fflush(nullptr);
+    ::_exit(code);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return 99;
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+class DiskFailureSweep : public TablesTest {
+ protected:
+  // One run: the workload failing at call n, then the check. Returns what
+  // went wrong, empty when nothing did.
+  std::string RunOne(uint32_t fileCount, uint64_t n, bool fromThenOn,
+                     uint64_t* calls, bool* grew = nullptr) {
+    const std::string base = Path("base"), db = Path("w") + ".qdb";
+    const std::string model = Path("model.txt"), result = Path("result.txt");
+    std::error_code ec;
+    for (const char* ext : {".qdb", ".dat", ".ind", ".blb"}) {
+      std::filesystem::copy_file(
+          base + ext, Path("w") + ext,
+          std::filesystem::copy_options::overwrite_existing, ec);
+      if (ec && std::filesystem::exists(base + ext)) return "copy failed";
+      if (!std::filesystem::exists(base + ext))
+        std::filesystem::remove(Path("w") + ext, ec);
+    }
+    std::filesystem::remove(model, ec);
+    const int w = InChild([&] {
+      RunResult r = Workload(db, model, n, fromThenOn);
+      std::ofstream(result) << r.struck << " " << r.reported << " " << r.calls
+                            << " " << r.mapsBefore << " " << r.mapsAfter;
+      return 0;
+    });
+    std::string out;
+    RunResult r;
+    std::ifstream in(result);
+    in >> r.struck >> r.reported >> r.calls >> r.mapsBefore >> r.mapsAfter;
+    if (calls) *calls = r.calls;
+    if (grew) *grew = r.mapsAfter > r.mapsBefore;
+    if (w != 0) out += "workload exited with " + std::to_string(w) + "\n";
+    if (r.struck && !r.reported) out += "the failure was reported as success\n";
+    const std::string report = Path("report.txt");
+    const int c = InChild([&] {
+      const std::string faults = Check(db, model);
+      std::ofstream(report) << faults;
+      return faults.empty() ? 0 : 1;
+    });
+    if (c != 0) {
+      std::ifstream rep(report);
+      std::stringstream ss;
+      ss << rep.rdbuf();
+      out += "check exited with " + std::to_string(c) + ":\n" + ss.str();
+    }
+    return out;
+  }
+
+  void Sweep(uint32_t fileCount) {
+    const char* env = std::getenv("QBX_DISK_SWEEP");
+    const bool report = std::getenv("QBX_DISK_SWEEP_REPORT") != nullptr;
+    ASSERT_EQ(InChild([&] {
+                MakeBase(Path("base") + ".qdb", fileCount);
+                return 0;
+              }),
+              0);
+    uint64_t total = 0;
+    bool grew = false;
+    ASSERT_EQ(RunOne(fileCount, 0, false, &total, &grew), "");
+    ASSERT_GT(total, 10u);
+    // The workload runs across a growth of a segment map.
+    EXPECT_TRUE(grew);
+    // CI: the first calls, then a prime stride over the rest.
+    uint64_t stride = 37;
+    if (env && std::strcmp(env, "full") == 0)
+      stride = 1;
+    else if (env && std::atoi(env) > 0)
+      stride = uint64_t(std::atoi(env));
+    uint32_t runs = 0, failures = 0;
+    for (bool fromThenOn : {false, true}) {
+      for (uint64_t n = 1; n <= total + 1; n += (n < 8 ? 1 : stride)) {
+        const std::string what = RunOne(fileCount, n, fromThenOn, nullptr);
+        ++runs;
+        if (!what.empty()) {
+          ++failures;
+          ADD_FAILURE() << fileCount << " file(s), call " << n << " of "
+                        << total
+                        << (fromThenOn ? " failing from then on"
+                                       : " failing once")
+                        << ":\n"
+                        << what;
+          if (failures > 20) return;
+        }
+      }
+    }
+    if (report)
+      std::printf("sweep: %u file(s), %llu write calls, %u runs, %u failed\n",
+                  fileCount, static_cast<unsigned long long>(total), runs,
+                  failures);
+  }
+};
+
+TEST_F(DiskFailureSweep, OneFile) {
+  Sweep(1);
+}
+TEST_F(DiskFailureSweep, FourFiles) {
+  Sweep(4);
+}
+
+}  // namespace
