@@ -43,6 +43,53 @@ bool ToDouble(uint8_t type, const void* value, double& out) {
   }
 }
 
+template <class T, class F>
+void EachAs(const uint8_t* p, uint32_t stride, uint32_t count, F& f) {
+  for (uint32_t k = 0; k < count; ++k, p += stride) f(As<T>(p));
+}
+
+// Calls f with the f64 of each of count values at stride bytes. False when
+// a value of the type is wider than the stride (Visit would read past the
+// value); true, calling nothing, for a type the visitors pass over.
+template <class F>
+bool EachValue(uint8_t type, const void* values, uint32_t stride,
+               uint32_t count, F f) {
+  const uint8_t* p = static_cast<const uint8_t*>(values);
+  switch (type) {
+    case 2:
+    case 3:
+      if (stride < 1) return false;
+      EachAs<uint8_t>(p, stride, count, f);
+      return true;
+    case 4:
+      if (stride < 2) return false;
+      EachAs<int16_t>(p, stride, count, f);
+      return true;
+    case 5:
+      if (stride < 2) return false;
+      EachAs<uint16_t>(p, stride, count, f);
+      return true;
+    case 6:
+      if (stride < 4) return false;
+      EachAs<int32_t>(p, stride, count, f);
+      return true;
+    case 7:
+      if (stride < 4) return false;
+      EachAs<uint32_t>(p, stride, count, f);
+      return true;
+    case 8:
+      if (stride < 4) return false;
+      EachAs<float>(p, stride, count, f);
+      return true;
+    case 9:
+      if (stride < 8) return false;
+      EachAs<double>(p, stride, count, f);
+      return true;
+    default:
+      return true;
+  }
+}
+
 void RequestStop(FBL_Task* task) {
   if (task) task->SetState(FBL_Task::kStopRequested);
 }
@@ -53,6 +100,16 @@ bool FBL_SumFormula::Visit(uint32_t, const void* value, bool isNull) {
   if (isNull) return false;
   double v;
   if (ToDouble(type_, value, v)) sum_ += v;
+  return true;
+}
+
+bool FBL_SumFormula::VisitRun(uint32_t, const void* values, uint32_t stride,
+                              uint32_t count) {
+  // One addition per value in record order, as Visit does.
+  double sum = sum_;
+  if (!EachValue(type_, values, stride, count, [&](double v) { sum += v; }))
+    return false;
+  sum_ = sum;
   return true;
 }
 
@@ -74,6 +131,25 @@ bool FBL_MaxFormula::Visit(uint32_t, const void* value, bool isNull) {
   return true;
 }
 
+bool FBL_MaxFormula::VisitRun(uint32_t, const void* values, uint32_t stride,
+                              uint32_t count) {
+  if (type_ == 2) return false;
+  double max = max_;
+  bool first = first_;
+  if (!EachValue(type_, values, stride, count, [&](double v) {
+        if (first) {
+          max = v;
+          first = false;
+        } else if (v > max) {
+          max = v;
+        }
+      }))
+    return false;
+  max_ = max;
+  first_ = first;
+  return true;
+}
+
 bool FBL_MinFormula::Visit(uint32_t, const void* value, bool isNull) {
   if (isNull) return false;
   double v;
@@ -89,6 +165,25 @@ bool FBL_MinFormula::Visit(uint32_t, const void* value, bool isNull) {
   } else if (v < min_) {
     min_ = v;
   }
+  return true;
+}
+
+bool FBL_MinFormula::VisitRun(uint32_t, const void* values, uint32_t stride,
+                              uint32_t count) {
+  if (type_ == 2) return false;
+  double min = min_;
+  bool first = first_;
+  if (!EachValue(type_, values, stride, count, [&](double v) {
+        if (first) {
+          min = v;
+          first = false;
+        } else if (v < min) {
+          min = v;
+        }
+      }))
+    return false;
+  min_ = min;
+  first_ = first;
   return true;
 }
 

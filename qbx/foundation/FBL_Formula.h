@@ -27,6 +27,22 @@ class FBL_ConstFormula {
   // Returns whether the value was taken into account (false for NULL).
   virtual bool Visit(uint32_t record, const void* value, bool isNull) = 0;
 
+  // A run of count non-NULL values of consecutive records first,
+  // first + 1, ...: value k at values + k x stride, in the stored binary
+  // form in machine order. A visitor that takes runs returns true after
+  // doing exactly what count calls of Visit would; one that returns false
+  // (the default) has done nothing, and the task calls Visit per record for
+  // the rest of its loop. A visitor that may ask its task to stop must not
+  // take runs, since the task looks at its state only after a run.
+  virtual bool VisitRun(uint32_t first, const void* values, uint32_t stride,
+                        uint32_t count) {
+    (void)first;
+    (void)values;
+    (void)stride;
+    (void)count;
+    return false;
+  }
+
   void SetTask(FBL_Task* task) { task_ = task; }
   FBL_Task* GetTask() const { return task_; }
 
@@ -56,10 +72,15 @@ class FBL_Formula {
 // 2 Boolean and 3 Byte unsigned 8 bits, 4 Short signed 16, 5 UShort
 // unsigned 16, 6 Long signed 32, 7 ULong unsigned 32, 8 Float, 9 Double.
 // Values of other types are passed over (the visit still returns true).
+// The three take runs of values as wide as their type or wider (the sum's
+// additions in record order, so the result is the same to the bit); the
+// maximum and minimum not over Booleans, where they may stop their task.
 class FBL_SumFormula : public FBL_ConstFormula {
  public:
   explicit FBL_SumFormula(uint8_t type) : type_(type), sum_(0.0) {}
   bool Visit(uint32_t record, const void* value, bool isNull) override;
+  bool VisitRun(uint32_t first, const void* values, uint32_t stride,
+                uint32_t count) override;
   double GetSum() const { return sum_; }
 
  private:
@@ -74,6 +95,8 @@ class FBL_MaxFormula : public FBL_ConstFormula {
   explicit FBL_MaxFormula(uint8_t type)
       : type_(type), max_(0.0), first_(true) {}
   bool Visit(uint32_t record, const void* value, bool isNull) override;
+  bool VisitRun(uint32_t first, const void* values, uint32_t stride,
+                uint32_t count) override;
   double GetMax() const { return max_; }
   bool IsFirst() const { return first_; }
 
@@ -90,6 +113,8 @@ class FBL_MinFormula : public FBL_ConstFormula {
   explicit FBL_MinFormula(uint8_t type)
       : type_(type), min_(0.0), first_(true) {}
   bool Visit(uint32_t record, const void* value, bool isNull) override;
+  bool VisitRun(uint32_t first, const void* values, uint32_t stride,
+                uint32_t count) override;
   double GetMin() const { return min_; }
   bool IsFirst() const { return first_; }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "qbx/foundation/FBL_BitSet.h"
@@ -111,6 +112,73 @@ TEST(Formula, BooleanExtremesStopTheTask) {
   alone.Visit(1, &f.bits, false);
   alone.Visit(2, &t.bits, false);
   EXPECT_EQ(alone.GetMax(), 1.0);
+}
+
+// A run must leave the visitor as the same values visited one by one do:
+// the sum's additions in record order (these doubles sum differently in any
+// other order), the extremes' first value and comparisons (NaN included).
+TEST(Formula, RunsGiveWhatVisitsGive) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    uint8_t type;
+    std::vector<Value> values;
+  } cases[] = {
+      {9, {V(0.1), V(1e16), V(0.7), V(-1e16), V(3.3), V(0.2)}},
+      {9, {V(2.0), V(nan), V(1.0), V(3.0)}},
+      {9, {V(1e300), V(-0.1), V(-1e300), V(1e-300), V(0.3)}},
+      {8, {V(1.1f), V(-7.5f), V(2.2f), V(16777216.0f), V(1.0f)}},
+      {7, {V<uint32_t>(3000000000u), V<uint32_t>(5), V<uint32_t>(4000000000u)}},
+      {6, {V<int32_t>(-7), V<int32_t>(2147483647), V<int32_t>(-2)}},
+      {5, {V<uint16_t>(65535), V<uint16_t>(1), V<uint16_t>(300)}},
+      {4, {V<int16_t>(-32768), V<int16_t>(9), V<int16_t>(-1)}},
+      {3, {V<uint8_t>(255), V<uint8_t>(0), V<uint8_t>(7)}},
+      {27, {V<int64_t>(5), V<int64_t>(-5)}},  // passed over
+  };
+  auto same = [](double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.type));
+    // Every split: the first k values one by one, the rest as one run.
+    for (size_t k = 0; k < c.values.size(); ++k) {
+      SCOPED_TRACE(k);
+      FBL_SumFormula sum(c.type), sumRun(c.type);
+      FBL_MaxFormula max(c.type), maxRun(c.type);
+      FBL_MinFormula min(c.type), minRun(c.type);
+      FBL_ConstFormula* one[] = {&sum, &max, &min};
+      FBL_ConstFormula* run[] = {&sumRun, &maxRun, &minRun};
+      for (int v = 0; v < 3; ++v) {
+        for (size_t r = 0; r < c.values.size(); ++r) {
+          one[v]->Visit(uint32_t(r + 1), &c.values[r].bits, false);
+          if (r < k) run[v]->Visit(uint32_t(r + 1), &c.values[r].bits, false);
+        }
+        // Each value sits in a Value: the stride is wider than the value.
+        EXPECT_TRUE(run[v]->VisitRun(uint32_t(k + 1), &c.values[k].bits,
+                                     sizeof(Value),
+                                     uint32_t(c.values.size() - k)));
+      }
+      EXPECT_TRUE(same(sumRun.GetSum(), sum.GetSum()));
+      EXPECT_TRUE(same(maxRun.GetMax(), max.GetMax()));
+      EXPECT_TRUE(same(minRun.GetMin(), min.GetMin()));
+      EXPECT_EQ(maxRun.IsFirst(), max.IsFirst());
+    }
+  }
+
+  // Values narrower than their type, and Booleans whose extremes may stop
+  // the task, are declined and leave the visitor untouched.
+  const double values[2] = {1.5, 2.5};
+  FBL_SumFormula narrow(9);
+  EXPECT_FALSE(narrow.VisitRun(1, values, 4, 2));
+  EXPECT_EQ(narrow.GetSum(), 0.0);
+  const uint8_t flags[2] = {0, 1};
+  FBL_MaxFormula boolMax(2);
+  FBL_MinFormula boolMin(2);
+  EXPECT_FALSE(boolMax.VisitRun(1, flags, 1, 2));
+  EXPECT_FALSE(boolMin.VisitRun(1, flags, 1, 2));
+  EXPECT_TRUE(boolMax.IsFirst());
+  FBL_SumFormula boolSum(2);
+  EXPECT_TRUE(boolSum.VisitRun(1, flags, 1, 2));
+  EXPECT_EQ(boolSum.GetSum(), 1.0);
 }
 
 TEST(Formula, ReplaceWritesTheSameBytesEverywhere) {

@@ -55,8 +55,8 @@ class Progress {
  public:
   Progress(FBL_Task* task, uint32_t m)
       : task_(task), share_(m * 0.01), step_(m * 0.01) {}
-  void Count() {
-    ++count_;
+  void Count(uint32_t n = 1) {
+    count_ += n;
     if (count_ > step_ && share_ > 0) {
       while (count_ > step_) {
         step_ += share_;
@@ -64,6 +64,17 @@ class Progress {
       }
       task_->NotifyProgress(percent_ > 100 ? 100 : percent_);
     }
+  }
+  // The number of records to count, at least 1, up to and including the
+  // one whose count tells the task a new percentage.
+  uint32_t UntilNext() const {
+    if (!(share_ > 0)) return UINT32_MAX;
+    const double gap = step_ - count_;
+    uint32_t k = gap < 0 ? 1 : gap >= 4e9 ? UINT32_MAX : uint32_t(gap) + 1;
+    // The same comparison as Count, so rounding cannot misplace it.
+    while (k > 1 && double(uint64_t(count_) + k - 1) > step_) --k;
+    while (k < UINT32_MAX && !(double(uint64_t(count_) + k) > step_)) ++k;
+    return k;
   }
 
  private:
@@ -178,6 +189,39 @@ class FixedColumnLoader {
     end_ = at + width_;
   }
 
+  // How many of the records r, r + 1, ... (at most max) are not NULL, as
+  // far as the NULL bytes of one piece tell; 0 leaves record r to Load.
+  uint32_t NonNullRun(uint32_t r, uint32_t max) {
+    if (!nulls_) return max;
+    const uint32_t bits = fbl_files::BitCount(nulls_);
+    uint32_t i = 0;
+    while (i < max) {
+      const uint32_t rec = r + i;
+      if (rec > bits) return max;  // past the NULL file: none is NULL
+      const uint8_t* byte =
+          nullBytes_.At(nulls_->HeaderSize() + (rec - 1) / 8, 1);
+      if (!byte) return i;
+      const uint32_t bit = (rec - 1) % 8;
+      if (bit == 0 && *byte == 0) {
+        i += 8;
+        continue;
+      }
+      if ((*byte >> bit) & 1) return i;
+      ++i;
+    }
+    return max;
+  }
+
+  // The values of records r to r + n - 1 in one piece, or null when they
+  // are not all in the column (Load then reads them one by one, failing
+  // where a single read would) or are stored in the other byte order.
+  const uint8_t* Values(uint32_t r, uint32_t n) {
+    if (swaps_ || r == 0) return nullptr;
+    return values_.At((r - 1) * width_, n * width_);
+  }
+
+  uint32_t Width() const { return width_; }
+
   // The column's position as the last single read would have left it.
   void Finish() {
     if (end_) column_->SetPosition(end_);
@@ -194,9 +238,53 @@ class FixedColumnLoader {
   uint32_t end_ = 0;
 };
 
+// The first set bit of the set's bytes at or after r (ids from 1), count + 1
+// when none is left.
+uint32_t NextSet(const uint8_t* b, uint32_t count, uint32_t r) {
+  while (r <= count) {
+    const uint32_t s = (r - 1) & 7;
+    const uint32_t byte = uint32_t(b[(r - 1) >> 3]) >> s;
+    if (byte) {
+      r += uint32_t(__builtin_ctz(byte));
+      return r <= count ? r : count + 1;
+    }
+    r += 8 - s;
+  }
+  return count + 1;
+}
+
+// How many bits from the set bit r on are set one after the other, at
+// most max.
+uint32_t SetRun(const uint8_t* b, uint32_t count, uint32_t r, uint32_t max) {
+  const uint32_t left = count - r + 1;
+  if (max > left) max = left;
+  uint32_t n = 0;
+  while (n < max) {
+    const uint32_t q = r + n;
+    const uint32_t s = (q - 1) & 7;
+    const uint32_t clear = (~uint32_t(b[(q - 1) >> 3]) & 0xFF) >> s;
+    const uint32_t ones = clear ? uint32_t(__builtin_ctz(clear)) : 8 - s;
+    n += ones;
+    if (ones < 8 - s) break;
+  }
+  return n < max ? n : max;
+}
+
+// Records a visitor sees in one run at most. A run costs a few
+// microseconds at most, so the yield point and a stop request set from
+// outside are seen that much later than per record; the 128 ms of the
+// yield rule are unaffected.
+constexpr uint32_t kMaxRun = 1024;
+
 // The visiting loop of FBL_UseFormula over a number field: the same visits,
 // field states and errors as ReadRecord per record, with the column read in
 // pieces; a bit set is walked byte by byte instead of through its iterator.
+// Over a bit set, consecutive records that are not NULL go to the visitor
+// as one run (FBL_ConstFormula::VisitRun) when it takes runs. Nothing sees
+// the field between the records of a run (the visitor gets the values, the
+// observer is told progress only at a run's end, and the yield point and
+// the stop check run after it), so the field is loaded only with the run's
+// last record, leaving the state its ReadRecord leaves.
 void VisitFixedColumn(FBL_Task* task, FBL_BaseField* field,
                       FBL_ConstFormula* visitor, const FBL_Set* records,
                       Progress& progress) {
@@ -220,14 +308,31 @@ void VisitFixedColumn(FBL_Task* task, FBL_BaseField* field,
   if (const FBL_BitSet* bits = dynamic_cast<const FBL_BitSet*>(records)) {
     const uint8_t* b = bits->GetBits();
     const uint32_t count = bits->GetBitCount();
-    for (uint32_t first = 1; first <= count; first += 8) {
-      uint32_t byte = b[(first - 1) >> 3];
-      if (count - first < 7) byte &= (1u << (count - first + 1)) - 1;
-      while (byte != 0) {
-        const uint32_t k = uint32_t(__builtin_ctz(byte));
-        byte &= byte - 1;
-        if (!visit(first + k)) return;
+    bool runs = true;
+    for (uint32_t r = NextSet(b, count, 1); r <= count;) {
+      uint32_t n = 0;
+      if (runs) {
+        const uint32_t until = progress.UntilNext();
+        n = SetRun(b, count, r, until < kMaxRun ? until : kMaxRun);
+        n = loader.NonNullRun(r, n);
+        const uint8_t* values = n > 1 ? loader.Values(r, n) : nullptr;
+        if (!values) {
+          n = 0;
+        } else if (!visitor->VisitRun(r, values, loader.Width(), n)) {
+          runs = false;
+          n = 0;
+        } else {
+          loader.Load(r + n - 1);
+          progress.Count(n);
+          YieldPoint(task);
+          if (task->IsStopped()) return;
+        }
       }
+      if (n == 0) {
+        if (!visit(r)) return;
+        n = 1;
+      }
+      r = NextSet(b, count, r + n);
     }
     return;
   }

@@ -1,5 +1,6 @@
 #include "qbx/tables/FBL_UseFormula.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -265,4 +266,72 @@ TEST_F(FormulaTaskTest, UseOverANumberFieldSeesWhatReadRecordGives) {
   first.Execute();
   ASSERT_EQ(head->visits.size(), 13u);
   EXPECT_EQ(head->visits.back().record, 13u);
+}
+
+// Visitors that take runs of values see the same thing as visiting record
+// by record: the observer is told each percentage with the field on the
+// record that reached it, a stop it asks for ends the loop at that record,
+// and the sum is the same to the bit.
+TEST_F(FormulaTaskTest, RunsOfValuesKeepProgressStopsAndSums) {
+  BF_DOUBLE* f = Attach(new BF_DOUBLE("d", kFieldNullable));
+  table_->Init();
+  const uint32_t n = 3000;
+  for (uint32_t i = 1; i <= n; ++i) {
+    f->PutValue(i * 0.1 + 1e9 / i);  // sums that depend on their order
+    f->SetNull(i % 97 == 0 || (i > 1500 && i < 1510));
+    table_->AddRecord(false);
+  }
+  table_->GoToRecord(700);
+  table_->DeleteRecord(true);
+
+  // The plain sum, hidden from the task's run path.
+  class PerRecord : public FBL_ConstFormula {
+   public:
+    bool Visit(uint32_t record, const void* value, bool isNull) override {
+      return sum.Visit(record, value, isNull);
+    }
+    FBL_SumFormula sum{kTypeDouble};
+  };
+  struct Seen {
+    uint16_t percent;
+    uint32_t record;
+    bool isNull;
+    double value;
+    bool operator==(const Seen& o) const {
+      return percent == o.percent && record == o.record && isNull == o.isNull &&
+             std::memcmp(&value, &o.value, 8) == 0;
+    }
+  };
+  class Watch : public FBL_TaskObserver {
+   public:
+    Watch(BF_DOUBLE* f, FBL_Task* t, uint16_t stopAt)
+        : field(f), task(t), stopAt(stopAt) {}
+    void Progress(uint16_t percent) override {
+      seen.push_back({percent, field->CurrentRecord(), field->IsNull(),
+                      field->GetValue()});
+      if (percent == stopAt) task->SetState(FBL_Task::kStopRequested);
+    }
+    BF_DOUBLE* field;
+    FBL_Task* task;
+    uint16_t stopAt;
+    std::vector<Seen> seen;
+  };
+  for (uint16_t stopAt : {uint16_t(0), uint16_t(37), uint16_t(51)}) {
+    SCOPED_TRACE(stopAt);
+    auto* runs = new FBL_SumFormula(kTypeDouble);
+    auto* plain = new PerRecord;
+    FBL_UseFormula a(f, runs, table_->GetAllRecords(), true);
+    FBL_UseFormula b(f, plain, table_->GetAllRecords(), true);
+    Watch wa(f, &a, stopAt), wb(f, &b, stopAt);
+    a.SetObserver(&wa, false);
+    b.SetObserver(&wb, false);
+    a.Execute();
+    const uint32_t endA = f->CurrentRecord();
+    b.Execute();
+    EXPECT_EQ(f->CurrentRecord(), endA);
+    EXPECT_TRUE(wa.seen == wb.seen);
+    EXPECT_EQ(wa.seen.size(), stopAt ? size_t(stopAt) : size_t(102));
+    const double x = runs->GetSum(), y = plain->sum.GetSum();
+    EXPECT_EQ(std::memcmp(&x, &y, 8), 0) << x << " " << y;
+  }
 }
