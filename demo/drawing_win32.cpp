@@ -59,8 +59,8 @@ int main() {
        [&](TLayer& l) { l.Polygon(star, 5, 2, 0, clBlack, 7, 0x008000); }},
       {"rectangle",
        [](TLayer& l) {
-         TBlockObj* b = l.Rectangle(200, 600, 800, 150, 3, 0, 0x800000, 4,
-                                    0x0080FF);
+         TBlockObj* b =
+             l.Rectangle(200, 600, 800, 150, 3, 0, 0x800000, 4, 0x0080FF);
          b->Rotate(100, TPoint(500, 375));
        }},
       {"bezier",

@@ -156,7 +156,8 @@ TEST_P(PixelTest, TextWithSubstituteFonts) {
     ink += At(x, 200 - text->TextHeight / 2) != kWhite;
   EXPECT_GT(ink, 0);
   EXPECT_EQ(CountNotWhite(60, 260, 10), 0);
-  EXPECT_TRUE(b->checkpoint(40 + text->TextWidth / 2, 200 - text->TextHeight / 2));
+  EXPECT_TRUE(
+      b->checkpoint(40 + text->TextWidth / 2, 200 - text->TextHeight / 2));
 }
 
 TEST_P(PixelTest, TraceModeAndFluedLayers) {
