@@ -70,13 +70,13 @@ int main() {
     Application->ProcessMessages();  // gives the drawing contexts back
     std::string name = "surface-" + std::to_string(scale) + ".bmp";
     bool ok = Screenshot(form->Handle(), name);
-    std::printf("scale %d: page %d x %d px at (%d, %d), ruler type %d, "
-                "scroll bars %s; %s %s\n",
-                scale, box->PageWidthPx(), box->PageHeightPx(),
-                box->PageLeft(), box->PageTop(),
-                static_cast<int>(box->RulerType()),
-                box->HorzBarVisible() ? "shown" : "hidden",
-                ok ? "saved" : "could not save", name.c_str());
+    std::printf(
+        "scale %d: page %d x %d px at (%d, %d), ruler type %d, "
+        "scroll bars %s; %s %s\n",
+        scale, box->PageWidthPx(), box->PageHeightPx(), box->PageLeft(),
+        box->PageTop(), static_cast<int>(box->RulerType()),
+        box->HorzBarVisible() ? "shown" : "hidden",
+        ok ? "saved" : "could not save", name.c_str());
     if (!ok) status = 1;
   }
   FinalizeVclUi();

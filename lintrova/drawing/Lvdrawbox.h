@@ -52,6 +52,11 @@ class TLVDrawBox : public TLVPanel {
  public:
   explicit TLVDrawBox(TComponent* AOwner);
   ~TLVDrawBox() override;
+  // Published: Scale, GuidesVisible, BackGround, Grids, GridColor,
+  // GuideColor, GridStep, WorkHeight, WorkWidth, PageLayout, PageOrient,
+  // GuideTrace, SnapToGuides, SnapToNearPoint, SnapToGrids, ScrollBars and
+  // the twelve events below, in this order.
+  static void DescribeProps(TMetaClass& Class);
 
   TMouseTraceEvent OnSurfaceTrace;
   TMousePushEvent OnSurfacePush;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lintrova/drawing/Lvdrawbox.h"
+#include "platform/vcl/core/Variant.h"
 #include "platform/vcl/ui/TApplication.h"
 
 namespace {
@@ -113,6 +114,21 @@ TEST_F(DrawBoxTest, ScaleSetsDpmRulerTypeAndIgnoresValuesOutOfRange) {
   box->SetScale(10);
   box->DoZoomOut();
   EXPECT_EQ(box->Scale(), 10);
+}
+
+TEST_F(DrawBoxTest, PublishedPropertiesReachTheSetters) {
+  SetPropValue(box, "Scale", Variant(200));
+  EXPECT_EQ(box->Scale(), 200);
+  SetPropValue(box, "GridStep", Variant(0));  // ignored like the setter
+  EXPECT_EQ(GetPropValue(box, "GridStep").AsInteger(), 50);
+  SetPropValue(box, "PageLayout", Variant(static_cast<int>(plA5)));
+  EXPECT_EQ(box->WorkWidth(), 1480);
+  EXPECT_EQ(GetPropValue(box, "PageOrient").AsInteger(), poPortrait);
+  SetPropValue(box, "RulerVisible", Variant(false));
+  EXPECT_FALSE(box->RulerVisible());
+  for (const char* name : {"OnSurfaceTrace", "OnScale", "OnZoomFitToWindow",
+                           "SnapToNearPoint", "BevelOuter"})
+    EXPECT_TRUE(IsPublishedProp(box, name)) << name;
 }
 
 TEST_F(DrawBoxTest, PageLayoutsOrientationAndCustomSizes) {

@@ -1,12 +1,80 @@
 #include "lintrova/drawing/Lvdrawbox.h"
 
+#include "platform/vcl/core/TypInfo.h"
 #include "platform/vcl/ui/TScreen.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-VCL_DEFINE_CLASS(TLVDrawBox, TLVPanel)
+VCL_DEFINE_CLASS_PROPS(TLVDrawBox, TLVPanel, &TLVDrawBox::DescribeProps)
+
+void TLVDrawBox::DescribeProps(TMetaClass& C) {
+  using D = TLVDrawBox;
+  C.AddProp(
+      MakeProp<D>("Scale", tkInteger, "Integer", &D::Scale, &D::SetScale));
+  C.AddProp(MakeProp<D>("GuidesVisible", tkEnumeration, "Boolean",
+                        &D::GuidesVisible, &D::setGuides));
+  C.AddProp(MakeProp<D>("BackGround", tkInteger, "TColor", &D::BackGround,
+                        &D::setBg));
+  C.AddProp(
+      MakeProp<D>("Grids", tkEnumeration, "Boolean", &D::Grids, &D::setGrids));
+  C.AddProp(MakeProp<D>("GridColor", tkInteger, "TColor", &D::GridColor,
+                        &D::setGColor));
+  C.AddProp(MakeProp<D>("GuideColor", tkInteger, "TColor", &D::GuideColor,
+                        &D::setGuideColor));
+  C.AddProp(MakeProp<D>("GridStep", tkInteger, "Integer", &D::GridStep,
+                        &D::setGStep));
+  C.AddProp(MakeProp<D>("WorkHeight", tkInteger, "Integer", &D::WorkHeight,
+                        &D::setwHeight));
+  C.AddProp(MakeProp<D>("WorkWidth", tkInteger, "Integer", &D::WorkWidth,
+                        &D::setwWidth));
+  TPropInfo layout = MakeProp<D>("PageLayout", tkEnumeration, "TPageLayout",
+                                 &D::PageLayout, &D::setlayout);
+  layout.EnumNames = {"plA0", "plA1",      "plA2",     "plA3",
+                      "plA4", "plA5",      "plA6",     "plB4",
+                      "plB5", "plTabloid", "plLetter", "plCustom"};
+  C.AddProp(layout);
+  TPropInfo orient = MakeProp<D>("PageOrient", tkEnumeration, "TPageOrient",
+                                 &D::PageOrient, &D::setorient);
+  orient.EnumNames = {"poLandscape", "poPortrait"};
+  C.AddProp(orient);
+  TPropInfo trace = MakeProp<D>("GuideTrace", tkEnumeration, "TGuideTraces",
+                                &D::GuideTrace, &D::setGTrace);
+  trace.EnumNames = {"gtNone", "gtNinty", "gtThirty", "gtFortyFive", "gtSixty"};
+  C.AddProp(trace);
+  C.AddProp(MakeProp<D>("SnapToGuides", tkEnumeration, "Boolean",
+                        &D::SnapToGuides, &D::setSnapToGuides));
+  C.AddProp(MakeProp<D>("SnapToNearPoint", tkEnumeration, "Boolean",
+                        &D::SnapToNearPoint, &D::setSnapToNPoint));
+  C.AddProp(MakeProp<D>("SnapToGrids", tkEnumeration, "Boolean",
+                        &D::SnapToGrids, &D::setSnapToGrids));
+  C.AddProp(MakeProp<D>("ScrollBars", tkEnumeration, "Boolean", &D::ScrollBars,
+                        &D::SetScrollBars));
+  C.AddProp(MakeEventProp<D>("OnSurfaceTrace", "TMouseTraceEvent",
+                             &D::OnSurfaceTrace));
+  C.AddProp(
+      MakeEventProp<D>("OnSurfacePush", "TMousePushEvent", &D::OnSurfacePush));
+  C.AddProp(
+      MakeEventProp<D>("OnSurfacePull", "TMousePullEvent", &D::OnSurfacePull));
+  C.AddProp(
+      MakeEventProp<D>("OnSurfaceLeave", "TNotifyEvent", &D::OnSurfaceLeave));
+  C.AddProp(
+      MakeEventProp<D>("OnSurfaceClick", "TNotifyEvent", &D::OnSurfaceClick));
+  C.AddProp(MakeEventProp<D>("OnSurfaceDblClick", "TNotifyEvent",
+                             &D::OnSurfaceDblClick));
+  C.AddProp(MakeEventProp<D>("OnSurfaceDragDrop", "TDropDragEvent",
+                             &D::OnSurfaceDragDrop));
+  C.AddProp(MakeEventProp<D>("OnSurfaceDragOver", "TDragTraceEvent",
+                             &D::OnSurfaceDragOver));
+  C.AddProp(MakeEventProp<D>("OnSurfaceDragEnd", "TDragEndEvent",
+                             &D::OnSurfaceDragEnd));
+  C.AddProp(MakeEventProp<D>("OnSurfaceDragStart", "TDragStartEvent",
+                             &D::OnSurfaceDragStart));
+  C.AddProp(
+      MakeEventProp<D>("OnSurfacePaint", "TNotifyEvent", &D::OnSurfacePaint));
+  C.AddProp(MakeEventProp<D>("OnScale", "TNotifyEvent", &D::OnScale));
+}
 
 namespace {
 

@@ -37,6 +37,9 @@ class TLVPanel : public TCustomPanel {
  public:
   explicit TLVPanel(TComponent* AOwner);
   ~TLVPanel() override;
+  // Published: RulerVisible, PanelVisible, Align, BevelInner, BevelOuter,
+  // Visible and the five zoom events, in this order.
+  static void DescribeProps(TMetaClass& Class);
 
   bool RulerVisible() const { return FRulerVisible; }
   void setRulerVisible(bool v);

@@ -4,9 +4,47 @@
 #include <string>
 
 #include "lintrova/drawing/Lvtypesutils.h"
+#include "platform/vcl/core/TypInfo.h"
 
 VCL_DEFINE_CLASS(TRulerPanel, TCanvasPanel)
-VCL_DEFINE_CLASS(TLVPanel, TCustomPanel)
+VCL_DEFINE_CLASS_PROPS(TLVPanel, TCustomPanel, &TLVPanel::DescribeProps)
+
+void TLVPanel::DescribeProps(TMetaClass& C) {
+  C.AddProp(MakeProp<TLVPanel>("RulerVisible", tkEnumeration, "Boolean",
+                               &TLVPanel::RulerVisible,
+                               &TLVPanel::setRulerVisible));
+  C.AddProp(MakeProp<TLVPanel>("PanelVisible", tkEnumeration, "Boolean",
+                               &TLVPanel::PanelVisible,
+                               &TLVPanel::setPanelVisible));
+  TPropInfo align = MakeProp<TLVPanel>("Align", tkEnumeration, "TAlign",
+                                       &TControl::Align, &TControl::SetAlign);
+  align.EnumNames = {"alNone", "alTop",   "alBottom",
+                     "alLeft", "alRight", "alClient"};
+  C.AddProp(align);
+  for (bool inner : {true, false}) {
+    TPropInfo bevel =
+        inner ? MakeProp<TLVPanel>("BevelInner", tkEnumeration, "TBevelCut",
+                                   &TCustomPanel::BevelInner,
+                                   &TCustomPanel::SetBevelInner)
+              : MakeProp<TLVPanel>("BevelOuter", tkEnumeration, "TBevelCut",
+                                   &TCustomPanel::BevelOuter,
+                                   &TCustomPanel::SetBevelOuter);
+    bevel.EnumNames = {"bvNone", "bvLowered", "bvRaised"};
+    C.AddProp(bevel);
+  }
+  C.AddProp(MakeProp<TLVPanel>("Visible", tkEnumeration, "Boolean",
+                               &TControl::Visible, &TControl::SetVisible));
+  C.AddProp(
+      MakeEventProp<TLVPanel>("OnZoomIn", "TNotifyEvent", &TLVPanel::OnZoomIn));
+  C.AddProp(MakeEventProp<TLVPanel>("OnZoomOut", "TNotifyEvent",
+                                    &TLVPanel::OnZoomOut));
+  C.AddProp(MakeEventProp<TLVPanel>("OnZoomArea", "TNotifyEvent",
+                                    &TLVPanel::OnZoomArea));
+  C.AddProp(MakeEventProp<TLVPanel>("OnZoomActualSize", "TNotifyEvent",
+                                    &TLVPanel::OnZoomActualSize));
+  C.AddProp(MakeEventProp<TLVPanel>("OnZoomFitToWindow", "TNotifyEvent",
+                                    &TLVPanel::OnZoomFitToWindow));
+}
 
 namespace {
 

@@ -75,17 +75,17 @@ TEST_F(ScrollBarTest, ScrollCodesMoveByTheirStepAndStopAtTheEnds) {
   struct {
     WPARAM code;
     int expected;
-  } cases[] = {{SB_LINEDOWN, 53}, {SB_LINEUP, 50},     {SB_PAGEDOWN, 75},
-               {SB_PAGEDOWN, 81}, {SB_TOP, 0},         {SB_LINEUP, 0},
-               {SB_BOTTOM, 81},   {SB_ENDSCROLL, 81},  {SB_PAGEUP, 56}};
+  } cases[] = {{SB_LINEDOWN, 53}, {SB_LINEUP, 50},    {SB_PAGEDOWN, 75},
+               {SB_PAGEDOWN, 81}, {SB_TOP, 0},        {SB_LINEUP, 0},
+               {SB_BOTTOM, 81},   {SB_ENDSCROLL, 81}, {SB_PAGEUP, 56}};
   for (const auto& c : cases) {
     Send(c.code);
     EXPECT_EQ(bar->Position(), c.expected) << c.code;
   }
   // OnScroll sees the code and may change the new position.
   TScrollCode seen = scEndScroll;
-  bar->OnScroll = TScrollEvent::FromFunction(
-      [&](TObject*, TScrollCode code, int& pos) {
+  bar->OnScroll =
+      TScrollEvent::FromFunction([&](TObject*, TScrollCode code, int& pos) {
         seen = code;
         pos = 7;
       });
