@@ -78,6 +78,8 @@ int main() {
         box->HorzBarVisible() ? "shown" : "hidden",
         ok ? "saved" : "could not save", name.c_str());
     if (!ok) status = 1;
+    // The pointer leaves for the zoom buttons: cross-hair and markers go.
+    SendMessageA(box->ScrollBox()->Handle(), WM_MOUSELEAVE, 0, 0);
   }
   FinalizeVclUi();
   return status;
