@@ -1,0 +1,86 @@
+// Shows the drawing surface in a window: a 150 x 100 mm page with its
+// grid, two guides of each direction, the cross-hair and the rulers'
+// pointer markers, at 100 % and at 200 % (where the scroll bars appear),
+// and saves a screenshot of each as surface-<scale>.bmp.
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "lintrova/drawing/Lvdrawbox.h"
+#include "lintrova/drawing/PixelImage.h"
+#include "platform/vcl/ui/TApplication.h"
+
+namespace {
+
+// The client area's pixels as the screen shows them.
+bool Screenshot(HWND window, const std::string& path) {
+  RECT r;
+  GetClientRect(window, &r);
+  MapWindowPoints(window, HWND_DESKTOP, reinterpret_cast<POINT*>(&r), 2);
+  int w = r.right - r.left, h = r.bottom - r.top;
+  TBitmap bmp;
+  bmp.SetSize(w, h);
+  HDC screen = GetDC(nullptr);
+  bool ok = BitBlt(bmp.Canvas()->Handle(), 0, 0, w, h, screen, r.left, r.top,
+                   SRCCOPY) != FALSE;
+  ReleaseDC(nullptr, screen);
+  GdiFlush();
+  TPixelImage out;
+  out.SetSize(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      out.SetPixel(x, y, bmp.Bits()[y * w + x] & 0xFFFFFF);
+  out.SaveToFile(path);
+  return ok;
+}
+
+}  // namespace
+
+int main() {
+  InitializeVclUi();
+  TForm* form = nullptr;
+  Application->CreateForm(form);
+  form->SetBounds(0, 0, 900, 700);
+  auto* box = new TLVDrawBox(form);
+  box->SetAlign(alClient);
+  box->SetParent(form);
+  box->setwWidth(1500);
+  box->setwHeight(1000);
+  box->setGStep(100);
+  box->setGTrace(gtNinty);
+  box->Guides().push_back(std::make_unique<TGuideLine>(gtVert, 450));
+  box->Guides().push_back(std::make_unique<TGuideLine>(gtVert, 1200));
+  box->Guides().push_back(std::make_unique<TGuideLine>(gtHorz, 250));
+  box->Guides().push_back(std::make_unique<TGuideLine>(gtHorz, 800));
+  form->Show();
+  int status = 0;
+  for (int scale : {100, 200}) {
+    box->SetScale(scale);
+    Application->ProcessMessages();
+    // The pointer over the page at (100 mm, 60 mm): cross-hair and markers.
+    int x = 1000, y = 600;
+    box->ConvertXY(x, y);
+    TPaintBoxExt* s = box->Surface();
+    // The first move after a resize only clears the cross-hair's mark.
+    for (int i = 0; i < 2; ++i)
+      SendMessageA(box->ScrollBox()->Handle(), WM_MOUSEMOVE, 0,
+                   MAKELPARAM(x + s->Left(), y + s->Top()));
+    Application->ProcessMessages();  // gives the drawing contexts back
+    std::string name = "surface-" + std::to_string(scale) + ".bmp";
+    bool ok = Screenshot(form->Handle(), name);
+    std::printf(
+        "scale %d: page %d x %d px at (%d, %d), ruler type %d, "
+        "scroll bars %s; %s %s\n",
+        scale, box->PageWidthPx(), box->PageHeightPx(), box->PageLeft(),
+        box->PageTop(), static_cast<int>(box->RulerType()),
+        box->HorzBarVisible() ? "shown" : "hidden",
+        ok ? "saved" : "could not save", name.c_str());
+    if (!ok) status = 1;
+    // The pointer leaves for the zoom buttons: cross-hair and markers go.
+    SendMessageA(box->ScrollBox()->Handle(), WM_MOUSELEAVE, 0, 0);
+  }
+  FinalizeVclUi();
+  return status;
+}
