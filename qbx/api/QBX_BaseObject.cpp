@@ -66,7 +66,9 @@ OBL_BaseObject* QBX_BaseObject::Kernel() const {
   return kernel_;
 }
 
-const char* QBX_BaseObject::GetName() const { return name_.c_str(); }
+const char* QBX_BaseObject::GetName() const {
+  return name_.c_str();
+}
 
 void QBX_BaseObject::SetName(const char* name) {
   QBX_Lock lock;
@@ -227,9 +229,13 @@ void QBX_BaseObject::AddLink(QBX_Link* link) {
   if (links_.Find(link) == 0) links_.Add(link);
 }
 
-void QBX_BaseObject::RemoveLink(QBX_Link* link) { links_.Remove(link, true); }
+void QBX_BaseObject::RemoveLink(QBX_Link* link) {
+  links_.Remove(link, true);
+}
 
-void QBX_BaseObject::AddField(QBX_Field* field) { fields_.Add(field); }
+void QBX_BaseObject::AddField(QBX_Field* field) {
+  fields_.Add(field);
+}
 
 void QBX_BaseObject::RemoveField(QBX_Field* field) {
   fields_.Remove(field, true);

@@ -92,9 +92,7 @@ TEST_F(DataBaseTest, CreateRefusesTwoObjectsOfOneNameAtTheSecond) {
   QBX_DataBase db;
   new QBX_BaseObject("Thing");
   new QBX_BaseObject("THING");
-  EXPECT_EQ(501, CodeOf([&] {
-              db.Create(Path("a.qdb").c_str(), 4096, 1);
-            }));
+  EXPECT_EQ(501, CodeOf([&] { db.Create(Path("a.qdb").c_str(), 4096, 1); }));
   EXPECT_EQ(1u, db.GetKernelDataBase()->BaseObjectCount());
 }
 
@@ -119,8 +117,8 @@ TEST_F(DataBaseTest, StoredObjectsNotDeclaredAreWrappedAfterTheDeclaredOnes) {
   // The wrapper got an interface field for each stored field.
   ASSERT_NE(nullptr, person->FieldByName("NAME"));
   EXPECT_EQ(10, person->FieldByName("name")->GetType());
-  EXPECT_EQ(30, dynamic_cast<QBX_String*>(person->FieldByIndex(1))
-                    ->GetMaxLength());
+  EXPECT_EQ(30,
+            dynamic_cast<QBX_String*>(person->FieldByIndex(1))->GetMaxLength());
   EXPECT_EQ(4, person->FieldByIndex(2)->GetType());
 }
 
