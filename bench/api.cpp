@@ -135,8 +135,7 @@ Times RunKernel(const std::string& path, const Data& d) {
   t0 = Clock::now();
   auto* formula = new FBL_SumFormula(kTypeDouble);
   {
-    FBL_UseFormula task(v, formula, table->GetAllRecords(), true, "Sum",
-                        true);
+    FBL_UseFormula task(v, formula, table->GetAllRecords(), true, "Sum", true);
     task.Execute();
     t.total = formula->GetSum();
   }
@@ -200,8 +199,8 @@ int main(int argc, char** argv) {
   Row("sum", api.sum, kernel.sum);
   Row("total", api.All(), kernel.All());
   std::printf("checks: found %llu/%llu, sum %.1f/%.1f\n",
-              (unsigned long long)api.found,
-              (unsigned long long)kernel.found, api.total, kernel.total);
+              (unsigned long long)api.found, (unsigned long long)kernel.found,
+              api.total, kernel.total);
   // The values are multiples of 1/8 below 12500: their sums are exact.
   const bool same = Same(a1, k1) && Same(a2, k2) && Same(a1, a2);
   return same ? 0 : 2;

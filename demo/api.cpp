@@ -86,7 +86,8 @@ void Tour(const std::string& path) {
   List(person);
 
   const int16_t probe = 41;
-  std::unique_ptr<FBL_ArraySet> aged(age->FindRange(&probe, true, &probe, true));
+  std::unique_ptr<FBL_ArraySet> aged(
+      age->FindRange(&probe, true, &probe, true));
   std::printf("age 41: %u people:", aged->Count());
   for (uint32_t i = 0; i < aged->Count(); ++i) {
     person->GoToRecID((*aged)[i]);
@@ -125,9 +126,10 @@ void Tour(const std::string& path) {
   std::printf("average weight %.2f kg over the three weights known\n",
               QBX_Average(weight, person->GetAllRecords(), 1));
 
-  std::printf("Lisbon has %u people; link \"%s\" connects City and Person: %s\n",
-              home->CountLinked(city, 1, person), home->GetName(),
-              home->Connects(city, person) ? "yes" : "no");
+  std::printf(
+      "Lisbon has %u people; link \"%s\" connects City and Person: %s\n",
+      home->CountLinked(city, 1, person), home->GetName(),
+      home->Connects(city, person) ? "yes" : "no");
   city->GoToRecID(1);
   city->DeleteRecord();
   std::printf("Lisbon deleted (mode 0 clears the pointers):\n");

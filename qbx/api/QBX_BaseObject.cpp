@@ -60,6 +60,12 @@ QBX_BaseObject::~QBX_BaseObject() {
   if (QBX_CurrentBaseObject == this) QBX_CurrentBaseObject = nullptr;
 }
 
+void QBX_BaseObject::ForgetKernelObject() {
+  QBX_Lock lock;
+  kernel_ = nullptr;
+  for (QBX_Field* f : fields_) f->Bind(nullptr);
+}
+
 OBL_BaseObject* QBX_BaseObject::Kernel() const {
   if (!kernel_)
     throw xFBL_Exception(kFBL_ErrMissingObject, "base object not bound");

@@ -65,6 +65,10 @@ QBX_DataBase::~QBX_DataBase() {
 void QBX_DataBase::Create(const char* path, uint32_t segmentSize,
                           uint32_t fileCount) {
   QBX_Lock lock;
+  // A new kernel database would clear the objects of the open one under
+  // the interface objects that point to them.
+  if (openCount_ != 0 && openCount_ != 0xFFFF)
+    throw xFBL_Exception(kFBL_ErrBadArgument, "database is open");
   kernel_->Create(path, segmentSize, fileCount);
   kernel_->SetDataTransform(transform_ != 0);
   kernel_->GetName(name_);
@@ -167,6 +171,10 @@ void QBX_DataBase::Close() {
   } catch (...) {
     // Closing is best effort: the caller has let go of the database.
   }
+  // The closed kernel database has deleted its base objects, fields and
+  // links: the interface objects let go of them (a later Open binds them
+  // again by name).
+  for (QBX_BaseObject* object : objects_) object->ForgetKernelObject();
 }
 
 uint32_t QBX_DataBase::GetBaseObjectCount() {

@@ -146,6 +146,24 @@ TEST_F(DataBaseTest, OpenCountIsSixteenBitsAndClosesOnlyAtZero) {
   EXPECT_EQ(65535, db.GetOpenCount());
 }
 
+TEST_F(DataBaseTest, ClosedDatabaseLetsGoOfKernelObjectsAndReopens) {
+  const std::string path = Path("a.qdb");
+  Declared d;
+  d.db->Create(path.c_str(), 4096, 1);
+  d.age->SetValue(7);
+  d.person->AddRecord();
+  EXPECT_EQ(307, CodeOf([&] { d.db->Create(path.c_str(), 4096, 1); }));
+  d.db->Close();
+  // The kernel objects are gone with the closed database.
+  EXPECT_EQ(nullptr, d.person->GetKernelObject());
+  EXPECT_FALSE(d.person->FirstRecord());
+  EXPECT_EQ(308, CodeOf([&] { d.age->GetValue(); }));
+  d.db->Open(path.c_str());
+  EXPECT_EQ(2u, d.db->GetBaseObjectCount());
+  ASSERT_TRUE(d.person->FirstRecord());
+  EXPECT_EQ(7, d.age->GetValue());
+}
+
 TEST_F(DataBaseTest, FindOpenComparesPathsExactly) {
   QBX_DataBase db;
   db.Create(Path("Case.qdb").c_str(), 4096, 1);
@@ -201,6 +219,25 @@ TEST_F(DataBaseTest, DescriptionFilesAndSettings) {
   EXPECT_EQ(2, db.GetDateOrder());
   EXPECT_EQ('-', db.GetDateSeparator());
   EXPECT_EQ(2, db.GetDateFormat()->order);
+}
+
+TEST_F(DataBaseTest, TransformedFilesReadBackTheSame) {
+  const std::string path = Path("a.qdb");
+  {
+    Declared d;
+    d.db->SetTransformFlag(1);
+    d.db->Create(path.c_str(), 4096, 1);
+    d.name->SetValue("Zoe");
+    d.person->AddRecord();
+  }
+  QBX_DataBase db;
+  db.SetTransformFlag(1);
+  db.Open(path.c_str());
+  QBX_BaseObject* person = db.BaseObjectByName("Person");
+  ASSERT_TRUE(person->FirstRecord());
+  EXPECT_STREQ(
+      "Zoe",
+      dynamic_cast<QBX_String*>(person->FieldByName("name"))->GetValue());
 }
 
 TEST_F(DataBaseTest, DestroyingTheDatabaseClearsTheCurrentPointers) {

@@ -3,13 +3,15 @@
 // make up one record operation; the searches and sums are single calls.
 //
 // Also run by hand under ThreadSanitizer:
-//   cmake -S . -B build/native-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+//   cmake -S . -B build/native-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 //     -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+//   (one command)
 //   cmake --build build/native-tsan --target qbx_api_test
 //   build/native-tsan/qbx/api/qbx_api_test --gtest_filter='LockTest.*'
 #include "qbx/api/QBX_Lock.h"
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -44,8 +46,9 @@ TEST_F(LockTest, EightThreadsAddReadAndSearchOneDatabase) {
       while (ready.load() < kThreads) std::this_thread::yield();
       for (int k = 0; k < kEach; ++k) {
         const int32_t value = t * 1000 + k;
-        const std::string text = "t" + std::to_string(t) + "k" +
-                                 std::to_string(k);
+        char buffer[24];
+        std::snprintf(buffer, sizeof buffer, "t%dk%d", t, k);
+        const std::string text = buffer;
         uint32_t id;
         {
           QBX_Lock hold;
@@ -68,8 +71,9 @@ TEST_F(LockTest, EightThreadsAddReadAndSearchOneDatabase) {
         if (!found || found->Count() != 1 || !found->GetBit(id))
           failures.fetch_add(1);
         if (k % 20 == 0) {
-          std::unique_ptr<FBL_BitSet> hits(
-              tag->FindPattern(("^" + text + "$").c_str(), 1));
+          char pattern[32];
+          std::snprintf(pattern, sizeof pattern, "^%s$", buffer);
+          std::unique_ptr<FBL_BitSet> hits(tag->FindPattern(pattern, 1));
           if (!hits || hits->Count() != 1) failures.fetch_add(1);
           QBX_Sum(n, items->GetAllRecords(), 1);
         }

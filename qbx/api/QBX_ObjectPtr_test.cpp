@@ -63,7 +63,8 @@ TEST_F(ObjectPtrTest, DeclaredPointerLinksBothObjectsAndCountsLinkedRecords) {
   EXPECT_EQ(1, s.ptr->FindBranch(s.order, 1));
   EXPECT_EQ(0, s.ptr->FindBranch(s.order, 2));
   EXPECT_EQ(2u, s.ptr->CountLinked(s.customer, 1, s.order));
-  std::unique_ptr<FBL_ArraySet> ids(s.ptr->GetLinkedIDs(s.customer, 2, s.order));
+  std::unique_ptr<FBL_ArraySet> ids(
+      s.ptr->GetLinkedIDs(s.customer, 2, s.order));
   ASSERT_EQ(1u, ids->Count());
   EXPECT_EQ(3u, (*ids)[0]);
   EXPECT_EQ(nullptr, s.ptr->GetLinkedIDsEx(s.customer, 2, s.order));
