@@ -371,7 +371,14 @@ void QBX_BaseObject::BindFields() {
   QBX_Lock lock;
   const uint16_t k = Kernel()->FieldCount(OBL_Object::kAllFields);
   if (k == 0 || fields_.Count() - 1 >= k) return;
-  for (uint16_t i = 1; i <= k; ++i) WrapField(kernel_->Field(i));
+  // Only the stored fields no declared field is bound to: a base object
+  // declared with some of its fields gets the others, each once.
+  for (uint16_t i = 1; i <= k; ++i) {
+    FBL_BaseField* field = kernel_->Field(i);
+    bool bound = false;
+    for (QBX_Field* f : fields_) bound = bound || f->GetKernelField() == field;
+    if (!bound) WrapField(field);
+  }
 }
 
 QBX_Field* QBX_BaseObject::CreateField(const char* name, uint8_t type,

@@ -29,7 +29,8 @@
 // xOBL_ExpectedFieldNotFound 525 from Open for a declared base object or
 // field that is not stored (the kernel database stays open, the count
 // unchanged); every kernel error passes unchanged. Close swallows the
-// kernel's close errors.
+// kernel's close errors. A declared base object may name only some of its
+// stored fields: the others get interface fields after the declared ones.
 //
 // Threads: every operation holds the interface lock (QBX_Lock.h). The
 // current pointers are process-wide: declare from one thread at a time.

@@ -122,6 +122,22 @@ TEST_F(DataBaseTest, StoredObjectsNotDeclaredAreWrappedAfterTheDeclaredOnes) {
   EXPECT_EQ(4, person->FieldByIndex(2)->GetType());
 }
 
+TEST_F(DataBaseTest, ObjectDeclaredWithSomeFieldsGetsTheOthersOnce) {
+  const std::string path = Path("a.qdb");
+  {
+    Declared d;
+    d.db->Create(path.c_str(), 4096, 1);
+  }
+  QBX_DataBase db;
+  auto* person = new QBX_BaseObject("Person");
+  auto* name = new QBX_String("name", 30, 0xFFFF);
+  db.Open(path.c_str());
+  ASSERT_EQ(3u, person->FieldArrayCount());
+  EXPECT_EQ(name, person->FieldByName("name"));
+  EXPECT_EQ(name, person->FieldByIndex(1));
+  EXPECT_STREQ("age", person->FieldByIndex(2)->GetName());
+}
+
 TEST_F(DataBaseTest, OpenCountIsSixteenBitsAndClosesOnlyAtZero) {
   const std::string path = Path("a.qdb");
   {
