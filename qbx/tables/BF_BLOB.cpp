@@ -1,11 +1,13 @@
 #include "qbx/tables/BF_BLOB.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "qbx/foundation/FBL_BLOBFile.h"
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_FileStream.h"
+#include "qbx/foundation/FBL_FileWin.h"
 #include "qbx/foundation/FBL_Thread.h"
 #include "qbx/foundation/FBL_ValueText.h"
 #include "qbx/tables/FBL_DataBase.h"
@@ -190,4 +192,56 @@ void BF_BLOB::SetSegmentSize(uint32_t size, bool saveSchema) {
   segmentSize_ = size < 128 ? 128 : size;
   FBL_DataBase* db = GetDataBase();
   if (saveSchema && db) db->SaveSchema();
+}
+
+namespace {
+constexpr uint32_t kFileBlock = 65536;
+}  // namespace
+
+// Both copy through one block at a time, so a large value needs no buffer
+// of its size.
+void BF_BLOB::ExportToFile(const char* path) {
+  FBL_FileWin file(path);
+  file.Create();
+  file.Open();
+  const uint32_t length = GetDataLength();
+  std::unique_ptr<uint8_t[]> block(new uint8_t[kFileBlock]);
+  for (uint32_t done = 0; done < length;) {
+    const uint32_t n = std::min(kFileBlock, length - done);
+    ReadData(block.get(), n, done);
+    file.RawWrite(block.get(), done, n);
+    done += n;
+  }
+  file.Close();
+}
+
+void BF_BLOB::ImportFromFile(const char* path) {
+  FBL_FileWin file(path);
+  file.Open();
+  const uint32_t length = file.Length();
+  // The file goes into a new value; the old one is freed only when the
+  // whole file has been read.
+  const uint32_t old = value;
+  value = 0;
+  try {
+    std::unique_ptr<uint8_t[]> block(new uint8_t[kFileBlock]);
+    for (uint32_t done = 0; done < length;) {
+      const uint32_t n = std::min(kFileBlock, length - done);
+      if (file.RawRead(block.get(), done, n) != n)
+        throw xFBL_Exception(kFBL_ErrBadArgument, path);
+      WriteData(block.get(), n, done);
+      done += n;
+    }
+  } catch (...) {
+    if (value != 0) DeleteData();
+    value = old;
+    throw;
+  }
+  file.Close();
+  const uint32_t fresh = value;
+  value = old;
+  if (old != 0) DeleteData();
+  value = fresh;
+  SetNull(fresh == 0);
+  SetChanged(true);
 }

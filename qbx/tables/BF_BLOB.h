@@ -52,6 +52,11 @@ class BF_BLOB : public BF_ULONG {
 
   uint32_t GetDataLength();
   // Values below 128 become 128; applies to BLOB files created afterwards.
+  // The current value to and from an operating-system file: an export
+  // replaces the file (a NULL value gives an empty one), an import of an
+  // empty file makes the value NULL. The file's errors pass on.
+  void ExportToFile(const char* path);
+  void ImportFromFile(const char* path);
   void SetSegmentSize(uint32_t size, bool saveSchema);
   uint32_t SegmentSize() const { return segmentSize_; }
   uint32_t Reference() const { return value; }

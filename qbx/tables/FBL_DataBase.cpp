@@ -161,6 +161,12 @@ void FBL_DataBase::Create(const char* path, uint32_t segmentSize,
     schema_->SetWriteThrough(true);
     SaveSchema();
   } catch (...) {
+    // Whatever the schema reader made lives on the containers: it goes
+    // first, then the containers.
+    try {
+      ClearTableFiles();
+    } catch (...) {
+    }
     try {
       CloseFiles();
     } catch (...) {
@@ -219,6 +225,12 @@ void FBL_DataBase::Open(const char* path) {
                     : 0;
     LoadSchemaOfVersion();
   } catch (...) {
+    // Whatever the schema reader made lives on the containers: it goes
+    // first, then the containers.
+    try {
+      ClearTableFiles();
+    } catch (...) {
+    }
     try {
       CloseFiles();
     } catch (...) {
@@ -396,6 +408,10 @@ FBL_DataFile* FBL_DataBase::BlobContainer() {
     blobReady_ = 1;
   }
   return blob_;
+}
+
+bool FBL_DataBase::BlobContainerExists() {
+  return blob_ && (blobReady_ || blob_->Exists());
 }
 
 FBL_DataFile* FBL_DataBase::IndexContainer(bool temporary) {

@@ -87,6 +87,9 @@ class FBL_DataBase : public FBL_DataFileHost {
   void SetDataTransform(bool on) { transform_ = on ? 1 : 0; }
   uint32_t FileCount() const;
   FBL_FileStream* SchemaStream() const { return schema_; }
+  // True when the database's BLOB container file exists (it is made on
+  // first use in the four-file layout); never creates it.
+  bool BlobContainerExists();
 
   // FBL_DataFileHost: what the containers ask of their database.
   bool DataTransform() const override { return transform_ != 0; }

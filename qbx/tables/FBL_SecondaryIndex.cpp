@@ -95,9 +95,9 @@ class ValueGuard {
 }  // namespace
 
 FBL_SecondaryIndex::FBL_SecondaryIndex(FBL_BaseField* field,
-                                       uint16_t fieldNumber)
+                                       uint16_t fieldNumber, int16_t kind)
     : FBL_PageFile(IndexContainerOf(field), TableNumberOf(field),
-                   FBL_FileIdHighHalf(5, fieldNumber)),
+                   FBL_FileIdHighHalf(kind, fieldNumber)),
       field_(field) {
   pageSize_ = 1024;
   firstPageOffset_ = kFirstPageOffset;
@@ -590,13 +590,15 @@ void FBL_SecondaryIndex::Rebuild() {
 
 // ---------------------------------------------------------------------------
 
-FBL_SXNotUnique::FBL_SXNotUnique(FBL_BaseField* field, uint16_t fieldNumber)
-    : FBL_SecondaryIndex(field, fieldNumber) {
+FBL_SXNotUnique::FBL_SXNotUnique(FBL_BaseField* field, uint16_t fieldNumber,
+                                 int16_t kind)
+    : FBL_SecondaryIndex(field, fieldNumber, kind) {
   SetPage(new FBL_CountedPage(this));
 }
 
-FBL_SXUnique::FBL_SXUnique(FBL_BaseField* field, uint16_t fieldNumber)
-    : FBL_SecondaryIndex(field, fieldNumber) {
+FBL_SXUnique::FBL_SXUnique(FBL_BaseField* field, uint16_t fieldNumber,
+                           int16_t kind)
+    : FBL_SecondaryIndex(field, fieldNumber, kind) {
   unique_ = 1;
   SetPage(new FBL_UniquePage(this));
 }

@@ -141,7 +141,10 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
   void WaitForBuild();
 
  protected:
-  FBL_SecondaryIndex(FBL_BaseField* field, uint16_t fieldNumber);
+  // kind: the embedded-file kind of the index file (5 for a field's index;
+  // the object layer's relations keep theirs under kind 4).
+  FBL_SecondaryIndex(FBL_BaseField* field, uint16_t fieldNumber,
+                     int16_t kind = 5);
   void SetPage(FBL_LogicalPage* page);
 
   uint8_t unique_ = 0;
@@ -169,12 +172,12 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
 
 class FBL_SXNotUnique : public FBL_SecondaryIndex {
  public:
-  FBL_SXNotUnique(FBL_BaseField* field, uint16_t fieldNumber);
+  FBL_SXNotUnique(FBL_BaseField* field, uint16_t fieldNumber, int16_t kind = 5);
 };
 
 class FBL_SXUnique : public FBL_SecondaryIndex {
  public:
-  FBL_SXUnique(FBL_BaseField* field, uint16_t fieldNumber);
+  FBL_SXUnique(FBL_BaseField* field, uint16_t fieldNumber, int16_t kind = 5);
 };
 
 class FBL_SXString : public FBL_SecondaryIndex {

@@ -1,0 +1,126 @@
+#include "qbx/api/QBX_Helpers.h"
+
+#include <memory>
+
+#include "qbx/api/QBX_Field.h"
+#include "qbx/api/QBX_Lock.h"
+#include "qbx/api/QBX_ObjectPtr.h"
+#include "qbx/api/QBX_TypedFields.h"
+#include "qbx/foundation/FBL_Deleter.h"
+#include "qbx/foundation/FBL_Exception.h"
+#include "qbx/foundation/FBL_Formula.h"
+#include "qbx/foundation/FBL_Set.h"
+#include "qbx/tables/FBL_UseFormula.h"
+
+QBX_Field* CreateApiFieldOfType(const char* name, uint8_t type) {
+  QBX_Lock lock;
+  switch (type) {
+    case 2: return new QBX_Boolean(name, 0);
+    case 3: return new QBX_Byte(name, 0);
+    case 4: return new QBX_Short(name, 0);
+    case 5: return new QBX_UShort(name, 0);
+    case 6: return new QBX_Long(name, 0);
+    case 7:
+    case 30: return new QBX_ULong(name, 0);
+    case 8: return new QBX_Float(name, 0);
+    case 9: return new QBX_Double(name, 0);
+    case 10: return new QBX_String(name, 20, 0xFFFF, 0);
+    case 12: return new QBX_Date(name, 0);
+    case 13: return new QBX_Time(name, 0);
+    case 14: return new QBX_DateTime(name, 0);
+    case 15: return new QBX_ObjectPtr(name, nullptr, 0);
+    case 17: return new QBX_Text(name, 10240, 0);
+    case 19: return new QBX_Picture(name, 10240, 0);
+    case 21: return new QBX_BLOB(name, 10240);
+    case 26: return new QBX_VarChar(name, 20, 0xFFFF, 0);
+    case 27: return new QBX_LLong(name, 0);
+    case 28: return new QBX_ULLong(name, 0);
+    default: return nullptr;
+  }
+}
+
+namespace {
+
+void CheckField(QBX_Field* field, FBL_Set* records, uint8_t ownsSet) {
+  if (field && field->GetKernelField()) return;
+  if (ownsSet) delete records;
+  throw xFBL_Exception(kFBL_ErrMissingObject, "field not bound");
+}
+
+// The sum, counting the values it takes (NULLs are neither summed nor
+// counted).
+class CountingSum : public FBL_ConstFormula {
+ public:
+  explicit CountingSum(uint8_t type) : sum_(type) {}
+  bool Visit(uint32_t record, const void* value, bool isNull) override {
+    const bool taken = sum_.Visit(record, value, isNull);
+    if (taken && !isNull) ++count_;
+    return taken;
+  }
+  double Sum() const { return sum_.GetSum(); }
+  uint32_t Count() const { return count_; }
+
+ private:
+  FBL_SumFormula sum_;
+  uint32_t count_ = 0;
+};
+
+}  // namespace
+
+void QBX_ReplaceValue(QBX_Field* field, const void* value, FBL_Set* records,
+                      uint8_t ownsSet) {
+  QBX_Lock lock;
+  CheckField(field, records, ownsSet);
+  auto* formula = new FBL_ReplaceFormula(
+      value, static_cast<uint8_t>(field->GetValueSize()));
+  FBL_ApplyFormula* task =
+      field->ApplyFormula(formula, records, ownsSet, nullptr);
+  FBL_Deleter<FBL_ApplyFormula> guard(&task);
+  task->Execute();
+}
+
+double QBX_Sum(QBX_Field* field, FBL_Set* records, uint8_t ownsSet) {
+  QBX_Lock lock;
+  CheckField(field, records, ownsSet);
+  auto* formula = new FBL_SumFormula(field->GetType());
+  FBL_UseFormula* task =
+      field->UseFormula(formula, records, ownsSet, nullptr);
+  FBL_Deleter<FBL_UseFormula> guard(&task);
+  task->Execute();
+  return formula->GetSum();
+}
+
+double QBX_Min(QBX_Field* field, FBL_Set* records, uint8_t ownsSet) {
+  QBX_Lock lock;
+  CheckField(field, records, ownsSet);
+  auto* formula = new FBL_MinFormula(field->GetType());
+  FBL_UseFormula* task =
+      field->UseFormula(formula, records, ownsSet, nullptr);
+  FBL_Deleter<FBL_UseFormula> guard(&task);
+  task->Execute();
+  return formula->GetMin();
+}
+
+double QBX_Max(QBX_Field* field, FBL_Set* records, uint8_t ownsSet) {
+  QBX_Lock lock;
+  CheckField(field, records, ownsSet);
+  auto* formula = new FBL_MaxFormula(field->GetType());
+  FBL_UseFormula* task =
+      field->UseFormula(formula, records, ownsSet, nullptr);
+  FBL_Deleter<FBL_UseFormula> guard(&task);
+  task->Execute();
+  return formula->GetMax();
+}
+
+// Divides by the values summed, not by the set's size: NULLs, which the
+// sum skips, would otherwise pull the average towards 0.
+double QBX_Average(QBX_Field* field, FBL_Set* records, uint8_t ownsSet) {
+  QBX_Lock lock;
+  CheckField(field, records, ownsSet);
+  auto* formula = new CountingSum(field->GetType());
+  FBL_UseFormula* task =
+      field->UseFormula(formula, records, ownsSet, nullptr);
+  FBL_Deleter<FBL_UseFormula> guard(&task);
+  task->Execute();
+  return formula->Sum() / static_cast<double>(formula->Count());
+}
