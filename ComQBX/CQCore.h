@@ -2,7 +2,10 @@
 // client's entry point: starts and stops the kernel, sizes the
 // process-wide page cache, and creates, opens and closes databases, each
 // handed out as a QDataBase wrapper. It owns the QBX_DataBase objects it
-// made until CloseDataBase (or ShutDown/DestroyCache, which close them).
+// made until CloseDataBase, or ShutDown/DestroyCache, which close and
+// delete the databases still listed before the cache goes; so does the
+// core object's destruction, after which their wrappers fail with
+// 0x8015E000.
 #pragma once
 
 #include "ComQBX/CQAutomation.h"
@@ -14,9 +17,11 @@ class QBX_DataBase;
 class CQCore : public CQAutomation<CQCore, IQCore, &CLSID_QCore, &IID_IQCore,
                                    IDR_QCORE> {
  public:
+  ~CQCore();
+
   STDMETHOD(AllocCache)(LONG mSize) override;
-  STDMETHOD(CreateDataBase)(BSTR InFile, LONG InSizeOfCluster, LONG InMode,
-                            IQDataBase** pVal) override;
+  STDMETHOD(CreateDataBase)
+  (BSTR InFile, LONG InSizeOfCluster, LONG InMode, IQDataBase** pVal) override;
   STDMETHOD(OpenDataBase)(BSTR InFile, IQDataBase** pVal) override;
   STDMETHOD(InitStaticMembers)() override;
   STDMETHOD(DestroyCache)() override;
@@ -26,5 +31,9 @@ class CQCore : public CQAutomation<CQCore, IQCore, &CLSID_QCore, &IID_IQCore,
   STDMETHOD(ShutDown)() override;
 
  private:
+  // The closing of a database wrapper: Close, open on null, unlist with
+  // the list's reference, delete the database when this object owns it.
+  void CloseListed(IQDataBase* wrapper);
+
   CWrapperList<QBX_DataBase, IQDataBase> m_DataBases;
 };

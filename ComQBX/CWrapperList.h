@@ -3,7 +3,8 @@
 // order added; lookups take the first match. The list holds one COM
 // reference on each listed wrapper, taken and given back by its owner:
 // the operations here never call AddRef or Release, and Clear forgets the
-// pairs without closing or releasing the wrappers.
+// pairs without closing or releasing the wrappers; ReleaseAll is the
+// owner's way to give every reference back and empty the list.
 #pragma once
 
 #include <vector>
@@ -47,6 +48,12 @@ class CWrapperList {
     return false;
   }
   void Clear() { pairs_.clear(); }
+  void ReleaseAll() {
+    // Unlisted first: a wrapper's last Release may run code that asks.
+    std::vector<WrapperPair<K, I>> pairs;
+    pairs.swap(pairs_);
+    for (const auto& p : pairs) p.com->Release();
+  }
   const std::vector<WrapperPair<K, I>>& Pairs() const { return pairs_; }
 
  private:

@@ -20,8 +20,8 @@ HRESULT Create(REFIID riid, void** ppv) {
 
 CObjectMapEntry gObjectMap[] = {
     {&CLSID_QField, &CQField::UpdateRegistry, &Create<CQField>, nullptr},
-    {&CLSID_QBaseObject, &CQBaseObject::UpdateRegistry,
-     &Create<CQBaseObject>, nullptr},
+    {&CLSID_QBaseObject, &CQBaseObject::UpdateRegistry, &Create<CQBaseObject>,
+     nullptr},
     {&CLSID_QDataBase, &CQDataBase::UpdateRegistry, &Create<CQDataBase>,
      nullptr},
     {&CLSID_QCore, &CQCore::UpdateRegistry, &Create<CQCore>, nullptr},
@@ -50,6 +50,10 @@ STDAPI DllGetClassObject(REFCLSID rclsid, REFIID riid, LPVOID* ppv) {
   return AtlModule().GetClassObject(rclsid, riid, ppv);
 }
 
-STDAPI DllRegisterServer() { return AtlModule().RegisterServer(); }
+STDAPI DllRegisterServer() {
+  return AtlModule().RegisterServer();
+}
 
-STDAPI DllUnregisterServer() { return AtlModule().UnregisterServer(); }
+STDAPI DllUnregisterServer() {
+  return AtlModule().UnregisterServer();
+}

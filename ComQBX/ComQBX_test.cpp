@@ -80,8 +80,8 @@ DWORD RunCommand(const std::wstring& command, std::string* out = nullptr) {
 }
 
 DWORD RegSvr32(bool doRegister) {
-  return RunCommand(std::wstring(L"regsvr32.exe /s ") + (doRegister ? L"" : L"/u ") +
-             L"\"" + DllPath() + L"\"");
+  return RunCommand(std::wstring(L"regsvr32.exe /s ") +
+                    (doRegister ? L"" : L"/u ") + L"\"" + DllPath() + L"\"");
 }
 
 bool KeyExists(const std::wstring& path) {
@@ -119,8 +119,7 @@ const ClassRow kClasses[] = {
     {L"QField", L"{3E1CA541-1B6B-43E3-B48E-BDB94905059D}", &CLSID_QField},
     {L"QBaseObject", L"{0F20EA39-FEB0-4C6C-8741-2688DF8E04F2}",
      &CLSID_QBaseObject},
-    {L"QDataBase", L"{79F5B0FB-D660-43B9-A04F-06EE5EFD3EA9}",
-     &CLSID_QDataBase},
+    {L"QDataBase", L"{79F5B0FB-D660-43B9-A04F-06EE5EFD3EA9}", &CLSID_QDataBase},
     {L"QCore", L"{6EEEB9DA-A73B-417C-9CA2-8637ACF92740}", &CLSID_QCore},
     {L"QCursor", L"{BC44EF76-F226-4A09-9846-1544C5326092}", &CLSID_QCursor},
     {L"DataStream", L"{5A3B8667-07D3-479E-AD25-F9F578D72371}",
@@ -166,9 +165,9 @@ TEST_F(ComServer, RegistersEveryClassAsItsScriptSays) {
     EXPECT_EQ(Value(key + L"\\ProgID"), prog + L".1");
     EXPECT_EQ(Value(key + L"\\VersionIndependentProgID"), prog);
     EXPECT_TRUE(KeyExists(key + L"\\Programmable"));
-    EXPECT_EQ(lstrcmpiW(Value(key + L"\\InprocServer32").c_str(),
-                        DllPath().c_str()),
-              0);
+    EXPECT_EQ(
+        lstrcmpiW(Value(key + L"\\InprocServer32").c_str(), DllPath().c_str()),
+        0);
     EXPECT_EQ(Value(key + L"\\InprocServer32", L"ThreadingModel"), L"Both");
     EXPECT_EQ(Value(key + L"\\TypeLib"), kLibId);
     CLSID id;
@@ -252,8 +251,8 @@ TEST_F(ComServer, NoClassIsAggregatable) {
             S_OK);
   for (const ClassRow& c : kClasses) {
     IUnknown* inner = nullptr;
-    EXPECT_EQ(CoCreateInstance(*c.id, outer, CLSCTX_INPROC_SERVER,
-                               IID_IUnknown, reinterpret_cast<void**>(&inner)),
+    EXPECT_EQ(CoCreateInstance(*c.id, outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               reinterpret_cast<void**>(&inner)),
               CLASS_E_NOAGGREGATION)
         << c.name;
     EXPECT_EQ(inner, nullptr);
@@ -267,9 +266,9 @@ TEST_F(ComServer, ObjectsAnswerTheirInterfacesOnly) {
                              IID_IQCore, reinterpret_cast<void**>(&core)),
             S_OK);
   IDispatch* disp = nullptr;
-  EXPECT_EQ(core->QueryInterface(IID_IDispatch,
-                                 reinterpret_cast<void**>(&disp)),
-            S_OK);
+  EXPECT_EQ(
+      core->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&disp)),
+      S_OK);
   IUnknown* a = nullptr;
   IUnknown* b = nullptr;
   core->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&a));
@@ -417,6 +416,56 @@ WScript.Echo("alloc-1 " + hex(function () { c.AllocCache(-1); }));
 WScript.Echo("alloc8 " + hex(function () { c.AllocCache(8); }));
 )");
   EXPECT_EQ(out, "alloc 8015e000\nalloc-1 8015e000\nalloc8 0\n");
+}
+
+TEST_F(ComServer, ScriptClientsWorkWithDatabasesAndBaseObjects) {
+  std::wstring wpath = TempName(L".qdb");
+  std::string path(wpath.begin(), wpath.end());
+  std::string vbs = R"(
+Set core = CreateObject("ComQBX.QCore")
+core.Init 8, 0
+Set db = core.CreateDataBase(")" +
+                    path + R"(", 4096, 1)
+Set orders = db.CreateBaseObject("Orders")
+db.CreateBaseObject "Lines"
+WScript.Echo "count " & db.BaseObjectCount & " " & orders.Name
+On Error Resume Next
+Set missing = db.OpenBaseObject("Missing")
+WScript.Echo "missing " & Hex(Err.Number) & " " & IsEmpty(missing)
+Err.Clear
+On Error GoTo 0
+core.CloseDataBase db
+On Error Resume Next
+n = orders.Name
+WScript.Echo "after close " & Hex(Err.Number)
+Err.Clear
+On Error GoTo 0
+Set db = core.OpenDataBase(")" +
+                    path + R"(")
+WScript.Echo "unopened " & (db.BaseObjectByName("LINES") Is Nothing)
+Set lines = db.OpenBaseObject("lines")
+WScript.Echo "opened " & lines.Name & " " & (db.BaseObjectByNum(2) Is lines)
+core.ShutDown
+)";
+  EXPECT_EQ(Script(L".vbs", vbs.c_str()),
+            "count 2 Orders\nmissing 8015E000 True\nafter close 8015E000\n"
+            "unopened True\nopened Lines True\n");
+
+  std::string js = R"(
+var core = new ActiveXObject("ComQBX.QCore");
+core.Init(8, 0);
+var db = core.OpenDataBase(")" +
+                   path + R"(");
+var n = db.BaseObjectCount;
+try { db.OpenBaseObject("Missing"); WScript.Echo("no error"); }
+catch (e) { WScript.Echo("missing " + (e.number >>> 0).toString(16)); }
+WScript.Echo("count " + n + " " + db.OpenBaseObject("ORDERS").Name);
+core.CloseDataBase(db);
+core.ShutDown();
+)";
+  for (char& c : js)
+    if (c == '\\') c = '/';  // JScript strings: no backslash escapes
+  EXPECT_EQ(Script(L".js", js.c_str()), "missing 8015e000\ncount 2 Orders\n");
 }
 
 }  // namespace

@@ -5,8 +5,8 @@
 std::string AnsiOf(BSTR text) {
   if (text == nullptr) throw kQ_Failure;
   int wide = static_cast<int>(SysStringLen(text));
-  int n = WideCharToMultiByte(CP_ACP, 0, text, wide, nullptr, 0, nullptr,
-                              nullptr);
+  int n =
+      WideCharToMultiByte(CP_ACP, 0, text, wide, nullptr, 0, nullptr, nullptr);
   std::string out(n, '\0');
   WideCharToMultiByte(CP_ACP, 0, text, wide, out.data(), n, nullptr, nullptr);
   // The kernel sees the text up to its first NUL, as a C string.

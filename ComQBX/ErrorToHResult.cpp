@@ -8,4 +8,6 @@ HRESULT_T CodeToHResult(int32_t code) {
   return static_cast<HRESULT_T>(v | 0x80140000u);
 }
 
-HRESULT_T ErrorToHResult(xFBL_Exception e) { return CodeToHResult(e.GetCode()); }
+HRESULT_T ErrorToHResult(xFBL_Exception e) {
+  return CodeToHResult(e.GetCode());
+}
