@@ -102,8 +102,7 @@ class CComClassFactory final : public IClassFactory {
   STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override;
   STDMETHOD_(ULONG, AddRef)() override { return ++refs_; }
   STDMETHOD_(ULONG, Release)() override;
-  STDMETHOD(CreateInstance)(IUnknown* outer, REFIID riid,
-                            void** ppv) override;
+  STDMETHOD(CreateInstance)(IUnknown* outer, REFIID riid, void** ppv) override;
   STDMETHOD(LockServer)(BOOL lock) override;
 
  private:

@@ -16,16 +16,14 @@
 // One interface's type information, loaded once per process.
 class CComTypeInfoHolder {
  public:
-  CComTypeInfoHolder(const GUID* libid, const IID* iid, WORD major,
-                     WORD minor)
+  CComTypeInfoHolder(const GUID* libid, const IID* iid, WORD major, WORD minor)
       : libid_(libid), iid_(iid), major_(major), minor_(minor) {}
   CComTypeInfoHolder(const CComTypeInfoHolder&) = delete;
   CComTypeInfoHolder& operator=(const CComTypeInfoHolder&) = delete;
 
   // The type information with one reference for the caller.
   HRESULT GetTI(ITypeInfo** info);
-  HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count,
-                        DISPID* ids);
+  HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, DISPID* ids);
   HRESULT Invoke(IDispatch* self, DISPID id, REFIID riid, WORD flags,
                  DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
                  UINT* argErr);
@@ -54,13 +52,13 @@ class IDispatchImpl : public I {
     if (index != 0) return DISP_E_BADINDEX;
     return holder_.GetTI(info);
   }
-  STDMETHOD(GetIDsOfNames)(REFIID riid, LPOLESTR* names, UINT count, LCID,
-                           DISPID* ids) override {
+  STDMETHOD(GetIDsOfNames)
+  (REFIID riid, LPOLESTR* names, UINT count, LCID, DISPID* ids) override {
     return holder_.GetIDsOfNames(riid, names, count, ids);
   }
-  STDMETHOD(Invoke)(DISPID id, REFIID riid, LCID, WORD flags,
-                    DISPPARAMS* params, VARIANT* result, EXCEPINFO* excep,
-                    UINT* argErr) override {
+  STDMETHOD(Invoke)
+  (DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params,
+   VARIANT* result, EXCEPINFO* excep, UINT* argErr) override {
     return holder_.Invoke(static_cast<I*>(this), id, riid, flags, params,
                           result, excep, argErr);
   }

@@ -132,8 +132,8 @@ HRESULT CComModule::RegisterTypeLib(bool doRegister) {
     TLIBATTR* attr = nullptr;
     hr = lib->GetLibAttr(&attr);
     if (SUCCEEDED(hr)) {
-      hr = UnRegisterTypeLib(attr->guid, attr->wMajorVerNum,
-                             attr->wMinorVerNum, attr->lcid, attr->syskind);
+      hr = UnRegisterTypeLib(attr->guid, attr->wMajorVerNum, attr->wMinorVerNum,
+                             attr->lcid, attr->syskind);
       lib->ReleaseTLibAttr(attr);
     }
   }

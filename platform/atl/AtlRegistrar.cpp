@@ -176,8 +176,7 @@ class Parser {
     }
     // Bare words run to the next blank: braces and the equals sign stand
     // alone between blanks, and a key named {GUID} is one word.
-    while (pos_ < text_.size() && !iswspace(text_[pos_]))
-      *tok += text_[pos_++];
+    while (pos_ < text_.size() && !iswspace(text_[pos_])) *tok += text_[pos_++];
     return true;
   }
 
@@ -252,8 +251,8 @@ LONG UnregisterKey(HKEY parent, const RegKey& k) {
   if (k.flag == Flag::kForceRemove || k.flag == Flag::kDelete)
     return DeleteTree(parent, k.name);
   HKEY key = nullptr;
-  LONG rc = RegOpenKeyExW(parent, k.name.c_str(), 0, KEY_READ | KEY_WRITE,
-                          &key);
+  LONG rc =
+      RegOpenKeyExW(parent, k.name.c_str(), 0, KEY_READ | KEY_WRITE, &key);
   if (rc == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
   if (rc != ERROR_SUCCESS) return rc;
   for (const auto& sub : k.keys) {
@@ -263,8 +262,7 @@ LONG UnregisterKey(HKEY parent, const RegKey& k) {
   DWORD subkeys = 0;
   if (rc == ERROR_SUCCESS)
     rc = RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr,
-                          nullptr, nullptr, nullptr, nullptr, nullptr,
-                          nullptr);
+                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   RegCloseKey(key);
   if (rc != ERROR_SUCCESS || k.flag == Flag::kNoRemove || subkeys != 0)
     return rc;
@@ -296,8 +294,8 @@ HRESULT CRegistrar::ResourceUnregister(HINSTANCE module, UINT id,
   return RunResource(module, id, type, false);
 }
 
-HRESULT CRegistrar::RunResource(HINSTANCE module, UINT id,
-                                const wchar_t* type, bool doRegister) {
+HRESULT CRegistrar::RunResource(HINSTANCE module, UINT id, const wchar_t* type,
+                                bool doRegister) {
   HRSRC res = FindResourceW(module, MAKEINTRESOURCEW(id), type);
   if (res == nullptr) return HRESULT_FROM_WIN32(GetLastError());
   HGLOBAL mem = LoadResource(module, res);
