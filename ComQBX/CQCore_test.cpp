@@ -28,8 +28,8 @@ DWORD RegSvr32(bool doRegister) {
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0,
-                      nullptr, nullptr, &si, &pi))
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &si, &pi))
     return 0xFFFFFFFF;
   WaitForSingleObject(pi.hProcess, INFINITE);
   DWORD code = 0;

@@ -16,8 +16,8 @@ class Registrar : public ::testing::Test {
 
   static void DeleteAll() {
     HKEY sw = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_ALL_ACCESS,
-                      &sw) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_ALL_ACCESS, &sw) !=
+        ERROR_SUCCESS)
       return;
     CRegistrar r;
     r.StringRegister(L"HKCU { Software { Delete QbxRegistrarTest } }");
@@ -48,7 +48,8 @@ class Registrar : public ::testing::Test {
   }
 };
 
-const wchar_t kScript[] = LR"(
+const wchar_t kScript[] =
+    LR"(
 HKCU
 {
   NoRemove Software
@@ -79,9 +80,9 @@ TEST_F(Registrar, RegistersKeysValuesAndReplacements) {
   EXPECT_EQ(Text(guid), L"it's C:\\a'b.dll");
   EXPECT_EQ(Text(guid, L"Model"), L"Both");
   HKEY k = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, (kBase + guid).c_str(), 0,
-                          KEY_READ, &k),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegOpenKeyExW(HKEY_CURRENT_USER, (kBase + guid).c_str(), 0, KEY_READ, &k),
+      ERROR_SUCCESS);
   DWORD n = 0, type = 0, size = sizeof n;
   EXPECT_EQ(RegQueryValueExW(k, L"Number", nullptr, &type,
                              reinterpret_cast<BYTE*>(&n), &size),
@@ -104,8 +105,8 @@ TEST_F(Registrar, ForceRemoveReplacesAndUnregistrationKeepsForeignKeys) {
                   nullptr, 0, KEY_WRITE, nullptr, &k, nullptr);
   RegCloseKey(k);
   RegCreateKeyExW(HKEY_CURRENT_USER,
-                  (std::wstring(kBase) + L"\\Foreign").c_str(), 0, nullptr,
-                  0, KEY_WRITE, nullptr, &k, nullptr);
+                  (std::wstring(kBase) + L"\\Foreign").c_str(), 0, nullptr, 0,
+                  KEY_WRITE, nullptr, &k, nullptr);
   RegCloseKey(k);
   ASSERT_EQ(r.StringRegister(kScript), S_OK);
   EXPECT_FALSE(Exists(L"\\Forced\\Stray"));
@@ -124,8 +125,8 @@ TEST_F(Registrar, ForceRemoveReplacesAndUnregistrationKeepsForeignKeys) {
 
 TEST_F(Registrar, ScriptsThatDoNotParseWriteNothing) {
   const wchar_t* bad[] = {
-      L"HKCU { Software { QbxRegistrarTest = s 'open",  // unterminated
-      L"HKXX { Software }",                              // no such root
+      L"HKCU { Software { QbxRegistrarTest = s 'open",    // unterminated
+      L"HKXX { Software }",                               // no such root
       L"HKCU { Software { QbxRegistrarTest = q 'x' } }",  // no such type
       L"HKCU { Software { QbxRegistrarTest { A = d zz } } }",
       L"HKCU { Software { QbxRegistrarTest = s '%UNKNOWN%' } }",
