@@ -60,13 +60,21 @@ QBX_BaseObject::~QBX_BaseObject() {
   if (QBX_CurrentBaseObject == this) QBX_CurrentBaseObject = nullptr;
 }
 
+void QBX_BaseObject::ForgetKernelObject() {
+  QBX_Lock lock;
+  kernel_ = nullptr;
+  for (QBX_Field* f : fields_) f->Bind(nullptr);
+}
+
 OBL_BaseObject* QBX_BaseObject::Kernel() const {
   if (!kernel_)
     throw xFBL_Exception(kFBL_ErrMissingObject, "base object not bound");
   return kernel_;
 }
 
-const char* QBX_BaseObject::GetName() const { return name_.c_str(); }
+const char* QBX_BaseObject::GetName() const {
+  return name_.c_str();
+}
 
 void QBX_BaseObject::SetName(const char* name) {
   QBX_Lock lock;
@@ -227,9 +235,13 @@ void QBX_BaseObject::AddLink(QBX_Link* link) {
   if (links_.Find(link) == 0) links_.Add(link);
 }
 
-void QBX_BaseObject::RemoveLink(QBX_Link* link) { links_.Remove(link, true); }
+void QBX_BaseObject::RemoveLink(QBX_Link* link) {
+  links_.Remove(link, true);
+}
 
-void QBX_BaseObject::AddField(QBX_Field* field) { fields_.Add(field); }
+void QBX_BaseObject::AddField(QBX_Field* field) {
+  fields_.Add(field);
+}
 
 void QBX_BaseObject::RemoveField(QBX_Field* field) {
   fields_.Remove(field, true);
@@ -359,7 +371,14 @@ void QBX_BaseObject::BindFields() {
   QBX_Lock lock;
   const uint16_t k = Kernel()->FieldCount(OBL_Object::kAllFields);
   if (k == 0 || fields_.Count() - 1 >= k) return;
-  for (uint16_t i = 1; i <= k; ++i) WrapField(kernel_->Field(i));
+  // Only the stored fields no declared field is bound to: a base object
+  // declared with some of its fields gets the others, each once.
+  for (uint16_t i = 1; i <= k; ++i) {
+    FBL_BaseField* field = kernel_->Field(i);
+    bool bound = false;
+    for (QBX_Field* f : fields_) bound = bound || f->GetKernelField() == field;
+    if (!bound) WrapField(field);
+  }
 }
 
 QBX_Field* QBX_BaseObject::CreateField(const char* name, uint8_t type,

@@ -122,6 +122,9 @@ class QBX_BaseObject {
 
   OBL_BaseObject* GetKernelObject() const { return kernel_; }
   void SetKernelObject(OBL_BaseObject* object) { kernel_ = object; }
+  // The kernel database has gone: the object and its fields forget their
+  // kernel objects.
+  void ForgetKernelObject();
   QBX_DataBase* GetDataBase() const { return database_; }
   QBX_ULong* GetRecIDField() const { return recId_; }
   uint32_t FieldArrayCount() const { return fields_.Count(); }

@@ -1,5 +1,6 @@
 #include "qbx/api/QBX_BaseObject.h"
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -23,7 +24,9 @@ struct Items {
     const int32_t values[] = {5, 3, 9, 3};
     for (int32_t v : values) {
       n->SetValue(v);
-      label->SetValue(("L" + std::to_string(v)).c_str());
+      char text[16];
+      std::snprintf(text, sizeof text, "L%d", v);
+      label->SetValue(text);
       items->AddRecord();
     }
   }
@@ -113,6 +116,21 @@ TEST_F(BaseObjectTest, ChangeTypeKeepsThePositionAndDeleteFieldRemovesIt) {
   t.items->DeleteField(t.label);
   EXPECT_EQ(1, t.items->GetFieldCount(0));
   EXPECT_EQ(nullptr, t.items->FieldByName("label"));
+}
+
+TEST_F(BaseObjectTest, DetachedFieldsBelongToNoArray) {
+  Items t(Path("a.qdb"));
+  const uint32_t before = t.items->FieldArrayCount();
+  QBX_Field* copy = t.items->MakeDetachedField(t.n);
+  ASSERT_NE(nullptr, copy);
+  EXPECT_EQ(t.items, copy->GetOwner());
+  EXPECT_EQ(t.n->GetKernelField(), copy->GetKernelField());
+  EXPECT_EQ(before, t.items->FieldArrayCount());
+  ASSERT_TRUE(t.items->GoToRecID(3));
+  EXPECT_EQ(9, dynamic_cast<QBX_Long*>(copy)->GetValue());
+  delete copy;
+  EXPECT_EQ(before, t.items->FieldArrayCount());
+  EXPECT_EQ(t.n, t.items->FieldByIndex(1));
 }
 
 TEST_F(BaseObjectTest, RecordLocksBelongToTheCallingThread) {

@@ -65,6 +65,10 @@ QBX_DataBase::~QBX_DataBase() {
 void QBX_DataBase::Create(const char* path, uint32_t segmentSize,
                           uint32_t fileCount) {
   QBX_Lock lock;
+  // A new kernel database would clear the objects of the open one under
+  // the interface objects that point to them.
+  if (openCount_ != 0 && openCount_ != 0xFFFF)
+    throw xFBL_Exception(kFBL_ErrBadArgument, "database is open");
   kernel_->Create(path, segmentSize, fileCount);
   kernel_->SetDataTransform(transform_ != 0);
   kernel_->GetName(name_);
@@ -76,7 +80,8 @@ void QBX_DataBase::Create(const char* path, uint32_t segmentSize,
     QBX_ObjectPtr* p = dynamic_cast<QBX_ObjectPtr*>(links_[i]);
     if (!p || !p->GetTarget() || !p->GetTarget()->GetKernelObject()) continue;
     F_ObjectPTR* k = dynamic_cast<F_ObjectPTR*>(p->GetKernelField());
-    if (k && !k->Target()) k->SetTarget(p->GetTarget()->GetKernelObject(), true);
+    if (k && !k->Target())
+      k->SetTarget(p->GetTarget()->GetKernelObject(), true);
   }
   kernel_->SaveSchema();
   kernel_->Flush();
@@ -88,8 +93,8 @@ void QBX_DataBase::RegisterBaseObject(QBX_BaseObject* object) {
   const char* name = object->GetName();
   if (kernel_->FindBaseObject(name))
     throw xOBL_BaseObjectError(kOBL_ErrBaseObject, name);
-  OBL_BaseObject* k = new OBL_BaseObject(kernel_, name, kernel_->NextObjectId(),
-                                         nullptr, 0);
+  OBL_BaseObject* k =
+      new OBL_BaseObject(kernel_, name, kernel_->NextObjectId(), nullptr, 0);
   object->SetKernelObject(k);
   k->BuildTables();
   object->CreateKernelFields();
@@ -166,6 +171,10 @@ void QBX_DataBase::Close() {
   } catch (...) {
     // Closing is best effort: the caller has let go of the database.
   }
+  // The closed kernel database has deleted its base objects, fields and
+  // links: the interface objects let go of them (a later Open binds them
+  // again by name).
+  for (QBX_BaseObject* object : objects_) object->ForgetKernelObject();
 }
 
 uint32_t QBX_DataBase::GetBaseObjectCount() {
@@ -272,14 +281,12 @@ uint8_t QBX_DataBase::GetDateOrder() const {
 
 char QBX_DataBase::GetDateSeparator() const {
   QBX_Lock lock;
-  return kernel_ ? kernel_->DateSettings().dateSeparator
-                 : '/';
+  return kernel_ ? kernel_->DateSettings().dateSeparator : '/';
 }
 
 char QBX_DataBase::GetTimeSeparator() const {
   QBX_Lock lock;
-  return kernel_ ? kernel_->DateSettings().timeSeparator
-                 : ':';
+  return kernel_ ? kernel_->DateSettings().timeSeparator : ':';
 }
 
 void QBX_DataBase::SetDateOrder(uint8_t order) {
@@ -289,12 +296,14 @@ void QBX_DataBase::SetDateOrder(uint8_t order) {
 
 void QBX_DataBase::SetDateSeparator(uint8_t separator) {
   QBX_Lock lock;
-  if (kernel_) kernel_->DateSettings().dateSeparator = static_cast<char>(separator);
+  if (kernel_)
+    kernel_->DateSettings().dateSeparator = static_cast<char>(separator);
 }
 
 void QBX_DataBase::SetTimeSeparator(uint8_t separator) {
   QBX_Lock lock;
-  if (kernel_) kernel_->DateSettings().timeSeparator = static_cast<char>(separator);
+  if (kernel_)
+    kernel_->DateSettings().timeSeparator = static_cast<char>(separator);
 }
 
 QBX_DescriptionFile* QBX_DataBase::OpenDescriptionFile(uint16_t number,
@@ -319,6 +328,10 @@ void QBX_DataBase::RemoveBaseObject(QBX_BaseObject* object) {
   objects_.Remove(object, true);
 }
 
-void QBX_DataBase::AddLink(QBX_Link* link) { links_.Add(link); }
+void QBX_DataBase::AddLink(QBX_Link* link) {
+  links_.Add(link);
+}
 
-void QBX_DataBase::RemoveLink(QBX_Link* link) { links_.Remove(link, true); }
+void QBX_DataBase::RemoveLink(QBX_Link* link) {
+  links_.Remove(link, true);
+}

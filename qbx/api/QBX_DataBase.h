@@ -18,14 +18,19 @@
 // Open count (16 bits): Create sets it to 1, Open adds 1, Close subtracts 1
 // and closes the kernel database only when the result is 0; a Close at 0
 // turns the count to 65535 and closes nothing, so the destructor's own
-// Close never closes a closed database twice.
+// Close never closes a closed database twice. The closing Close leaves the
+// base objects, fields and links without kernel objects (they answer
+// neutrally, or raise 308 where a kernel object is needed); Open on the
+// same object binds them again by name. Create on an open database raises
+// 307.
 //
 // Errors: xOBL_BaseObjectError 501 from Create when two declared base
 // objects have the same name; xOBL_ExpectedBONotFound 524 and
 // xOBL_ExpectedFieldNotFound 525 from Open for a declared base object or
 // field that is not stored (the kernel database stays open, the count
 // unchanged); every kernel error passes unchanged. Close swallows the
-// kernel's close errors.
+// kernel's close errors. A declared base object may name only some of its
+// stored fields: the others get interface fields after the declared ones.
 //
 // Threads: every operation holds the interface lock (QBX_Lock.h). The
 // current pointers are process-wide: declare from one thread at a time.

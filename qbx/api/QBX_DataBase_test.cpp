@@ -92,9 +92,7 @@ TEST_F(DataBaseTest, CreateRefusesTwoObjectsOfOneNameAtTheSecond) {
   QBX_DataBase db;
   new QBX_BaseObject("Thing");
   new QBX_BaseObject("THING");
-  EXPECT_EQ(501, CodeOf([&] {
-              db.Create(Path("a.qdb").c_str(), 4096, 1);
-            }));
+  EXPECT_EQ(501, CodeOf([&] { db.Create(Path("a.qdb").c_str(), 4096, 1); }));
   EXPECT_EQ(1u, db.GetKernelDataBase()->BaseObjectCount());
 }
 
@@ -119,9 +117,25 @@ TEST_F(DataBaseTest, StoredObjectsNotDeclaredAreWrappedAfterTheDeclaredOnes) {
   // The wrapper got an interface field for each stored field.
   ASSERT_NE(nullptr, person->FieldByName("NAME"));
   EXPECT_EQ(10, person->FieldByName("name")->GetType());
-  EXPECT_EQ(30, dynamic_cast<QBX_String*>(person->FieldByIndex(1))
-                    ->GetMaxLength());
+  EXPECT_EQ(30,
+            dynamic_cast<QBX_String*>(person->FieldByIndex(1))->GetMaxLength());
   EXPECT_EQ(4, person->FieldByIndex(2)->GetType());
+}
+
+TEST_F(DataBaseTest, ObjectDeclaredWithSomeFieldsGetsTheOthersOnce) {
+  const std::string path = Path("a.qdb");
+  {
+    Declared d;
+    d.db->Create(path.c_str(), 4096, 1);
+  }
+  QBX_DataBase db;
+  auto* person = new QBX_BaseObject("Person");
+  auto* name = new QBX_String("name", 30, 0xFFFF);
+  db.Open(path.c_str());
+  ASSERT_EQ(3u, person->FieldArrayCount());
+  EXPECT_EQ(name, person->FieldByName("name"));
+  EXPECT_EQ(name, person->FieldByIndex(1));
+  EXPECT_STREQ("age", person->FieldByIndex(2)->GetName());
 }
 
 TEST_F(DataBaseTest, OpenCountIsSixteenBitsAndClosesOnlyAtZero) {
@@ -146,6 +160,24 @@ TEST_F(DataBaseTest, OpenCountIsSixteenBitsAndClosesOnlyAtZero) {
   EXPECT_EQ(0, db.GetOpenCount());
   db.Close();
   EXPECT_EQ(65535, db.GetOpenCount());
+}
+
+TEST_F(DataBaseTest, ClosedDatabaseLetsGoOfKernelObjectsAndReopens) {
+  const std::string path = Path("a.qdb");
+  Declared d;
+  d.db->Create(path.c_str(), 4096, 1);
+  d.age->SetValue(7);
+  d.person->AddRecord();
+  EXPECT_EQ(307, CodeOf([&] { d.db->Create(path.c_str(), 4096, 1); }));
+  d.db->Close();
+  // The kernel objects are gone with the closed database.
+  EXPECT_EQ(nullptr, d.person->GetKernelObject());
+  EXPECT_FALSE(d.person->FirstRecord());
+  EXPECT_EQ(308, CodeOf([&] { d.age->GetValue(); }));
+  d.db->Open(path.c_str());
+  EXPECT_EQ(2u, d.db->GetBaseObjectCount());
+  ASSERT_TRUE(d.person->FirstRecord());
+  EXPECT_EQ(7, d.age->GetValue());
 }
 
 TEST_F(DataBaseTest, FindOpenComparesPathsExactly) {
@@ -203,6 +235,25 @@ TEST_F(DataBaseTest, DescriptionFilesAndSettings) {
   EXPECT_EQ(2, db.GetDateOrder());
   EXPECT_EQ('-', db.GetDateSeparator());
   EXPECT_EQ(2, db.GetDateFormat()->order);
+}
+
+TEST_F(DataBaseTest, TransformedFilesReadBackTheSame) {
+  const std::string path = Path("a.qdb");
+  {
+    Declared d;
+    d.db->SetTransformFlag(1);
+    d.db->Create(path.c_str(), 4096, 1);
+    d.name->SetValue("Zoe");
+    d.person->AddRecord();
+  }
+  QBX_DataBase db;
+  db.SetTransformFlag(1);
+  db.Open(path.c_str());
+  QBX_BaseObject* person = db.BaseObjectByName("Person");
+  ASSERT_TRUE(person->FirstRecord());
+  EXPECT_STREQ(
+      "Zoe",
+      dynamic_cast<QBX_String*>(person->FieldByName("name"))->GetValue());
 }
 
 TEST_F(DataBaseTest, DestroyingTheDatabaseClearsTheCurrentPointers) {

@@ -39,7 +39,9 @@ void QBX_Field::Bind(FBL_BaseField* field) {
     p->SetKernelLink(dynamic_cast<F_ObjectPTR*>(field));
 }
 
-void QBX_Field::RefreshFlags() { flags_ = field_->GetFlags(); }
+void QBX_Field::RefreshFlags() {
+  flags_ = field_->GetFlags();
+}
 
 const char* QBX_Field::GetName() const {
   QBX_Lock lock;

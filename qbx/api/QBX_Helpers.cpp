@@ -15,27 +15,47 @@
 QBX_Field* CreateApiFieldOfType(const char* name, uint8_t type) {
   QBX_Lock lock;
   switch (type) {
-    case 2: return new QBX_Boolean(name, 0);
-    case 3: return new QBX_Byte(name, 0);
-    case 4: return new QBX_Short(name, 0);
-    case 5: return new QBX_UShort(name, 0);
-    case 6: return new QBX_Long(name, 0);
+    case 2:
+      return new QBX_Boolean(name, 0);
+    case 3:
+      return new QBX_Byte(name, 0);
+    case 4:
+      return new QBX_Short(name, 0);
+    case 5:
+      return new QBX_UShort(name, 0);
+    case 6:
+      return new QBX_Long(name, 0);
     case 7:
-    case 30: return new QBX_ULong(name, 0);
-    case 8: return new QBX_Float(name, 0);
-    case 9: return new QBX_Double(name, 0);
-    case 10: return new QBX_String(name, 20, 0xFFFF, 0);
-    case 12: return new QBX_Date(name, 0);
-    case 13: return new QBX_Time(name, 0);
-    case 14: return new QBX_DateTime(name, 0);
-    case 15: return new QBX_ObjectPtr(name, nullptr, 0);
-    case 17: return new QBX_Text(name, 10240, 0);
-    case 19: return new QBX_Picture(name, 10240, 0);
-    case 21: return new QBX_BLOB(name, 10240);
-    case 26: return new QBX_VarChar(name, 20, 0xFFFF, 0);
-    case 27: return new QBX_LLong(name, 0);
-    case 28: return new QBX_ULLong(name, 0);
-    default: return nullptr;
+    case 30:
+      return new QBX_ULong(name, 0);
+    case 8:
+      return new QBX_Float(name, 0);
+    case 9:
+      return new QBX_Double(name, 0);
+    case 10:
+      return new QBX_String(name, 20, 0xFFFF, 0);
+    case 12:
+      return new QBX_Date(name, 0);
+    case 13:
+      return new QBX_Time(name, 0);
+    case 14:
+      return new QBX_DateTime(name, 0);
+    case 15:
+      return new QBX_ObjectPtr(name, nullptr, 0);
+    case 17:
+      return new QBX_Text(name, 10240, 0);
+    case 19:
+      return new QBX_Picture(name, 10240, 0);
+    case 21:
+      return new QBX_BLOB(name, 10240);
+    case 26:
+      return new QBX_VarChar(name, 20, 0xFFFF, 0);
+    case 27:
+      return new QBX_LLong(name, 0);
+    case 28:
+      return new QBX_ULLong(name, 0);
+    default:
+      return nullptr;
   }
 }
 
@@ -83,8 +103,7 @@ double QBX_Sum(QBX_Field* field, FBL_Set* records, uint8_t ownsSet) {
   QBX_Lock lock;
   CheckField(field, records, ownsSet);
   auto* formula = new FBL_SumFormula(field->GetType());
-  FBL_UseFormula* task =
-      field->UseFormula(formula, records, ownsSet, nullptr);
+  FBL_UseFormula* task = field->UseFormula(formula, records, ownsSet, nullptr);
   FBL_Deleter<FBL_UseFormula> guard(&task);
   task->Execute();
   return formula->GetSum();
@@ -94,8 +113,7 @@ double QBX_Min(QBX_Field* field, FBL_Set* records, uint8_t ownsSet) {
   QBX_Lock lock;
   CheckField(field, records, ownsSet);
   auto* formula = new FBL_MinFormula(field->GetType());
-  FBL_UseFormula* task =
-      field->UseFormula(formula, records, ownsSet, nullptr);
+  FBL_UseFormula* task = field->UseFormula(formula, records, ownsSet, nullptr);
   FBL_Deleter<FBL_UseFormula> guard(&task);
   task->Execute();
   return formula->GetMin();
@@ -105,8 +123,7 @@ double QBX_Max(QBX_Field* field, FBL_Set* records, uint8_t ownsSet) {
   QBX_Lock lock;
   CheckField(field, records, ownsSet);
   auto* formula = new FBL_MaxFormula(field->GetType());
-  FBL_UseFormula* task =
-      field->UseFormula(formula, records, ownsSet, nullptr);
+  FBL_UseFormula* task = field->UseFormula(formula, records, ownsSet, nullptr);
   FBL_Deleter<FBL_UseFormula> guard(&task);
   task->Execute();
   return formula->GetMax();
@@ -118,8 +135,7 @@ double QBX_Average(QBX_Field* field, FBL_Set* records, uint8_t ownsSet) {
   QBX_Lock lock;
   CheckField(field, records, ownsSet);
   auto* formula = new CountingSum(field->GetType());
-  FBL_UseFormula* task =
-      field->UseFormula(formula, records, ownsSet, nullptr);
+  FBL_UseFormula* task = field->UseFormula(formula, records, ownsSet, nullptr);
   FBL_Deleter<FBL_UseFormula> guard(&task);
   task->Execute();
   return formula->Sum() / static_cast<double>(formula->Count());

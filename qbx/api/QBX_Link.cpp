@@ -42,8 +42,8 @@ FBL_ArraySet* QBX_Link::GetLinkedIDs(QBX_BaseObject* from, uint32_t recordId,
   return Kernel()->LinkedRecords(K(from), recordId, K(to));
 }
 
-FBL_ArraySet* QBX_Link::GetLinkedIDsEx(QBX_BaseObject* from,
-                                       uint32_t recordId, QBX_BaseObject* to) {
+FBL_ArraySet* QBX_Link::GetLinkedIDsEx(QBX_BaseObject* from, uint32_t recordId,
+                                       QBX_BaseObject* to) {
   QBX_Lock lock;
   return Kernel()->LinkedRecordsAlt(K(from), recordId, K(to));
 }

@@ -45,8 +45,8 @@ class QBX_Link {
                                QBX_BaseObject* to);
   virtual FBL_ArraySet* GetLinkedIDs(QBX_BaseObject* from, uint32_t recordId,
                                      QBX_BaseObject* to);
-  virtual FBL_ArraySet* GetLinkedIDsEx(QBX_BaseObject* from,
-                                       uint32_t recordId, QBX_BaseObject* to);
+  virtual FBL_ArraySet* GetLinkedIDsEx(QBX_BaseObject* from, uint32_t recordId,
+                                       QBX_BaseObject* to);
   virtual FBL_BitSet* GetLinkedSet(QBX_BaseObject* from, QBX_BaseObject* to);
 
   void OnDeleteAllRecords(QBX_BaseObject* object);

@@ -13,6 +13,10 @@ OS_CriticalSection& EntryLock() {
 
 }  // namespace
 
-QBX_Lock::QBX_Lock() { EntryLock().Enter(); }
+QBX_Lock::QBX_Lock() {
+  EntryLock().Enter();
+}
 
-QBX_Lock::~QBX_Lock() { EntryLock().Leave(); }
+QBX_Lock::~QBX_Lock() {
+  EntryLock().Leave();
+}

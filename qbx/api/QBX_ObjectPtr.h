@@ -19,7 +19,9 @@
 #include "qbx/api/QBX_Link.h"
 #include "qbx/api/QBX_TypedFields.h"
 
-class QBX_ObjectPtr : public QBX_Link, public QBX_ULong, public virtual QBX_Field {
+class QBX_ObjectPtr : public QBX_Link,
+                      public QBX_ULong,
+                      public virtual QBX_Field {
  public:
   QBX_ObjectPtr(const char* name, QBX_BaseObject* target, uint32_t mode);
   ~QBX_ObjectPtr() override;

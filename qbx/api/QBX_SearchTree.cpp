@@ -17,8 +17,7 @@ void QBX_SearchNode::SetCondition(QBX_Field* field, const char* text) {
   conditions_.Add(new QBX_FieldCondition(field, text ? text : ""));
 }
 
-void QBX_SearchNode::RemoveCondition(QBX_Field* field,
-                                     QBX_Field* replacement) {
+void QBX_SearchNode::RemoveCondition(QBX_Field* field, QBX_Field* replacement) {
   if (replacement) {
     for (QBX_FieldCondition* c : conditions_)
       if (c->field == field) c->field = replacement;

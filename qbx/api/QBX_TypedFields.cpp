@@ -56,14 +56,14 @@ void UnpackTime(uint32_t v, uint16_t& hour, uint16_t& minute,
 
 }  // namespace
 
-#define QBX_SCALAR_ACCESS(Class, Type)             \
-  void Class::SetValue(Type value) {               \
-    QBX_Lock lock;                                 \
-    PutValue<Type>(Bound(), value);                \
-  }                                                \
-  Type Class::GetValue() {                         \
-    QBX_Lock lock;                                 \
-    return TakeValue<Type>(Bound());               \
+#define QBX_SCALAR_ACCESS(Class, Type) \
+  void Class::SetValue(Type value) {   \
+    QBX_Lock lock;                     \
+    PutValue<Type>(Bound(), value);    \
+  }                                    \
+  Type Class::GetValue() {             \
+    QBX_Lock lock;                     \
+    return TakeValue<Type>(Bound());   \
   }
 
 QBX_SCALAR_ACCESS(QBX_Boolean, uint8_t)
@@ -126,8 +126,7 @@ void QBX_DateTime::GetDate(uint32_t& year, uint16_t& month, uint16_t& day) {
              month, day);
 }
 
-void QBX_DateTime::GetTime(uint16_t& hour, uint16_t& minute,
-                           uint16_t& second) {
+void QBX_DateTime::GetTime(uint16_t& hour, uint16_t& minute, uint16_t& second) {
   QBX_Lock lock;
   UnpackTime(static_cast<uint32_t>(TakeValue<uint64_t>(Bound())), hour, minute,
              second);
@@ -136,8 +135,8 @@ void QBX_DateTime::GetTime(uint16_t& hour, uint16_t& minute,
 // ---------------------------------------------------------------------------
 // Strings
 
-QBX_String::QBX_String(const char* name, uint16_t maxLength,
-                       uint16_t collation, uint16_t flags)
+QBX_String::QBX_String(const char* name, uint16_t maxLength, uint16_t collation,
+                       uint16_t flags)
     : QBX_Field(name, 10, flags), maxLength_(maxLength) {
   SetCollation(collation, 1);
   if (maxLength_ > 255) SetFlag(kFieldWordIndex);
@@ -246,12 +245,13 @@ QBX_Text::QBX_Text(const char* name, uint32_t segmentSize, uint16_t flags)
     : QBX_Field(name, 17, flags & kFieldWordIndex),
       QBX_BLOB(name, segmentSize) {}
 
-QBX_Picture::QBX_Picture(const char* name, uint32_t segmentSize,
-                         uint16_t flags)
+QBX_Picture::QBX_Picture(const char* name, uint32_t segmentSize, uint16_t flags)
     : QBX_Field(name, 19, flags), QBX_BLOB(name, segmentSize) {}
 
 namespace {
-BF_BLOB* Blob(FBL_BaseField* f) { return static_cast<BF_BLOB*>(f); }
+BF_BLOB* Blob(FBL_BaseField* f) {
+  return static_cast<BF_BLOB*>(f);
+}
 }  // namespace
 
 uint32_t QBX_BLOB::GetSize() {

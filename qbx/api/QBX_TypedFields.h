@@ -24,13 +24,13 @@
 
 using QBX_HDIB = void*;
 
-#define QBX_SCALAR_FIELD(Class, Type, Code)                         \
-  class Class : public virtual QBX_Field {                          \
-   public:                                                          \
-    explicit Class(const char* name, uint16_t flags = 0)            \
-        : QBX_Field(name, Code, flags) {}                           \
-    void SetValue(Type value);                                      \
-    Type GetValue();                                                \
+#define QBX_SCALAR_FIELD(Class, Type, Code)              \
+  class Class : public virtual QBX_Field {               \
+   public:                                               \
+    explicit Class(const char* name, uint16_t flags = 0) \
+        : QBX_Field(name, Code, flags) {}                \
+    void SetValue(Type value);                           \
+    Type GetValue();                                     \
   };
 
 QBX_SCALAR_FIELD(QBX_Boolean, uint8_t, 2)
@@ -92,8 +92,8 @@ class QBX_String : public virtual QBX_Field {
   uint16_t GetBytes(void* buffer, uint32_t size);
   void SetBytes(const void* bytes, uint32_t count);
   // New sets the caller owns.
-  FBL_BitSet* FindRange(const void* left, bool leftInclusive,
-                        const void* right, bool rightInclusive);
+  FBL_BitSet* FindRange(const void* left, bool leftInclusive, const void* right,
+                        bool rightInclusive);
   FBL_BitSet* FindValue(const void* value);
   FBL_BitSet* FindPattern(const char* pattern, uint8_t caseSensitive);
   void ApplySettings() override;

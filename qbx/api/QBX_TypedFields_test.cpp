@@ -8,6 +8,7 @@
 #include "qbx/api/QBX_Helpers.h"
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/tables/FBL_BaseField.h"
+#include "qbx/tables/FBL_DIB.h"
 
 namespace {
 
@@ -187,6 +188,36 @@ TEST_F(TypedFieldsTest, BlobsGoToAndComeFromFiles) {
   EXPECT_EQ('z', last);
   EXPECT_NE(0, CodeOf([&] { blob->ImportFromFile(Path("none").c_str()); }));
   EXPECT_EQ(100000u, blob->GetSize());
+}
+
+TEST_F(TypedFieldsTest, PicturesAndTextPatterns) {
+  QBX_DataBase db;
+  auto* t = new QBX_BaseObject("T");
+  auto* pic = new QBX_Picture("pic", 1024);
+  auto* text = new QBX_Text("text", 512);
+  EXPECT_FALSE(pic->SetPicture(nullptr, 50));  // declared
+  db.Create(Path("a.qdb").c_str(), 4096, 1);
+  EXPECT_FALSE(pic->SetPicture(nullptr, 50));
+  FBL_HDIB in = NewDIB(8, 6, 24, 0);
+  ASSERT_TRUE(pic->SetPicture(in, 150));  // taken as 100
+  DIB_Free(in);
+  text->Write("the quick fox", 13, 0);
+  t->AddRecord();
+  t->SetBlank();
+  text->Write("a slow dog", 10, 0);
+  t->AddRecord();
+  ASSERT_TRUE(t->GoToRecID(1));
+  FBL_HDIB out = pic->GetPicture();
+  ASSERT_NE(nullptr, out);
+  EXPECT_EQ(8, GetDIBWidth(out));
+  EXPECT_EQ(6, GetDIBHeight(out));
+  DIB_Free(out);
+  ASSERT_TRUE(t->GoToRecID(2));
+  EXPECT_EQ(nullptr, pic->GetPicture());
+  std::unique_ptr<FBL_BitSet> quick(text->FindPattern("qu.ck", 1));
+  ASSERT_NE(nullptr, quick);
+  EXPECT_EQ(1u, quick->Count());
+  EXPECT_TRUE(quick->GetBit(1));
 }
 
 }  // namespace

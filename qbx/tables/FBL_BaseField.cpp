@@ -233,7 +233,21 @@ void FBL_BaseField::BaseSetFlags(FBL_FieldFlags mask, bool saveSchema) {
       }
     }
   } catch (...) {
+    const bool indexChanged =
+        ((old ^ desc_->flags) & (kFieldIndexed | kFieldUnique)) != 0;
     desc_->flags = old;
+    // An index made for the refused flags (a unique one over duplicates)
+    // must not stay behind the old flags; the old kind is made again and
+    // built when next used.
+    if (indexChanged && desc_->index) {
+      try {
+        if (desc_->index->Exists()) desc_->index->DropFile();
+      } catch (...) {
+      }
+      delete desc_->index;
+      desc_->index = nullptr;
+      CreateIndexObject();
+    }
     throw;
   }
 }
