@@ -185,6 +185,29 @@ TEST_F(CoreTest, WrappersFailAfterTheirDatabaseIsClosed) {
   db->Release();
 }
 
+TEST_F(CoreTest, AnotherCoreClosesTheWrapperButDeletesNothing) {
+  IQDataBase* db = Create();
+  ASSERT_NE(db, nullptr);
+  IQBaseObject* bo = nullptr;
+  ASSERT_EQ(db->CreateBaseObject(Bstr(L"T").b, &bo), S_OK);
+  IQCore* other = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_QCore, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IQCore, reinterpret_cast<void**>(&other)),
+            S_OK);
+  EXPECT_EQ(other->CloseDataBase(db), S_OK);
+  other->Release();
+  // The database is closed but still there; its base objects are not
+  // reachable any more.
+  BSTR name = nullptr;
+  EXPECT_EQ(db->get_Name(&name), S_OK);
+  SysFreeString(name);
+  EXPECT_EQ(NameOf(bo), L"<failed>");
+  EXPECT_EQ(core_->CloseDataBase(db), S_OK);
+  EXPECT_EQ(db->get_Name(&name), kFailure);
+  bo->Release();
+  db->Release();
+}
+
 TEST_F(CoreTest, DeletedBaseObjectsWrapperFails) {
   IQDataBase* db = Create();
   ASSERT_NE(db, nullptr);
