@@ -1,0 +1,471 @@
+// ComQBX.dll as its users meet it: registered and unregistered by Wine's
+// regsvr32 (the registry read back), created by class id and called
+// through its dual interfaces, and driven late-bound by VBScript and
+// JScript clients under cscript. Every test registers the server it needs.
+#include <windows.h>
+#include <ole2.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ComQBX/ComQBX.h"
+
+namespace {
+
+const HRESULT kFailure = static_cast<HRESULT>(0x8015E000);
+
+// The DLL's Windows path: the build passes its Unix path, which Wine
+// reaches through drive Z:.
+std::wstring DllPath() {
+  const char* unix = std::getenv("QBX_COMQBX_DLL");
+  std::wstring path = L"Z:";
+  for (const char* p = unix ? unix : ""; *p; ++p)
+    path += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
+  return path;
+}
+
+std::wstring TempName(const wchar_t* ext) {
+  wchar_t dir[MAX_PATH], name[MAX_PATH];
+  GetTempPathW(MAX_PATH, dir);
+  GetTempFileNameW(dir, L"cqx", 0, name);
+  DeleteFileW(name);
+  return std::wstring(name) + ext;
+}
+
+// Runs a command line, its standard output into a file; the exit code,
+// and the output in *out when given.
+DWORD RunCommand(const std::wstring& command, std::string* out = nullptr) {
+  std::wstring outName = TempName(L".txt");
+  SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+  HANDLE file = CreateFileW(outName.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                            &sa, CREATE_ALWAYS, 0, nullptr);
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = file;
+  si.hStdError = file;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION pi = {};
+  std::wstring line = command;
+  DWORD code = 0xFFFFFFFF;
+  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                     nullptr, &si, &pi)) {
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  CloseHandle(file);
+  if (out != nullptr) {
+    out->clear();
+    HANDLE in = CreateFileW(outName.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+    char buf[4096];
+    DWORD n = 0;
+    while (ReadFile(in, buf, sizeof buf, &n, nullptr) && n > 0)
+      out->append(buf, n);
+    CloseHandle(in);
+    std::string clean;
+    for (char c : *out)
+      if (c != '\r') clean += c;
+    *out = clean;
+  }
+  DeleteFileW(outName.c_str());
+  return code;
+}
+
+DWORD RegSvr32(bool doRegister) {
+  return RunCommand(std::wstring(L"regsvr32.exe /s ") +
+                    (doRegister ? L"" : L"/u ") + L"\"" + DllPath() + L"\"");
+}
+
+bool KeyExists(const std::wstring& path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
+    return false;
+  RegCloseKey(key);
+  return true;
+}
+
+// The string value (empty name: the default), or "<none>".
+std::wstring Value(const std::wstring& path, const wchar_t* name = nullptr) {
+  wchar_t buf[1024];
+  LONG size = sizeof buf;
+  DWORD type = 0, bytes = sizeof buf;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) !=
+      ERROR_SUCCESS)
+    return L"<none>";
+  LONG rc = RegQueryValueExW(key, name, nullptr, &type,
+                             reinterpret_cast<BYTE*>(buf), &bytes);
+  RegCloseKey(key);
+  (void)size;
+  if (rc != ERROR_SUCCESS || type != REG_SZ) return L"<none>";
+  return std::wstring(buf);
+}
+
+struct ClassRow {
+  const wchar_t* name;
+  const wchar_t* clsid;
+  const CLSID* id;
+};
+const ClassRow kClasses[] = {
+    {L"QField", L"{3E1CA541-1B6B-43E3-B48E-BDB94905059D}", &CLSID_QField},
+    {L"QBaseObject", L"{0F20EA39-FEB0-4C6C-8741-2688DF8E04F2}",
+     &CLSID_QBaseObject},
+    {L"QDataBase", L"{79F5B0FB-D660-43B9-A04F-06EE5EFD3EA9}", &CLSID_QDataBase},
+    {L"QCore", L"{6EEEB9DA-A73B-417C-9CA2-8637ACF92740}", &CLSID_QCore},
+    {L"QCursor", L"{BC44EF76-F226-4A09-9846-1544C5326092}", &CLSID_QCursor},
+    {L"DataStream", L"{5A3B8667-07D3-479E-AD25-F9F578D72371}",
+     &CLSID_DataStream},
+};
+const wchar_t kLibId[] = L"{954412DD-52F9-4F5F-A3C9-FA0B6AFE5B18}";
+
+class ComServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(RegSvr32(true), 0u);
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+  }
+  void TearDown() override { CoUninitialize(); }
+
+  // Runs a script client by cscript; its echoed lines.
+  std::string Script(const wchar_t* ext, const char* text) {
+    std::wstring name = TempName(ext);
+    HANDLE f = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr,
+                           CREATE_ALWAYS, 0, nullptr);
+    DWORD n = 0;
+    WriteFile(f, text, lstrlenA(text), &n, nullptr);
+    CloseHandle(f);
+    std::string out;
+    RunCommand(L"cscript.exe //nologo \"" + name + L"\"", &out);
+    DeleteFileW(name.c_str());
+    return out;
+  }
+};
+
+TEST_F(ComServer, RegistersEveryClassAsItsScriptSays) {
+  for (const ClassRow& c : kClasses) {
+    SCOPED_TRACE(testing::Message() << c.name);
+    std::wstring prog = std::wstring(L"ComQBX.") + c.name;
+    std::wstring desc = std::wstring(c.name) + L" Class";
+    std::wstring key = std::wstring(L"CLSID\\") + c.clsid;
+    EXPECT_EQ(Value(prog + L".1"), desc);
+    EXPECT_EQ(Value(prog + L".1\\CLSID"), c.clsid);
+    EXPECT_EQ(Value(prog), desc);
+    EXPECT_EQ(Value(prog + L"\\CLSID"), c.clsid);
+    EXPECT_EQ(Value(prog + L"\\CurVer"), prog + L".1");
+    EXPECT_EQ(Value(key), desc);
+    EXPECT_EQ(Value(key + L"\\ProgID"), prog + L".1");
+    EXPECT_EQ(Value(key + L"\\VersionIndependentProgID"), prog);
+    EXPECT_TRUE(KeyExists(key + L"\\Programmable"));
+    EXPECT_EQ(
+        lstrcmpiW(Value(key + L"\\InprocServer32").c_str(), DllPath().c_str()),
+        0);
+    EXPECT_EQ(Value(key + L"\\InprocServer32", L"ThreadingModel"), L"Both");
+    EXPECT_EQ(Value(key + L"\\TypeLib"), kLibId);
+    CLSID id;
+    ASSERT_EQ(CLSIDFromProgID(prog.c_str(), &id), S_OK);
+    EXPECT_TRUE(IsEqualCLSID(id, *c.id));
+  }
+  EXPECT_TRUE(KeyExists(std::wstring(L"TypeLib\\") + kLibId + L"\\1.0"));
+}
+
+TEST_F(ComServer, UnregistrationRemovesItsKeysButKeepsTheClsidRoot) {
+  ASSERT_EQ(RegSvr32(false), 0u);
+  for (const ClassRow& c : kClasses) {
+    SCOPED_TRACE(testing::Message() << c.name);
+    std::wstring prog = std::wstring(L"ComQBX.") + c.name;
+    EXPECT_FALSE(KeyExists(prog));
+    EXPECT_FALSE(KeyExists(prog + L".1"));
+    EXPECT_FALSE(KeyExists(std::wstring(L"CLSID\\") + c.clsid));
+  }
+  EXPECT_TRUE(KeyExists(L"CLSID"));
+  EXPECT_FALSE(KeyExists(std::wstring(L"TypeLib\\") + kLibId + L"\\1.0"));
+  CLSID id;
+  EXPECT_NE(CLSIDFromProgID(L"ComQBX.QCore", &id), S_OK);
+  EXPECT_EQ(RegSvr32(true), 0u);
+}
+
+TEST_F(ComServer, ReregistrationReplacesAClassKeyWhole) {
+  std::wstring key = L"CLSID\\{6EEEB9DA-A73B-417C-9CA2-8637ACF92740}";
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (key + L"\\Stray").c_str(), 0,
+                            nullptr, 0, KEY_WRITE, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(k, L"x", 0, REG_SZ, reinterpret_cast<const BYTE*>(L"y"), 4);
+  RegCloseKey(k);
+  ASSERT_EQ(RegSvr32(true), 0u);
+  EXPECT_FALSE(KeyExists(key + L"\\Stray"));
+  EXPECT_EQ(Value(key), L"QCore Class");
+}
+
+TEST_F(ComServer, CanUnloadOnlyWhenNoObjectOrLockIsAlive) {
+  HMODULE dll = LoadLibraryW(DllPath().c_str());
+  ASSERT_NE(dll, nullptr);
+  auto canUnload = reinterpret_cast<HRESULT(WINAPI*)()>(
+      reinterpret_cast<void*>(GetProcAddress(dll, "DllCanUnloadNow")));
+  auto getClass = reinterpret_cast<HRESULT(WINAPI*)(REFCLSID, REFIID, void**)>(
+      reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));
+  ASSERT_NE(canUnload, nullptr);
+  ASSERT_NE(getClass, nullptr);
+  EXPECT_NE(GetProcAddress(dll, "DllRegisterServer"), nullptr);
+  EXPECT_NE(GetProcAddress(dll, "DllUnregisterServer"), nullptr);
+  EXPECT_EQ(canUnload(), S_OK);
+
+  IQCore* core = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_QCore, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IQCore, reinterpret_cast<void**>(&core)),
+            S_OK);
+  EXPECT_EQ(canUnload(), S_FALSE);
+  core->Release();
+  EXPECT_EQ(canUnload(), S_OK);
+
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(getClass(CLSID_QCore, IID_IClassFactory,
+                     reinterpret_cast<void**>(&factory)),
+            S_OK);
+  EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+  EXPECT_EQ(canUnload(), S_FALSE);
+  EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+  EXPECT_EQ(canUnload(), S_OK);
+  factory->Release();
+
+  void* none = reinterpret_cast<void*>(1);
+  EXPECT_EQ(getClass(IID_IQCore, IID_IClassFactory, &none),
+            CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(none, nullptr);
+  FreeLibrary(dll);
+}
+
+TEST_F(ComServer, NoClassIsAggregatable) {
+  IUnknown* outer = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_QCore, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IUnknown, reinterpret_cast<void**>(&outer)),
+            S_OK);
+  for (const ClassRow& c : kClasses) {
+    IUnknown* inner = nullptr;
+    EXPECT_EQ(CoCreateInstance(*c.id, outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               reinterpret_cast<void**>(&inner)),
+              CLASS_E_NOAGGREGATION)
+        << c.name;
+    EXPECT_EQ(inner, nullptr);
+  }
+  outer->Release();
+}
+
+TEST_F(ComServer, ObjectsAnswerTheirInterfacesOnly) {
+  IQCore* core = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_QCore, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IQCore, reinterpret_cast<void**>(&core)),
+            S_OK);
+  IDispatch* disp = nullptr;
+  EXPECT_EQ(
+      core->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&disp)),
+      S_OK);
+  IUnknown* a = nullptr;
+  IUnknown* b = nullptr;
+  core->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&a));
+  disp->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&b));
+  EXPECT_EQ(a, b);  // one identity
+  a->Release();
+  b->Release();
+  disp->Release();
+  void* p = nullptr;
+  EXPECT_EQ(core->QueryInterface(IID_ISupportErrorInfo, &p), E_NOINTERFACE);
+  core->Release();
+
+  ISequentialStream* stream = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_DataStream, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_ISequentialStream,
+                             reinterpret_cast<void**>(&stream)),
+            S_OK);
+  EXPECT_EQ(stream->QueryInterface(IID_IDispatch, &p), E_NOINTERFACE);
+  stream->Release();
+}
+
+TEST_F(ComServer, ReferenceCountsHoldUnderConcurrentUse) {
+  IQCore* core = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_QCore, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IQCore, reinterpret_cast<void**>(&core)),
+            S_OK);
+  // Threads start together at the gate and each adds and drops many
+  // references; a count kept by plain increments loses some of them.
+  constexpr int kThreads = 8, kRounds = 200000;
+  std::atomic<int> ready{0};
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      ++ready;
+      while (!go.load()) std::this_thread::yield();
+      for (int i = 0; i < kRounds; ++i) {
+        core->AddRef();
+        core->Release();
+      }
+    });
+  }
+  while (ready.load() < kThreads) std::this_thread::yield();
+  go = true;
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(core->AddRef(), 2u);
+  EXPECT_EQ(core->Release(), 1u);
+  core->Release();
+}
+
+TEST_F(ComServer, DualInterfaceFailuresAreTheServersCodes) {
+  IQCore* core = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_QCore, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IQCore, reinterpret_cast<void**>(&core)),
+            S_OK);
+  EXPECT_EQ(core->CloseDataBase(nullptr), kFailure);
+  // The size in megabytes must fit in 32 bits of bytes.
+  for (LONG size : {0L, -1L, 4096L, 0x7FFFFFFFL})
+    EXPECT_EQ(core->AllocCache(size), kFailure) << size;
+  core->Release();
+}
+
+TEST_F(ComServer, TypeLibraryCarriesDispidsAndDefaults) {
+  IQCursor* cursor = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_QCursor, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IQCursor, reinterpret_cast<void**>(&cursor)),
+            S_OK);
+  LPOLESTR names[] = {const_cast<LPOLESTR>(L"ValueN")};
+  DISPID id = 0;
+  EXPECT_EQ(cursor->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+  EXPECT_EQ(id, 19);
+  cursor->Release();
+
+  ITypeLib* lib = nullptr;
+  ASSERT_EQ(LoadRegTypeLib(LIBID_COMQBXLib, 1, 0, 0, &lib), S_OK);
+  ITypeInfo* info = nullptr;
+  // CreateField(Name, Type, Param1 = 0, Param2 = 0, inMethod = "").
+  ASSERT_EQ(lib->GetTypeInfoOfGuid(IID_IQBaseObject, &info), S_OK);
+  MEMBERID member = 0;
+  LPOLESTR create[] = {const_cast<LPOLESTR>(L"CreateField")};
+  ASSERT_EQ(info->GetIDsOfNames(create, 1, &member), S_OK);
+  EXPECT_EQ(member, 18);
+  bool found = false;
+  for (UINT i = 0;; ++i) {
+    FUNCDESC* f = nullptr;
+    if (info->GetFuncDesc(i, &f) != S_OK) break;
+    if (f->memid == 18) {
+      found = true;
+      // The dispatch view: the retval parameter is the result.
+      ASSERT_EQ(f->cParams, 5);
+      for (int p = 2; p < 5; ++p) {
+        PARAMDESC& d = f->lprgelemdescParam[p].paramdesc;
+        ASSERT_TRUE(d.wParamFlags & PARAMFLAG_FHASDEFAULT) << p;
+        ASSERT_TRUE(d.wParamFlags & PARAMFLAG_FOPT) << p;
+        VARIANT& v = d.pparamdescex->varDefaultValue;
+        if (p < 4) {
+          EXPECT_EQ(V_VT(&v), VT_I4);
+          EXPECT_EQ(V_I4(&v), 0);
+        } else {
+          ASSERT_EQ(V_VT(&v), VT_BSTR);
+          EXPECT_EQ(SysStringLen(V_BSTR(&v)), 0u);
+        }
+      }
+    }
+    info->ReleaseFuncDesc(f);
+  }
+  EXPECT_TRUE(found);
+  info->Release();
+  lib->Release();
+}
+
+TEST_F(ComServer, VBScriptSeesFailuresAsErrNumber) {
+  std::string out = Script(L".vbs", R"(
+Set c = CreateObject("ComQBX.QCore")
+On Error Resume Next
+c.CloseDataBase Nothing
+WScript.Echo "close " & Hex(Err.Number)
+Err.Clear
+c.AllocCache 4096
+WScript.Echo "alloc4096 " & Hex(Err.Number)
+Err.Clear
+c.AllocCache -1
+WScript.Echo "alloc-1 " & Hex(Err.Number)
+Err.Clear
+c.AllocCache 8
+WScript.Echo "alloc8 " & Err.Number
+Err.Clear
+c.DestroyCache
+WScript.Echo "destroy " & Err.Number
+)");
+  EXPECT_EQ(out,
+            "close 8015E000\nalloc4096 8015E000\nalloc-1 8015E000\n"
+            "alloc8 0\ndestroy 0\n");
+}
+
+TEST_F(ComServer, JScriptSeesFailuresAsErrorNumber) {
+  std::string out = Script(L".js", R"(
+var c = new ActiveXObject("ComQBX.QCore");
+function hex(f) {
+  try { f(); return "0"; }
+  catch (e) { return (e.number >>> 0).toString(16); }
+}
+WScript.Echo("alloc " + hex(function () { c.AllocCache(4096); }));
+WScript.Echo("alloc-1 " + hex(function () { c.AllocCache(-1); }));
+WScript.Echo("alloc8 " + hex(function () { c.AllocCache(8); }));
+)");
+  EXPECT_EQ(out, "alloc 8015e000\nalloc-1 8015e000\nalloc8 0\n");
+}
+
+TEST_F(ComServer, ScriptClientsWorkWithDatabasesAndBaseObjects) {
+  std::wstring wpath = TempName(L".qdb");
+  std::string path(wpath.begin(), wpath.end());
+  std::string vbs = R"(
+Set core = CreateObject("ComQBX.QCore")
+core.Init 8, 0
+Set db = core.CreateDataBase(")" +
+                    path + R"(", 4096, 1)
+Set orders = db.CreateBaseObject("Orders")
+db.CreateBaseObject "Lines"
+WScript.Echo "count " & db.BaseObjectCount & " " & orders.Name
+On Error Resume Next
+Set missing = db.OpenBaseObject("Missing")
+WScript.Echo "missing " & Hex(Err.Number) & " " & IsEmpty(missing)
+Err.Clear
+On Error GoTo 0
+core.CloseDataBase db
+On Error Resume Next
+n = orders.Name
+WScript.Echo "after close " & Hex(Err.Number)
+Err.Clear
+On Error GoTo 0
+Set db = core.OpenDataBase(")" +
+                    path + R"(")
+WScript.Echo "unopened " & (db.BaseObjectByName("LINES") Is Nothing)
+Set lines = db.OpenBaseObject("lines")
+WScript.Echo "opened " & lines.Name & " " & (db.BaseObjectByNum(2) Is lines)
+core.ShutDown
+)";
+  EXPECT_EQ(Script(L".vbs", vbs.c_str()),
+            "count 2 Orders\nmissing 8015E000 True\nafter close 8015E000\n"
+            "unopened True\nopened Lines True\n");
+
+  std::string js = R"(
+var core = new ActiveXObject("ComQBX.QCore");
+core.Init(8, 0);
+var db = core.OpenDataBase(")" +
+                   path + R"(");
+var n = db.BaseObjectCount;
+try { db.OpenBaseObject("Missing"); WScript.Echo("no error"); }
+catch (e) { WScript.Echo("missing " + (e.number >>> 0).toString(16)); }
+WScript.Echo("count " + n + " " + db.OpenBaseObject("ORDERS").Name);
+core.CloseDataBase(db);
+core.ShutDown();
+)";
+  for (char& c : js)
+    if (c == '\\') c = '/';  // JScript strings: no backslash escapes
+  EXPECT_EQ(Script(L".js", js.c_str()), "missing 8015e000\ncount 2 Orders\n");
+}
+
+}  // namespace
