@@ -34,7 +34,7 @@ using TDragTraceEvent = TEvent<void(TObject* Sender, TObject* Source, int X,
                                     int Y, TDragState State, bool& Accept)>;
 using TDragEndEvent =
     TEvent<void(TObject* Sender, TObject* Target, int X, int Y)>;
-using TDragStartEvent = TEvent<void(TObject* Sender, TDragObject*& DragObject)>;
+using TDragStartEvent = TEvent<void(TObject* Sender, TObject*& DragObject)>;
 
 // The screen cursor number of the zoom tool's cursor.
 constexpr TCursor crZoom = 30;
@@ -151,7 +151,7 @@ class TLVDrawBox : public TLVPanel {
   virtual void MSDragOver(TObject* Sender, TObject* Source, int X, int Y,
                           TDragState State, bool& Accept) {}
   virtual void MSEndDrag(TObject* Sender, TObject* Target, int X, int Y) {}
-  virtual void MSStartDrag(TObject* Sender, TDragObject*& DragObject) {}
+  virtual void MSStartDrag(TObject* Sender, TObject*& DragObject) {}
   virtual void MSClick(TObject* Sender) {}
   virtual void MSDblClick(TObject* Sender) {}
   virtual void MSLeave(TObject* Sender) {}
@@ -172,7 +172,7 @@ class TLVDrawBox : public TLVPanel {
   void SurfaceDragOver(TObject* Sender, TObject* Source, int X, int Y,
                        TDragState State, bool& Accept);
   void SurfaceDragEnd(TObject* Sender, TObject* Target, int X, int Y);
-  void SurfaceDragStart(TObject* Sender, TDragObject*& DragObject);
+  void SurfaceDragStart(TObject* Sender, TObject*& DragObject);
   void SurfaceResize(TObject* Sender);
   void BarChange(TObject* Sender);
   void LostFocus(TObject* Sender);

@@ -562,7 +562,7 @@ void TLVDrawBox::SurfaceDragEnd(TObject* Sender, TObject* Target, int X,
   MSEndDrag(Sender, Target, X, Y);
 }
 
-void TLVDrawBox::SurfaceDragStart(TObject* Sender, TDragObject*& DragObject) {
+void TLVDrawBox::SurfaceDragStart(TObject* Sender, TObject*& DragObject) {
   if (OnSurfaceDragStart.Assigned()) OnSurfaceDragStart(Sender, DragObject);
   MSStartDrag(Sender, DragObject);
 }

@@ -105,7 +105,7 @@ void DragTo(const TPoint& P) {
 
 void StartDrag() {
   gDrag.Started = true;
-  TDragObject* object = nullptr;
+  TObject* object = nullptr;
   gDrag.Source->DoStartDrag(object);
 }
 
@@ -402,7 +402,7 @@ void TControl::DragDrop(TObject* Source, int X, int Y) {
   if (OnDragDrop.Assigned()) OnDragDrop(this, Source, X, Y);
 }
 
-void TControl::DoStartDrag(TDragObject*& DragObject) {
+void TControl::DoStartDrag(TObject*& DragObject) {
   if (OnStartDrag.Assigned()) OnStartDrag(this, DragObject);
 }
 

@@ -64,7 +64,6 @@ enum TShiftStateItem {
 };
 using TShiftState = TSet<TShiftStateItem>;
 enum TDragMode { dmManual, dmAutomatic };
-enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
 
 // Cursors: 0 and the negative numbers are the library's built-in shapes;
 // positive numbers are cursors an application registers with Screen.
@@ -78,24 +77,15 @@ constexpr TCursor crDrag = -13;
 constexpr TCursor crHSplit = -14;
 constexpr TCursor crVSplit = -15;
 
-// What a drag carries; a start-drag handler may hand one out (it stays the
-// handler's to free), else the source control itself is the drag's source.
-class TDragObject {
- public:
-  virtual ~TDragObject() = default;
-};
-
 using TMouseEvent = TEvent<void(TObject* Sender, TMouseButton Button,
                                 TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent =
     TEvent<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
-using TDragOverEvent = TEvent<void(TObject* Sender, TObject* Source, int X,
-                                   int Y, TDragState State, bool& Accept)>;
-using TDragDropEvent =
-    TEvent<void(TObject* Sender, TObject* Source, int X, int Y)>;
-using TEndDragEvent =
-    TEvent<void(TObject* Sender, TObject* Target, int X, int Y)>;
-using TStartDragEvent = TEvent<void(TObject* Sender, TDragObject*& DragObject)>;
+// TDragState and the drag events (TDragOverEvent, TDragDropEvent,
+// TEndDragEvent, TStartDragEvent) are the core layer's, shared with the
+// script adapters: what a drag carries is any object a start-drag handler
+// hands out (it stays the handler's to free), else the source control itself
+// is the drag's source.
 
 struct TCreateParams {
   String Caption;
@@ -216,7 +206,7 @@ class TControl : public TComponent {
   virtual void DragOver(TObject* Source, int X, int Y, TDragState State,
                         bool& Accept);
   virtual void DragDrop(TObject* Source, int X, int Y);
-  virtual void DoStartDrag(TDragObject*& DragObject);
+  virtual void DoStartDrag(TObject*& DragObject);
   virtual void DoEndDrag(TObject* Target, int X, int Y);
 
   // A mouse message for this control, X and Y in its client coordinates
