@@ -11,6 +11,7 @@
 #include "qbx/foundation/FBL_String.h"
 #include "qbx/foundation/FBL_oldBLOBFile.h"
 #include "qbx/objects/OBL_BaseObject.h"
+#include "qbx/objects/OBL_FormulaEngine.h"
 #include "qbx/objects/OBL_Link.h"
 #include "qbx/objects/OBL_ObjectTable.h"
 #include "qbx/tables/BF_BLOB.h"
@@ -117,6 +118,7 @@ void OBL_DataBase::SetRelationMaker(RelationMaker maker) {
 OBL_DataBase::OBL_DataBase()
     : objects_(false, 10), links_(false, 10), cursors_(false, 20) {
   gCurrent = this;
+  OBL_InstallFormulaEngine();
 }
 
 OBL_DataBase::~OBL_DataBase() {
