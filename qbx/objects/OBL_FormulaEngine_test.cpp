@@ -76,8 +76,7 @@ TEST_F(CalculatedFieldTest, SelfReferenceReadsNullInsteadOfRecursing) {
 }
 
 TEST_F(CalculatedFieldTest, BadFormulaReadsNullAndCompileReportsIt) {
-  FBL_BaseField* bad =
-      o_->CreateField("bad", kTypeLong, 0, 0, "LEFT('abc' 1)");
+  FBL_BaseField* bad = o_->CreateField("bad", kTypeLong, 0, 0, "LEFT('abc' 1)");
   ASSERT_NE(bad, nullptr);
   EXPECT_EQ(TextOf("bad", 1), "");
   try {

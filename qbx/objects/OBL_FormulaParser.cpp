@@ -321,8 +321,7 @@ OBL_Item* FormulaParser::ParsePrimary(bool readFirst) {
 // ---------------------------------------------------------------------------
 // Argument lists
 
-uint32_t FormulaParser::ParseFormulaArguments(OBL_Item** args,
-                                              uint32_t minimum,
+uint32_t FormulaParser::ParseFormulaArguments(OBL_Item** args, uint32_t minimum,
                                               uint32_t maximum) {
   // args[] is the caller's; on an error the caller frees what is there.
   for (uint32_t i = 0; i < maximum; ++i) {
@@ -363,12 +362,12 @@ OBL_Item* CreateComparison(OBL_Item* left, OBL_Item* right, int32_t op) {
   Item b(right ? right : new OBL_Item);
   const uint32_t kind = ComparisonOperandType(a->ResultType(), b->ResultType());
   OBL_Item* item = nullptr;
-#define OBL_PICK(I, D, S)                       \
-  if (kind == OBL_Item::kResultInt)               \
-    item = new I(a.get(), b.get());             \
-  else if (kind == OBL_Item::kResultDouble)       \
-    item = new D(a.get(), b.get());             \
-  else                                          \
+#define OBL_PICK(I, D, S)                   \
+  if (kind == OBL_Item::kResultInt)         \
+    item = new I(a.get(), b.get());         \
+  else if (kind == OBL_Item::kResultDouble) \
+    item = new D(a.get(), b.get());         \
+  else                                      \
     item = new S(a.get(), b.get());
   switch (op) {
     case FormulaParser::kEqual:
@@ -433,25 +432,25 @@ OBL_Item* CreateFormulaFunction(FormulaParser& parser, OBL_Item_Str* nameItem) {
     return item;
   };
 #define ONE(T) one([](OBL_Item* x) -> OBL_Item* { return new T(x); })
-#define TWO(T)                                                       \
-  list(2, 2, [](Args& a) -> OBL_Item* {                              \
-    OBL_Item* item = new T(a.raw[0], a.raw[1]);                      \
-    a.raw[0] = a.raw[1] = nullptr;                                   \
-    return item;                                                     \
+#define TWO(T)                                  \
+  list(2, 2, [](Args& a) -> OBL_Item* {         \
+    OBL_Item* item = new T(a.raw[0], a.raw[1]); \
+    a.raw[0] = a.raw[1] = nullptr;              \
+    return item;                                \
   })
-#define THREE(T)                                                     \
-  list(3, 3, [](Args& a) -> OBL_Item* {                              \
-    OBL_Item* item = new T(a.raw[0], a.raw[1], a.raw[2]);            \
-    a.raw[0] = a.raw[1] = a.raw[2] = nullptr;                        \
-    return item;                                                     \
+#define THREE(T)                                          \
+  list(3, 3, [](Args& a) -> OBL_Item* {                   \
+    OBL_Item* item = new T(a.raw[0], a.raw[1], a.raw[2]); \
+    a.raw[0] = a.raw[1] = a.raw[2] = nullptr;             \
+    return item;                                          \
   })
-#define TWO_OR_THREE(T)                                         \
-  list(2, 3, [](Args& a) -> OBL_Item* {                         \
-    OBL_Item* item = a.count == 3 && a.raw[2]                   \
-                         ? new T(a.raw[0], a.raw[1], a.raw[2])  \
-                         : new T(a.raw[0], a.raw[1]);           \
-    a.raw[0] = a.raw[1] = a.raw[2] = nullptr;                   \
-    return item;                                                \
+#define TWO_OR_THREE(T)                                        \
+  list(2, 3, [](Args& a) -> OBL_Item* {                        \
+    OBL_Item* item = a.count == 3 && a.raw[2]                  \
+                         ? new T(a.raw[0], a.raw[1], a.raw[2]) \
+                         : new T(a.raw[0], a.raw[1]);          \
+    a.raw[0] = a.raw[1] = a.raw[2] = nullptr;                  \
+    return item;                                               \
   })
 
   switch (hash) {

@@ -121,8 +121,8 @@ uint32_t ComparisonOperandType(uint32_t left, uint32_t right);
 constexpr uint32_t FormulaNameHash(const char* text) {
   uint32_t h = 0;
   for (; *text; ++text)
-    h = (h + static_cast<uint32_t>(static_cast<int32_t>(
-                 static_cast<signed char>(*text)))) *
+    h = (h + static_cast<uint32_t>(
+                 static_cast<int32_t>(static_cast<signed char>(*text)))) *
         2u;
   return h;
 }

@@ -18,11 +18,11 @@ TEST_F(ParserTest, PrecedenceAndOneOperatorPerLevel) {
   const IntCase cases[] = {
       {"1 + 2 * 3", 7},
       {"( 1 + 2 ) * 3", 9},
-      {"2 * 3 * 4", 6},   // the second * ends the expression
+      {"2 * 3 * 4", 6},  // the second * ends the expression
       {"1 + 2 + 3", 3},
-      {"3 < 2 < 1", 0},   // 3 < 2, the rest ignored
+      {"3 < 2 < 1", 0},  // 3 < 2, the rest ignored
       {"-5", -5},
-      {"- 2 * 3", -6},    // the negation of 2 * 3
+      {"- 2 * 3", -6},  // the negation of 2 * 3
       {"2 * (-3)", -6},
       {"1 + 2 << 2", 12},
       {"1 << 2 = 4", 1},
@@ -33,10 +33,10 @@ TEST_F(ParserTest, PrecedenceAndOneOperatorPerLevel) {
       {"1 and 0", 0},
       {"1 And 1", 1},
       {"1 oR 0", 1},
-      {"left + 1", 41},   // a field named like a function, no "("
-      {"( 1 + 2", 3},     // the token after the inner expression is taken
+      {"left + 1", 41},     // a field named like a function, no "("
+      {"( 1 + 2", 3},       // the token after the inner expression is taken
       {"1e5 + 1", 100001},  // the exponent belongs to the number
-      {"1.2.3 * 10", 10},  // 1.2, whose integer is 1
+      {"1.2.3 * 10", 10},   // 1.2, whose integer is 1
   };
   for (const IntCase& c : cases) {
     bool null = true;
@@ -46,8 +46,8 @@ TEST_F(ParserTest, PrecedenceAndOneOperatorPerLevel) {
 }
 
 TEST_F(ParserTest, MissingOperandsAndUnknownNamesCompileToNullOrNothing) {
-  for (const char* f : {"+5", "5-", "2 * -3", "NOT NOT n", "n =", "x!=1",
-                        "n = nosuch"})
+  for (const char* f :
+       {"+5", "5-", "2 * -3", "NOT NOT n", "n =", "x!=1", "n = nosuch"})
     EXPECT_TRUE(IsNull(f) || !Compile(f)) << f;
   EXPECT_TRUE(IsNull("+5"));
   EXPECT_TRUE(IsNull("x!=1"));  // x! is a name, and no field

@@ -348,8 +348,7 @@ OBL_Item_Func::OBL_Item_Func(OBL_Item* a, OBL_Item* b, OBL_Item* c)
   Add(c);
 }
 
-OBL_Item_Func::OBL_Item_Func(OBL_Item* a, OBL_Item* b, OBL_Item* c,
-                             OBL_Item* d)
+OBL_Item_Func::OBL_Item_Func(OBL_Item* a, OBL_Item* b, OBL_Item* c, OBL_Item* d)
     : OBL_Item(kFunction) {
   args_.reserve(4);
   Add(a);

@@ -55,14 +55,14 @@ class OBL_Item {
   OBL_Item& operator=(const OBL_Item&) = delete;
 
   // Virtual operations, in slot order.
-  virtual ~OBL_Item() = default;                                        // 0
-  virtual int64_t ValueAsInt(uint32_t recordId);                        // 1
-  virtual double ValueAsDouble(uint32_t recordId);                      // 2
+  virtual ~OBL_Item() = default;                    // 0
+  virtual int64_t ValueAsInt(uint32_t recordId);    // 1
+  virtual double ValueAsDouble(uint32_t recordId);  // 2
   virtual char* ValueAsText(uint32_t recordId, char* buffer,
-                            uint32_t room);                             // 3
-  virtual bool IsLiteral() const { return false; }                      // 4
-  virtual bool UsesChangedField() { return false; }                     // 5
-  virtual void ComputeDisplayLength() { displayLength_ = 0; }           // 6
+                            uint32_t room);                    // 3
+  virtual bool IsLiteral() const { return false; }             // 4
+  virtual bool UsesChangedField() { return false; }            // 5
+  virtual void ComputeDisplayLength() { displayLength_ = 0; }  // 6
 
   uint32_t Kind() const { return kind_; }
   uint32_t ResultType() const { return resultType_; }
@@ -72,8 +72,7 @@ class OBL_Item {
 
   // Copies n bytes of text (cut to room - 1) and a NUL; returns the NUL's
   // position (the buffer itself for room 0).
-  static char* PutText(char* buffer, uint32_t room, const char* text,
-                       size_t n);
+  static char* PutText(char* buffer, uint32_t room, const char* text, size_t n);
   // Truncation toward zero to 64 bits; NaN gives 0 and values beyond the
   // range the nearest limit.
   static int64_t TruncToInt(double value);
@@ -156,9 +155,7 @@ class OBL_Item_Func : public OBL_Item {
   char* ValueAsText(uint32_t recordId, char* buffer, uint32_t room) override;
   bool UsesChangedField() override;
 
-  uint32_t ArgumentCount() const {
-    return static_cast<uint32_t>(args_.size());
-  }
+  uint32_t ArgumentCount() const { return static_cast<uint32_t>(args_.size()); }
   OBL_Item* Argument(uint32_t i) const { return args_[i]; }
 
  protected:

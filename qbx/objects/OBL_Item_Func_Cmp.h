@@ -86,22 +86,22 @@ class OBL_Item_Func_Cmp_Str : public OBL_Item_Func_Cmp {
   std::unique_ptr<char[]> left_, right_;
 };
 
-#define OBL_COMPARISON(NAME, BASE, ...)                          \
-  class NAME : public BASE {                                     \
-   public:                                                       \
-    NAME(OBL_Item* a, OBL_Item* b) : BASE(a, b) {}               \
-                                                                 \
-   protected:                                                    \
-    __VA_ARGS__                                                  \
+#define OBL_COMPARISON(NAME, BASE, ...)            \
+  class NAME : public BASE {                       \
+   public:                                         \
+    NAME(OBL_Item* a, OBL_Item* b) : BASE(a, b) {} \
+                                                   \
+   protected:                                      \
+    __VA_ARGS__                                    \
   };
 
-#define OBL_INT_COMPARISON(NAME, OP)                             \
-  OBL_COMPARISON(NAME, OBL_Item_Func_Cmp_IntPair,                \
-                 bool Holds(int64_t a, int64_t b) const override { \
-                   return a OP b;                                \
-                 })
-#define OBL_ORDER_COMPARISON(NAME, BASE, EXPR)                   \
-  OBL_COMPARISON(NAME, BASE, bool Holds(int c) const override { return EXPR; })
+#define OBL_INT_COMPARISON(NAME, OP)   \
+  OBL_COMPARISON(                      \
+      NAME, OBL_Item_Func_Cmp_IntPair, \
+      bool Holds(int64_t a, int64_t b) const override { return a OP b; })
+#define OBL_ORDER_COMPARISON(NAME, BASE, EXPR) \
+  OBL_COMPARISON(                              \
+      NAME, BASE, bool Holds(int c) const override { return EXPR; })
 
 OBL_INT_COMPARISON(OBL_Item_Func_Equal_Int, ==)
 OBL_INT_COMPARISON(OBL_Item_Func_NotEqual_Int, !=)

@@ -23,13 +23,13 @@ class OBL_Item_Func_Double1 : public OBL_Item_Func_Double {
   virtual double Apply(double v) const = 0;
 };
 
-#define OBL_DOUBLE_FUNCTION(NAME)                                 \
-  class NAME : public OBL_Item_Func_Double1 {                     \
-   public:                                                        \
+#define OBL_DOUBLE_FUNCTION(NAME)                                        \
+  class NAME : public OBL_Item_Func_Double1 {                            \
+   public:                                                               \
     explicit NAME(OBL_Item* operand) : OBL_Item_Func_Double1(operand) {} \
-                                                                  \
-   protected:                                                     \
-    double Apply(double v) const override;                        \
+                                                                         \
+   protected:                                                            \
+    double Apply(double v) const override;                               \
   };
 
 OBL_DOUBLE_FUNCTION(OBL_Item_Func_Sqrt)

@@ -23,14 +23,14 @@ class OBL_Item_Func_Binary : public OBL_Item_Func_Oper {
   virtual double Double(double a, double b) const = 0;
 };
 
-#define OBL_ARITHMETIC(NAME)                                   \
-  class NAME : public OBL_Item_Func_Binary {                   \
-   public:                                                     \
+#define OBL_ARITHMETIC(NAME)                                       \
+  class NAME : public OBL_Item_Func_Binary {                       \
+   public:                                                         \
     NAME(OBL_Item* a, OBL_Item* b) : OBL_Item_Func_Binary(a, b) {} \
-                                                               \
-   protected:                                                  \
-    int64_t Int(int64_t a, int64_t b) const override;          \
-    double Double(double a, double b) const override;          \
+                                                                   \
+   protected:                                                      \
+    int64_t Int(int64_t a, int64_t b) const override;              \
+    double Double(double a, double b) const override;              \
   };
 
 OBL_ARITHMETIC(OBL_Item_Func_Plus)

@@ -116,8 +116,7 @@ char* OBL_Item_Func_RTrim::Text(uint32_t recordId, char* buffer,
   return end;
 }
 
-char* OBL_Item_Func_Trim::Text(uint32_t recordId, char* buffer,
-                               uint32_t room) {
+char* OBL_Item_Func_Trim::Text(uint32_t recordId, char* buffer, uint32_t room) {
   Temp s;
   if (!Evaluate(args_[0], recordId, s)) return NullText(buffer, room);
   size_t i = 0;
@@ -160,8 +159,7 @@ void OBL_Item_Func_Space::ComputeDisplayLength() {
 // ---------------------------------------------------------------------------
 // LEFT, RIGHT, SUBSTR, REPEAT
 
-char* OBL_Item_Func_Left::Text(uint32_t recordId, char* buffer,
-                               uint32_t room) {
+char* OBL_Item_Func_Left::Text(uint32_t recordId, char* buffer, uint32_t room) {
   const int64_t n = args_[1]->ValueAsInt(recordId);
   if (args_[1]->IsNull()) return NullText(buffer, room);
   if (n < 0) return Empty(buffer);
@@ -174,9 +172,8 @@ char* OBL_Item_Func_Left::Text(uint32_t recordId, char* buffer,
 void OBL_Item_Func_Left::ComputeDisplayLength() {
   const int32_t d = ArgLength(0);
   int64_t n;
-  displayLength_ = LiteralInt(args_[1], n) && n >= 1 && n < d
-                       ? static_cast<int32_t>(n)
-                       : d;
+  displayLength_ =
+      LiteralInt(args_[1], n) && n >= 1 && n < d ? static_cast<int32_t>(n) : d;
 }
 
 char* OBL_Item_Func_Right::Text(uint32_t recordId, char* buffer,
@@ -194,9 +191,8 @@ char* OBL_Item_Func_Right::Text(uint32_t recordId, char* buffer,
 void OBL_Item_Func_Right::ComputeDisplayLength() {
   const int32_t d = ArgLength(0);
   int64_t n;
-  displayLength_ = LiteralInt(args_[1], n) && n >= 1 && n < d
-                       ? static_cast<int32_t>(n)
-                       : d;
+  displayLength_ =
+      LiteralInt(args_[1], n) && n >= 1 && n < d ? static_cast<int32_t>(n) : d;
 }
 
 // The position is one in the text of s, so s is read into a buffer of its
@@ -354,8 +350,7 @@ int32_t PadLength(OBL_Item* s, OBL_Item* count) {
 
 }  // namespace
 
-char* OBL_Item_Func_LPad::Text(uint32_t recordId, char* buffer,
-                               uint32_t room) {
+char* OBL_Item_Func_LPad::Text(uint32_t recordId, char* buffer, uint32_t room) {
   int64_t n = args_[1]->ValueAsInt(recordId);
   if (args_[1]->IsNull()) return NullText(buffer, room);
   if (n < 1) return Empty(buffer);
@@ -376,8 +371,7 @@ void OBL_Item_Func_LPad::ComputeDisplayLength() {
   displayLength_ = PadLength(args_[0], args_[1]);
 }
 
-char* OBL_Item_Func_RPad::Text(uint32_t recordId, char* buffer,
-                               uint32_t room) {
+char* OBL_Item_Func_RPad::Text(uint32_t recordId, char* buffer, uint32_t room) {
   int64_t n = args_[1]->ValueAsInt(recordId);
   if (args_[1]->IsNull()) return NullText(buffer, room);
   if (n < 1) return Empty(buffer);

@@ -13,16 +13,16 @@
 
 #include "qbx/objects/OBL_Item.h"
 
-#define OBL_TEXT_FUNCTION(NAME, ...)                               \
-  class NAME : public OBL_Item_Func_String {                       \
-   public:                                                         \
-    template <class... A>                                          \
-    explicit NAME(A... args) : OBL_Item_Func_String(args...) {     \
-      Init();                                                      \
-    }                                                              \
-    __VA_ARGS__                                                    \
-                                                                   \
-   protected:                                                      \
+#define OBL_TEXT_FUNCTION(NAME, ...)                                     \
+  class NAME : public OBL_Item_Func_String {                             \
+   public:                                                               \
+    template <class... A>                                                \
+    explicit NAME(A... args) : OBL_Item_Func_String(args...) {           \
+      Init();                                                            \
+    }                                                                    \
+    __VA_ARGS__                                                          \
+                                                                         \
+   protected:                                                            \
     char* Text(uint32_t recordId, char* buffer, uint32_t room) override; \
   };
 

@@ -25,9 +25,9 @@ TEST_F(ItemTest, PlaceholderAndLiterals) {
     const char* literal;
     int64_t i;
     double d;
-  } texts[] = {{"'-5'", -5, -5.0},   {"'12abc'", 12, 12.0},
-               {"'0x1F'", 31, 0.0},  {"'010'", 8, 10.0},
-               {"'abc'", 0, 0.0},    {"' 2.5e1'", 2, 25.0}};
+  } texts[] = {{"'-5'", -5, -5.0},  {"'12abc'", 12, 12.0},
+               {"'0x1F'", 31, 0.0}, {"'010'", 8, 10.0},
+               {"'abc'", 0, 0.0},   {"' 2.5e1'", 2, 25.0}};
   for (const auto& t : texts) {
     EXPECT_EQ(Int(t.literal), t.i) << t.literal;
     EXPECT_EQ(Double(t.literal), t.d) << t.literal;
@@ -58,10 +58,17 @@ TEST_F(ItemTest, ArithmeticInEachDomain) {
     int64_t i;
     double d;
   } cases[] = {
-      {"7 / 0", 0, 0.0},      {"7 % 0", 0, 0.0},    {"7.5 / 0", 0, 0.0},
-      {"7.5 % 0", 0, 0.0},    {"7 / 2", 3, 3.5},    {"-7 % 3", -1, -1.0},
-      {"7.9 * 2", 14, 15.8},  {"1 - 3", -2, -2.0},  {"7.5 % 2", 1, 1.5},
-      {"-0", 0, 0.0},         {"n / SQRT(-1)", 0, 0.0},
+      {"7 / 0", 0, 0.0},
+      {"7 % 0", 0, 0.0},
+      {"7.5 / 0", 0, 0.0},
+      {"7.5 % 0", 0, 0.0},
+      {"7 / 2", 3, 3.5},
+      {"-7 % 3", -1, -1.0},
+      {"7.9 * 2", 14, 15.8},
+      {"1 - 3", -2, -2.0},
+      {"7.5 % 2", 1, 1.5},
+      {"-0", 0, 0.0},
+      {"n / SQRT(-1)", 0, 0.0},
       {"9223372036854775807 + 1", INT64_MIN, 9223372036854775808.0},
   };
   for (const auto& c : cases) {
@@ -83,27 +90,27 @@ TEST_F(ItemTest, ComparisonsChooseIntDoubleOrText) {
     const char* formula;
     int64_t value;
   } cases[] = {
-      {"one = '1.0'", 1},      // integer and text: doubles
-      {"one = 1.5", 0},        {"'abc' < 'abd'", 1},
-      {"'B' < 'a'", 1},        // bytes, no case folding
-      {"'ab' < 'abc'", 1},     {"'abc' = 'abc'", 1},
-      {"'\xE9' > 'z'", 1},     // unsigned bytes
-      {"s = 'abc'", 1},        {"big > 2147483647", 1},
-      {"SQRT(-1) = 1", 1},     {"SQRT(-1) < 1", 1},
-      {"SQRT(-1) <= 1", 1},    {"SQRT(-1) > 1", 0},
-      {"SQRT(-1) >= 1", 0},    {"SQRT(-1) <> 1", 0},
-      {"2 >= 2", 1},           {"2 <> 2", 0},
-      {"1 << 64", 0},          {"-8 >> 1", -4},
-      {"-8 >> 100", -1},       {"1 << 256", 1},
-      {"1 << -255", 2},        {"8 >> 65", 0},
+      {"one = '1.0'", 1},  // integer and text: doubles
+      {"one = 1.5", 0},     {"'abc' < 'abd'", 1},
+      {"'B' < 'a'", 1},  // bytes, no case folding
+      {"'ab' < 'abc'", 1},  {"'abc' = 'abc'", 1},
+      {"'\xE9' > 'z'", 1},  // unsigned bytes
+      {"s = 'abc'", 1},     {"big > 2147483647", 1},
+      {"SQRT(-1) = 1", 1},  {"SQRT(-1) < 1", 1},
+      {"SQRT(-1) <= 1", 1}, {"SQRT(-1) > 1", 0},
+      {"SQRT(-1) >= 1", 0}, {"SQRT(-1) <> 1", 0},
+      {"2 >= 2", 1},        {"2 <> 2", 0},
+      {"1 << 64", 0},       {"-8 >> 1", -4},
+      {"-8 >> 100", -1},    {"1 << 256", 1},
+      {"1 << -255", 2},     {"8 >> 65", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(Int(c.formula), c.value) << c.formula;
 }
 
 TEST_F(ItemTest, NullRules) {
-  for (const char* f : {"x = 1", "1 = x", "x + 1", "1 * x", "x << 1",
-                        "NOT x", "-x", "SQRT(x)", "POW(2, x)", "IF(x, 1, 2)",
-                        "SIGN(x)", "ABS(x)", "SQUARE(x)"})
+  for (const char* f :
+       {"x = 1", "1 = x", "x + 1", "1 * x", "x << 1", "NOT x", "-x", "SQRT(x)",
+        "POW(2, x)", "IF(x, 1, 2)", "SIGN(x)", "ABS(x)", "SQUARE(x)"})
     EXPECT_TRUE(IsNull(f)) << f;
   bool null = true;
   EXPECT_EQ(Int("x = 1 AND 1 = 1", &null), 0);
@@ -122,19 +129,19 @@ TEST_F(ItemTest, NumericFunctions) {
     double d;
     int64_t i;
   } cases[] = {
-      {"ABS(-2.5)", 2.5, 2},        {"ABS(-3)", 3, 3},
-      {"SIGN(0)", 1, 1},            {"SIGN(-0.5)", 1, 1},
-      {"SIGN(-3)", -1, -1},         {"POW(2, 10)", 1024, 1024},
-      {"SQUARE(1.5)", 2.25, 1},     {"SQRT(16)", 4, 4},
-      {"CEILING(1.2)", 2, 2},       {"FLOOR(-1.2)", -2, -2},
-      {"EXP(0)", 1, 1},             {"LOG(1)", 0, 0},
-      {"LOG10(1000)", 3, 3},        {"RADIANS(180)", pi, 3},
-      {"SIN(0)", 0, 0},             {"COS(0)", 1, 1},
-      {"TAN(0)", 0, 0},             {"ASIN(1)", pi / 2, 1},
-      {"ACOS(1)", 0, 0},            {"ATAN(1)", pi / 4, 0},
-      {"SINH(0)", 0, 0},            {"COSH(0)", 1, 1},
-      {"TANH(0)", 0, 0},            {"IF(1, 2.5, 3)", 2.5, 2},
-      {"IF(0, 2.5, 3)", 3, 3},      {"hh(0, 1, 4)", 4, 4},
+      {"ABS(-2.5)", 2.5, 2},    {"ABS(-3)", 3, 3},
+      {"SIGN(0)", 1, 1},        {"SIGN(-0.5)", 1, 1},
+      {"SIGN(-3)", -1, -1},     {"POW(2, 10)", 1024, 1024},
+      {"SQUARE(1.5)", 2.25, 1}, {"SQRT(16)", 4, 4},
+      {"CEILING(1.2)", 2, 2},   {"FLOOR(-1.2)", -2, -2},
+      {"EXP(0)", 1, 1},         {"LOG(1)", 0, 0},
+      {"LOG10(1000)", 3, 3},    {"RADIANS(180)", pi, 3},
+      {"SIN(0)", 0, 0},         {"COS(0)", 1, 1},
+      {"TAN(0)", 0, 0},         {"ASIN(1)", pi / 2, 1},
+      {"ACOS(1)", 0, 0},        {"ATAN(1)", pi / 4, 0},
+      {"SINH(0)", 0, 0},        {"COSH(0)", 1, 1},
+      {"TANH(0)", 0, 0},        {"IF(1, 2.5, 3)", 2.5, 2},
+      {"IF(0, 2.5, 3)", 3, 3},  {"hh(0, 1, 4)", 4, 4},
   };
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(Double(c.formula), c.d) << c.formula;
@@ -237,8 +244,8 @@ TEST_F(ItemTest, IntegerTextFunctions) {
       {"CONCAT('0x', '1F') + 0", 31},
   };
   for (const auto& c : cases) EXPECT_EQ(Int(c.formula), c.value) << c.formula;
-  for (const char* f : {"LENGTH(x)", "LOCATE(x, 'a')", "LOCATE('a', x)",
-                        "LOCATE('a', 'a', x)"})
+  for (const char* f :
+       {"LENGTH(x)", "LOCATE(x, 'a')", "LOCATE('a', x)", "LOCATE('a', 'a', x)"})
     EXPECT_TRUE(IsNull(f)) << f;
 }
 
@@ -252,17 +259,36 @@ TEST_F(ItemTest, PositionZeroIsOutOfRange) {
 }
 
 TEST_F(ItemTest, TextFunctionsPassNullOn) {
-  for (const char* f :
-       {"UPPER(x)", "LOWER(x)", "LTRIM(x)", "RTRIM(x)", "TRIM(x)",
-        "REVERSE(x)", "SPACE(x)", "LEFT(x, 1)", "LEFT('a', x)",
-        "RIGHT(x, 1)", "RIGHT('a', x)", "SUBSTR(x, 1)", "SUBSTR('a', x)",
-        "SUBSTR('a', 1, x)", "REPEAT(x, 2)", "REPEAT('a', x)",
-        "REPLACE(x, 'a', 'b')", "REPLACE('a', x, 'b')",
-        "REPLACE('a', 'a', x)", "INSERT(x, 1, 1, 'a')",
-        "INSERT('a', x, 1, 'a')", "INSERT('a', 1, x, 'a')",
-        "INSERT('a', 1, 1, x)", "LPAD(x, 2, 'a')", "LPAD('a', x, 'a')",
-        "LPAD('a', 2, x)", "RPAD(x, 2, 'a')", "RPAD('a', x, 'a')",
-        "RPAD('a', 2, x)", "CONCAT(x)"})
+  for (const char* f : {"UPPER(x)",
+                        "LOWER(x)",
+                        "LTRIM(x)",
+                        "RTRIM(x)",
+                        "TRIM(x)",
+                        "REVERSE(x)",
+                        "SPACE(x)",
+                        "LEFT(x, 1)",
+                        "LEFT('a', x)",
+                        "RIGHT(x, 1)",
+                        "RIGHT('a', x)",
+                        "SUBSTR(x, 1)",
+                        "SUBSTR('a', x)",
+                        "SUBSTR('a', 1, x)",
+                        "REPEAT(x, 2)",
+                        "REPEAT('a', x)",
+                        "REPLACE(x, 'a', 'b')",
+                        "REPLACE('a', x, 'b')",
+                        "REPLACE('a', 'a', x)",
+                        "INSERT(x, 1, 1, 'a')",
+                        "INSERT('a', x, 1, 'a')",
+                        "INSERT('a', 1, x, 'a')",
+                        "INSERT('a', 1, 1, x)",
+                        "LPAD(x, 2, 'a')",
+                        "LPAD('a', x, 'a')",
+                        "LPAD('a', 2, x)",
+                        "RPAD(x, 2, 'a')",
+                        "RPAD('a', x, 'a')",
+                        "RPAD('a', 2, x)",
+                        "CONCAT(x)"})
     EXPECT_EQ(Text(f), "<null>") << f;
   // Arguments after a bad count are not needed: no NULL.
   EXPECT_EQ(Text("LEFT(x, -1)"), "");
