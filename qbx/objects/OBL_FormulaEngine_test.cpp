@@ -5,7 +5,10 @@
 
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_Formula.h"
+#include "qbx/objects/OBL_FormulaParser.h"
+#include "qbx/objects/OBL_Item.h"
 #include "qbx/objects/ObjectsTestSupport.h"
+#include "qbx/tables/BF_Text.h"
 #include "qbx/tables/FBL_UseFormula.h"
 
 namespace {
@@ -88,6 +91,25 @@ TEST_F(CalculatedFieldTest, BadFormulaReadsNullAndCompileReportsIt) {
   }
   bad->SetMethodText("a - 1", false);
   EXPECT_EQ(TextOf("bad", 3), "29");
+}
+
+TEST_F(CalculatedFieldTest, TextFieldsAreReadUpToTheRoom) {
+  auto* text =
+      dynamic_cast<BF_TEXT*>(o_->CreateField("txt", kTypeText, 0, 0, nullptr));
+  ASSERT_NE(text, nullptr);
+  ASSERT_TRUE(o_->GoToRecord(2));
+  text->PutText("a longer text");
+  o_->UpdateRecord();
+  std::unique_ptr<OBL_Item> item(ParseFormula(o_, "txt"));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->DisplayLength(), 65535);  // not 2^31 - 1
+  ASSERT_TRUE(o_->GoToRecord(1));
+  char buffer[8];
+  char* end = item->ValueAsText(2, buffer, 5);
+  EXPECT_STREQ(buffer, "a lo");
+  EXPECT_EQ(end, buffer + 4);
+  o_->CreateField("up", kTypeString, 20, 0, "UPPER(txt)");
+  EXPECT_EQ(TextOf("up", 2), "A LONGER TEXT");
 }
 
 TEST_F(CalculatedFieldTest, ReadingTaskSeesTheFormulasValues) {
