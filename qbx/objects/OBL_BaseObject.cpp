@@ -356,7 +356,6 @@ void OBL_BaseObject::RemoveField(FBL_BaseField* field) {
 void OBL_BaseObject::DeleteField(FBL_BaseField* field) {
   if (!field || !own_ || !fields_.Find(field) || field->GetTable() != own_)
     return;
-  const bool stored = (field->GetFlags() & kFieldStored) != 0;
   const uint32_t position = own_->FieldPosition(field);
   field->DropIndex(true);
   field->DropFiles();
@@ -369,7 +368,8 @@ void OBL_BaseObject::DeleteField(FBL_BaseField* field) {
     }
   }
   Flush();
-  if (stored) CompileMethods();
+  // Formulas hold the field objects they read, calculated ones included.
+  CompileMethods();
 }
 
 FBL_BaseField* OBL_BaseObject::ChangeType(FBL_BaseField* field,
@@ -380,7 +380,6 @@ FBL_BaseField* OBL_BaseObject::ChangeType(FBL_BaseField* field,
   const uint32_t at = fields_.Find(field);
   if (!field || at == 0 || !own_ || field->GetTable() != own_) return nullptr;
   if (field->Type() == type) return field;
-  const bool stored = (field->GetFlags() & kFieldStored) != 0;
   const bool wasMethod = field->IsMethod();
 
   std::vector<std::pair<OBL_BaseObject*, FBL_BaseField*>> copies;
@@ -411,7 +410,7 @@ FBL_BaseField* OBL_BaseObject::ChangeType(FBL_BaseField* field,
     delete copy;
   }
   if (database_) database_->SaveSchema();
-  if (stored) CompileMethods();
+  CompileMethods();
   return fresh;
 }
 
@@ -424,6 +423,8 @@ void OBL_BaseObject::CompileMethods() {
       // The field keeps the placeholder and reads as NULL.
     }
   }
+  // The children's formulas may read the copies of this object's fields.
+  for (OBL_BaseObject* child : children_) child->CompileMethods();
 }
 
 // ---------------------------------------------------------------------------

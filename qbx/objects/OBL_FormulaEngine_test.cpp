@@ -112,6 +112,32 @@ TEST_F(CalculatedFieldTest, TextFieldsAreReadUpToTheRoom) {
   EXPECT_EQ(TextOf("up", 2), "A LONGER TEXT");
 }
 
+// Formulas hold the field objects they read: removing or replacing one
+// compiles every formula that could read it again, calculated fields and
+// the derived objects' formulas included (the sanitizer build reports a
+// read of a freed field otherwise).
+TEST_F(CalculatedFieldTest, FormulasForgetRemovedFields) {
+  FBL_BaseField* m = o_->CreateField("m", kTypeLong, 0, 0, "a + 1");
+  o_->CreateField("k", kTypeLong, 0, 0, "m * 2");
+  OBL_BaseObject* child = MakeObject(db_, "D", o_, 1);
+  child->CreateField("c", kTypeLong, 0, 0, "m + a");
+  EXPECT_EQ(TextOf("k", 1), "4");
+  o_->DeleteField(m);
+  EXPECT_EQ(TextOf("k", 1), "");
+  child->SetBlank();
+  child->AddRecord();
+  ASSERT_TRUE(child->FirstRecord());
+  char text[32];
+  child->FindField("c")->GetText(text, sizeof text);
+  EXPECT_STREQ(text, "");
+
+  FBL_BaseField* n = o_->CreateField("n", kTypeLong, 0, 0, "a * 3");
+  o_->CreateField("j", kTypeLong, 0, 0, "n + 1");
+  EXPECT_EQ(TextOf("j", 2), "7");
+  o_->ChangeType(n, kTypeDouble, 0);
+  EXPECT_EQ(TextOf("j", 2), "7");
+}
+
 TEST_F(CalculatedFieldTest, ReadingTaskSeesTheFormulasValues) {
   FBL_BaseField* t = o_->CreateField("t", kTypeLong, 0, 0, "a * 2");
   auto* sum = new FBL_SumFormula(kTypeLong);
