@@ -242,6 +242,8 @@ TEST_F(ItemTest, IntegerTextFunctions) {
       {"LOCATE('c', 'abc', 4)", 0},
       {"UPPER('12') + 1", 13},
       {"CONCAT('0x', '1F') + 0", 31},
+      // The inner text is evaluated once per REPEAT, not once per copy.
+      {"LENGTH(REPEAT(REPEAT('ab', 30000) = '', 30000))", 30000},
   };
   for (const auto& c : cases) EXPECT_EQ(Int(c.formula), c.value) << c.formula;
   for (const char* f :
