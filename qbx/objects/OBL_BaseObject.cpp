@@ -369,7 +369,6 @@ void OBL_BaseObject::RemoveField(FBL_BaseField* field) {
 void OBL_BaseObject::DeleteField(FBL_BaseField* field) {
   if (!field || !own_ || !fields_.Find(field) || field->GetTable() != own_)
     return;
-  const bool stored = (field->GetFlags() & kFieldStored) != 0;
   const uint32_t position = own_->FieldPosition(field);
   field->DropIndex(true);
   field->DropFiles();
@@ -382,7 +381,8 @@ void OBL_BaseObject::DeleteField(FBL_BaseField* field) {
     }
   }
   Flush();
-  if (stored) CompileMethods();
+  // Formulas hold the field objects they read, calculated ones included.
+  CompileMethods();
 }
 
 FBL_BaseField* OBL_BaseObject::ChangeType(FBL_BaseField* field,
@@ -393,7 +393,6 @@ FBL_BaseField* OBL_BaseObject::ChangeType(FBL_BaseField* field,
   const uint32_t at = fields_.Find(field);
   if (!field || at == 0 || !own_ || field->GetTable() != own_) return nullptr;
   if (field->Type() == type) return field;
-  const bool stored = (field->GetFlags() & kFieldStored) != 0;
   const bool wasMethod = field->IsMethod();
 
   std::vector<std::pair<OBL_BaseObject*, FBL_BaseField*>> copies;
@@ -424,7 +423,7 @@ FBL_BaseField* OBL_BaseObject::ChangeType(FBL_BaseField* field,
     delete copy;
   }
   if (database_) database_->SaveSchema();
-  if (stored) CompileMethods();
+  CompileMethods();
   return fresh;
 }
 
@@ -437,6 +436,8 @@ void OBL_BaseObject::CompileMethods() {
       // The field keeps the placeholder and reads as NULL.
     }
   }
+  // The children's formulas may read the copies of this object's fields.
+  for (OBL_BaseObject* child : children_) child->CompileMethods();
 }
 
 // ---------------------------------------------------------------------------

@@ -197,6 +197,8 @@ class OBL_BaseObject : public OBL_Object {
   void Setup(const char* name, int32_t id, OBL_BaseObject* parent,
              uint32_t kind);
   void RemoveField(FBL_BaseField* field);
+  // Compiles the calculated fields of this object and of its descendants
+  // again: after a field was removed or replaced, no formula may keep it.
   void CompileMethods();
   void DropLinks();
   // Records of this object linked to any of the other object's records.

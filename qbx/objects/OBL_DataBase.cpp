@@ -12,6 +12,7 @@
 #include "qbx/foundation/FBL_oldBLOBFile.h"
 #include "qbx/objects/F_ObjectPTR.h"
 #include "qbx/objects/OBL_BaseObject.h"
+#include "qbx/objects/OBL_FormulaEngine.h"
 #include "qbx/objects/OBL_Link.h"
 #include "qbx/objects/OBL_Relation.h"
 #include "qbx/objects/OBL_ObjectTable.h"
@@ -121,6 +122,7 @@ OBL_DataBase::OBL_DataBase()
   OBL_InstallObjectPointers();
   OBL_InstallRelations();
   gCurrent = this;
+  OBL_InstallFormulaEngine();
 }
 
 OBL_DataBase::~OBL_DataBase() {

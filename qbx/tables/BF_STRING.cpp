@@ -572,6 +572,11 @@ uint32_t BF_STRING::ReadRecord(uint32_t recordId, void* buffer) {
   return got;
 }
 
+void BF_STRING::ComputeMethodValue(uint32_t recordId, void* buffer) {
+  EvaluateMethodText(recordId, static_cast<char*>(buffer ? buffer : buffer_),
+                     ValueWidth());
+}
+
 void BF_STRING::WriteRecord(uint32_t recordId) {
   current_ = recordId;
   if (desc_ && desc_->nulls) {

@@ -93,6 +93,8 @@ class BF_STRING : public FBL_BaseField {
   uint32_t ReadRecord(uint32_t recordId, void* buffer) override;
   void WriteRecord(uint32_t recordId) override;
   void SwapBytes(void* buffer, uint32_t length) override;
+  // The formula's text, at most the maximum length.
+  void ComputeMethodValue(uint32_t recordId, void* buffer) override;
   void ConvertFrom(FBL_BaseField* source, bool dropSourceIndex) override;
   void SaveOldValue() override;
   bool IsChanged() const override;

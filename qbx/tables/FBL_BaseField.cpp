@@ -409,6 +409,18 @@ bool FBL_BaseField::EvaluateMethodDouble(uint32_t recordId, double& out) {
   return !null;
 }
 
+bool FBL_BaseField::EvaluateMethodText(uint32_t recordId, char* buffer,
+                                       uint32_t room) {
+  current_ = recordId;
+  bool null = true;
+  if (room) buffer[0] = 0;
+  if (desc_ && desc_->method && gMethodEngine)
+    gMethodEngine->EvaluateText(desc_->method, recordId, buffer, room, null);
+  if (null && room) buffer[0] = 0;
+  isNull_ = null ? 1 : 0;
+  return !null;
+}
+
 // ---------------------------------------------------------------------------
 // Old values and the byte swap of a value (slots 59 to 63)
 

@@ -262,6 +262,8 @@ class FBL_BaseField {
   // when the result is NULL.
   bool EvaluateMethodInteger(uint32_t recordId, int64_t& out);
   bool EvaluateMethodDouble(uint32_t recordId, double& out);
+  // The text form into buffer (room bytes, the NUL included).
+  bool EvaluateMethodText(uint32_t recordId, char* buffer, uint32_t room);
   // Rewrites the source's column in this field's type (ConvertFrom and
   // ConvertFromVarChar). A BLOB-family source's BLOB file goes with its
   // column; a BLOB-family target gets a new BLOB file (kind 7 at the end).

@@ -27,6 +27,14 @@ class FBL_MethodEngine {
                                   bool& isNull) = 0;
   virtual double EvaluateDouble(OBL_Item* item, uint32_t recordId,
                                 bool& isNull) = 0;
+  // Writes the text (at most room - 1 characters and a NUL) and returns the
+  // NUL's position. An engine without text forms gives NULL.
+  virtual char* EvaluateText(OBL_Item* item, uint32_t recordId, char* buffer,
+                             uint32_t room, bool& isNull) {
+    isNull = true;
+    if (room) buffer[0] = 0;
+    return buffer;
+  }
   // True when the formula reads a field whose value was changed.
   virtual bool UsesChangedField(OBL_Item* item) = 0;
 };

@@ -415,7 +415,12 @@ void FBL_UseFormula::Execute() {
     while (more) {
       const uint32_t r = it->Current();
       field_->ReadRecord(r, nullptr);
-      if (!blob || !readWholeText_) {
+      if (field_->IsMethod()) {
+        // A calculated field has no column: its value is its formula's.
+        field_->ComputeMethodValue(r, field_->Value());
+        visitor_->Visit(r, field_->Value(),
+                        field_->NullFlag() || field_->IsNull());
+      } else if (!blob || !readWholeText_) {
         visitor_->Visit(r, field_->Value(), field_->IsNull());
       } else {
         const uint32_t length = blob->GetDataLength();

@@ -13,7 +13,7 @@ log() { printf '== %s\n' "$*" >&2; }
 
 PACKAGES=(cmake ninja-build pkg-config g++ dpkg-dev ccache
   g++-mingw-w64-i686-posix mingw-w64-tools libwine-dev wine wine32:i386
-  xvfb x11-apps imagemagick fonts-wine clang-format
+  xvfb x11-apps imagemagick fonts-wine clang-format clang libclang-rt-14-dev
   googletest libjpeg62-turbo-dev libonig-dev libsqlite3-dev libbenchmark-dev
   lua5.4)
 
@@ -75,6 +75,14 @@ configure_and_build() {
   for b in "${builds[@]}"; do
     cmake --build "$BUILD/$b" -j"$JOBS" --target "$target" || return 1
   done
+  [ "$target" = all ] || return 0
+  # Fuzz targets only, with clang's libFuzzer: the rest of the tree is built
+  # by the builds above.
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD/fuzz" -G Ninja -Wno-dev \
+    "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQBX_FUZZ=ON >/dev/null \
+    || return 1
+  log "building fuzz ($JOBS jobs)"
+  cmake --build "$BUILD/fuzz" -j"$JOBS" --target qbx_formula_fuzz || return 1
 }
 
 make_prefix() {
