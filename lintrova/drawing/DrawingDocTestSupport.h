@@ -21,7 +21,13 @@ class TTestDoc : public TLVDrawingDoc {
   bool Paints = true;
   TTestView View;
 
-  TTestDoc() { View.Install(*DrawEngine); }
+  TCanvas* Surface;
+
+  TTestDoc() : Surface(DrawEngine->Canvas) { View.Install(*DrawEngine); }
+  void SetSurfaceEngine() override {
+    DrawEngine->SetCanvas(Surface);
+    View.Install(*DrawEngine);
+  }
 
   int GetDocProperty(TDocProperty P) const override { return Props[P]; }
   void SetDocProperty(TDocProperty P, int Value) override {

@@ -899,3 +899,16 @@ void TLVDrawingDoc::SetPrintEngine(TCanvas* Canvas) {
   DrawEngine->DeConvertXY = [](int&, int&) {};
   DrawEngine->DeConvertDim = [](int&) {};
 }
+
+void TLVDrawingDoc::DrawForOutput(TCanvas* Canvas, long double Dpm) {
+  PrintDpm = Dpm;
+  SetPrintEngine(Canvas);
+  try {
+    for (TLayer* l : Layers)
+      if (l->State != lost) l->draw(*DrawEngine);
+  } catch (...) {
+    SetSurfaceEngine();
+    throw;
+  }
+  SetSurfaceEngine();
+}

@@ -246,6 +246,22 @@ class TLVDrawingDoc {
   void prDeConvertDim(int& D) const {}
   // The draw engine set to Canvas with the print converters (PrintDpm).
   void SetPrintEngine(TCanvas* Canvas);
+  // Draws every layer that is not lost on Canvas at Dpm pixels a
+  // millimetre, y flipped against the page height, whatever the view's
+  // scale; the engine goes back to the surface afterwards.
+  void DrawForOutput(TCanvas* Canvas, long double Dpm);
+  // Reads a Windows or enhanced metafile and imports it as InsertEMFBits
+  // does. Raises EFOpenError when the file cannot be read; false for a
+  // file that is no metafile (or, in the native build, a Windows one).
+  bool InsertWMF(int N, int X, int Y, const std::string& FileName);
+  // The visible layers as an enhanced metafile at 4 pixels a millimetre
+  // (the size at 100 %). Raises EFCreateError when the file cannot be made
+  // and EInvalidOperation in the native build, which has no metafiles.
+  void ExportAsWmf(const std::string& FileName);
+  // One page on the default printer at its resolution, the page's top-left
+  // at the printable area's. Raises EInvalidOperation when there is no
+  // printer (always in the native build).
+  void Print(const std::string& Title);
 
  protected:
   bool ValidLayer(int N) const {
@@ -261,6 +277,11 @@ class TLVDrawingDoc {
  private:
   int activeLayer_ = 0;
 };
+
+// An enhanced-metafile image of the bytes of a Windows metafile (with or
+// without its placeable header); false where the platform cannot convert.
+bool WinMetafileToEnhanced(const std::vector<std::uint8_t>& Wmf,
+                           std::vector<std::uint8_t>& Emf);
 
 // Clipboard text of the platform (CF_TEXT in the Windows build; a process
 // store in the native one).

@@ -16,8 +16,11 @@
 // record whose size runs past the image ends the import.
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "lintrova/drawing/Lvdrawingdoc.h"
+#include "platform/vcl/core/Exception.h"
 
 namespace {
 std::int32_t Int32At(const std::uint8_t* p) {
@@ -203,4 +206,21 @@ bool TLVDrawingDoc::InsertEMFBits(int N, int X, int Y, const std::uint8_t* Bits,
   AfterChange();
   Refresh();
   return true;
+}
+
+bool TLVDrawingDoc::InsertWMF(int N, int X, int Y,
+                              const std::string& FileName) {
+  if (!CheckLayerForCreation(N)) return false;
+  std::ifstream f(FileName, std::ios::binary);
+  if (!f) throw EFOpenError("Cannot open file \"" + FileName + "\"");
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)),
+                                  std::istreambuf_iterator<char>());
+  // An enhanced metafile starts with its header record (type 1) and has
+  // the signature " EMF" at byte 40.
+  const bool enhanced = bytes.size() >= 44 && Int32At(bytes.data()) == 1 &&
+                        Int32At(bytes.data() + 40) == 0x464D4520;
+  if (enhanced) return InsertEMFBits(N, X, Y, bytes.data(), bytes.size());
+  std::vector<std::uint8_t> emf;
+  if (!WinMetafileToEnhanced(bytes, emf)) return false;
+  return InsertEMFBits(N, X, Y, emf.data(), emf.size());
 }
