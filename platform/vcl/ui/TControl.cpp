@@ -2,7 +2,10 @@
 
 #include "platform/vcl/ui/TApplication.h"
 
+#include <windowsx.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 
 VCL_DEFINE_CLASS(TControl, TComponent)
@@ -27,7 +30,111 @@ std::vector<TControlCanvas*>& HeldCanvases() {
   return list;
 }
 
+// The one drag of the UI thread.
+struct DragInfo {
+  TControl* Source = nullptr;
+  HWND Capture = nullptr;  // the window holding the mouse for the drag
+  bool Started = false;    // past the threshold, DoStartDrag done
+  TPoint StartPos;         // screen position of the press
+  int Threshold = 5;
+  TControl* Target = nullptr;
+  bool Accepted = false;
+  TPoint Pos;  // last screen position
+};
+DragInfo gDrag;
+bool gEndingDrag = false;  // our own ReleaseCapture is not a cancel
+TPoint gLastMousePos;      // screen position of the last mouse message
+
+TShiftState KeysToShift(WPARAM Keys) {
+  TShiftState s;
+  if (Keys & MK_SHIFT) s.Include(ssShift);
+  if (Keys & MK_CONTROL) s.Include(ssCtrl);
+  if (Keys & MK_LBUTTON) s.Include(ssLeft);
+  if (Keys & MK_RBUTTON) s.Include(ssRight);
+  if (Keys & MK_MBUTTON) s.Include(ssMiddle);
+  if (GetKeyState(VK_MENU) < 0) s.Include(ssAlt);
+  return s;
+}
+
+bool IsMouseMessage(UINT Msg) {
+  return Msg >= WM_MOUSEFIRST && Msg <= WM_MBUTTONDBLCLK &&
+         Msg != WM_MOUSEWHEEL;
+}
+
+// The innermost control of this library at screen point P, or null.
+TControl* FindDragTarget(const TPoint& P) {
+  TWinControl* window = FindControl(WindowFromPoint(P.ToPOINT()));
+  if (!window) return nullptr;
+  TControl* inner = window->ControlAtPos(window->ScreenToClient(P));
+  if (inner && !dynamic_cast<TWinControl*>(inner)) return inner;
+  return window;
+}
+
+void ShowDragCursor() {
+  if (!Screen || !gDrag.Source) return;
+  ::SetCursor(
+      Screen->Cursors(gDrag.Accepted ? gDrag.Source->DragCursor() : crNoDrop));
+}
+
+void DragTo(const TPoint& P) {
+  gDrag.Pos = P;
+  TControl* target = FindDragTarget(P);
+  TObject* source = gDrag.Source;
+  if (target != gDrag.Target) {
+    if (TControl* old = gDrag.Target) {
+      bool ignored = false;
+      TPoint q = old->ScreenToClient(P);
+      gDrag.Target = nullptr;
+      old->DragOver(source, q.X, q.Y, dsDragLeave, ignored);
+    }
+    gDrag.Target = target;
+    gDrag.Accepted = false;
+    if (target) {
+      TPoint q = target->ScreenToClient(P);
+      target->DragOver(source, q.X, q.Y, dsDragEnter, gDrag.Accepted);
+    }
+  } else if (target) {
+    TPoint q = target->ScreenToClient(P);
+    gDrag.Accepted = false;
+    target->DragOver(source, q.X, q.Y, dsDragMove, gDrag.Accepted);
+  }
+  if (gDrag.Target != target) gDrag.Accepted = false;  // target went away
+  ShowDragCursor();
+}
+
+void StartDrag() {
+  gDrag.Started = true;
+  TDragObject* object = nullptr;
+  gDrag.Source->DoStartDrag(object);
+}
+
+// Ends the drag: drops when asked and a target accepted, then tells the
+// source. The state is cleared first, so handlers may start a new drag.
+void DragDone(bool Drop) {
+  DragInfo d = gDrag;
+  gDrag = DragInfo{};
+  gEndingDrag = true;
+  if (d.Capture && GetCapture() == d.Capture) ReleaseCapture();
+  gEndingDrag = false;
+  if (!d.Source || !d.Started) return;
+  TControl* target = (Drop && d.Accepted) ? d.Target : nullptr;
+  TPoint q = target ? target->ScreenToClient(d.Pos) : TPoint(0, 0);
+  if (target) target->DragDrop(d.Source, q.X, q.Y);
+  d.Source->DoEndDrag(target, q.X, q.Y);
+}
+
 }  // namespace
+
+static void ForgetDragControl(TControl* Control) {
+  if (gDrag.Target == Control) {
+    gDrag.Target = nullptr;
+    gDrag.Accepted = false;
+  }
+  if (gDrag.Source == Control) {
+    gDrag.Source = nullptr;
+    DragDone(false);
+  }
+}
 
 String GetShortHint(const String& Hint) {
   size_t bar = Hint.find('|');
@@ -107,6 +214,7 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
 
 TControl::~TControl() {
   FFont.OnChanged = nullptr;
+  ForgetDragControl(this);
   if (Application) Application->ControlDestroyed(this);
   if (FParent) FParent->RemoveControl(this);
 }
@@ -156,6 +264,120 @@ void TControl::SetVisible(bool Value) {
   if (Value == FVisible) return;
   FVisible = Value;
   Invalidate();
+  if (FParent && FAlign != alNone) FParent->Realign();
+}
+
+void TControl::SetAlign(TAlign Value) {
+  if (Value == FAlign) return;
+  FAlign = Value;
+  if (FParent) FParent->Realign();
+}
+
+void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (OnMouseDown.Assigned()) OnMouseDown(this, Button, Shift, X, Y);
+}
+
+void TControl::MouseMove(TShiftState Shift, int X, int Y) {
+  if (OnMouseMove.Assigned()) OnMouseMove(this, Shift, X, Y);
+}
+
+void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+  if (OnMouseUp.Assigned()) OnMouseUp(this, Button, Shift, X, Y);
+}
+
+void TControl::DblClick() {
+  if (OnDblClick.Assigned()) OnDblClick(this);
+}
+
+void TControl::Resize() {
+  if (OnResize.Assigned()) OnResize(this);
+}
+
+void TControl::MouseMessage(UINT Msg, WPARAM Keys, int X, int Y) {
+  TShiftState shift = KeysToShift(Keys);
+  gLastMousePos = ClientToScreen(TPoint(X, Y));
+  switch (Msg) {
+    case WM_MOUSEMOVE:
+      MouseMove(shift, X, Y);
+      return;
+    case WM_LBUTTONDOWN:
+      if (FDragMode == dmAutomatic) {
+        BeginDrag(false);
+        return;
+      }
+      FClicking = true;
+      MouseDown(mbLeft, shift, X, Y);
+      return;
+    case WM_LBUTTONDBLCLK:
+      shift.Include(ssDouble);
+      DblClick();
+      MouseDown(mbLeft, shift, X, Y);
+      return;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+      MouseDown(mbRight, shift, X, Y);
+      return;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+      MouseDown(mbMiddle, shift, X, Y);
+      return;
+    case WM_LBUTTONUP: {
+      bool click = FClicking && ClientRect().Contains(TPoint(X, Y));
+      FClicking = false;
+      MouseUp(mbLeft, shift, X, Y);
+      // Windows of the system classes report their own clicks.
+      if (click && !dynamic_cast<TWinControl*>(this)) Click();
+      return;
+    }
+    case WM_RBUTTONUP:
+      MouseUp(mbRight, shift, X, Y);
+      return;
+    case WM_MBUTTONUP:
+      MouseUp(mbMiddle, shift, X, Y);
+      return;
+    default:
+      return;
+  }
+}
+
+void TControl::BeginDrag(bool Immediate, int Threshold) {
+  if (gDrag.Source) return;
+  TWinControl* window = dynamic_cast<TWinControl*>(this);
+  if (!window) window = FParent;
+  if (!window || !window->Handle()) return;
+  gDrag.Source = this;
+  gDrag.Capture = window->Handle();
+  gDrag.StartPos = gLastMousePos;
+  gDrag.Pos = gLastMousePos;
+  gDrag.Threshold = Threshold < 0 ? 5 : Threshold;
+  SetCapture(gDrag.Capture);
+  if (Immediate) StartDrag();
+}
+
+void TControl::EndDrag(bool Drop) {
+  if (gDrag.Source == this) DragDone(Drop);
+}
+
+bool TControl::Dragging() const {
+  return gDrag.Source == this;
+}
+
+void TControl::DragOver(TObject* Source, int X, int Y, TDragState State,
+                        bool& Accept) {
+  Accept = OnDragOver.Assigned();
+  if (Accept) OnDragOver(this, Source, X, Y, State, Accept);
+}
+
+void TControl::DragDrop(TObject* Source, int X, int Y) {
+  if (OnDragDrop.Assigned()) OnDragDrop(this, Source, X, Y);
+}
+
+void TControl::DoStartDrag(TDragObject*& DragObject) {
+  if (OnStartDrag.Assigned()) OnStartDrag(this, DragObject);
+}
+
+void TControl::DoEndDrag(TObject* Target, int X, int Y) {
+  if (OnEndDrag.Assigned()) OnEndDrag(this, Target, X, Y);
 }
 
 void TControl::SetEnabled(bool Value) {
@@ -221,6 +443,9 @@ LRESULT TControl::Perform(UINT Msg, WPARAM WParam, LPARAM LParam) {
 TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TWinControl::~TWinControl() {
+  FAligning = true;  // no layout for a window going away
+  FMouseCapture = nullptr;
+  FMouseControl = nullptr;
   // Children that outlive us (owned elsewhere) lose their parent.
   while (!FControls.empty()) RemoveControl(FControls.back());
   DestroyHandle();
@@ -325,6 +550,7 @@ void TWinControl::InsertControl(TControl* AControl) {
     if (auto* w = dynamic_cast<TWinControl*>(AControl)) w->CreateHandle();
     AControl->Invalidate();
   }
+  if (AControl->FAlign != alNone) Realign();
 }
 
 void TWinControl::RemoveControl(TControl* AControl) {
@@ -334,6 +560,126 @@ void TWinControl::RemoveControl(TControl* AControl) {
   if (auto* w = dynamic_cast<TWinControl*>(AControl)) w->DestroyHandle();
   FControls.erase(it);
   AControl->FParent = nullptr;
+  if (FMouseCapture == AControl) FMouseCapture = nullptr;
+  if (FMouseControl == AControl) FMouseControl = nullptr;
+  if (AControl->FAlign != alNone) Realign();
+}
+
+void TWinControl::Realign() {
+  AlignControls();
+}
+
+void TWinControl::AlignControls() {
+  if (FAligning) return;
+  FAligning = true;
+  TRect r = ClientRect();
+  AdjustClientRect(r);
+  for (TAlign pass : {alTop, alBottom, alLeft, alRight, alClient}) {
+    for (TControl* c : FControls) {
+      if (c->FAlign != pass || !c->FVisible) continue;
+      switch (pass) {
+        case alTop:
+          c->SetBounds(r.Left, r.Top, r.Width(), c->FHeight);
+          r.Top += c->FHeight;
+          break;
+        case alBottom:
+          r.Bottom -= c->FHeight;
+          c->SetBounds(r.Left, r.Bottom, r.Width(), c->FHeight);
+          break;
+        case alLeft:
+          c->SetBounds(r.Left, r.Top, c->FWidth, r.Height());
+          r.Left += c->FWidth;
+          break;
+        case alRight:
+          r.Right -= c->FWidth;
+          c->SetBounds(r.Right, r.Top, c->FWidth, r.Height());
+          break;
+        default:
+          c->SetBounds(r.Left, r.Top, std::max(0, r.Width()),
+                       std::max(0, r.Height()));
+          break;
+      }
+    }
+  }
+  FAligning = false;
+}
+
+void TWinControl::SetFocus() {
+  if (HWND h = Handle()) ::SetFocus(h);
+}
+
+bool TWinControl::Focused() {
+  return HandleAllocated() && GetFocus() == FHandle;
+}
+
+void TWinControl::SetMouseControl(TControl* Control) {
+  if (Control == FMouseControl) return;
+  TControl* old = FMouseControl;
+  FMouseControl = Control;
+  if (old) old->Perform(CM_MOUSELEAVE, 0, 0);
+  if (Control) Control->Perform(CM_MOUSEENTER, 0, 0);
+}
+
+void TWinControl::MouseWindowMessage(TMessage& Message) {
+  UINT msg = Message.Msg;
+  TPoint p(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
+  if (gDrag.Source && gDrag.Capture == FHandle) {
+    POINT s = p.ToPOINT();
+    ::ClientToScreen(FHandle, &s);
+    TPoint sp(s);
+    gLastMousePos = sp;
+    if (msg == WM_MOUSEMOVE) {
+      if (!gDrag.Started &&
+          (std::abs(sp.X - gDrag.StartPos.X) > gDrag.Threshold ||
+           std::abs(sp.Y - gDrag.StartPos.Y) > gDrag.Threshold))
+        StartDrag();
+      if (gDrag.Started) DragTo(sp);
+    } else if (msg == WM_LBUTTONUP) {
+      gDrag.Pos = sp;
+      DragDone(true);
+    } else if (msg == WM_RBUTTONDOWN) {
+      DragDone(false);
+    }
+    Message.Result = 0;
+    return;
+  }
+  TControl* target = FMouseCapture;
+  if (!target) {
+    TControl* c = ControlAtPos(p);
+    if (c && !dynamic_cast<TWinControl*>(c)) target = c;
+  }
+  if (msg == WM_MOUSEMOVE) {
+    if (!FTrackingLeave) {
+      TRACKMOUSEEVENT t{sizeof t, TME_LEAVE, FHandle, 0};
+      FTrackingLeave = TrackMouseEvent(&t) != FALSE;
+    }
+    TControl* over = FMouseCapture;
+    if (!over) over = target;
+    if (over && !over->ClientRect().Contains(
+                    TPoint(p.X - over->Left(), p.Y - over->Top())))
+      over = nullptr;
+    SetMouseControl(over);
+  }
+  bool down = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN ||
+              msg == WM_MBUTTONDOWN || msg == WM_LBUTTONDBLCLK;
+  bool up = msg == WM_LBUTTONUP || msg == WM_RBUTTONUP || msg == WM_MBUTTONUP;
+  if (target) {
+    if (down && !FMouseCapture) {
+      FMouseCapture = target;
+      SetCapture(FHandle);
+    }
+    target->MouseMessage(msg, Message.WParam, p.X - target->Left(),
+                         p.Y - target->Top());
+    if (up && FMouseCapture == target &&
+        !(Message.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) {
+      FMouseCapture = nullptr;
+      if (GetCapture() == FHandle) ReleaseCapture();
+    }
+    Message.Result = 0;
+    return;
+  }
+  MouseMessage(msg, Message.WParam, p.X, p.Y);
+  DefaultHandler(Message);
 }
 
 TControl* TWinControl::ControlAtPos(const TPoint& P, bool AllowDisabled) {
@@ -441,6 +787,10 @@ void TWinControl::DefaultHandler(TMessage& Message) {
 }
 
 void TWinControl::WndProc(TMessage& Message) {
+  if (IsMouseMessage(Message.Msg)) {
+    MouseWindowMessage(Message);
+    return;
+  }
   switch (Message.Msg) {
     case WM_PAINT:
       if (FDefWndProc) break;  // system controls paint themselves
@@ -468,11 +818,83 @@ void TWinControl::WndProc(TMessage& Message) {
         }
       }
       break;
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+      if (Message.LParam) {
+        if (TWinControl* child =
+                FindControl(reinterpret_cast<HWND>(Message.LParam))) {
+          TMessage reflected{CN_BASE + Message.Msg, Message.WParam,
+                             Message.LParam, 0};
+          child->WndProc(reflected);
+          Message.Result = reflected.Result;
+          return;
+        }
+      }
+      break;
     case WM_WINDOWPOSCHANGED:
       DefaultHandler(Message);
       UpdateBounds();
       return;
+    case WM_SIZE:
+      DefaultHandler(Message);
+      UpdateBounds();
+      AlignControls();
+      Resize();
+      return;
+    case WM_PRINTCLIENT:
+      if (FDefWndProc) break;
+      {
+        HDC dc = reinterpret_cast<HDC>(Message.WParam);
+        RECT r;
+        GetClientRect(FHandle, &r);
+        HBRUSH brush = CreateSolidBrush(ColorToRGB(FColor));
+        ::FillRect(dc, &r, brush);
+        DeleteObject(brush);
+        PaintWindow(dc);
+        PaintControls(dc);
+      }
+      return;
+    case WM_SETFOCUS:
+      DefaultHandler(Message);
+      if (OnEnter.Assigned()) OnEnter(this);
+      return;
+    case WM_KILLFOCUS:
+      DefaultHandler(Message);
+      if (OnExit.Assigned()) OnExit(this);
+      return;
+    case WM_MOUSELEAVE:
+      FTrackingLeave = false;
+      SetMouseControl(nullptr);
+      Perform(CM_MOUSELEAVE, 0, 0);
+      break;
+    case WM_CAPTURECHANGED:
+      FMouseCapture = nullptr;
+      if (!gEndingDrag && gDrag.Source && gDrag.Capture == FHandle &&
+          reinterpret_cast<HWND>(Message.LParam) != FHandle)
+        DragDone(false);
+      break;
+    case WM_SETCURSOR:
+      if (gDrag.Source && gDrag.Started) {
+        ShowDragCursor();
+        Message.Result = 1;
+        return;
+      }
+      if (LOWORD(Message.LParam) == HTCLIENT && Screen) {
+        POINT s;
+        GetCursorPos(&s);
+        TPoint p = ScreenToClient(TPoint(s));
+        TControl* c = ControlAtPos(p);
+        if (!c || dynamic_cast<TWinControl*>(c)) c = this;
+        if (c->Cursor() != crDefault) {
+          ::SetCursor(Screen->Cursors(c->Cursor()));
+          Message.Result = 1;
+          return;
+        }
+      }
+      break;
     case CN_COMMAND:
+    case CN_HSCROLL:
+    case CN_VSCROLL:
       return;
     default:
       break;

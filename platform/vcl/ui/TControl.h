@@ -18,6 +18,7 @@
 
 #include "platform/vcl/core/TComponent.h"
 #include "platform/vcl/core/TEvent.h"
+#include "platform/vcl/core/TSet.h"
 #include "platform/vcl/ui/TCanvas.h"
 #include "platform/vcl/ui/TGraphicsObject.h"
 #include "platform/vcl/ui/Types.h"
@@ -38,6 +39,63 @@ struct TMessage {
 // Notifications a parent reflects back to the child control that sent them.
 constexpr UINT CN_BASE = 0xBC00;
 constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
+constexpr UINT CN_HSCROLL = CN_BASE + WM_HSCROLL;
+constexpr UINT CN_VSCROLL = CN_BASE + WM_VSCROLL;
+// The library's own messages: a window sends them to the child control the
+// mouse entered or left (also when the mouse leaves the window itself).
+constexpr UINT CM_BASE = 0xB000;
+constexpr UINT CM_MOUSEENTER = CM_BASE + 19;
+constexpr UINT CM_MOUSELEAVE = CM_BASE + 20;
+
+// Children with an alignment fill the parent's client area in the order
+// top, bottom, left, right, client; within one alignment in the order they
+// were inserted (the first alTop child is topmost, the first alRight child
+// rightmost).
+enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TShiftStateItem {
+  ssShift,
+  ssAlt,
+  ssCtrl,
+  ssLeft,
+  ssRight,
+  ssMiddle,
+  ssDouble
+};
+using TShiftState = TSet<TShiftStateItem>;
+enum TDragMode { dmManual, dmAutomatic };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+
+// Cursors: 0 and the negative numbers are the library's built-in shapes;
+// positive numbers are cursors an application registers with Screen.
+using TCursor = int;
+constexpr TCursor crDefault = 0;
+constexpr TCursor crArrow = -2;
+constexpr TCursor crCross = -3;
+constexpr TCursor crIBeam = -4;
+constexpr TCursor crNoDrop = -12;
+constexpr TCursor crDrag = -13;
+constexpr TCursor crHSplit = -14;
+constexpr TCursor crVSplit = -15;
+
+// What a drag carries; a start-drag handler may hand one out (it stays the
+// handler's to free), else the source control itself is the drag's source.
+class TDragObject {
+ public:
+  virtual ~TDragObject() = default;
+};
+
+using TMouseEvent = TEvent<void(TObject* Sender, TMouseButton Button,
+                                TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent =
+    TEvent<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+using TDragOverEvent = TEvent<void(TObject* Sender, TObject* Source, int X,
+                                   int Y, TDragState State, bool& Accept)>;
+using TDragDropEvent =
+    TEvent<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TEndDragEvent =
+    TEvent<void(TObject* Sender, TObject* Target, int X, int Y)>;
+using TStartDragEvent = TEvent<void(TObject* Sender, TDragObject*& DragObject)>;
 
 struct TCreateParams {
   String Caption;
@@ -124,6 +182,46 @@ class TControl : public TComponent {
 
   virtual void Click();
   TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TMouseEvent OnMouseDown;
+  TMouseMoveEvent OnMouseMove;
+  TMouseEvent OnMouseUp;
+  TNotifyEvent OnResize;
+
+  TAlign Align() const { return FAlign; }
+  void SetAlign(TAlign Value);
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor Value) { FCursor = Value; }
+
+  // Dragging. With DragMode dmAutomatic a left press starts a drag once the
+  // mouse has moved 5 pixels. During a drag the mouse is captured; every
+  // move asks the control under the mouse (DragOver: Accept starts True
+  // when it has an OnDragOver handler, else False); releasing the left
+  // button drops on the last control that accepted (DragDrop) and ends the
+  // drag (DoEndDrag with that control, or null); the right button or a lost
+  // capture cancels. Coordinates are the client coordinates of the control
+  // called. A control destroyed during a drag leaves it (the drag ends when
+  // it is the source).
+  TDragMode DragMode() const { return FDragMode; }
+  void SetDragMode(TDragMode Value) { FDragMode = Value; }
+  TCursor DragCursor() const { return FDragCursor; }
+  void SetDragCursor(TCursor Value) { FDragCursor = Value; }
+  void BeginDrag(bool Immediate, int Threshold = 5);
+  void EndDrag(bool Drop);
+  bool Dragging() const;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TEndDragEvent OnEndDrag;
+  TStartDragEvent OnStartDrag;
+  virtual void DragOver(TObject* Source, int X, int Y, TDragState State,
+                        bool& Accept);
+  virtual void DragDrop(TObject* Source, int X, int Y);
+  virtual void DoStartDrag(TDragObject*& DragObject);
+  virtual void DoEndDrag(TObject* Target, int X, int Y);
+
+  // A mouse message for this control, X and Y in its client coordinates
+  // (a window passes its graphic children theirs).
+  void MouseMessage(UINT Msg, WPARAM Keys, int X, int Y);
 
   // Messages for this control; a TWinControl receives its window's,
   // others get what their parent passes on.
@@ -136,6 +234,11 @@ class TControl : public TComponent {
   friend class TWinControl;
   virtual void TextChanged() {}
   virtual void FontChanged() {}
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual void MouseMove(TShiftState Shift, int X, int Y);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+  virtual void DblClick();
+  virtual void Resize();
 
   TWinControl* FParent = nullptr;
   int FLeft = 0, FTop = 0, FWidth = 0, FHeight = 0;
@@ -147,6 +250,11 @@ class TControl : public TComponent {
   bool FEnabled = true;
   TColor FColor = clWindow;
   TFont FFont;
+  TAlign FAlign = alNone;
+  TCursor FCursor = crDefault;
+  TDragMode FDragMode = dmManual;
+  TCursor FDragCursor = crDrag;
+  bool FClicking = false;  // a left press inside, waiting for its release
 };
 
 class TWinControl : public TControl {
@@ -179,6 +287,13 @@ class TWinControl : public TControl {
   void Update();
   void WndProc(TMessage& Message) override;
   void DefaultHandler(TMessage& Message);
+  // Lays the aligned children out again (after a size, alignment or
+  // visibility change).
+  void Realign();
+  void SetFocus();
+  bool Focused();
+  TNotifyEvent OnEnter;
+  TNotifyEvent OnExit;
 
  protected:
   virtual void CreateParams(TCreateParams& Params);
@@ -193,15 +308,25 @@ class TWinControl : public TControl {
   void TextChanged() override;
   void FontChanged() override;
   void UpdateBounds();
+  // The part of the client area that aligned children share (a panel
+  // leaves its bevels out).
+  virtual void AdjustClientRect(TRect& Rect) {}
+  void AlignControls();
 
  public:
   TPoint ClientOrigin() override { return TPoint(0, 0); }
 
  private:
   friend LRESULT CALLBACK VclWindowProc(HWND, UINT, WPARAM, LPARAM);
+  void MouseWindowMessage(TMessage& Message);
+  void SetMouseControl(TControl* Control);
   HWND FHandle = nullptr;
   WNDPROC FDefWndProc = nullptr;
   std::vector<TControl*> FControls;
+  TControl* FMouseCapture = nullptr;  // graphic child pressed, until release
+  TControl* FMouseControl = nullptr;  // graphic child under the mouse
+  bool FTrackingLeave = false;
+  bool FAligning = false;
 };
 
 class TGraphicControl : public TControl {

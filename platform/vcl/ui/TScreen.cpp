@@ -26,6 +26,36 @@ int TScreen::Height() const {
   return GetSystemMetrics(SM_CYSCREEN);
 }
 
+HCURSOR TScreen::Cursors(int Index) const {
+  auto it = FCursors.find(Index);
+  if (it != FCursors.end() && it->second) return it->second;
+  const char* shape = IDC_ARROW;
+  switch (Index) {
+    case -3:  // crCross
+      shape = IDC_CROSS;
+      break;
+    case -4:  // crIBeam
+      shape = IDC_IBEAM;
+      break;
+    case -12:  // crNoDrop
+      shape = IDC_NO;
+      break;
+    case -14:  // crHSplit
+      shape = IDC_SIZEWE;
+      break;
+    case -15:  // crVSplit
+      shape = IDC_SIZENS;
+      break;
+    default:
+      break;
+  }
+  return LoadCursor(nullptr, shape);
+}
+
+void TScreen::SetCursors(int Index, HCURSOR Cursor) {
+  FCursors[Index] = Cursor;
+}
+
 TPoint TMouse::CursorPos() const {
   POINT p{0, 0};
   GetCursorPos(&p);

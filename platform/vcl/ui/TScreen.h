@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 
 class TScreen : public TComponent {
   VCL_DECLARE_CLASS(TScreen)
@@ -20,9 +21,17 @@ class TScreen : public TComponent {
   int Height() const;
   // The system's status font, as the platform's tooltips use.
   TFont* HintFont() { return &FHintFont; }
+  // The cursor of a TCursor number: a built-in shape (0 and below) or one
+  // registered by SetCursors; an unknown number gives the arrow. The screen
+  // keeps registered cursors (the caller made them and stays their owner
+  // when it destroys them itself; cursors loaded with LoadCursor are
+  // shared and never destroyed).
+  HCURSOR Cursors(int Index) const;
+  void SetCursors(int Index, HCURSOR Cursor);
 
  private:
   TFont FHintFont;
+  std::map<int, HCURSOR> FCursors;
 };
 
 // The mask of a cursor as 64 rows of 32 pixels, bit 31 of a row being its

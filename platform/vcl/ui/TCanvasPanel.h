@@ -1,0 +1,15 @@
+// A panel that raises OnPaint after painting itself as a panel.
+#pragma once
+
+#include "platform/vcl/ui/TPanel.h"
+
+class TCanvasPanel : public TCustomPanel {
+  VCL_DECLARE_CLASS(TCanvasPanel)
+ public:
+  explicit TCanvasPanel(TComponent* AOwner) : TCustomPanel(AOwner) {}
+  TNotifyEvent OnPaint;
+  using TCustomControl::Canvas;
+
+ protected:
+  void Paint() override;
+};

@@ -1,0 +1,90 @@
+#include "platform/vcl/ui/TPanel.h"
+
+VCL_DEFINE_CLASS(TCustomPanel, TCustomControl)
+VCL_DEFINE_CLASS(TPanel, TCustomPanel)
+
+namespace {
+
+// Draws a frame of Width pixels just inside R and shrinks R by it.
+void Frame3D(TCanvas* Canvas, TRect& R, TColor TopLeft, TColor BottomRight,
+             int Width) {
+  Canvas->Pen()->SetWidth(1);
+  Canvas->Pen()->SetStyle(psSolid);
+  Canvas->Pen()->SetMode(pmCopy);
+  for (int i = 0; i < Width; ++i) {
+    int r = R.Right - 1, b = R.Bottom - 1;
+    Canvas->Pen()->SetColor(TopLeft);
+    Canvas->MoveTo(R.Left, b);
+    Canvas->LineTo(R.Left, R.Top);
+    Canvas->LineTo(r, R.Top);
+    Canvas->Pen()->SetColor(BottomRight);
+    Canvas->LineTo(r, b);
+    Canvas->LineTo(R.Left - 1, b);
+    R = TRect(R.Left + 1, R.Top + 1, R.Right - 1, R.Bottom - 1);
+  }
+}
+
+void DrawBevel(TCanvas* Canvas, TRect& R, TBevelCut Cut, int Width) {
+  if (Cut == bvNone) return;
+  if (Cut == bvLowered)
+    Frame3D(Canvas, R, clBtnShadow, clBtnHighlight, Width);
+  else
+    Frame3D(Canvas, R, clBtnHighlight, clBtnShadow, Width);
+}
+
+}  // namespace
+
+TCustomPanel::TCustomPanel(TComponent* AOwner) : TCustomControl(AOwner) {
+  FWidth = 185;
+  FHeight = 41;
+  FColor = clBtnFace;
+}
+
+void TCustomPanel::CreateParams(TCreateParams& Params) {
+  TCustomControl::CreateParams(Params);
+  Params.Style |= WS_CLIPCHILDREN;
+}
+
+void TCustomPanel::BevelChanged() {
+  Realign();
+  Invalidate();
+}
+
+void TCustomPanel::SetBevelInner(TBevelCut Value) {
+  if (Value == FBevelInner) return;
+  FBevelInner = Value;
+  BevelChanged();
+}
+
+void TCustomPanel::SetBevelOuter(TBevelCut Value) {
+  if (Value == FBevelOuter) return;
+  FBevelOuter = Value;
+  BevelChanged();
+}
+
+void TCustomPanel::SetBevelWidth(int Value) {
+  if (Value < 1 || Value == FBevelWidth) return;
+  FBevelWidth = Value;
+  BevelChanged();
+}
+
+void TCustomPanel::AdjustClientRect(TRect& Rect) {
+  int inset = 0;
+  if (FBevelOuter != bvNone) inset += FBevelWidth;
+  if (FBevelInner != bvNone) inset += FBevelWidth;
+  Rect = TRect(Rect.Left + inset, Rect.Top + inset, Rect.Right - inset,
+               Rect.Bottom - inset);
+}
+
+void TCustomPanel::Paint() {
+  TCanvas* c = Canvas();
+  TRect r = ClientRect();
+  DrawBevel(c, r, FBevelOuter, FBevelWidth);
+  DrawBevel(c, r, FBevelInner, FBevelWidth);
+  if (FCaption.empty()) return;
+  c->Font()->Assign(*Font());
+  c->Brush()->SetStyle(bsClear);
+  SIZE size = c->TextExtent(FCaption);
+  c->TextOut(r.Left + (r.Width() - size.cx) / 2,
+             r.Top + (r.Height() - size.cy) / 2, FCaption);
+}

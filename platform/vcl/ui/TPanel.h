@@ -1,0 +1,40 @@
+// Panels: a window with an outer and an inner bevel and a centred caption.
+//
+// Aligned children share the client area inside the bevels. A bevel is
+// BevelWidth pixels wide; bvLowered draws shadow at the top left and
+// highlight at the bottom right, bvRaised the other way round.
+#pragma once
+
+#include "platform/vcl/ui/TControl.h"
+
+enum TBevelCut { bvNone, bvLowered, bvRaised };
+
+class TCustomPanel : public TCustomControl {
+  VCL_DECLARE_CLASS(TCustomPanel)
+ public:
+  explicit TCustomPanel(TComponent* AOwner);
+
+  TBevelCut BevelInner() const { return FBevelInner; }
+  void SetBevelInner(TBevelCut Value);
+  TBevelCut BevelOuter() const { return FBevelOuter; }
+  void SetBevelOuter(TBevelCut Value);
+  int BevelWidth() const { return FBevelWidth; }
+  void SetBevelWidth(int Value);
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void Paint() override;
+  void AdjustClientRect(TRect& Rect) override;
+
+ private:
+  void BevelChanged();
+  TBevelCut FBevelInner = bvNone;
+  TBevelCut FBevelOuter = bvRaised;
+  int FBevelWidth = 1;
+};
+
+class TPanel : public TCustomPanel {
+  VCL_DECLARE_CLASS(TPanel)
+ public:
+  explicit TPanel(TComponent* AOwner) : TCustomPanel(AOwner) {}
+};
