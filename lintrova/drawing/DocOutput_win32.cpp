@@ -20,9 +20,8 @@ bool WinMetafileToEnhanced(const std::vector<std::uint8_t>& Wmf,
     if (key == kPlaceableKey) skip = kPlaceableSize;
   }
   if (Wmf.size() <= skip + 18) return false;  // shorter than its header
-  HENHMETAFILE h =
-      SetWinMetaFileBits(static_cast<UINT>(Wmf.size() - skip),
-                         Wmf.data() + skip, nullptr, nullptr);
+  HENHMETAFILE h = SetWinMetaFileBits(static_cast<UINT>(Wmf.size() - skip),
+                                      Wmf.data() + skip, nullptr, nullptr);
   if (!h) return false;
   UINT size = GetEnhMetaFileBits(h, 0, nullptr);
   Emf.resize(size);

@@ -30,13 +30,11 @@ using TMousePushEvent = TEvent<void(TObject* Sender, TMouseButton Button,
 using TMousePullEvent = TMousePushEvent;
 using TDropDragEvent =
     TEvent<void(TObject* Sender, TObject* Source, int X, int Y)>;
-using TDragTraceEvent =
-    TEvent<void(TObject* Sender, TObject* Source, int X, int Y,
-                TDragState State, bool& Accept)>;
+using TDragTraceEvent = TEvent<void(TObject* Sender, TObject* Source, int X,
+                                    int Y, TDragState State, bool& Accept)>;
 using TDragEndEvent =
     TEvent<void(TObject* Sender, TObject* Target, int X, int Y)>;
-using TDragStartEvent =
-    TEvent<void(TObject* Sender, TDragObject*& DragObject)>;
+using TDragStartEvent = TEvent<void(TObject* Sender, TDragObject*& DragObject)>;
 
 // The screen cursor number of the zoom tool's cursor.
 constexpr TCursor crZoom = 30;

@@ -97,8 +97,8 @@ TEST_F(DrawBoxTest, ScaleSetsDpmRulerTypeAndIgnoresValuesOutOfRange) {
   struct {
     int scale;
     TRulerType type;
-  } cases[] = {{1, rtDeciMeter},     {30, rtDeciMeter},  {31, rtCentiMeter},
-               {100, rtHalfCMeter},  {300, rtHalfCMeter}, {301, rtMilim},
+  } cases[] = {{1, rtDeciMeter},    {30, rtDeciMeter},   {31, rtCentiMeter},
+               {100, rtHalfCMeter}, {300, rtHalfCMeter}, {301, rtMilim},
                {3000, rtHalfMilim}};  // 12 pixels is not more than 12
   for (const auto& c : cases) {
     box->SetScale(c.scale);
@@ -176,7 +176,7 @@ TEST_F(DrawBoxTest, SnapsToTheStrictlyNearerOfGridAndGuideWithinTwelvePixels) {
       {true, false, 104, 226, {100, 250}},  // grid only
       {false, true, 104, 226, {108, 230}},  // guides only
       {false, false, 104, 226, {104, 226}},
-      {true, true, 1000, 0, {1000, 0}},     // borders are no grid lines
+      {true, true, 1000, 0, {1000, 0}},  // borders are no grid lines
   };
   for (const auto& c : cases) {
     box->setSnapToGrids(c.grids);
@@ -202,7 +202,7 @@ TEST_F(DrawBoxTest, PaintsPageShadowGridAndGuides) {
   TBitmap bmp;
   Paint(bmp);
   const int left = 200, bottom = 500;
-  EXPECT_EQ(Pixel(bmp, left, 300), 0u);       // page border
+  EXPECT_EQ(Pixel(bmp, left, 300), 0u);        // page border
   EXPECT_EQ(Pixel(bmp, left + 401, 300), 0u);  // shadow
   EXPECT_EQ(Pixel(bmp, left + 300, bottom + 1), 0u);
   // 19 vertical grid lines on a row inside the page, none on a border.
@@ -244,7 +244,7 @@ TEST_F(DrawBoxTest, ScrollBarsShowWhenThePageDoesNotFitAndMoveIt) {
   TBitmap bmp;
   Paint(bmp);
   EXPECT_EQ(box->PageLeft(), -55);
-  EXPECT_EQ(Pixel(bmp, 100, 5), 0u);  // top border
+  EXPECT_EQ(Pixel(bmp, 100, 5), 0u);             // top border
   EXPECT_EQ(Pixel(bmp, 5, 300), Rgb(clSilver));  // first grid line, 60 px
   EXPECT_EQ(Pixel(bmp, 65, 300), Rgb(clSilver));
   EXPECT_EQ(Pixel(bmp, 35, 300), 0xFFFFFFu);
@@ -259,8 +259,10 @@ TEST_F(DrawBoxTest, ScrollBarsShowWhenThePageDoesNotFitAndMoveIt) {
 TEST_F(DrawBoxTest, MouseMessagesArriveInDrawingUnitsSnapped) {
   std::vector<TPoint> traced, pushed, pulled;
   int clicks = 0, leaves = 0;
-  box->OnSurfaceTrace = TMouseTraceEvent::FromFunction(
-      [&](TObject*, TShiftState, int x, int y) { traced.push_back({x, y}); });
+  box->OnSurfaceTrace =
+      TMouseTraceEvent::FromFunction([&](TObject*, TShiftState, int x, int y) {
+        traced.push_back({x, y});
+      });
   box->OnSurfacePush = TMousePushEvent::FromFunction(
       [&](TObject*, TMouseButton b, TShiftState s, int x, int y) {
         EXPECT_EQ(b, mbLeft);
@@ -333,8 +335,10 @@ TEST_F(DrawBoxTest, CrossHairIsDrawnAndErasedInXor) {
 
 TEST_F(DrawBoxTest, GuidesAreDraggedFromARulerAndPickedUpAgain) {
   std::vector<TPoint> dropped;
-  box->OnSurfaceDragDrop = TDropDragEvent::FromFunction(
-      [&](TObject*, TObject*, int x, int y) { dropped.push_back({x, y}); });
+  box->OnSurfaceDragDrop =
+      TDropDragEvent::FromFunction([&](TObject*, TObject*, int x, int y) {
+        dropped.push_back({x, y});
+      });
   TRulerPanel* ruler = box->HorzRuler();
   HWND r = ruler->Handle();
   SendMessageA(r, WM_LBUTTONDOWN, MK_LBUTTON, At(300, 15));
@@ -402,8 +406,8 @@ TEST_F(DrawBoxTest, ZoomButtonsRunTheirHooksThenTheirEvents) {
   click(4);
   click(5);  // 800 / 400 and 600 / 400: min(200, 150) - 5
   click(3);
-  EXPECT_EQ(events, (std::vector<int>{10110, 10120, 20110, 40100, 50145,
-                                      30145}));
+  EXPECT_EQ(events,
+            (std::vector<int>{10110, 10120, 20110, 40100, 50145, 30145}));
   EXPECT_EQ(box->ToolIdx(), toZoom);
   EXPECT_EQ(box->Surface()->Cursor(), crZoom);
   EXPECT_TRUE(box->ZoomButtons(2)->Down());
@@ -442,9 +446,7 @@ class RulerTest : public DrawBoxTest {
   // from the row below the ruler up to row h - n, so n - 1 rows show.
   static int TickAt(TBitmap& bmp, int x) {
     int n = 0;
-    while (n < bmp.Height() &&
-           Pixel(bmp, x, bmp.Height() - 1 - n) == 0)
-      ++n;
+    while (n < bmp.Height() && Pixel(bmp, x, bmp.Height() - 1 - n) == 0) ++n;
     return n;
   }
 };
@@ -462,7 +464,7 @@ TEST_F(RulerTest, HalfCentimetreTicksAtScale100) {
   EXPECT_EQ(TickAt(bmp, x0 + 400), 19);  // 10 cm
   EXPECT_EQ(TickAt(bmp, x0 + 10), 0);
   EXPECT_EQ(TickAt(bmp, x0 - 40), 9);  // left of the origin too
-  EXPECT_EQ(TickAt(bmp, 20), 0);         // the strip above the left ruler
+  EXPECT_EQ(TickAt(bmp, 20), 0);       // the strip above the left ruler
 }
 
 TEST_F(RulerTest, NothingButTheUnitBelowFourPixelsATick) {

@@ -70,24 +70,19 @@ TLVDrawBox::TLVDrawBox(TComponent* AOwner) : TLVPanel(AOwner) {
       TNotifyEvent::Bind<&TLVDrawBox::SurfacePaintHandler>(this);
   FSurface->OnMouseDown = TMouseEvent::Bind<&TLVDrawBox::SurfacePush>(this);
   FSurface->OnMouseUp = TMouseEvent::Bind<&TLVDrawBox::SurfacePull>(this);
-  FSurface->OnMouseMove =
-      TMouseMoveEvent::Bind<&TLVDrawBox::SurfaceMove>(this);
+  FSurface->OnMouseMove = TMouseMoveEvent::Bind<&TLVDrawBox::SurfaceMove>(this);
   FSurface->OnClick = TNotifyEvent::Bind<&TLVDrawBox::SurfaceClick>(this);
-  FSurface->OnDblClick =
-      TNotifyEvent::Bind<&TLVDrawBox::SurfaceDblClick>(this);
-  FSurface->OnMouseLeave =
-      TNotifyEvent::Bind<&TLVDrawBox::SurfaceLeave>(this);
+  FSurface->OnDblClick = TNotifyEvent::Bind<&TLVDrawBox::SurfaceDblClick>(this);
+  FSurface->OnMouseLeave = TNotifyEvent::Bind<&TLVDrawBox::SurfaceLeave>(this);
   FSurface->OnDragDrop =
       TDragDropEvent::Bind<&TLVDrawBox::SurfaceDragDrop>(this);
   FSurface->OnDragOver =
       TDragOverEvent::Bind<&TLVDrawBox::SurfaceDragOver>(this);
-  FSurface->OnEndDrag =
-      TEndDragEvent::Bind<&TLVDrawBox::SurfaceDragEnd>(this);
+  FSurface->OnEndDrag = TEndDragEvent::Bind<&TLVDrawBox::SurfaceDragEnd>(this);
   FSurface->OnStartDrag =
       TStartDragEvent::Bind<&TLVDrawBox::SurfaceDragStart>(this);
   FSurface->SetParent(ScrollBox());
-  ScrollBox()->OnResize =
-      TNotifyEvent::Bind<&TLVDrawBox::SurfaceResize>(this);
+  ScrollBox()->OnResize = TNotifyEvent::Bind<&TLVDrawBox::SurfaceResize>(this);
   setDpm(4.0L);
   if (Screen) Screen->SetCursors(crZoom, ZoomCursor());
 }
@@ -265,8 +260,8 @@ void TLVDrawBox::DoSurfacePaint(TObject*) {
   long double dpm = Dpm();
   if (FHorzBarVisible) FPageLeft = 5 - FHorzBar->Position();
   if (FVertBarVisible) FPageTop = 5 - FVertBar->Position();
-  setRuler(FSurface->ClientToScreen(
-      TPoint(FPageLeft, FPageTop + FPageHeightPx)));
+  setRuler(
+      FSurface->ClientToScreen(TPoint(FPageLeft, FPageTop + FPageHeightPx)));
   TCanvas* c = FSurface->Canvas();
   int right = FPageLeft + FPageWidthPx, bottom = FPageTop + FPageHeightPx;
   SetPen(c, clBlack, 1, psSolid, pmCopy);
@@ -385,8 +380,7 @@ void TLVDrawBox::drawguideTrace(int X, int Y) {
 
 // ---- surface events ----
 
-void TLVDrawBox::SurfaceMove(TObject* Sender, TShiftState Shift, int X,
-                             int Y) {
+void TLVDrawBox::SurfaceMove(TObject* Sender, TShiftState Shift, int X, int Y) {
   if (FTracePoint.X == -25000) {
     FTracePoint = TPoint(-50000, -50000);
   } else {
@@ -448,8 +442,8 @@ void TLVDrawBox::SurfaceLeave(TObject* Sender) {
   MSLeave(Sender);
 }
 
-void TLVDrawBox::SurfaceDragOver(TObject* Sender, TObject* Source, int X,
-                                 int Y, TDragState State, bool& Accept) {
+void TLVDrawBox::SurfaceDragOver(TObject* Sender, TObject* Source, int X, int Y,
+                                 TDragState State, bool& Accept) {
   if (Source == HorzRuler() || Source == VertRuler()) {
     Accept = true;
     TCanvas* c = FSurface->Canvas();
@@ -551,10 +545,10 @@ void TLVDrawBox::DoZoomFitToWindow() {
 }
 
 void TLVDrawBox::ZoomArea(const TRect& R) {
-  int a = Round(Width() / (std::abs(R.Right - R.Left) / 10.0L * FBaseDpm) *
-                100);
-  int b = Round(Height() / (std::abs(R.Top - R.Bottom) / 10.0L * FBaseDpm) *
-                100);
+  int a =
+      Round(Width() / (std::abs(R.Right - R.Left) / 10.0L * FBaseDpm) * 100);
+  int b =
+      Round(Height() / (std::abs(R.Top - R.Bottom) / 10.0L * FBaseDpm) * 100);
   SetScale(std::min(a, b) - 5);
   if (FHorzBarVisible) FHorzBar->SetPosition(Round(R.Left / 10.0L * Dpm()));
   if (FVertBarVisible)

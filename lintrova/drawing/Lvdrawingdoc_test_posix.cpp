@@ -7,7 +7,7 @@ namespace {
 
 TEST(DocOutput, DrawsAtTheTargetResolutionAndGivesTheEngineBack) {
   TTestDoc d;
-  d.View.Scale = 3;  // the view's zoom plays no part
+  d.View.Scale = 3;                     // the view's zoom plays no part
   d.Line(0, 0, 0, 100, 0, 1, 0, 0, 0);  // 10 mm
   d.NewLayer("hidden");
   d.Line(1, 0, 500, 100, 500, 1, 0, 0, 0);

@@ -61,8 +61,7 @@ void TLVScrollBar::SetKind(TScrollBarKind Value) {
 
 void TLVScrollBar::SetParams32(int APosition, int AMin, int AMax,
                                unsigned APageSize) {
-  if (AMax < AMin)
-    throw EInvalidOperation("Scroll bar property out of range");
+  if (AMax < AMin) throw EInvalidOperation("Scroll bar property out of range");
   std::int64_t span = std::int64_t{AMax} - AMin + 1;
   if (APageSize > span) APageSize = static_cast<unsigned>(span);
   int pos = Clamp(APosition, AMin, AMax, APageSize);

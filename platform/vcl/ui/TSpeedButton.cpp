@@ -96,8 +96,8 @@ void TSpeedButton::Paint() {
       std::uint32_t rgb = bits[y * w + x] & 0xFFFFFF;
       if (rgb == transparent) continue;
       // Bits are 0x00RRGGBB; a TColor is 0x00BBGGRR.
-      TColor color = static_cast<TColor>(((rgb & 0xFF) << 16) |
-                                         (rgb & 0xFF00) | (rgb >> 16));
+      TColor color = static_cast<TColor>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) |
+                                         (rgb >> 16));
       c->SetPixel(x0 + x, y0 + y, color);
     }
   }

@@ -35,8 +35,7 @@ class TSpeedButton : public TGraphicControl {
   void WndProc(TMessage& Message) override;
 
  protected:
-  void MouseDown(TMouseButton Button, TShiftState Shift, int X,
-                 int Y) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
  private:
