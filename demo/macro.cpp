@@ -1,5 +1,6 @@
-// Compiles a sample macro (or the file named on the command line) and prints
-// the size of its byte code and a listing of its instructions.
+// Compiles a sample macro (or the file named on the command line), prints
+// the size of its byte code and a listing of its instructions, then runs it
+// and prints what it printed, its zel parameters and its result.
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include "lintrova/macro/ECompilerError.h"
 #include "lintrova/macro/Intlists.h"
 #include "lintrova/macro/TLVCompiler.h"
+#include "lintrova/macro/TLVRuner.h"
 
 namespace {
 
@@ -33,10 +35,17 @@ const char* const kSample =
     "    Print(['small']);\n"
     "  names := 'a' #13#10 'b';\n"
     "  SetZelParam('Total', total);\n"
+    "  Result := names;\n"
     "end.\n";
 
-// The host's output routine as a script sees it; this demo only compiles.
-Variant Print(TObject*, std::span<Variant>) {
+// The host's output routine as a script sees it: one line of the texts of
+// the open array's elements.
+Variant Print(TObject*, std::span<Variant> params) {
+  std::string line;
+  const Variant& list = params[0];
+  const int n = list.GetElement(0).AsInteger();
+  for (int i = 1; i <= n; ++i) line += VarToStr(list.GetElement(i));
+  std::printf("print: %s\n", line.c_str());
   return Variant();
 }
 
@@ -77,7 +86,19 @@ int main(int argc, char** argv) {
     // Records and listing lines correspond one to one.
     for (size_t i = 0; i < lines.size(); ++i)
       std::printf("%4zu  %s\n", i, lines[i].c_str());
-  } catch (const ECompilerError& e) {
+
+    std::printf("running:\n");
+    TMemoryStream text;
+    text.WriteBuffer(source.data(), static_cast<int>(source.size()));
+    TLVRuner runner(&text);
+    runner.Run();
+    std::printf("zel parameter Total = %s\n",
+                VarToStr(GetZelParam("Total")).c_str());
+    std::string result = VarToStr(InternalVariables->Result);
+    for (char& c : result)
+      if (c == '\r' || c == '\n') c = '|';
+    std::printf("result: %s\n", result.c_str());
+  } catch (const Exception& e) {
     std::printf("%s\n", e.Message().c_str());
     rc = 1;
   }

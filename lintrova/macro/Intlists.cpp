@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "lintrova/macro/ECompilerError.h"
 #include "lintrova/macro/MacroMessages.h"
-#include "lintrova/macro/TLVCompiler.h"
+#include "lintrova/macro/Tokens.h"
 #include "platform/vcl/core/Exception.h"
 #include "platform/vcl/core/SysUtils.h"
 
@@ -55,16 +56,27 @@ Variant ScriptSetZelParam(TObject*, std::span<Variant> params) {
   return Variant();
 }
 
-void AddProvider(const std::string& name, TDynaVarNameTOId nameToId,
-                 TDynaSetVar setVar, TDynaGetVar getVar, bool local,
-                 TObject* owner) {
+uint32_t gNextProviderSerial = 1;
+
+TDynaVarItem* AddProvider(const std::string& name, TDynaVarNameTOId nameToId,
+                          TDynaSetVar setVar, TDynaGetVar getVar, bool local,
+                          TObject* owner) {
   auto item = std::make_unique<TDynaVarItem>();
   item->NameToId = std::move(nameToId);
   item->SetVar = std::move(setVar);
   item->GetVar = std::move(getVar);
   item->Local = local;
   item->Owner = owner;
+  item->Serial = gNextProviderSerial++;
+  if (gNextProviderSerial == 0) gNextProviderSerial = 1;
+  TDynaVarItem* p = item.get();
   DynaVars->Add(UpperName(name), std::move(item));
+  return p;
+}
+
+void ReleaseProvider(int i) {
+  DynaVars->Release(i);
+  DynaVars->TrimReleased();
 }
 
 }  // namespace
@@ -208,27 +220,45 @@ void UseUnitts(std::initializer_list<std::string> names) {
   for (const auto& n : names) UseUnit(n);
 }
 
-void AddDynaVar(const std::string& name, TDynaVarNameTOId nameToId,
-                TDynaSetVar setVar, TDynaGetVar getVar) {
-  AddProvider(name, std::move(nameToId), std::move(setVar), std::move(getVar),
-              false, nullptr);
+TDynaVarItem* AddDynaVar(const std::string& name, TDynaVarNameTOId nameToId,
+                         TDynaSetVar setVar, TDynaGetVar getVar) {
+  return AddProvider(name, std::move(nameToId), std::move(setVar),
+                     std::move(getVar), false, nullptr);
 }
 
-void AddLocalVar(const std::string& name, TDynaVarNameTOId nameToId,
-                 TDynaSetVar setVar, TDynaGetVar getVar, TObject* owner) {
-  AddProvider(name, std::move(nameToId), std::move(setVar), std::move(getVar),
-              true, owner);
+TDynaVarItem* AddLocalVar(const std::string& name, TDynaVarNameTOId nameToId,
+                          TDynaSetVar setVar, TDynaGetVar getVar,
+                          TObject* owner) {
+  return AddProvider(name, std::move(nameToId), std::move(setVar),
+                     std::move(getVar), true, owner);
 }
 
 void deldynavar(const std::string& name) {
-  int i = DynaVars->IndexOf(UpperName(name));
-  if (i >= 0) DynaVars->Delete(i);
+  const std::string up = UpperName(name);
+  for (int i = 0; i < DynaVars->Count(); ++i)
+    if (DynaVars->Items(i) && DynaVars->Names(i) == up) {
+      ReleaseProvider(i);
+      return;
+    }
+}
+
+void RemoveDynaVar(const TDynaVarItem* provider) {
+  if (!provider || !DynaVars) return;
+  const int i = DynaVars->IndexOfItem(provider);
+  if (i >= 0) ReleaseProvider(i);
+}
+
+TDynaVarItem* DynaVarAt(int position, uint32_t serial) {
+  if (position < 0 || position >= DynaVars->Count()) return nullptr;
+  TDynaVarItem* p = DynaVars->Items(position);
+  return p && p->Serial == serial ? p : nullptr;
 }
 
 bool FindDynaVar(const std::string& name, TObject* owner, int& position,
                  int& id) {
   for (int i = DynaVars->Count() - 1; i >= 0; --i) {
     const TDynaVarItem* p = DynaVars->Items(i);
+    if (!p) continue;  // removed
     if (p->Local && p->Owner != owner) continue;
     if (!p->NameToId) continue;
     int got = p->NameToId(name);
@@ -377,7 +407,11 @@ void ObjToVar(TObject* obj, Variant& value) {
 }
 
 TObject* VarToObj(const Variant& value) {
-  return HandleToObject(value.Payload32());
+  const Cardinal handle = value.Payload32();
+  if (handle == 0) return nullptr;
+  TObject* obj = HandleToObject(handle);
+  if (!obj) throw ECompilerError(macro_msg::InvalidObject);
+  return obj;
 }
 
 void setnotifyevent(TObject* obj, const std::string& propName,

@@ -108,6 +108,16 @@ class TNamedTable {
   }
   void Delete(int i) { entries_.erase(entries_.begin() + i); }
   void Clear() { entries_.clear(); }
+  // Frees the entry at i but keeps its place (the name becomes empty and
+  // Items(i) nil), so the positions of the others do not move.
+  void Release(int i) {
+    entries_[i].first.clear();
+    entries_[i].second.reset();
+  }
+  // Drops released entries at the end of the table.
+  void TrimReleased() {
+    while (!entries_.empty() && !entries_.back().second) entries_.pop_back();
+  }
 
  private:
   // Binary search of a sorted table: true with the position of the name,
@@ -162,8 +172,14 @@ struct TDynaVarItem {
   TDynaGetVar GetVar;
   bool Local = false;        // serves only scripts compiled for Owner
   TObject* Owner = nullptr;  // borrowed
+  // Unique for the process: tells a provider from a later one that took
+  // the same position after it was removed.
+  uint32_t Serial = 0;
 };
 // Insertion order; repeated names allowed; searched from the last entry.
+// Compiled programs name a provider by its position, so removing one leaves
+// a released entry in its place (Items(i) is nil there) and only released
+// entries at the end are dropped: the others never move.
 using TDynaVars = TNamedTable<TDynaVarItem>;
 
 // --- zel parameters ---------------------------------------------------------
@@ -249,6 +265,7 @@ class tobjcollect {
     return table_.ByName(name);
   }
   int Count() const { return table_.Count(); }
+  void Clear() { table_.Clear(); }
 
  private:
   TNamedTable<tobjitem> table_;
@@ -319,6 +336,11 @@ class TIntStack {
     return v;
   }
   int Count() const { return static_cast<int>(items_.size()); }
+  bool Contains(int v) const {
+    for (int x : items_)
+      if (x == v) return true;
+    return false;
+  }
 
  private:
   std::vector<int> items_;
@@ -362,11 +384,22 @@ void DeclareUnit(const std::string& name, TUnitRegistration registration);
 void UseUnit(const std::string& name);
 void UseUnits();
 void UseUnitts(std::initializer_list<std::string> names);
-void AddDynaVar(const std::string& name, TDynaVarNameTOId nameToId,
-                TDynaSetVar setVar, TDynaGetVar getVar);
-void AddLocalVar(const std::string& name, TDynaVarNameTOId nameToId,
-                 TDynaSetVar setVar, TDynaGetVar getVar, TObject* owner);
+// Both return the new provider, which DynaVars owns; it stays valid until
+// it is removed.
+TDynaVarItem* AddDynaVar(const std::string& name, TDynaVarNameTOId nameToId,
+                         TDynaSetVar setVar, TDynaGetVar getVar);
+TDynaVarItem* AddLocalVar(const std::string& name, TDynaVarNameTOId nameToId,
+                          TDynaSetVar setVar, TDynaGetVar getVar,
+                          TObject* owner);
+// Removes the first provider registered under the name (ignored when none).
 void deldynavar(const std::string& name);
+// Removes exactly this provider (ignored when it is not registered). Hosts
+// whose providers may share a name (components without a name all register
+// under "") remove theirs this way.
+void RemoveDynaVar(const TDynaVarItem* provider);
+// The provider at a position when it is still the one with that serial;
+// nil when it has been removed since.
+TDynaVarItem* DynaVarAt(int position, uint32_t serial);
 
 // The provider serving name for a script compiled for owner: searched from
 // the last registered; a local provider of another owner is skipped. True
@@ -385,7 +418,9 @@ Variant CallZelProc(const std::string& name, TObject* sender,
 // An object travels in a value as its 32-bit handle (ObjectToHandle) in the
 // Integer payload with the type tag Empty. VarToObj reads the payload
 // whatever the tag, so an Integer holding a handle (the compiled form of a
-// named object) works as well; an unknown handle gives nil.
+// named object) works as well. A payload of 0 gives nil; any other payload
+// that is not the handle of a live object (an ordinary number, the handle
+// of a freed object) raises ECompilerError "Invalid object reference".
 
 void ObjToVar(TObject* obj, Variant& value);
 TObject* VarToObj(const Variant& value);

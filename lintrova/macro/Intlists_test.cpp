@@ -174,6 +174,40 @@ TEST_F(IntlistsTest, ObjectReferencesInValues) {
   EXPECT_EQ(VO(copy), &obj);
   EXPECT_EQ(VarToObj(Variant(static_cast<int>(ObjectToHandle(&obj)))), &obj);
   EXPECT_EQ(VarToObj(Variant(0)), nullptr);
+  // Only live handles are objects: a number, or the handle of a freed one,
+  // raises instead of becoming an address.
+  EXPECT_THROW(VarToObj(Variant(0x7FFFFFF0)), ECompilerError);
+  Variant stale;
+  {
+    TObject gone;
+    ObjToVar(&gone, stale);
+  }
+  EXPECT_THROW(VarToObj(stale), ECompilerError);
+}
+
+// Compiled programs name providers by position: removing one must not move
+// the others, and a program whose provider is gone fails in order.
+TEST_F(IntlistsTest, RemovedProvidersKeepTheOthersInPlace) {
+  Variant a = Variant(1), b = Variant(2);
+  auto serve = [](const char* name, Variant& store) {
+    return AddDynaVar(
+        "", [name](const std::string& n) { return n == name ? 0 : -1; },
+        [&store](int, const Variant& v) { store = v; },
+        [&store](int) { return store; });
+  };
+  TDynaVarItem* pa = serve("PA", a);
+  TDynaVarItem* pb = serve("PB", b);
+  Script s("var x: integer; begin x := PB; end.");
+  s.Run();
+  RemoveDynaVar(pa);  // the first of two unnamed providers
+  s.Run();
+  EXPECT_EQ(s.Var("X").AsInteger(), 2);
+  RemoveDynaVar(pb);
+  EXPECT_EQ(RunError([&] { s.Run(); }), macro_msg::ProviderRemoved);
+  // A provider registered later at the freed position is not the old one.
+  Variant c = Variant(3);
+  serve("PB", c);
+  EXPECT_EQ(RunError([&] { s.Run(); }), macro_msg::ProviderRemoved);
 }
 
 TEST_F(IntlistsTest, TextHelpers) {

@@ -96,3 +96,20 @@ inline constexpr const char* NestingTooDeep =
     "Nesting too deep (at most 200 levels)";
 inline constexpr const char* BadInteger = "'%s' is not a valid integer value";
 }  // namespace macro_msg
+
+// Run-time texts of the interpreter and the runner (ECompilerError without
+// the compile frame). The first two are the package's own; the others name
+// faults that only a defective stream or a misused host can cause.
+namespace macro_msg {
+inline constexpr const char* UnknownUserFunction = "Unknown user Function";
+inline constexpr const char* InvalidOpcode = "Invalid opcode";
+inline constexpr const char* ReturnStackOverflow =
+    "Return stack overflow (more than 1001 nested calls)";
+inline constexpr const char* InvalidProgram = "Invalid program: %s";
+inline constexpr const char* InvalidStart = "Invalid start of run: %s";
+inline constexpr const char* InvalidObject = "Invalid object reference";
+inline constexpr const char* ProviderRemoved =
+    "Variable provider removed since the program was compiled";
+inline constexpr const char* CompileInProgress =
+    "Script is being compiled: it cannot be run or changed now";
+}  // namespace macro_msg

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "lintrova/macro/ByteCodeStream.h"
@@ -11,6 +12,7 @@
 #include "lintrova/macro/Intlists.h"
 #include "lintrova/macro/MacroMessages.h"
 #include "lintrova/macro/TLVCompiler.h"
+#include "lintrova/macro/TLVRuner.h"
 
 class MacroTest : public ::testing::Test {
  protected:
@@ -55,4 +57,33 @@ inline std::string CompileError(const std::string& source,
 
 inline std::string Framed(int line, const std::string& message) {
   return macro_msg::SyntaxError(line, message);
+}
+
+// A script with its runner; the compiler's Variables table is kept so that
+// tests can read and set variables by name.
+struct Script {
+  explicit Script(const std::string& text) {
+    source.WriteBuffer(text.data(), static_cast<int>(text.size()));
+    runner = std::make_unique<TLVRuner>(&source);
+    runner->KeepVariables = true;
+  }
+  void Run() { runner->Run(); }
+  Variant& Var(const std::string& name) {
+    const int slot = runner->Variables.IDByName(name);
+    EXPECT_GE(slot, 0) << name;
+    return runner->Program()->Slot(slot);
+  }
+  TMemoryStream source;
+  std::unique_ptr<TLVRuner> runner;
+};
+
+// The message of the ECompilerError that f raises, or "<none>".
+template <class F>
+std::string RunError(F&& f) {
+  try {
+    f();
+  } catch (const ECompilerError& e) {
+    return e.Message();
+  }
+  return "<none>";
 }

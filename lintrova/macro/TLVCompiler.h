@@ -2,6 +2,14 @@
 // and code generator for the register machine of Opcodes.h, writing the
 // program as the byte-code stream of ByteCodeStream.h.
 //
+// The class is one object, its concerns live in their own sources:
+//   Tokens.h          token codes and keyword ids
+//   Lexer.cpp         ReadToken and the character classes; the keyword table
+//   Parser.cpp        program, declarations and statements
+//   Expressions.cpp   expressions, factors, open arrays, calls
+//   CodeGen.cpp       instructions, slots, constants, the output stream
+//   TLVCompiler.cpp   construction, compile, the error frame, name lookups
+//
 // A compiler serves one compilation: create it over the source and the
 // output stream, set Owner and NamedObjects, call compile once, free it.
 // The source memory is read in place and, like the output stream and the
@@ -26,6 +34,7 @@
 
 #include "lintrova/macro/ECompilerError.h"
 #include "lintrova/macro/Intlists.h"
+#include "lintrova/macro/Tokens.h"
 #include "platform/vcl/core/TStream.h"
 
 // Called once per token read (peeks included) so that a host with a window
@@ -33,84 +42,6 @@
 // the UI layer sets it.
 using TProcessMessagesHook = void (*)();
 extern TProcessMessagesHook ProcessMessagesHook;
-
-// Token codes of the lexer besides single characters (35..126), keywords
-// (1000..1059, the ids of ResWords) and type names (2000..2019).
-enum TTokenCode : int {
-  tcEOF = 0,
-  tcIdent = 256,
-  tcString = 257,
-  tcDigits = 258,
-  tcConst = 261,
-  tcHex0X = 262,
-};
-
-// Keyword ids of ResWords.
-enum TKeyword : int {
-  kwProgram = 1000,
-  kwLabel,
-  kwGoto,
-  kwVar,
-  kwBegin,
-  kwEnd,
-  kwAnd,
-  kwOr,
-  kwXor,
-  kwNot,
-  kwShl,
-  kwShr,
-  kwDiv,
-  kwMod,
-  kwTrue,
-  kwFalse,
-  kwIf,
-  kwThen,
-  kwElse,
-  kwWhile,
-  kwRepeat,
-  kwUntil,
-  kwFor,
-  kwTo,
-  kwDownTo,
-  kwDo,
-  kwNil = 1027,
-  kwInitialization = 1031,
-  kwFinalization,
-  kwClass,
-  kwType,
-  kwConstructor,
-  kwDestructor,
-  kwUses,
-  kwUnit,
-  kwInterface,
-  kwImplementation,
-  kwProcedure,
-  kwPrivate,
-  kwPublic,
-  kwProtected,
-  kwPublished,
-  kwFunction,
-  kwConst,
-  kwProperty,
-  kwVirtual,
-  kwOverride,
-  kwDynamic,
-  kwRecord,
-  kwForward,
-  kwIndex,
-  kwRead,
-  kwWrite,
-  kwStored,
-  kwDefault,
-  kwAbstract,
-  kwLastKeyword = 1059,
-  tnFirstType = 2000,
-  tnLastType = 2019,
-};
-
-// Fills ResWords with the keywords and type names (IntlistsInitialize
-// calls it).
-void FillResWords();
 
 // Capacities of one program.
 constexpr int MaxSlots = 1000;
@@ -142,6 +73,16 @@ class TLVCompiler : public TObject {
   TObject* Owner = nullptr;                   // selects local providers
   const tobjcollect* NamedObjects = nullptr;  // borrowed, may stay null
   std::string LastClassParent;
+  // Where the program holds the handle of a named object: the constant a
+  // factor loads (InCode false) or the A operand of a SetObject. A runner
+  // writes the current object of that name there before each run, so the
+  // program never keeps a handle of an object freed since it was compiled.
+  struct TNamedObjectRef {
+    bool InCode = false;
+    int Index = 0;
+    std::string Name;  // upper-cased
+  };
+  std::vector<TNamedObjectRef> NamedObjectRefs;
   TIdentList Variables;
   TIdentList Labels;
   TConstList Constants;
@@ -191,19 +132,27 @@ class TLVCompiler : public TObject {
   void getclosebracket();
   void getcoma();
   std::string getidentifier(int message);
+  int PeekCode();
+  std::string TokenText(const TToken& t) const;
+
+  // Code generation (CodeGen.cpp).
   void putcode(int32_t op, int32_t a, int32_t b);
   void writeprogram();
-
-  // Helpers of the code generator.
   int NewTemp();
   int NewDeclSlot();
   int LoadConstant(const Variant& value);
-  int PeekCode();
-  std::string TokenText(const TToken& t) const;
-  TFunListItem* FindBound(const std::string& name) const;
-  void EmitDesignation(bool isVar, int32_t value);
+  // cleared: a qualified name that designates no object came last; the
+  // call then acts on no object rather than on one an earlier call left.
+  void EmitDesignation(bool isVar, int32_t value, const std::string& name,
+                       bool cleared);
+  // FindDynaVar, remembering the provider so that writeprogram can tell
+  // when it was removed during the compilation.
+  bool FindProvider(const std::string& name, int& position, int& id);
   void EmitCallBound(int resultSlot, TFunListItem* routine,
                      const std::vector<int>& argSlots);
+
+  // Bound routine of a name, with the parent walk of class members.
+  TFunListItem* FindBound(const std::string& name) const;
 
   std::string scope_;  // "" or "CLASS." or "ROUTINE."
   TToken token_;       // the token read last
@@ -212,6 +161,8 @@ class TLVCompiler : public TObject {
   int maxSlot_ = 0;  // one above the highest slot handed out
   bool designationIsVar_ = false;
   int32_t designation_ = 0;
+  std::string designationName_;  // the named object's name, when it is one
+  bool designationCleared_ = false;
 
  private:
   void SkipLineComment();
@@ -229,4 +180,6 @@ class TLVCompiler : public TObject {
   std::vector<std::pair<int, TFunListItem*>> boundCalls_;
   // Labels of script routines called by Gosub, with the routine's name.
   std::vector<std::pair<int, std::string>> gosubTargets_;
+  // Providers used, by position, with the serial they had.
+  std::vector<std::pair<int, uint32_t>> providers_;
 };

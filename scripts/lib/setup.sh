@@ -13,7 +13,8 @@ log() { printf '== %s\n' "$*" >&2; }
 PACKAGES=(cmake ninja-build pkg-config g++ dpkg-dev
   g++-mingw-w64-i686-posix mingw-w64-tools libwine-dev wine wine32:i386
   xvfb x11-apps imagemagick fonts-wine clang-format
-  googletest libjpeg62-turbo-dev libonig-dev libsqlite3-dev libbenchmark-dev)
+  googletest libjpeg62-turbo-dev libonig-dev libsqlite3-dev libbenchmark-dev
+  lua5.4)
 
 install_packages() {
   local missing=()

@@ -120,3 +120,18 @@ class TEvent<R(A...)> {
 };
 
 using TNotifyEvent = TEvent<void(TObject* Sender)>;
+
+// Event types of forms and controls that scripts handle (form files bind
+// them to script procedures). The drag object of TStartDragEvent travels
+// as a TObject.
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+using TCloseEvent = TEvent<void(TObject* Sender, TCloseAction& Action)>;
+using TDragDropEvent =
+    TEvent<void(TObject* Sender, TObject* Source, int X, int Y)>;
+using TDragOverEvent = TEvent<void(TObject* Sender, TObject* Source, int X,
+                                   int Y, TDragState State, bool& Accept)>;
+using TEndDragEvent =
+    TEvent<void(TObject* Sender, TObject* Target, int X, int Y)>;
+using TStartDragEvent = TEvent<void(TObject* Sender, TObject*& DragObject)>;
+using TKeyPressEvent = TEvent<void(TObject* Sender, char& Key)>;

@@ -364,6 +364,10 @@ TObject* Variant::AsObject() const {
   return HandleToObject(Payload32());
 }
 
+void Variant::DropArray() {
+  FArray.reset();
+}
+
 void Variant::Clear() {
   FType = varEmpty;
   FData.Raw = 0;

@@ -126,6 +126,39 @@ class Variant {
 
   void Clear();  // becomes Empty with a zero payload
 
+  // In-place access for hot loops (the script interpreter). The Raw readers
+  // require the type they name (varInteger, varDouble, varBoolean,
+  // varString). The setters replace any value, like assigning a new
+  // Variant, but keep the string buffer for the next text;
+  // AppendString requires varString.
+  std::int32_t RawInteger() const { return FData.Integer; }
+  double RawDouble() const { return FData.Double; }
+  bool RawBoolean() const { return FData.Boolean; }
+  const String& RawString() const { return FString; }
+  void SetInteger(std::int32_t Value) {
+    Reset(varInteger);
+    FData.Integer = Value;
+  }
+  void SetDouble(double Value) {
+    Reset(varDouble);
+    FData.Double = Value;
+  }
+  void SetBoolean(bool Value) {
+    Reset(varBoolean);
+    FData.Boolean = Value;
+  }
+  void SetString(const String& Value) {
+    if (&Value == &FString) {
+      if (FArray) DropArray();
+      FType = varString;
+      FData.Raw = 0;
+      return;
+    }
+    Reset(varString);
+    FString = Value;
+  }
+  void AppendString(const String& Value) { FString += Value; }
+
   // Conversions by the rule table.
   int AsInteger() const;
   short AsSmallint() const;
@@ -165,6 +198,13 @@ class Variant {
     bool Boolean;
   };
   void CopyFrom(const Variant& Other);
+  void Reset(TVarType Type) {
+    if (FArray) DropArray();
+    FString.clear();
+    FType = Type;
+    FData.Raw = 0;
+  }
+  void DropArray();
   friend class VariantAccess;
 
   TVarType FType = varEmpty;

@@ -1,5 +1,6 @@
 #include "platform/vcl/ui/TControl.h"
 
+#include "platform/vcl/core/TypInfo.h"
 #include "platform/vcl/ui/TApplication.h"
 
 #include <windowsx.h>
@@ -8,7 +9,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
-VCL_DEFINE_CLASS(TControl, TComponent)
+VCL_DEFINE_CLASS_PROPS(TControl, TComponent, &TControl::DescribeProps)
 VCL_DEFINE_CLASS(TWinControl, TControl)
 VCL_DEFINE_CLASS(TGraphicControl, TControl)
 VCL_DEFINE_CLASS(TCustomControl, TWinControl)
@@ -217,6 +218,35 @@ TControl::~TControl() {
   ForgetDragControl(this);
   if (Application) Application->ControlDestroyed(this);
   if (FParent) FParent->RemoveControl(this);
+}
+
+void TControl::DescribeProps(TMetaClass& C) {
+  C.AddProp(MakeProp<TControl>("Left", tkInteger, "Integer", &TControl::Left,
+                               &TControl::SetLeft));
+  C.AddProp(MakeProp<TControl>("Top", tkInteger, "Integer", &TControl::Top,
+                               &TControl::SetTop));
+  C.AddProp(MakeProp<TControl>("Width", tkInteger, "Integer", &TControl::Width,
+                               &TControl::SetWidth));
+  C.AddProp(MakeProp<TControl>("Height", tkInteger, "Integer",
+                               &TControl::Height, &TControl::SetHeight));
+  C.AddProp(MakeProp<TControl>("Caption", tkLString, "TCaption",
+                               &TControl::Caption, &TControl::SetCaption));
+  C.AddProp(MakeProp<TControl>("Hint", tkLString, "String", &TControl::Hint,
+                               &TControl::SetHint));
+  C.AddProp(MakeProp<TControl>("Visible", tkEnumeration, "Boolean",
+                               &TControl::Visible, &TControl::SetVisible));
+  C.AddProp(MakeProp<TControl>("Enabled", tkEnumeration, "Boolean",
+                               &TControl::Enabled, &TControl::SetEnabled));
+  C.AddProp(
+      MakeEventProp<TControl>("OnClick", "TNotifyEvent", &TControl::OnClick));
+}
+
+void TControl::SetParentComponent(TComponent* Value) {
+  if (auto* parent = dynamic_cast<TWinControl*>(Value)) SetParent(parent);
+}
+
+TComponent* TControl::GetParentComponent() const {
+  return FParent;
 }
 
 void TControl::SetParent(TWinControl* AParent) {

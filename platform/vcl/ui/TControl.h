@@ -223,6 +223,15 @@ class TControl : public TComponent {
   // (a window passes its graphic children theirs).
   void MouseMessage(UINT Msg, WPARAM Keys, int X, int Y);
 
+  // A control read from a form file is placed in the control it is nested
+  // in.
+  void SetParentComponent(TComponent* Value) override;
+  TComponent* GetParentComponent() const override;
+
+  // Published: Left, Top, Width, Height, Caption, Hint, Visible, Enabled,
+  // OnClick.
+  static void DescribeProps(TMetaClass& Class);
+
   // Messages for this control; a TWinControl receives its window's,
   // others get what their parent passes on.
   virtual void WndProc(TMessage& Message);

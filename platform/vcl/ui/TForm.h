@@ -8,6 +8,9 @@
 
 #include "platform/vcl/ui/TControl.h"
 
+// Posted by Release; the form frees itself when it receives it.
+constexpr UINT CM_RELEASE = 0xB000 + 33;
+
 class TCustomForm : public TWinControl {
   VCL_DECLARE_CLASS(TCustomForm)
  public:
@@ -16,12 +19,34 @@ class TCustomForm : public TWinControl {
 
   void Show();
   void Hide();
+  // Asks OnClose (proposing caHide): caNone keeps the form open; caHide and
+  // caMinimize hide it; caFree hides it and frees it through Release.
+  // Closing the main form ends the application's message loop.
   void Close();
+  // Frees the form once the messages already queued for it are handled.
+  void Release();
+  // Shows the form and processes messages until it is closed or
+  // ModalResult is set; returns ModalResult (mrCancel, 2, when it was
+  // closed without one). A caFree close releases the form after the loop.
+  int ShowModal();
+  int ModalResult() const { return FModalResult; }
+  void SetModalResult(int Value) { FModalResult = Value; }
+
+  // Published with OnCreate and OnClose; the form's creator calls OnCreate
+  // (forms read with scripts call it after reading).
+  TNotifyEvent OnCreate;
+  TCloseEvent OnClose;
+  static void DescribeProps(TMetaClass& Class);
 
   void WndProc(TMessage& Message) override;
 
  protected:
   void CreateParams(TCreateParams& Params) override;
+
+ private:
+  int FModalResult = 0;
+  bool FModal = false;
+  bool FReleaseAfterModal = false;
 };
 
 class TForm : public TCustomForm {

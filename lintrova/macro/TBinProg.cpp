@@ -1,0 +1,552 @@
+#include "lintrova/macro/TBinProg.h"
+
+#include <cmath>
+#include <span>
+
+#include "lintrova/macro/ECompilerError.h"
+#include "lintrova/macro/MacroMessages.h"
+#include "lintrova/macro/Opcodes.h"
+#include "lintrova/macro/TLVCompiler.h"
+#include "platform/vcl/core/SysConst.h"
+#include "platform/vcl/core/SysUtils.h"
+
+using namespace macro_ops;
+namespace msg = macro_msg;
+
+VCL_DEFINE_CLASS(TBinProg, TObject)
+
+namespace {
+
+// The fast paths below give exactly what the Variant rule table gives for
+// their types (Integer and Double operands, String concatenation); every
+// other combination goes through the Variant operators themselves.
+
+inline bool IsNumber(TVarType t) {
+  return t == varInteger || t == varDouble;
+}
+
+inline double NumberOf(const Variant& v) {
+  return v.VType() == varInteger ? v.RawInteger() : v.RawDouble();
+}
+
+// An Integer result beyond 32 bits becomes a Double, as in Variant.cpp.
+inline void SetIntegerResult(Variant& x, int64_t r) {
+  if (r >= INT32_MIN && r <= INT32_MAX)
+    x.SetInteger(static_cast<int32_t>(r));
+  else
+    x.SetDouble(static_cast<double>(r));
+}
+
+inline void SetDoubleResult(Variant& x, double r) {
+  if (std::isinf(r)) throw EOverflow(SysConst::SOverflow);
+  if (std::isnan(r)) throw EInvalidOp(SysConst::SInvalidOp);
+  x.SetDouble(r);
+}
+
+// slot := value, reusing the slot's string buffer.
+[[gnu::always_inline]] inline void Assign(Variant& d, const Variant& s) {
+  switch (s.VType()) {
+    case varInteger:
+      d.SetInteger(s.RawInteger());
+      break;
+    case varDouble:
+      d.SetDouble(s.RawDouble());
+      break;
+    case varBoolean:
+      d.SetBoolean(s.RawBoolean());
+      break;
+    case varString:
+      d.SetString(s.RawString());
+      break;
+    default:
+      if (&d != &s) d = s;
+  }
+}
+
+inline int Sign(double x, double y) {
+  return x < y ? -1 : (y < x ? 1 : 0);
+}
+
+void AddSubMul(int32_t op, Variant& x, const Variant& y) {
+  const TVarType tx = x.VType(), ty = y.VType();
+  if (tx == varInteger && ty == varInteger) {
+    const int64_t a = x.RawInteger(), b = y.RawInteger();
+    SetIntegerResult(x, op == Add ? a + b : op == Subtract ? a - b : a * b);
+    return;
+  }
+  if (op == Add && tx == varString && ty == varString) {
+    x.AppendString(y.RawString());
+    return;
+  }
+  if (IsNumber(tx) && IsNumber(ty)) {
+    const double a = NumberOf(x), b = NumberOf(y);
+    SetDoubleResult(x, op == Add ? a + b : op == Subtract ? a - b : a * b);
+    return;
+  }
+  x = VarBinaryOp(x, y,
+                  op == Add        ? opAdd
+                  : op == Subtract ? opSubtract
+                                   : opMultiply);
+}
+
+void DivMod(int32_t op, Variant& x, const Variant& y) {
+  if (x.VType() == varInteger && y.VType() == varInteger) {
+    const int64_t a = x.RawInteger(), b = y.RawInteger();
+    if (b == 0) throw EDivByZero(SysConst::SDivByZero);
+    SetIntegerResult(x, op == IntDivide ? a / b : a % b);
+    return;
+  }
+  x = VarBinaryOp(x, y, op == IntDivide ? opIntDivide : opModulus);
+}
+
+void RealDivide(Variant& x, const Variant& y) {
+  if (IsNumber(x.VType()) && IsNumber(y.VType())) {
+    const double a = NumberOf(x), b = NumberOf(y);
+    if (b == 0) {
+      if (a == 0 || std::isnan(a)) throw EInvalidOp(SysConst::SInvalidOp);
+      throw EZeroDivide(SysConst::SZeroDivide);
+    }
+    SetDoubleResult(x, a / b);
+    return;
+  }
+  x = VarBinaryOp(x, y, opDivide);
+}
+
+void Relation(int32_t op, Variant& x, const Variant& y) {
+  const TVarType tx = x.VType(), ty = y.VType();
+  bool r;
+  if (IsNumber(tx) && IsNumber(ty)) {
+    const int c = tx == varInteger && ty == varInteger
+                      ? (x.RawInteger() < y.RawInteger()
+                             ? -1
+                             : (y.RawInteger() < x.RawInteger() ? 1 : 0))
+                      : Sign(NumberOf(x), NumberOf(y));
+    switch (op) {
+      case GreaterOrEqual:
+        r = c >= 0;
+        break;
+      case Equal:
+        r = tx == ty && c == 0;
+        break;
+      case LessOrEqual:
+        r = c <= 0;
+        break;
+      case NotEqual:
+        r = tx != ty || c != 0;
+        break;
+      case Greater:
+        r = c > 0;
+        break;
+      default:
+        r = c < 0;
+        break;
+    }
+  } else {
+    TVarCompareOp cmp;
+    switch (op) {
+      case GreaterOrEqual:
+        cmp = opCmpGe;
+        break;
+      case Equal:
+        cmp = opCmpEq;
+        break;
+      case LessOrEqual:
+        cmp = opCmpLe;
+        break;
+      case NotEqual:
+        cmp = opCmpNe;
+        break;
+      case Greater:
+        cmp = opCmpGt;
+        break;
+      default:
+        cmp = opCmpLt;
+        break;
+    }
+    r = VarCompare(x, y, cmp);
+  }
+  x.SetBoolean(r);
+}
+
+// JumpIfFalse compares with False by value (the Integer 0 jumps too).
+bool IsFalse(const Variant& v) {
+  switch (v.VType()) {
+    case varBoolean:
+      return !v.RawBoolean();
+    case varInteger:
+      return v.RawInteger() == 0;
+    default:
+      return VarCompareValue(v, Variant(false)) == 0;
+  }
+}
+
+TVarOp LogicOp(int32_t op) {
+  switch (op) {
+    case ShiftLeft:
+      return opShiftLeft;
+    case ShiftRight:
+      return opShiftRight;
+    case LogicalOr:
+      return opOr;
+    case LogicalXor:
+      return opXor;
+    default:
+      return opAnd;
+  }
+}
+
+bool IsValidOp(int32_t op) {
+  return op >= 0 && op < OpcodeCount && op != OperandDyna &&
+         OpcodeName(op) != nullptr;
+}
+
+}  // namespace
+
+TBinProg::TBinProg(TStream& stream) : vars_(ProgramSlots) {
+  TByteCodeImage image = ReadByteCode(stream);
+  constants_ = std::move(image.Constants);
+  labels_ = std::move(image.LabelPlaces);
+  code_ = std::move(image.Code);
+  Validate();
+}
+
+TBinProg::~TBinProg() = default;
+
+void TBinProg::Error(const std::string& message) {
+  throw ECompilerError(message);
+}
+
+void TBinProg::Validate() {
+  const int n = CodeCount();
+  auto invalid = [&](const std::string& what, int at) {
+    Error(msg::Format(msg::InvalidProgram,
+                      what + " at instruction " + IntToStr(at)));
+  };
+  if (n == 0) invalid("no code", 0);
+  run_.resize(n);
+  isInstr_.assign(n, 0);
+  int last = 0;
+  for (int i = 0; i < n;) {
+    const TProgItem& item = code_[i];
+    Instr in{item.Op, item.A, item.B, 0, 0};
+    auto slot = [&](int32_t s) {
+      if (s < 0 || s >= ProgramSlots) invalid("slot " + IntToStr(s), i);
+    };
+    auto label = [&](int32_t l) {
+      if (l < 0 || l >= LabelCount()) invalid("label " + IntToStr(l), i);
+    };
+    auto items = [&](int count) {
+      if (count > n - i - 1) invalid("missing operand items", i);
+      in.Skip = count;
+    };
+    switch (item.Op) {
+      case Add:
+      case Subtract:
+      case Multiply:
+      case IntDivide:
+      case Modulo:
+      case Divide:
+      case ShiftLeft:
+      case ShiftRight:
+      case LogicalOr:
+      case LogicalXor:
+      case LogicalAnd:
+      case GreaterOrEqual:
+      case Equal:
+      case LessOrEqual:
+      case NotEqual:
+      case Greater:
+      case Less:
+      case Move:
+        slot(item.A);
+        slot(item.B);
+        break;
+      case LogicalNot:
+      case Negate:
+      case Increment:
+      case Decrement:
+      case SetObjectFromVar:
+        slot(item.A);
+        break;
+      case Jump:
+      case Gosub:
+        label(item.A);
+        break;
+      case JumpIfFalse:
+        slot(item.A);
+        label(item.B);
+        break;
+      case LoadConst:
+        slot(item.A);
+        if (item.B < 0 || item.B >= ConstantCount())
+          invalid("constant " + IntToStr(item.B), i);
+        break;
+      case CallBound: {
+        slot(item.A);
+        if (item.B < 0 || item.B >= FunList->Count())
+          invalid("routine " + IntToStr(item.B), i);
+        BoundCall call{FunList->Items(item.B), {}};
+        const int count = call.Routine->ParamCount;
+        items(OperandItemCount(CallBound, count));
+        for (int k = 0; k < count; ++k) {
+          const TProgItem& op = code_[i + 1 + k / 3];
+          const int32_t s = k % 3 == 0 ? op.Op : k % 3 == 1 ? op.A : op.B;
+          slot(s);
+          call.Args.push_back(s);
+        }
+        in.X = static_cast<int32_t>(bound_.size());
+        bound_.push_back(std::move(call));
+        break;
+      }
+      case GetDyna:
+      case SetDyna: {
+        if (item.B < 0 || item.B >= DynaVars->Count())
+          invalid("provider " + IntToStr(item.B), i);
+        items(1);
+        slot(code_[i + 1].A);
+        const TDynaVarItem* p = DynaVars->Items(item.B);
+        in.X = static_cast<int32_t>(providers_.size());
+        providers_.push_back({item.B, p ? p->Serial : 0, code_[i + 1].A});
+        break;
+      }
+      case NewArray:
+        slot(item.A);
+        if (item.B < 0 || item.B > MaxListElements)
+          invalid("array bound " + IntToStr(item.B), i);
+        break;
+      case PutElement:
+        if (item.A < 0) invalid("element " + IntToStr(item.A), i);
+        slot(item.B);
+        items(1);
+        slot(code_[i + 1].A);
+        in.X = code_[i + 1].A;
+        break;
+      default:  // Halt, Return, SetObject, and the invalid codes
+        break;
+    }
+    run_[i] = in;
+    isInstr_[i] = 1;
+    last = i;
+    i += 1 + in.Skip;
+  }
+  // Control must not run past the last instruction: it stops, jumps, or
+  // is an invalid code that raises.
+  const int32_t end = code_[last].Op;
+  if (end != Halt && end != Return && end != Jump && IsValidOp(end))
+    invalid("code that runs past its end", last);
+  for (int l = 0; l < LabelCount(); ++l)
+    if (labels_[l] < 0 || labels_[l] >= n || !isInstr_[labels_[l]])
+      invalid("place " + IntToStr(labels_[l]) + " of label " + IntToStr(l),
+              labels_[l]);
+}
+
+Variant& TBinProg::Slot(int index) {
+  if (index < 0 || index >= ProgramSlots)
+    Error(msg::Format(msg::InvalidProgram, "slot " + IntToStr(index)));
+  return vars_[index];
+}
+
+int TBinProg::LabelPlace(int label) const {
+  if (label < 0 || label >= LabelCount())
+    throw ECompilerError(
+        msg::Format(msg::InvalidProgram, "label " + IntToStr(label)));
+  return labels_[label];
+}
+
+void TBinProg::SetObjectConstant(int index, TObject* obj) {
+  if (index < 0 || index >= ConstantCount() ||
+      VarType(constants_[index]) != varInteger)
+    throw EInvalidArgument("No object constant at " + IntToStr(index));
+  constants_[index] = Variant(static_cast<int>(ObjectToHandle(obj)));
+}
+
+void TBinProg::SetObjectOperand(int codeIndex, TObject* obj) {
+  if (codeIndex < 0 || codeIndex >= CodeCount() || !isInstr_[codeIndex] ||
+      code_[codeIndex].Op != SetObject)
+    throw EInvalidArgument("No SetObject at " + IntToStr(codeIndex));
+  const auto handle = static_cast<int32_t>(ObjectToHandle(obj));
+  code_[codeIndex].A = handle;
+  run_[codeIndex].A = handle;
+}
+
+void TBinProg::RunFrom(int start) {
+  if (start < 0 || start >= CodeCount() || !isInstr_[start])
+    Error(msg::Format(msg::InvalidStart, IntToStr(start)));
+  // A nested run (a bound routine running this program again) must leave
+  // the outer run's counter and object as it found them.
+  struct Frame {
+    TBinProg& p;
+    int base, pc;
+    TObject* object;
+    bool nested;
+    ~Frame() {
+      p.depth_ = base;
+      --p.running_;
+      if (nested) {
+        p.pc_ = pc;
+        p.object_ = object;
+      }
+    }
+  } frame{*this, depth_, pc_, object_, running_ > 0};
+  ++running_;
+  dispatch(start, frame.base);
+}
+
+TDynaVarItem* TBinProg::Provider(const ProviderRef& ref) {
+  TDynaVarItem* p = ref.Serial ? DynaVarAt(ref.Position, ref.Serial) : nullptr;
+  if (!p) Error(msg::ProviderRemoved);
+  return p;
+}
+
+void TBinProg::Call(const BoundCall& call, int32_t resultSlot) {
+  const TFunListItem* f = call.Routine;
+  if (!f->Callback) Error(msg::UnknownUserFunction);
+  const int n = f->ParamCount;
+  Variant* v = vars_.data();
+  if (n == 0) {
+    // A routine without parameters sees 101 Empty values.
+    std::vector<Variant> args(KindSlots);
+    Variant r = f->Callback(object_, std::span<Variant>(args));
+    Assign(v[resultSlot], r);
+    return;
+  }
+  constexpr int kLocal = 8;
+  Variant local[kLocal];
+  std::vector<Variant> heap;
+  Variant* args = local;
+  if (n > kLocal) {
+    heap.resize(n);
+    args = heap.data();
+  }
+  for (int i = 0; i < n; ++i) Assign(args[i], v[call.Args[i]]);
+  Variant r = f->Callback(object_, std::span<Variant>(args, n));
+  Assign(v[resultSlot], r);
+  for (int i = 0; i < n; ++i)
+    if (f->Kinds[i] == pkVar) Assign(v[call.Args[i]], args[i]);
+}
+
+void TBinProg::dispatch(int pc, int base) {
+  Variant* const v = vars_.data();
+  const Instr* const code = run_.data();
+  const int32_t* const labels = labels_.data();
+  for (;;) {
+    const Instr& in = code[pc];
+    pc += 1 + in.Skip;
+    switch (in.Op) {
+      case Add:
+      case Subtract:
+      case Multiply:
+        AddSubMul(in.Op, v[in.A], v[in.B]);
+        break;
+      case IntDivide:
+      case Modulo:
+        DivMod(in.Op, v[in.A], v[in.B]);
+        break;
+      case Divide:
+        RealDivide(v[in.A], v[in.B]);
+        break;
+      case ShiftLeft:
+      case ShiftRight:
+      case LogicalOr:
+      case LogicalXor:
+      case LogicalAnd:
+        v[in.A] = VarBinaryOp(v[in.A], v[in.B], LogicOp(in.Op));
+        break;
+      case LogicalNot:
+        v[in.A] = VarNot(v[in.A]);
+        break;
+      case GreaterOrEqual:
+      case Equal:
+      case LessOrEqual:
+      case NotEqual:
+      case Greater:
+      case Less:
+        Relation(in.Op, v[in.A], v[in.B]);
+        break;
+      case Negate:
+        v[in.A] = VarNegate(v[in.A]);
+        break;
+      case Jump:
+        pc = labels[in.A];
+        break;
+      case JumpIfFalse:
+        if (IsFalse(v[in.A])) pc = labels[in.B];
+        break;
+      case LoadConst:
+        Assign(v[in.A], constants_[in.B]);
+        break;
+      case Halt:
+        pc_ = pc;
+        return;
+      case Increment:
+      case Decrement: {
+        Variant& x = v[in.A];
+        if (x.VType() == varInteger)
+          SetIntegerResult(x, static_cast<int64_t>(x.RawInteger()) +
+                                  (in.Op == Increment ? 1 : -1));
+        else
+          x = VarBinaryOp(x, Variant(1),
+                          in.Op == Increment ? opAdd : opSubtract);
+        break;
+      }
+      case CallBound:
+        pc_ = pc;
+        Call(bound_[in.X], in.A);
+        break;
+      case SetObject: {
+        TObject* obj = nullptr;
+        if (in.A != 0) {
+          obj = HandleToObject(static_cast<Cardinal>(in.A));
+          if (!obj) Error(msg::InvalidObject);
+        }
+        object_ = obj;
+        break;
+      }
+      case GetDyna: {
+        pc_ = pc;
+        const ProviderRef& ref = providers_[in.X];
+        TDynaVarItem* p = Provider(ref);
+        Variant value = p->GetVar ? p->GetVar(in.A) : Variant();
+        Assign(v[ref.ValueSlot], value);
+        break;
+      }
+      case SetDyna: {
+        pc_ = pc;
+        const ProviderRef& ref = providers_[in.X];
+        TDynaVarItem* p = Provider(ref);
+        if (p->SetVar) p->SetVar(in.A, v[ref.ValueSlot]);
+        break;
+      }
+      case SetObjectFromVar:
+        object_ = VarToObj(v[in.A]);
+        break;
+      case Move:
+        Assign(v[in.A], v[in.B]);
+        break;
+      case Gosub:
+        if (depth_ >= ReturnStackSize) {
+          pc_ = pc;
+          Error(msg::ReturnStackOverflow);
+        }
+        stack_[depth_++] = pc;
+        pc = labels[in.A];
+        break;
+      case Return:
+        if (depth_ <= base) {
+          pc_ = pc;
+          return;
+        }
+        pc = stack_[--depth_];
+        break;
+      case NewArray:
+        v[in.A] = VarArrayCreate(0, in.B);
+        break;
+      case PutElement:
+        v[in.X].PutElement(in.A, v[in.B]);
+        break;
+      default:
+        pc_ = pc;
+        Error(msg::InvalidOpcode);
+    }
+  }
+}

@@ -1,0 +1,116 @@
+// One compiled program of the macro language and the register machine that
+// runs it: 1000 Variant slots, a program counter, a return stack of 1001
+// code indexes for calls of script routines, and a current object that
+// bound routines receive as their Sender. Instruction set: Opcodes.h.
+//
+// Loading validates the whole program before anything runs: every operand
+// that names a slot, label, constant, bound routine or provider must exist,
+// every label must be placed at an instruction, operand items must be
+// present, and the code must end in Halt, Return or Jump so that control
+// cannot fall off its end. A stream that fails raises ECompilerError
+// "Invalid program: ..."; the stream's own errors ("Bad header", "Unknown
+// reader type", EReadError) come from ReadByteCode. Bound routines are
+// resolved at load time, so routines bound afterwards shift nothing under
+// a loaded program; providers are checked by identity at every access.
+//
+// Running: RunFrom executes until Halt, or Return at the depth the run
+// started at. A run inside a run of the same program (a bound routine that
+// runs it again) gets its own counter; when it ends, the program counter
+// and the current object are those of the outer run again. Variables and
+// the current object otherwise keep their values from one run to the next.
+//
+// Run-time errors raise ECompilerError ("Unknown user Function", "Invalid
+// opcode", "Return stack overflow ...", "Invalid object reference",
+// "Variable provider removed ..."); errors of bound routines, providers and
+// Variant operations propagate unchanged. However a run ends, the return
+// stack is back at the depth it started at and the program can run again.
+//
+// Not copyable; the program owns its arrays and borrows nothing but the
+// process-wide tables (FunList entries live until the tables are freed).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "lintrova/macro/ByteCodeStream.h"
+#include "lintrova/macro/Intlists.h"
+#include "platform/vcl/core/TStream.h"
+
+constexpr int ProgramSlots = 1000;
+constexpr int ReturnStackSize = 1001;
+
+class TBinProg : public TObject {
+  VCL_DECLARE_CLASS(TBinProg)
+ public:
+  // Reads the program from the stream's position (ByteCodeStream.h).
+  explicit TBinProg(TStream& stream);
+  ~TBinProg() override;
+
+  void Run() { RunFrom(0); }
+  // start must be the index of an instruction (a label's place is one);
+  // ECompilerError "Invalid start of run: ..." otherwise.
+  void RunFrom(int start);
+  [[noreturn]] void Error(const std::string& message);
+
+  // Variable slots, for hosts that pass values in and out (event adapters
+  // set a routine's parameters, run it from its label and read them back).
+  Variant& Slot(int index);  // ECompilerError outside 0..999
+  int LabelCount() const { return static_cast<int>(labels_.size()); }
+  int LabelPlace(int label) const;  // ECompilerError for an unknown label
+  int ConstantCount() const { return static_cast<int>(constants_.size()); }
+  const Variant& Constant(int index) const { return constants_.at(index); }
+  int CodeCount() const { return static_cast<int>(code_.size()); }
+  const TProgItem& CodeItem(int index) const { return code_.at(index); }
+
+  TObject* CurrentObject() const { return object_; }
+  int ProgramCounter() const { return pc_; }
+  int ReturnDepth() const { return depth_; }
+
+  // Replace the handle of a named object where the compiler put it: a
+  // constant, or the A operand of the SetObject at a code index.
+  // EInvalidArgument when the index holds no such thing.
+  void SetObjectConstant(int index, TObject* obj);
+  void SetObjectOperand(int codeIndex, TObject* obj);
+
+ private:
+  // Code as it runs: the instruction's fields, and for CallBound, GetDyna,
+  // SetDyna and PutElement what the operand items and the tables give.
+  struct Instr {
+    int32_t Op, A, B;
+    int32_t X;     // CallBound: index into bound_; GetDyna/SetDyna: into
+                   // providers_; PutElement: the array's slot
+    int32_t Skip;  // operand items after the instruction
+  };
+  struct BoundCall {
+    const TFunListItem* Routine;
+    std::vector<int32_t> Args;  // argument slots in parameter order
+  };
+  struct ProviderRef {
+    int32_t Position;
+    uint32_t Serial;  // 0: no provider was there at load time
+    int32_t ValueSlot;
+  };
+
+  void Validate();
+  // Executes from pc until the run stops; base is the return-stack depth
+  // the run started at. The instructions are dispatched by their code
+  // through one switch (a table of the 53 codes).
+  void dispatch(int pc, int base);
+  void Call(const BoundCall& call, int32_t resultSlot);
+  TDynaVarItem* Provider(const ProviderRef& ref);
+
+  std::vector<Variant> vars_;
+  std::vector<Variant> constants_;
+  std::vector<int32_t> labels_;
+  std::vector<TProgItem> code_;
+  std::vector<Instr> run_;
+  std::vector<uint8_t> isInstr_;  // 1 where an instruction starts
+  std::vector<BoundCall> bound_;
+  std::vector<ProviderRef> providers_;
+  std::array<int32_t, ReturnStackSize> stack_{};
+  int depth_ = 0;
+  int pc_ = 0;
+  int running_ = 0;  // runs in progress (nested runs count)
+  TObject* object_ = nullptr;
+};

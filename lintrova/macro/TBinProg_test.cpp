@@ -1,0 +1,323 @@
+#include "lintrova/macro/TBinProg.h"
+
+#include <cmath>
+#include <typeinfo>
+
+#include "lintrova/macro/MacroTestSupport.h"
+#include "lintrova/macro/Opcodes.h"
+
+namespace {
+
+using namespace macro_ops;
+
+class InterpreterTest : public MacroTest {};
+
+TEST_F(InterpreterTest, SampleRuns) {
+  {
+    Script s("var x: integer; begin end.");
+    s.Run();
+    EXPECT_TRUE(VarIsEmpty(s.Var("X")));
+    EXPECT_EQ(s.runner->Program()->CodeCount(), 2);
+  }
+  {
+    Script s(
+        "var x, y, i, n: integer; z: boolean;\n"
+        "procedure Twice(var a: integer); begin a := a * 2; end;\n"
+        "begin\n"
+        "  if 0 then x := 1;\n"
+        "  z := 1 = 1.0;\n"
+        "  n := 0; for i := 1 to 4 do n := n + i;\n"
+        "  y := 21; Twice(y);\n"
+        "end.");
+    s.Run();
+    EXPECT_TRUE(VarIsEmpty(s.Var("X")));
+    EXPECT_EQ(VarType(s.Var("Z")), varBoolean);
+    EXPECT_FALSE(s.Var("Z").AsBoolean());
+    EXPECT_EQ(s.Var("N").AsInteger(), 10);
+    EXPECT_EQ(s.Var("I").AsInteger(), 5);  // the first value that failed
+    EXPECT_EQ(s.Var("Y").AsInteger(), 42);
+  }
+}
+
+TEST_F(InterpreterTest, RunFromAProcedureLabelStopsAtItsReturn) {
+  Script s(
+      "var x: integer;\n"
+      "procedure Bump(by: integer); begin x := x + by; end;\n"
+      "begin x := 100; end.");
+  s.Run();
+  TBinProg* p = s.runner->Program();
+  const TIdentListItem* bump = s.runner->Variables.ItemByName("BUMP");
+  ASSERT_TRUE(bump && bump->IsProc);
+  s.Var("BUMP.BY") = Variant(5);
+  p->RunFrom(p->LabelPlace(bump->ID));
+  p->RunFrom(p->LabelPlace(bump->ID));
+  EXPECT_EQ(s.Var("X").AsInteger(), 110);
+  EXPECT_EQ(p->ReturnDepth(), 0);
+  // Only instruction starts are places to run from.
+  EXPECT_NE(RunError([&] { p->RunFrom(p->CodeCount()); }), "<none>");
+}
+
+// The interpreter's shortcuts for numbers and strings must give what the
+// Variant operators give, errors included, for every pair of operands.
+TEST_F(InterpreterTest, ArithmeticAgreesWithTheVariantOperators) {
+  struct Op {
+    const char* text;
+    std::function<Variant(const Variant&, const Variant&)> direct;
+  } ops[] = {
+      {"+", [](auto& a, auto& b) { return VarBinaryOp(a, b, opAdd); }},
+      {"-", [](auto& a, auto& b) { return VarBinaryOp(a, b, opSubtract); }},
+      {"*", [](auto& a, auto& b) { return VarBinaryOp(a, b, opMultiply); }},
+      {"/", [](auto& a, auto& b) { return VarBinaryOp(a, b, opDivide); }},
+      {"div", [](auto& a, auto& b) { return VarBinaryOp(a, b, opIntDivide); }},
+      {"mod", [](auto& a, auto& b) { return VarBinaryOp(a, b, opModulus); }},
+      {"and", [](auto& a, auto& b) { return VarBinaryOp(a, b, opAnd); }},
+      {"shl", [](auto& a, auto& b) { return VarBinaryOp(a, b, opShiftLeft); }},
+      {"=",
+       [](auto& a, auto& b) { return Variant(VarCompare(a, b, opCmpEq)); }},
+      {"<>",
+       [](auto& a, auto& b) { return Variant(VarCompare(a, b, opCmpNe)); }},
+      {"<",
+       [](auto& a, auto& b) { return Variant(VarCompare(a, b, opCmpLt)); }},
+      {">=",
+       [](auto& a, auto& b) { return Variant(VarCompare(a, b, opCmpGe)); }},
+  };
+  const Variant values[] = {Variant(),
+                            Variant(0),
+                            Variant(7),
+                            Variant(-3),
+                            Variant(2147483647),
+                            Variant(-2147483647 - 1),
+                            Variant(1.5),
+                            Variant(0.0),
+                            Variant(std::nan("")),
+                            Variant(1e308),
+                            Variant("x"),
+                            Variant("12"),
+                            Variant(true),
+                            Null()};
+  auto outcome = [](auto&& f) -> std::string {
+    try {
+      const Variant r = f();
+      return IntToStr(VarType(r)) + ":" + VarToStr(r);
+    } catch (const Exception& e) {
+      return std::string(e.ClassName()) + ":" + e.Message();
+    }
+  };
+  for (const Op& op : ops) {
+    Script s(std::string("var a, b: variant; begin a := a ") + op.text +
+             " b; end.");
+    s.runner->CompileOnly = true;
+    s.Run();
+    TBinProg* p = s.runner->Program();
+    const int a = s.runner->Variables.IDByName("A");
+    const int b = s.runner->Variables.IDByName("B");
+    for (const Variant& x : values)
+      for (const Variant& y : values) {
+        const std::string want = outcome([&] { return op.direct(x, y); });
+        const std::string got = outcome([&] {
+          p->Slot(a) = x;
+          p->Slot(b) = y;
+          p->Run();
+          return p->Slot(a);
+        });
+        EXPECT_EQ(got, want)
+            << VarToStr(x) << " " << op.text << " " << VarToStr(y);
+      }
+  }
+}
+
+TEST_F(InterpreterTest, IncrementAndStringsInPlace) {
+  Script s(
+      "var i, s, t: variant;\n"
+      "begin i := 2147483647; i := i + 0; s := 'ab'; t := s;\n"
+      "  s := s + s; t := t + 'c'; end.");
+  s.Run();
+  EXPECT_EQ(VarToStr(s.Var("S")), "abab");
+  EXPECT_EQ(VarToStr(s.Var("T")), "abc");  // t was a copy, not a share
+  Script f(
+      "var i: integer; begin i := 2147483646;\n"
+      "for i := i to 2147483647 do begin end; end.");
+  f.Run();
+  EXPECT_EQ(VarType(f.Var("I")), varDouble);  // beyond 32 bits: a Double
+  EXPECT_EQ(f.Var("I").AsDouble(), 2147483648.0);
+}
+
+// --- bound routines ---------------------------------------------------------
+
+Variant gSeen;
+int gHigh = -1;
+TObject* gSender = nullptr;
+TBinProg* gProgram = nullptr;
+int gSlot = -1;
+
+Variant NoParams(TObject* sender, std::span<Variant> params) {
+  gHigh = static_cast<int>(params.size()) - 1;
+  bool allEmpty = true;
+  for (const Variant& v : params) allEmpty = allEmpty && VarIsEmpty(v);
+  gSeen = Variant(allEmpty);
+  gSender = sender;
+  return Variant(7);
+}
+
+Variant SetTo9(TObject*, std::span<Variant> params) {
+  gHigh = static_cast<int>(params.size()) - 1;
+  gSeen = gProgram->Slot(gSlot);  // the caller's variable, during the call
+  params[0] = Variant(9);
+  return Variant();
+}
+
+TEST_F(InterpreterTest, BoundRoutinesGetTheirArguments) {
+  AddFun("Seven", NoParams, {pkNone});
+  AddProc("SetTo9", SetTo9, {pkVar});
+  Script s("var x, r: integer; begin r := Seven; x := 1; SetTo9(x); end.");
+  s.runner->CompileOnly = true;
+  s.Run();
+  gProgram = s.runner->Program();
+  gSlot = s.runner->Variables.IDByName("X");
+  s.runner->CompileOnly = false;
+  s.Run();
+  EXPECT_EQ(s.Var("R").AsInteger(), 7);
+  EXPECT_EQ(s.Var("X").AsInteger(), 9);  // after the call
+  EXPECT_EQ(gSeen.AsInteger(), 1);       // not during it
+  EXPECT_EQ(gHigh, 0);
+  s.Run();
+  gSlot = -1;
+
+  Script z("var r: integer; begin r := Seven; end.");
+  z.Run();
+  EXPECT_EQ(gHigh, 100);
+  EXPECT_TRUE(gSeen.AsBoolean());
+}
+
+// A bound routine that runs the same program again: the inner run's
+// object and counter must not leak into the outer run.
+bool gSamePc = false;
+Variant Nested(TObject*, std::span<Variant>) {
+  const int pc = gProgram->ProgramCounter();
+  gProgram->RunFrom(gProgram->LabelPlace(gSlot));
+  gSender = gProgram->CurrentObject();
+  gSamePc = gProgram->ProgramCounter() == pc;
+  return Variant();
+}
+Variant WhoAmI(TObject* sender, std::span<Variant>) {
+  gSender = sender;
+  return Variant();
+}
+
+TEST_F(InterpreterTest, NestedRunsKeepTheOuterRunsCounterAndObject) {
+  AddObjectType("TTHING", "");
+  AddProc("TTHING.NESTED", Nested, {pkNone});
+  AddProc("TTHING.TOUCH", WhoAmI, {pkNone});
+  TObject a, b;
+  Script s(
+      "var n: integer;\n"
+      "procedure Inner; begin B.Touch; n := n + 1; end;\n"
+      "begin n := 0; A.Nested; n := n + 10; end.");
+  s.runner->AddObject("A", "TTHING", &a);
+  s.runner->AddObject("B", "TTHING", &b);
+  s.runner->CompileOnly = true;
+  s.Run();
+  gProgram = s.runner->Program();
+  gSlot = s.runner->Variables.ItemByName("INNER")->ID;
+  s.runner->CompileOnly = false;
+  s.Run();
+  EXPECT_EQ(gSender, &a);
+  EXPECT_TRUE(gSamePc);
+  EXPECT_EQ(s.Var("N").AsInteger(), 11);
+  EXPECT_EQ(gProgram->CurrentObject(), &a);
+  EXPECT_EQ(gProgram->ReturnDepth(), 0);
+}
+
+// --- errors -------------------------------------------------------------------
+
+TEST_F(InterpreterTest, ReturnStackOverflowIsAnOrderlyError) {
+  Script s(
+      "var n: integer;\n"
+      "procedure Down; begin n := n + 1; if n < 5000 then Down; end;\n"
+      "begin Down; end.");
+  EXPECT_EQ(RunError([&] { s.Run(); }), macro_msg::ReturnStackOverflow);
+  EXPECT_EQ(s.Var("N").AsInteger(), 1001);  // the 1002nd call overflows
+  EXPECT_EQ(s.runner->Program()->ReturnDepth(), 0);
+  s.Var("N") = Variant(4000);
+  s.Run();  // runs again, and fits this time
+  EXPECT_EQ(s.Var("N").AsInteger(), 5000);
+}
+
+// Programs that no compilation writes, refused when they are loaded.
+TEST_F(InterpreterTest, DefectiveProgramsAreRefusedAtLoad) {
+  AddProc("Two", NoOp, {pkValue, pkValue});
+  const int two = FunList->IndexOf("TWO");
+  struct Case {
+    const char* what;
+    std::vector<TProgItem> code;  // Op, A, B
+    std::vector<int32_t> labels = {0};
+    int constants = 0;
+  } cases[] = {
+      {"no code", {}},
+      {"slot beyond 999", {{Move, 1000, 0}, {Halt, 0, 0}}},
+      {"negative slot", {{Add, 0, -1}, {Halt, 0, 0}}},
+      {"unknown label", {{Jump, 1, 0}, {Halt, 0, 0}}},
+      {"unknown constant", {{LoadConst, 0, 0}, {Halt, 0, 0}}},
+      {"unknown routine", {{CallBound, 0, 100000}, {Halt, 0, 0}}},
+      {"missing operand items", {{Halt, 0, 0}, {CallBound, 0, two}}},
+      {"argument slot", {{CallBound, 0, two}, {5, 5000, 0}, {Halt, 0, 0}}},
+      {"unknown provider", {{GetDyna, 0, 999}, {OperandDyna, 0, 0}, {Halt}}},
+      {"array bound", {{NewArray, 0, -5}, {Halt, 0, 0}}},
+      {"falls off the end", {{Move, 0, 0}}},
+      {"label at an operand item",
+       {{PutElement, 0, 1}, {0, 2, 0}, {Halt, 0, 0}},
+       {1}},
+      {"label past the end", {{Halt, 0, 0}}, {7}},
+  };
+  for (const Case& c : cases) {
+    TByteCodeImage image;
+    image.Code = c.code;
+    image.LabelPlaces = c.labels;
+    for (int i = 0; i < c.constants; ++i) image.Constants.emplace_back(i);
+    TMemoryStream stream;
+    WriteByteCode(stream, image);
+    stream.SetPosition(0);
+    const std::string error = RunError([&] { TBinProg p(stream); });
+    EXPECT_EQ(error.rfind("Invalid program: ", 0), 0u)
+        << c.what << ": " << error;
+  }
+}
+
+TEST_F(InterpreterTest, RunTimeErrors) {
+  AddProc("Nothing", nullptr, {pkNone});
+  auto load = [](std::vector<TProgItem> code) {
+    TByteCodeImage image;
+    image.Code = std::move(code);
+    image.LabelPlaces = {0};
+    TMemoryStream stream;
+    WriteByteCode(stream, image);
+    stream.SetPosition(0);
+    return std::make_unique<TBinProg>(stream);
+  };
+  EXPECT_EQ(RunError([&] {
+              load({{21, 0, 0}})->Run();
+            }),
+            macro_msg::InvalidOpcode);
+  EXPECT_EQ(RunError([&] {
+              load({{OperandDyna, 0, 0}})->Run();
+            }),
+            macro_msg::InvalidOpcode);
+  const int nothing = FunList->IndexOf("NOTHING");
+  EXPECT_EQ(RunError([&] {
+              load({{CallBound, 0, nothing}, {Halt, 0, 0}})->Run();
+            }),
+            macro_msg::UnknownUserFunction);
+  // An object handle that names nothing (a freed object, or just a number).
+  EXPECT_EQ(RunError([&] {
+              load({{SetObject, 99999, 0}, {Halt, 0, 0}})->Run();
+            }),
+            macro_msg::InvalidObject);
+  // Variant errors end the run and leave the program runnable.
+  Script s("var x: integer; begin x := 1 div x; end.");
+  EXPECT_THROW(s.Run(), EDivByZero);
+  s.Var("X") = Variant(1);
+  s.Run();
+  EXPECT_EQ(s.Var("X").AsInteger(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// Closing a form asks OnClose; caFree frees the form once its queued
+// messages are handled. Controls read from form files take their nesting
+// as their parent.
+#include "platform/vcl/ui/TForm.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/vcl/core/TypInfo.h"
+#include "platform/vcl/ui/TApplication.h"
+#include "platform/vcl/ui/TButton.h"
+
+namespace {
+
+// Hears when the form it watches is destroyed.
+class TWatcher : public TComponent {
+ public:
+  TWatcher() : TComponent(nullptr) {}
+  void Notification(TComponent* c, TOperation op) override {
+    TComponent::Notification(c, op);
+    if (op == opRemove) gone = true;
+  }
+  bool gone = false;
+};
+
+class FormCloseTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InitializeVclUi(); }
+  void TearDown() override { FinalizeVclUi(); }
+};
+
+TEST_F(FormCloseTest, CloseActions) {
+  TWatcher watcher;
+  auto* form = new TForm(Application);
+  form->FreeNotification(&watcher);
+  TCloseAction answer = caNone;
+  TCloseAction proposed = caFree;
+  form->OnClose = TCloseEvent::FromFunction([&](TObject*, TCloseAction& a) {
+    proposed = a;
+    a = answer;
+  });
+  form->Show();
+  form->Close();
+  EXPECT_EQ(proposed, caHide);
+  EXPECT_TRUE(form->Visible());  // caNone keeps it open
+  answer = caHide;
+  form->Close();
+  EXPECT_FALSE(form->Visible());
+  answer = caFree;
+  form->Show();
+  form->Close();
+  EXPECT_FALSE(watcher.gone);  // freed from the message queue, not here
+  Application->ProcessMessages();
+  EXPECT_TRUE(watcher.gone);
+}
+
+// The modal loop ends when the form is closed (mrCancel) or gets a modal
+// result; a caFree close frees the form only after the loop.
+TEST_F(FormCloseTest, ShowModal) {
+  TWatcher watcher;
+  auto* form = new TForm(Application);
+  form->FreeNotification(&watcher);
+  PostMessageA(form->Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(form->ShowModal(), 2);
+  EXPECT_FALSE(form->Visible());
+  auto* b = new TButton(form);
+  b->SetParent(form);
+  b->OnClick =
+      TNotifyEvent::FromFunction([form](TObject*) { form->SetModalResult(6); });
+  PostMessageA(b->Handle(), BM_CLICK, 0, 0);
+  EXPECT_EQ(form->ShowModal(), 6);
+  form->OnClose =
+      TCloseEvent::FromFunction([](TObject*, TCloseAction& a) { a = caFree; });
+  PostMessageA(form->Handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(form->ShowModal(), 2);
+  EXPECT_FALSE(watcher.gone);
+  Application->ProcessMessages();
+  EXPECT_TRUE(watcher.gone);
+}
+
+TEST_F(FormCloseTest, PublishedPropertiesAndParents) {
+  std::unique_ptr<TForm> form(new TForm(nullptr));
+  auto* b = new TButton(form.get());
+  SetPropValue(b, "Caption", Variant("Go"));
+  SetPropValue(b, "Left", Variant(7));
+  b->SetParentComponent(form.get());
+  EXPECT_EQ(b->Caption(), "Go");
+  EXPECT_EQ(b->Left(), 7);
+  EXPECT_EQ(b->Parent(), form.get());
+  EXPECT_EQ(b->GetParentComponent(), form.get());
+  EXPECT_NE(GetPropInfo(form.get(), "OnClose"), nullptr);
+  EXPECT_EQ(GetPropInfo(form.get(), "OnClose")->TypeName, "TCloseEvent");
+}
+
+}  // namespace
