@@ -27,10 +27,11 @@ class DrawingTest : public ::testing::Test {
     a->SetParent(form);
     form->Show();
     Application->ProcessMessages();
-    dir = fs::temp_directory_path() /
-          ("lvdrawing_" + std::string(::testing::UnitTest::GetInstance()
-                                          ->current_test_info()
-                                          ->name()));
+    dir =
+        fs::temp_directory_path() /
+        ("lvdrawing_" +
+         std::string(
+             ::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
   }

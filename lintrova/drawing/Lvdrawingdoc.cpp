@@ -20,9 +20,17 @@ int Middle(int Low, int High) {
 }
 }  // namespace
 
-TLVDrawingDoc::TLVDrawingDoc() : DrawEngine(std::make_unique<TLVDrawEngine>()) {
+TLVDrawingDoc::TLVDrawingDoc()
+    : DrawEngine(std::make_unique<TLVDrawEngine>()),
+      MacroComp(std::make_unique<TLVComp>(nullptr)) {
   NewDocLayer("Base Layer");
   AssignLayer(UndoLayers, Layers);
+}
+
+void TLVDrawingDoc::RunMacro(TStrings* Lines) {
+  MacroComp->SetScript(Lines);
+  MacroComp->Compile("Self", MacroComp.get());
+  MacroComp->Run();
 }
 
 TLVDrawingDoc::~TLVDrawingDoc() {

@@ -35,6 +35,7 @@
 
 #include "lintrova/drawing/Drawengine.h"
 #include "lintrova/drawing/TLayer.h"
+#include "lintrova/macro/Lvcomp.h"
 
 // The properties a document file names that live on the surface.
 enum TDocProperty {
@@ -92,6 +93,8 @@ class TLVDrawingDoc {
   std::vector<TLayer*> UndoLayers;
   std::vector<TLayer*> Layers;
   std::unique_ptr<TLVDrawEngine> DrawEngine;
+  // Runs macro text (no owner).
+  std::unique_ptr<TLVComp> MacroComp;
 
   int ActiveLayer() const { return activeLayer_; }
   void setActiveLayer(int N);
@@ -231,6 +234,11 @@ class TLVDrawingDoc {
   void CopyToClipBoard();
   void CutToClipBoard();
   void PasteFromClipBoard(int N);
+
+  // ---- macros ----
+  // Compiles Lines with "Self" naming MacroComp and runs them; compile and
+  // run errors (ECompilerError and the routines' own) reach the caller.
+  void RunMacro(TStrings* Lines);
 
   // ---- metafiles and printing ----
   // Imports the records of an enhanced-metafile image (the bytes of the

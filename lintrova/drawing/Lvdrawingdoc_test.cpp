@@ -6,6 +6,8 @@
 
 #include "lintrova/drawing/DrawingDocTestSupport.h"
 #include "lintrova/drawing/Figures.h"
+#include "lintrova/macro/ECompilerError.h"
+#include "lintrova/macro/Intlists.h"
 
 namespace {
 
@@ -368,6 +370,20 @@ TEST_F(DocTest, PrintConversionsIgnoreTheViewScale) {
   doc.prConvertXY(x, y);
   EXPECT_EQ(x, 118);
   EXPECT_EQ(y, 0);
+}
+
+TEST(DocMacro, RunMacroCompilesAndRunsTheLines) {
+  IntlistsInitialize();
+  {
+    TTestDoc d;
+    TStringList lines;
+    lines.SetText("begin Result := 2 * 21; end.");
+    d.RunMacro(&lines);
+    EXPECT_EQ(InternalVariables->Result.AsInteger(), 42);
+    lines.SetText("begin Result := ; end.");
+    EXPECT_THROW(d.RunMacro(&lines), ECompilerError);
+  }
+  IntlistsFinalize();
 }
 
 }  // namespace
