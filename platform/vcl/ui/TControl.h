@@ -64,7 +64,7 @@ enum TShiftStateItem {
 };
 using TShiftState = TSet<TShiftStateItem>;
 enum TDragMode { dmManual, dmAutomatic };
-enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+// TDragState comes with the core's event types.
 
 // Cursors: 0 and the negative numbers are the library's built-in shapes;
 // positive numbers are cursors an application registers with Screen.
@@ -95,7 +95,10 @@ using TDragDropEvent =
     TEvent<void(TObject* Sender, TObject* Source, int X, int Y)>;
 using TEndDragEvent =
     TEvent<void(TObject* Sender, TObject* Target, int X, int Y)>;
-using TStartDragEvent = TEvent<void(TObject* Sender, TDragObject*& DragObject)>;
+// The core's TStartDragEvent passes a TObject (what scripts bind); controls
+// hand out a TDragObject.
+using TControlStartDragEvent =
+    TEvent<void(TObject* Sender, TDragObject*& DragObject)>;
 
 struct TCreateParams {
   String Caption;
@@ -212,7 +215,7 @@ class TControl : public TComponent {
   TDragOverEvent OnDragOver;
   TDragDropEvent OnDragDrop;
   TEndDragEvent OnEndDrag;
-  TStartDragEvent OnStartDrag;
+  TControlStartDragEvent OnStartDrag;
   virtual void DragOver(TObject* Source, int X, int Y, TDragState State,
                         bool& Accept);
   virtual void DragDrop(TObject* Source, int X, int Y);
