@@ -30,8 +30,8 @@ constexpr int kPage = 1900;  // page height in units: 760 pixels at 4/mm
 // A document over a fixed page (custom, 2500 x 1900 units, 100 %).
 class TBenchDoc : public TLVDrawingDoc {
  public:
-  int Props[9] = {0xFFFFFF, 0xC0C0C0, 50, 0x008000, plCustom,
-                  poLandscape, 2500, kPage, 100};
+  int Props[9] = {0xFFFFFF,    0xC0C0C0, 50,    0x008000, plCustom,
+                  poLandscape, 2500,     kPage, 100};
   TFont Font;
   TCanvas* Surface = nullptr;
   int GetDocProperty(TDocProperty P) const override { return Props[P]; }
@@ -75,8 +75,7 @@ std::vector<Figure> MakeFigures(int count) {
     f.color = rnd(0xFFFFFF);
     int x = rnd(2300), y = rnd(1700);
     f.p[0] = TPoint(x, y);
-    for (int k = 1; k < 4; ++k)
-      f.p[k] = TPoint(x + rnd(200), y + rnd(200));
+    for (int k = 1; k < 4; ++k) f.p[k] = TPoint(x + rnd(200), y + rnd(200));
     f.n = f.kind == 3 ? 4 : 3;
     out.push_back(f);
   }
@@ -98,8 +97,8 @@ void Build(TBenchDoc& doc, const std::vector<Figure>& figs) {
                     bsClear, clNone);
         break;
       case 2:
-        d.Circle(p[0].X, p[0].Y, 20 + p[1].X % 80, 1, psSolid, f.color,
-                 bsSolid, f.color);
+        d.Circle(p[0].X, p[0].Y, 20 + p[1].X % 80, 1, psSolid, f.color, bsSolid,
+                 f.color);
         break;
       case 3:
         d.PolyLine(p, 4, 1, psSolid, f.color, rsNone);
@@ -241,7 +240,8 @@ int main(int argc, char** argv) {
   std::printf("repaint   %8.3f s (bare GDI)   ratio %.2f\n", bare,
               bare > 0 ? doc / bare : 0.0);
   std::printf("inked pixels: document %ld, bare GDI %ld\n", inkDoc, inkBare);
-  if (!same) std::fprintf(stderr, "loaded drawing differs from the saved one\n");
+  if (!same)
+    std::fprintf(stderr, "loaded drawing differs from the saved one\n");
   if (count > 0 && (inkDoc == 0 || inkBare == 0))
     std::fprintf(stderr, "a side painted nothing\n");
   return same && (count == 0 || (inkDoc > 0 && inkBare > 0)) ? 0 : 1;
