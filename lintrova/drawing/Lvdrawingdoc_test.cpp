@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "lintrova/drawing/DrawingDocTestSupport.h"
 #include "lintrova/drawing/Figures.h"
 #include "lintrova/macro/ECompilerError.h"
@@ -139,6 +141,87 @@ TEST_F(DocTest, UndoTogglesAndCoversCreation) {
   ASSERT_EQ(Blocks(doc.Layers), 1u);
   EXPECT_EQ(doc.Layers[0]->ModPoints.size(), 2u);
   EXPECT_NE(doc.HitTestModPoint(100, 0), nullptr);
+}
+
+// Every changing operation can be undone, and a second UnDo redoes it.
+TEST_F(DocTest, UndoAndRedoOfEveryChangingOperation) {
+  using Op = std::function<void(TTestDoc&)>;
+  TStringList block;
+  block.SetText(
+      "      BlockX = 1\r\n      FigureBegin\r\n        FigType = TVertex\r\n"
+      "        PointCount = 1\r\n      FigureEnd\r\n");
+  const std::pair<const char*, Op> ops[] = {
+      {"NewLayer", [](TTestDoc& d) { d.NewLayer("x"); }},
+      {"DeleteLayer", [](TTestDoc& d) { d.DeleteLayer("Second"); }},
+      {"HideLayer", [](TTestDoc& d) { d.HideLayer(1); }},
+      {"FlueLayer", [](TTestDoc& d) { d.FlueLayer(0); }},
+      {"ExHideLayer", [](TTestDoc& d) { d.ExHideLayer(1); }},
+      {"MergeAllLayers", [](TTestDoc& d) { d.MergeAllLayers(); }},
+      {"MergeVisibleLayers", [](TTestDoc& d) { d.MergeVisibleLayers(); }},
+      {"Clear", [](TTestDoc& d) { d.Clear(0); }},
+      {"MoveSelection", [](TTestDoc& d) { d.MoveSelection(5, 7); }},
+      {"RemoveSelection", [](TTestDoc& d) { d.RemoveSelection(); }},
+      {"GroupSelection", [](TTestDoc& d) { d.GroupSelection(); }},
+      {"OrderSelection",
+       [](TTestDoc& d) {
+         d.Layers[0]->Blocks[1]->Deselect();
+         d.OrderSelection(osFront);
+       }},
+      {"ModifySelection",
+       [](TTestDoc& d) { d.ModifySelection(mmPenColor, 0xFF); }},
+      {"InvertArcs", [](TTestDoc& d) { d.InvertArcsOfSelection(); }},
+      {"ArcStyle", [](TTestDoc& d) { d.ArrangeArcStyleOfSelection(1); }},
+      {"AlignSelection",
+       [](TTestDoc& d) { d.AlignSelection(0, haTop, vaLeft); }},
+      {"InsertBlock", [&](TTestDoc& d) { d.InsertBlock(1, block, 3, 4); }},
+      {"Circle", [](TTestDoc& d) { d.Circle(1, 0, 0, 9, 1, 0, 0, 0, 0); }},
+      {"Mirror",
+       [](TTestDoc& d) {
+         d.MirrorSelection(0, {0, 0}, {0, 10}, false);
+       }},
+      {"Rotate",
+       [](TTestDoc& d) {
+         d.RotateSelection(0, 450, {3, 3});
+       }},
+      {"Scale",
+       [](TTestDoc& d) {
+         d.ScaleSelection(0, 200, 50, {0, 0});
+       }},
+      {"Duplicate", [](TTestDoc& d) { d.DuplicateSelection(9, 9); }},
+      {"ArrayRect", [](TTestDoc& d) { d.ArrayRectSelection(0, 10, 10, 2, 2); }},
+      {"ArrayPolar",
+       [](TTestDoc& d) {
+         d.ArrayPolarSelection(0, {0, 0}, 1200);
+       }},
+      {"Cut", [](TTestDoc& d) { d.CutToClipBoard(); }},
+      {"Paste",
+       [](TTestDoc& d) {
+         d.CopyToClipBoard();
+         d.PasteFromClipBoard(1);
+       }},
+  };
+  auto text = [](TTestDoc& d) {
+    TStringList l;
+    d.GetSourceText(l);
+    return l.Text();
+  };
+  for (auto& [name, op] : ops) {
+    SCOPED_TRACE(name);
+    TTestDoc d;
+    d.NewLayer("Second");
+    d.Line(0, 0, 0, 100, 50, 1, 0, 0, 0);
+    d.Arc(0, 200, 0, 50, 250, 0, 200, 50, 1, 0, 0, 0, 0, 0);
+    d.Vertex(1, 10, 10);
+    d.SaveState();
+    const std::string before = text(d);
+    op(d);
+    const std::string after = text(d);
+    EXPECT_NE(after, before);
+    d.UnDo();
+    EXPECT_EQ(text(d), before);
+    d.UnDo();
+    EXPECT_EQ(text(d), after);
+  }
 }
 
 // SelectedFigures must never name a freed figure, even when no paint
