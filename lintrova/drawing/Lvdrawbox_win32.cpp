@@ -148,7 +148,7 @@ TLVDrawBox::TLVDrawBox(TComponent* AOwner) : TLVPanel(AOwner) {
       TDragOverEvent::Bind<&TLVDrawBox::SurfaceDragOver>(this);
   FSurface->OnEndDrag = TEndDragEvent::Bind<&TLVDrawBox::SurfaceDragEnd>(this);
   FSurface->OnStartDrag =
-      TStartDragEvent::Bind<&TLVDrawBox::SurfaceDragStart>(this);
+      TDragStartEvent::Bind<&TLVDrawBox::SurfaceDragStart>(this);
   FSurface->SetParent(ScrollBox());
   ScrollBox()->OnResize = TNotifyEvent::Bind<&TLVDrawBox::SurfaceResize>(this);
   setDpm(4.0L);

@@ -1,0 +1,216 @@
+// The document control in a real window: painting, the surface's page
+// settings and guides, the system clipboard, metafile export and import
+// through GDI, and printing into a device context.
+#include "lintrova/drawing/Lvdrawing.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "lintrova/drawing/Figures.h"
+#include "platform/vcl/ui/TApplication.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DrawingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ShowDrawingError = [this](const std::string& t) { messages.push_back(t); };
+    InitializeVclUi();
+    Application->CreateForm(form);
+    form->SetBounds(0, 0, 900, 720);
+    a = new TLVDrawing(form);
+    a->SetBounds(0, 0, 850, 670);
+    a->SetParent(form);
+    form->Show();
+    Application->ProcessMessages();
+    dir =
+        fs::temp_directory_path() /
+        ("lvdrawing_" +
+         std::string(
+             ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    FinalizeVclUi();
+    ShowDrawingError = [](const std::string&) {};
+    fs::remove_all(dir);
+  }
+  // Every point of the line and polyline records of an enhanced metafile.
+  static std::vector<TPoint> LinePoints(HENHMETAFILE h) {
+    std::vector<TPoint> pts;
+    EnumEnhMetaFile(nullptr, h, CollectLines, &pts, nullptr);
+    return pts;
+  }
+  static int CALLBACK CollectLines(HDC, HANDLETABLE*, const ENHMETARECORD* r,
+                                   int, LPARAM p) {
+    auto& out = *reinterpret_cast<std::vector<TPoint>*>(p);
+    if (r->iType == EMR_MOVETOEX || r->iType == EMR_LINETO) {
+      auto* m = reinterpret_cast<const EMRLINETO*>(r);
+      out.emplace_back(m->ptl.x, m->ptl.y);
+    } else if (r->iType == EMR_POLYLINE16) {
+      auto* m = reinterpret_cast<const EMRPOLYLINE16*>(r);
+      for (DWORD i = 0; i < m->cpts; ++i)
+        out.emplace_back(m->apts[i].x, m->apts[i].y);
+    } else if (r->iType == EMR_POLYLINE) {
+      auto* m = reinterpret_cast<const EMRPOLYLINE*>(r);
+      for (DWORD i = 0; i < m->cptl; ++i)
+        out.emplace_back(m->aptl[i].x, m->aptl[i].y);
+    }
+    return 1;
+  }
+  static bool Has(const std::vector<TPoint>& v, TPoint p) {
+    for (auto& q : v)
+      if (q == p) return true;
+    return false;
+  }
+
+  TForm* form = nullptr;
+  TLVDrawing* a = nullptr;
+  fs::path dir;
+  std::vector<std::string> messages;
+};
+
+TEST_F(DrawingTest, PaintDrawsLayersAndRebuildsTheSelection) {
+  a->Line(0, 0, 500, 1000, 500, 3, 0, 0, 0);
+  a->SelectedFigures.clear();
+  TBitmap bmp;
+  TPaintBoxExt* s = a->Surface();
+  bmp.SetSize(s->Width(), s->Height());
+  s->PaintTo(bmp.Canvas()->Handle());
+  GdiFlush();
+  // Half-way up the page, 3 units wide.
+  int x = 250, y = 500;
+  a->ConvertXY(x, y);
+  EXPECT_EQ(bmp.Bits()[y * bmp.Width() + x] & 0xFFFFFF, 0u);
+  EXPECT_EQ(a->SelectedFigures.size(), 1u);
+  EXPECT_EQ(a->Layers[0]->ModPoints.size(), 2u);
+  EXPECT_EQ(a->DrawEngine->Canvas, s->Canvas());
+}
+
+TEST_F(DrawingTest, DocumentTextReachesTheSurface) {
+  a->Guides().push_back(std::make_unique<TGuideLine>(gtHorz, 250));
+  a->setGStep(25);
+  TStringList src;
+  a->GetSourceText(src);
+  EXPECT_EQ(src[3], "  GridStep = 25");
+  EXPECT_EQ(src[11], "  Guide = [-1,250]");
+
+  TLVDrawing* b = new TLVDrawing(form);
+  b->LoadFromSource(src);
+  EXPECT_EQ(b->GridStep(), 25);
+  ASSERT_EQ(b->Guides().size(), 1u);
+  EXPECT_EQ(b->Guides()[0]->GuideType, gtHorz);
+  EXPECT_EQ(b->Guides()[0]->GuidePos, 250);
+
+  TStringList a4;
+  a4.SetText(
+      "DocBegin\r\n  PageOrient = 0\r\n  PageLayout = 4\r\n"
+      "  WorkWidth  = 1000\r\nDocEnd\r\n");
+  b->LoadFromSource(a4);
+  EXPECT_EQ(b->WorkWidth(), 2970);
+  EXPECT_EQ(b->WorkHeight(), 2100);
+}
+
+TEST_F(DrawingTest, ClipboardRoundTripBetweenTwoDrawings) {
+  TLVDrawing* b = new TLVDrawing(form);
+  a->Circle(0, 300, 300, 40, 1, 0, 0xFF, 0, 0);
+  a->CopyToClipBoard();
+  b->PasteFromClipBoard(0);
+  ASSERT_EQ(b->Layers[0]->Blocks.size(), 1u);
+  auto* c = dynamic_cast<TCircle*>(b->Layers[0]->Blocks[0]->Figures[0]);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Radius, 40);
+  EXPECT_EQ(c->Color, 0xFF);
+  EXPECT_EQ(b->Layers[0]->Blocks[0]->BlockX, 300);
+}
+
+TEST_F(DrawingTest, ExportReadsBackAtFourPixelsAMillimetre) {
+  a->SetScale(250);  // the export ignores the view's zoom
+  a->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+  a->NewLayer("hidden");
+  a->Line(1, 0, 900, 100, 900, 1, 0, 0, 0);
+  a->HideLayer(1);
+  const std::string file = (dir / "out.emf").string();
+  a->ExportAsWmf(file);
+  HENHMETAFILE h = GetEnhMetaFileA(file.c_str());
+  ASSERT_NE(h, nullptr);
+  std::vector<TPoint> pts = LinePoints(h);
+  DeleteEnhMetaFile(h);
+  EXPECT_TRUE(Has(pts, TPoint(0, 400)));
+  EXPECT_TRUE(Has(pts, TPoint(40, 400)));
+  EXPECT_FALSE(Has(pts, TPoint(0, 40)));  // the hidden layer
+  EXPECT_EQ(a->DrawEngine->Canvas, a->Surface()->Canvas());
+}
+
+TEST_F(DrawingTest, ImportsMetafilesWrittenByGdi) {
+  const std::string emf = (dir / "in.emf").string();
+  HDC dc = CreateEnhMetaFileA(nullptr, emf.c_str(), nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  HPEN pen = CreatePen(PS_DASH, 1, RGB(255, 0, 0));
+  SelectObject(dc, pen);
+  MoveToEx(dc, 10, 10, nullptr);
+  LineTo(dc, 60, 10);
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Rectangle(dc, 10, 20, 50, 40);
+  DeleteEnhMetaFile(CloseEnhMetaFile(dc));
+  DeleteObject(pen);
+  EXPECT_TRUE(a->InsertWMF(0, 100, 500, emf));
+  ASSERT_EQ(a->Layers[0]->Blocks.size(), 1u);
+  TBlockObj* g = a->Layers[0]->Blocks[0];
+  ASSERT_EQ(g->Figures.size(), 2u);
+  auto* line = dynamic_cast<TLine*>(g->Figures[0]);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->Style, psDash);
+  EXPECT_EQ(line->Color, 0xFF);
+  // Left to right, y flipped: the second point lies right of the first.
+  EXPECT_GT(line->LayerPoint(2).X, line->LayerPoint(1).X);
+  EXPECT_EQ(line->LayerPoint(2).Y, line->LayerPoint(1).Y);
+  EXPECT_NE(dynamic_cast<TRectangle*>(g->Figures[1]), nullptr);
+
+  // A Windows metafile goes through the platform's conversion.
+  const std::string wmf = (dir / "in.wmf").string();
+  HDC mdc = CreateMetaFileA(wmf.c_str());
+  ASSERT_NE(mdc, nullptr);
+  MoveToEx(mdc, 0, 0, nullptr);
+  LineTo(mdc, 100, 50);
+  DeleteMetaFile(CloseMetaFile(mdc));
+  EXPECT_TRUE(a->InsertWMF(0, 0, 0, wmf));
+  EXPECT_EQ(a->Layers[0]->Blocks.size(), 2u);
+
+  EXPECT_FALSE(a->InsertWMF(5, 0, 0, wmf));
+  EXPECT_EQ(messages, std::vector<std::string>{"Invalid Layer Number"});
+}
+
+TEST_F(DrawingTest, PrintsIntoAnInjectedContext) {
+  a->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+  HDC dc = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  TCanvas canvas;
+  canvas.SetHandle(dc);
+  a->DrawForOutput(&canvas, 300 / 25.4L);
+  canvas.SetHandle(nullptr);
+  HENHMETAFILE h = CloseEnhMetaFile(dc);
+  std::vector<TPoint> pts = LinePoints(h);
+  DeleteEnhMetaFile(h);
+  // 10 mm at 300 dpi, from the foot of the 100 mm page.
+  EXPECT_TRUE(Has(pts, TPoint(0, 1181)));
+  EXPECT_TRUE(Has(pts, TPoint(118, 1181)));
+}
+
+TEST_F(DrawingTest, PrintsOnTheDefaultPrinterWhereThereIsOne) {
+  char name[512];
+  DWORD size = sizeof name;
+  if (!GetDefaultPrinterA(name, &size)) {
+    EXPECT_THROW(a->Print("Drawing"), EInvalidOperation);
+    GTEST_SKIP() << "Wine has no default printer here";
+  }
+  a->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+  EXPECT_NO_THROW(a->Print("Drawing"));
+}
+
+}  // namespace
