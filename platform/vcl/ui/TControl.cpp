@@ -321,6 +321,7 @@ void TWinControl::InsertControl(TControl* AControl) {
   if (!AControl || AControl->FParent == this) return;
   FControls.push_back(AControl);
   AControl->FParent = this;
+  ControlListChange(AControl, true);
   if (HandleAllocated()) {
     if (auto* w = dynamic_cast<TWinControl*>(AControl)) w->CreateHandle();
     AControl->Invalidate();
@@ -334,6 +335,7 @@ void TWinControl::RemoveControl(TControl* AControl) {
   if (auto* w = dynamic_cast<TWinControl*>(AControl)) w->DestroyHandle();
   FControls.erase(it);
   AControl->FParent = nullptr;
+  ControlListChange(AControl, false);
 }
 
 TControl* TWinControl::ControlAtPos(const TPoint& P, bool AllowDisabled) {
@@ -468,6 +470,16 @@ void TWinControl::WndProc(TMessage& Message) {
         }
       }
       break;
+    case WM_DRAWITEM: {
+      auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
+      if (TWinControl* child = item ? FindControl(item->hwndItem) : nullptr) {
+        TMessage reflected{CN_DRAWITEM, Message.WParam, Message.LParam, 0};
+        child->WndProc(reflected);
+        Message.Result = reflected.Result;
+        return;
+      }
+      break;
+    }
     case WM_WINDOWPOSCHANGED:
       DefaultHandler(Message);
       UpdateBounds();

@@ -38,6 +38,7 @@ struct TMessage {
 // Notifications a parent reflects back to the child control that sent them.
 constexpr UINT CN_BASE = 0xBC00;
 constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
+constexpr UINT CN_DRAWITEM = CN_BASE + WM_DRAWITEM;
 
 struct TCreateParams {
   String Caption;
@@ -193,6 +194,8 @@ class TWinControl : public TControl {
   void TextChanged() override;
   void FontChanged() override;
   void UpdateBounds();
+  // A child joined (Inserting) or left this control's list of children.
+  virtual void ControlListChange(TControl* Control, bool Inserting) {}
 
  public:
   TPoint ClientOrigin() override { return TPoint(0, 0); }
