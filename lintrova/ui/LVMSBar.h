@@ -149,7 +149,9 @@ class TLVDock : public TCustomControl {
 
  private:
   bool Designing() const { return ComponentState().Contains(csDesigning); }
-  bool Horizontal() const { return FPosition == dpTop || FPosition == dpBottom; }
+  bool Horizontal() const {
+    return FPosition == dpTop || FPosition == dpBottom;
+  }
   int BorderLeft() const { return FBoundLines.Contains(blLeft) ? 1 : 0; }
   int BorderTop() const { return FBoundLines.Contains(blTop) ? 1 : 0; }
   void AlignSiblings();
@@ -319,8 +321,8 @@ class TLVOfficeBar : public TCustomControl {
 // "Visible", "DockedTo" ("nil" when floating), "DockRow", "DockPos",
 // "FloatLeft", "FloatTop", "FloatRight", "FloatBottom", "FloatRightX", in
 // this order. The floating rectangle is stored without frame and caption.
-using TPositionReadInt = std::function<int(
-    const String& Bar, const String& Key, int Default, void* Data)>;
+using TPositionReadInt = std::function<int(const String& Bar, const String& Key,
+                                           int Default, void* Data)>;
 using TPositionReadString = std::function<String(
     const String& Bar, const String& Key, const String& Default, void* Data)>;
 using TPositionWriteInt = std::function<void(

@@ -35,8 +35,8 @@ void DeleteTree(HKEY root, const char* path) {
   char name[256];
   for (;;) {
     DWORD len = sizeof name;
-    if (RegEnumKeyExA(key, 0, name, &len, nullptr, nullptr, nullptr,
-                      nullptr) != ERROR_SUCCESS)
+    if (RegEnumKeyExA(key, 0, name, &len, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
       break;
     DeleteTree(key, name);
   }
@@ -223,9 +223,9 @@ TEST_F(BarTest, RowOfADrop) {
   struct Case {
     int p, row;
     bool fresh;
-  } cases[] = {{0, 0, true},   {5, 0, true},   {6, 0, false}, {21, 0, false},
-               {22, 1, true},  {31, 1, true},  {32, 1, false}, {46, 1, false},
-               {48, 2, true},  {200, 2, false}};
+  } cases[] = {{0, 0, true},  {5, 0, true},   {6, 0, false},  {21, 0, false},
+               {22, 1, true}, {31, 1, true},  {32, 1, false}, {46, 1, false},
+               {48, 2, true}, {200, 2, false}};
   for (const Case& c : cases) {
     bool fresh = false;
     EXPECT_EQ(top->GetRowOf(c.p, fresh), c.row) << c.p;
@@ -388,7 +388,7 @@ TEST_F(BarTest, PressingCtrlDuringTheDragUpdatesTheOutline) {
   Post(b, WM_MOUSEMOVE, over);
   PostMessageA(b->Handle(), WM_KEYDOWN, VK_CONTROL, 0);
   PostMessageA(b->Handle(), WM_KEYUP, VK_CONTROL, 0);
-  PostMessageA(b->Handle(), WM_KEYDOWN, 'A', 0);  // swallowed
+  PostMessageA(b->Handle(), WM_KEYDOWN, 'A', 0);    // swallowed
   PostMessageA(b->Handle(), WM_LBUTTONDOWN, 0, 0);  // cancels
   b->BeginMoving(20, 5);
   ASSERT_GE(docked.size(), 3u);
@@ -517,23 +517,23 @@ TEST_F(LayoutTest, RegistryRoundTripAndSkippedEntries) {
   b->SetDockRow(1);
   RegSaveToolbarPositions(form, kKey);
   HKEY key;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER,
-                          (std::string(kKey) + "\\Tools").c_str(), 0,
-                          KEY_READ, &key),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(kKey) + "\\Tools").c_str(),
+                    0, KEY_READ, &key),
+      ERROR_SUCCESS);
   std::vector<std::string> names;
   char name[64];
   for (DWORD i = 0;; ++i) {
     DWORD len = sizeof name;
-    if (RegEnumValueA(key, i, name, &len, nullptr, nullptr, nullptr,
-                      nullptr) != ERROR_SUCCESS)
+    if (RegEnumValueA(key, i, name, &len, nullptr, nullptr, nullptr, nullptr) !=
+        ERROR_SUCCESS)
       break;
     names.emplace_back(name);
   }
   RegCloseKey(key);
-  std::vector<std::string> want = {"Visible",     "DockedTo",   "DockRow",
-                                   "DockPos",     "FloatLeft",  "FloatTop",
-                                   "FloatRight",  "FloatBottom", "FloatRightX"};
+  std::vector<std::string> want = {"Visible",    "DockedTo",    "DockRow",
+                                   "DockPos",    "FloatLeft",   "FloatTop",
+                                   "FloatRight", "FloatBottom", "FloatRightX"};
   // The registry lists values in an order of its own.
   std::sort(names.begin(), names.end());
   std::sort(want.begin(), want.end());

@@ -187,8 +187,7 @@ void TLVOfficeBar::CreateParams(TCreateParams& Params) {
     if (Designing()) {
       Params.Style &= ~static_cast<DWORD>(WS_BORDER | WS_THICKFRAME);
     } else {
-      Params.Style =
-          WS_POPUP | WS_CLIPCHILDREN | (Visible() ? WS_VISIBLE : 0);
+      Params.Style = WS_POPUP | WS_CLIPCHILDREN | (Visible() ? WS_VISIBLE : 0);
     }
     Params.ExStyle = WS_EX_TOOLWINDOW;
   }
@@ -291,10 +290,10 @@ void TLVOfficeBar::Loaded() {
       MoveOnScreen(false);
     }
     bool vert = GetDockTypeOf(DockedTo()) == dtLeftRight;
-    std::stable_sort(FOrder.begin(), FOrder.end(),
-                     [vert](TControl* a, TControl* b) {
-                       return vert ? a->Top() < b->Top() : a->Left() < b->Left();
-                     });
+    std::stable_sort(
+        FOrder.begin(), FOrder.end(), [vert](TControl* a, TControl* b) {
+          return vert ? a->Top() < b->Top() : a->Left() < b->Left();
+        });
   }
   AutoArrangeControls();
   if (!Designing()) UpdateFloatingBarsVisibility(FTopForm, ApplicationActive());
@@ -314,9 +313,8 @@ void TLVOfficeBar::ControlListChange(TControl* Control, bool Inserting) {
                                }),
                 FSlaves.end());
   for (TGroup& g : FGroups)
-    g.Controls.erase(
-        std::remove(g.Controls.begin(), g.Controls.end(), Control),
-        g.Controls.end());
+    g.Controls.erase(std::remove(g.Controls.begin(), g.Controls.end(), Control),
+                     g.Controls.end());
 }
 
 int TLVOfficeBar::GetOrderIndex(TControl* Control) {
@@ -514,8 +512,8 @@ void TLVOfficeBar::ArrangeControls(bool Move, bool Resize, TDockType SortType,
   // Only a layout for the bar's own dock: a measured floating or other-dock
   // layout must come out as the bar will be there.
   if (DockedTo() && Target == DockedTo())
-    across = std::max(across, vert ? centring.DockedWidth
-                                   : centring.DockedHeight);
+    across =
+        std::max(across, vert ? centring.DockedWidth : centring.DockedHeight);
   TPoint size = vert ? TPoint(across, along) : TPoint(along, across);
   if (Resize) {
     TRect client = ClientRect();
@@ -627,7 +625,8 @@ void TLVOfficeBar::SetDockedTo(TLVDock* Value) {
 void TLVOfficeBar::DrawDraggingOutline(HDC DC, const TRect* New,
                                        const TRect* Old, bool NewDocked,
                                        bool OldDocked) {
-  if (DraggingOutlineTrace) DraggingOutlineTrace(New, Old, NewDocked, OldDocked);
+  if (DraggingOutlineTrace)
+    DraggingOutlineTrace(New, Old, NewDocked, OldDocked);
   int f = GetFloatingFrameWidth();
   auto frame = [f](const TRect* r, bool docked) -> HRGN {
     if (!r) return nullptr;
@@ -755,84 +754,85 @@ void TLVOfficeBar::BeginMoving(int X, int Y) {
   bool haveOutline = false;
   TLoopStep step = lsCancel;
   {
-  TDragSession session(hwnd);
-  auto update = [&](TPoint p) {
-    TLVDock* t = nullptr;
-    TPoint size = floatSize;
-    if (!ctrl) {
-      for (int pass = 0; pass < 2 && !t; ++pass) {
-        if (pass == 1 && !CanDockLeftRight) break;
-        for (auto& [d, sz] : sizes) {
-          bool horz = GetDockTypeOf(d) == dtTopBottom;
-          if (horz != (pass == 0) || !d->AllowDrag()) continue;
-          if (hit(d, sz, p)) {
-            t = d;
-            size = sz;
-            break;
+    TDragSession session(hwnd);
+    auto update = [&](TPoint p) {
+      TLVDock* t = nullptr;
+      TPoint size = floatSize;
+      if (!ctrl) {
+        for (int pass = 0; pass < 2 && !t; ++pass) {
+          if (pass == 1 && !CanDockLeftRight) break;
+          for (auto& [d, sz] : sizes) {
+            bool horz = GetDockTypeOf(d) == dtTopBottom;
+            if (horz != (pass == 0) || !d->AllowDrag()) continue;
+            if (hit(d, sz, p)) {
+              t = d;
+              size = sz;
+              break;
+            }
           }
         }
       }
-    }
-    TRect work;
-    GetWorkArea(work);
-    if (!t) {
-      p.X = std::clamp(p.X, work.Left, work.Right - 1);
-      p.Y = std::clamp(p.Y, work.Top, work.Bottom - 1);
-    }
-    TRect r = place(p, size);
-    if (!t) {
-      TRect a(work.Left + f + 4, work.Top + f + 4, work.Right - f - 4,
-              work.Bottom - f - 4);
-      int w = r.Width(), h = r.Height();
-      if (r.Bottom < a.Top) r.Top = a.Top - h;
-      if (r.Top > a.Bottom) r.Top = a.Bottom;
-      if (r.Right < a.Left) r.Left = a.Left - w;
-      if (r.Left > a.Right) r.Left = a.Right;
-      r = Bounds(r.Left, r.Top, w, h);
-    }
-    if (haveOutline && r == outline && t == target) return;
-    DrawDraggingOutline(session.DC, &r, haveOutline ? &outline : nullptr,
-                        t != nullptr, target != nullptr);
-    outline = r;
-    target = t;
-    haveOutline = true;
-  };
-  update(press);
-  MSG msg;
-  while (NextMessage(hwnd, msg)) {
-    UINT m = msg.message;
-    if (m == WM_MOUSEMOVE) {
-      ctrl = (msg.wParam & MK_CONTROL) != 0;
-      update(MessagePoint(msg));
-    } else if (m == WM_LBUTTONUP) {
-      ctrl = (msg.wParam & MK_CONTROL) != 0;
-      update(MessagePoint(msg));
-      step = lsAccept;
-      break;
-    } else if (m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK) {
-      break;
-    } else if (m == WM_KEYDOWN || m == WM_KEYUP) {
-      bool down = m == WM_KEYDOWN;
-      if (msg.wParam == VK_CONTROL && down != ctrl) {
-        ctrl = down;
-        POINT pt;
-        GetCursorPos(&pt);
-        update(haveOutline ? TPoint(outline.Left + MulDiv(outline.Width() - 1,
-                                                          g.X, s.X),
-                                    outline.Top + MulDiv(outline.Height() - 1,
-                                                         g.Y, s.Y))
-                           : TPoint(pt));
+      TRect work;
+      GetWorkArea(work);
+      if (!t) {
+        p.X = std::clamp(p.X, work.Left, work.Right - 1);
+        p.Y = std::clamp(p.Y, work.Top, work.Bottom - 1);
       }
-    } else if (m == WM_SYSKEYDOWN || m == WM_SYSKEYUP || m == WM_CHAR ||
-               (m >= WM_RBUTTONDOWN && m <= WM_MBUTTONDBLCLK)) {
-      // swallowed while dragging
-    } else {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
+      TRect r = place(p, size);
+      if (!t) {
+        TRect a(work.Left + f + 4, work.Top + f + 4, work.Right - f - 4,
+                work.Bottom - f - 4);
+        int w = r.Width(), h = r.Height();
+        if (r.Bottom < a.Top) r.Top = a.Top - h;
+        if (r.Top > a.Bottom) r.Top = a.Bottom;
+        if (r.Right < a.Left) r.Left = a.Left - w;
+        if (r.Left > a.Right) r.Left = a.Right;
+        r = Bounds(r.Left, r.Top, w, h);
+      }
+      if (haveOutline && r == outline && t == target) return;
+      DrawDraggingOutline(session.DC, &r, haveOutline ? &outline : nullptr,
+                          t != nullptr, target != nullptr);
+      outline = r;
+      target = t;
+      haveOutline = true;
+    };
+    update(press);
+    MSG msg;
+    while (NextMessage(hwnd, msg)) {
+      UINT m = msg.message;
+      if (m == WM_MOUSEMOVE) {
+        ctrl = (msg.wParam & MK_CONTROL) != 0;
+        update(MessagePoint(msg));
+      } else if (m == WM_LBUTTONUP) {
+        ctrl = (msg.wParam & MK_CONTROL) != 0;
+        update(MessagePoint(msg));
+        step = lsAccept;
+        break;
+      } else if (m == WM_LBUTTONDOWN || m == WM_LBUTTONDBLCLK) {
+        break;
+      } else if (m == WM_KEYDOWN || m == WM_KEYUP) {
+        bool down = m == WM_KEYDOWN;
+        if (msg.wParam == VK_CONTROL && down != ctrl) {
+          ctrl = down;
+          POINT pt;
+          GetCursorPos(&pt);
+          update(
+              haveOutline
+                  ? TPoint(outline.Left + MulDiv(outline.Width() - 1, g.X, s.X),
+                           outline.Top + MulDiv(outline.Height() - 1, g.Y, s.Y))
+                  : TPoint(pt));
+        }
+      } else if (m == WM_SYSKEYDOWN || m == WM_SYSKEYUP || m == WM_CHAR ||
+                 (m >= WM_RBUTTONDOWN && m <= WM_MBUTTONDBLCLK)) {
+        // swallowed while dragging
+      } else {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
     }
-  }
-  if (haveOutline)
-    DrawDraggingOutline(session.DC, nullptr, &outline, false, target != nullptr);
+    if (haveOutline)
+      DrawDraggingOutline(session.DC, nullptr, &outline, false,
+                          target != nullptr);
   }
   if (step != lsAccept) return;
   if (target) {

@@ -113,8 +113,7 @@ void TLVOfficeBar::BeginSizing(int HitTest) {
         if (dir != 0) direction = dir;
         lastWanted = wanted;
         int c = byHeight ? outline.Height() : outline.Width();
-        if ((outline == start || reversed) && wanted >= c - d &&
-            wanted < c + d)
+        if ((outline == start || reversed) && wanted >= c - d && wanted < c + d)
           wanted = c;
         TPoint pick(outline.Width(), outline.Height());
         if (wanted > c) {
@@ -219,11 +218,10 @@ void TLVOfficeBar::DrawNCArea(HRGN Region, bool Frame, bool Caption,
                             &sz);
       if (sz.cx <= t.right - t.left || text.size() < 5) break;
       // Drop one character before the ellipsis at a time.
-      String body = text.size() > 3 && text.ends_with("...")
-                        ? text.substr(0, text.size() - 3)
-                        : text;
-      body.pop_back();
-      text = body + "...";
+      size_t keep = text.size() > 3 && text.ends_with("...") ? text.size() - 4
+                                                             : text.size() - 1;
+      text.resize(keep);
+      text.append("...");
     }
     DrawTextA(dc, text.c_str(), -1, &t,
               DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);

@@ -74,8 +74,7 @@ void CustomLoadToolbarPositions(TCustomForm* Form,
       if (!bar) continue;
       const String n = bar->Name();
       if (n.empty()) throw Exception("Name property not set");
-      bar->SetVisible(ReadInt(n, "Visible", bar->Visible() ? 1 : 0, Data) !=
-                      0);
+      bar->SetVisible(ReadInt(n, "Visible", bar->Visible() ? 1 : 0, Data) != 0);
       String to = ReadString(n, "DockedTo", "", Data);
       if (to.empty()) continue;
       TLVDock* dock = nullptr;

@@ -32,7 +32,7 @@ String TIniFile::ReadString(const String& Section, const String& Ident,
 
 void TIniFile::WriteString(const String& Section, const String& Ident,
                            const String& Value) {
-  if (!WritePrivateProfileStringA(Section.c_str(), Ident.c_str(),
-                                  Value.c_str(), FileName().c_str()))
+  if (!WritePrivateProfileStringA(Section.c_str(), Ident.c_str(), Value.c_str(),
+                                  FileName().c_str()))
     throw EIniFileException("Unable to write to " + FileName());
 }
