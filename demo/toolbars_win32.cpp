@@ -96,13 +96,13 @@ int main() {
       cy = fr.Top + GetFloatingFrameWidth() + GetSmallCaptionHeight() / 2;
   COLORREF want = GetSysColor(COLOR_ACTIVECAPTION);
   std::uint32_t got = shot.Bits()[cy * w + cx] & 0xFFFFFF;
-  std::uint32_t rgb = (GetRValue(want) << 16) | (GetGValue(want) << 8) |
-                      GetBValue(want);
+  std::uint32_t rgb =
+      (GetRValue(want) << 16) | (GetGValue(want) << 8) | GetBValue(want);
   std::printf("docks: top %d px (%d bars), left %d px (%d bar)\n",
               top->Height(), top->ToolbarCount(), left->Width(),
               left->ToolbarCount());
-  std::printf("floating bar at (%d, %d) %d x %d\n", fr.Left, fr.Top,
-              fr.Width(), fr.Height());
+  std::printf("floating bar at (%d, %d) %d x %d\n", fr.Left, fr.Top, fr.Width(),
+              fr.Height());
   std::printf("saved toolbars.bmp and toolbars.ini\n");
   bool ok = got == rgb && top->ToolbarCount() == 2 && left->ToolbarCount() == 1;
   if (!ok) std::printf("caption pixel %06x, expected %06x\n", got, rgb);

@@ -16,8 +16,7 @@ VCL_DEFINE_CLASS(TPictureComboBox, TCustomComboBox)
 
 // ---- The attribute boxes ----
 
-TStyleComboBase::TStyleComboBase(TComponent* AOwner)
-    : TCustomComboBox(AOwner) {
+TStyleComboBase::TStyleComboBase(TComponent* AOwner) : TCustomComboBox(AOwner) {
   TCustomComboBox::SetStyle(csOwnerDrawFixed);
 }
 
@@ -120,8 +119,7 @@ void TBrushStyleCombo::SetSelection(TBrushStyle Value) {
   if (Value <= 7) SetItemIndex(Value);
 }
 
-void TBrushStyleCombo::DrawItem(int Index, const TRect& Rect,
-                                TOwnerDrawState) {
+void TBrushStyleCombo::DrawItem(int Index, const TRect& Rect, TOwnerDrawState) {
   TCanvas* c = Canvas();
   c->FillRect(Rect);
   c->Pen()->SetColor(clBlack);
@@ -161,9 +159,9 @@ namespace {
 
 // Black .. aqua, light gray, dark gray, white, none, default.
 constexpr TColor kComboColors[] = {
-    clBlack, clMaroon, clGreen,  clOlive,   clNavy,   clPurple,  clTeal,
-    clGray,  clSilver, clRed,    clLime,    clYellow, clBlue,    clFuchsia,
-    clAqua,  clSilver, clGray,   clWhite,   clNone,   clDefault,
+    clBlack, clMaroon, clGreen, clOlive, clNavy,   clPurple,  clTeal,
+    clGray,  clSilver, clRed,   clLime,  clYellow, clBlue,    clFuchsia,
+    clAqua,  clSilver, clGray,  clWhite, clNone,   clDefault,
 };
 
 }  // namespace
@@ -320,8 +318,8 @@ void TFontComboBox::DrawItem(int Index, const TRect& Rect, TOwnerDrawState) {
   } else {
     if (IsTrueType(Index)) {
       DrawTT(c->Brush()->Color());
-      BitBlt(dc, Rect.Left + 2, Rect.Top + 2, 12, 12,
-             FMark.Canvas()->Handle(), 0, 0, SRCCOPY);
+      BitBlt(dc, Rect.Left + 2, Rect.Top + 2, 12, 12, FMark.Canvas()->Handle(),
+             0, 0, SRCCOPY);
     }
     TextOutA(dc, Rect.Left + 16, Rect.Top, text.c_str(),
              static_cast<int>(text.size()));

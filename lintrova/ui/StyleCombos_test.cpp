@@ -43,8 +43,7 @@ class ComboTest : public ::testing::Test {
     d.hwndItem = box->Handle();
     d.hDC = shot.Canvas()->Handle();
     d.rcItem = R.ToRECT();
-    SendMessageA(form->Handle(), WM_DRAWITEM, 0,
-                 reinterpret_cast<LPARAM>(&d));
+    SendMessageA(form->Handle(), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&d));
     GdiFlush();
   }
   std::uint32_t At(int x, int y) { return shot.Bits()[y * kW + x] & 0xFFFFFF; }
@@ -125,12 +124,10 @@ TEST_F(ComboTest, PenAndRowItemsDrawTheirLines) {
   struct Case {
     TRowStyle style;
     bool leftFilled, rightFilled, rightStroke;
-  } cases[] = {{rsNone, false, false, false},
-               {rsRightSolid, false, true, true},
-               {rsLeftSolid, true, false, false},
-               {rsBothSolid, true, true, true},
-               {rsRightLight, false, false, true},
-               {rsBothLight, false, false, true}};
+  } cases[] = {
+      {rsNone, false, false, false},      {rsRightSolid, false, true, true},
+      {rsLeftSolid, true, false, false},  {rsBothSolid, true, true, true},
+      {rsRightLight, false, false, true}, {rsBothLight, false, false, true}};
   for (const Case& c : cases) {
     DrawVia(row, c.style);
     EXPECT_EQ(At(50, y), kBlack) << c.style;  // the line
@@ -138,8 +135,7 @@ TEST_F(ComboTest, PenAndRowItemsDrawTheirLines) {
     EXPECT_EQ(At(7, y - 2) == kBlack, c.leftFilled) << c.style;
     EXPECT_EQ(At(kW - 7, y - 2) == kBlack, c.rightFilled) << c.style;
     // The open head's upper stroke passes (kW - 6, y - 3).
-    EXPECT_EQ(BlackInRow(y - 3, kW - 8, kW - 4) > 0, c.rightStroke)
-        << c.style;
+    EXPECT_EQ(BlackInRow(y - 3, kW - 8, kW - 4) > 0, c.rightStroke) << c.style;
   }
 }
 
@@ -191,9 +187,9 @@ TEST_F(ComboTest, FontBox) {
   fonts->DrawTT(clWhite);
   GdiFlush();
   const std::uint32_t* mark = fonts->Mark()->Bits();
-  EXPECT_EQ(mark[0 * 12 + 0] & 0xFFFFFF, 0x808080u);  // gray bar
-  EXPECT_EQ(mark[3 * 12 + 4] & 0xFFFFFF, kBlack);     // black bar
-  EXPECT_EQ(mark[11 * 12 + 7] & 0xFFFFFF, kBlack);      // black foot
+  EXPECT_EQ(mark[0 * 12 + 0] & 0xFFFFFF, 0x808080u);   // gray bar
+  EXPECT_EQ(mark[3 * 12 + 4] & 0xFFFFFF, kBlack);      // black bar
+  EXPECT_EQ(mark[11 * 12 + 7] & 0xFFFFFF, kBlack);     // black foot
   EXPECT_EQ(mark[11 * 12 + 4] & 0xFFFFFF, 0xFFFFFFu);  // lines end short
   EXPECT_EQ(mark[11 * 12 + 11] & 0xFFFFFF, 0xFFFFFFu);
   EXPECT_EQ(mark[11 * 12 + 0] & 0xFFFFFF, 0xFFFFFFu);
@@ -233,8 +229,8 @@ TEST_F(ComboTest, PictureItems) {
   EXPECT_EQ(box->ItemHeight(), 20);
   box->BackgroundColour = clYellow;
   DrawVia(box, 1, TRect(0, 0, kW, 20 > kH ? kH : 20));
-  EXPECT_EQ(At(8, 8), 0x0000FFu);          // the image, blue
-  EXPECT_EQ(At(kW - 2, 1), 0xFFFF00u);     // the background, yellow
+  EXPECT_EQ(At(8, 8), 0x0000FFu);       // the image, blue
+  EXPECT_EQ(At(kW - 2, 1), 0xFFFF00u);  // the background, yellow
   EXPECT_GT(BlackInRow(kH / 2, 20, 60) + BlackInRow(kH / 2 + 2, 20, 60), 0);
 }
 

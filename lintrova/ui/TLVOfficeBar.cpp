@@ -432,6 +432,7 @@ void TLVOfficeBar::ArrangeControls(bool Move, bool Resize, TDockType SortType,
     long long x = 0;
     long long ext = 0;
     bool mayContinue = true;
+    long long extentBeforeSep = 0;  // of the last separator placed
     for (size_t gi = 0; gi < groups.size(); ++gi) {
       TGroup& g = groups[gi];
       bool first = gi == 0;
@@ -453,7 +454,7 @@ void TLVOfficeBar::ArrangeControls(bool Move, bool Resize, TDockType SortType,
           TGroup& prev = groups[gi - 1];
           if (!prev.Controls.empty() && IsSep(prev.Controls.back())) {
             auto* sep = static_cast<TLVSep*>(prev.Controls.back());
-            ext = sep->Tag();  // extent before the separator, noted below
+            ext = extentBeforeSep;
             if (Move) {
               if (vert)
                 sep->SetBounds(sep->Left(), sep->Top(), sep->Width(), 0);
@@ -475,7 +476,7 @@ void TLVOfficeBar::ArrangeControls(bool Move, bool Resize, TDockType SortType,
           a += info.MaxHeight;
           mayContinue = false;
         }
-        if (sep) s->SetTag(static_cast<int>(ext));
+        if (sep) extentBeforeSep = ext;
         if (Move) {
           int xi = static_cast<int>(x);
           if (!vert) {

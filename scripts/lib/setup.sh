@@ -76,12 +76,6 @@ start_services() {
   # costs a fraction of a second instead of a server start.
   WINEPREFIX="$PREFIX" wineserver -p -f </dev/null >/dev/null 2>&1 &
   PIDS+=($!)
-  # Start the prefix's own services (services.exe, rpcss, ...) now, with
-  # no terminal or pipe: whatever wine process starts them first hands them
-  # its standard output, and a test's output pipe held open by them would
-  # keep ctest waiting until its time-out.
-  WINEPREFIX="$PREFIX" WINEARCH=win32 WINEDEBUG=-all \
-    WINEDLLOVERRIDES="mscoree,mshtml=" wine cmd /c exit </dev/null >/dev/null 2>&1
   # Xvfb on a free display; it writes the number it chose to fd 3.
   local fifo="$BUILD/.xvfb.fd"
   rm -f "$fifo"
@@ -96,5 +90,12 @@ start_services() {
   tr -dc '0-9' <"$fifo" >"$BUILD/xvfb.display"
   rm -f "$fifo"
   export DISPLAY=":$(cat "$BUILD/xvfb.display")"
+  # Start the prefix's own services (services.exe, rpcss, ...) now that
+  # the display is there (the desktop process they start keeps the display
+  # it saw: without one, no window can be made), with no terminal or pipe: whatever wine process starts them first hands them
+  # its standard output, and a test's output pipe held open by them would
+  # keep ctest waiting until its time-out.
+  WINEPREFIX="$PREFIX" WINEARCH=win32 WINEDEBUG=-all \
+    WINEDLLOVERRIDES="mscoree,mshtml=" wine cmd /c exit </dev/null >/dev/null 2>&1
   log "wineserver and Xvfb ($DISPLAY) started"
 }

@@ -23,8 +23,7 @@ std::vector<String> ScreenFonts() {
   HDC dc = GetDC(nullptr);
   LOGFONTA query{};
   query.lfCharSet = DEFAULT_CHARSET;
-  EnumFontFamiliesExA(dc, &query, AddFace, reinterpret_cast<LPARAM>(&names),
-                      0);
+  EnumFontFamiliesExA(dc, &query, AddFace, reinterpret_cast<LPARAM>(&names), 0);
   ReleaseDC(nullptr, dc);
   std::sort(names.begin(), names.end(), [](const String& a, const String& b) {
     return CompareText(a, b) < 0;

@@ -153,7 +153,8 @@ void TCustomComboBox::DrawItem(int Index, const TRect& Rect,
   FCanvas.FillRect(Rect);
   if (Index >= 0 && Index < ItemCount()) {
     SetBkMode(FCanvas.Handle(), TRANSPARENT);
-    FCanvas.TextOut(Rect.Left + 2, Rect.Top, FItems[static_cast<size_t>(Index)]);
+    FCanvas.TextOut(Rect.Left + 2, Rect.Top,
+                    FItems[static_cast<size_t>(Index)]);
   }
 }
 
@@ -165,7 +166,8 @@ void TCustomComboBox::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case CN_COMMAND:
       if (HIWORD(Message.WParam) == CBN_SELCHANGE) {
-        FItemIndex = static_cast<int>(SendMessageA(Handle(), CB_GETCURSEL, 0, 0));
+        FItemIndex =
+            static_cast<int>(SendMessageA(Handle(), CB_GETCURSEL, 0, 0));
         Change();
       }
       return;
