@@ -576,6 +576,7 @@ void TWinControl::InsertControl(TControl* AControl) {
   if (!AControl || AControl->FParent == this) return;
   FControls.push_back(AControl);
   AControl->FParent = this;
+  ControlListChange(AControl, true);
   if (HandleAllocated()) {
     if (auto* w = dynamic_cast<TWinControl*>(AControl)) w->CreateHandle();
     AControl->Invalidate();
@@ -592,6 +593,7 @@ void TWinControl::RemoveControl(TControl* AControl) {
   AControl->FParent = nullptr;
   if (FMouseCapture == AControl) FMouseCapture = nullptr;
   if (FMouseControl == AControl) FMouseControl = nullptr;
+  ControlListChange(AControl, false);
   if (AControl->FAlign != alNone) Realign();
 }
 
@@ -861,6 +863,16 @@ void TWinControl::WndProc(TMessage& Message) {
         }
       }
       break;
+    case WM_DRAWITEM: {
+      auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
+      if (TWinControl* child = item ? FindControl(item->hwndItem) : nullptr) {
+        TMessage reflected{CN_DRAWITEM, Message.WParam, Message.LParam, 0};
+        child->WndProc(reflected);
+        Message.Result = reflected.Result;
+        return;
+      }
+      break;
+    }
     case WM_WINDOWPOSCHANGED:
       DefaultHandler(Message);
       UpdateBounds();

@@ -39,6 +39,7 @@ struct TMessage {
 // Notifications a parent reflects back to the child control that sent them.
 constexpr UINT CN_BASE = 0xBC00;
 constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
+constexpr UINT CN_DRAWITEM = CN_BASE + WM_DRAWITEM;
 constexpr UINT CN_HSCROLL = CN_BASE + WM_HSCROLL;
 constexpr UINT CN_VSCROLL = CN_BASE + WM_VSCROLL;
 // The library's own messages: a window sends them to the child control the
@@ -307,6 +308,8 @@ class TWinControl : public TControl {
   void TextChanged() override;
   void FontChanged() override;
   void UpdateBounds();
+  // A child joined (Inserting) or left this control's list of children.
+  virtual void ControlListChange(TControl* Control, bool Inserting) {}
   // The part of the client area that aligned children share (a panel
   // leaves its bevels out).
   virtual void AdjustClientRect(TRect& Rect) {}

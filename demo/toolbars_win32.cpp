@@ -1,0 +1,111 @@
+// A form with bars docked along its top and left edges and one floating
+// bar; saves a screenshot of the screen area around them as
+// toolbars.bmp and the layout as toolbars.ini, then checks the picture
+// shows the floating bar's caption colour.
+#include <cstdio>
+
+#include "lintrova/drawing/PixelImage.h"
+#include "lintrova/ui/LVMSBar.h"
+#include "platform/vcl/ui/TApplication.h"
+#include "platform/vcl/ui/TBitmap.h"
+
+namespace {
+
+class Swatch : public TGraphicControl {
+ public:
+  Swatch(TComponent* Owner, TWinControl* Bar, TColor C)
+      : TGraphicControl(Owner), colour_(C) {
+    SetBounds(0, 0, 22, 22);
+    SetParent(Bar);
+  }
+  void Paint() override {
+    Canvas()->Brush()->SetColor(colour_);
+    Canvas()->FillRect(TRect(3, 3, 19, 19));
+  }
+
+ private:
+  TColor colour_;
+};
+
+TLVOfficeBar* MakeBar(TForm* form, const char* name, TLVDock* dock,
+                      std::initializer_list<TColor> colours) {
+  auto* bar = new TLVOfficeBar(form);
+  bar->SetName(name);
+  bar->SetCaption(name);
+  int i = 0;
+  for (TColor c : colours) {
+    if (i++ == 2) (new TLVSep(form))->SetParent(bar);
+    new Swatch(form, bar, c);
+  }
+  bar->SetNotOnScreen(false);
+  bar->SetDockedTo(dock);
+  return bar;
+}
+
+}  // namespace
+
+int main() {
+  InitializeVclUi();
+  TForm* form = nullptr;
+  Application->CreateForm(form);
+  form->SetCaption("Tool bars");
+  form->SetBounds(20, 20, 560, 380);
+  form->SetColor(clWhite);
+  form->Show();
+  auto* top = new TLVDock(form);
+  top->SetName("TopDock");
+  top->SetParent(form);
+  auto* left = new TLVDock(form);
+  left->SetName("LeftDock");
+  left->SetPosition(dpLeft);
+  left->SetParent(form);
+  MakeBar(form, "Standard", top, {clRed, clGreen, clBlue, clYellow});
+  TLVOfficeBar* row2 =
+      MakeBar(form, "Drawing", top, {clNavy, clTeal, clMaroon});
+  row2->SetDockRow(1);
+  MakeBar(form, "Modify", left, {clPurple, clOlive, clFuchsia});
+  TLVOfficeBar* floating =
+      MakeBar(form, "Floating", nullptr, {clLime, clAqua, clGray, clBlack});
+  floating->FloatingRect = Bounds(260, 200, 1, 1);
+  floating->SetDockedTo(nullptr);
+  floating->MoveOnScreen(false);
+  for (int i = 0; i < 20; ++i) Application->ProcessMessages();
+  RedrawWindow(floating->Handle(), nullptr, nullptr,
+               RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+  form->Update();
+  Application->ProcessMessages();
+
+  const int w = 620, h = 440;
+  TBitmap shot;
+  shot.SetSize(w, h);
+  HDC screen = GetDC(nullptr);
+  BitBlt(shot.Canvas()->Handle(), 0, 0, w, h, screen, 0, 0, SRCCOPY);
+  ReleaseDC(nullptr, screen);
+  GdiFlush();
+  TPixelImage out;
+  out.SetSize(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      out.SetPixel(x, y, shot.Bits()[y * w + x] & 0xFFFFFF);
+  out.SaveToFile("toolbars.bmp");
+  IniSaveToolbarPositions(form, ".\\toolbars.ini");
+
+  // The floating bar's caption lies on screen in the active-caption colour.
+  TRect fr = floating->GetVirtualBoundsRect();
+  int cx = fr.Left + fr.Width() / 3,
+      cy = fr.Top + GetFloatingFrameWidth() + GetSmallCaptionHeight() / 2;
+  COLORREF want = GetSysColor(COLOR_ACTIVECAPTION);
+  std::uint32_t got = shot.Bits()[cy * w + cx] & 0xFFFFFF;
+  std::uint32_t rgb =
+      (GetRValue(want) << 16) | (GetGValue(want) << 8) | GetBValue(want);
+  std::printf("docks: top %d px (%d bars), left %d px (%d bar)\n",
+              top->Height(), top->ToolbarCount(), left->Width(),
+              left->ToolbarCount());
+  std::printf("floating bar at (%d, %d) %d x %d\n", fr.Left, fr.Top, fr.Width(),
+              fr.Height());
+  std::printf("saved toolbars.bmp and toolbars.ini\n");
+  bool ok = got == rgb && top->ToolbarCount() == 2 && left->ToolbarCount() == 1;
+  if (!ok) std::printf("caption pixel %06x, expected %06x\n", got, rgb);
+  FinalizeVclUi();
+  return ok ? 0 : 1;
+}

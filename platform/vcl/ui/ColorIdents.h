@@ -1,0 +1,13 @@
+// Colour identifiers: the names the class library gives colour values
+// ("clRed", "clBtnFace", ...). A value has at most one identifier (the
+// first in the table); identifiers compare without case.
+#pragma once
+
+#include "platform/vcl/core/SysTypes.h"
+#include "platform/vcl/ui/Types.h"
+
+// The value meaning "the control's default colour".
+constexpr TColor clDefault = 0x20000000;
+
+bool ColorToIdent(TColor Color, String& Ident);
+bool IdentToColor(const String& Ident, TColor& Color);

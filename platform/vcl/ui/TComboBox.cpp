@@ -1,0 +1,205 @@
+#include "platform/vcl/ui/TComboBox.h"
+
+#include "platform/vcl/core/SysUtils.h"
+
+VCL_DEFINE_CLASS(TCustomComboBox, TWinControl)
+
+TCustomComboBox::TCustomComboBox(TComponent* AOwner) : TWinControl(AOwner) {
+  FWidth = 145;
+  FHeight = 24;
+  FColor = clWindow;
+}
+
+TCustomComboBox::~TCustomComboBox() {
+  DestroyHandle();
+}
+
+void TCustomComboBox::CreateParams(TCreateParams& Params) {
+  TWinControl::CreateParams(Params);
+  CreateSubClass(Params, "COMBOBOX");
+  Params.Style |= WS_TABSTOP | WS_VSCROLL | CBS_AUTOHSCROLL;
+  // The drop-down list's height is part of the window's height.
+  Params.Height = FHeight + FItemHeight * (DropDownCount + 1);
+  switch (FStyle) {
+    case csDropDown:
+      Params.Style |= CBS_DROPDOWN;
+      break;
+    case csSimple:
+      Params.Style |= CBS_SIMPLE;
+      break;
+    case csDropDownList:
+      Params.Style |= CBS_DROPDOWNLIST;
+      break;
+    case csOwnerDrawFixed:
+      Params.Style |= CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS;
+      break;
+    case csOwnerDrawVariable:
+      Params.Style |= CBS_DROPDOWNLIST | CBS_OWNERDRAWVARIABLE | CBS_HASSTRINGS;
+      break;
+  }
+}
+
+void TCustomComboBox::CreateWnd() {
+  TWinControl::CreateWnd();
+  if (!HandleAllocated()) return;
+  HWND h = Handle();
+  for (const String& s : FItems)
+    SendMessageA(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s.c_str()));
+  if (FStyle == csOwnerDrawFixed || FStyle == csOwnerDrawVariable) {
+    SendMessageA(h, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), FItemHeight);
+    SendMessageA(h, CB_SETITEMHEIGHT, 0, FItemHeight);
+  }
+  SendMessageA(h, CB_SETCURSEL, static_cast<WPARAM>(FItemIndex), 0);
+}
+
+void TCustomComboBox::SetStyle(TComboBoxStyle Value) {
+  if (Value == FStyle) return;
+  FStyle = Value;
+  if (HandleAllocated()) {
+    FItemIndex = ItemIndex();
+    DestroyHandle();
+    HandleNeeded();
+  }
+}
+
+void TCustomComboBox::SetItemHeight(int Value) {
+  if (Value <= 0) return;
+  FItemHeight = Value;
+  if (HandleAllocated()) {
+    SendMessageA(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), Value);
+    SendMessageA(Handle(), CB_SETITEMHEIGHT, 0, Value);
+  }
+}
+
+void TCustomComboBox::SetSorted(bool Value) {
+  if (Value == FSorted) return;
+  FSorted = Value;
+  if (!Value) return;
+  std::vector<String> items = FItems;
+  ClearItems();
+  for (const String& s : items) AddItem(s);
+}
+
+const String& TCustomComboBox::Item(int Index) const {
+  if (Index < 0 || Index >= ItemCount())
+    throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
+  return FItems[static_cast<size_t>(Index)];
+}
+
+int TCustomComboBox::AddItem(const String& S) {
+  size_t at = FItems.size();
+  if (FSorted) {
+    at = 0;
+    while (at < FItems.size() && CompareText(FItems[at], S) <= 0) ++at;
+  }
+  FItems.insert(FItems.begin() + static_cast<long>(at), S);
+  if (HandleAllocated())
+    SendMessageA(Handle(), CB_INSERTSTRING, at,
+                 reinterpret_cast<LPARAM>(S.c_str()));
+  return static_cast<int>(at);
+}
+
+void TCustomComboBox::DeleteItem(int Index) {
+  Item(Index);
+  FItems.erase(FItems.begin() + Index);
+  if (HandleAllocated()) SendMessageA(Handle(), CB_DELETESTRING, Index, 0);
+  if (FItemIndex == Index) FItemIndex = -1;
+  if (FItemIndex > Index) --FItemIndex;
+}
+
+void TCustomComboBox::ClearItems() {
+  FItems.clear();
+  FItemIndex = -1;
+  if (HandleAllocated()) SendMessageA(Handle(), CB_RESETCONTENT, 0, 0);
+}
+
+int TCustomComboBox::IndexOfItem(const String& S) const {
+  for (size_t i = 0; i < FItems.size(); ++i)
+    if (CompareText(FItems[i], S) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+int TCustomComboBox::ItemIndex() {
+  if (HandleAllocated())
+    FItemIndex = static_cast<int>(SendMessageA(Handle(), CB_GETCURSEL, 0, 0));
+  return FItemIndex;
+}
+
+void TCustomComboBox::SetItemIndex(int Value) {
+  if (Value < -1 || Value >= ItemCount()) Value = -1;
+  FItemIndex = Value;
+  if (HandleAllocated())
+    SendMessageA(Handle(), CB_SETCURSEL, static_cast<WPARAM>(Value), 0);
+}
+
+String TCustomComboBox::Text() {
+  if (FStyle == csDropDown || FStyle == csSimple) {
+    if (HandleAllocated()) {
+      char buf[1024];
+      GetWindowTextA(Handle(), buf, sizeof buf);
+      return buf;
+    }
+  }
+  int i = ItemIndex();
+  return i >= 0 && i < ItemCount() ? FItems[static_cast<size_t>(i)] : String();
+}
+
+void TCustomComboBox::DrawItem(int Index, const TRect& Rect,
+                               TOwnerDrawState State) {
+  if (OnDrawItem.Assigned()) {
+    OnDrawItem(this, Index, Rect, State);
+    return;
+  }
+  FCanvas.FillRect(Rect);
+  if (Index >= 0 && Index < ItemCount()) {
+    SetBkMode(FCanvas.Handle(), TRANSPARENT);
+    FCanvas.TextOut(Rect.Left + 2, Rect.Top,
+                    FItems[static_cast<size_t>(Index)]);
+  }
+}
+
+void TCustomComboBox::Change() {
+  if (OnChange.Assigned()) OnChange(this);
+}
+
+void TCustomComboBox::WndProc(TMessage& Message) {
+  switch (Message.Msg) {
+    case CN_COMMAND:
+      if (HIWORD(Message.WParam) == CBN_SELCHANGE) {
+        FItemIndex =
+            static_cast<int>(SendMessageA(Handle(), CB_GETCURSEL, 0, 0));
+        Change();
+      }
+      return;
+    case CN_DRAWITEM: {
+      auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
+      TOwnerDrawState state;
+      if (d->itemState & ODS_SELECTED) state.Include(odSelected);
+      if (d->itemState & ODS_FOCUS) state.Include(odFocused);
+      if (d->itemState & ODS_DISABLED) state.Include(odDisabled);
+      if (d->itemState & ODS_COMBOBOXEDIT) state.Include(odComboBoxEdit);
+      int saved = SaveDC(d->hDC);
+      FCanvas.SetHandle(d->hDC);
+      FCanvas.Font()->Assign(*Font());
+      bool selected = state.Contains(odSelected);
+      FCanvas.Brush()->SetColor(selected ? clHighlight : Color());
+      FCanvas.Brush()->SetStyle(bsSolid);
+      FCanvas.Font()->SetColor(selected ? clHighlightText : Font()->Color());
+      SetTextColor(d->hDC, ColorToRGB(FCanvas.Font()->Color()));
+      try {
+        DrawItem(static_cast<int>(d->itemID), TRect(d->rcItem), state);
+      } catch (...) {
+        FCanvas.SetHandle(nullptr);
+        RestoreDC(d->hDC, saved);
+        throw;
+      }
+      FCanvas.SetHandle(nullptr);
+      RestoreDC(d->hDC, saved);
+      Message.Result = 1;
+      return;
+    }
+    default:
+      break;
+  }
+  TWinControl::WndProc(Message);
+}

@@ -1,0 +1,87 @@
+// Combo boxes over the system "COMBOBOX" class.
+//
+// The control keeps its own copy of the items and the selection, so they
+// survive the window being re-created and can be set before it exists.
+// Owner-drawn styles draw every item through DrawItem (by default: fill
+// with the canvas brush, then the item's text), reached by the WM_DRAWITEM
+// that the parent reflects as CN_DRAWITEM; the canvas is valid only during
+// DrawItem. Item heights come from ItemHeight. Index arguments out of range
+// raise EListError.
+#pragma once
+
+#include <vector>
+
+#include "platform/vcl/core/TSet.h"
+#include "platform/vcl/ui/TControl.h"
+
+enum TComboBoxStyle {
+  csDropDown,
+  csSimple,
+  csDropDownList,
+  csOwnerDrawFixed,
+  csOwnerDrawVariable
+};
+enum TOwnerDrawStateItem {
+  odSelected,
+  odGrayed,
+  odDisabled,
+  odChecked,
+  odFocused,
+  odDefault,
+  odComboBoxEdit
+};
+using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
+using TDrawItemEvent = TEvent<void(TWinControl* Control, int Index,
+                                   const TRect& Rect, TOwnerDrawState State)>;
+using TMeasureItemEvent =
+    TEvent<void(TWinControl* Control, int Index, int& Height)>;
+
+class TCustomComboBox : public TWinControl {
+  VCL_DECLARE_CLASS(TCustomComboBox)
+ public:
+  explicit TCustomComboBox(TComponent* AOwner);
+  ~TCustomComboBox() override;
+
+  TComboBoxStyle Style() const { return FStyle; }
+  virtual void SetStyle(TComboBoxStyle Value);
+  int ItemHeight() const { return FItemHeight; }
+  void SetItemHeight(int Value);
+  int DropDownCount = 8;
+  bool Sorted() const { return FSorted; }
+  void SetSorted(bool Value);
+
+  int ItemCount() const { return static_cast<int>(FItems.size()); }
+  const String& Item(int Index) const;
+  // Appends (or, when Sorted, inserts in order, without case); returns the
+  // index.
+  int AddItem(const String& S);
+  void DeleteItem(int Index);
+  void ClearItems();
+  int IndexOfItem(const String& S) const;
+  // -1 when nothing is selected.
+  int ItemIndex();
+  void SetItemIndex(int Value);
+  // The selected item's text (or the edit text of an editable style).
+  String Text();
+
+  TCanvas* Canvas() { return &FCanvas; }
+  virtual void DrawItem(int Index, const TRect& Rect, TOwnerDrawState State);
+  virtual void Change();
+  TDrawItemEvent OnDrawItem;
+  TMeasureItemEvent OnMeasureItem;
+  TNotifyEvent OnChange;
+
+  void WndProc(TMessage& Message) override;
+
+ protected:
+  void CreateParams(TCreateParams& Params) override;
+  void CreateWnd() override;
+
+ private:
+  TComboBoxStyle FStyle = csDropDown;
+  int FItemHeight = 16;
+  bool FSorted = false;
+  std::vector<String> FItems;
+  int FItemIndex = -1;
+  TCanvas FCanvas;
+};
