@@ -28,7 +28,7 @@ enum TDockPosition { dpTop, dpBottom, dpLeft, dpRight };
 enum TDockType { dtNotDocked, dtTopBottom, dtLeftRight };
 enum TDockBoundLinesValues { blTop, blBottom, blLeft, blRight };
 using TDockBoundLines = TSet<TDockBoundLinesValues>;
-enum TAlign { alNone, alTop, alBottom, alLeft, alRight };
+// TAlign (alNone, alTop, alBottom, alLeft, alRight) is the control layer's.
 
 struct TDockRowInfo {
   int MaxHeight = 0;
