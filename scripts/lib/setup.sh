@@ -144,5 +144,10 @@ start_services() {
   # until its time-out.
   WINEPREFIX="$PREFIX" WINEARCH=win32 WINEDEBUG=-all \
     WINEDLLOVERRIDES="mscoree,mshtml=" wine cmd /c exit </dev/null >/dev/null 2>&1
+  # No window manager runs on the display: Wine's windows are unmanaged, so
+  # Wine draws their frames itself and does not wait (about 2 s a window)
+  # for a manager to withdraw each window it destroys.
+  WINEPREFIX="$PREFIX" WINEDEBUG=-all wine reg add \
+    'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
   log "wineserver and Xvfb ($DISPLAY) started"
 }
