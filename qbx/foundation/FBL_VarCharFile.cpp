@@ -481,7 +481,8 @@ bool FBL_VarCharFile::InventoryIsWhole() {
 // page index says where each begins, so the logical order is rebuilt from
 // them: pages by first record id, each taken when it continues the ids of
 // the one before (1, then first + count); of two that do, the one the
-// inventory named first. Pages that are empty, torn or not taken leave the
+// inventory named first. A page without a first id that the inventory names
+// right after a sound page gets the id that continues it. Pages that are empty, torn or not taken leave the
 // file (the last page moves into their place), so that every data page is
 // named by one entry again. On a read-only container only the entries in
 // memory change.
@@ -496,20 +497,38 @@ void FBL_VarCharFile::RepairInventory() {
     const uint32_t p = inventory_.EntryAt(i) & FBL_InventarPage::kPageBits;
     if (p > inv && p <= pageCount_ && rank[p] == none) rank[p] = i;
   }
-  std::vector<Candidate> candidates;
-  std::vector<uint32_t> dropped;
+  // Every data page as the file holds it: first id, count, whether its
+  // count and offsets fit.
+  std::vector<uint32_t> first(pageCount_ + 1, 0), count(pageCount_ + 1, 0);
+  std::vector<uint8_t> fits(pageCount_ + 1, 0);
   std::vector<uint8_t> bytes(pageSize_);
   for (uint32_t p = inv + 1; p <= pageCount_; ++p) {
-    const uint32_t first = GetFirstId(p);
-    uint32_t count = 0;
-    bool fits = false;
-    if (first != 0) {
-      SetPosition(firstPageOffset_ + (p - 1) * pageSize_);
-      FBL_File::Read(bytes.data(), pageSize_);
-      fits = ImageFits(bytes.data(), pageSize_, Foreign(), &count);
+    first[p] = GetFirstId(p);
+    SetPosition(firstPageOffset_ + (p - 1) * pageSize_);
+    FBL_File::Read(bytes.data(), pageSize_);
+    fits[p] = ImageFits(bytes.data(), pageSize_, Foreign(), &count[p]);
+  }
+  // A page the inventory names whose first id never reached the page index
+  // continues the page named before it.
+  uint32_t expected = 1;
+  for (uint32_t i = 1; i <= inventory_.Count(); ++i) {
+    const uint32_t p = inventory_.EntryAt(i) & FBL_InventarPage::kPageBits;
+    if (p <= inv || p > pageCount_ || rank[p] != i || !fits[p] ||
+        count[p] == 0) {
+      expected = 0;
+      continue;
     }
-    if (fits && count > 0)
-      candidates.push_back({p, first, count, rank[p]});
+    if (first[p] == 0 && expected != 0) {
+      first[p] = expected;
+      if (!IsReadOnly()) SetFirstId(p, expected);
+    }
+    expected = first[p] == 0 ? 0 : first[p] + count[p];
+  }
+  std::vector<Candidate> candidates;
+  std::vector<uint32_t> dropped;
+  for (uint32_t p = inv + 1; p <= pageCount_; ++p) {
+    if (first[p] != 0 && fits[p] && count[p] > 0)
+      candidates.push_back({p, first[p], count[p], rank[p]});
     else
       dropped.push_back(p);
   }

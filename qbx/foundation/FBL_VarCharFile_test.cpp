@@ -413,7 +413,7 @@ TEST_P(VarCharFileTest, InventoryCutShortIsRebuiltAtOpen) {
   const bool foreign = GetParam();
   struct Case {
     const char* what;
-    int file;  // 0 column, 1 page index
+    int file;  // 0 column, 1 page index, 2 both (offsets fixed)
     uint32_t offset;
     uint32_t value;
     uint32_t keptIds;  // records still there after the repair
@@ -422,8 +422,12 @@ TEST_P(VarCharFileTest, InventoryCutShortIsRebuiltAtOpen) {
       {"entry of a page on disk lost", 0, 1024 + 4, 0, 9},
       {"entry naming a page past the end", 0, 1024 + 4, 9, 9},
       {"entries in the wrong order", 0, 1024, 3, 9},
-      {"last page never in the page index", 1, 12, 0, 6},
-      {"middle page never in the page index", 1, 8, 0, 3},
+      // A first id that never reached the page index continues the page
+      // the inventory names before; without the inventory the page goes.
+      {"last page never in the page index", 1, 12, 0, 9},
+      {"middle page never in the page index", 1, 8, 0, 9},
+      {"first page never in the page index", 1, 4, 0, 9},
+      {"entry lost and its page not in the page index", 2, 0, 0, 3},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -435,7 +439,17 @@ TEST_P(VarCharFileTest, InventoryCutShortIsRebuiltAtOpen) {
       ASSERT_EQ(v.file().DataPages(), 3u);
       v.Close();
     }
-    if (k.file >= 0) {
+    if (k.file == 2) {
+      // Entry 2 lost and page 3 without a first id: records 4-9 go.
+      RawFile column(c.get(), kTable, kColumnHigh);
+      column.Open();
+      column.Put32(1024 + 4, 0, foreign);
+      column.Flush();
+      RawFile index(c.get(), kTable, kIndexHigh);
+      index.Open();
+      index.Put32(8, 0, foreign);
+      index.Flush();
+    } else {
       RawFile raw(c.get(), kTable, k.file == 0 ? kColumnHigh : kIndexHigh);
       raw.Open();
       raw.Put32(k.offset, k.value, foreign);
