@@ -56,6 +56,14 @@ uint32_t FBL_InventarPage::EntryAt(uint32_t i) {
   return At(i);
 }
 
+void FBL_InventarPage::ReplaceEntries(const uint32_t* entries, uint32_t n,
+                                      bool write) {
+  if (entries_ == nullptr || n > Capacity()) throw xFBL_SXCorrupted();
+  std::copy(entries, entries + n, entries_->Begin());
+  entries_->Truncate(n);
+  if (write) WriteEntries(1, 0);
+}
+
 void FBL_InventarPage::Load() {
   delete entries_;
   entries_ = nullptr;

@@ -61,6 +61,9 @@ class FBL_InventarPage : public FBL_PhysicalPage {
   uint32_t Capacity() const;
   // The raw entry (page number and run bits) at position i.
   uint32_t EntryAt(uint32_t i);
+  // Replaces every entry (a repair at open); write: also in the file. At
+  // most Capacity() entries.
+  void ReplaceEntries(const uint32_t* entries, uint32_t n, bool write);
 
  private:
   uint32_t& At(uint32_t i);

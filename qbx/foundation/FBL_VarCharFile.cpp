@@ -51,6 +51,22 @@ inline void ImgSetOffset(uint8_t* page, uint32_t s, uint32_t k, uint32_t v) {
 
 constexpr uint32_t kHeaderArea = 1024;
 
+// Whether a page image in file order (swap: the container's order is not the
+// machine's) has a count and offsets that fit its size; *count gets n.
+bool ImageFits(const uint8_t* page, uint32_t s, bool swap, uint32_t* count) {
+  const uint32_t n = Get32(page + s - 4, swap);
+  *count = n;
+  if (n > (s - 8) / 4) return false;
+  const uint32_t limit = s - 8 - 4 * n;
+  uint32_t prev = 0;
+  for (uint32_t k = 0; k <= n; ++k) {
+    const uint32_t o = Get32(page + s - 8 - 4 * k, swap);
+    if (o < prev || o > limit) return false;
+    prev = o;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -412,8 +428,141 @@ FBL_PhysicalPage* FBL_VarCharFile::PageObject() {
   return page_;
 }
 
+// The logical pages: one a data page, unless a repair on a read-only
+// container left pages that no entry names.
 uint32_t FBL_VarCharFile::DataPages() const {
-  return pageCount_ > inventoryPages_ ? pageCount_ - inventoryPages_ : 0;
+  return inventory_.Count();
+}
+
+void FBL_VarCharFile::Open() {
+  const bool wasOpen = IsOpen();
+  FBL_PageFile::Open();
+  if (wasOpen || !IsOpen()) return;
+  try {
+    if (pageIndex_ != nullptr && pageIndex_->IsOpen() && !InventoryIsWhole())
+      RepairInventory();
+  } catch (...) {
+    FBL_PageFile::Close();
+    throw;
+  }
+}
+
+bool FBL_VarCharFile::InventoryIsWhole() {
+  const uint32_t inv = inventoryPages_;
+  const uint32_t n = inventory_.Count();
+  if (pageCount_ < inv || n != pageCount_ - inv) return false;
+  std::vector<uint8_t> named(pageCount_ + 1, 0);
+  for (uint32_t i = 1; i <= n; ++i) {
+    const uint32_t p = inventory_.EntryAt(i) & FBL_InventarPage::kPageBits;
+    if (p <= inv || p > pageCount_ || named[p]) return false;
+    named[p] = 1;
+  }
+  // In logical order the first ids start at 1 and rise (one read of the
+  // page index; the pages' counts are checked when they are selected).
+  std::vector<uint32_t> ids(pageCount_, 0);
+  const uint32_t have = std::min(pageIndex_->Length() / 4, pageCount_);
+  if (have > 0) {
+    pageIndex_->SetPosition(0);
+    pageIndex_->Read(ids.data(), have * 4);
+  }
+  uint32_t prev = 0;
+  for (uint32_t i = 1; i <= n; ++i) {
+    uint32_t f = ids[(inventory_.EntryAt(i) & FBL_InventarPage::kPageBits) - 1];
+    if (Foreign()) f = Swap32(f);
+    if (f <= prev || (i == 1 && f != 1)) return false;
+    prev = f;
+  }
+  return true;
+}
+
+// A flush the disk cut short can leave the length, the page index, the
+// inventory and the pages each as of a different moment: the cache writes
+// blocks back in its own order. The pages are what holds the values, and the
+// page index says where each begins, so the logical order is rebuilt from
+// them: pages by first record id, each taken when it continues the ids of
+// the one before (1, then first + count); of two that do, the one the
+// inventory named first. A page without a first id that the inventory names
+// right after a sound page gets the id that continues it. Pages that are empty, torn or not taken leave the
+// file (the last page moves into their place), so that every data page is
+// named by one entry again. On a read-only container only the entries in
+// memory change.
+void FBL_VarCharFile::RepairInventory() {
+  struct Candidate {
+    uint32_t phys, first, count, rank;
+  };
+  const uint32_t inv = inventoryPages_;
+  const uint32_t none = 0xFFFFFFFFu;
+  std::vector<uint32_t> rank(pageCount_ + 1, none);
+  for (uint32_t i = 1; i <= inventory_.Count(); ++i) {
+    const uint32_t p = inventory_.EntryAt(i) & FBL_InventarPage::kPageBits;
+    if (p > inv && p <= pageCount_ && rank[p] == none) rank[p] = i;
+  }
+  // Every data page as the file holds it: first id, count, whether its
+  // count and offsets fit.
+  std::vector<uint32_t> first(pageCount_ + 1, 0), count(pageCount_ + 1, 0);
+  std::vector<uint8_t> fits(pageCount_ + 1, 0);
+  std::vector<uint8_t> bytes(pageSize_);
+  for (uint32_t p = inv + 1; p <= pageCount_; ++p) {
+    first[p] = GetFirstId(p);
+    SetPosition(firstPageOffset_ + (p - 1) * pageSize_);
+    FBL_File::Read(bytes.data(), pageSize_);
+    fits[p] = ImageFits(bytes.data(), pageSize_, Foreign(), &count[p]);
+  }
+  // A page the inventory names whose first id never reached the page index
+  // continues the page named before it.
+  uint32_t expected = 1;
+  for (uint32_t i = 1; i <= inventory_.Count(); ++i) {
+    const uint32_t p = inventory_.EntryAt(i) & FBL_InventarPage::kPageBits;
+    if (p <= inv || p > pageCount_ || rank[p] != i || !fits[p] ||
+        count[p] == 0) {
+      expected = 0;
+      continue;
+    }
+    if (first[p] == 0 && expected != 0) {
+      first[p] = expected;
+      if (!IsReadOnly()) SetFirstId(p, expected);
+    }
+    expected = first[p] == 0 ? 0 : first[p] + count[p];
+  }
+  std::vector<Candidate> candidates;
+  std::vector<uint32_t> dropped;
+  for (uint32_t p = inv + 1; p <= pageCount_; ++p) {
+    if (first[p] != 0 && fits[p] && count[p] > 0)
+      candidates.push_back({p, first[p], count[p], rank[p]});
+    else
+      dropped.push_back(p);
+  }
+  std::sort(candidates.begin(), candidates.end(),
+            [](const Candidate& a, const Candidate& b) {
+              return a.first != b.first ? a.first < b.first : a.rank < b.rank;
+            });
+  std::vector<uint32_t> entries;
+  uint32_t next = 1;
+  for (const Candidate& c : candidates) {
+    if (c.first == next) {
+      entries.push_back(c.phys);
+      next += c.count;
+    } else {
+      dropped.push_back(c.phys);
+    }
+  }
+  if (!IsReadOnly()) {
+    page_->Release();
+    std::sort(dropped.rbegin(), dropped.rend());
+    for (uint32_t p : dropped) {
+      const uint32_t z = pageCount_;
+      if (p != z) {
+        CopyPhysicalPage(z, p);
+        for (uint32_t& e : entries)
+          if (e == z) e = p;
+        SetFirstId(p, GetFirstId(z));
+      }
+      inventory_.DropLastPage();
+    }
+    TrimPageIndex(pageCount_);
+  }
+  inventory_.ReplaceEntries(entries.data(), uint32_t(entries.size()),
+                            !IsReadOnly());
 }
 
 void FBL_VarCharFile::SetMaxLength(uint32_t maxLength) {

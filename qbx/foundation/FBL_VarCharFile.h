@@ -85,6 +85,10 @@ class FBL_VarCharFile : public FBL_PageFile {
                   uint32_t highHalf);
   ~FBL_VarCharFile() override;  // slot 1
 
+  // Slot 3: the page file's Open; when the page index is open too and the
+  // inventory does not name each data page once (a flush the disk cut
+  // short), the inventory is rebuilt from the pages and the page index.
+  void Open() override;
   void Create() override;                   // slot 14
   uint32_t AddInventoryPage() override;     // slot 16
   void ReadHeader() override;               // slot 17
@@ -119,6 +123,8 @@ class FBL_VarCharFile : public FBL_PageFile {
  private:
   friend class FBL_VarCharPage;
   FBL_EmbededFile* RequirePageIndex();
+  bool InventoryIsWhole();
+  void RepairInventory();
   void TrimPageIndex(uint32_t pages);
 
   FBL_EmbededFile* pageIndex_ = nullptr;

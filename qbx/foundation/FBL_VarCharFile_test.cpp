@@ -402,3 +402,88 @@ TEST_P(VarCharFileTest, DamagedPagesGiveKernelErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// A flush the disk cut short leaves the inventory, the length and the page
+// index each as of another moment. Opened with its page index (as the
+// field opens it), the file rebuilds its inventory from the pages and the
+// page index and keeps every page that continues the record ids.
+TEST_P(VarCharFileTest, InventoryCutShortIsRebuiltAtOpen) {
+  const bool foreign = GetParam();
+  struct Case {
+    const char* what;
+    int file;  // 0 column, 1 page index, 2 both (offsets fixed)
+    uint32_t offset;
+    uint32_t value;
+    uint32_t keptIds;  // records still there after the repair
+  } cases[] = {
+      // Physical pages 2, 3, 4 hold records 1-3, 4-6, 7-9 (300 bytes each).
+      {"entry of a page on disk lost", 0, 1024 + 4, 0, 9},
+      {"entry naming a page past the end", 0, 1024 + 4, 9, 9},
+      {"entries in the wrong order", 0, 1024, 3, 9},
+      // A first id that never reached the page index continues the page
+      // the inventory names before; without the inventory the page goes.
+      {"last page never in the page index", 1, 12, 0, 9},
+      {"middle page never in the page index", 1, 8, 0, 9},
+      {"first page never in the page index", 1, 4, 0, 9},
+      {"entry lost and its page not in the page index", 2, 0, 0, 3},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Container c(foreign);
+    {
+      VarChar v(c.get());
+      v.Create();
+      for (uint32_t id = 1; id <= 9; ++id) v.Put(id, Value(300, id));
+      ASSERT_EQ(v.file().DataPages(), 3u);
+      v.Close();
+    }
+    if (k.file == 2) {
+      // Entry 2 lost and page 3 without a first id: records 4-9 go.
+      RawFile column(c.get(), kTable, kColumnHigh);
+      column.Open();
+      column.Put32(1024 + 4, 0, foreign);
+      column.Flush();
+      RawFile index(c.get(), kTable, kIndexHigh);
+      index.Open();
+      index.Put32(8, 0, foreign);
+      index.Flush();
+    } else {
+      RawFile raw(c.get(), kTable, k.file == 0 ? kColumnHigh : kIndexHigh);
+      raw.Open();
+      raw.Put32(k.offset, k.value, foreign);
+      raw.Flush();
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      // Pass 1 opens without the page index: the repair must be in the file.
+      FBL_VarCharFile file(c.get(), kTable, kColumnHigh);
+      FBL_EmbededFile index(c.get(), kTable, kIndexHigh);
+      file.SetPageIndex(&index);
+      if (pass == 0) index.Open();
+      file.Open();
+      if (pass == 1) index.Open();
+      EXPECT_EQ(file.RecordCount(), k.keptIds);
+      EXPECT_EQ(file.PageCount(), 1 + (k.keptIds + 2) / 3);
+      std::vector<char> buf(400);
+      for (uint32_t id = 1; id <= k.keptIds; ++id) {
+        const uint32_t n = file.Read(id, buf.data(), uint32_t(buf.size()));
+        EXPECT_EQ(std::string(buf.data(), n), Value(300, id)) << id;
+      }
+      // Still writable: the next record appends after the kept ones.
+      const std::string more = Value(10, 99);
+      file.Write(k.keptIds + 1, more.data(), uint32_t(more.size()));
+      EXPECT_EQ(file.RecordCount(), k.keptIds + 1);
+      if (pass == 0) {
+        // Undo the append so that pass 1 sees the repaired file.
+        file.SetRecordCount(k.keptIds);
+        file.Flush();
+        index.Flush();
+      }
+      file.Close();
+      index.Close();
+    }
+  }
+}
+
+}  // namespace

@@ -29,6 +29,7 @@
 #include "qbx/foundation/os/OS_File.h"
 #include "qbx/tables/BF_Numeric.h"
 #include "qbx/tables/BF_STRING.h"
+#include "qbx/tables/BF_VarChar.h"
 #include "qbx/tables/FBL_IndexedTable.h"
 #include "qbx/tables/FBL_SecondaryIndex.h"
 #include "qbx/tables/TablesTestSupport.h"
@@ -46,6 +47,13 @@ std::string GroupText(uint32_t k, uint32_t v) {
 double Number(uint32_t k, uint32_t v) {
   return k * 1000.0 + v;
 }
+// Lengths from 4 to 40 bytes, changing with v: updates grow and shrink the
+// values, so the VarChar file's pages split, merge and move.
+std::string VarText(uint32_t k, uint32_t v) {
+  std::string t = std::to_string(k) + ":" + std::to_string(v);
+  t.append((k * 7 + v * 11) % 34, char('a' + k % 26));
+  return t;
+}
 
 // One state a record id held: present with (k, v), or absent.
 struct State {
@@ -53,7 +61,8 @@ struct State {
   uint32_t k = 0, v = 0;
 };
 
-// The table with its three fields: k unique and indexed, s indexed, d.
+// The table with its fields: k unique and indexed, s indexed, d, and t of
+// variable length.
 struct Schema {
   explicit Schema(FBL_DataBase* db)
       : table(new FBL_IndexedTable(
@@ -64,16 +73,20 @@ struct Schema {
     s->AttachToTable(table.get(), true);
     d = new BF_DOUBLE("d");
     d->AttachToTable(table.get(), true);
+    t = new BF_VarChar("t", 40, 0);
+    t->AttachToTable(table.get(), true);
   }
   void Put(uint32_t key, uint32_t v) {
     k->PutValue(key);
     s->PutString(GroupText(key, v).c_str());
     d->PutValue(Number(key, v));
+    t->PutString(VarText(key, v).c_str());
   }
   std::unique_ptr<FBL_IndexedTable> table;
   BF_ULONG* k;
   BF_STRING* s;
   BF_DOUBLE* d;
+  BF_VarChar* t;
 };
 
 // Deterministic choices of the workload.
@@ -138,7 +151,7 @@ void MakeBase(const std::string& path, uint32_t fileCount) {
       filler.Create();
       filler.Open();
       // Sized so that the workload's own files take the map past it.
-      std::vector<uint8_t> bytes((fileCount == 1 ? 240 : 250) * 1024,
+      std::vector<uint8_t> bytes((fileCount == 1 ? 240 : 246) * 1024,
                                  uint8_t(0x5A));
       filler.Write(bytes.data(), uint32_t(bytes.size()));
       filler.Close();
@@ -277,6 +290,7 @@ std::string Check(const std::string& path, const std::string& modelPath) {
       const uint32_t key = schema.k->GetValue();
       const std::string s = schema.s->GetString();
       const double d = schema.d->GetValue();
+      const std::string t = schema.t->GetString();
       const std::vector<State>* h =
           id < model.ids.size() && id > 0 ? &model.ids[id] : nullptr;
       std::vector<State> states;
@@ -287,21 +301,22 @@ std::string Check(const std::string& path, const std::string& modelPath) {
         if (k == key) states.push_back(State{true, k, 0});
       // Each field holds a value of a state the id had since the flush; an
       // id the records never changed since then holds exactly that state.
-      bool okK = false, okS = false, okD = false;
+      bool okK = false, okS = false, okD = false, okT = false;
       for (const State& st : states) {
         if (!st.present) continue;
         okK = okK || key == st.k;
         okS = okS || s == GroupText(st.k, st.v);
         okD = okD || d == Number(st.k, st.v);
+        okT = okT || t == VarText(st.k, st.v);
       }
       // A record changed since the flush holds its key; its other fields
       // may hold bytes of an unfinished write (there is no journal).
       const bool flushedAsIs = states.size() == 1;
-      if (!flushedAsIs) okS = okD = true;
-      if (!(okK && okS && okD))
+      if (!flushedAsIs) okS = okD = okT = true;
+      if (!(okK && okS && okD && okT))
         bad << "record " << id << " (k " << key
             << ") damaged:" << (okK ? "" : " k") << (okS ? "" : " s")
-            << (okD ? "" : " d") << "\n";
+            << (okD ? "" : " d") << (okT ? "" : " t") << "\n";
       if (!flushedAsIs) continue;
       // The indexes answer for it.
       std::unique_ptr<FBL_BitSet> byK(schema.k->FindValue(&key));
@@ -422,7 +437,7 @@ class DiskFailureSweep : public TablesTest {
     // The workload runs across a growth of a segment map.
     EXPECT_TRUE(grew);
     // CI: the first calls, then a prime stride over the rest.
-    uint64_t stride = 37;
+    uint64_t stride = 11;
     if (env && std::strcmp(env, "full") == 0)
       stride = 1;
     else if (env && std::atoi(env) > 0)
