@@ -29,15 +29,15 @@ class DataStreamTest : public ::testing::Test {
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
-                               0, nullptr, nullptr, &si, &pi));
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0,
+                               nullptr, nullptr, &si, &pi));
     WaitForSingleObject(pi.hProcess, INFINITE);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    ASSERT_EQ(CoCreateInstance(CLSID_DataStream, nullptr, CLSCTX_INPROC_SERVER,
-                               IID_ISequentialStream,
-                               reinterpret_cast<void**>(&s_)),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_DataStream, nullptr, CLSCTX_INPROC_SERVER,
+                         IID_ISequentialStream, reinterpret_cast<void**>(&s_)),
+        S_OK);
   }
   void TearDown() override {
     if (s_ != nullptr) {

@@ -122,8 +122,8 @@ class BaseObjectTest : public ::testing::Test {
     STARTUPINFOW si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE,
-                               0, nullptr, nullptr, &si, &pi));
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0,
+                               nullptr, nullptr, &si, &pi));
     WaitForSingleObject(pi.hProcess, INFINITE);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
@@ -137,8 +137,7 @@ class BaseObjectTest : public ::testing::Test {
     GetTempFileNameW(dir, L"cqb", 0, name);
     DeleteFileW(name);
     std::wstring path = std::wstring(name) + L".qdb";
-    ASSERT_EQ(core_->CreateDataBase(Bstr(path.c_str()).b, 4096, 1, &db_),
-              S_OK);
+    ASSERT_EQ(core_->CreateDataBase(Bstr(path.c_str()).b, 4096, 1, &db_), S_OK);
     ASSERT_EQ(db_->CreateBaseObject(Bstr(L"Items").b, &bo_), S_OK);
   }
   void TearDown() override {
@@ -207,9 +206,9 @@ TEST_F(BaseObjectTest, HandsOutOneWrapperPerFieldByIndexAndByName) {
   for (int byName = 0; byName < 2; ++byName) {
     got = reinterpret_cast<IQField*>(1);
     Bstr name(L"Missing");
-    EXPECT_EQ(byName ? bo_->FieldByName(name.b, &got)
-                     : bo_->OpenField(name.b, &got),
-              kFailure);
+    EXPECT_EQ(
+        byName ? bo_->FieldByName(name.b, &got) : bo_->OpenField(name.b, &got),
+        kFailure);
     EXPECT_EQ(got, nullptr);
   }
   EXPECT_EQ(bo_->OpenField(nullptr, &got), kFailure);
@@ -387,7 +386,7 @@ TEST_F(BaseObjectTest, ValuesCrossAsTheirVariantTypes) {
     const wchar_t* name;
     int type;
     VARTYPE putVt;
-    double put;        // numeric puts
+    double put;           // numeric puts
     const wchar_t* text;  // VT_BSTR puts
     VARTYPE getVt;
     const wchar_t* shown;  // ValString afterwards
@@ -414,13 +413,27 @@ TEST_F(BaseObjectTest, ValuesCrossAsTheirVariantTypes) {
     VariantInit(&in);
     in.vt = r.putVt;
     switch (r.putVt) {
-      case VT_BOOL: in.boolVal = static_cast<VARIANT_BOOL>(r.put); break;
-      case VT_I2: in.iVal = static_cast<SHORT>(r.put); break;
-      case VT_UI2: in.uiVal = static_cast<USHORT>(r.put); break;
-      case VT_I4: in.lVal = static_cast<LONG>(r.put); break;
-      case VT_UI4: in.ulVal = static_cast<ULONG>(r.put); break;
-      case VT_R8: in.dblVal = r.put; break;
-      default: in.bstrVal = SysAllocString(r.text); break;
+      case VT_BOOL:
+        in.boolVal = static_cast<VARIANT_BOOL>(r.put);
+        break;
+      case VT_I2:
+        in.iVal = static_cast<SHORT>(r.put);
+        break;
+      case VT_UI2:
+        in.uiVal = static_cast<USHORT>(r.put);
+        break;
+      case VT_I4:
+        in.lVal = static_cast<LONG>(r.put);
+        break;
+      case VT_UI4:
+        in.ulVal = static_cast<ULONG>(r.put);
+        break;
+      case VT_R8:
+        in.dblVal = r.put;
+        break;
+      default:
+        in.bstrVal = SysAllocString(r.text);
+        break;
     }
     ASSERT_EQ(f->put_Value(in), S_OK);
     VariantClear(&in);
@@ -497,7 +510,7 @@ TEST_F(BaseObjectTest, UnconvertibleValuesChangeNothing) {
   const struct {
     IQField* f;
     VARTYPE vt;
-  } rows[] = {{s, VT_DATE}, {d, VT_I4}, {ll, VT_I4}, {ll, VT_BSTR},
+  } rows[] = {{s, VT_DATE}, {d, VT_I4},    {ll, VT_I4},   {ll, VT_BSTR},
               {n, VT_NULL}, {n, VT_EMPTY}, {blob, VT_I4}, {s, VT_NULL}};
   for (const auto& r : rows) {
     v.vt = r.vt;
@@ -526,10 +539,10 @@ TEST_F(BaseObjectTest, StreamValuesRoundTripThroughDataStreams) {
   ASSERT_EQ(bo_->SetBlank(), S_OK);
   for (int i = 0; i < 3; ++i) {
     ISequentialStream* in = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_DataStream, nullptr, CLSCTX_INPROC_SERVER,
-                               IID_ISequentialStream,
-                               reinterpret_cast<void**>(&in)),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_DataStream, nullptr, CLSCTX_INPROC_SERVER,
+                         IID_ISequentialStream, reinterpret_cast<void**>(&in)),
+        S_OK);
     const std::string bytes = Bytes(sizes[i]);
     ULONG n = 0;
     ASSERT_EQ(in->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &n),
@@ -542,10 +555,10 @@ TEST_F(BaseObjectTest, StreamValuesRoundTripThroughDataStreams) {
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(sizes[i]);
     ISequentialStream* out = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_DataStream, nullptr, CLSCTX_INPROC_SERVER,
-                               IID_ISequentialStream,
-                               reinterpret_cast<void**>(&out)),
-              S_OK);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_DataStream, nullptr, CLSCTX_INPROC_SERVER,
+                         IID_ISequentialStream, reinterpret_cast<void**>(&out)),
+        S_OK);
     VARIANT v = Unknown(out);
     ASSERT_EQ(fields[i]->get_Value(&v), S_OK);
     EXPECT_EQ(v.vt, VT_UNKNOWN);

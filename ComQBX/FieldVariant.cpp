@@ -147,7 +147,8 @@ void StreamOut(QBX_Field* field, VARIANT* result) {
     HRESULT hr = stream.p->Write(buffer, n, &written);
     // A value cut short is a failure, never S_OK.
     if (FAILED(hr)) throw static_cast<int32_t>(hr);
-    if (written == 0 || written > n) throw static_cast<int32_t>(STG_E_MEDIUMFULL);
+    if (written == 0 || written > n)
+      throw static_cast<int32_t>(STG_E_MEDIUMFULL);
     position += written;
   }
 }
@@ -267,7 +268,8 @@ HRESULT Put(QBX_Field* field, const VARIANT& value) {
       field->SetValueString(AnsiOf(value.bstrVal).c_str());
     } else if (vt == VT_DATE) {
       const SYSTEMTIME st = SystemTimeOf(value.date);
-      if (type == 12) As<QBX_Date>(field).SetValue(st.wYear, st.wMonth, st.wDay);
+      if (type == 12)
+        As<QBX_Date>(field).SetValue(st.wYear, st.wMonth, st.wDay);
       if (type == 13)
         As<QBX_Time>(field).SetValue(st.wHour, st.wMinute, st.wSecond);
       if (type == 14) {
@@ -299,6 +301,16 @@ HRESULT FieldValueToVariant(QBX_Field* field, VARIANT* result) {
 HRESULT VariantToFieldValue(QBX_Field* field, VARIANT value) {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
     if (field == nullptr) return kQ_Failure;
-    return Put(field, value);
+    if ((value.vt & VT_BYREF) == 0) return Put(field, value);
+    // Script clients pass variables by reference: the value they name.
+    VARIANT direct;
+    VariantInit(&direct);
+    HRESULT hr = VariantCopyInd(&direct, &value);
+    if (FAILED(hr)) return kQ_BadConversion;
+    struct Clear {
+      VARIANT* v;
+      ~Clear() { VariantClear(v); }
+    } clear{&direct};
+    return Put(field, direct);
   });
 }

@@ -11,6 +11,7 @@
 // Anything else fails with 0x8016200A before the field or VARIANT is
 // touched. Both only change the field buffer of the current record; the
 // owner's AddRecord or UpdateRecord writes it.
+// A VARIANT by reference (VT_BYREF) is taken for the value it refers to.
 //
 // Results: S_OK; 0x8016200A as above; 0x8015E000 for a null field, a NULL
 // BSTR or a stream VARIANT without an interface; a failing HRESULT of the
