@@ -1,7 +1,15 @@
-// The class of the coclass DataStream: an in-memory byte stream answering
-// ISequentialStream only (no IDispatch). Not built yet: Read and Write
-// return E_NOTIMPL.
+// The class of the coclass DataStream: a growable in-memory byte stream
+// answering ISequentialStream only (no IDispatch), with which clients move
+// BLOB, text and picture values in and out of fields. Writes append; reads
+// run from the start of the data to its end, independently of the writes.
+// There is no seek and no way to learn the size.
+//
+// Write fails with E_OUTOFMEMORY (count 0, stream unchanged) when the
+// buffer cannot grow or its size would pass 4 GiB; Read and Write of a
+// null buffer with a count above 0 fail with STG_E_INVALIDPOINTER.
 #pragma once
+
+#include <cstdint>
 
 #include "ComQBX/ComQBX.h"
 #include "ComQBX/resource.h"
@@ -11,6 +19,8 @@ class CDataStream : public CComObjectRoot,
                     public CComCoClass<CDataStream, &CLSID_DataStream>,
                     public ISequentialStream {
  public:
+  ~CDataStream();
+
   static const CInterfaceEntry* GetEntries() {
     static const CInterfaceEntry entries[] = {
         {&IID_ISequentialStream,
@@ -24,4 +34,11 @@ class CDataStream : public CComObjectRoot,
 
   STDMETHOD(Read)(void* pv, ULONG cb, ULONG* pcbRead) override;
   STDMETHOD(Write)(const void* pv, ULONG cb, ULONG* pcbWritten) override;
+
+ private:
+  // On the process heap; null until the first write of at least a byte.
+  BYTE* m_pBuffer = nullptr;
+  uint32_t m_Size = 0;
+  uint32_t m_ReadPos = 0;
+  uint32_t m_WritePos = 0;
 };

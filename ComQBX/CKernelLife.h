@@ -18,6 +18,7 @@ class CKernelLife {
     return life;
   }
   bool Alive() const { return !alive_ || *alive_; }
+  bool Bound() const { return alive_ != nullptr; }
   // Ends it for every holder; a later Make starts a new one.
   void End() {
     if (alive_) *alive_ = false;

@@ -1,8 +1,40 @@
 #include "ComQBX/CQBaseObject.h"
 
+#include "ComQBX/CQField.h"
 #include "ComQBX/ComStrings.h"
 #include "ComQBX/MethodFrame.h"
 #include "qbx/api/QBX_BaseObject.h"
+#include "qbx/api/QBX_DataBase.h"
+#include "qbx/api/QBX_Field.h"
+
+namespace {
+
+constexpr uint8_t kTypeObjectPtr = 15;
+
+QBX_BaseObject* Need(QBX_BaseObject* bo) {
+  if (bo == nullptr) throw kQ_Failure;
+  return bo;
+}
+
+void Check(bool moved, HRESULT_T code) {
+  if (!moved) throw code;
+}
+
+// A target given by a client is used only when it is a base object of
+// the same database: any other number would be followed as a pointer.
+bool IsBaseObjectOf(QBX_DataBase* db, uintptr_t p) {
+  if (db == nullptr) return false;
+  const uint32_t n = db->GetBaseObjectCount();
+  for (uint32_t i = 1; i <= n; ++i)
+    if (reinterpret_cast<uintptr_t>(db->BaseObjectByNum(i)) == p) return true;
+  return false;
+}
+
+}  // namespace
+
+CQBaseObject::~CQBaseObject() {
+  m_Fields.ReleaseAll();
+}
 
 STDMETHODIMP CQBaseObject::get_Name(BSTR* pVal) {
   return MethodFrame(kMapIntegers, [&]() -> HRESULT {
@@ -16,101 +48,283 @@ STDMETHODIMP CQBaseObject::get_Name(BSTR* pVal) {
 }
 
 STDMETHODIMP CQBaseObject::put_Name(BSTR a) {
-  return E_NOTIMPL;
+  return MethodFrame(kMapIntegers, [&]() -> HRESULT {
+    QBX_BaseObject* k = Need(Kernel());
+    k->SetName(AnsiOf(a).c_str());
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQBaseObject::get_FieldCount(LONG* pVal) {
-  return E_NOTIMPL;
+  return MethodFrame(kMapIntegers, [&]() -> HRESULT {
+    if (pVal == nullptr) return kQ_Failure;
+    *pVal = Need(Kernel())->GetFieldCount(0);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQBaseObject::get_RecordCount(LONG* pVal) {
-  return E_NOTIMPL;
+  return MethodFrame(kMapIntegers, [&]() -> HRESULT {
+    if (pVal == nullptr) return kQ_Failure;
+    *pVal = static_cast<LONG>(Need(Kernel())->GetRecordCount());
+    return S_OK;
+  });
+}
+
+void CQBaseObject::WrapperOf(QBX_Field* k, IQField** pVal) {
+  IQField* wrapper = m_Fields.ComOf(k);
+  if (wrapper == nullptr) {
+    IQField* created = nullptr;
+    HRESULT hr =
+        CoCreateInstance(CLSID_QField, nullptr, CLSCTX_SERVER, IID_IQField,
+                         reinterpret_cast<void**>(&created));
+    if (FAILED(hr)) RaiseHResult(hr);
+    m_Fields.Add(created, k);
+    hr = created->Open(reinterpret_cast<BYTE*>(k));
+    if (FAILED(hr)) {
+      m_Fields.Remove(created);
+      created->Release();
+      RaiseHResult(hr);
+    }
+    CKernelLife& own = fieldLives_[k];
+    if (!own.Bound()) own = CKernelLife::Make();
+    // In-process and registered "Both": COM hands back our own object.
+    static_cast<CQField*>(created)->BindLives(life_, binding_, own);
+    wrapper = created;
+  }
+  wrapper->AddRef();
+  *pVal = wrapper;
+}
+
+void CQBaseObject::EndField(QBX_Field* k) {
+  auto it = fieldLives_.find(k);
+  if (it == fieldLives_.end()) return;
+  it->second.End();
+  fieldLives_.erase(it);
 }
 
 STDMETHODIMP CQBaseObject::FieldByIndex(LONG Index, IQField** pField) {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    if (pField == nullptr) return kQ_Failure;
+    *pField = nullptr;
+    QBX_Field* k =
+        Need(Kernel())->FieldByIndex(static_cast<uint16_t>(Index & 0xFFFF));
+    if (k == nullptr) return kQ_Failure;
+    WrapperOf(k, pField);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQBaseObject::FieldByName(BSTR Name, IQField** pField) {
-  return E_NOTIMPL;
+  return static_cast<IQBaseObject*>(this)->OpenField(Name, pField);
 }
 
 STDMETHODIMP CQBaseObject::SetBlank() {
-  return E_NOTIMPL;
+  return MethodFrame(kMapIntegers, [&]() -> HRESULT {
+    Need(Kernel())->SetBlank();
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQBaseObject::AddRecord() {
-  return E_NOTIMPL;
+  return MethodFrame(kMapIntegers, [&]() -> HRESULT {
+    Need(Kernel())->AddRecord();
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQBaseObject::UpdateRecord() {
-  return E_NOTIMPL;
+  return MethodFrame(kMapIntegers, [&]() -> HRESULT {
+    Need(Kernel())->UpdateRecord();
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQBaseObject::DeleteRecord() {
-  return E_NOTIMPL;
+  return MethodFrame(kMapIntegers, [&]() -> HRESULT {
+    Need(Kernel())->DeleteRecord();
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQBaseObject::DeleteAllRecords() {
-  return E_NOTIMPL;
+  return MethodFrame(kMapIntegers, [&]() -> HRESULT {
+    Need(Kernel())->DeleteAllRecords();
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQBaseObject::FirstRecord() {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    Check(Need(Kernel())->FirstRecord(), kQ_NoFirstRecord);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQBaseObject::LastRecord() {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    Check(Need(Kernel())->LastRecord(), kQ_NoLastRecord);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQBaseObject::NextRecord() {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    Check(Need(Kernel())->NextRecord(), kQ_NoNextRecord);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQBaseObject::PrevRecord() {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    Check(Need(Kernel())->PrevRecord(), kQ_NoPrevRecord);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQBaseObject::Flush() {
-  return E_NOTIMPL;
+  return MethodFrame(kMapIntegers, [&]() -> HRESULT {
+    Need(Kernel())->Flush();
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQBaseObject::GetRecID(LONG* ID) {
-  return E_NOTIMPL;
+  return MethodFrame(kMapIntegers, [&]() -> HRESULT {
+    if (ID == nullptr) return kQ_Failure;
+    *ID = static_cast<LONG>(Need(Kernel())->GetRecID());
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQBaseObject::GoToRecID(LONG RecID) {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    Check(Need(Kernel())->GoToRecID(static_cast<uint32_t>(RecID)),
+          kQ_NoSuchRecord);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQBaseObject::CreateField(BSTR Name, int Type, LONG Param1,
                                        LONG Param2, BSTR inMethod,
                                        IQField** pVal) {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    if (pVal == nullptr) return kQ_Failure;
+    *pVal = nullptr;
+    QBX_BaseObject* bo = Need(Kernel());
+    std::string name = AnsiOf(Name);
+    std::string method;
+    const bool hasMethod = inMethod != nullptr && SysStringLen(inMethod) > 0;
+    if (hasMethod) method = AnsiOf(inMethod);
+    const auto type = static_cast<uint8_t>(Type & 0xFF);
+    const auto p1 = static_cast<uintptr_t>(static_cast<ULONG>(Param1));
+    if (type == kTypeObjectPtr && !IsBaseObjectOf(bo->GetDataBase(), p1))
+      return kQ_Failure;
+    QBX_Field* k =
+        bo->CreateField(name.c_str(), type, p1, static_cast<uint32_t>(Param2),
+                        hasMethod ? method.c_str() : nullptr);
+    // Null when the name is taken: the existing field is not handed out
+    // as if it were new.
+    if (k == nullptr) return kQ_Failure;
+    WrapperOf(k, pVal);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQBaseObject::DeleteField(IQField* pField) {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    QBX_BaseObject* bo = Need(Kernel());
+    QBX_Field* k = m_Fields.KernelOf(pField);
+    if (k == nullptr) return kQ_Failure;
+    try {
+      bo->DeleteField(k);
+    } catch (...) {
+      // Refused before the field went: everything stays. Failed after it
+      // went (saving the schema): its wrappers must not reach it.
+      if (!bo->HoldsField(k)) {
+        EndField(k);
+        pField->Open(nullptr);
+        static_cast<IQBaseObject*>(this)->CloseField(pField);
+      }
+      throw;
+    }
+    EndField(k);
+    pField->Open(nullptr);
+    HRESULT hr = static_cast<IQBaseObject*>(this)->CloseField(pField);
+    if (FAILED(hr)) RaiseHResult(hr);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQBaseObject::ChangeType(IQField* pField, int NewType, LONG Param,
                                       IQField** pVal) {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    if (pVal == nullptr) return kQ_Failure;
+    *pVal = nullptr;
+    QBX_BaseObject* bo = Need(Kernel());
+    QBX_Field* k = m_Fields.KernelOf(pField);
+    if (k == nullptr) return kQ_Failure;
+    QBX_Field* changed = nullptr;
+    try {
+      changed = bo->ChangeType(k, static_cast<uint8_t>(NewType & 0xFF),
+                               static_cast<uint32_t>(Param));
+    } catch (...) {
+      // Refused before the old field went: everything stays.
+      if (bo->HoldsField(k)) throw;
+      EndField(k);
+      pField->Open(nullptr);
+      static_cast<IQBaseObject*>(this)->CloseField(pField);
+      throw;
+    }
+    // The old field is deleted: its wrapper is closed and fails from now
+    // on, and the new field gets a wrapper of its own.
+    EndField(k);
+    pField->Open(nullptr);
+    static_cast<IQBaseObject*>(this)->CloseField(pField);
+    if (changed == nullptr) return kQ_Failure;
+    WrapperOf(changed, pVal);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQBaseObject::Open(BYTE* pBO) {
-  m_pBaseObject = reinterpret_cast<QBX_BaseObject*>(pBO);
+  auto* bo = reinterpret_cast<QBX_BaseObject*>(pBO);
+  if (bo != m_pBaseObject) {
+    // The fields of the former object are not ours to reach any more.
+    binding_.End();
+    for (auto& life : fieldLives_) life.second.End();
+    fieldLives_.clear();
+    m_Fields.ReleaseAll();
+    if (bo != nullptr) binding_ = CKernelLife::Make();
+  }
+  m_pBaseObject = bo;
   return S_OK;
 }
 
 STDMETHODIMP CQBaseObject::Close() {
+  // The handed-out wrappers stay with whoever holds them and keep working.
+  m_Fields.ReleaseAll();
   return S_OK;
 }
 
 STDMETHODIMP CQBaseObject::OpenField(BSTR FName, IQField** pVal) {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    if (pVal == nullptr) return kQ_Failure;
+    *pVal = nullptr;
+    std::string name = AnsiOf(FName);
+    QBX_Field* k = Need(Kernel())->FieldByName(name.c_str());
+    // No wrapper on nothing: an unknown name is a failure.
+    if (k == nullptr) return kQ_Failure;
+    WrapperOf(k, pVal);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQBaseObject::CloseField(IQField* pVal) {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    if (pVal == nullptr) return kQ_Failure;
+    pVal->Close();
+    if (m_Fields.Remove(pVal) == 0) pVal->Release();
+    return S_OK;
+  });
 }

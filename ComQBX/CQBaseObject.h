@@ -3,15 +3,29 @@
 // interface. Open gives it its kernel object (not owned); Close ends its
 // use by a parent. It reaches the object only while the database wrapper
 // that handed it out says its objects live (CKernelLife); otherwise its
-// members fail with 0x8015E000. Of its members only Open, Close and the
-// get of Name are built yet; the others return E_NOTIMPL.
+// members fail with 0x8015E000.
+//
+// It lists the field wrappers it handed out. Each field wrapper, listed or
+// not, is bound to the database's life, to this wrapper's binding (ended
+// when it is opened on another object or on null, as before the base
+// object is deleted) and to a life of its own field, ended before
+// DeleteField or ChangeType delete that field; so a wrapper held past its
+// field fails with 0x8015E000 instead of reaching freed memory.
+//
+// Changes from a plain forwarding: OpenField and FieldByName of a name no
+// field has fail with 0x8015E000 and hand out null; ChangeType closes the
+// old field's wrapper (which then fails) and returns the new field's.
 #pragma once
+
+#include <map>
 
 #include "ComQBX/CKernelLife.h"
 #include "ComQBX/CQAutomation.h"
+#include "ComQBX/CWrapperList.h"
 #include "ComQBX/resource.h"
 
 class QBX_BaseObject;
+class QBX_Field;
 
 class CQBaseObject
     : public CQAutomation<CQBaseObject, IQBaseObject, &CLSID_QBaseObject,
@@ -47,12 +61,22 @@ class CQBaseObject
   STDMETHOD(CloseField)(IQField* pVal) override;
 
   // Null when never opened, opened on null, or its database is gone.
+  ~CQBaseObject();
+
   QBX_BaseObject* Kernel() const {
     return life_.Alive() ? m_pBaseObject : nullptr;
   }
   void BindLife(const CKernelLife& life) { life_ = life; }
 
  private:
+  // Opens the wrapper of k, which must be a field of this base object.
+  void WrapperOf(QBX_Field* k, IQField** pVal);
+  // Ends the life of k's wrappers before k is deleted.
+  void EndField(QBX_Field* k);
+
   QBX_BaseObject* m_pBaseObject = nullptr;
   CKernelLife life_;
+  CKernelLife binding_;
+  std::map<QBX_Field*, CKernelLife> fieldLives_;
+  CWrapperList<QBX_Field, IQField> m_Fields;
 };

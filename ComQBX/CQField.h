@@ -1,9 +1,14 @@
 // The automation class of the coclass QField (interface IQField): the
-// wrapper of one QBX_Field of the programming interface. Open gives it its
-// kernel object (not owned); Close ends its use by a parent. The members
-// that reach the kernel object are not built yet and return E_NOTIMPL.
+// wrapper of one QBX_Field of the programming interface, of a base object
+// or of a cursor's result. Open gives it its kernel object (not owned);
+// Close changes nothing. It reaches the field only while the lives it is
+// bound to say the field exists (its database's objects, its base object
+// wrapper's binding, the field itself: a parent ends them before the field
+// is deleted); otherwise, like a wrapper never opened, every member but
+// Open and Close fails with 0x8015E000.
 #pragma once
 
+#include "ComQBX/CKernelLife.h"
 #include "ComQBX/CQAutomation.h"
 #include "ComQBX/resource.h"
 
@@ -32,8 +37,22 @@ class CQField : public CQAutomation<CQField, IQField, &CLSID_QField,
   STDMETHOD(get_Method)(BSTR* pVal) override;
   STDMETHOD(put_Method)(BSTR a) override;
 
-  QBX_Field* Kernel() const { return m_pField; }
+  QBX_Field* Kernel() const {
+    for (const CKernelLife& life : lives_)
+      if (!life.Alive()) return nullptr;
+    return m_pField;
+  }
+  void BindLives(const CKernelLife& database, const CKernelLife& owner,
+                 const CKernelLife& field) {
+    lives_[0] = database;
+    lives_[1] = owner;
+    lives_[2] = field;
+  }
 
  private:
+  HRESULT GetFlag(uint16_t mask, LONG* pVal);
+  HRESULT PutFlag(uint16_t mask, LONG on);
+
   QBX_Field* m_pField = nullptr;
+  CKernelLife lives_[3];
 };

@@ -468,4 +468,130 @@ core.ShutDown();
   EXPECT_EQ(Script(L".js", js.c_str()), "missing 8015e000\ncount 2 Orders\n");
 }
 
+TEST_F(ComServer, ScriptClientsDefineFieldsAndWalkRecords) {
+  std::wstring wpath = TempName(L".qdb");
+  std::string path(wpath.begin(), wpath.end());
+  std::string vbs = R"(
+Set core = CreateObject("ComQBX.QCore")
+core.Init 8, 0
+Set db = core.CreateDataBase(")" +
+                    path + R"(", 4096, 1)
+Set people = db.CreateBaseObject("People")
+Set nm = people.CreateField("Name", 10, 40)
+Set age = people.CreateField("Age", 6)
+Set born = people.CreateField("Born", 12)
+Set score = people.CreateField("Score", 9)
+Set active = people.CreateField("Active", 2)
+age.Indexed = 1
+age.Nullable = 1
+WScript.Echo "fields " & people.FieldCount & " " & age.Type & " " & age.Indexed & " " & (people.FieldByIndex(2) Is age)
+On Error Resume Next
+people.FirstRecord
+WScript.Echo "empty " & Hex(Err.Number)
+Err.Clear
+Set missing = people.FieldByName("Missing")
+WScript.Echo "missing " & Hex(Err.Number) & " " & IsEmpty(missing)
+Err.Clear
+age.Value = Null
+WScript.Echo "null " & Hex(Err.Number)
+Err.Clear
+On Error GoTo 0
+names = Array("Ann", "Bob", "Cy")
+For i = 0 To 2
+  people.SetBlank
+  nm.Value = names(i)
+  age.Value = 30 + i
+  born.Value = DateSerial(1990 + i, 2, 28)
+  score.Value = i + 0.5
+  active.Value = (i <> 1)
+  people.AddRecord
+Next
+WScript.Echo "records " & people.RecordCount
+people.FirstRecord
+On Error Resume Next
+Do
+  d = born.Value
+  WScript.Echo people.GetRecID & " " & nm.Value & " " & age.Value & " " & Year(d) & "-" & Month(d) & "-" & Day(d) & " " & score.Value & " " & active.Value & " " & TypeName(active.Value)
+  people.NextRecord
+Loop While Err.Number = 0
+WScript.Echo "end " & Hex(Err.Number)
+Err.Clear
+On Error GoTo 0
+people.GoToRecID 2
+age.IsNull = 1
+people.UpdateRecord
+people.GoToRecID 2
+WScript.Echo "isnull " & age.IsNull & " " & nm.ValString
+Set retyped = people.ChangeType(score, 6, 0)
+WScript.Echo "retyped " & retyped.Name & " " & retyped.Type & " " & (people.FieldByName("score") Is retyped)
+On Error Resume Next
+n = score.Name
+WScript.Echo "old " & Hex(Err.Number)
+Err.Clear
+On Error GoTo 0
+people.DeleteField active
+WScript.Echo "deleted " & people.FieldCount
+core.CloseDataBase db
+core.ShutDown
+)";
+  EXPECT_EQ(Script(L".vbs", vbs.c_str()),
+            "fields 5 6 1 True\n"
+            "empty 8017C00A\n"
+            "missing 8015E000 True\n"
+            "null 8016200A\n"
+            "records 3\n"
+            "1 Ann 30 1990-2-28 0.5 True Boolean\n"
+            "2 Bob 31 1991-2-28 1.5 False Boolean\n"
+            "3 Cy 32 1992-2-28 2.5 True Boolean\n"
+            "end 8017C00D\n"
+            "isnull 1 Bob\n"
+            "retyped Score 6 True\n"
+            "old 8015E000\n"
+            "deleted 4\n");
+
+  std::string js = R"(
+function hex(f) {
+  try { f(); return "ok"; } catch (e) { return (e.number >>> 0).toString(16); }
+}
+var core = new ActiveXObject("ComQBX.QCore");
+core.Init(8, 0);
+var db = core.OpenDataBase(")" +
+                   path + R"(");
+var people = db.OpenBaseObject("people");
+var age = people.FieldByName("AGE");
+WScript.Echo("open " + people.RecordCount + " " + people.FieldCount);
+people.LastRecord();
+WScript.Echo("last " + people.FieldByName("Name").Value + " " + age.Value);
+WScript.Echo("next " + hex(function () { people.NextRecord(); }));
+WScript.Echo("goto " + hex(function () { people.GoToRecID(9); }));
+WScript.Echo("missing " + hex(function () { people.OpenField("nope"); }));
+WScript.Echo("index " + hex(function () { people.FieldByIndex(0); }));
+var tag = people.CreateField("Tag", 10, 8);
+people.SetBlank();
+tag.Value = "long text cut";
+age.ValString = "-5";
+people.AddRecord();
+people.LastRecord();
+WScript.Echo("added " + people.GetRecID() + " [" + tag.Value + "] " + age.Value + " " + typeof age.Value);
+WScript.Echo("method [" + tag.Method + "]");
+people.FirstRecord();
+people.DeleteRecord();
+WScript.Echo("count " + people.RecordCount);
+core.CloseDataBase(db);
+core.ShutDown();
+)";
+  for (char& c : js)
+    if (c == '\\') c = '/';  // JScript strings: no backslash escapes
+  EXPECT_EQ(Script(L".js", js.c_str()),
+            "open 3 4\n"
+            "last Cy 32\n"
+            "next 8017c00d\n"
+            "goto 8017c00e\n"
+            "missing 8015e000\n"
+            "index 8015e000\n"
+            "added 4 [long tex] -5 number\n"
+            "method []\n"
+            "count 3\n");
+}
+
 }  // namespace

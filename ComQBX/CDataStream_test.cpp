@@ -1,0 +1,117 @@
+// The DataStream object as a C++ client meets it: created by class id,
+// written in pieces and read back in order, and failing cleanly where a
+// write cannot be stored.
+#include <windows.h>
+#include <ole2.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "ComQBX/ComQBX.h"
+
+namespace {
+
+std::wstring StreamDllPath() {
+  const char* unix = std::getenv("QBX_COMQBX_DLL");
+  std::wstring path = L"Z:";
+  for (const char* p = unix ? unix : ""; *p; ++p)
+    path += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
+  return path;
+}
+
+class DataStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    std::wstring line = L"regsvr32.exe /s \"" + StreamDllPath() + L"\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0,
+                               nullptr, nullptr, &si, &pi));
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_DataStream, nullptr, CLSCTX_INPROC_SERVER,
+                         IID_ISequentialStream, reinterpret_cast<void**>(&s_)),
+        S_OK);
+  }
+  void TearDown() override {
+    if (s_ != nullptr) {
+      EXPECT_EQ(s_->Release(), 0u);
+    }
+    CoUninitialize();
+  }
+
+  void Write(const char* text) {
+    ULONG n = 99;
+    ASSERT_EQ(s_->Write(text, lstrlenA(text), &n), S_OK);
+    EXPECT_EQ(n, static_cast<ULONG>(lstrlenA(text)));
+  }
+  std::string Read(ULONG cb) {
+    std::string out(cb, '\0');
+    ULONG n = 99;
+    EXPECT_EQ(s_->Read(out.data(), cb, &n), S_OK);
+    out.resize(n <= cb ? n : 0);
+    return out;
+  }
+
+  ISequentialStream* s_ = nullptr;
+};
+
+TEST_F(DataStreamTest, ReadsDeliverTheWrittenBytesInOrderEachOnce) {
+  EXPECT_EQ(Read(3), "");  // nothing written yet
+  Write("");
+  EXPECT_EQ(Read(3), "");
+  Write("abc");
+  Write("de");
+  EXPECT_EQ(Read(3), "abc");
+  EXPECT_EQ(Read(3), "de");
+  EXPECT_EQ(Read(3), "");
+  // Reads follow the writes as the stream grows.
+  Write("fg");
+  EXPECT_EQ(Read(1), "f");
+  Write("h");
+  EXPECT_EQ(Read(5), "gh");
+  // Count pointers are optional.
+  char c = 0;
+  EXPECT_EQ(s_->Write("i", 1, nullptr), S_OK);
+  EXPECT_EQ(s_->Read(&c, 1, nullptr), S_OK);
+  EXPECT_EQ(c, 'i');
+}
+
+TEST_F(DataStreamTest, AWriteThatCannotBeStoredFailsAndChangesNothing) {
+  Write("ab");
+  const char byte = 'x';
+  ULONG n = 99;
+  // The size would wrap past 4 GiB: refused before anything is allocated
+  // or copied.
+  EXPECT_EQ(s_->Write(&byte, 0xFFFFFFFFu, &n), E_OUTOFMEMORY);
+  EXPECT_EQ(n, 0u);
+  // More than the 32-bit process can have.
+  n = 99;
+  EXPECT_EQ(s_->Write(&byte, 0xF0000000u, &n), E_OUTOFMEMORY);
+  EXPECT_EQ(n, 0u);
+  n = 99;
+  EXPECT_EQ(s_->Write(nullptr, 4, &n), STG_E_INVALIDPOINTER);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(s_->Read(nullptr, 4, &n), STG_E_INVALIDPOINTER);
+  // The stream is as it was.
+  Write("c");
+  EXPECT_EQ(Read(10), "abc");
+}
+
+TEST_F(DataStreamTest, AnswersTheStreamInterfaceOnly) {
+  IUnknown* p = nullptr;
+  EXPECT_EQ(s_->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&p)),
+            E_NOINTERFACE);
+  EXPECT_EQ(p, nullptr);
+  ASSERT_EQ(s_->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&p)),
+            S_OK);
+  p->Release();
+}
+
+}  // namespace

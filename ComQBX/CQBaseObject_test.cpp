@@ -1,0 +1,629 @@
+// Base objects, their fields and the fields' values early-bound, as a C++
+// client calls them: fields handed out once per field, records added and
+// walked, field definitions changed under held wrappers, and every value
+// type through VARIANTs, BLOB, text and picture values through DataStream
+// objects and through streams that fail.
+#include <windows.h>
+#include <ole2.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ComQBX/ComQBX.h"
+
+namespace {
+
+const HRESULT kFailure = static_cast<HRESULT>(0x8015E000);
+const HRESULT kBadConversion = static_cast<HRESULT>(0x8016200A);
+
+std::wstring DllPath() {
+  const char* unix = std::getenv("QBX_COMQBX_DLL");
+  std::wstring path = L"Z:";
+  for (const char* p = unix ? unix : ""; *p; ++p)
+    path += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
+  return path;
+}
+
+struct Bstr {
+  explicit Bstr(const wchar_t* s) : b(SysAllocString(s)) {}
+  ~Bstr() { SysFreeString(b); }
+  BSTR b;
+};
+
+std::wstring NameOf(IQField* f) {
+  BSTR b = nullptr;
+  if (f->get_Name(&b) != S_OK) return L"<failed>";
+  std::wstring s(b);
+  SysFreeString(b);
+  return s;
+}
+
+LONG TypeOf(IQField* f) {
+  LONG t = -1;
+  return f->get_Type(&t) == S_OK ? t : -1;
+}
+
+std::wstring ValString(IQField* f) {
+  BSTR b = nullptr;
+  if (f->get_ValString(&b) != S_OK) return L"<failed>";
+  std::wstring s(b);
+  SysFreeString(b);
+  return s;
+}
+
+// An ISequentialStream of the test's own: it serves the bytes given,
+// stores what is written, and fails its Read or Write after a number of
+// calls (-1: never).
+class TestStream : public ISequentialStream {
+ public:
+  explicit TestStream(std::string data = "") : data_(std::move(data)) {}
+  STDMETHODIMP QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_ISequentialStream) {
+      *out = static_cast<ISequentialStream*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
+  STDMETHODIMP_(ULONG) Release() override { return --refs_; }
+  STDMETHODIMP Read(void* pv, ULONG cb, ULONG* pcbRead) override {
+    reads.push_back(cb);
+    if (failReadAfter-- == 0) return STG_E_READFAULT;
+    ULONG n = static_cast<ULONG>(data_.size() - pos_);
+    if (n > cb) n = cb;
+    memcpy(pv, data_.data() + pos_, n);
+    pos_ += n;
+    *pcbRead = n;
+    return S_OK;
+  }
+  STDMETHODIMP Write(const void* pv, ULONG cb, ULONG* pcbWritten) override {
+    if (failWriteAfter-- == 0) return STG_E_WRITEFAULT;
+    written.append(static_cast<const char*>(pv), cb);
+    writes.push_back(cb);
+    *pcbWritten = cb;
+    return S_OK;
+  }
+  ULONG refs() const { return refs_; }
+
+  int failReadAfter = -1;
+  int failWriteAfter = -1;
+  std::string written;
+  std::vector<ULONG> writes, reads;
+
+ private:
+  std::string data_;
+  size_t pos_ = 0;
+  ULONG refs_ = 1;
+};
+
+std::string Bytes(size_t n) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 + i / 256);
+  return s;
+}
+
+VARIANT Unknown(IUnknown* p) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_UNKNOWN;
+  v.punkVal = p;
+  return v;
+}
+
+class BaseObjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::wstring line = L"regsvr32.exe /s \"" + DllPath() + L"\"";
+    STARTUPINFOW si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0,
+                               nullptr, nullptr, &si, &pi));
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    ASSERT_EQ(CoCreateInstance(CLSID_QCore, nullptr, CLSCTX_INPROC_SERVER,
+                               IID_IQCore, reinterpret_cast<void**>(&core_)),
+              S_OK);
+    ASSERT_EQ(core_->Init(8, 0), S_OK);
+    wchar_t dir[MAX_PATH], name[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    GetTempFileNameW(dir, L"cqb", 0, name);
+    DeleteFileW(name);
+    std::wstring path = std::wstring(name) + L".qdb";
+    ASSERT_EQ(core_->CreateDataBase(Bstr(path.c_str()).b, 4096, 1, &db_), S_OK);
+    ASSERT_EQ(db_->CreateBaseObject(Bstr(L"Items").b, &bo_), S_OK);
+  }
+  void TearDown() override {
+    for (IQField* f : fields_) f->Release();
+    if (bo_ != nullptr) bo_->Release();
+    if (db_ != nullptr) {
+      EXPECT_EQ(core_->CloseDataBase(db_), S_OK);
+      db_->Release();
+    }
+    if (core_ != nullptr) {
+      EXPECT_EQ(core_->ShutDown(), S_OK);
+      core_->Release();
+    }
+    CoUninitialize();
+  }
+
+  // A new field; the fixture releases the caller's reference.
+  IQField* Field(const wchar_t* name, int type, LONG p1 = 0) {
+    IQField* f = nullptr;
+    EXPECT_EQ(bo_->CreateField(Bstr(name).b, type, p1, 0, Bstr(L"").b, &f),
+              S_OK)
+        << type;
+    if (f != nullptr) fields_.push_back(f);
+    return f;
+  }
+
+  IQCore* core_ = nullptr;
+  IQDataBase* db_ = nullptr;
+  IQBaseObject* bo_ = nullptr;
+  std::vector<IQField*> fields_;
+};
+
+TEST_F(BaseObjectTest, HandsOutOneWrapperPerFieldByIndexAndByName) {
+  IQField* a = Field(L"A", 6);
+  Field(L"B", 266, 20);  // type codes are taken modulo 256: a String
+  IQField* c = Field(L"C", 9);
+  LONG count = 0;
+  ASSERT_EQ(bo_->get_FieldCount(&count), S_OK);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(TypeOf(fields_[1]), 10);
+
+  IQField* got = nullptr;
+  const struct {
+    LONG index;
+    IQField* want;
+  } byIndex[] = {{1, a}, {65537, a}, {3, c}};
+  for (const auto& row : byIndex) {
+    ASSERT_EQ(bo_->FieldByIndex(row.index, &got), S_OK) << row.index;
+    EXPECT_EQ(got, row.want) << row.index;
+    got->Release();
+  }
+  for (LONG index : {0L, 4L, -1L}) {
+    got = reinterpret_cast<IQField*>(1);
+    EXPECT_EQ(bo_->FieldByIndex(index, &got), kFailure) << index;
+    EXPECT_EQ(got, nullptr) << index;
+  }
+  ASSERT_EQ(bo_->FieldByName(Bstr(L"a").b, &got), S_OK);
+  EXPECT_EQ(got, a);
+  got->Release();
+  // The record-id field is reached by name only.
+  ASSERT_EQ(bo_->OpenField(Bstr(L"recid").b, &got), S_OK);
+  EXPECT_EQ(TypeOf(got), 7);
+  got->Release();
+
+  // An unknown name hands out nothing.
+  for (int byName = 0; byName < 2; ++byName) {
+    got = reinterpret_cast<IQField*>(1);
+    Bstr name(L"Missing");
+    EXPECT_EQ(
+        byName ? bo_->FieldByName(name.b, &got) : bo_->OpenField(name.b, &got),
+        kFailure);
+    EXPECT_EQ(got, nullptr);
+  }
+  EXPECT_EQ(bo_->OpenField(nullptr, &got), kFailure);
+
+  // Closing unlists: the caller's wrapper lives on and still works, a
+  // second close changes nothing, and a new request makes a new wrapper.
+  EXPECT_EQ(bo_->CloseField(c), S_OK);
+  EXPECT_EQ(bo_->CloseField(c), S_OK);
+  EXPECT_EQ(NameOf(c), L"C");
+  ASSERT_EQ(bo_->FieldByIndex(3, &got), S_OK);
+  EXPECT_NE(got, c);
+  EXPECT_EQ(got->Release(), 1u);
+}
+
+TEST_F(BaseObjectTest, RecordsAreAddedWalkedAndDeleted) {
+  IQField* n = Field(L"N", 6);
+  EXPECT_EQ(bo_->FirstRecord(), static_cast<HRESULT>(0x8017C00A));
+  EXPECT_EQ(bo_->LastRecord(), static_cast<HRESULT>(0x8017C00B));
+  for (LONG i = 1; i <= 3; ++i) {
+    ASSERT_EQ(bo_->SetBlank(), S_OK);
+    VARIANT v;
+    v.vt = VT_I4;
+    v.lVal = i * 10;
+    ASSERT_EQ(n->put_Value(v), S_OK);
+    ASSERT_EQ(bo_->AddRecord(), S_OK);
+  }
+  LONG count = 0, id = 0;
+  EXPECT_EQ(bo_->get_RecordCount(&count), S_OK);
+  EXPECT_EQ(count, 3);
+
+  ASSERT_EQ(bo_->FirstRecord(), S_OK);
+  EXPECT_EQ(ValString(n), L"10");
+  EXPECT_EQ(bo_->PrevRecord(), static_cast<HRESULT>(0x8017C00C));
+  ASSERT_EQ(bo_->LastRecord(), S_OK);
+  EXPECT_EQ(ValString(n), L"30");
+  EXPECT_EQ(bo_->NextRecord(), static_cast<HRESULT>(0x8017C00D));
+  ASSERT_EQ(bo_->GoToRecID(2), S_OK);
+  EXPECT_EQ(bo_->GetRecID(&id), S_OK);
+  EXPECT_EQ(id, 2);
+  EXPECT_EQ(ValString(n), L"20");
+  EXPECT_EQ(bo_->GoToRecID(99), static_cast<HRESULT>(0x8017C00E));
+
+  ASSERT_EQ(bo_->GoToRecID(2), S_OK);
+  ASSERT_EQ(n->put_ValString(Bstr(L"-5").b), S_OK);
+  ASSERT_EQ(bo_->UpdateRecord(), S_OK);
+  ASSERT_EQ(bo_->GoToRecID(2), S_OK);
+  EXPECT_EQ(ValString(n), L"-5");
+  ASSERT_EQ(bo_->DeleteRecord(), S_OK);
+  EXPECT_EQ(bo_->get_RecordCount(&count), S_OK);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(bo_->GoToRecID(2), static_cast<HRESULT>(0x8017C00E));
+  EXPECT_EQ(bo_->Flush(), S_OK);
+  ASSERT_EQ(bo_->DeleteAllRecords(), S_OK);
+  EXPECT_EQ(bo_->get_RecordCount(&count), S_OK);
+  EXPECT_EQ(count, 0);
+}
+
+TEST_F(BaseObjectTest, DeletedAndRetypedFieldsLeaveFailingWrappers) {
+  Field(L"A", 6);
+  IQField* b = Field(L"B", 6);
+  Field(L"C", 6);
+  IQField* doomed = nullptr;
+  ASSERT_EQ(bo_->CreateField(Bstr(L"D").b, 9, 0, 0, nullptr, &doomed), S_OK);
+  ASSERT_EQ(bo_->DeleteField(doomed), S_OK);
+  EXPECT_EQ(NameOf(doomed), L"<failed>");
+  EXPECT_EQ(bo_->DeleteField(doomed), kFailure);  // no longer listed
+  EXPECT_EQ(doomed->Release(), 0u);
+
+  // The retyped field gets a new wrapper at the same position; the old
+  // one is closed and fails from now on.
+  IQField* d = nullptr;
+  ASSERT_EQ(bo_->ChangeType(b, 9, 0, &d), S_OK);
+  ASSERT_NE(d, nullptr);
+  EXPECT_NE(d, b);
+  EXPECT_EQ(TypeOf(d), 9);
+  EXPECT_EQ(NameOf(d), L"B");
+  EXPECT_EQ(TypeOf(b), -1);
+  IQField* second = nullptr;
+  ASSERT_EQ(bo_->FieldByIndex(2, &second), S_OK);
+  EXPECT_EQ(second, d);
+  second->Release();
+  d->Release();
+  d = reinterpret_cast<IQField*>(1);
+  EXPECT_EQ(bo_->ChangeType(b, 9, 0, &d), kFailure);
+  EXPECT_EQ(d, nullptr);
+  LONG count = 0;
+  EXPECT_EQ(bo_->get_FieldCount(&count), S_OK);
+  EXPECT_EQ(count, 3);
+}
+
+TEST_F(BaseObjectTest, FieldWrappersFailOnceTheirObjectsAreGone) {
+  IQBaseObject* other = nullptr;
+  ASSERT_EQ(db_->CreateBaseObject(Bstr(L"Other").b, &other), S_OK);
+  IQField* f = nullptr;
+  ASSERT_EQ(other->CreateField(Bstr(L"F").b, 6, 0, 0, nullptr, &f), S_OK);
+  // Closed but held: the field still exists, so it keeps working.
+  ASSERT_EQ(other->CloseField(f), S_OK);
+  EXPECT_EQ(NameOf(f), L"F");
+  ASSERT_EQ(db_->DeleteBaseObject(other), S_OK);
+  EXPECT_EQ(NameOf(f), L"<failed>");
+  EXPECT_EQ(f->Release(), 0u);
+  other->Release();
+
+  IQField* g = Field(L"G", 6);
+  fields_.clear();
+  ASSERT_EQ(core_->CloseDataBase(db_), S_OK);
+  db_->Release();
+  db_ = nullptr;
+  LONG t = 0;
+  EXPECT_EQ(g->get_Type(&t), kFailure);
+  g->Release();
+  // The object pointer's target must be a base object of the database,
+  // never a number followed as a pointer.
+  IQField* p = reinterpret_cast<IQField*>(1);
+  EXPECT_EQ(bo_->CreateField(Bstr(L"P").b, 15, 0x1234, 0, nullptr, &p),
+            kFailure);
+  EXPECT_EQ(p, nullptr);
+}
+
+TEST_F(BaseObjectTest, FieldPropertiesReadAndChangeTheKernelField) {
+  IQField* n = Field(L"N", 6);
+  LONG v = -1;
+  EXPECT_EQ(n->put_Indexed(5), S_OK);
+  EXPECT_EQ(n->get_Indexed(&v), S_OK);
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(n->put_Indexed(0), S_OK);
+  EXPECT_EQ(n->get_Indexed(&v), S_OK);
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(n->put_Unique(1), S_OK);
+  EXPECT_EQ(n->get_Unique(&v), S_OK);
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(n->get_Indexed(&v), S_OK);
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(n->put_Nullable(1), S_OK);
+  EXPECT_EQ(n->get_Nullable(&v), S_OK);
+  EXPECT_EQ(v, 1);
+  ASSERT_EQ(n->put_Name(Bstr(L"Num").b), S_OK);
+  EXPECT_EQ(NameOf(n), L"Num");
+  EXPECT_EQ(n->put_Name(nullptr), kFailure);
+
+  BSTR m = nullptr;
+  ASSERT_EQ(n->get_Method(&m), S_OK);
+  EXPECT_STREQ(m, L"");
+  SysFreeString(m);
+
+  // IsNull: any assignment makes the value NULL; a value ends it.
+  ASSERT_EQ(bo_->SetBlank(), S_OK);
+  for (LONG put : {0L, 1L}) {
+    VARIANT five;
+    five.vt = VT_I4;
+    five.lVal = 5;
+    ASSERT_EQ(n->put_Value(five), S_OK);
+    EXPECT_EQ(n->get_IsNull(&v), S_OK);
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(n->put_IsNull(put), S_OK);
+    EXPECT_EQ(n->get_IsNull(&v), S_OK);
+    EXPECT_EQ(v, 1) << put;
+  }
+
+  // A wrapper never opened fails but closes.
+  IQField* bare = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_QField, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IQField, reinterpret_cast<void**>(&bare)),
+            S_OK);
+  EXPECT_EQ(bare->Close(), S_OK);
+  EXPECT_EQ(NameOf(bare), L"<failed>");
+  VARIANT out;
+  VariantInit(&out);
+  EXPECT_EQ(bare->get_Value(&out), kFailure);
+  EXPECT_EQ(bare->Release(), 0u);
+}
+
+TEST_F(BaseObjectTest, ValuesCrossAsTheirVariantTypes) {
+  struct Row {
+    const wchar_t* name;
+    int type;
+    VARTYPE putVt;
+    double put;           // numeric puts
+    const wchar_t* text;  // VT_BSTR puts
+    VARTYPE getVt;
+    const wchar_t* shown;  // ValString afterwards
+  } rows[] = {
+      {L"Bool", 2, VT_BOOL, VARIANT_TRUE, nullptr, VT_BOOL, nullptr},
+      {L"Bool0", 2, VT_I4, 0, nullptr, VT_BOOL, nullptr},
+      {L"BoolT", 2, VT_BSTR, 0, L"1", VT_BOOL, nullptr},
+      {L"Byte", 3, VT_I4, 200, nullptr, VT_UI1, L"200"},
+      {L"Short", 4, VT_R8, -7.0, nullptr, VT_I2, L"-7"},
+      {L"UShort", 5, VT_UI2, 65535, nullptr, VT_UI2, L"65535"},
+      {L"Long", 6, VT_R8, 3.0, nullptr, VT_I4, L"3"},
+      {L"ULong", 7, VT_UI4, 4000000000.0, nullptr, VT_UI4, L"4000000000"},
+      {L"Float", 8, VT_I2, 2, nullptr, VT_R4, nullptr},
+      {L"Double", 9, VT_I2, 7, nullptr, VT_R8, nullptr},
+      {L"Str", 10, VT_BSTR, 0, L"hello", VT_BSTR, L"hello"},
+      {L"Var", 26, VT_BSTR, 0, L"world", VT_BSTR, L"world"},
+  };
+  ASSERT_EQ(bo_->SetBlank(), S_OK);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.type << " " << r.putVt);
+    IQField* f = Field(r.name, r.type, 20);
+    ASSERT_NE(f, nullptr);
+    VARIANT in;
+    VariantInit(&in);
+    in.vt = r.putVt;
+    switch (r.putVt) {
+      case VT_BOOL:
+        in.boolVal = static_cast<VARIANT_BOOL>(r.put);
+        break;
+      case VT_I2:
+        in.iVal = static_cast<SHORT>(r.put);
+        break;
+      case VT_UI2:
+        in.uiVal = static_cast<USHORT>(r.put);
+        break;
+      case VT_I4:
+        in.lVal = static_cast<LONG>(r.put);
+        break;
+      case VT_UI4:
+        in.ulVal = static_cast<ULONG>(r.put);
+        break;
+      case VT_R8:
+        in.dblVal = r.put;
+        break;
+      default:
+        in.bstrVal = SysAllocString(r.text);
+        break;
+    }
+    ASSERT_EQ(f->put_Value(in), S_OK);
+    VariantClear(&in);
+    VARIANT out;
+    VariantInit(&out);
+    ASSERT_EQ(f->get_Value(&out), S_OK);
+    EXPECT_EQ(out.vt, r.getVt);
+    if (r.shown != nullptr) {
+      EXPECT_EQ(ValString(f), r.shown);
+    }
+    VARIANT asR8;
+    VariantInit(&asR8);
+    if (r.getVt != VT_BSTR) {
+      ASSERT_EQ(VariantChangeType(&asR8, &out, 0, VT_R8), S_OK);
+      double want = r.putVt == VT_BSTR ? 1 : r.put;
+      if (r.type == 2) want = want != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+      EXPECT_EQ(asR8.dblVal, want);
+    }
+    VariantClear(&out);
+  }
+  ASSERT_EQ(bo_->AddRecord(), S_OK);
+}
+
+TEST_F(BaseObjectTest, DatesCrossAsVariantDates) {
+  IQField* date = Field(L"D", 12);
+  IQField* time = Field(L"T", 13);
+  IQField* stamp = Field(L"S", 14);
+  SYSTEMTIME st = {};
+  st.wYear = 2024;
+  st.wMonth = 2;
+  st.wDay = 29;
+  st.wHour = 13;
+  st.wMinute = 45;
+  st.wSecond = 30;
+  VARIANT in;
+  VariantInit(&in);
+  in.vt = VT_DATE;
+  ASSERT_TRUE(SystemTimeToVariantTime(&st, &in.date));
+  ASSERT_EQ(bo_->SetBlank(), S_OK);
+  for (IQField* f : {date, time, stamp}) ASSERT_EQ(f->put_Value(in), S_OK);
+  const struct {
+    IQField* f;
+    WORD year, month, day, hour, minute, second;
+  } rows[] = {{date, 2024, 2, 29, 0, 0, 0},
+              {time, 1899, 12, 30, 13, 45, 30},
+              {stamp, 2024, 2, 29, 13, 45, 30}};
+  for (const auto& r : rows) {
+    VARIANT out;
+    VariantInit(&out);
+    ASSERT_EQ(r.f->get_Value(&out), S_OK);
+    ASSERT_EQ(out.vt, VT_DATE);
+    SYSTEMTIME got = {};
+    ASSERT_TRUE(VariantTimeToSystemTime(out.date, &got));
+    EXPECT_EQ(got.wYear, r.year);
+    EXPECT_EQ(got.wMonth, r.month);
+    EXPECT_EQ(got.wDay, r.day);
+    EXPECT_EQ(got.wHour, r.hour);
+    EXPECT_EQ(got.wMinute, r.minute);
+    EXPECT_EQ(got.wSecond, r.second);
+  }
+}
+
+TEST_F(BaseObjectTest, UnconvertibleValuesChangeNothing) {
+  IQField* s = Field(L"S", 10, 20);
+  IQField* d = Field(L"D", 12);
+  IQField* ll = Field(L"LL", 27);
+  IQField* n = Field(L"N", 6);
+  IQField* blob = Field(L"B", 21);
+  ASSERT_EQ(bo_->SetBlank(), S_OK);
+  ASSERT_EQ(n->put_ValString(Bstr(L"42").b), S_OK);
+  ASSERT_EQ(s->put_ValString(Bstr(L"keep").b), S_OK);
+  VARIANT v;
+  VariantInit(&v);
+  const struct {
+    IQField* f;
+    VARTYPE vt;
+  } rows[] = {{s, VT_DATE}, {d, VT_I4},    {ll, VT_I4},   {ll, VT_BSTR},
+              {n, VT_NULL}, {n, VT_EMPTY}, {blob, VT_I4}, {s, VT_NULL}};
+  for (const auto& r : rows) {
+    v.vt = r.vt;
+    v.lVal = 1;
+    if (r.vt == VT_BSTR) v.bstrVal = nullptr;
+    EXPECT_EQ(r.f->put_Value(v), kBadConversion) << r.vt;
+  }
+  EXPECT_EQ(ValString(n), L"42");
+  EXPECT_EQ(ValString(s), L"keep");
+  // A NULL BSTR is no text.
+  v.vt = VT_BSTR;
+  v.bstrVal = nullptr;
+  EXPECT_EQ(s->put_Value(v), kFailure);
+  EXPECT_EQ(n->put_Value(v), kFailure);
+  VARIANT out;
+  VariantInit(&out);
+  EXPECT_EQ(ll->get_Value(&out), kBadConversion);
+  EXPECT_EQ(out.vt, VT_EMPTY);
+}
+
+TEST_F(BaseObjectTest, StreamValuesRoundTripThroughDataStreams) {
+  // One of each stream type; sizes around the 1024-byte chunk.
+  IQField* fields[] = {Field(L"Blob", 21), Field(L"Text", 17),
+                       Field(L"Pic", 19)};
+  const size_t sizes[] = {1500, 2048, 2500};
+  ASSERT_EQ(bo_->SetBlank(), S_OK);
+  for (int i = 0; i < 3; ++i) {
+    ISequentialStream* in = nullptr;
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_DataStream, nullptr, CLSCTX_INPROC_SERVER,
+                         IID_ISequentialStream, reinterpret_cast<void**>(&in)),
+        S_OK);
+    const std::string bytes = Bytes(sizes[i]);
+    ULONG n = 0;
+    ASSERT_EQ(in->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &n),
+              S_OK);
+    ASSERT_EQ(fields[i]->put_Value(Unknown(in)), S_OK);
+    EXPECT_EQ(in->Release(), 0u);
+  }
+  ASSERT_EQ(bo_->AddRecord(), S_OK);
+  ASSERT_EQ(bo_->FirstRecord(), S_OK);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(sizes[i]);
+    ISequentialStream* out = nullptr;
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_DataStream, nullptr, CLSCTX_INPROC_SERVER,
+                         IID_ISequentialStream, reinterpret_cast<void**>(&out)),
+        S_OK);
+    VARIANT v = Unknown(out);
+    ASSERT_EQ(fields[i]->get_Value(&v), S_OK);
+    EXPECT_EQ(v.vt, VT_UNKNOWN);
+    EXPECT_EQ(v.punkVal, out);
+    std::string got(sizes[i] + 10, '\0');
+    ULONG n = 0;
+    ASSERT_EQ(out->Read(got.data(), static_cast<ULONG>(got.size()), &n), S_OK);
+    got.resize(n);
+    EXPECT_EQ(got, Bytes(sizes[i]));
+    EXPECT_EQ(out->Release(), 0u);
+  }
+}
+
+TEST_F(BaseObjectTest, StreamTransfersGoInChunksAndReportFailures) {
+  IQField* blob = Field(L"Blob", 21);
+  ASSERT_EQ(bo_->SetBlank(), S_OK);
+  LONG isNull = 0;
+
+  // An empty stream leaves the value NULL.
+  TestStream empty;
+  ASSERT_EQ(blob->put_Value(Unknown(&empty)), S_OK);
+  EXPECT_EQ(empty.refs(), 1u);
+  TestStream sink;
+  VARIANT v = Unknown(&sink);
+  ASSERT_EQ(blob->get_Value(&v), S_OK);
+  EXPECT_TRUE(sink.writes.empty());
+
+  // Exactly two chunks: a third read of 0 bytes ends the transfer.
+  TestStream two(Bytes(2048));
+  ASSERT_EQ(blob->put_Value(Unknown(&two)), S_OK);
+  EXPECT_EQ(two.reads, (std::vector<ULONG>{1024, 1024, 1024}));
+  EXPECT_EQ(blob->get_IsNull(&isNull), S_OK);
+  EXPECT_EQ(isNull, 0);
+
+  TestStream big(Bytes(2500));
+  ASSERT_EQ(blob->put_Value(Unknown(&big)), S_OK);
+  TestStream chunks;
+  v = Unknown(&chunks);
+  ASSERT_EQ(blob->get_Value(&v), S_OK);
+  EXPECT_EQ(chunks.writes, (std::vector<ULONG>{1024, 1024, 452}));
+  EXPECT_EQ(chunks.written, Bytes(2500));
+  EXPECT_EQ(chunks.refs(), 1u);
+
+  // A stream that fails half-way is a failure, not a short value.
+  TestStream badRead(Bytes(2500));
+  badRead.failReadAfter = 1;
+  EXPECT_EQ(blob->put_Value(Unknown(&badRead)), STG_E_READFAULT);
+  EXPECT_EQ(badRead.refs(), 1u);
+  TestStream badWrite;
+  badWrite.failWriteAfter = 0;
+  v = Unknown(&badWrite);
+  EXPECT_EQ(blob->get_Value(&v), STG_E_WRITEFAULT);
+  EXPECT_EQ(badWrite.refs(), 1u);
+
+  // No stream, or not one: nothing is followed or written.
+  v = Unknown(nullptr);
+  EXPECT_EQ(blob->get_Value(&v), kFailure);
+  EXPECT_EQ(blob->put_Value(Unknown(nullptr)), kFailure);
+  VariantInit(&v);
+  v.punkVal = &sink;  // not marked as an interface
+  EXPECT_EQ(blob->get_Value(&v), kFailure);
+  IQCore* notAStream = core_;
+  v = Unknown(notAStream);
+  EXPECT_EQ(blob->get_Value(&v), E_NOINTERFACE);
+  EXPECT_EQ(blob->put_Value(Unknown(notAStream)), E_NOINTERFACE);
+}
+
+}  // namespace

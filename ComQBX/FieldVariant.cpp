@@ -1,0 +1,316 @@
+#include "ComQBX/FieldVariant.h"
+
+#include <cmath>
+#include <string>
+
+#include "ComQBX/ComStrings.h"
+#include "ComQBX/MethodFrame.h"
+#include "qbx/api/QBX_TypedFields.h"
+
+namespace {
+
+constexpr ULONG kChunk = 1024;
+
+template <class T>
+T& As(QBX_Field* field) {
+  T* typed = dynamic_cast<T*>(field);
+  if (typed == nullptr) throw kQ_Failure;
+  return *typed;
+}
+
+bool IsStreamType(int type) {
+  return type == 17 || type == 19 || type == 21;
+}
+
+bool IsNumericVt(VARTYPE vt) {
+  switch (vt) {
+    case VT_I2:
+    case VT_I4:
+    case VT_R4:
+    case VT_R8:
+    case VT_BOOL:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_UI4:
+      return true;
+    default:
+      return false;
+  }
+}
+
+double NumberOf(const VARIANT& v) {
+  switch (v.vt) {
+    case VT_I2:
+      return v.iVal;
+    case VT_I4:
+      return v.lVal;
+    case VT_R4:
+      return v.fltVal;
+    case VT_R8:
+      return v.dblVal;
+    case VT_BOOL:
+      return v.boolVal;
+    case VT_UI1:
+      return v.bVal;
+    case VT_UI2:
+      return v.uiVal;
+    default:
+      return v.ulVal;
+  }
+}
+
+// A fractional value is cut toward zero, and one outside the field's range
+// is clamped to it, so that no conversion is undefined.
+template <class T>
+T Clamp(double d, double lo, double hi) {
+  if (std::isnan(d)) return 0;
+  if (d < lo) d = lo;
+  if (d > hi) d = hi;
+  return static_cast<T>(d);
+}
+
+void PutNumber(QBX_Field* field, const VARIANT& v) {
+  const double d = NumberOf(v);
+  switch (field->GetType()) {
+    case 2:
+      As<QBX_Boolean>(field).SetValue(d != 0 ? 1 : 0);
+      break;
+    case 3:
+      As<QBX_Byte>(field).SetValue(Clamp<uint8_t>(d, 0, 255));
+      break;
+    case 4:
+      As<QBX_Short>(field).SetValue(Clamp<int16_t>(d, -32768, 32767));
+      break;
+    case 5:
+      As<QBX_UShort>(field).SetValue(Clamp<uint16_t>(d, 0, 65535));
+      break;
+    case 6:
+      As<QBX_Long>(field).SetValue(
+          Clamp<int32_t>(d, -2147483648.0, 2147483647.0));
+      break;
+    case 7:
+      As<QBX_ULong>(field).SetValue(Clamp<uint32_t>(d, 0, 4294967295.0));
+      break;
+    case 8:
+      As<QBX_Float>(field).SetValue(static_cast<float>(d));
+      break;
+    default:
+      As<QBX_Double>(field).SetValue(d);
+      break;
+  }
+}
+
+SYSTEMTIME SystemTimeOf(DATE date) {
+  SYSTEMTIME st = {};
+  if (!VariantTimeToSystemTime(date, &st)) throw kQ_BadConversion;
+  return st;
+}
+
+DATE DateOf(const SYSTEMTIME& st) {
+  DATE date = 0;
+  // A time alone has no valid date; its VARIANT date is then day 0 plus
+  // the time of day.
+  SYSTEMTIME t = st;
+  if (t.wYear == 0) {
+    t.wYear = 1899;
+    t.wMonth = 12;
+    t.wDay = 30;
+  }
+  SystemTimeToVariantTime(&t, &date);
+  return date;
+}
+
+ISequentialStream* StreamOf(IUnknown* unknown) {
+  if (unknown == nullptr) throw kQ_Failure;
+  ISequentialStream* stream = nullptr;
+  HRESULT hr = unknown->QueryInterface(IID_ISequentialStream,
+                                       reinterpret_cast<void**>(&stream));
+  if (FAILED(hr)) throw static_cast<int32_t>(hr);
+  return stream;
+}
+
+struct StreamRef {
+  ISequentialStream* p;
+  ~StreamRef() { p->Release(); }
+};
+
+void StreamOut(QBX_Field* field, VARIANT* result) {
+  QBX_BLOB& blob = As<QBX_BLOB>(field);
+  const uint32_t size = blob.GetSize();
+  StreamRef stream{StreamOf(result->punkVal)};
+  BYTE buffer[kChunk];
+  uint32_t position = 0;
+  while (position < size) {
+    const ULONG n = size - position < kChunk ? size - position : kChunk;
+    blob.Read(buffer, n, position);
+    ULONG written = 0;
+    HRESULT hr = stream.p->Write(buffer, n, &written);
+    // A value cut short is a failure, never S_OK.
+    if (FAILED(hr)) throw static_cast<int32_t>(hr);
+    if (written == 0 || written > n)
+      throw static_cast<int32_t>(STG_E_MEDIUMFULL);
+    position += written;
+  }
+}
+
+void StreamIn(QBX_Field* field, const VARIANT& value) {
+  QBX_BLOB& blob = As<QBX_BLOB>(field);
+  StreamRef stream{StreamOf(value.punkVal)};
+  field->SetNull();
+  BYTE buffer[kChunk];
+  uint32_t position = 0;
+  for (;;) {
+    ULONG read = 0;
+    HRESULT hr = stream.p->Read(buffer, kChunk, &read);
+    if (FAILED(hr)) throw static_cast<int32_t>(hr);
+    if (read > kChunk) throw kQ_Failure;
+    if (read > 0) {
+      blob.Write(buffer, read, position);
+      position += read;
+    }
+    if (read != kChunk) break;
+  }
+}
+
+HRESULT Get(QBX_Field* field, VARIANT* result) {
+  const int type = field->GetType();
+  switch (type) {
+    case 2:
+      result->boolVal =
+          As<QBX_Boolean>(field).GetValue() != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+      result->vt = VT_BOOL;
+      return S_OK;
+    case 3:
+      result->bVal = As<QBX_Byte>(field).GetValue();
+      result->vt = VT_UI1;
+      return S_OK;
+    case 4:
+      result->iVal = As<QBX_Short>(field).GetValue();
+      result->vt = VT_I2;
+      return S_OK;
+    case 5:
+      result->uiVal = As<QBX_UShort>(field).GetValue();
+      result->vt = VT_UI2;
+      return S_OK;
+    case 6:
+      result->lVal = As<QBX_Long>(field).GetValue();
+      result->vt = VT_I4;
+      return S_OK;
+    case 7:
+      result->ulVal = As<QBX_ULong>(field).GetValue();
+      result->vt = VT_UI4;
+      return S_OK;
+    case 8:
+      result->fltVal = As<QBX_Float>(field).GetValue();
+      result->vt = VT_R4;
+      return S_OK;
+    case 9:
+      result->dblVal = As<QBX_Double>(field).GetValue();
+      result->vt = VT_R8;
+      return S_OK;
+    case 10:
+    case 26:
+      result->bstrVal = BstrOf(As<QBX_String>(field).GetValue());
+      result->vt = VT_BSTR;
+      return S_OK;
+    case 12:
+    case 13:
+    case 14: {
+      SYSTEMTIME st = {};
+      uint32_t year = 0;
+      uint16_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
+      if (type == 12) As<QBX_Date>(field).GetValue(year, month, day);
+      if (type == 13) As<QBX_Time>(field).GetValue(hour, minute, second);
+      if (type == 14) {
+        As<QBX_DateTime>(field).GetDate(year, month, day);
+        As<QBX_DateTime>(field).GetTime(hour, minute, second);
+      }
+      st.wYear = static_cast<WORD>(year);
+      st.wMonth = month;
+      st.wDay = day;
+      st.wHour = hour;
+      st.wMinute = minute;
+      st.wSecond = second;
+      result->date = DateOf(st);
+      result->vt = VT_DATE;
+      return S_OK;
+    }
+    case 17:
+    case 19:
+    case 21:
+      // The caller's stream must be there before anything is read; an
+      // uninitialised punkVal is never followed.
+      if (result->vt != VT_UNKNOWN || result->punkVal == nullptr)
+        return kQ_Failure;
+      StreamOut(field, result);
+      return S_OK;
+    default:
+      return kQ_BadConversion;
+  }
+}
+
+HRESULT Put(QBX_Field* field, const VARIANT& value) {
+  const int type = field->GetType();
+  const VARTYPE vt = value.vt;
+  if (type >= 2 && type <= 9) {
+    if (IsNumericVt(vt)) {
+      PutNumber(field, value);
+    } else if (vt == VT_BSTR) {
+      field->SetValueString(AnsiOf(value.bstrVal).c_str());
+    } else {
+      return kQ_BadConversion;
+    }
+  } else if (type == 10 || type == 26) {
+    if (vt != VT_BSTR) return kQ_BadConversion;
+    As<QBX_String>(field).SetValue(AnsiOf(value.bstrVal).c_str());
+  } else if (type == 12 || type == 13 || type == 14) {
+    if (vt == VT_BSTR) {
+      field->SetValueString(AnsiOf(value.bstrVal).c_str());
+    } else if (vt == VT_DATE) {
+      const SYSTEMTIME st = SystemTimeOf(value.date);
+      if (type == 12)
+        As<QBX_Date>(field).SetValue(st.wYear, st.wMonth, st.wDay);
+      if (type == 13)
+        As<QBX_Time>(field).SetValue(st.wHour, st.wMinute, st.wSecond);
+      if (type == 14) {
+        As<QBX_DateTime>(field).SetDate(st.wYear, st.wMonth, st.wDay);
+        As<QBX_DateTime>(field).SetTime(st.wHour, st.wMinute, st.wSecond);
+      }
+    } else {
+      return kQ_BadConversion;
+    }
+  } else if (IsStreamType(type)) {
+    if (vt != VT_UNKNOWN) return kQ_BadConversion;
+    StreamIn(field, value);
+  } else {
+    return kQ_BadConversion;
+  }
+  field->SetNullFlag(0);
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT FieldValueToVariant(QBX_Field* field, VARIANT* result) {
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    if (field == nullptr || result == nullptr) return kQ_Failure;
+    return Get(field, result);
+  });
+}
+
+HRESULT VariantToFieldValue(QBX_Field* field, VARIANT value) {
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    if (field == nullptr) return kQ_Failure;
+    if ((value.vt & VT_BYREF) == 0) return Put(field, value);
+    // Script clients pass variables by reference: the value they name.
+    VARIANT direct;
+    VariantInit(&direct);
+    HRESULT hr = VariantCopyInd(&direct, &value);
+    if (FAILED(hr)) return kQ_BadConversion;
+    struct Clear {
+      VARIANT* v;
+      ~Clear() { VariantClear(v); }
+    } clear{&direct};
+    return Put(field, direct);
+  });
+}
