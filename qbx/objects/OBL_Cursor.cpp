@@ -96,7 +96,8 @@ FBL_ArraySet* OBL_Cursor::Result() const {
 uint32_t OBL_Cursor::RecordIdAt(uint16_t column) const {
   FBL_ArraySet* result = Result();
   if (!column || column > Width() || !current_ || !result) return 0;
-  const uint64_t at = static_cast<uint64_t>(current_ - 1) * Width() + column - 1;
+  const uint64_t at =
+      static_cast<uint64_t>(current_ - 1) * Width() + column - 1;
   return at < result->Count() ? (*result)[static_cast<uint32_t>(at)] : 0;
 }
 

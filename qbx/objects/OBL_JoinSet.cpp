@@ -275,8 +275,7 @@ void OBL_JoinSet::Join() {
           std::unique_ptr<FBL_ArraySet> related(
               l->link->LinkedRecords(jObject, rows_[row + col], nObject));
           if (related) {
-            for (const uint32_t* r = related->Begin(); r != related->End();
-                 ++r)
+            for (const uint32_t* r = related->Begin(); r != related->End(); ++r)
               if (nSet.GetBit(*r)) {
                 next.insert(next.end(), rows_.begin() + row,
                             rows_.begin() + row + width);

@@ -23,17 +23,28 @@ struct Keyword {
 };
 
 const Keyword kKeywords[] = {
-    {"AND", OBL_Parser::kTokAnd},          {"OR", OBL_Parser::kTokOr},
-    {"NOT", OBL_Parser::kTokNot},          {"LIKE", OBL_Parser::kTokLike},
-    {"NULL", OBL_Parser::kTokNull},        {"LEFT", OBL_Parser::kTokLeft},
-    {"IN", OBL_Parser::kTokIn},            {"BETWEEN", OBL_Parser::kTokBetween},
-    {"SELECT", OBL_Parser::kTokSelect},    {"FROM", OBL_Parser::kTokFrom},
-    {"WHERE", OBL_Parser::kTokWhere},      {"ORDER BY", OBL_Parser::kTokOrderBy},
-    {"GROUP BY", OBL_Parser::kTokGroupBy}, {"IS", OBL_Parser::kTokIs},
-    {"ASC", OBL_Parser::kTokAsc},          {"DESC", OBL_Parser::kTokDesc},
-    {"AS", OBL_Parser::kTokAs},            {"NO_CASE", OBL_Parser::kTokNoCase},
-    {"DISTINCT", OBL_Parser::kTokDistinct}, {"count", OBL_Parser::kTokCount},
-    {"AVG", OBL_Parser::kTokAvg},          {"min", OBL_Parser::kTokMin},
+    {"AND", OBL_Parser::kTokAnd},
+    {"OR", OBL_Parser::kTokOr},
+    {"NOT", OBL_Parser::kTokNot},
+    {"LIKE", OBL_Parser::kTokLike},
+    {"NULL", OBL_Parser::kTokNull},
+    {"LEFT", OBL_Parser::kTokLeft},
+    {"IN", OBL_Parser::kTokIn},
+    {"BETWEEN", OBL_Parser::kTokBetween},
+    {"SELECT", OBL_Parser::kTokSelect},
+    {"FROM", OBL_Parser::kTokFrom},
+    {"WHERE", OBL_Parser::kTokWhere},
+    {"ORDER BY", OBL_Parser::kTokOrderBy},
+    {"GROUP BY", OBL_Parser::kTokGroupBy},
+    {"IS", OBL_Parser::kTokIs},
+    {"ASC", OBL_Parser::kTokAsc},
+    {"DESC", OBL_Parser::kTokDesc},
+    {"AS", OBL_Parser::kTokAs},
+    {"NO_CASE", OBL_Parser::kTokNoCase},
+    {"DISTINCT", OBL_Parser::kTokDistinct},
+    {"count", OBL_Parser::kTokCount},
+    {"AVG", OBL_Parser::kTokAvg},
+    {"min", OBL_Parser::kTokMin},
     {"max", OBL_Parser::kTokMax},
 };
 
@@ -51,7 +62,9 @@ bool IsNumberChar(char c) {
 }
 
 // Codes a condition may begin with or continue through.
-bool InConditionRange(uint32_t t) { return t >= 4 && t <= 48; }
+bool InConditionRange(uint32_t t) {
+  return t >= 4 && t <= 48;
+}
 
 }  // namespace
 
@@ -70,7 +83,9 @@ bool OBL_Parser::Fail(uint32_t code) {
   return false;
 }
 
-uint32_t OBL_Parser::Error() const { return cursor_->ErrorCode(); }
+uint32_t OBL_Parser::Error() const {
+  return cursor_->ErrorCode();
+}
 
 FBL_String* OBL_Parser::TakeValue() {
   FBL_String* v = value_ ? value_ : new FBL_String("");
@@ -224,7 +239,8 @@ uint32_t OBL_Parser::NextToken(bool resolve) {
     name.Assign(start, 1);
   }
   for (const Keyword& k : kKeywords)
-    if (CompareNoCase(name.c_str(), k.text, 65535) == 0) return token_ = k.token;
+    if (CompareNoCase(name.c_str(), k.text, 65535) == 0)
+      return token_ = k.token;
   if (resolve) {
     const char* after = scan_;
     const uint32_t t = ReadFieldReference(start);
@@ -494,7 +510,7 @@ SQL_CondNode* OBL_Parser::ParseCondition() {
   }
   if (token_ == kTokNot) {
     NextToken(true);
-    if (!InConditionRange(token_)) {
+    if (token_ == kTokEnd || !InConditionRange(token_)) {
       Fail(609);
       return nullptr;
     }
@@ -579,7 +595,8 @@ SQL_CondNode* OBL_Parser::ParseCondition() {
         e1 = entry_;
         if (NextToken(true) != kTokComma) return fail(618);
         if (NextToken(true) != kTokValue) return fail(612);
-        extra = static_cast<uint32_t>(std::strtoul(value_->c_str(), nullptr, 10));
+        extra =
+            static_cast<uint32_t>(std::strtoul(value_->c_str(), nullptr, 10));
         if (NextToken(true) != kTokClose) return fail(608);
         if (NextToken(true) != kTokEqual) return fail(616);
         if (NextToken(true) != kTokValue) return fail(612);

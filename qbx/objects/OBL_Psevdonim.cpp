@@ -6,9 +6,13 @@
 OBL_Psevdonim::OBL_Psevdonim(OBL_BaseObject* table, const char* name)
     : table_(table), name_(new FBL_String(name)) {}
 
-OBL_Psevdonim::~OBL_Psevdonim() { delete name_; }
+OBL_Psevdonim::~OBL_Psevdonim() {
+  delete name_;
+}
 
-const char* OBL_Psevdonim::Name() const { return name_->c_str(); }
+const char* OBL_Psevdonim::Name() const {
+  return name_->c_str();
+}
 
 uint16_t OBL_Psevdonim::FieldCount(uint16_t kind) const {
   return table_ ? table_->FieldCount(kind) : 0;
@@ -46,4 +50,6 @@ OBL_BaseObject* ResolveAlias(OBL_Object* object) {
 }
 }  // namespace
 
-void OBL_InstallAliases() { OBL_SetAliasResolver(&ResolveAlias); }
+void OBL_InstallAliases() {
+  OBL_SetAliasResolver(&ResolveAlias);
+}
