@@ -10,6 +10,7 @@
 #include "qbx/objects/OBL_Link.h"
 #include "qbx/objects/OBL_ObjectTable.h"
 #include "qbx/objects/OBL_Parser.h"
+#include "qbx/tables/FBL_FieldFiles.h"
 #include "qbx/tables/FBL_IndexedTable.h"
 #include "qbx/tables/FBL_SM.h"
 
@@ -44,6 +45,24 @@ std::unique_ptr<FBL_SearchNode> ToSearchTree(const SQL_CondNode* node) {
   s->condition.pattern = node->value;
   s->condition.patternFlag = node->extra != 0;
   return s;
+}
+
+// The ranks of the rows' records in a sort map. For many rows the whole map
+// is read at once; a record past its end (added since the build) has rank 0.
+void LoadKeys(FBL_SM* map, const std::vector<uint32_t>& ids,
+              std::vector<uint32_t>& keys) {
+  keys.resize(ids.size());
+  const uint32_t slots = map->Length() / 4;
+  if (ids.size() * 16 < slots) {
+    for (size_t r = 0; r < ids.size(); ++r) keys[r] = map->GetRank(ids[r]);
+    return;
+  }
+  std::vector<uint32_t> ranks(slots);
+  if (slots) fbl_files::ReadAt(map, 0, ranks.data(), slots * 4);
+  if (fbl_files::Swaps(map))
+    for (uint32_t& v : ranks) fbl_files::Reverse(&v, 4);
+  for (size_t r = 0; r < ids.size(); ++r)
+    keys[r] = ids[r] < slots ? ranks[ids[r]] : 0;
 }
 
 void FreeSearchTree(FBL_SearchNode* node) {
@@ -368,10 +387,12 @@ void OBL_JoinSet::SortRows() {
     bool owned = false;
     FBL_SM* map = owner->SortMapFor(f, &owned);
     if (!map) break;
-    std::vector<uint32_t> key(count);
+    std::vector<uint32_t> ids(count);
+    for (uint32_t r = 0; r < count; ++r)
+      ids[r] = rows_[static_cast<size_t>(source_[r]) * joinedWidth + column];
+    std::vector<uint32_t> key;
     try {
-      for (uint32_t r = 0; r < count; ++r)
-        key[r] = map->GetRank(rows_[source_[r] * joinedWidth + column]);
+      LoadKeys(map, ids, key);
     } catch (...) {
       if (owned) {
         map->DropFile();
@@ -388,14 +409,25 @@ void OBL_JoinSet::SortRows() {
   }
   if (keys.empty()) return;
   std::vector<uint32_t> perm(count);
-  for (uint32_t r = 0; r < count; ++r) perm[r] = r;
-  std::stable_sort(perm.begin(), perm.end(), [&](uint32_t x, uint32_t y) {
-    for (size_t k = 0; k < keys.size(); ++k) {
-      if (keys[k][x] == keys[k][y]) continue;
-      return ascending[k] ? keys[k][x] < keys[k][y] : keys[k][x] > keys[k][y];
-    }
-    return false;
-  });
+  if (keys.size() == 1) {
+    // One key: the row number below the key keeps equal keys in order.
+    std::vector<uint64_t> packed(count);
+    const bool up = ascending[0];
+    for (uint32_t r = 0; r < count; ++r)
+      packed[r] = (uint64_t(up ? keys[0][r] : ~keys[0][r]) << 32) | r;
+    std::sort(packed.begin(), packed.end());
+    for (uint32_t r = 0; r < count; ++r)
+      perm[r] = static_cast<uint32_t>(packed[r]);
+  } else {
+    for (uint32_t r = 0; r < count; ++r) perm[r] = r;
+    std::stable_sort(perm.begin(), perm.end(), [&](uint32_t x, uint32_t y) {
+      for (size_t k = 0; k < keys.size(); ++k) {
+        if (keys[k][x] == keys[k][y]) continue;
+        return ascending[k] ? keys[k][x] < keys[k][y] : keys[k][x] > keys[k][y];
+      }
+      return false;
+    });
+  }
   std::unique_ptr<FBL_ArraySet> sorted(new FBL_ArraySet(count * width_));
   const uint32_t* old = result_->Begin();
   for (uint32_t r = 0; r < count; ++r)

@@ -134,7 +134,8 @@ TEST_F(ParserTest, LinksComeFromConditionsOrTheDatabase) {
   EXPECT_EQ(c->ErrorCode(), 614u);
   // A condition between equal types becomes a key relation of the
   // statement; with it, the database link is not added.
-  c->PrepareSQL("SELECT model FROM Cars, People WHERE Cars.model = People.name");
+  c->PrepareSQL(
+      "SELECT model FROM Cars, People WHERE Cars.model = People.name");
   EXPECT_EQ(c->ErrorCode(), 0u);
   ASSERT_EQ(c->Parser()->Links().Count(), 1u);
   EXPECT_EQ(c->Parser()->Links()[1]->ownsLink, 1);

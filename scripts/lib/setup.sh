@@ -12,7 +12,7 @@ log() { printf '== %s\n' "$*" >&2; }
 
 PACKAGES=(cmake ninja-build pkg-config g++ dpkg-dev
   g++-mingw-w64-i686-posix mingw-w64-tools libwine-dev wine wine32:i386
-  xvfb x11-apps imagemagick fonts-wine clang-format
+  xvfb x11-apps imagemagick fonts-wine clang-format clang libclang-rt-14-dev
   googletest libjpeg62-turbo-dev libonig-dev libsqlite3-dev libbenchmark-dev)
 
 install_packages() {
@@ -45,11 +45,15 @@ configure_and_build() {
   cmake -S "$ROOT" -B "$BUILD/win32" -G Ninja -Wno-dev \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/scripts/cmake/mingw32.cmake" \
     -DCMAKE_BUILD_TYPE=Release -DQBX_DEPS_DIR="$deps" >/dev/null
-  log "building native, native-asan and win32 ($JOBS jobs)"
+  # Fuzz targets only: the rest of the tree is built by the builds above.
+  CC=clang CXX=clang++ cmake -S "$ROOT" -B "$BUILD/fuzz" -G Ninja -Wno-dev \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQBX_FUZZ=ON >/dev/null
+  log "building native, native-asan, win32 and fuzz ($JOBS jobs)"
   local b
   for b in native win32 native-asan; do
     cmake --build "$BUILD/$b" -j"$JOBS" || return 1
   done
+  cmake --build "$BUILD/fuzz" -j"$JOBS" --target qbx_sql_fuzz || return 1
 }
 
 make_prefix() {
