@@ -225,8 +225,8 @@ Side RunSqlite(const std::string& dir, const Data& d) {
     sqlite3_stmt* q = nullptr;
     // Equal prices in record order, as the cursor keeps them.
     sqlite3_prepare_v2(
-        db, "SELECT id FROM cars WHERE price < 2000 ORDER BY price, id", -1,
-        &q, nullptr);
+        db, "SELECT id FROM cars WHERE price < 2000 ORDER BY price, id", -1, &q,
+        nullptr);
     while (sqlite3_step(q) == SQLITE_ROW)
       ids.push_back(uint32_t(sqlite3_column_int64(q, 0)));
     sqlite3_finalize(q);
@@ -263,8 +263,8 @@ int main(int argc, char** argv) {
   std::printf("%-8s %12s %12s %8s\n", "", "QBX s", "SQLite s", "ratio");
   std::printf("%-8s %12.4f %12.4f %8.2f\n", "load", q.load, l.load,
               q.load / l.load);
-  std::printf("%-8s %12.4f %12.4f %8.2f   (%zu rows)\n", "join", q.join,
-              l.join, q.join / l.join, q.joined.size());
+  std::printf("%-8s %12.4f %12.4f %8.2f   (%zu rows)\n", "join", q.join, l.join,
+              q.join / l.join, q.joined.size());
   std::printf("%-8s %12.4f %12.4f %8.2f   (%zu rows)\n", "order", q.order,
               l.order, q.order / l.order, q.ordered.size());
   bool same = true;

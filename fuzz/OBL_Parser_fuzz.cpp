@@ -23,7 +23,8 @@ namespace {
 OBL_DataBase* gDataBase = nullptr;
 
 OBL_BaseObject* Make(const char* name) {
-  OBL_BaseObject* o = OBL_BaseObject::Create(gDataBase, name, nullptr, 0, false);
+  OBL_BaseObject* o =
+      OBL_BaseObject::Create(gDataBase, name, nullptr, 0, false);
   o->Open();
   return o;
 }

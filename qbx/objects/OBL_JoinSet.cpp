@@ -65,6 +65,30 @@ void LoadKeys(FBL_SM* map, const std::vector<uint32_t>& ids,
     keys[r] = ids[r] < slots ? ranks[ids[r]] : 0;
 }
 
+// perm: the rows in the order of their keys, equal keys in row order. A
+// counting sort when the ranks are dense enough, else a sort of the keys
+// packed with the row numbers.
+void SortByOneKey(const std::vector<uint32_t>& key, bool ascending,
+                  std::vector<uint32_t>& perm) {
+  const uint32_t count = static_cast<uint32_t>(key.size());
+  uint32_t top = 0;
+  for (uint32_t k : key) top = std::max(top, k);
+  if (uint64_t(top) <= uint64_t(count) * 8 + 1024) {
+    std::vector<uint32_t> start(size_t(top) + 2, 0);
+    for (uint32_t k : key) ++start[ascending ? k + 1 : top - k + 1];
+    for (size_t i = 1; i < start.size(); ++i) start[i] += start[i - 1];
+    for (uint32_t r = 0; r < count; ++r)
+      perm[start[ascending ? key[r] : top - key[r]]++] = r;
+    return;
+  }
+  std::vector<uint64_t> packed(count);
+  for (uint32_t r = 0; r < count; ++r)
+    packed[r] = (uint64_t(ascending ? key[r] : ~key[r]) << 32) | r;
+  std::sort(packed.begin(), packed.end());
+  for (uint32_t r = 0; r < count; ++r)
+    perm[r] = static_cast<uint32_t>(packed[r]);
+}
+
 void FreeSearchTree(FBL_SearchNode* node) {
   if (!node) return;
   FreeSearchTree(node->left);
@@ -222,10 +246,17 @@ void OBL_JoinSet::Join() {
   };
   if (links.Count() == 0) {
     joined_.push_back(0);
-    std::unique_ptr<FBL_SetIterator> it(selections_[0]->CreateIterator());
-    rows_.reserve(selections_[0]->Count());
-    for (bool ok = it->First(); ok; ok = it->Next())
-      rows_.push_back(it->Current());
+    const FBL_BitSet& bits = *selections_[0];
+    rows_.reserve(bits.Count());
+    const uint8_t* bytes = bits.GetBits();
+    const uint32_t n = bits.GetBitCount();
+    for (uint32_t byte = 0; byte * 8 < n; ++byte) {
+      for (uint32_t b = bytes[byte]; b; b &= b - 1) {
+        const uint32_t id =
+            byte * 8 + static_cast<uint32_t>(__builtin_ctz(b)) + 1;
+        if (id <= n) rows_.push_back(id);
+      }
+    }
     return;
   }
   for (const auto& s : selections_)
@@ -338,6 +369,7 @@ void OBL_JoinSet::FilterRows() {
 void OBL_JoinSet::BuildResult() {
   const size_t joinedWidth = joined_.size();
   source_.clear();
+  identity_ = false;
   if (joinedWidth == 0 || rows_.empty()) return;
   std::vector<int32_t> columns(width_);
   SQL_ObjectsArray& tables = cursor_->ResultTables();
@@ -346,8 +378,14 @@ void OBL_JoinSet::BuildResult() {
     if (columns[c] < 0) return;
   }
   const size_t count = rows_.size() / joinedWidth;
-  result_->SetCapacity(static_cast<uint32_t>(count * width_));
   const bool distinct = parser_->IsDistinct();
+  if (width_ == 1 && joinedWidth == 1 && columns[0] == 0 && !distinct) {
+    // Every row as it stands: the result is the rows themselves.
+    result_->AppendArray(rows_.data(), static_cast<uint32_t>(count));
+    identity_ = true;
+    return;
+  }
+  result_->SetCapacity(static_cast<uint32_t>(count * width_));
   std::vector<uint32_t> previous(width_), current(width_);
   bool havePrevious = false;
   for (size_t r = 0; r < count; ++r) {
@@ -389,7 +427,9 @@ void OBL_JoinSet::SortRows() {
     if (!map) break;
     std::vector<uint32_t> ids(count);
     for (uint32_t r = 0; r < count; ++r)
-      ids[r] = rows_[static_cast<size_t>(source_[r]) * joinedWidth + column];
+      ids[r] =
+          rows_[static_cast<size_t>(identity_ ? r : source_[r]) * joinedWidth +
+                column];
     std::vector<uint32_t> key;
     try {
       LoadKeys(map, ids, key);
@@ -410,14 +450,7 @@ void OBL_JoinSet::SortRows() {
   if (keys.empty()) return;
   std::vector<uint32_t> perm(count);
   if (keys.size() == 1) {
-    // One key: the row number below the key keeps equal keys in order.
-    std::vector<uint64_t> packed(count);
-    const bool up = ascending[0];
-    for (uint32_t r = 0; r < count; ++r)
-      packed[r] = (uint64_t(up ? keys[0][r] : ~keys[0][r]) << 32) | r;
-    std::sort(packed.begin(), packed.end());
-    for (uint32_t r = 0; r < count; ++r)
-      perm[r] = static_cast<uint32_t>(packed[r]);
+    SortByOneKey(keys[0], ascending[0], perm);
   } else {
     for (uint32_t r = 0; r < count; ++r) perm[r] = r;
     std::stable_sort(perm.begin(), perm.end(), [&](uint32_t x, uint32_t y) {
@@ -428,9 +461,13 @@ void OBL_JoinSet::SortRows() {
       return false;
     });
   }
-  std::unique_ptr<FBL_ArraySet> sorted(new FBL_ArraySet(count * width_));
+  std::vector<uint32_t> ordered(static_cast<size_t>(count) * width_);
   const uint32_t* old = result_->Begin();
   for (uint32_t r = 0; r < count; ++r)
-    sorted->AppendArray(old + static_cast<size_t>(perm[r]) * width_, width_);
+    std::copy(old + static_cast<size_t>(perm[r]) * width_,
+              old + static_cast<size_t>(perm[r] + 1) * width_,
+              ordered.begin() + static_cast<size_t>(r) * width_);
+  std::unique_ptr<FBL_ArraySet> sorted(new FBL_ArraySet(count * width_));
+  sorted->AppendArray(ordered.data(), count * width_);
   result_ = std::move(sorted);
 }

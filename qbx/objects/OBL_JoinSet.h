@@ -74,6 +74,8 @@ class OBL_JoinSet {
   std::vector<uint32_t> rows_;
   // For each result row, the joined row it came from.
   std::vector<uint32_t> source_;
+  // Set when every joined row became the result row of the same number.
+  bool identity_ = false;
   std::vector<std::unique_ptr<FBL_BitSet>> selections_;
   std::vector<NodeSet> nodeSets_;
 };
