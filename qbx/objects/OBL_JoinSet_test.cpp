@@ -100,6 +100,13 @@ TEST_F(JoinSetTest, ThreeTablesAndARelationOfStoredPairs) {
             (Lines{"Bob 9", "Dee 9"}));
   EXPECT_EQ(Query("SELECT code, name FROM Other, People"),
             (Lines{"7 Bob", "9 Bob", "9 Dee"}));
+
+  // A key relation of the statement: equal values of two string fields.
+  AddPerson("Fiat", 50);
+  AddPerson("Kia", 60);
+  EXPECT_EQ(Query("SELECT model, age FROM Cars, People WHERE Cars.model = "
+                  "People.name AND age > 55"),
+            (Lines{"Kia 60"}));
 }
 
 TEST_F(JoinSetTest, DistinctDropsOnlyNeighbouringRepeats) {
