@@ -1,0 +1,288 @@
+#include "qbx/objects/OBL_Cursor.h"
+
+#include <cstring>
+
+#include "qbx/foundation/FBL_ArraySet.h"
+#include "qbx/objects/OBL_BaseObject.h"
+#include "qbx/objects/OBL_JoinSet.h"
+#include "qbx/objects/OBL_Link.h"
+#include "qbx/objects/OBL_ObjectTable.h"
+#include "qbx/objects/OBL_Parser.h"
+#include "qbx/tables/FBL_BaseField.h"
+#include "qbx/tables/FBL_Table.h"
+
+OBL_Cursor::OBL_Cursor(OBL_DataBase* database)
+    : database_(database), columns_(true, 10), tables_(false) {
+  if (database_) database_->RegisterCursor(this);
+  Reset();
+}
+
+OBL_Cursor::~OBL_Cursor() {
+  if (database_) database_->UnregisterCursor(this);
+  Reset();
+}
+
+void OBL_Cursor::Reset() {
+  error_ = 0;
+  parseError_ = 0;
+  rows_ = 0;
+  current_ = 0;
+  readOnly_ = 0;
+  delete join_;
+  join_ = nullptr;
+  // The columns and result tables point into the parser's FROM list.
+  columns_.DeleteAll();
+  tables_.SetCapacity(0);
+  delete parser_;
+  parser_ = nullptr;
+  delete temp_;
+  temp_ = nullptr;
+}
+
+OBL_BaseObject* OBL_Cursor::GetTempObject() {
+  if (!temp_)
+    temp_ = OBL_BaseObject::Create(database_, nullptr, nullptr, 0, true);
+  return temp_;
+}
+
+void OBL_Cursor::AddAggregateColumn(const char*) {}
+
+uint32_t OBL_Cursor::PrepareSQL(const char* text) {
+  Reset();
+  statement_ = "";
+  const size_t length = text ? std::strlen(text) : 0;
+  if (length > kMaxStatement) {
+    error_ = parseError_ = kTooLong;
+    return error_;
+  }
+  statement_ = text ? text : "";
+  statement_ += " ";
+  parser_ = new OBL_Parser(this);
+  parser_->Parse();
+  parseError_ = error_;
+  return error_;
+}
+
+uint32_t OBL_Cursor::ExecuteSQL() {
+  delete join_;
+  join_ = nullptr;
+  rows_ = 0;
+  current_ = 0;
+  readOnly_ = 0;
+  if (parseError_) return error_ = parseError_;
+  if (!parser_) return 0;
+  error_ = 0;
+  join_ = new OBL_JoinSet(this);
+  join_->JoinQuery();
+  if (Width() > 1) {
+    for (SQL_LInfo* l : parser_->Links()) {
+      for (uint16_t b = 1; b <= l->link->BranchCount(); ++b) {
+        uint16_t one = 0;
+        uint32_t value = 0;
+        l->link->BranchInfo(b, one, value);
+        if (one != 1) readOnly_ = 1;
+      }
+    }
+  }
+  current_ = rows_ ? 1 : 0;
+  LoadRow();
+  return error_;
+}
+
+FBL_ArraySet* OBL_Cursor::Result() const {
+  return join_ ? join_->Result() : nullptr;
+}
+
+uint32_t OBL_Cursor::RecordIdAt(uint16_t column) const {
+  FBL_ArraySet* result = Result();
+  if (!column || column > Width() || !current_ || !result) return 0;
+  const uint64_t at =
+      static_cast<uint64_t>(current_ - 1) * Width() + column - 1;
+  return at < result->Count() ? (*result)[static_cast<uint32_t>(at)] : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Rows and columns
+
+void OBL_Cursor::BlankColumns() {
+  for (FBL_BaseField* c : columns_) {
+    if (c->Value()) std::memset(c->Value(), 0, c->ValueWidth());
+    c->SetNull(true);
+    c->SetChanged(true);
+  }
+}
+
+void OBL_Cursor::LoadRow() {
+  if (!current_ || !rows_) {
+    BlankColumns();
+    return;
+  }
+  for (FBL_BaseField* c : columns_) {
+    const uint32_t id =
+        RecordIdAt(static_cast<uint16_t>(c->ResultTableSlot() + 1));
+    if (c->IsMethod())
+      c->SetCurrentRecord(id);
+    else
+      c->ReadRecord(id, nullptr);
+  }
+}
+
+bool OBL_Cursor::FirstRecord() {
+  if (!rows_) {
+    current_ = 0;
+    return false;
+  }
+  current_ = 1;
+  LoadRow();
+  return true;
+}
+
+bool OBL_Cursor::LastRecord() {
+  current_ = rows_;
+  if (!rows_) return false;
+  LoadRow();
+  return true;
+}
+
+bool OBL_Cursor::NextRecord() {
+  if (current_ >= rows_) return false;
+  ++current_;
+  LoadRow();
+  return true;
+}
+
+bool OBL_Cursor::PrevRecord() {
+  if (current_ < 2) return false;
+  --current_;
+  LoadRow();
+  return true;
+}
+
+bool OBL_Cursor::GoToRecord(uint32_t row) {
+  if (row > rows_) {
+    current_ = 0;
+    BlankColumns();
+    return false;
+  }
+  current_ = row;
+  LoadRow();
+  return true;
+}
+
+void OBL_Cursor::Truncate(uint32_t rows) {
+  FBL_ArraySet* result = Result();
+  if (!result || rows > rows_) return;
+  result->Truncate(rows * Width());
+  rows_ = rows;
+  if (current_ > rows_) {
+    current_ = rows_;
+    LoadRow();
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Edits
+
+bool OBL_Cursor::Refuse() {
+  error_ = kReadOnly;
+  return false;
+}
+
+void OBL_Cursor::SetBlank() {
+  if (readOnly_) {
+    Refuse();
+    return;
+  }
+  BlankColumns();
+}
+
+void OBL_Cursor::CopyChangedColumns() {
+  for (FBL_BaseField* c : columns_) {
+    if (!c->ChangedFlag() || c->IsMethod()) continue;
+    FBL_Table* table = c->GetTable();
+    FBL_BaseField* target = table ? table->FindSameField(c) : nullptr;
+    if (target) target->AssignFrom(c);
+  }
+}
+
+bool OBL_Cursor::SetCurrentRecords() {
+  for (uint32_t i = 1; i <= Width(); ++i) {
+    OBL_BaseObject* o = OBL_ResolveBaseObject(tables_[i]);
+    const uint32_t id = RecordIdAt(static_cast<uint16_t>(i));
+    if (!o || !o->OwnTable() || !id) return false;
+    if (o->OwnTable()->CurrentRecord() != id && !o->GoToRecord(id))
+      return false;
+  }
+  return true;
+}
+
+bool OBL_Cursor::Add() {
+  if (readOnly_) return Refuse();
+  FBL_ArraySet* result = Result();
+  if (!result) return false;
+  for (OBL_Object* t : tables_)
+    if (OBL_BaseObject* o = OBL_ResolveBaseObject(t)) o->SetBlank();
+  CopyChangedColumns();
+  for (OBL_Object* t : tables_) {
+    OBL_BaseObject* o = OBL_ResolveBaseObject(t);
+    o->AddRecord();
+    result->AppendRecord(o->OwnTable()->CurrentRecord());
+  }
+  ++rows_;
+  current_ = rows_;
+  for (FBL_BaseField* c : columns_) {
+    if (c->Type() != kTypeRecID) continue;
+    OBL_BaseObject* owner = c->GetOwnerObject();
+    if (owner && owner->OwnTable())
+      c->ReadRecord(owner->OwnTable()->CurrentRecord(), nullptr);
+  }
+  return true;
+}
+
+bool OBL_Cursor::Update() {
+  if (readOnly_) return Refuse();
+  if (!current_ || !Result()) return false;
+  if (!SetCurrentRecords()) return false;
+  CopyChangedColumns();
+  for (OBL_Object* t : tables_) OBL_ResolveBaseObject(t)->UpdateRecord();
+  return true;
+}
+
+bool OBL_Cursor::Delete() {
+  if (readOnly_) return Refuse();
+  FBL_ArraySet* result = Result();
+  if (!current_ || !result) return false;
+  if (!SetCurrentRecords()) return false;
+  // Every table is asked before any record goes, so that a refusal leaves
+  // the whole row in place.
+  for (OBL_Object* t : tables_) {
+    OBL_BaseObject* o = OBL_ResolveBaseObject(t);
+    OBL_ObjectTable* own = o->OwnTable();
+    if (o->IsReadOnly() || !own->CanModifyRecord(own->CurrentRecord()))
+      return false;
+    for (uint32_t i = 1; i <= o->LinkCount(); ++i)
+      if (!o->LinkAt(i)->CanDeleteRecord(o)) return false;
+  }
+  for (OBL_Object* t : tables_)
+    if (!OBL_ResolveBaseObject(t)->DeleteRecord()) return false;
+  result->RemoveAt((current_ - 1) * Width() + 1, Width());
+  --rows_;
+  if (current_ > rows_) current_ = rows_;
+  LoadRow();
+  return true;
+}
+
+bool OBL_Cursor::DeleteAll() {
+  if (readOnly_) return Refuse();
+  FBL_ArraySet* result = Result();
+  if (!result) return false;
+  if (Width() == 1) {
+    OBL_BaseObject* o = OBL_ResolveBaseObject(tables_[1]);
+    if (o && result->Count()) o->DeleteRecords(result);
+  }
+  result->Truncate(0);
+  rows_ = 0;
+  current_ = 0;
+  BlankColumns();
+  return true;
+}

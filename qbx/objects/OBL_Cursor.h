@@ -1,0 +1,108 @@
+// OBL_Cursor: one SQL SELECT statement over an object database and its
+// result: numbered rows of record ids, one result column per selected
+// field, the current row loaded into the columns, and edits of the rows
+// written back to the tables unless the result is read-only.
+//
+// Errors of the statement (600 to 619) and the refusal of an edit on a
+// read-only result (605) are kept in ErrorCode() rather than thrown. A
+// statement longer than 65534 bytes is refused with 619 (the statement is
+// kept as a kernel string, which holds at most 65535 characters). A refused
+// edit does not stop a later ExecuteSQL of the same statement, which runs
+// and clears the 605. Exceptions of the join, of the record operations and
+// of the tables pass to the caller.
+//
+// Ownership: the cursor registers with its database, which deletes it when
+// it is cleared; it may also be deleted first. It owns its parser, join
+// set, result columns and temporary base object. The database and the base
+// objects of the statement must outlive the result (a prepare or the
+// cursor's deletion ends it).
+#pragma once
+
+#include <cstdint>
+
+#include "qbx/foundation/FBL_Array.h"
+#include "qbx/foundation/FBL_String.h"
+#include "qbx/objects/OBL_DataBase.h"
+#include "qbx/objects/OBL_Psevdonim.h"
+
+class OBL_Parser;
+class OBL_JoinSet;
+class OBL_BaseObject;
+class FBL_BaseField;
+class FBL_ArraySet;
+
+class OBL_Cursor : public OBL_CursorEntry {
+ public:
+  enum : uint32_t { kReadOnly = 605, kTooLong = 619 };
+  static constexpr uint32_t kMaxStatement = 65534;
+
+  explicit OBL_Cursor(OBL_DataBase* database);
+  OBL_Cursor(const OBL_Cursor&) = delete;
+  OBL_Cursor& operator=(const OBL_Cursor&) = delete;
+  ~OBL_Cursor() override;
+
+  uint32_t PrepareSQL(const char* text);
+  uint32_t ExecuteSQL();
+
+  bool FirstRecord();
+  bool LastRecord();
+  bool NextRecord();
+  bool PrevRecord();
+  bool GoToRecord(uint32_t row);
+  void Truncate(uint32_t rows);
+  void SetBlank();
+  bool Add();
+  bool Update();
+  bool Delete();
+  bool DeleteAll();
+  // 1-based result table; 0 without a current row or such a table.
+  uint32_t RecordIdAt(uint16_t column) const;
+
+  OBL_DataBase* GetDataBase() const { return database_; }
+  uint32_t ErrorCode() const { return error_; }
+  bool IsReadOnly() const { return readOnly_ != 0; }
+  uint32_t RowCount() const { return rows_; }
+  uint32_t CurrentRow() const { return current_; }
+  const char* Statement() const { return statement_.c_str(); }
+  uint32_t ColumnCount() const { return columns_.Count(); }
+  // 1-based.
+  FBL_BaseField* Column(uint32_t i) const { return columns_[i]; }
+  SQL_ObjectsArray& ResultTables() { return tables_; }
+  FBL_Array<FBL_BaseField*>& ResultColumns() { return columns_; }
+  OBL_Parser* Parser() const { return parser_; }
+  OBL_JoinSet* JoinSet() const { return join_; }
+
+  // For the parser.
+  char* StatementBuffer() { return const_cast<char*>(statement_.c_str()); }
+  uint32_t StatementLength() const { return statement_.Length(); }
+  void SetErrorCode(uint32_t code) { error_ = code; }
+  OBL_BaseObject* TempObject() const { return temp_; }
+  OBL_BaseObject* GetTempObject();
+  void AddAggregateColumn(const char* name);
+  // For the join set.
+  void SetRowCount(uint32_t rows) { rows_ = rows; }
+
+ private:
+  void Reset();
+  void LoadRow();
+  void BlankColumns();
+  bool SetCurrentRecords();
+  void CopyChangedColumns();
+  FBL_ArraySet* Result() const;
+  uint32_t Width() const { return tables_.Count(); }
+  bool Refuse();
+
+  OBL_DataBase* database_;
+  FBL_String statement_;
+  uint32_t error_ = 0;
+  // The parser's code, which a refused edit must not hide.
+  uint32_t parseError_ = 0;
+  OBL_Parser* parser_ = nullptr;
+  OBL_BaseObject* temp_ = nullptr;
+  OBL_JoinSet* join_ = nullptr;
+  FBL_Array<FBL_BaseField*> columns_;
+  SQL_ObjectsArray tables_;
+  uint8_t readOnly_ = 0;
+  uint32_t rows_ = 0;
+  uint32_t current_ = 0;
+};

@@ -1,0 +1,173 @@
+#include "qbx/objects/OBL_Cursor.h"
+
+#include "qbx/objects/SqlTestSupport.h"
+
+namespace {
+
+class CursorTest : public SqlTest {
+ protected:
+  void SetUp() override {
+    SqlTest::SetUp();
+    Fill();
+  }
+  const char* Name(OBL_Cursor* c, uint32_t column = 1) {
+    return static_cast<BF_STRING*>(c->Column(column))->GetString();
+  }
+};
+
+TEST_F(CursorTest, NavigationAndTruncate) {
+  AddPerson("Eve", 40);
+  OBL_Cursor* c = Run("SELECT name FROM People");
+  ASSERT_EQ(c->RowCount(), 5u);
+  EXPECT_EQ(c->CurrentRow(), 1u);
+  EXPECT_STREQ(Name(c), "Ann");
+  EXPECT_FALSE(c->PrevRecord());
+  EXPECT_TRUE(c->LastRecord());
+  EXPECT_STREQ(Name(c), "Eve");
+  EXPECT_FALSE(c->NextRecord());
+  EXPECT_TRUE(c->PrevRecord());
+  EXPECT_STREQ(Name(c), "Dee");
+  // Beyond the last row: no row, blank columns.
+  EXPECT_FALSE(c->GoToRecord(6));
+  EXPECT_EQ(c->CurrentRow(), 0u);
+  EXPECT_STREQ(Name(c), "");
+  EXPECT_TRUE(c->Column(1)->NullFlag());
+  EXPECT_TRUE(c->GoToRecord(4));
+  c->Truncate(7);
+  EXPECT_EQ(c->RowCount(), 5u);
+  c->Truncate(2);
+  EXPECT_EQ(c->RowCount(), 2u);
+  EXPECT_EQ(c->CurrentRow(), 2u);
+  EXPECT_STREQ(Name(c), "Bob");
+  delete c;
+}
+
+TEST_F(CursorTest, EditsOfAOneTableResult) {
+  OBL_Cursor* c = Prepare("SELECT RecID, name FROM People");
+  EXPECT_FALSE(c->Add());  // never executed
+  ASSERT_EQ(c->ExecuteSQL(), 0u);
+  c->SetBlank();
+  static_cast<BF_STRING*>(c->Column(2))->PutString("Eve");
+  ASSERT_TRUE(c->Add());
+  EXPECT_EQ(c->RowCount(), 5u);
+  EXPECT_EQ(c->CurrentRow(), 5u);
+  EXPECT_EQ(c->RecordIdAt(1), 5u);
+  char id[16] = {};
+  c->Column(1)->GetText(id, sizeof id - 1);
+  EXPECT_STREQ(id, "5");
+  ASSERT_TRUE(people_->GoToRecord(5));
+  EXPECT_STREQ(String(people_, "name")->GetString(), "Eve");
+
+  // Update writes the changed column.
+  ASSERT_TRUE(c->GoToRecord(2));
+  static_cast<BF_STRING*>(c->Column(2))->PutString("Rob");
+  ASSERT_TRUE(c->Update());
+  ASSERT_TRUE(people_->GoToRecord(2));
+  EXPECT_STREQ(String(people_, "name")->GetString(), "Rob");
+
+  // Deleting a middle row makes the next one current; the last, the new
+  // last; the only one leaves no row.
+  ASSERT_TRUE(c->GoToRecord(2));
+  ASSERT_TRUE(c->Delete());
+  EXPECT_EQ(c->RowCount(), 4u);
+  EXPECT_EQ(c->CurrentRow(), 2u);
+  EXPECT_STREQ(Name(c, 2), "Cy");
+  EXPECT_EQ(people_->RecordCount(), 4u);
+  ASSERT_TRUE(c->LastRecord());
+  ASSERT_TRUE(c->Delete());
+  EXPECT_EQ(c->CurrentRow(), 3u);
+  EXPECT_STREQ(Name(c, 2), "Dee");
+  c->Truncate(1);
+  ASSERT_TRUE(c->Delete());
+  EXPECT_EQ(c->RowCount(), 0u);
+  EXPECT_EQ(c->CurrentRow(), 0u);
+  EXPECT_STREQ(Name(c, 2), "");
+  EXPECT_FALSE(c->Delete());
+  delete c;
+}
+
+TEST_F(CursorTest, DeleteAllDeletesTheResultOfOneTableOnly) {
+  ASSERT_TRUE(cars_->GoToRecord(2));
+  cars_->DeleteRecord();
+  driver_->SetFlags(kFieldUnique, true);
+  OBL_Cursor* c = Run("SELECT model, name FROM Cars, People");
+  ASSERT_FALSE(c->IsReadOnly());
+  EXPECT_EQ(c->RowCount(), 3u);
+  ASSERT_TRUE(c->DeleteAll());
+  EXPECT_EQ(c->RowCount(), 0u);
+  EXPECT_EQ(people_->RecordCount(), 4u);
+  EXPECT_EQ(cars_->RecordCount(), 4u);
+
+  c->PrepareSQL("SELECT model FROM Cars WHERE model <> 'Fiat'");
+  ASSERT_EQ(c->ExecuteSQL(), 0u);
+  ASSERT_TRUE(c->DeleteAll());
+  EXPECT_EQ(c->RowCount(), 0u);
+  EXPECT_EQ(cars_->RecordCount(), 1u);
+  ASSERT_EQ(c->ExecuteSQL(), 0u);
+  EXPECT_EQ(c->RowCount(), 0u);
+  delete c;
+}
+
+TEST_F(CursorTest, AJoinOverAPointerThatIsNotUniqueIsReadOnly) {
+  OBL_Cursor* c = Run("SELECT model, name FROM Cars, People");
+  ASSERT_TRUE(c->IsReadOnly());
+  EXPECT_EQ(c->RowCount(), 4u);
+  EXPECT_FALSE(c->Add());
+  EXPECT_EQ(c->ErrorCode(), OBL_Cursor::kReadOnly);
+  EXPECT_FALSE(c->Delete());
+  EXPECT_FALSE(c->Update());
+  EXPECT_FALSE(c->DeleteAll());
+  EXPECT_EQ(cars_->RecordCount(), 5u);
+  // Navigation still works; leaving the rows is no edit.
+  EXPECT_TRUE(c->NextRecord());
+  EXPECT_FALSE(c->GoToRecord(5));
+  // The refused edit does not keep the statement from running again.
+  AddCar("Seat", 2);
+  EXPECT_EQ(c->ExecuteSQL(), 0u);
+  EXPECT_EQ(c->ErrorCode(), 0u);
+  EXPECT_EQ(c->RowCount(), 5u);
+  EXPECT_EQ(c->CurrentRow(), 1u);
+  delete c;
+}
+
+TEST_F(CursorTest, ARefusedDeletionLeavesTheWholeRow) {
+  ASSERT_TRUE(cars_->GoToRecord(2));
+  cars_->DeleteRecord();
+  driver_->SetFlags(kFieldUnique, true);  // Ann keeps one car
+  // Tickets refuse the deletion of a person they point at.
+  OBL_BaseObject* tickets = MakeObject(db_, "Tickets");
+  F_ObjectPTR* who = Pointer(tickets, "who", people_, F_ObjectPTR::kRefuse);
+  tickets->SetBlank();
+  who->PutValue(1);
+  tickets->AddRecord();
+
+  OBL_Cursor* c = Run("SELECT model, name FROM Cars, People ORDER BY name");
+  ASSERT_FALSE(c->IsReadOnly());
+  ASSERT_EQ(Texts(c), (Lines{"Audi Ann", "Fiat Bob", "Kia Dee"}));
+  ASSERT_TRUE(c->FirstRecord());
+  EXPECT_FALSE(c->Delete());
+  EXPECT_EQ(c->RowCount(), 3u);
+  EXPECT_EQ(cars_->RecordCount(), 4u);
+  EXPECT_EQ(people_->RecordCount(), 4u);
+  // A row nothing refuses goes with both records.
+  ASSERT_TRUE(c->NextRecord());
+  ASSERT_TRUE(c->Delete());
+  EXPECT_EQ(c->RowCount(), 2u);
+  EXPECT_EQ(Ids(c), (Rows{{1, 1}, {5, 4}}));
+  EXPECT_EQ(cars_->RecordCount(), 3u);
+  EXPECT_EQ(people_->RecordCount(), 3u);
+  delete c;
+}
+
+TEST_F(CursorTest, TheDatabaseDeletesItsCursors) {
+  Run("SELECT name FROM People");
+  Prepare("SELECT count(*), name FROM People");
+  EXPECT_EQ(db_.CursorCount(), 2u);
+  db_.Close();
+  EXPECT_EQ(db_.CursorCount(), 0u);
+  db_.Open(Path("s.qdb").c_str());
+  OBL_Cursor* c = Run("SELECT name FROM People WHERE name = 'Dee'");
+  EXPECT_EQ(c->RowCount(), 1u);
+}
+
+}  // namespace
