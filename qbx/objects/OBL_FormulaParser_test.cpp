@@ -7,14 +7,14 @@
 
 namespace {
 
-using ParserTest = FormulaTest;
+using FormulaParserTest = FormulaTest;
 
 struct IntCase {
   const char* formula;
   int64_t value;
 };
 
-TEST_F(ParserTest, PrecedenceAndOneOperatorPerLevel) {
+TEST_F(FormulaParserTest, PrecedenceAndOneOperatorPerLevel) {
   const IntCase cases[] = {
       {"1 + 2 * 3", 7},
       {"( 1 + 2 ) * 3", 9},
@@ -45,7 +45,8 @@ TEST_F(ParserTest, PrecedenceAndOneOperatorPerLevel) {
   }
 }
 
-TEST_F(ParserTest, MissingOperandsAndUnknownNamesCompileToNullOrNothing) {
+TEST_F(FormulaParserTest,
+       MissingOperandsAndUnknownNamesCompileToNullOrNothing) {
   for (const char* f :
        {"+5", "5-", "2 * -3", "NOT NOT n", "n =", "x!=1", "n = nosuch"})
     EXPECT_TRUE(IsNull(f) || !Compile(f)) << f;
@@ -67,7 +68,7 @@ struct ErrorCase {
   uint32_t position;
 };
 
-TEST_F(ParserTest, ErrorsCarryCodeAndPosition) {
+TEST_F(FormulaParserTest, ErrorsCarryCodeAndPosition) {
   const ErrorCase cases[] = {
       {"FOO(1)", 608, 4},
       {"ROUND(2.5)", 608, 6},
@@ -99,7 +100,7 @@ TEST_F(ParserTest, ErrorsCarryCodeAndPosition) {
   }
 }
 
-TEST_F(ParserTest, NestingIsBounded) {
+TEST_F(FormulaParserTest, NestingIsBounded) {
   std::string deep(kMaxFormulaNesting, '(');
   deep += "1";
   EXPECT_EQ(Int(deep), 1);
@@ -109,7 +110,7 @@ TEST_F(ParserTest, NestingIsBounded) {
   EXPECT_THROW(Compile(calls + "1"), xOBL_ParserError);
 }
 
-TEST_F(ParserTest, WideListsAreOneItem) {
+TEST_F(FormulaParserTest, WideListsAreOneItem) {
   std::string f = "0";
   for (int i = 1; i < 300; ++i) f += " OR 0";
   auto item = Compile(f + " OR n");

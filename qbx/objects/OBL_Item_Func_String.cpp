@@ -327,8 +327,10 @@ char* OBL_Item_Func_Insert::Text(uint32_t recordId, char* buffer,
 
 void OBL_Item_Func_Insert::ComputeDisplayLength() {
   int64_t n, extra;
+  // A literal count is cut to the largest display length before the sum, so
+  // a huge one cannot overflow it.
   if (LiteralInt(args_[2], n))
-    extra = n >= 1 ? n : 0;
+    extra = n < 1 ? 0 : n > kOBL_MaxDisplayLength ? kOBL_MaxDisplayLength : n;
   else
     extra = ArgLength(3);
   displayLength_ = Cap(ArgLength(0) + extra);

@@ -339,6 +339,7 @@ TEST_F(ItemTest, DisplayLengths) {
       {"REPLACE('abcd', 'a', 'xyz')", 12},
       {"INSERT('abc', 1, 2, 'xyzw')", 5},
       {"INSERT('abc', 1, n, 'xyzw')", 7},
+      {"INSERT('abc', 1, 9223372036854775807, 'x')", 65535},
       {"LPAD('ab', 5, '*')", 5},
       {"RPAD('abcdef', 2, '*')", 6},
       {"RPAD('ab', n, '*')", 65535},
