@@ -70,9 +70,9 @@ int32_t QBX_Cursor::Execute() {
 
 void QBX_Cursor::RebuildFields() {
   if (!kernel_ || !database_) return;
-  const SQL_ObjectsArray& from =
-      kernel_->Parser() ? kernel_->Parser()->FromList()
-                        : kernel_->ResultTables();
+  const SQL_ObjectsArray& from = kernel_->Parser()
+                                     ? kernel_->Parser()->FromList()
+                                     : kernel_->ResultTables();
   const uint16_t n = static_cast<uint16_t>(from.Count());
   for (uint16_t i = 1; i <= n; ++i) {
     QBX_BaseObject* o =

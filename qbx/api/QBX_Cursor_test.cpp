@@ -105,8 +105,8 @@ TEST_F(CursorTest, ColumnsBaseObjectsAndNavigation) {
 TEST_F(CursorTest, AJoinOverAPointerReadsBothObjectsAndIsReadOnly) {
   Garage g(Path("g.qdb"));
   QBX_Cursor c(g.db.get());
-  ASSERT_EQ(0,
-            c.ExecuteSQL("SELECT model, name FROM Cars, People ORDER BY model"));
+  ASSERT_EQ(
+      0, c.ExecuteSQL("SELECT model, name FROM Cars, People ORDER BY model"));
   EXPECT_EQ((std::vector<std::string>{"Audi Ann", "Fiat Bob", "Kia Ann"}),
             Rows(c));
   EXPECT_EQ(g.cars, c.BaseObjectByName("cars"));

@@ -35,7 +35,7 @@ void QBX_DestroyStaticMembers() {
   FBL_ShutdownKernel();
 }
 
-QBX_DataBase::QBX_DataBase() {
+QBX_DataBase::QBX_DataBase() : cursors_(false, 20) {
   QBX_Lock lock;
   kernel_ = new OBL_DataBase;
   QBX_CurrentDataBase = this;

@@ -150,7 +150,7 @@ class QBX_DataBase {
   OBL_DataBase* kernel_ = nullptr;
   FBL_Array<QBX_BaseObject*> objects_;
   FBL_Array<QBX_Link*> links_;
-  FBL_Array<QBX_Cursor*> cursors_{false, 20};
+  FBL_Array<QBX_Cursor*> cursors_;
   uint8_t transform_ = 0;
   uint16_t openCount_ = 0;
 };
