@@ -1,116 +1,282 @@
 #include "ComQBX/CQCursor.h"
 
+#include "ComQBX/CQField.h"
+#include "ComQBX/ComStrings.h"
+#include "ComQBX/FieldVariant.h"
+#include "ComQBX/MethodFrame.h"
+#include "qbx/api/QBX_Cursor.h"
+#include "qbx/api/QBX_Field.h"
+
+namespace {
+
+QBX_Cursor* Need(QBX_Cursor* c) {
+  if (c == nullptr) throw kQ_Failure;
+  return c;
+}
+
+void Check(bool done, HRESULT_T code) {
+  if (!done) throw code;
+}
+
+HRESULT OfCode(int32_t code) {
+  return code == 0 ? S_OK : CodeToHResult(code);
+}
+
+uint16_t Column(LONG n) {
+  return static_cast<uint16_t>(n & 0xFFFF);
+}
+
+}  // namespace
+
+CQCursor::~CQCursor() {
+  m_Fields.ReleaseAll();
+}
+
 STDMETHODIMP CQCursor::get_RecordCount(LONG* pVal) {
-  return E_NOTIMPL;
+  return MethodFrame(kMapIntegers, [&]() -> HRESULT {
+    if (pVal == nullptr) return kQ_Failure;
+    *pVal = static_cast<LONG>(Need(Kernel())->GetRecordCount());
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQCursor::get_FieldCount(LONG* pVal) {
-  return E_NOTIMPL;
+  return MethodFrame(kMapIntegers, [&]() -> HRESULT {
+    if (pVal == nullptr) return kQ_Failure;
+    *pVal = Need(Kernel())->GetFieldCount();
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQCursor::get_CurrentPosition(LONG* pVal) {
-  return E_NOTIMPL;
+  return MethodFrame(kMapIntegers, [&]() -> HRESULT {
+    if (pVal == nullptr) return kQ_Failure;
+    *pVal = static_cast<LONG>(Need(Kernel())->GetCurrentPosition());
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQCursor::put_CurrentPosition(LONG a) {
-  return E_NOTIMPL;
+  return MethodFrame(kMapIntegers, [&]() -> HRESULT {
+    Need(Kernel())->GoToRecord(static_cast<uint32_t>(a));
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQCursor::get_ReadOnly(LONG* pVal) {
-  return E_NOTIMPL;
+  return MethodFrame(kMapIntegers, [&]() -> HRESULT {
+    if (pVal == nullptr) return kQ_Failure;
+    *pVal = Need(Kernel())->IsReadOnly() ? 1 : 0;
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQCursor::FirstRecord() {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    Check(Need(Kernel())->FirstRecord(), kQ_NoFirstRecord);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQCursor::LastRecord() {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    Check(Need(Kernel())->LastRecord(), kQ_NoLastRecord);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQCursor::PrevRecord() {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    Check(Need(Kernel())->PrevRecord(), kQ_NoPrevRecord);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQCursor::NextRecord() {
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    Check(Need(Kernel())->NextRecord(), kQ_NoNextRecord);
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CQCursor::ImportText(BSTR, BSTR, BSTR) {
   return E_NOTIMPL;
 }
 
-STDMETHODIMP CQCursor::ImportText(BSTR File, BSTR FieldDelimter,
-                                  BSTR LineDelimter) {
-  return E_NOTIMPL;
-}
-
-STDMETHODIMP CQCursor::ExportText(BSTR File, BSTR FieldDelimter,
-                                  BSTR LineDelimter) {
+STDMETHODIMP CQCursor::ExportText(BSTR, BSTR, BSTR) {
   return E_NOTIMPL;
 }
 
 STDMETHODIMP CQCursor::Open(BYTE* pCr) {
-  m_pCursor = reinterpret_cast<QBX_Cursor*>(pCr);
+  auto* c = reinterpret_cast<QBX_Cursor*>(pCr);
+  if (c != m_pCursor) {
+    // The columns of the former cursor are not ours to reach any more.
+    binding_.End();
+    m_Fields.ReleaseAll();
+    if (c != nullptr) binding_ = CKernelLife::Make();
+  }
+  m_pCursor = c;
   return S_OK;
 }
 
 STDMETHODIMP CQCursor::Close() {
+  // The handed-out wrappers stay with whoever holds them; the list's
+  // references go.
+  m_Fields.ReleaseAll();
   return S_OK;
 }
 
 STDMETHODIMP CQCursor::SetBlank() {
-  return E_NOTIMPL;
+  return MethodFrame(kMapIntegers, [&]() -> HRESULT {
+    Need(Kernel())->SetBlank();
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQCursor::Add() {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    Check(Need(Kernel())->Add(), kQ_AddFailed);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQCursor::Delete() {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    Check(Need(Kernel())->Delete(), kQ_DeleteFailed);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQCursor::Update() {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    Check(Need(Kernel())->Update(), kQ_UpdateFailed);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQCursor::DeleteAll() {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    Check(Need(Kernel())->DeleteAll(), kQ_DeleteAllFailed);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQCursor::get_Value(int Num, VARIANT* pVal) {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    if (pVal == nullptr) return kQ_Failure;
+    QBX_Field* k = Need(Kernel())->FieldByIndex(Column(Num));
+    if (k == nullptr) return kQ_Failure;
+    return FieldValueToVariant(k, pVal);
+  });
 }
 
 STDMETHODIMP CQCursor::put_Value(int Num, VARIANT a) {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    QBX_Field* k = Need(Kernel())->FieldByIndex(Column(Num));
+    if (k == nullptr) return kQ_Failure;
+    return VariantToFieldValue(k, a);
+  });
 }
 
 STDMETHODIMP CQCursor::get_ValueN(BSTR Name, VARIANT* pVal) {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    if (pVal == nullptr || Name == nullptr) return kQ_Failure;
+    QBX_Field* k = Need(Kernel())->FieldByName(AnsiOf(Name).c_str());
+    if (k == nullptr) return kQ_Failure;
+    return FieldValueToVariant(k, pVal);
+  });
 }
 
 STDMETHODIMP CQCursor::put_ValueN(BSTR Name, VARIANT a) {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    if (Name == nullptr) return kQ_Failure;
+    QBX_Field* k = Need(Kernel())->FieldByName(AnsiOf(Name).c_str());
+    if (k == nullptr) return kQ_Failure;
+    return VariantToFieldValue(k, a);
+  });
 }
 
 STDMETHODIMP CQCursor::PrepareSQL(BSTR Str) {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    if (Str == nullptr) return kQ_Failure;
+    QBX_Cursor* c = Need(Kernel());
+    return OfCode(c->PrepareSQL(AnsiOf(Str).c_str()));
+  });
 }
 
 STDMETHODIMP CQCursor::ExecuteSQL(BSTR Str) {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    QBX_Cursor* c = Need(Kernel());
+    // Only a NULL string runs the statement PrepareSQL left.
+    if (Str == nullptr) return OfCode(c->Execute());
+    return OfCode(c->ExecuteSQL(AnsiOf(Str).c_str()));
+  });
 }
 
 STDMETHODIMP CQCursor::get_FieldName(int Num, BSTR* pVal) {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    if (pVal == nullptr) return kQ_Failure;
+    *pVal = nullptr;
+    QBX_Field* k = Need(Kernel())->FieldByIndex(Column(Num));
+    if (k == nullptr) return kQ_Failure;
+    *pVal = BstrOf(k->GetName());
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQCursor::GoToRecord(LONG Rec) {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    Check(Need(Kernel())->GoToRecord(static_cast<uint32_t>(Rec)),
+          kQ_NoSuchRecord);
+    return S_OK;
+  });
+}
+
+void CQCursor::WrapperOf(QBX_Field* k, IQField** pVal) {
+  IQField* wrapper = m_Fields.ComOf(k);
+  if (wrapper == nullptr) {
+    IQField* created = nullptr;
+    HRESULT hr =
+        CoCreateInstance(CLSID_QField, nullptr, CLSCTX_SERVER, IID_IQField,
+                         reinterpret_cast<void**>(&created));
+    if (FAILED(hr)) RaiseHResult(hr);
+    m_Fields.Add(created, k);
+    hr = created->Open(reinterpret_cast<BYTE*>(k));
+    if (FAILED(hr)) {
+      m_Fields.Remove(created);
+      created->Release();
+      RaiseHResult(hr);
+    }
+    // The columns die only with the cursor: the wrapper lives while the
+    // database's objects and this wrapper's binding do. In-process and
+    // registered "Both": COM hands back our own object.
+    static_cast<CQField*>(created)->BindLives(life_, binding_, CKernelLife());
+    wrapper = created;
+  }
+  wrapper->AddRef();
+  *pVal = wrapper;
 }
 
 STDMETHODIMP CQCursor::FieldByName(BSTR Name, IQField** pVal) {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    if (pVal == nullptr) return kQ_Failure;
+    *pVal = nullptr;
+    if (Name == nullptr) return kQ_Failure;
+    QBX_Field* k = Need(Kernel())->FieldByName(AnsiOf(Name).c_str());
+    // No wrapper on nothing: an unknown name is a failure.
+    if (k == nullptr) return kQ_Failure;
+    WrapperOf(k, pVal);
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQCursor::FieldByIndex(LONG Index, IQField** pVal) {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    if (pVal == nullptr) return kQ_Failure;
+    *pVal = nullptr;
+    QBX_Field* k = Need(Kernel())->FieldByIndex(Column(Index));
+    if (k == nullptr) return kQ_Failure;
+    WrapperOf(k, pVal);
+    return S_OK;
+  });
 }

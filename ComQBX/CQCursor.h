@@ -1,17 +1,38 @@
 // The automation class of the coclass QCursor (interface IQCursor): the
-// wrapper of one QBX_Cursor of the programming interface. Open gives it its
-// kernel object (not owned); Close ends its use by a parent. The members
-// that reach the kernel object are not built yet and return E_NOTIMPL.
+// wrapper of one QBX_Cursor of the programming interface, which the
+// database wrapper creates, owns and gives it through Open. Close empties
+// the list of column wrappers; the database wrapper's CloseCursor then
+// opens it on null and deletes the cursor.
+//
+// It reaches the cursor only while the database wrapper that made it says
+// its objects live (CKernelLife) and it is still opened on it; otherwise
+// its members fail with 0x8015E000. The column wrappers it hands out are
+// bound to the same two lives, so a wrapper held past its cursor or its
+// database fails with 0x8015E000 instead of reaching freed memory.
+//
+// Columns are numbered from 1; a column position uses the low 16 bits of
+// the number. Statement errors of PrepareSQL and ExecuteSQL come back as
+// the mapped kernel code (600 as 0x8017C000 onwards).
+//
+// Changes from a plain forwarding: FieldByName and FieldByIndex of a column
+// the result does not have fail with 0x8015E000 and hand out null. The
+// result's text import and export is not available: ImportText and
+// ExportText return E_NOTIMPL.
 #pragma once
 
+#include "ComQBX/CKernelLife.h"
 #include "ComQBX/CQAutomation.h"
+#include "ComQBX/CWrapperList.h"
 #include "ComQBX/resource.h"
 
 class QBX_Cursor;
+class QBX_Field;
 
 class CQCursor : public CQAutomation<CQCursor, IQCursor, &CLSID_QCursor,
                                      &IID_IQCursor, IDR_QCURSOR> {
  public:
+  ~CQCursor();
+
   STDMETHOD(get_RecordCount)(LONG* pVal) override;
   STDMETHOD(get_FieldCount)(LONG* pVal) override;
   STDMETHOD(get_CurrentPosition)(LONG* pVal) override;
@@ -43,8 +64,15 @@ class CQCursor : public CQAutomation<CQCursor, IQCursor, &CLSID_QCursor,
   STDMETHOD(FieldByName)(BSTR Name, IQField** pVal) override;
   STDMETHOD(FieldByIndex)(LONG Index, IQField** pVal) override;
 
-  QBX_Cursor* Kernel() const { return m_pCursor; }
+  // Null when never opened, opened on null, or its database is gone.
+  QBX_Cursor* Kernel() const { return life_.Alive() ? m_pCursor : nullptr; }
+  void BindLife(const CKernelLife& life) { life_ = life; }
 
  private:
+  void WrapperOf(QBX_Field* k, IQField** pVal);
+
   QBX_Cursor* m_pCursor = nullptr;
+  CKernelLife life_;
+  CKernelLife binding_;
+  CWrapperList<QBX_Field, IQField> m_Fields;
 };

@@ -1,9 +1,11 @@
 #include "ComQBX/CQDataBase.h"
 
 #include "ComQBX/CQBaseObject.h"
+#include "ComQBX/CQCursor.h"
 #include "ComQBX/ComStrings.h"
 #include "ComQBX/MethodFrame.h"
 #include "qbx/api/QBX_BaseObject.h"
+#include "qbx/api/QBX_Cursor.h"
 #include "qbx/api/QBX_DataBase.h"
 
 namespace {
@@ -180,10 +182,55 @@ STDMETHODIMP CQDataBase::CloseBaseObject(IQBaseObject* pVal) {
 }
 
 STDMETHODIMP CQDataBase::CreateCursor(IQCursor** pCur) {
-  if (pCur != nullptr) *pCur = nullptr;
-  return E_NOTIMPL;
+  if (pCur == nullptr) return kQ_Failure;
+  *pCur = nullptr;
+  IQCursor* created = nullptr;
+  QBX_Cursor* k = nullptr;
+  HRESULT hr = MethodFrame(kMapIntegers, [&]() -> HRESULT {
+    QBX_DataBase* db = Need(m_pDataBase);
+    // A closed database has ended the life its cursors' wrappers would
+    // share, and would delete the cursor under the new wrapper.
+    if (db->GetOpenCount() == 0 || db->GetOpenCount() == 0xFFFF)
+      return kQ_Failure;
+    k = new QBX_Cursor(db);
+    HRESULT c =
+        CoCreateInstance(CLSID_QCursor, nullptr, CLSCTX_SERVER, IID_IQCursor,
+                         reinterpret_cast<void**>(&created));
+    if (FAILED(c)) RaiseHResult(c);
+    m_Cursors.Add(created, k);
+    c = created->Open(reinterpret_cast<BYTE*>(k));
+    if (FAILED(c)) {
+      m_Cursors.Remove(created);
+      RaiseHResult(c);
+    }
+    // In-process and registered "Both": COM hands back our own object.
+    static_cast<CQCursor*>(created)->BindLife(life_);
+    created->AddRef();
+    *pCur = created;
+    return S_OK;
+  });
+  if (FAILED(hr)) {
+    if (created != nullptr) {
+      created->Open(nullptr);
+      created->Release();
+    }
+    delete k;
+    *pCur = nullptr;
+  }
+  return hr;
 }
 
 STDMETHODIMP CQDataBase::CloseCursor(IQCursor* pC) {
-  return E_NOTIMPL;
+  return MethodFrame(kPassIntegers, [&]() -> HRESULT {
+    if (pC == nullptr) return kQ_Failure;
+    QBX_Cursor* k = m_Cursors.KernelOf(pC);
+    // Only a cursor this wrapper made and still lists is its to delete.
+    if (k == nullptr) return kQ_Failure;
+    pC->Close();
+    pC->Open(nullptr);
+    m_Cursors.Remove(pC);
+    pC->Release();
+    delete k;
+    return S_OK;
+  });
 }

@@ -594,4 +594,66 @@ core.ShutDown();
             "count 3\n");
 }
 
+TEST_F(ComServer, ScriptClientsJoinThroughACursor) {
+  std::wstring wpath = TempName(L".qdb");
+  std::string path(wpath.begin(), wpath.end());
+  std::string vbs = R"(
+Set core = CreateObject("ComQBX.QCore")
+core.Init 8, 0
+Set db = core.CreateDataBase(")" +
+                    path + R"(", 4096, 1)
+Set people = db.CreateBaseObject("People")
+Set nm = people.CreateField("Name", 10, 20)
+Set age = people.CreateField("Age", 6)
+Set cars = db.CreateBaseObject("Cars")
+Set model = cars.CreateField("Model", 10, 20)
+Set owner = cars.CreateField("Owner", 10, 20)
+names = Array("Ann", "Bob", "Cy")
+For i = 0 To 2
+  people.SetBlank
+  nm.Value = names(i)
+  age.Value = 30 + 10 * i
+  people.AddRecord
+Next
+models = Array("Audi", "Fiat", "Kia")
+owners = Array("Ann", "Cy", "Ann")
+For i = 0 To 2
+  cars.SetBlank
+  model.Value = models(i)
+  owner.Value = owners(i)
+  cars.AddRecord
+Next
+Set cur = db.CreateCursor()
+cur.ExecuteSQL "SELECT Model, Name, Age FROM Cars, People WHERE Cars.Owner = People.Name ORDER BY Model"
+WScript.Echo "rows " & cur.RecordCount & " " & cur.FieldCount & " " & cur.FieldName(2) & " " & (cur.FieldByName("age") Is cur.FieldByIndex(3))
+cur.FirstRecord
+On Error Resume Next
+Do
+  WScript.Echo cur.CurrentPosition & " " & cur.Value(1) & " " & cur.ValueN("NAME") & " " & cur.Value(3)
+  cur.NextRecord
+Loop While Err.Number = 0
+WScript.Echo "end " & Hex(Err.Number)
+Err.Clear
+Set f = cur.FieldByName("Owner")
+WScript.Echo "unknown " & Hex(Err.Number) & " " & IsEmpty(f)
+Err.Clear
+Rem Late-bound without the argument: the default "0" is executed, no SELECT.
+cur.ExecuteSQL
+WScript.Echo "no argument " & Hex(Err.Number)
+Err.Clear
+On Error GoTo 0
+db.CloseCursor cur
+core.CloseDataBase db
+core.ShutDown
+)";
+  EXPECT_EQ(Script(L".vbs", vbs.c_str()),
+            "rows 3 3 Name True\n"
+            "1 Audi Ann 30\n"
+            "2 Fiat Cy 50\n"
+            "3 Kia Ann 30\n"
+            "end 8017C00D\n"
+            "unknown 8015E000 True\n"
+            "no argument 8017C000\n");
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "qbx/api/QBX_BaseObject.h"
+#include "qbx/api/QBX_Cursor.h"
 #include "qbx/api/QBX_Link.h"
 #include "qbx/api/QBX_Lock.h"
 #include "qbx/api/QBX_ObjectPtr.h"
@@ -34,7 +35,7 @@ void QBX_DestroyStaticMembers() {
   FBL_ShutdownKernel();
 }
 
-QBX_DataBase::QBX_DataBase() {
+QBX_DataBase::QBX_DataBase() : cursors_(false, 20) {
   QBX_Lock lock;
   kernel_ = new OBL_DataBase;
   QBX_CurrentDataBase = this;
@@ -45,6 +46,7 @@ QBX_DataBase::~QBX_DataBase() {
   QBX_Lock lock;
   Close();
   if (QBX_OpenDataBases) QBX_OpenDataBases->Remove(this);
+  DeleteCursors();
   // Each item leaves the array before it is deleted; an object pointer in
   // the link array is a field too, and goes from its base object's fields.
   while (links_.Count()) {
@@ -69,6 +71,7 @@ void QBX_DataBase::Create(const char* path, uint32_t segmentSize,
   // the interface objects that point to them.
   if (openCount_ != 0 && openCount_ != 0xFFFF)
     throw xFBL_Exception(kFBL_ErrBadArgument, "database is open");
+  ForgetKernelCursors();
   kernel_->Create(path, segmentSize, fileCount);
   kernel_->SetDataTransform(transform_ != 0);
   kernel_->GetName(name_);
@@ -112,6 +115,7 @@ void QBX_DataBase::Open(const char* path) {
     ++openCount_;
     return;
   }
+  ForgetKernelCursors();
   name_ = path;
   kernel_->Open(path);
   kernel_->SetDataTransform(transform_ != 0);
@@ -166,6 +170,7 @@ void QBX_DataBase::Close() {
   QBX_Lock lock;
   --openCount_;
   if (openCount_ != 0) return;
+  DeleteCursors();
   try {
     kernel_->Close();
   } catch (...) {
@@ -334,4 +339,26 @@ void QBX_DataBase::AddLink(QBX_Link* link) {
 
 void QBX_DataBase::RemoveLink(QBX_Link* link) {
   links_.Remove(link, true);
+}
+
+void QBX_DataBase::AddCursor(QBX_Cursor* cursor) {
+  cursors_.Add(cursor);
+}
+
+void QBX_DataBase::RemoveCursor(QBX_Cursor* cursor) {
+  cursors_.Remove(cursor, true);
+}
+
+// The kernel database drops its kernel cursors when it creates or opens.
+void QBX_DataBase::ForgetKernelCursors() {
+  for (QBX_Cursor* c : cursors_) c->ForgetKernelCursor();
+}
+
+// A cursor leaves the array in its destructor.
+void QBX_DataBase::DeleteCursors() {
+  while (cursors_.Count()) {
+    QBX_Cursor* c = cursors_[1];
+    cursors_.RemoveAt(1, true);
+    delete c;
+  }
 }

@@ -10,9 +10,13 @@
 // base object that was not declared, after the declared ones.
 //
 // Ownership: the database owns its kernel OBL_DataBase and deletes, in its
-// destructor, every link and base object still in its arrays (links
-// first), then the kernel database. Base objects and links may also be
-// destroyed before it; they leave its arrays. Destroying the database
+// destructor, every cursor, link and base object still in its arrays (in
+// that order), then the kernel database. Its cursors are deleted too when
+// the open count reaches 0; a cursor made while the database is closed
+// loses its kernel cursor when the database is created or opened (the
+// kernel database drops its kernel cursors then). Cursors,
+// base objects and links may also be destroyed before it; they leave its
+// arrays. Destroying the database
 // clears QBX_CurrentDataBase when it points to it.
 //
 // Open count (16 bits): Create sets it to 1, Open adds 1, Close subtracts 1
@@ -46,6 +50,7 @@ class OBL_DataBase;
 class OBL_BaseObject;
 class QBX_BaseObject;
 class QBX_Link;
+class QBX_Cursor;
 class QBX_DataBase;
 class QBX_DescriptionFile;
 
@@ -128,18 +133,24 @@ class QBX_DataBase {
   void RemoveBaseObject(QBX_BaseObject* object);
   void AddLink(QBX_Link* link);
   void RemoveLink(QBX_Link* link);
+  void AddCursor(QBX_Cursor* cursor);
+  void RemoveCursor(QBX_Cursor* cursor);
+  uint32_t GetCursorCount() const { return cursors_.Count(); }
 
  protected:
   // The steps of Create and Open.
   void RegisterBaseObject(QBX_BaseObject* object);
   QBX_BaseObject* WrapBaseObject(OBL_BaseObject* object);
   void BindStoredBaseObjects();
+  void DeleteCursors();
+  void ForgetKernelCursors();
 
  private:
   FBL_String name_;
   OBL_DataBase* kernel_ = nullptr;
   FBL_Array<QBX_BaseObject*> objects_;
   FBL_Array<QBX_Link*> links_;
+  FBL_Array<QBX_Cursor*> cursors_;
   uint8_t transform_ = 0;
   uint16_t openCount_ = 0;
 };
