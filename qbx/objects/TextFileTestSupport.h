@@ -28,29 +28,43 @@ class RecordingObserver : public FBL_TaskObserver {
   FBL_Task* task = nullptr;
 };
 
+// The fields of an object made by TextFileTest::MakeItems.
+struct ItemFields {
+  OBL_BaseObject* object = nullptr;
+  BF_STRING* name = nullptr;
+  BF_ULONG* n = nullptr;
+  BF_TEXT* memo = nullptr;
+};
+
 class TextFileTest : public ObjectsTest {
  protected:
   void SetUp() override {
     ObjectsTest::SetUp();
     db_.Create(Path("t.qdb").c_str(), 4096, 3);
-    items_ = MakeObject(db_, "Items");
-    name_ = String0(items_->CreateField("name", kTypeString, 40, 0, nullptr));
-    n_ = dynamic_cast<BF_ULONG*>(
-        items_->CreateField("n", kTypeULong, 0, 0, nullptr));
-    n_->SetFlags(kFieldNullable, true);
-    memo_ = dynamic_cast<BF_TEXT*>(
-        items_->CreateField("memo", kTypeText, 0, 0, nullptr));
-    memo_->SetFlags(kFieldNullable, true);
+    ItemFields f = MakeItems("Items");
+    items_ = f.object;
+    name_ = f.name;
+    n_ = f.n;
+    memo_ = f.memo;
+  }
+  ItemFields MakeItems(const char* name) {
+    ItemFields f;
+    f.object = MakeObject(db_, name);
+    f.name = dynamic_cast<BF_STRING*>(
+        f.object->CreateField("name", kTypeString, 40, 0, nullptr));
+    f.n = dynamic_cast<BF_ULONG*>(
+        f.object->CreateField("n", kTypeULong, 0, 0, nullptr));
+    f.n->SetFlags(kFieldNullable, true);
+    f.memo = dynamic_cast<BF_TEXT*>(
+        f.object->CreateField("memo", kTypeText, 0, 0, nullptr));
+    f.memo->SetFlags(kFieldNullable, true);
     db_.SaveSchema();
+    return f;
   }
   void TearDown() override {
     db_.Close();
     ObjectsTest::TearDown();
   }
-  static BF_STRING* String0(FBL_BaseField* f) {
-    return dynamic_cast<BF_STRING*>(f);
-  }
-
   // n 0 and a null memo stand for NULL.
   void Add(const std::string& name, uint32_t n, const char* memo) {
     items_->SetBlank();
@@ -68,14 +82,17 @@ class TextFileTest : public ObjectsTest {
   FBL_Table* Table() const { return name_->GetTable(); }
   // Every record as "name|n|memo", NULL written as "~".
   std::vector<std::string> Records() {
+    return Records({items_, name_, n_, memo_});
+  }
+  static std::vector<std::string> Records(const ItemFields& f) {
     std::vector<std::string> out;
-    FBL_Table* t = Table();
+    FBL_Table* t = f.name->GetTable();
     for (bool ok = t->FirstRecord(); ok; ok = t->NextRecord()) {
       char n[16] = {};
-      n_->GetText(n, 15);
-      out.push_back(std::string(name_->GetString()) + "|" +
-                    (n_->IsNull() ? "~" : n) + "|" +
-                    (memo_->IsNull() ? "~" : memo_->GetWholeText()));
+      f.n->GetText(n, 15);
+      out.push_back(std::string(f.name->GetString()) + "|" +
+                    (f.n->IsNull() ? "~" : n) + "|" +
+                    (f.memo->IsNull() ? "~" : f.memo->GetWholeText()));
     }
     return out;
   }
