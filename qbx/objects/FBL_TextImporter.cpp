@@ -33,7 +33,8 @@ class ImportWindows {
                                            std::max<uint16_t>(fieldCount, 1));
     share = std::max<uint32_t>(share, 1024);
     for (FBL_BaseField* f : fields) {
-      FBL_File* column = f && f->Descriptor() ? f->Descriptor()->column : nullptr;
+      FBL_File* column =
+          f && f->Descriptor() ? f->Descriptor()->column : nullptr;
       if (!column) continue;
       columns_.push_back(column);
       column->SetCacheLimit(share);
@@ -234,10 +235,9 @@ void FBL_TextImporter::ReadRecord() {
   for (;;) {
     const uint32_t room =
         static_cast<uint32_t>(buffer_.size()) - recordLength_ - 1;
-    const uint32_t got =
-        room ? file_->ReadUntil(buffer_.data() + recordLength_, room,
-                                recordDelimiter_)
-             : 0;
+    const uint32_t got = room ? file_->ReadUntil(buffer_.data() + recordLength_,
+                                                 room, recordDelimiter_)
+                              : 0;
     recordLength_ += got;
     buffer_[recordLength_] = 0;
     const bool atEnd = file_->GetPosition() >= length;

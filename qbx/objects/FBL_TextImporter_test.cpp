@@ -17,8 +17,8 @@ class TextImporterTest : public TextFileTest {
                                          uint8_t rd) {
     const std::string path = Path("in.txt");
     WriteFile(path, bytes);
-    auto im = std::make_unique<FBL_TextImporter>(
-        new FBL_FileWin(path.c_str()), true, fd, rd, nullptr);
+    auto im = std::make_unique<FBL_TextImporter>(new FBL_FileWin(path.c_str()),
+                                                 true, fd, rd, nullptr);
     im->Prepare();
     return im;
   }
@@ -48,31 +48,47 @@ TEST_F(TextImporterTest, ValueForms) {
     uint8_t fd;
     Lines want;
   } cases[] = {
-      {"tab, missing value NULL", "a\t1\tx\nc\t\n", '\t',
-       {"a|1|x", "c|~|~"}},
-      {"blanks trimmed, CR LF lines", "  pen \t 12 \r\nink\t3\t\r\n", '\t',
+      {"tab, missing value NULL", "a\t1\tx\nc\t\n", '\t', {"a|1|x", "c|~|~"}},
+      {"blanks trimmed, CR LF lines",
+       "  pen \t 12 \r\nink\t3\t\r\n",
+       '\t',
        {"pen|12|~", "ink|3|~"}},
       {"last line without delimiter, extra values ignored",
-       "a\t1\tm\textra\nb\t2", '\t', {"a|1|m", "b|2|~"}},
+       "a\t1\tm\textra\nb\t2",
+       '\t',
+       {"a|1|m", "b|2|~"}},
       {"vertical tab becomes CR", "a\t1\tx\vy\n", '\t', {"a|1|x\ry"}},
-      {"value cut to the field's length", longName + "\t1\n", '\t',
+      {"value cut to the field's length",
+       longName + "\t1\n",
+       '\t',
        {std::string(40, 'x') + "|1|~"}},
       {"CSV doubled quotes, empty quoted value NULL",
-       "\"say \"\"hi\"\"\",\"5\",\"\"\n", ',', {"say \"hi\"|5|~"}},
-      {"CSV without quotes is one value", "\"h\",\"1\",\"\"\na,b\n", ',',
+       "\"say \"\"hi\"\"\",\"5\",\"\"\n",
+       ',',
+       {"say \"hi\"|5|~"}},
+      {"CSV without quotes is one value",
+       "\"h\",\"1\",\"\"\na,b\n",
+       ',',
        {"h|1|~", "a,b|~|~"}},
       {"CSV quoted value holds both delimiters, keeps inner blanks",
-       "\"x, y \",\"1\",\"two\nlines\"\n\"a\"\",\n\",\"2\",\"\"\n", ',',
+       "\"x, y \",\"1\",\"two\nlines\"\n\"a\"\",\n\",\"2\",\"\"\n",
+       ',',
        {"x, y |1|two\nlines", "a\",\n|2|~"}},
-      {"CSV with CR LF lines", "\"a\",\"1\",\"m\"\r\n\"b\",\"2\",\"\"\r\n",
-       ',', {"a|1|m", "b|2|~"}},
+      {"CSV with CR LF lines",
+       "\"a\",\"1\",\"m\"\r\n\"b\",\"2\",\"\"\r\n",
+       ',',
+       {"a|1|m", "b|2|~"}},
       // The last value unquoted after its delimiter: the record is complete
       // at its line feed, also at the end of the file.
-      {"CSV unquoted last value", "\"a\",\"1\",m\n\"b\",\"2\",n\n", ',',
+      {"CSV unquoted last value",
+       "\"a\",\"1\",m\n\"b\",\"2\",n\n",
+       ',',
        {"a|1|m", "b|2|n"}},
       // A quoted value still open at the end of the file ends there.
-      {"CSV quote open at the end", "\"a\",\"1\",\"x\"\n\"b\",\"2\",\"open\n",
-       ',', {"a|1|x", "b|2|open"}},
+      {"CSV quote open at the end",
+       "\"a\",\"1\",\"x\"\n\"b\",\"2\",\"open\n",
+       ',',
+       {"a|1|x", "b|2|open"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -110,8 +126,8 @@ TEST_F(TextImporterTest, LongRecordsDoubleTheBuffer) {
   std::string lines;
   for (int i = 0; i < 3000; ++i) lines += "line " + std::to_string(i) + "\n";
   Table()->Truncate();
-  ASSERT_TRUE(Import("\"a\",\"1\",\"x\"\n\"b\",\"2\",\"" + lines + "\"\n", ',',
-                     '\n'));
+  ASSERT_TRUE(
+      Import("\"a\",\"1\",\"x\"\n\"b\",\"2\",\"" + lines + "\"\n", ',', '\n'));
   EXPECT_EQ(Records(), (Lines{"a|1|x", "b|2|" + lines}));
 }
 
@@ -184,15 +200,14 @@ TEST_F(TextImporterTest, RoundTrip) {
     {
       FBL_TextExporter e(AllIds(), true, new FBL_FileWin(path.c_str()), true,
                          fd, '\n', nullptr);
-      for (FBL_BaseField* f : {static_cast<FBL_BaseField*>(name_),
-                               static_cast<FBL_BaseField*>(n_),
-                               static_cast<FBL_BaseField*>(memo_)})
+      for (FBL_BaseField* f :
+           {static_cast<FBL_BaseField*>(name_), static_cast<FBL_BaseField*>(n_),
+            static_cast<FBL_BaseField*>(memo_)})
         e.AddField(f);
       e.Execute();
     }
     ItemFields copy = MakeItems(fd == ',' ? "CsvCopy" : "TabCopy");
-    FBL_TextImporter im(new FBL_FileWin(path.c_str()), true, fd, '\n',
-                        nullptr);
+    FBL_TextImporter im(new FBL_FileWin(path.c_str()), true, fd, '\n', nullptr);
     im.Prepare();
     ASSERT_TRUE(im.IsReady());
     im.AddField(copy.name);
