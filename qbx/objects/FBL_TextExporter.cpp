@@ -55,16 +55,22 @@ FBL_Exporter::FBL_Exporter(FBL_Set* set, bool ownsSet, FBL_File* file,
       set_(set),
       ownsSet_(ownsSet ? 1 : 0),
       buffer_(kInitialBuffer, 0) {
-  if (set_) iterator_ = set_->CreateIterator();
-  if (auto* os = dynamic_cast<FBL_FileWin*>(file_)) {
-    os->Create();
-  } else {
+  try {
+    if (auto* os = dynamic_cast<FBL_FileWin*>(file_)) {
+      os->Create();
+    } else {
+      file_->Open();
+      file_->SetLength(0);
+      file_->Close();
+    }
     file_->Open();
-    file_->SetLength(0);
-    file_->Close();
+    file_->SetPosition(0);
+    if (set_) iterator_ = set_->CreateIterator();
+  } catch (...) {
+    if (ownsSet_) delete set_;
+    if (ownsFile_) delete file_;
+    throw;
   }
-  file_->Open();
-  file_->SetPosition(0);
 }
 
 FBL_Exporter::~FBL_Exporter() {
@@ -172,9 +178,9 @@ uint32_t FBL_TextExporter::FormatValue(FBL_BaseField* field,
       if (auto* text = dynamic_cast<BF_TEXT*>(field))
         value_ = text->GetWholeText();
     } else {
-      std::vector<char> out(65536, 0);
-      field->GetText(out.data(), 65535);
-      value_ = out.data();
+      text_.assign(65536, 0);
+      field->GetText(text_.data(), 65535);
+      value_ = text_.data();
     }
   }
   if (csv_) {

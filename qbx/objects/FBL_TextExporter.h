@@ -17,9 +17,10 @@
 // caller's and, with their table, must outlive Execute. The record buffer
 // grows to hold a record of any length.
 //
-// Errors: write errors and the fields' errors pass on as exceptions; what
-// was written before stays in the file, which the destructor flushes and
-// closes.
+// Errors: a file that cannot be created passes its system error on from the
+// constructor, which then deletes what it was to own. Write errors and the
+// fields' errors pass on from Execute; what was written before stays in the
+// file, which the destructor flushes and closes.
 #pragma once
 
 #include <cstdint>
@@ -86,4 +87,5 @@ class FBL_TextExporter : public FBL_Exporter {
   uint8_t fieldDelimiter_;
   uint8_t recordDelimiter_;
   uint8_t csv_;
+  std::vector<char> text_;
 };

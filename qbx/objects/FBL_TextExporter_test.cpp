@@ -68,6 +68,12 @@ TEST_F(TextExporterTest, NothingToExportLeavesAnEmptyFile) {
     EXPECT_EQ(e.GetState(), FBL_Task::kNew);
   }
   EXPECT_EQ(ReadFile(path), "");
+  // A file that cannot be made: the owned set and file go with the error.
+  const std::string nowhere = Path("no/such/dir/out.txt");
+  EXPECT_THROW(
+      FBL_TextExporter(AllIds(), true, new FBL_FileWin(nowhere.c_str()), true,
+                       '\t', '\n', nullptr),
+      xFBL_Exception);
 }
 
 // A record far beyond the first buffer size: a long text whose every byte

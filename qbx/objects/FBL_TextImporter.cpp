@@ -70,7 +70,12 @@ FBL_Importer::FBL_Importer(FBL_File* file, bool ownsFile, const char* name)
     : FBL_Task(name ? name : "Import"),
       file_(file),
       ownsFile_(ownsFile ? 1 : 0) {
-  if (!file_->IsOpen()) file_->Open();
+  try {
+    if (!file_->IsOpen()) file_->Open();
+  } catch (...) {
+    if (ownsFile_) delete file_;
+    throw;
+  }
 }
 
 FBL_Importer::~FBL_Importer() {

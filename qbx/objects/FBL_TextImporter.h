@@ -31,7 +31,9 @@
 // deleted with the importer only when owned. The fields stay the caller's
 // and, with their table, must outlive Execute.
 //
-// Errors: an error of AddRecord (a unique value that exists, 344) or of a
+// Errors: a file that cannot be opened passes its system error on from the
+// constructor, which then deletes the file when it was to own it. An error
+// of AddRecord (a unique value that exists, 344) or of a
 // conversion ends the import and passes on; the records added before stay,
 // and the indexes are made again. The destructor drops the file's cache
 // blocks and closes it.

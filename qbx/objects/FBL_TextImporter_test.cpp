@@ -116,6 +116,10 @@ TEST_F(TextImporterTest, FilesThatAreNotReady) {
   ASSERT_TRUE(Import("", '\t', '\n', &o));
   EXPECT_TRUE(o.seen.empty());
   EXPECT_EQ(Table()->RecordCount(), 0u);
+  const std::string missing = Path("missing.txt");
+  EXPECT_THROW(FBL_TextImporter(new FBL_FileWin(missing.c_str()), true, '\t',
+                                '\n', nullptr),
+               xFBL_Exception);
 }
 
 TEST_F(TextImporterTest, LongRecordsDoubleTheBuffer) {
