@@ -61,7 +61,8 @@ std::vector<std::string> Rows(QBX_Cursor& c) {
     for (uint16_t i = 1; i <= c.GetFieldCount(); ++i) {
       char buffer[64];
       c.FieldByIndex(i)->GetValueString(buffer, sizeof buffer);
-      row += (i > 1 ? " " : "") + std::string(buffer);
+      if (i > 1) row += ' ';
+      row += buffer;
     }
     rows.push_back(row);
   }
