@@ -11,17 +11,19 @@ class TextExporterTest : public TextFileTest {
                      RecordingObserver* observer = nullptr,
                      std::vector<FBL_BaseField*> fields = {}) {
     const std::string path = Path("out.txt");
-    FBL_TextExporter e(set, true, new FBL_FileWin(path.c_str()), true, fd, rd,
-                       nullptr);
-    EXPECT_STREQ(e.GetName().c_str(), "Export");
-    if (fields.empty()) fields = {name_, n_, memo_};
-    for (FBL_BaseField* f : fields) e.AddField(f);
-    if (observer) {
-      observer->task = &e;
-      e.SetObserver(observer, false);
+    {  // the file is shared again once the exporter is gone
+      FBL_TextExporter e(set, true, new FBL_FileWin(path.c_str()), true, fd, rd,
+                         nullptr);
+      EXPECT_STREQ(e.GetName().c_str(), "Export");
+      if (fields.empty()) fields = {name_, n_, memo_};
+      for (FBL_BaseField* f : fields) e.AddField(f);
+      if (observer) {
+        observer->task = &e;
+        e.SetObserver(observer, false);
+      }
+      e.Execute();
+      EXPECT_EQ(e.GetState(), FBL_Task::kFinished);
     }
-    e.Execute();
-    EXPECT_EQ(e.GetState(), FBL_Task::kFinished);
     return ReadFile(path);
   }
 };
@@ -83,8 +85,9 @@ TEST_F(TextExporterTest, LongRecordGrowsTheBuffer) {
   Add("q", 1, quotes.c_str());
   Add("after", 2, "short");
   const std::string out = Export(AllIds(), ',', '\n');
-  EXPECT_EQ(out, "\"q\",\"1\",\"" + std::string(60000, '"') +
-                     "\"\n\"after\",\"2\",\"short\"\n");
+  const std::string want = "\"q\",\"1\",\"" + std::string(60000, '"') +
+                           "\"\n\"after\",\"2\",\"short\"\n";
+  EXPECT_TRUE(out == want) << out.size() << " bytes";
 }
 
 TEST_F(TextExporterTest, StopEndsAfterTheCurrentRecord) {
