@@ -128,10 +128,12 @@ int main(int argc, char** argv) {
     Export(f, csv, ',', "export");
     std::printf("export to items.txt (tab)\n");
     Export(f, dir + "items.txt", '\t', "export");
-    std::ifstream in(csv, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    std::printf("items.csv:\n%s", bytes.str().c_str());
+    {  // closed again before the import opens the file exclusively
+      std::ifstream in(csv, std::ios::binary);
+      std::stringstream bytes;
+      bytes << in.rdbuf();
+      std::printf("items.csv:\n%s", bytes.str().c_str());
+    }
 
     OBL_DataBase copy;
     copy.Create((dir + "textio-copy.qdb").c_str(), 8192, 4);

@@ -91,7 +91,8 @@ TEST_F(TextExporterTest, LongRecordGrowsTheBuffer) {
 }
 
 TEST_F(TextExporterTest, StopEndsAfterTheCurrentRecord) {
-  for (int i = 0; i < 300; ++i) Add("r" + std::to_string(i), 1, nullptr);
+  for (int i = 0; i < 300; ++i)
+    Add(std::string("r").append(std::to_string(i)), 1, nullptr);
   RecordingObserver o;
   o.stopAt = 2;
   const std::string out = Export(AllIds(), '\t', '\n', &o, {name_});

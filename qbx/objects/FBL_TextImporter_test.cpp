@@ -128,7 +128,8 @@ TEST_F(TextImporterTest, LongRecordsDoubleTheBuffer) {
   EXPECT_EQ(Records(), (Lines{"a|1|" + big, "c|2|small"}));
   // CSV: a long quoted value over many lines, read on past each line feed.
   std::string lines;
-  for (int i = 0; i < 3000; ++i) lines += "line " + std::to_string(i) + "\n";
+  for (int i = 0; i < 3000; ++i)
+    lines.append("line ").append(std::to_string(i)).append("\n");
   Table()->Truncate();
   ASSERT_TRUE(
       Import("\"a\",\"1\",\"x\"\n\"b\",\"2\",\"" + lines + "\"\n", ',', '\n'));
@@ -137,7 +138,8 @@ TEST_F(TextImporterTest, LongRecordsDoubleTheBuffer) {
 
 TEST_F(TextImporterTest, ProgressAndStop) {
   std::string bytes;
-  for (int i = 0; i < 300; ++i) bytes += "r" + std::to_string(i) + "\t1\n";
+  for (int i = 0; i < 300; ++i)
+    bytes.append("r").append(std::to_string(i)).append("\t1\n");
   RecordingObserver o;
   ASSERT_TRUE(Import(bytes, '\t', '\n', &o));
   EXPECT_EQ(Table()->RecordCount(), 300u);
@@ -182,7 +184,8 @@ TEST_F(TextImporterTest, Strategies) {
   ASSERT_NE(n_->Descriptor()->index, nullptr);
   EXPECT_EQ(countOf(7), 2u);
 
-  for (int i = 0; i < 600; ++i) Add("p" + std::to_string(i), 5, nullptr);
+  for (int i = 0; i < 600; ++i)
+    Add(std::string("p").append(std::to_string(i)), 5, nullptr);
   RecordingObserver indexed;
   ASSERT_TRUE(Import("z\t8\n", '\t', '\n', &indexed));
   EXPECT_EQ(indexed.seen, (std::vector<uint16_t>{1, 200}));  // no 100
