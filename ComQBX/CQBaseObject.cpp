@@ -74,22 +74,10 @@ STDMETHODIMP CQBaseObject::get_RecordCount(LONG* pVal) {
 void CQBaseObject::WrapperOf(QBX_Field* k, IQField** pVal) {
   IQField* wrapper = m_Fields.ComOf(k);
   if (wrapper == nullptr) {
-    IQField* created = nullptr;
-    HRESULT hr =
-        CoCreateInstance(CLSID_QField, nullptr, CLSCTX_SERVER, IID_IQField,
-                         reinterpret_cast<void**>(&created));
-    if (FAILED(hr)) RaiseHResult(hr);
-    m_Fields.Add(created, k);
-    hr = created->Open(reinterpret_cast<BYTE*>(k));
-    if (FAILED(hr)) {
-      m_Fields.Remove(created);
-      created->Release();
-      RaiseHResult(hr);
-    }
+    CQField* created = CQField::CreateListed(m_Fields, k);
     CKernelLife& own = fieldLives_[k];
     if (!own.Bound()) own = CKernelLife::Make();
-    // In-process and registered "Both": COM hands back our own object.
-    static_cast<CQField*>(created)->BindLives(life_, binding_, own);
+    created->BindLives(life_, binding_, own);
     wrapper = created;
   }
   wrapper->AddRef();

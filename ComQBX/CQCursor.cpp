@@ -235,22 +235,10 @@ STDMETHODIMP CQCursor::GoToRecord(LONG Rec) {
 void CQCursor::WrapperOf(QBX_Field* k, IQField** pVal) {
   IQField* wrapper = m_Fields.ComOf(k);
   if (wrapper == nullptr) {
-    IQField* created = nullptr;
-    HRESULT hr =
-        CoCreateInstance(CLSID_QField, nullptr, CLSCTX_SERVER, IID_IQField,
-                         reinterpret_cast<void**>(&created));
-    if (FAILED(hr)) RaiseHResult(hr);
-    m_Fields.Add(created, k);
-    hr = created->Open(reinterpret_cast<BYTE*>(k));
-    if (FAILED(hr)) {
-      m_Fields.Remove(created);
-      created->Release();
-      RaiseHResult(hr);
-    }
+    CQField* created = CQField::CreateListed(m_Fields, k);
     // The columns die only with the cursor: the wrapper lives while the
-    // database's objects and this wrapper's binding do. In-process and
-    // registered "Both": COM hands back our own object.
-    static_cast<CQField*>(created)->BindLives(life_, binding_, CKernelLife());
+    // database's objects and this wrapper's binding do.
+    created->BindLives(life_, binding_, CKernelLife());
     wrapper = created;
   }
   wrapper->AddRef();

@@ -21,6 +21,24 @@ QBX_Field* Need(QBX_Field* f) {
 
 }  // namespace
 
+CQField* CQField::CreateListed(CWrapperList<QBX_Field, IQField>& list,
+                               QBX_Field* field) {
+  IQField* created = nullptr;
+  HRESULT hr =
+      CoCreateInstance(CLSID_QField, nullptr, CLSCTX_SERVER, IID_IQField,
+                       reinterpret_cast<void**>(&created));
+  if (FAILED(hr)) RaiseHResult(hr);
+  list.Add(created, field);
+  hr = created->Open(reinterpret_cast<BYTE*>(field));
+  if (FAILED(hr)) {
+    list.Remove(created);
+    created->Release();
+    RaiseHResult(hr);
+  }
+  // In-process and registered "Both": COM hands back our own object.
+  return static_cast<CQField*>(created);
+}
+
 STDMETHODIMP CQField::Open(BYTE* pField) {
   m_pField = reinterpret_cast<QBX_Field*>(pField);
   return S_OK;

@@ -10,6 +10,7 @@
 
 #include "ComQBX/CKernelLife.h"
 #include "ComQBX/CQAutomation.h"
+#include "ComQBX/CWrapperList.h"
 #include "ComQBX/resource.h"
 
 class QBX_Field;
@@ -42,6 +43,12 @@ class CQField : public CQAutomation<CQField, IQField, &CLSID_QField,
       if (!life.Alive()) return nullptr;
     return m_pField;
   }
+  // Creates a field wrapper through COM (the server must be registered),
+  // lists it in `list` for `field` and opens it on the field; the list holds
+  // the one reference. On failure nothing stays listed and the failing
+  // HRESULT is raised (RaiseHResult).
+  static CQField* CreateListed(CWrapperList<QBX_Field, IQField>& list,
+                               QBX_Field* field);
   void BindLives(const CKernelLife& database, const CKernelLife& owner,
                  const CKernelLife& field) {
     lives_[0] = database;
