@@ -10,6 +10,7 @@
 
 #include "lintrova/drawing/Figures.h"
 #include "platform/vcl/ui/TApplication.h"
+#include "platform/vcl/ui/TBitmap.h"
 
 namespace {
 
@@ -214,3 +215,19 @@ TEST_F(DrawingTest, PrintsOnTheDefaultPrinterWhereThereIsOne) {
 }
 
 }  // namespace
+
+TEST(GlyphResourceTest, SheetsBecomeBitmapResourcesOfTheProgram) {
+  for (int i = 1; i <= 6; ++i) {
+    TBitmap glyph;
+    glyph.LoadFromResourceName("SNP" + std::to_string(i));
+    EXPECT_EQ(glyph.Width(), 16);
+    EXPECT_EQ(glyph.Height(), 16);
+  }
+  TBitmap ruler;
+  ruler.LoadFromResourceName("SNP1");
+  // Row 3 is the ruler's black top edge; row 0 the silver face.
+  EXPECT_EQ(ruler.Bits()[3 * 16 + 5], 0x000000u);
+  EXPECT_EQ(ruler.Bits()[0], 0xC0C0C0u);
+  TBitmap none;
+  EXPECT_THROW(none.LoadFromResourceName("NO_SUCH_GLYPH"), EResNotFound);
+}

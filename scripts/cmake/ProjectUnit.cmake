@@ -8,6 +8,11 @@
 # Each name in PROGRAMS is a program built from <name>.cpp and the library
 # (a windowed program under GUI). Resource scripts (*.rc) go into the
 # programs and the test program, since a static library would drop them.
+# Glyph sheets (*.glyphs, see scripts/glyphs.lua) become bitmaps and a
+# resource script at build time; the script goes into this unit's programs
+# and test program and into those of every unit made after it (which may
+# show this unit's glyphs), and is listed in the global property
+# PROJECT_GLYPH_RC for libraries that carry every glyph.
 # USES_DISPLAY: the tests open windows and move the mouse on the run's one
 # X display, so no two such test programs run at once.
 function(project_unit NAME)
@@ -23,6 +28,24 @@ function(project_unit NAME)
   set(rc_files)
   if(WIN32)
     file(GLOB_RECURSE rc_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.rc)
+    file(GLOB sheets CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.glyphs)
+    foreach(sheet IN LISTS sheets)
+      get_filename_component(stem ${sheet} NAME_WE)
+      set(out ${CMAKE_CURRENT_BINARY_DIR}/glyphs/${stem})
+      add_custom_command(OUTPUT ${out}/${stem}.rc
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${out}
+        COMMAND lua5.4 ${PROJECT_SOURCE_DIR}/scripts/glyphs.lua ${sheet} ${out}
+                ${out}/${stem}.rc
+        DEPENDS ${sheet} ${PROJECT_SOURCE_DIR}/scripts/glyphs.lua
+        COMMENT "Glyphs of ${stem}")
+      add_custom_target(${NAME}_${stem}_glyphs DEPENDS ${out}/${stem}.rc)
+      set_property(GLOBAL APPEND PROPERTY PROJECT_GLYPH_RC ${out}/${stem}.rc)
+      set_property(GLOBAL APPEND PROPERTY PROJECT_GLYPH_TARGETS
+                   ${NAME}_${stem}_glyphs)
+    endforeach()
+    get_property(glyph_rc GLOBAL PROPERTY PROJECT_GLYPH_RC)
+    get_property(glyph_targets GLOBAL PROPERTY PROJECT_GLYPH_TARGETS)
+    list(APPEND rc_files ${glyph_rc})
   endif()
   file(GLOB_RECURSE all CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -63,11 +86,17 @@ function(project_unit NAME)
       add_executable(${p} ${p}.cpp ${rc_files})
     endif()
     target_link_libraries(${p} PRIVATE ${NAME})
+    if(glyph_targets)
+      add_dependencies(${p} ${glyph_targets})
+    endif()
   endforeach()
   if(test_srcs)
     add_executable(${NAME}_test ${test_srcs} ${rc_files})
     target_link_libraries(${NAME}_test PRIVATE ${NAME} ${U_TEST_DEPS}
                           GTest::gtest_main)
+    if(glyph_targets)
+      add_dependencies(${NAME}_test ${glyph_targets})
+    endif()
     # In a new order every run (the seed is in the output): no test may
     # lean on what another one left behind.
     add_test(NAME ${NAME} COMMAND ${NAME}_test --gtest_shuffle

@@ -88,6 +88,30 @@ void TBitmap::LoadFromFile(const std::string& path) {
   Adopt(static_cast<HBITMAP>(h));
 }
 
+namespace {
+
+HMODULE ThisModule() {
+  HMODULE module = nullptr;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                         GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCSTR>(&ThisModule), &module);
+  return module;
+}
+
+}  // namespace
+
+void TBitmap::LoadFromResourceName(const std::string& name) {
+  for (HMODULE module : {ThisModule(), GetModuleHandleA(nullptr)}) {
+    if (!module || !FindResourceA(module, name.c_str(), RT_BITMAP)) continue;
+    HANDLE h = LoadImageA(module, name.c_str(), IMAGE_BITMAP, 0, 0,
+                          LR_CREATEDIBSECTION);
+    if (!h) throw EInvalidGraphic("Bitmap image is not valid");
+    Adopt(static_cast<HBITMAP>(h));
+    return;
+  }
+  throw EResNotFound("Resource " + name + " not found");
+}
+
 void TBitmap::Assign(TBitmap& other) {
   if (&other == this) return;
   SetSize(other.width_, other.height_);

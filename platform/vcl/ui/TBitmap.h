@@ -3,7 +3,10 @@
 //
 // TBitmap owns its HBITMAP and the memory device context of its canvas.
 // LoadFromFile reads a Windows BMP file and raises EInvalidGraphic when the
-// file cannot be read as one. Not copyable; Assign copies the pixels.
+// file cannot be read as one. LoadFromResourceName reads a BITMAP resource
+// of the module that holds this code (the package library or the program),
+// else of the program, and raises EResNotFound "Resource NAME not found"
+// when neither has it. Not copyable; Assign copies the pixels.
 #pragma once
 
 #include "platform/vcl/ui/TCanvas.h"
@@ -36,6 +39,7 @@ class TBitmap : public TGraphic {
   // Discards the picture and makes a new one of that size, filled white.
   void SetSize(int width, int height);
   void LoadFromFile(const std::string& path);
+  void LoadFromResourceName(const std::string& name);
   void Assign(TBitmap& other);
 
   // The canvas draws into the bitmap; valid for the bitmap's lifetime.

@@ -16,6 +16,7 @@
 #include <string>
 
 VCL_EXCEPTION(EInvalidGraphic, Exception);
+VCL_EXCEPTION(EResNotFound, Exception);
 VCL_EXCEPTION(EOutOfResources, Exception);
 
 class TGraphicsObject : public TPersistent {
