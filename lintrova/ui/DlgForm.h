@@ -17,6 +17,11 @@
 #include "platform/vcl/ui/TForm.h"
 #include "platform/vcl/ui/TScrollBox.h"
 
+// What a dialog form reports to its component: the command, a text (a
+// layer name, the text of a numeric edit) and an integer (a combo index, a
+// colour, a check box state as 0/1, a grid row).
+using TCommandEvent = TEvent<void(int comId, const String& values, int valueI)>;
+
 class TLVDialogForm : public TForm {
   VCL_DECLARE_CLASS(TLVDialogForm)
  public:

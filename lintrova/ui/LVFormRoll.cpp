@@ -142,7 +142,9 @@ void TLVRoller::CalcArea() {
   const int w = WindowWidth();
   int margin = 0, top = 0, bottom = 0, width = 0;
   switch (style) {
-    case bsNone: FArea = TRect(0, 0, 0, 0); return;
+    case bsNone:
+      FArea = TRect(0, 0, 0, 0);
+      return;
     case bsToolWindow:
     case bsSizeToolWin: {
       const bool fixed = style == bsToolWindow;
@@ -185,8 +187,8 @@ int TLVRoller::ShortHeight() const {
   const TFormBorderStyle style = FForm->BorderStyle();
   const bool fixed =
       style == bsSingle || style == bsDialog || style == bsToolWindow;
-  return Metric(SM_CYCAPTION) + Metric(fixed ? SM_CYFIXEDFRAME : SM_CYSIZEFRAME) +
-         FRemainHeight + 3;
+  return Metric(SM_CYCAPTION) +
+         Metric(fixed ? SM_CYFIXEDFRAME : SM_CYSIZEFRAME) + FRemainHeight + 3;
 }
 
 void TLVRoller::Rollup() {
@@ -219,7 +221,8 @@ void TLVRoller::DrawGlyphs(HDC DC, int Width, int Height, bool Emboss) {
     HGDIOBJ oldBrush = SelectObject(DC, b);
     const int o = shift + d;
     POINT up[3] = {{x1 + o, cy - 2 + o}, {x2 + o, cy - 2 + o}, {cx + o, 2 + o}};
-    POINT down[3] = {{x1 + o, cy + o}, {x2 + o, cy + o}, {cx + o, cy + half + o}};
+    POINT down[3] = {
+        {x1 + o, cy + o}, {x2 + o, cy + o}, {cx + o, cy + half + o}};
     // Rolled down the upper glyph is solid, rolled up the lower one; the
     // other is a double outline.
     POINT* solid = FRoller ? down : up;
@@ -269,9 +272,9 @@ void TLVRoller::PaintRollerButton() {
     RECT wr;
     GetWindowRect(FHandle, &wr);
     const TFormBorderStyle style = FForm->BorderStyle();
-    const int frame = Metric(style == bsSizeable || style == bsSizeToolWin
-                                 ? SM_CXSIZEFRAME
-                                 : SM_CXFIXEDFRAME);
+    const int frame =
+        Metric(style == bsSizeable || style == bsSizeToolWin ? SM_CXSIZEFRAME
+                                                             : SM_CXFIXEDFRAME);
     HRGN rgn = CreateRectRgn(wr.left + b.Left - frame, wr.top + b.Top,
                              wr.left + b.Right, wr.top + b.Bottom);
     SendMessageA(FHandle, WM_NCPAINT, reinterpret_cast<WPARAM>(rgn), 0);
@@ -313,8 +316,8 @@ LRESULT CALLBACK TLVRoller::RollerProc(HWND hwnd, UINT msg, WPARAM wp,
 LRESULT CALLBACK TLVRoller::HelperProc(HWND hwnd, UINT msg, WPARAM wp,
                                        LPARAM lp) {
   if (msg == WM_ROLLER_REHOOK) {
-    auto* roller = reinterpret_cast<TLVRoller*>(
-        GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    auto* roller =
+        reinterpret_cast<TLVRoller*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (roller && lp == reinterpret_cast<LPARAM>(roller) &&
         !roller->ComponentState().Contains(csDestroying) &&
         !roller->FForm->ComponentState().Contains(csDestroying))
@@ -349,13 +352,21 @@ LRESULT TLVRoller::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
       LPCSTR cursor = nullptr;
       switch (LOWORD(LParam)) {
         case HTLEFT:
-        case HTRIGHT: cursor = IDC_SIZEWE; break;
+        case HTRIGHT:
+          cursor = IDC_SIZEWE;
+          break;
         case HTTOP:
-        case HTBOTTOM: cursor = IDC_SIZENS; break;
+        case HTBOTTOM:
+          cursor = IDC_SIZENS;
+          break;
         case HTTOPLEFT:
-        case HTBOTTOMRIGHT: cursor = IDC_SIZENWSE; break;
+        case HTBOTTOMRIGHT:
+          cursor = IDC_SIZENWSE;
+          break;
         case HTTOPRIGHT:
-        case HTBOTTOMLEFT: cursor = IDC_SIZENESW; break;
+        case HTBOTTOMLEFT:
+          cursor = IDC_SIZENESW;
+          break;
       }
       if (!cursor) return Previous(Msg, WParam, LParam);
       SetCursor(LoadCursorA(nullptr, cursor));
@@ -435,7 +446,9 @@ LRESULT TLVRoller::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
       }
       return r;
     }
-    case WM_ROLLER_MDIPAINT: PaintRollerButton(); return 1;
+    case WM_ROLLER_MDIPAINT:
+      PaintRollerButton();
+      return 1;
     case WM_ROLLER_BOTTOM:
       if (FRoller) PaintBottom();
       return 1;
@@ -445,6 +458,7 @@ LRESULT TLVRoller::WndProc(UINT Msg, WPARAM WParam, LPARAM LParam) {
       FCaptured = true;
       if (FEnabled) PaintRollerButton();
       return 1;
-    default: return Previous(Msg, WParam, LParam);
+    default:
+      return Previous(Msg, WParam, LParam);
   }
 }

@@ -166,9 +166,9 @@ TEST_F(RollerTest, DoubleClickTogglesWithoutMaximising) {
   POINT p = ButtonCentre();
   Press(p);
   Release(p);
-  EXPECT_EQ(SendMessageA(H(), WM_NCLBUTTONDBLCLK, HTCAPTION,
-                         MAKELPARAM(p.x, p.y)),
-            1);
+  EXPECT_EQ(
+      SendMessageA(H(), WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(p.x, p.y)),
+      1);
   Release(p);
   Pump();
   EXPECT_FALSE(IsZoomed(H()));

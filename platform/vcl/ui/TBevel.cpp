@@ -65,6 +65,7 @@ void TBevel::Paint() {
       line(first, w - 2, 0, w - 2, h);
       line(second, w - 1, 0, w - 1, h);
       break;
-    case bsSpacer: break;
+    case bsSpacer:
+      break;
   }
 }
