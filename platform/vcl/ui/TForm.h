@@ -11,16 +11,8 @@
 // Posted by Release; the form frees itself when it receives it.
 constexpr UINT CM_RELEASE = 0xB000 + 33;
 
-// The frame of a form. bsDialog and the tool-window styles show neither a
-// minimise nor a maximise box; biHelp shows only where those are absent.
-enum TFormBorderStyle {
-  bsNone,
-  bsSingle,
-  bsSizeable,
-  bsDialog,
-  bsToolWindow,
-  bsSizeToolWin
-};
+// bsDialog and the tool-window styles show neither a minimise nor a
+// maximise box; biHelp shows only where those are absent.
 enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
 using TBorderIcons = TSet<TBorderIcon>;
 enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
