@@ -86,7 +86,9 @@ String TOpenDialog::FileName() const {
   return String(path);
 }
 
-bool TOpenDialog::Execute() { return DoExecute(GetOpenFileNameA); }
+bool TOpenDialog::Execute() {
+  return DoExecute(GetOpenFileNameA);
+}
 
 bool TOpenDialog::DoExecute(BOOL(WINAPI* Func)(LPOPENFILENAMEA)) {
   std::vector<char> filter = FilterBuffer(FFilter);
@@ -151,9 +153,8 @@ void TOpenDialog::TakeResult(const char* Buffer, const OPENFILENAMEA& Ofn) {
     size_t pos = first.find(' ');
     while (pos != String::npos) {
       size_t next = first.find(' ', pos + 1);
-      String name = first.substr(pos + 1, next == String::npos
-                                              ? String::npos
-                                              : next - pos - 1);
+      String name = first.substr(
+          pos + 1, next == String::npos ? String::npos : next - pos - 1);
       if (!name.empty()) FFiles.Add(dir + name);
       pos = next;
     }
@@ -215,12 +216,22 @@ UINT_PTR CALLBACK TOpenDialog::HookProc(HWND Wnd, UINT Msg, WPARAM,
   return 0;
 }
 
-void TOpenDialog::DoShow() { OnShow(this); }
-void TOpenDialog::DoClose() { OnClose(this); }
-void TOpenDialog::DoSelectionChange() { OnSelectionChange(this); }
-void TOpenDialog::DoFolderChange() { OnFolderChange(this); }
+void TOpenDialog::DoShow() {
+  OnShow(this);
+}
+void TOpenDialog::DoClose() {
+  OnClose(this);
+}
+void TOpenDialog::DoSelectionChange() {
+  OnSelectionChange(this);
+}
+void TOpenDialog::DoFolderChange() {
+  OnFolderChange(this);
+}
 
-bool TSaveDialog::Execute() { return DoExecute(GetSaveFileNameA); }
+bool TSaveDialog::Execute() {
+  return DoExecute(GetSaveFileNameA);
+}
 
 TOpenPictureDialog::TOpenPictureDialog(TComponent* AOwner)
     : TOpenDialog(AOwner) {

@@ -146,8 +146,8 @@ TEST_F(OpenDialogTest, SelectionChangeNamesTheSelectedFile) {
     LVFINDINFOA find{};
     find.flags = LVFI_STRING;
     find.psz = "a.txt";
-    int i = static_cast<int>(SendMessageA(list, LVM_FINDITEMA, -1,
-                                          reinterpret_cast<LPARAM>(&find)));
+    int i = static_cast<int>(
+        SendMessageA(list, LVM_FINDITEMA, -1, reinterpret_cast<LPARAM>(&find)));
     ASSERT_GE(i, 0);
     LVITEMA item{};
     item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
