@@ -20,6 +20,9 @@ int ReadCount(TEdit* Edit) {
 
 TTableForm::TTableForm(TComponent* AOwner) : TForm(AOwner) {
   SetCaption("Rectangular Object Array");
+  SetBorderStyle(bsDialog);
+  SetBorderIcons({biSystemMenu, biMinimize});
+  SetFormStyle(fsStayOnTop);
   Font()->SetName("Tahoma");
   Font()->SetSize(8);
   HandleNeeded();
@@ -53,13 +56,6 @@ TTableForm::TTableForm(TComponent* AOwner) : TForm(AOwner) {
   Edit2->OnChange = TNotifyEvent::Bind<&TTableForm::Edit2Change>(this);
   Button1->OnClick = TNotifyEvent::Bind<&TTableForm::Button1Click>(this);
   Button2->OnClick = TNotifyEvent::Bind<&TTableForm::Button2Click>(this);
-}
-
-void TTableForm::CreateParams(TCreateParams& Params) {
-  TForm::CreateParams(Params);
-  Params.Style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
-                 WS_DLGFRAME | WS_CLIPCHILDREN;
-  Params.ExStyle |= WS_EX_DLGMODALFRAME | WS_EX_TOPMOST;
 }
 
 void TTableForm::Edit1KeyPress(TObject*, char& Key) {

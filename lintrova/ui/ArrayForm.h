@@ -31,10 +31,6 @@ class TTableForm : public TForm {
   void Edit2Change(TObject* Sender);
   void Button1Click(TObject* Sender);
   void Button2Click(TObject* Sender);
-
- protected:
-  // A stay-on-top dialog frame with system menu and minimise box.
-  void CreateParams(TCreateParams& Params) override;
 };
 
 namespace ArrayForm {

@@ -51,7 +51,8 @@ inline void ClickByMouse(TSpeedButton* B) {
   auto* bar = B->Parent();
   ASSERT_NE(bar, nullptr);
   HWND h = bar->Handle();
-  LPARAM at = MAKELPARAM(B->Left() + B->Width() / 2, B->Top() + B->Height() / 2);
+  LPARAM at =
+      MAKELPARAM(B->Left() + B->Width() / 2, B->Top() + B->Height() / 2);
   PostMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, at);
   PostMessageA(h, WM_LBUTTONUP, 0, at);
   Application->ProcessMessages();
@@ -122,8 +123,7 @@ inline std::string Diff(const std::string& A, const std::string& B) {
   for (int i = 0;; ++i) {
     String x = i < a.Count() ? a[i] : "<end>";
     String y = i < b.Count() ? b[i] : "<end>";
-    if (x != y)
-      return "line " + std::to_string(i + 1) + ": " + x + " | " + y;
+    if (x != y) return "line " + std::to_string(i + 1) + ": " + x + " | " + y;
   }
 }
 

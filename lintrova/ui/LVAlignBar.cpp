@@ -16,9 +16,9 @@ struct TAlignPair {
 };
 // By button number - 1.
 constexpr TAlignPair kAligns[TLVAlignBar::ButtonCount] = {
-    {haTop, vaNoChange},    {haBottom, vaNoChange},   {haCenter, vaNoChange},
-    {haDistHorz, vaNoChange}, {haNoChange, vaLeft},   {haNoChange, vaRight},
-    {haNoChange, vaCenter}, {haNoChange, vaDistVert}};
+    {haTop, vaNoChange},      {haBottom, vaNoChange},  {haCenter, vaNoChange},
+    {haDistHorz, vaNoChange}, {haNoChange, vaLeft},    {haNoChange, vaRight},
+    {haNoChange, vaCenter},   {haNoChange, vaDistVert}};
 
 }  // namespace
 
@@ -30,8 +30,7 @@ void TLVAlignBar::DescribeProps(TMetaClass& C) {
 TLVAlignBar::TLVAlignBar(TComponent* AOwner) : TBarBase(AOwner) {
   auto click = TNotifyEvent::Bind<&TLVAlignBar::whenclick>(this);
   for (int n = 1; n <= ButtonCount; ++n)
-    FButtons[n] =
-        MakeButton("AG", n, Hints[n - 1], n, true, click);
+    FButtons[n] = MakeButton("AG", n, Hints[n - 1], n, true, click);
   AutoArrangeControls();
 }
 

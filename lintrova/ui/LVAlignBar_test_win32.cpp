@@ -33,15 +33,15 @@ TEST_F(BarsTest, AlignButtonsAlignTheSelectionByTheirPair) {
     bars_test::Press(bar->Buttons(n));
     twin->AlignSelection(0, want[n - 1].H, want[n - 1].V);
     EXPECT_NE(bars_test::Source(ed), before);
-    EXPECT_EQ(bars_test::Diff(bars_test::Source(ed), bars_test::Source(twin)), "");
+    EXPECT_EQ(bars_test::Diff(bars_test::Source(ed), bars_test::Source(twin)),
+              "");
   }
 }
 
 TEST_F(BarsTest, AlignActsOnTheActiveLayerOnly) {
   auto* bar = MakeBar<TLVAlignBar>(ed);
   bars_test::BuildScene(ed);
-  ed->Rectangle(1, 900, 900, 1000, 1000, 1, psSolid, clBlack, bsClear,
-                clWhite);
+  ed->Rectangle(1, 900, 900, 1000, 1000, 1, psSolid, clBlack, bsClear, clWhite);
   ed->SelectAll(0);
   ed->setActiveLayer(1);
   const std::string base = [&] {

@@ -5,10 +5,10 @@
 VCL_DEFINE_CLASS_PROPS(TLVArrangeBar, TBarBase, &TLVArrangeBar::DescribeProps)
 
 const char* const TLVArrangeBar::Hints[ButtonCount] = {
-    "Group Selection",       "UnGroup Selection",   "Bring To Front",
-    "Send To Back",          "Bring Forward",       "Send Backwards",
-    "Invert Arc",            "Arc Style Open",      "Arc Style Pie",
-    "Arc Style Chord",       "Flip Image Horizontal", "Flip Image Vertical"};
+    "Group Selection", "UnGroup Selection",     "Bring To Front",
+    "Send To Back",    "Bring Forward",         "Send Backwards",
+    "Invert Arc",      "Arc Style Open",        "Arc Style Pie",
+    "Arc Style Chord", "Flip Image Horizontal", "Flip Image Vertical"};
 
 void TLVArrangeBar::DescribeProps(TMetaClass& C) {
   C.AddProp(MakeProp<TLVArrangeBar>("Flat", tkEnumeration, "Boolean",
@@ -19,8 +19,7 @@ void TLVArrangeBar::DescribeProps(TMetaClass& C) {
 TLVArrangeBar::TLVArrangeBar(TComponent* AOwner) : TBarBase(AOwner) {
   auto click = TNotifyEvent::Bind<&TLVArrangeBar::whenclick>(this);
   for (int n = 1; n <= ButtonCount; ++n)
-    FButtons[n] =
-        MakeButton("AB", n, Hints[n - 1], n, true, click);
+    FButtons[n] = MakeButton("AB", n, Hints[n - 1], n, true, click);
   AutoArrangeControls();
 }
 
@@ -57,8 +56,8 @@ void TLVArrangeBar::whenclick(TObject* Sender) {
     case 8:
     case 9:
     case 10:
-      ed->ArrangeArcStyleOfSelection(
-          static_cast<TComponent*>(Sender)->Tag() - 8);
+      ed->ArrangeArcStyleOfSelection(static_cast<TComponent*>(Sender)->Tag() -
+                                     8);
       break;
     case 11:
       ed->FlipImagesOfSelection(fmHorz);

@@ -21,8 +21,7 @@ TLVEditBar::TLVEditBar(TComponent* AOwner) : TBarBase(AOwner) {
   auto click = TNotifyEvent::Bind<&TLVEditBar::whenclick>(this);
   for (int n = 1; n <= ButtonCount; ++n)
     if (n != kRedoButton)
-      FButtons[n] =
-          MakeButton("EB", n, Hints[n - 1], n, true, click);
+      FButtons[n] = MakeButton("EB", n, Hints[n - 1], n, true, click);
   AutoArrangeControls();
 }
 

@@ -26,8 +26,8 @@ TEST_F(BarsTest, EditButtonsCallTheirOperation) {
   const Row rows[] = {
       {1, 0, moved, [](TLintrova* e) { e->UnDo(); }, true},
       {3, 0, all, [](TLintrova* e) { e->CutToClipBoard(); }, true},
-      {4, 0, bars_test::SelectFirst,
-       [](TLintrova* e) { e->CopyToClipBoard(); }, false},
+      {4, 0, bars_test::SelectFirst, [](TLintrova* e) { e->CopyToClipBoard(); },
+       false},
       {5, 1, bars_test::SelectFirst,
        [](TLintrova* e) { e->PasteFromClipBoard(1); }, true},
       {6, 0, all, [](TLintrova* e) { e->RemoveSelection(); }, true},
@@ -58,7 +58,8 @@ TEST_F(BarsTest, EditButtonsCallTheirOperation) {
     r.Direct(twin);
     GetClipboardText(clip[1]);
     EXPECT_EQ(bars_test::Source(ed) != before, r.Changes);
-    EXPECT_EQ(bars_test::Diff(bars_test::Source(ed), bars_test::Source(twin)), "");
+    EXPECT_EQ(bars_test::Diff(bars_test::Source(ed), bars_test::Source(twin)),
+              "");
     EXPECT_EQ(clip[0], clip[1]);
   }
   // Copy fills the clipboard with the selected blocks.

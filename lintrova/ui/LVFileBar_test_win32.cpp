@@ -17,8 +17,9 @@ TEST_F(BarsTest, FileButtonsRaiseTheirEventsWhileBound) {
                             &bar->OnSaveClick,       &bar->OnPrintClick,
                             &bar->OnPrintSetupClick, &bar->OnPrintPrvClick};
   for (int i = 0; i < 6; ++i)
-    *events[i] = TNotifyEvent::FromFunction(
-        [&log, i](TObject* Sender) { log.push_back({i + 1, Sender}); });
+    *events[i] = TNotifyEvent::FromFunction([&log, i](TObject* Sender) {
+      log.push_back({i + 1, Sender});
+    });
   for (int n = 1; n <= 6; ++n) bars_test::Press(bar->Buttons(n));
   EXPECT_TRUE(log.empty());
 

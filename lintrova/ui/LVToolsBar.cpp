@@ -5,8 +5,8 @@
 VCL_DEFINE_CLASS_PROPS(TLVToolsBar, TBarBase, &TLVToolsBar::DescribeProps)
 
 const char* const TLVToolsBar::Hints[ButtonCount] = {
-    "Select",  "Line",   "Rectangle",    "Polygon", "Ellipse",  "Circle",
-    "Arc",     "Elliptic Arc", "Bezier", "PolyLine", "Point", "Text"};
+    "Select", "Line",         "Rectangle", "Polygon",  "Ellipse", "Circle",
+    "Arc",    "Elliptic Arc", "Bezier",    "PolyLine", "Point",   "Text"};
 
 namespace {
 
@@ -22,21 +22,21 @@ constexpr int kUnplacedButton = 8;
 
 const std::vector<String>& ToolNames() {
   static const std::vector<String> names = {
-      "toSelect",      "toLine",      "toTwoLine",     "toRect",
-      "toPolygon",     "toEllipse",   "toCircle",      "toArc",
-      "toElpArc",      "toBezier",    "toPolyLine",    "toPoint",
-      "toText",        "toScale",     "toMove",        "toDuplicate",
-      "toRotate",      "toMirror",    "toArrayRect",   "toArrayPol",
-      "toTrim",        "toKnife",     "toOffset",      "toStretch",
-      "toExtend",      "toZoom",      "toInsertBlock", "toInsertBitmap",
+      "toSelect",  "toLine",    "toTwoLine",     "toRect",
+      "toPolygon", "toEllipse", "toCircle",      "toArc",
+      "toElpArc",  "toBezier",  "toPolyLine",    "toPoint",
+      "toText",    "toScale",   "toMove",        "toDuplicate",
+      "toRotate",  "toMirror",  "toArrayRect",   "toArrayPol",
+      "toTrim",    "toKnife",   "toOffset",      "toStretch",
+      "toExtend",  "toZoom",    "toInsertBlock", "toInsertBitmap",
       "toHatch"};
   return names;
 }
 
 void TLVToolsBar::DescribeProps(TMetaClass& C) {
   using B = TLVToolsBar;
-  C.AddProp(MakeProp<B>("Flat", tkEnumeration, "Boolean", &B::Flat,
-                        &B::setFlat));
+  C.AddProp(
+      MakeProp<B>("Flat", tkEnumeration, "Boolean", &B::Flat, &B::setFlat));
   TPropInfo tool = MakeProp<B>("ToolIndex", tkEnumeration, "TLVTool",
                                &B::GetToolIndex, &B::SetToolIndex);
   tool.EnumNames = ToolNames();
@@ -46,8 +46,8 @@ void TLVToolsBar::DescribeProps(TMetaClass& C) {
 TLVToolsBar::TLVToolsBar(TComponent* AOwner) : TBarBase(AOwner) {
   auto click = TNotifyEvent::Bind<&TLVToolsBar::whenclick>(this);
   for (int n = 1; n <= ButtonCount; ++n) {
-    TSpeedButton* b = MakeButton("B", n, Hints[n - 1], n - 1,
-                                 n != kUnplacedButton, click);
+    TSpeedButton* b =
+        MakeButton("B", n, Hints[n - 1], n - 1, n != kUnplacedButton, click);
     b->SetGroupIndex(1);
     b->SetAllowAllUp(true);
     FButtons[n] = b;

@@ -20,9 +20,9 @@ int DownButton(Bar* bar) {
 }
 
 TEST_F(BarsTest, ToolButtonsSetTheirToolAndStayDown) {
-  const TLVTool want[] = {toSelect, toLine,   toRect,   toPolygon,
-                          toEllipse, toCircle, toArc,    toElpArc,
-                          toBezier, toPolyLine, toPoint, toText};
+  const TLVTool want[] = {toSelect,  toLine,     toRect,  toPolygon,
+                          toEllipse, toCircle,   toArc,   toElpArc,
+                          toBezier,  toPolyLine, toPoint, toText};
   auto* bar = MakeBar<TLVToolsBar>(ed);
   EXPECT_EQ(DownButton(bar), 1);
   for (int n = TLVToolsBar::ButtonCount; n >= 1; --n) {
@@ -50,12 +50,12 @@ TEST_F(BarsTest, ToolsAndTransformBarsShowTheEditorsTool) {
     int Transform;  // and on the transform bar
   };
   const Row rows[] = {
-      {toSelect, 1, 0},      {toInsertBlock, 1, 0}, {toInsertBitmap, 1, 0},
-      {toTwoLine, 0, 0},     {toText, 12, 0},       {toScale, 0, 1},
-      {toMove, 0, 2},        {toRotate, 0, 5},      {toArrayRect, 0, 7},
-      {toArrayPol, 0, 8},    {toTrim, 0, 10},       {toKnife, 0, 12},
-      {toOffset, 0, 4},      {toStretch, 0, 9},     {toExtend, 0, 11},
-      {toZoom, 0, 0},        {toHatch, 0, 13},      {toLine, 2, 0},
+      {toSelect, 1, 0},   {toInsertBlock, 1, 0}, {toInsertBitmap, 1, 0},
+      {toTwoLine, 0, 0},  {toText, 12, 0},       {toScale, 0, 1},
+      {toMove, 0, 2},     {toRotate, 0, 5},      {toArrayRect, 0, 7},
+      {toArrayPol, 0, 8}, {toTrim, 0, 10},       {toKnife, 0, 12},
+      {toOffset, 0, 4},   {toStretch, 0, 9},     {toExtend, 0, 11},
+      {toZoom, 0, 0},     {toHatch, 0, 13},      {toLine, 2, 0},
   };
   auto* tools = MakeBar<TLVToolsBar>(ed);
   auto* transform = MakeBar<TLVTransformBar>(ed);

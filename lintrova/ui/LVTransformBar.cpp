@@ -7,20 +7,27 @@
 VCL_DEFINE_CLASS_PROPS(TLVTransformBar, TBarBase,
                        &TLVTransformBar::DescribeProps)
 
-const char* const TLVTransformBar::Hints[ButtonCount] = {
-    "",       "Move Selection",    "Duplicate Selection",
-    "Offset", "Rotate Selection",  "Mirror",
-    "Array Rectangular", "Array Polar", "Stretch",
-    "Trim",   "Extend",            "Knife",
-    "Hatch"};
+const char* const TLVTransformBar::Hints[ButtonCount] = {"",
+                                                         "Move Selection",
+                                                         "Duplicate Selection",
+                                                         "Offset",
+                                                         "Rotate Selection",
+                                                         "Mirror",
+                                                         "Array Rectangular",
+                                                         "Array Polar",
+                                                         "Stretch",
+                                                         "Trim",
+                                                         "Extend",
+                                                         "Knife",
+                                                         "Hatch"};
 
 namespace {
 
 // By Tag (button number) - 1.
 constexpr TLVTool kTools[TLVTransformBar::ButtonCount] = {
-    toScale,     toMove,     toDuplicate, toOffset, toRotate,
-    toMirror,    toArrayRect, toArrayPol, toStretch, toTrim,
-    toExtend,    toKnife,    toHatch};
+    toScale,  toMove,      toDuplicate, toOffset,  toRotate,
+    toMirror, toArrayRect, toArrayPol,  toStretch, toTrim,
+    toExtend, toKnife,     toHatch};
 constexpr int kArrayRectButton = 7;
 
 bool Placed(int N) {
@@ -31,8 +38,8 @@ bool Placed(int N) {
 
 void TLVTransformBar::DescribeProps(TMetaClass& C) {
   using B = TLVTransformBar;
-  C.AddProp(MakeProp<B>("Flat", tkEnumeration, "Boolean", &B::Flat,
-                        &B::setFlat));
+  C.AddProp(
+      MakeProp<B>("Flat", tkEnumeration, "Boolean", &B::Flat, &B::setFlat));
   TPropInfo tool = MakeProp<B>("ToolIndex", tkEnumeration, "TLVTool",
                                &B::GetToolIndex, &B::SetToolIndex);
   tool.EnumNames = ToolNames();
@@ -42,8 +49,8 @@ void TLVTransformBar::DescribeProps(TMetaClass& C) {
 TLVTransformBar::TLVTransformBar(TComponent* AOwner) : TBarBase(AOwner) {
   auto click = TNotifyEvent::Bind<&TLVTransformBar::whenclick>(this);
   for (int n = 1; n <= ButtonCount; ++n) {
-    TSpeedButton* b = MakeButton("TR", n, Hints[n - 1], n,
-                                 Placed(n), click, true);
+    TSpeedButton* b =
+        MakeButton("TR", n, Hints[n - 1], n, Placed(n), click, true);
     b->SetGroupIndex(1);
     b->SetAllowAllUp(true);
     FButtons[n] = b;
