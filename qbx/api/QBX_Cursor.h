@@ -68,6 +68,13 @@ class QBX_Cursor {
   void Truncate(uint32_t rows);
 
   void SetBlank();
+  // The kernel cursor's text import and export over the file at path (a
+  // comma as field delimiter gives quoted CSV fields); a null name gives
+  // the default task names. Nothing happens without a kernel cursor.
+  void ImportText(const char* path, uint8_t fieldDelimiter,
+                  uint8_t recordDelimiter, const char* name = nullptr);
+  void ExportText(const char* path, uint8_t fieldDelimiter,
+                  uint8_t recordDelimiter, const char* name = nullptr);
   bool Add();
   bool Delete();
   bool DeleteAll();
