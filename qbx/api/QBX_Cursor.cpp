@@ -44,6 +44,13 @@ void QBX_Cursor::ForgetKernelCursor() {
   kernel_ = nullptr;
 }
 
+void QBX_Cursor::BaseObjectDropping(QBX_BaseObject* object) {
+  QBX_Lock lock;
+  if (!object) return;
+  if (kernel_ && kernel_->Refers(object->GetKernelObject())) ReleaseColumns();
+  while (objects_.Find(object)) objects_.Remove(object, true);
+}
+
 int32_t QBX_Cursor::ExecuteSQL(const char* text) {
   QBX_Lock lock;
   if (!kernel_) return 0;

@@ -100,6 +100,11 @@ class QBX_Cursor {
   // The database is about to drop its kernel cursors: delete ours first,
   // and unbind the fields from its columns.
   void ForgetKernelCursor();
+  // object is about to be deleted: a statement over it is forgotten by the
+  // kernel cursor, so the fields unbind from its columns (308 from then
+  // on, as after a new statement), and the object leaves this cursor's
+  // list.
+  void BaseObjectDropping(QBX_BaseObject* object);
 
  private:
   void RebuildFields();

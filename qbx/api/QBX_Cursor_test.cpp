@@ -166,6 +166,23 @@ TEST_F(CursorTest, TextExportAndImportThroughTheColumns) {
             stored);
 }
 
+TEST_F(CursorTest, DeletingABaseObjectUnbindsTheColumnsOverIt) {
+  Garage g(Path("g.qdb"));
+  QBX_Cursor cars(g.db.get());
+  QBX_Cursor people(g.db.get());
+  ASSERT_EQ(0, cars.ExecuteSQL("SELECT model FROM Cars"));
+  ASSERT_EQ(0, people.ExecuteSQL("SELECT name FROM People"));
+  QBX_Field* model = cars.FieldByIndex(1);
+  g.db->DeleteBaseObject(g.cars);
+  EXPECT_EQ(cars.BaseObjectByName("Cars"), nullptr);
+  EXPECT_EQ(cars.GetBaseObjectCount(), 0u);
+  EXPECT_FALSE(cars.FirstRecord());
+  char buffer[32];
+  EXPECT_THROW(model->GetValueString(buffer, sizeof buffer), xFBL_Exception);
+  ASSERT_TRUE(people.FirstRecord());
+  EXPECT_STREQ(Text(people, 1), "Ann");
+}
+
 TEST_F(CursorTest, StatementErrorsAndEmptyResults) {
   Garage g(Path("g.qdb"));
   QBX_Cursor c(g.db.get());

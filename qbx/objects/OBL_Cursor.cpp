@@ -41,6 +41,22 @@ void OBL_Cursor::Reset() {
   temp_ = nullptr;
 }
 
+bool OBL_Cursor::Refers(const OBL_BaseObject* object) const {
+  if (!object) return false;
+  for (OBL_Object* t : tables_)
+    if (OBL_ResolveBaseObject(t) == object) return true;
+  if (parser_)
+    for (OBL_Object* t : parser_->FromList())
+      if (OBL_ResolveBaseObject(t) == object) return true;
+  for (FBL_BaseField* c : columns_)
+    if (c->GetOwnerObject() == object) return true;
+  return false;
+}
+
+void OBL_Cursor::ObjectDropped(OBL_BaseObject* object) {
+  if (Refers(object)) Reset();
+}
+
 OBL_BaseObject* OBL_Cursor::GetTempObject() {
   if (!temp_)
     temp_ = OBL_BaseObject::Create(database_, nullptr, nullptr, 0, true);

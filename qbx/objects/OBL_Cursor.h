@@ -66,6 +66,12 @@ class OBL_Cursor : public OBL_CursorEntry {
                   uint8_t recordDelimiter, const char* name);
   void ExportText(FBL_File* file, bool ownsFile, uint8_t fieldDelimiter,
                   uint8_t recordDelimiter, const char* name);
+  // Whether the statement names object (in its FROM list or its result).
+  bool Refers(const OBL_BaseObject* object) const;
+  // A statement over a dropped object is forgotten, as if none had been
+  // prepared (the text stays; its columns and result go).
+  void ObjectDropped(OBL_BaseObject* object) override;
+
   // 1-based result table; 0 without a current row or such a table.
   uint32_t RecordIdAt(uint16_t column) const;
 

@@ -225,3 +225,38 @@ TEST_F(CursorTest, ExportOfAJoinOrOfNoResultWritesNoRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CursorTest, DroppingAnObjectForgetsTheStatementsOverIt) {
+  OBL_BaseObject* extra = MakeObject(db_, "Extra");
+  auto* label = static_cast<BF_STRING*>(
+      extra->CreateField("label", kTypeString, 10, 0, nullptr));
+  for (const char* l : {"x", "y"}) {
+    extra->SetBlank();
+    label->PutString(l);
+    extra->AddRecord();
+  }
+  OBL_Cursor* over = Run("SELECT label FROM Extra");
+  ASSERT_EQ(over->RowCount(), 2u);
+  OBL_Cursor* prepared = Prepare("SELECT label FROM Extra");
+  OBL_Cursor* other = Run("SELECT name FROM People");
+  extra->Drop();
+
+  for (OBL_Cursor* c : {over, prepared}) {
+    EXPECT_EQ(c->RowCount(), 0u);
+    EXPECT_EQ(c->ColumnCount(), 0u);
+    EXPECT_FALSE(c->FirstRecord());
+    EXPECT_EQ(c->ExecuteSQL(), 0u);  // nothing left to run
+    EXPECT_EQ(c->RowCount(), 0u);
+  }
+  EXPECT_EQ(other->RowCount(), 4u);
+  EXPECT_STREQ(Name(other), "Ann");
+  // The same text again names an object that is gone.
+  EXPECT_NE(over->PrepareSQL("SELECT label FROM Extra"), 0u);
+  delete over;
+  delete prepared;
+  delete other;
+}
+
+}  // namespace
