@@ -33,8 +33,7 @@ TEST_F(DialogsTest, MessageDlgCaptionsButtonsAndResults) {
       {mtConfirmation, mbOKCancel, IDCANCEL, "Confirm", mrCancel},
       {mtError, TMsgDlgButtons{mbOK}, IDOK, "Error", mrOk},
       {mtWarning, mbYesNoCancel, IDNO, "Warning", mrNo},
-      {mtInformation, TMsgDlgButtons{mbYes, mbNo}, IDYES, "Information",
-       mrYes},
+      {mtInformation, TMsgDlgButtons{mbYes, mbNo}, IDYES, "Information", mrYes},
       {mtCustom, mbAbortRetryIgnore, IDRETRY, "vcl_ui_test", mrRetry},
   };
   for (const Case& c : cases) {
@@ -55,8 +54,7 @@ TEST_F(DialogsTest, MessageDlgCaptionsButtonsAndResults) {
     EXPECT_NE(text.find("The macro M1 will be deleted"), std::string::npos);
   }
   // Closing the box without a button is its cancel.
-  AnswerNextWindow answer(
-      [](HWND w) { PostMessageA(w, WM_CLOSE, 0, 0); });
+  AnswerNextWindow answer([](HWND w) { PostMessageA(w, WM_CLOSE, 0, 0); });
   EXPECT_EQ(MessageDlg("Sure?", mtConfirmation, mbOKCancel), mrCancel);
 }
 
@@ -121,9 +119,12 @@ TEST_F(DialogsTest, InputQueryAndInputBox) {
     const char* Value;
   };
   const Case cases[] = {
-      {"Layer 2", 0, true, "Layer 2"},  {"Layer 2", 1, false, "Layer 1"},
-      {"typed", 2, true, "typed"},      {"typed", 3, false, "Layer 1"},
-      {"typed", 4, false, "Layer 1"},   {nullptr, 0, true, "Layer 1"},
+      {"Layer 2", 0, true, "Layer 2"},
+      {"Layer 2", 1, false, "Layer 1"},
+      {"typed", 2, true, "typed"},
+      {"typed", 3, false, "Layer 1"},
+      {"typed", 4, false, "Layer 1"},
+      {nullptr, 0, true, "Layer 1"},
       {"", 0, true, ""},
   };
   for (const Case& c : cases) {
@@ -144,8 +145,7 @@ TEST_F(DialogsTest, InputQueryAndInputBox) {
           break;
         case 2:
         case 3:
-          PostMessageA(edit, WM_KEYDOWN, c.How == 2 ? VK_RETURN : VK_ESCAPE,
-                       1);
+          PostMessageA(edit, WM_KEYDOWN, c.How == 2 ? VK_RETURN : VK_ESCAPE, 1);
           break;
         default:
           PostMessageA(w, WM_CLOSE, 0, 0);
