@@ -44,7 +44,8 @@ bool Screenshot(const RECT& r, const std::string& path) {
 // A left click in the middle of a button, posted to its bar's window.
 void ClickButton(TSpeedButton* b) {
   HWND h = b->Parent()->Handle();
-  LPARAM at = MAKELPARAM(b->Left() + b->Width() / 2, b->Top() + b->Height() / 2);
+  LPARAM at =
+      MAKELPARAM(b->Left() + b->Width() / 2, b->Top() + b->Height() / 2);
   PostMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, at);
   PostMessageA(h, WM_LBUTTONUP, 0, at);
   Application->ProcessMessages();

@@ -45,16 +45,20 @@ class BarsTest : public ::testing::Test {
   TLintrova* ed = nullptr;
 };
 
-// A left press and release in the middle of a button placed on a bar, as
-// posted mouse messages to the bar's window.
-inline void ClickByMouse(TSpeedButton* B) {
-  auto* bar = B->Parent();
-  ASSERT_NE(bar, nullptr);
-  HWND h = bar->Handle();
+// A left press and release in the middle of a button placed on a bar,
+// posted to the bar's window; PostMouseClick leaves them queued (behind
+// them a test may queue the answers to a modal window the click opens).
+inline void PostMouseClick(TSpeedButton* B) {
+  HWND h = B->Parent()->Handle();
   LPARAM at =
       MAKELPARAM(B->Left() + B->Width() / 2, B->Top() + B->Height() / 2);
   PostMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, at);
   PostMessageA(h, WM_LBUTTONUP, 0, at);
+}
+
+inline void ClickByMouse(TSpeedButton* B) {
+  ASSERT_NE(B->Parent(), nullptr);
+  PostMouseClick(B);
   Application->ProcessMessages();
 }
 

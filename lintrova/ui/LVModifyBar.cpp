@@ -10,8 +10,8 @@ VCL_DEFINE_CLASS_PROPS(TLVModifyBar, TBarBase, &TLVModifyBar::DescribeProps)
 namespace {
 
 const TControlSet kInitialControls =
-    TControlSet{LineStyle, LineWidth, LineColor, RowStyle,  BrushColor,
-                BrushStyle, FontName, FontStyle, FontColor};
+    TControlSet{LineStyle,  LineWidth, LineColor, RowStyle, BrushColor,
+                BrushStyle, FontName,  FontStyle, FontColor};
 
 const char* const kFontSizes[] = {"8",  "9",  "10", "11", "12",
                                   "14", "16", "18", "20", "22",
@@ -21,17 +21,18 @@ const char* const kFontSizes[] = {"8",  "9",  "10", "11", "12",
 void SetComboText(TCustomComboBox* Box, const String& Text) {
   int i = Box->IndexOfItem(Text);
   Box->SetItemIndex(i);
-  if (i < 0 && Box->HandleAllocated()) SetWindowTextA(Box->Handle(), Text.c_str());
+  if (i < 0 && Box->HandleAllocated())
+    SetWindowTextA(Box->Handle(), Text.c_str());
 }
 
 }  // namespace
 
 void TLVModifyBar::DescribeProps(TMetaClass& C) {
-  TPropInfo p = MakeProp<TLVModifyBar>(
-      "VisibleControls", tkSet, "TControlSet",
-      &TLVModifyBar::VisibleControlsBits, &TLVModifyBar::SetVisibleControlsBits);
-  p.EnumNames = {"LineStyle",  "LineWidth", "LineColor", "RowStyle",
-                 "BrushColor", "BrushStyle", "FontName", "FontStyle",
+  TPropInfo p = MakeProp<TLVModifyBar>("VisibleControls", tkSet, "TControlSet",
+                                       &TLVModifyBar::VisibleControlsBits,
+                                       &TLVModifyBar::SetVisibleControlsBits);
+  p.EnumNames = {"LineStyle",  "LineWidth",  "LineColor", "RowStyle",
+                 "BrushColor", "BrushStyle", "FontName",  "FontStyle",
                  "FontSize",   "FontColor"};
   C.AddProp(p);
 }
@@ -197,7 +198,8 @@ void TLVModifyBar::Syncronize() {
   }
   TFont* font = ed->GetSlcFont();
   if (!font) font = ed->Font();
-  if (shown(FFontName)) FFontName->SetItemIndex(FFontName->IndexOfItem(font->Name()));
+  if (shown(FFontName))
+    FFontName->SetItemIndex(FFontName->IndexOfItem(font->Name()));
   if (shown(FFontSize)) SetComboText(FFontSize, IntToStr(font->Size()));
   const TFontStyle styles[] = {fsBold, fsItalic, fsUnderline};
   for (int i = 0; i < 3; ++i)

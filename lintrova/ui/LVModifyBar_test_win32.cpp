@@ -6,7 +6,10 @@
 #include "lintrova/drawing/Figures.h"
 #include "lintrova/ui/BarsTestSupport.h"
 #include "platform/vcl/ui/TComboBox.h"
+#include "platform/vcl/core/ObjectText.h"
+#include "platform/vcl/core/TReader.h"
 #include "platform/vcl/ui/TDialogs.h"
+#include "platform/vcl/ui/UiTestSupport.h"
 
 namespace {
 
@@ -22,10 +25,10 @@ void Pick(TCustomComboBox* Box, int Index) {
 }
 
 std::vector<TControl*> Controls(TLVModifyBar* bar) {
-  return {bar->PenStyleBox(), bar->PenWidthBox(),   bar->RowBox(),
+  return {bar->PenStyleBox(),   bar->PenWidthBox(), bar->RowBox(),
           bar->BrushStyleBox(), bar->FontNameBox(), bar->FontSizeBox(),
-          bar->Buttons(1),    bar->Buttons(2),      bar->Buttons(6),
-          bar->Buttons(3),    bar->Buttons(4),      bar->Buttons(5)};
+          bar->Buttons(1),      bar->Buttons(2),    bar->Buttons(6),
+          bar->Buttons(3),      bar->Buttons(4),    bar->Buttons(5)};
 }
 
 TEST_F(BarsTest, ModifyBarMadeInCodeShowsEveryControlInOrder) {
@@ -90,11 +93,44 @@ TEST_F(BarsTest, ModifyBarShowsWhatVisibleControlsHolds) {
   EXPECT_FALSE(bar->Buttons(3)->Down());
 }
 
+// A form file names the editor and always writes VisibleControls: the bar
+// read from it is bound and hides the font size box.
+TEST_F(BarsTest, ModifyBarReadFromAFormFile) {
+  RegisterClasses({TLVModifyBar::StaticClass(), TLintrova::StaticClass()});
+  TStringStream text(
+      "object Form1: TForm\n"
+      "  object Editor1: TLintrova\n"
+      "  end\n"
+      "  object ModifyBar1: TLVModifyBar\n"
+      "    CadControl = Editor1\n"
+      "    VisibleControls = [LineStyle, LineWidth, LineColor, RowStyle, "
+      "BrushColor, BrushStyle, FontName, FontStyle, FontColor]\n"
+      "  end\n"
+      "end\n");
+  TMemoryStream binary;
+  ObjectTextToBinary(&text, &binary);
+  binary.SetPosition(0);
+  TForm* loaded = new TForm(Application);
+  TReader reader(&binary);
+  reader.ReadRootComponent(loaded);
+  auto* bar = dynamic_cast<TLVModifyBar*>(loaded->FindComponent("ModifyBar1"));
+  auto* editor = dynamic_cast<TLintrova*>(loaded->FindComponent("Editor1"));
+  ASSERT_NE(bar, nullptr);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(bar->CadControl(), editor);
+  EXPECT_EQ(editor->BarList().size(), 1u);
+  EXPECT_EQ(bar->FontSizeBox()->Parent(), nullptr);
+  EXPECT_EQ(bar->FontNameBox()->Parent(), bar);
+  delete loaded;
+  UnRegisterClass(TLVModifyBar::StaticClass());
+  UnRegisterClass(TLintrova::StaticClass());
+}
+
 TEST_F(BarsTest, ModifyBarShowsTheSelectionsSharedAttributes) {
   auto* bar = MakeBar<TLVModifyBar>(ed);
   ed->Line(0, 0, 0, 100, 100, 3, psDash, clBlack, rsBothSolid);
   ed->Line(0, 200, 0, 300, 100, 3, psDot, clBlack, rsBothSolid);
-  ed->SelectAll(0);  // refreshes the bar
+  ed->SelectAll(0);                                // refreshes the bar
   EXPECT_EQ(bar->PenStyleBox()->ItemIndex(), -1);  // mixed
   EXPECT_EQ(bar->PenWidthBox()->Selection(), 3);
   EXPECT_EQ(bar->RowBox()->ItemIndex(), rsBothSolid);
@@ -155,3 +191,33 @@ TEST_F(BarsTest, ModifyBarWithoutEditorChangesNothing) {
 }
 
 }  // namespace
+
+// The colour buttons ask in the bar's colour dialog, which opens with the
+// colour last chosen in it; only OK changes the editor.
+TEST_F(BarsTest, ModifyBarColourButtonsUseTheColourDialog) {
+  auto* bar = MakeBar<TLVModifyBar>(ed);
+  ed->Line(0, 0, 0, 100, 100, 1, psSolid, clBlack, rsNone);
+  TFont font;
+  ed->TextOut(0, 500, 500, 0, "Hello", font);
+  ed->SelectAll(0);
+  TFigure* line = ed->Layers[0]->Blocks[0]->Figures[0];
+  auto* text = dynamic_cast<TText*>(ed->Layers[0]->Blocks[1]->Figures[0]);
+  ASSERT_NE(text, nullptr);
+  const TColor chosen = RGB(10, 20, 30);
+  bar->ColorDialog()->SetColor(chosen);  // as if chosen there before
+  auto answer = [&](int Button, int Id) {
+    ui_test::AnswerNextWindow a(
+        [Id](HWND w) { ui_test::PressDialogButton(w, Id); });
+    bars_test::Press(bar->Buttons(Button));
+    EXPECT_TRUE(a.Answered());
+  };
+  answer(1, IDCANCEL);
+  EXPECT_EQ(line->Color, clBlack);
+  answer(1, IDOK);
+  EXPECT_EQ(ed->DefaultPenColor, chosen);
+  EXPECT_EQ(line->Color, chosen);
+  answer(2, IDOK);
+  EXPECT_EQ(ed->DefaultBrushColor, chosen);
+  answer(6, IDOK);
+  EXPECT_EQ(text->FontColor, chosen);
+}
