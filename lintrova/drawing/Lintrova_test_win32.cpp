@@ -1,14 +1,26 @@
-// The editor control on a form: its toggle buttons and the refresh of the
-// dialogs and bars bound to it.
+// The editor control on a form: its toggle buttons, the refresh of the
+// dialogs and bars bound to it, and every tool as a user meets it: mouse
+// messages sent to the surface's window, the figures, rubber bands, handles
+// and cursors that result. Positions are given in drawing units and turned
+// into pixels by the surface's own converters; the view shows one pixel a
+// unit so that every unit position is a pixel.
 #include "lintrova/drawing/Lintrova.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "lintrova/drawing/Figures.h"
+#include "lintrova/drawing/TBlockObj.h"
+#include "lintrova/drawing/TLayer.h"
 #include "platform/vcl/ui/TApplication.h"
+#include "platform/vcl/ui/TBitmap.h"
 #include "platform/vcl/ui/TForm.h"
+#include "platform/vcl/ui/TPanel.h"
+#include "platform/vcl/ui/TScreen.h"
+#include "platform/vcl/ui/TScrollBox.h"
 #include "platform/vcl/ui/TSpeedButton.h"
 
 namespace {
@@ -58,9 +70,9 @@ TEST_F(EditorTest, ClientsRefreshInRegistrationOrderAfterEachChange) {
 TEST_F(EditorTest, ToggleButtonsShowAndFlipTheirOptions) {
   for (int i = 1; i <= 6; ++i) {
     auto read = [&] {
-      const bool v[6] = {ed->RulerVisible(),   ed->Grids(),
-                         ed->GuidesVisible(),  ed->SnapToGrids(),
-                         ed->SnapToGuides(),   ed->SnapToNearPoint()};
+      const bool v[6] = {ed->RulerVisible(),  ed->Grids(),
+                         ed->GuidesVisible(), ed->SnapToGrids(),
+                         ed->SnapToGuides(),  ed->SnapToNearPoint()};
       return v[i - 1];
     };
     const bool before = read();
@@ -72,6 +84,512 @@ TEST_F(EditorTest, ToggleButtonsShowAndFlipTheirOptions) {
     EXPECT_EQ(read(), before) << i;
     EXPECT_EQ(ed->SnapButtons(i)->Down(), before) << i;
   }
+}
+
+// ---- the editor by mouse messages ----
+
+using Points = std::vector<TPoint>;
+
+class EditorUseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitializeVclUi();
+    Application->CreateForm(form);
+    form->SetBounds(0, 0, 900, 760);
+    ed = new TLintrova(form);
+    ed->SetBounds(0, 0, 880, 720);
+    ed->SetParent(form);
+    ed->setwWidth(500);
+    ed->setwHeight(400);
+    ed->SetScale(250);  // 10 pixels a millimetre: a pixel a unit
+    form->Show();
+    Application->ProcessMessages();
+  }
+  void TearDown() override { FinalizeVclUi(); }
+
+  HWND W() { return ed->ScrollBox()->Handle(); }
+  // The pixel of a drawing point in the scroll box's client coordinates.
+  LPARAM At(const TPoint& u) {
+    int x = u.X, y = u.Y;
+    ed->ConvertXY(x, y);
+    int bx = x, by = y;
+    ed->DeConvertXY(bx, by);
+    EXPECT_EQ(TPoint(bx, by), u) << "not a pixel of its own";
+    return MAKELPARAM(x + ed->Surface()->Left(), y + ed->Surface()->Top());
+  }
+  void Move(const TPoint& u, WPARAM keys = 0) {
+    SendMessageA(W(), WM_MOUSEMOVE, keys, At(u));
+  }
+  void Down(const TPoint& u, WPARAM keys = 0) {
+    SendMessageA(W(), WM_LBUTTONDOWN, MK_LBUTTON | keys, At(u));
+  }
+  void Up(const TPoint& u, WPARAM keys = 0) {
+    SendMessageA(W(), WM_LBUTTONUP, keys, At(u));
+  }
+  void Click(const TPoint& u, WPARAM keys = 0) {
+    Move(u, keys);
+    Down(u, keys);
+    Up(u, keys);
+  }
+  void RightClick(const TPoint& u) {
+    Move(u);
+    SendMessageA(W(), WM_RBUTTONDOWN, MK_RBUTTON, At(u));
+    SendMessageA(W(), WM_RBUTTONUP, 0, At(u));
+  }
+  // Press, move in steps while the button is held, release.
+  void Drag(const TPoint& from, const TPoint& to) {
+    Move(from);
+    Down(from);
+    TPoint mid((from.X + to.X) / 2, (from.Y + to.Y) / 2);
+    Move(mid, MK_LBUTTON);
+    Move(to, MK_LBUTTON);
+    Move(to, MK_LBUTTON);
+    Up(to);
+  }
+  std::vector<TBlockObj*>& Blocks() { return ed->Layers[0]->Blocks; }
+  static Points PointsOf(TFigure* f, int n = 0) {
+    Points out;
+    for (int i = 1; i <= (n ? n : f->PointCount); ++i)
+      out.push_back(f->LayerPoint(i));
+    return out;
+  }
+  // The surface as it paints now, in a fresh white bitmap.
+  void Paint(TBitmap& bmp) {
+    TPaintBoxExt* s = ed->Surface();
+    bmp.SetSize(s->Width(), s->Height());
+    s->PaintTo(bmp.Canvas()->Handle());
+    GdiFlush();
+  }
+  // Some pixel of the row between two drawing x values shows the rubber
+  // band's colour over white (green in exclusive-or, off the grid lines).
+  bool BandOnRow(TBitmap& bmp, int x1, int x2, int y) {
+    for (int x = x1; x <= x2; ++x) {
+      int px = x, py = y;
+      ed->ConvertXY(px, py);
+      if ((bmp.Bits()[py * bmp.Width() + px] & 0xFFFFFF) == 0xFF00FF)
+        return true;
+    }
+    return false;
+  }
+
+  TForm* form = nullptr;
+  TLintrova* ed = nullptr;
+};
+
+struct ToolCase {
+  const char* name;
+  TLVTool tool;
+  Points clicks;
+  bool rightEnds;  // a right click ends the action
+  const char* figure;
+  Points points;
+  int radius;
+};
+
+TEST_F(EditorUseTest, EachDrawingToolMakesItsFigureFromItsClicks) {
+  const ToolCase cases[] = {
+      {"line",
+       toLine,
+       {{50, 50}, {150, 100}},
+       false,
+       "TLine",
+       {{50, 50}, {150, 100}},
+       0},
+      {"rect",
+       toRect,
+       {{50, 50}, {150, 100}},
+       false,
+       "TRectangle",
+       {{50, 50}, {150, 50}, {150, 100}, {50, 100}},
+       0},
+      {"polygon",
+       toPolygon,
+       {{50, 50}, {150, 50}, {100, 150}},
+       true,
+       "TPolygon",
+       {{50, 50}, {150, 50}, {100, 150}},
+       0},
+      {"polyline",
+       toPolyLine,
+       {{50, 50}, {150, 50}, {100, 150}},
+       true,
+       "TPolyline",
+       {{50, 50}, {150, 50}, {100, 150}},
+       0},
+      {"ellipse",
+       toEllipse,
+       {{200, 200}, {300, 200}, {200, 250}},
+       false,
+       "TEllipse",
+       {{200, 200}, {300, 200}, {200, 250}},
+       0},
+      {"circle",
+       toCircle,
+       {{200, 200}, {230, 240}},
+       false,
+       "TCircle",
+       {{200, 200}},
+       50},
+      {"arc",
+       toArc,
+       {{200, 200}, {300, 200}, {200, 300}},
+       false,
+       "TArc",
+       {{200, 200}, {300, 200}, {200, 300}},
+       100},
+      // Clicks give the start, the end, then the two control points.
+      {"bezier",
+       toBezier,
+       {{50, 50}, {350, 50}, {100, 150}, {300, 150}},
+       false,
+       "TBezier",
+       {{50, 50}, {100, 150}, {300, 150}, {350, 50}},
+       0},
+      {"point", toPoint, {{120, 80}}, false, "TVertex", {{120, 80}}, 0},
+  };
+  for (const ToolCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ed->Clear(0);
+    ed->setToolIdx(c.tool);
+    for (const TPoint& p : c.clicks) Click(p);
+    if (c.rightEnds) {
+      EXPECT_EQ(ed->TraceState(), tsPolyLine);
+      EXPECT_EQ(ed->TraceFigure()->PointCount,
+                static_cast<int>(c.clicks.size()) + 1);
+      RightClick(c.clicks.back());
+    }
+    EXPECT_EQ(ed->TraceState(), tsNone);
+    EXPECT_EQ(ed->ClickCount(), 0);
+    EXPECT_FALSE(ed->TraceShown());
+    ASSERT_EQ(Blocks().size(), 1u);
+    TFigure* f = Blocks()[0]->Figures.at(0);
+    EXPECT_STREQ(f->ClassName(), c.figure);
+    EXPECT_EQ(PointsOf(f, static_cast<int>(c.points.size())), c.points);
+    if (auto* circle = dynamic_cast<TCircle*>(f)) {
+      EXPECT_EQ(circle->Radius, c.radius);
+    }
+    if (auto* arc = dynamic_cast<TArc*>(f)) {
+      EXPECT_EQ(arc->Radius, c.radius);
+    }
+  }
+}
+
+TEST_F(EditorUseTest, TheRubberBandFollowsThePointerAndSurvivesARepaint) {
+  ed->setToolIdx(toLine);
+  Click(TPoint(50, 110));
+  EXPECT_EQ(ed->TraceState(), tsLine);
+  EXPECT_EQ(ed->ClickCount(), 1);
+  Move(TPoint(250, 110));
+  ASSERT_NE(ed->TraceFigure(), nullptr);
+  EXPECT_STREQ(ed->TraceFigure()->ClassName(), "TLine");
+  EXPECT_EQ(ed->TraceFigure()->Width, 1);
+  EXPECT_EQ(ed->TraceFigure()->Style, psDash);
+  EXPECT_EQ(ed->TraceFigure()->Color, 0x00FF00);
+  EXPECT_EQ(PointsOf(ed->TraceFigure()), (Points{{50, 110}, {250, 110}}));
+  EXPECT_EQ(ed->XReadout()->Caption(), " x: 250");
+  EXPECT_EQ(ed->YReadout()->Caption(), " y: 110");
+  TBitmap bmp;
+  Paint(bmp);  // a repaint puts the band back over the page
+  EXPECT_TRUE(ed->TraceShown());
+  EXPECT_TRUE(BandOnRow(bmp, 60, 240, 110));
+  Click(TPoint(250, 110));
+  EXPECT_EQ(ed->TraceFigure(), nullptr);
+  TBitmap after;
+  Paint(after);
+  EXPECT_FALSE(BandOnRow(after, 60, 240, 110));
+
+  // The rectangle's band keeps its first corner.
+  ed->setToolIdx(toRect);
+  Click(TPoint(100, 100));
+  Move(TPoint(200, 50));
+  EXPECT_EQ(PointsOf(ed->TraceFigure()),
+            (Points{{100, 100}, {200, 100}, {200, 50}, {100, 50}}));
+}
+
+TEST_F(EditorUseTest, ClicksThatDoNotMoveCreateNothingAndTheToolStaysReady) {
+  ed->setToolIdx(toLine);
+  Click(TPoint(100, 100));
+  Click(TPoint(100, 100));
+  EXPECT_TRUE(Blocks().empty());
+  EXPECT_EQ(ed->TraceState(), tsNone);
+  EXPECT_EQ(ed->ClickCount(), 0);
+  Click(TPoint(100, 100));
+  Click(TPoint(200, 150));
+  ASSERT_EQ(Blocks().size(), 1u);
+  EXPECT_EQ(PointsOf(Blocks()[0]->Figures[0]),
+            (Points{{100, 100}, {200, 150}}));
+}
+
+TEST_F(EditorUseTest, APolylineTakesAt255PointsAndTheNextClickEndsIt) {
+  ed->setToolIdx(toPolyLine);
+  for (int i = 0; i < 256; ++i) Click(TPoint(10 + i, 10 + (i % 2) * 50));
+  EXPECT_EQ(ed->TraceState(), tsNone);
+  ASSERT_EQ(Blocks().size(), 1u);
+  TFigure* f = Blocks()[0]->Figures[0];
+  EXPECT_EQ(f->PointCount, 255);
+  EXPECT_EQ(f->LayerPoint(255), TPoint(264, 10));
+}
+
+TEST_F(EditorUseTest, TransformToolsActOnTheSelection) {
+  struct {
+    const char* name;
+    TLVTool tool;
+    Points clicks;
+    int blocks;
+    Points first;  // the first block's line
+    Points last;   // the last block's line
+  } cases[] = {
+      // Centre (0, 0), then (100, 0), then (0, 100): 900 - 1800 = -900,
+      // a quarter turn counter-clockwise.
+      {"rotate",
+       toRotate,
+       {{0, 0}, {100, 0}, {0, 100}},
+       1,
+       {{0, 100}, {0, 200}},
+       {{0, 100}, {0, 200}}},
+      {"move",
+       toMove,
+       {{100, 100}, {150, 120}},
+       1,
+       {{150, 20}, {250, 20}},
+       {{150, 20}, {250, 20}}},
+      {"duplicate",
+       toDuplicate,
+       {{100, 100}, {150, 120}},
+       2,
+       {{100, 0}, {200, 0}},
+       {{150, 20}, {250, 20}}},
+      {"mirror",
+       toMirror,
+       {{0, 50}, {300, 50}},
+       1,
+       {{100, 100}, {200, 100}},
+       {{100, 100}, {200, 100}}},
+      // One column, four rows: three copies up the traced y offset.
+      {"array",
+       toArrayRect,
+       {{100, 100}, {100, 160}},
+       4,
+       {{100, 0}, {200, 0}},
+       {{100, 180}, {200, 180}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ed->Clear(0);
+    ed->setToolIdx(toSelect);
+    ed->Line(0, 100, 0, 200, 0, 1, 0, 0, 0);
+    ed->ArrayColumns = 1;
+    ed->ArrayRows = 4;
+    ed->setToolIdx(c.tool);
+    for (const TPoint& p : c.clicks) Click(p);
+    EXPECT_EQ(ed->TraceState(), tsNone);
+    ASSERT_EQ(static_cast<int>(Blocks().size()), c.blocks);
+    EXPECT_EQ(PointsOf(Blocks().front()->Figures[0]), c.first);
+    EXPECT_EQ(PointsOf(Blocks().back()->Figures[0]), c.last);
+  }
+  // The array's copies sit at multiples of the offset.
+  ASSERT_EQ(Blocks().size(), 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Blocks()[i]->BlockY, 60 * i);
+}
+
+TEST_F(EditorUseTest, TheScaleToolScalesByTenPercentStepsOfTheTrace) {
+  ed->Line(0, 100, 100, 200, 100, 1, 0, 0, 0);
+  ed->setToolIdx(toScale);
+  Click(TPoint(100, 100));
+  EXPECT_EQ(ed->TraceState(), tsRect);
+  Move(TPoint(115, 100));  // more than 10 to the right: +10 %
+  Move(TPoint(130, 100));  // again: +20 %
+  Click(TPoint(130, 100));
+  EXPECT_EQ(PointsOf(Blocks()[0]->Figures[0]),
+            (Points{{100, 100}, {220, 100}}));
+}
+
+TEST_F(EditorUseTest, AreaSelectionAndZoomTraceARectangleFromThePress) {
+  ed->Line(0, 100, 100, 200, 100, 1, 0, 0, 0);
+  ed->Line(0, 300, 300, 400, 300, 1, 0, 0, 0);
+  ed->DeselectAll(0);
+  Move(TPoint(50, 50));
+  Down(TPoint(50, 50));
+  EXPECT_EQ(ed->TraceState(), tsRect);
+  EXPECT_EQ(ed->ClickCount(), 1);
+  Move(TPoint(250, 150), MK_LBUTTON);
+  EXPECT_EQ(PointsOf(ed->TraceFigure(), 3),
+            (Points{{50, 50}, {250, 50}, {250, 150}}));
+  Up(TPoint(250, 150));
+  EXPECT_EQ(ed->TraceState(), tsNone);
+  EXPECT_TRUE(Blocks()[0]->Selected);
+  EXPECT_FALSE(Blocks()[1]->Selected);
+
+  ed->setToolIdx(toZoom);
+  EXPECT_EQ(ed->Surface()->Cursor(), crZoom);
+  Move(TPoint(100, 100));
+  Down(TPoint(100, 100));
+  Move(TPoint(200, 200), MK_LBUTTON);
+  Up(TPoint(200, 200));
+  EXPECT_EQ(ed->TraceState(), tsNone);
+  EXPECT_GT(ed->Scale(), 250);  // a 10 mm square fills the view
+}
+
+TEST_F(EditorUseTest, APressOnABlockSelectsItAndAMoveDragsTheSelection) {
+  ed->Line(0, 100, 100, 200, 100, 1, 0, 0, 0);
+  ed->Line(0, 100, 300, 200, 300, 1, 0, 0, 0);
+  ed->DeselectAll(0);
+  // A press without a move only selects.
+  Click(TPoint(150, 100));
+  EXPECT_TRUE(Blocks()[0]->Selected);
+  EXPECT_FALSE(Blocks()[1]->Selected);
+  EXPECT_FALSE(ed->Surface()->Dragging());
+  EXPECT_EQ(ed->TraceState(), tsNone);
+  EXPECT_EQ(PointsOf(Blocks()[0]->Figures[0]),
+            (Points{{100, 100}, {200, 100}}));
+  // Shift adds the second block; a press on a selected block and a move
+  // drag the whole selection.
+  Click(TPoint(150, 300), MK_SHIFT);
+  ASSERT_TRUE(Blocks()[1]->Selected);
+  Move(TPoint(150, 100));
+  Down(TPoint(150, 100));
+  Move(TPoint(160, 110), MK_LBUTTON);
+  EXPECT_TRUE(ed->Surface()->Dragging());
+  ASSERT_NE(ed->TraceFigure(), nullptr);  // over the selection rectangle
+  EXPECT_EQ(PointsOf(ed->TraceFigure(), 3),
+            (Points{{100, 300}, {200, 300}, {200, 100}}));
+  Move(TPoint(180, 140), MK_LBUTTON);
+  EXPECT_EQ(GetCursor(), Screen->Cursors(crDrag));
+  EXPECT_EQ(PointsOf(ed->TraceFigure(), 3),
+            (Points{{130, 340}, {230, 340}, {230, 140}}));
+  Up(TPoint(180, 140));
+  EXPECT_FALSE(ed->Surface()->Dragging());
+  EXPECT_EQ(ed->TraceFigure(), nullptr);
+  EXPECT_EQ(PointsOf(Blocks()[0]->Figures[0]),
+            (Points{{130, 140}, {230, 140}}));
+  EXPECT_EQ(PointsOf(Blocks()[1]->Figures[0]),
+            (Points{{130, 340}, {230, 340}}));
+  ed->UnDo();  // the move took the undo copy
+  EXPECT_EQ(PointsOf(ed->Layers[0]->Blocks[0]->Figures[0]),
+            (Points{{100, 100}, {200, 100}}));
+}
+
+TEST_F(EditorUseTest, DraggingAHandleChangesThatPointEvenAfterARepaint) {
+  ed->Line(0, 100, 100, 200, 100, 1, 0, 0, 0);
+  Move(TPoint(200, 100));
+  Down(TPoint(200, 100));
+  EXPECT_EQ(ed->Surface()->DragCursor(), crDrag);
+  Move(TPoint(220, 130), MK_LBUTTON);
+  ASSERT_TRUE(ed->Surface()->Dragging());
+  // The layer's handles are made again by every paint.
+  ed->Surface()->Invalidate();
+  ed->ScrollBox()->Update();
+  Move(TPoint(250, 150), MK_LBUTTON);
+  EXPECT_EQ(PointsOf(ed->TraceFigure()), (Points{{100, 100}, {250, 150}}));
+  Up(TPoint(250, 150));
+  EXPECT_EQ(PointsOf(Blocks()[0]->Figures[0]),
+            (Points{{100, 100}, {250, 150}}));
+}
+
+TEST_F(EditorUseTest, HandlesOfRectanglesCirclesAndGroupsReshapeThem) {
+  // A rectangle's corner 3 (bottom-right) dragged: corners 2 and 4 follow.
+  ed->Rectangle(0, 100, 300, 200, 200, 1, 0, 0, 1, 0);
+  Drag(TPoint(200, 200), TPoint(250, 150));
+  EXPECT_EQ(PointsOf(Blocks()[0]->Figures[0]),
+            (Points{{100, 300}, {250, 300}, {250, 150}, {100, 150}}));
+  // Its edge 4 (corner 4 to 1, the left edge) moves parallel.
+  Drag(TPoint(100, 225), TPoint(50, 200));
+  EXPECT_EQ(PointsOf(Blocks()[0]->Figures[0]),
+            (Points{{50, 300}, {250, 300}, {250, 150}, {50, 150}}));
+
+  ed->Clear(0);
+  ed->Circle(0, 200, 200, 50, 1, 0, 0, 1, 0);
+  Drag(TPoint(250, 200), TPoint(260, 280));
+  auto* c = dynamic_cast<TCircle*>(Blocks()[0]->Figures[0]);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Radius, 100);
+
+  // A group of two vertical lines on one x: its width is 0, so a corner
+  // handle scales it along y only (100 % along x, no division by 0).
+  ed->Clear(0);
+  ed->Line(0, 100, 100, 100, 200, 1, 0, 0, 0);
+  ed->Line(0, 100, 250, 100, 300, 1, 0, 0, 0);
+  ed->SelectAll(0);
+  ed->GroupSelection();
+  ASSERT_EQ(Blocks().size(), 1u);
+  ASSERT_EQ(Blocks()[0]->Figures.size(), 2u);
+  // Handle 5 is the bottom-right corner (100, 100); down to y 0 makes the
+  // height 300 of 200: 150 % about the top (y 300).
+  Drag(TPoint(100, 100), TPoint(140, 0));
+  EXPECT_EQ(PointsOf(Blocks()[0]->Figures[0]), (Points{{100, 0}, {100, 150}}));
+  EXPECT_EQ(PointsOf(Blocks()[0]->Figures[1]),
+            (Points{{100, 225}, {100, 300}}));
+}
+
+TEST_F(EditorUseTest, AHandleOfATextNotYetDrawnKeepsItsSize) {
+  TFont font;
+  ed->TextOut(0, 100, 100, 0, "Hi", font);
+  auto* t = dynamic_cast<TText*>(Blocks()[0]->Figures[0]);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->LayerPoint(1), t->LayerPoint(3));  // no extent yet
+  const int h = t->FontHeight, w = t->FontWidth;
+  Drag(TPoint(100, 100), TPoint(150, 50));
+  EXPECT_EQ(t->FontHeight, h);
+  EXPECT_EQ(t->FontWidth, w);
+}
+
+TEST_F(EditorUseTest, ChangingTheToolEndsTheActionUnderWay) {
+  ed->setToolIdx(toPolygon);
+  Click(TPoint(50, 50));
+  Click(TPoint(150, 50));
+  Click(TPoint(150, 150));
+  ASSERT_EQ(ed->ClickCount(), 3);
+  ed->setToolIdx(toCircle);
+  EXPECT_EQ(ed->ClickCount(), 0);
+  EXPECT_EQ(ed->TraceState(), tsNone);
+  EXPECT_EQ(ed->TraceFigure(), nullptr);
+  EXPECT_EQ(ed->Surface()->Cursor(), crCross);
+  // The circle starts afresh at the next click.
+  Click(TPoint(200, 200));
+  EXPECT_EQ(ed->TraceState(), tsCircle);
+  Click(TPoint(200, 230));
+  ASSERT_EQ(Blocks().size(), 1u);
+  EXPECT_STREQ(Blocks()[0]->Figures[0]->ClassName(), "TCircle");
+  ed->setToolIdx(toSelect);
+  EXPECT_EQ(ed->Surface()->Cursor(), crDefault);
+}
+
+TEST_F(EditorUseTest, ABlockBoxDroppedOnTheSurfaceInsertsItsFile) {
+  char dir[MAX_PATH];
+  GetTempPathA(MAX_PATH, dir);
+  const std::string file = std::string(dir) + "editor_drop_" +
+                           std::to_string(GetCurrentProcessId()) + ".lvb";
+  ed->Line(0, 0, 0, 50, 0, 1, 0, 0, 0);
+  ed->MakeSelectionBlock(0, file);
+  ed->Clear(0);
+
+  // The box sits on the form left of the editor.
+  ed->SetBounds(50, 0, 830, 720);
+  Application->ProcessMessages();
+  auto* box = new TPaintBox(form);
+  box->SetName("BlockBox");
+  box->SetBounds(0, 0, 40, 40);
+  box->SetDragMode(dmAutomatic);
+  box->SetParent(form);
+  auto dropBox = [&](const std::string& hint, const TPoint& at) {
+    box->SetHint(hint);
+    HWND f = form->Handle();
+    SendMessageA(f, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    int x = at.X, y = at.Y;
+    ed->ConvertXY(x, y);
+    TPoint s = ed->Surface()->ClientToScreen(TPoint(x, y));
+    TPoint q = form->ScreenToClient(s);
+    SendMessageA(f, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(q.X, q.Y));
+    SendMessageA(f, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(q.X, q.Y));
+    SendMessageA(f, WM_LBUTTONUP, 0, MAKELPARAM(q.X, q.Y));
+  };
+  dropBox("", TPoint(200, 200));
+  dropBox(file + ".missing", TPoint(200, 200));
+  EXPECT_TRUE(Blocks().empty());
+  dropBox(file, TPoint(200, 150));
+  ASSERT_EQ(Blocks().size(), 1u);
+  EXPECT_EQ(TPoint(Blocks()[0]->BlockX, Blocks()[0]->BlockY), TPoint(200, 150));
+  std::remove(file.c_str());
 }
 
 }  // namespace
