@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -338,6 +339,7 @@ TEST_F(EditorUseTest, TransformToolsActOnTheSelection) {
     int blocks;
     Points first;  // the first block's line
     Points last;   // the last block's line
+    WPARAM keys = 0;
   } cases[] = {
       // Centre (0, 0), then (100, 0), then (0, 100): 900 - 1800 = -900,
       // a quarter turn counter-clockwise.
@@ -381,15 +383,57 @@ TEST_F(EditorUseTest, TransformToolsActOnTheSelection) {
     ed->ArrayColumns = 1;
     ed->ArrayRows = 4;
     ed->setToolIdx(c.tool);
-    for (const TPoint& p : c.clicks) Click(p);
+    for (const TPoint& p : c.clicks) Click(p, c.keys);
     EXPECT_EQ(ed->TraceState(), tsNone);
     ASSERT_EQ(static_cast<int>(Blocks().size()), c.blocks);
     EXPECT_EQ(PointsOf(Blocks().front()->Figures[0]), c.first);
     EXPECT_EQ(PointsOf(Blocks().back()->Figures[0]), c.last);
   }
-  // The array's copies sit at multiples of the offset.
+}
+
+TEST_F(EditorUseTest, TheRectangularArrayCopiesAtMultiplesOfTheTracedOffset) {
+  ed->Line(0, 100, 0, 200, 0, 1, 0, 0, 0);
+  ed->ArrayColumns = 1;
+  ed->ArrayRows = 4;
+  ed->setToolIdx(toArrayRect);
+  Click(TPoint(100, 100));
+  Move(TPoint(130, 160));
+  // One column: the band's end keeps its x and follows y only.
+  EXPECT_EQ(ed->TraceFigure()->GetActual(2), TPoint(100, 160));
+  Click(TPoint(130, 160));  // the last click with one column
+  EXPECT_EQ(ed->TraceState(), tsNone);
   ASSERT_EQ(Blocks().size(), 4u);
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(Blocks()[i]->BlockY, 60 * i);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(Blocks()[i]->BlockX, 100);
+    EXPECT_EQ(Blocks()[i]->BlockY, 60 * i);
+  }
+  // Two by two takes a third click: x from the second, y from the third.
+  ed->Clear(0);
+  ed->Line(0, 100, 0, 200, 0, 1, 0, 0, 0);
+  ed->ArrayColumns = 2;
+  ed->ArrayRows = 2;
+  Click(TPoint(100, 100));
+  Click(TPoint(400, 100));
+  EXPECT_EQ(ed->ClickCount(), 2);
+  Click(TPoint(100, 150));
+  ASSERT_EQ(Blocks().size(), 4u);
+  EXPECT_EQ(TPoint(Blocks()[3]->BlockX, Blocks()[3]->BlockY), TPoint(400, 50));
+}
+
+TEST_F(EditorUseTest, ACancelledDragLeavesTheSelectionAndTakesTheBandAway) {
+  ed->Line(0, 100, 100, 200, 100, 1, 0, 0, 0);
+  Move(TPoint(150, 100));
+  Down(TPoint(150, 100));
+  Move(TPoint(170, 120), MK_LBUTTON);
+  Move(TPoint(190, 140), MK_LBUTTON);
+  ASSERT_TRUE(ed->Surface()->Dragging());
+  SendMessageA(W(), WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON,
+               At(TPoint(190, 140)));
+  EXPECT_FALSE(ed->Surface()->Dragging());
+  EXPECT_EQ(ed->TraceFigure(), nullptr);
+  EXPECT_FALSE(ed->TraceShown());
+  EXPECT_EQ(PointsOf(Blocks()[0]->Figures[0]),
+            (Points{{100, 100}, {200, 100}}));
 }
 
 TEST_F(EditorUseTest, TheScaleToolScalesByTenPercentStepsOfTheTrace) {
@@ -519,6 +563,88 @@ TEST_F(EditorUseTest, HandlesOfRectanglesCirclesAndGroupsReshapeThem) {
   EXPECT_EQ(PointsOf(Blocks()[0]->Figures[0]), (Points{{100, 0}, {100, 150}}));
   EXPECT_EQ(PointsOf(Blocks()[0]->Figures[1]),
             (Points{{100, 225}, {100, 300}}));
+}
+
+TEST_F(EditorUseTest, HandlesOfPointFiguresArcsAndTextsFollowTheirRules) {
+  struct {
+    const char* name;
+    std::function<void()> make;
+    // From the drawn figure: where the handle is, and where it goes.
+    std::function<TPoint(TFigure*)> from;
+    TPoint to;
+    std::function<void(TFigure*)> check;
+  } cases[] = {
+      {"polygon point",
+       [&] {
+         TPoint p[] = {{50, 50}, {150, 50}, {100, 150}};
+         ed->Polygon(0, p, 3, 1, 0, 0, 1, 0);
+       },
+       [](TFigure*) { return TPoint(150, 50); }, TPoint(200, 60),
+       [](TFigure* f) {
+         EXPECT_EQ(PointsOf(f), (Points{{50, 50}, {200, 60}, {100, 150}}));
+       }},
+      {"bezier control",
+       [&] { ed->Bezier(0, 50, 50, 100, 150, 300, 150, 350, 50, 1, 0, 0); },
+       [](TFigure*) { return TPoint(100, 150); }, TPoint(120, 200),
+       [](TFigure* f) { EXPECT_EQ(f->LayerPoint(2), TPoint(120, 200)); }},
+      // An arc's end is put back onto its circle along its direction.
+      {"arc end",
+       [&] { ed->Arc(0, 200, 200, 100, 300, 200, 200, 300, 1, 0, 0, 1, 0, 0); },
+       [](TFigure*) { return TPoint(300, 200); }, TPoint(230, 240),
+       [](TFigure* f) { EXPECT_EQ(f->LayerPoint(2), TPoint(260, 280)); }},
+      {"elliptic arc start",
+       [&] {
+         ed->Layers[0]->EllipticArc(250, 200, 100, 50, 0, 0, 900, 1, 0, 0, 1, 0,
+                                    0);
+       },
+       [](TFigure* f) { return f->LayerPoint(2); }, TPoint(250, 300),
+       [](TFigure* f) {
+         auto* e = dynamic_cast<TElpArc*>(f);
+         ASSERT_NE(e, nullptr);
+         EXPECT_EQ(e->StartAngle, 900);
+         EXPECT_EQ(e->DrawAngle, 900);
+       }},
+      {"elliptic arc end",
+       [&] {
+         ed->Layers[0]->EllipticArc(250, 200, 100, 50, 0, 900, 900, 1, 0, 0, 1,
+                                    0, 0);
+       },
+       [](TFigure* f) { return f->LayerPoint(3); }, TPoint(250, 100),
+       [](TFigure* f) {
+         auto* e = dynamic_cast<TElpArc*>(f);
+         ASSERT_NE(e, nullptr);
+         EXPECT_EQ(e->StartAngle, 900);
+         EXPECT_EQ(e->DrawAngle, 1800);  // 2700 less the start
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ed->Clear(0);
+    c.make();
+    ed->Refresh();  // drawn: arcs know their end points
+    TFigure* f = Blocks().at(0)->Figures.at(0);
+    Drag(c.from(f), c.to);
+    EXPECT_EQ(ed->TraceFigure(), nullptr);
+    c.check(Blocks().at(0)->Figures.at(0));
+  }
+}
+
+TEST_F(EditorUseTest, ATextCornerScalesTheTextAboutTheOppositeCorner) {
+  TFont font;
+  font.SetName("Arial");
+  font.SetSize(12);
+  ed->TextOut(0, 100, 300, 0, "Hello", font);
+  ed->Refresh();
+  auto* t = dynamic_cast<TText*>(Blocks()[0]->Figures[0]);
+  ASSERT_NE(t, nullptr);
+  const TPoint c1 = t->LayerPoint(1), c3 = t->LayerPoint(3);
+  const int w = c3.X - c1.X, h = c1.Y - c3.Y;
+  ASSERT_GT(w, 10);
+  ASSERT_GT(h, 10);
+  const int height = t->FontHeight;
+  Drag(c3, TPoint(c1.X + 2 * w, c1.Y - 2 * h));  // handle 5: 200 %, 200 %
+  EXPECT_EQ(t->LayerPoint(1), c1);
+  EXPECT_EQ(t->FontHeight, Round(height * 2.0L));
 }
 
 TEST_F(EditorUseTest, AHandleOfATextNotYetDrawnKeepsItsSize) {
