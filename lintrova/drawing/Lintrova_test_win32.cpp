@@ -18,7 +18,9 @@
 #include "lintrova/drawing/TLayer.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TBitmap.h"
+#include "platform/vcl/ui/FileDialogTestSupport.h"
 #include "platform/vcl/ui/TForm.h"
+#include "platform/vcl/ui/TOpenDialog.h"
 #include "platform/vcl/ui/TPanel.h"
 #include "platform/vcl/ui/TScreen.h"
 #include "platform/vcl/ui/TScrollBox.h"
@@ -716,6 +718,95 @@ TEST_F(EditorUseTest, ABlockBoxDroppedOnTheSurfaceInsertsItsFile) {
   ASSERT_EQ(Blocks().size(), 1u);
   EXPECT_EQ(TPoint(Blocks()[0]->BlockX, Blocks()[0]->BlockY), TPoint(200, 150));
   std::remove(file.c_str());
+}
+
+// A file beside the test's temporary files, removed with the object.
+struct TempFile {
+  explicit TempFile(const std::string& ext) {
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    static int serial = 0;
+    Path = std::string(dir) + "editor_" +
+           std::to_string(GetCurrentProcessId()) + "_" +
+           std::to_string(++serial) + ext;
+  }
+  ~TempFile() { std::remove(Path.c_str()); }
+  std::string Path;
+};
+
+// A 2 x 2 24-bit bitmap file.
+void WriteBitmap(const std::string& path) {
+  const unsigned char bytes[] = {
+      'B', 'M', 70,  0, 0,   0,                    // file size 70
+      0,   0,   0,   0, 54,  0, 0, 0,              // reserved, pixels at 54
+      40,  0,   0,   0, 2,   0, 0, 0, 2, 0, 0, 0,  // header size, width, height
+      1,   0,   24,  0, 0,   0, 0, 0,  // planes, 24 bits, no compression
+      16,  0,   0,   0, 0,   0, 0, 0, 0, 0, 0, 0,  // pixel bytes, resolution
+      0,   0,   0,   0, 0,   0, 0, 0,              // palette sizes
+      0,   0,   255, 0, 255, 0, 0, 0,  // bottom row: red, green, padding
+      255, 0,   0,   0, 0,   0, 0, 0,  // top row: blue, black, padding
+  };
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes, 1, sizeof bytes, f);
+  std::fclose(f);
+}
+
+TEST_F(EditorUseTest, TheInsertToolsAskForAFileAndInsertItAtTheClick) {
+  TempFile block(".lvb"), bmp(".bmp"), emf(".emf");
+  ed->Line(0, 0, 0, 50, 0, 1, 0, 0, 0);
+  ed->MakeSelectionBlock(0, block.Path);
+  ed->Clear(0);
+  WriteBitmap(bmp.Path);
+  HDC dc = CreateEnhMetaFileA(nullptr, emf.Path.c_str(), nullptr, nullptr);
+  ::Rectangle(dc, 0, 0, 40, 20);
+  DeleteEnhMetaFile(CloseEnhMetaFile(dc));
+  ed->SetBlockDir("C:\\blocks\\");
+
+  struct {
+    TLVTool tool;
+    TOpenDialog* dialog;
+    const std::string* file;  // null: the dialog is cancelled
+    const char* figure;       // of the inserted block, null for none
+  } cases[] = {
+      {toInsertBlock, ed->BlockOpenDialog(), &block.Path, "TLine"},
+      {toInsertBlock, ed->BlockOpenDialog(), nullptr, nullptr},
+      {toInsertBitmap, ed->PictureOpenDialog(), &bmp.Path, "TBMPObject"},
+      {toInsertBitmap, ed->PictureOpenDialog(), &emf.Path, nullptr},
+      {toInsertBitmap, ed->PictureOpenDialog(), nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file ? *c.file : "cancelled");
+    ed->Clear(0);
+    ed->setToolIdx(c.tool);
+    int shown = 0;
+    c.dialog->OnShow = TNotifyEvent::FromFunction([&](TObject*) {
+      ++shown;
+      if (c.file)
+        ui_test::ConfirmFileDialog(c.dialog->DialogHandle(), *c.file);
+      else
+        ui_test::CancelFileDialog(c.dialog->DialogHandle());
+    });
+    Click(TPoint(200, 150));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(ed->ClickCount(), 0);
+    if (!c.file) {
+      EXPECT_TRUE(Blocks().empty());
+      continue;
+    }
+    ASSERT_EQ(Blocks().size(), 1u);
+    TBlockObj* b = Blocks()[0];
+    if (c.figure) {
+      EXPECT_STREQ(b->Figures.at(0)->ClassName(), c.figure);
+      EXPECT_EQ(TPoint(b->BlockX, b->BlockY), TPoint(200, 150));
+    } else {
+      EXPECT_FALSE(b->Figures.empty());  // the metafile's records
+    }
+  }
+  EXPECT_EQ(ed->BlockOpenDialog()->InitialDir(), "C:\\blocks\\");
+  EXPECT_EQ(ed->BlockOpenDialog()->Filter(), "Lintrova Blocks (*.lvb)|*.LVB");
+  EXPECT_EQ(ed->PictureOpenDialog()->Filter(),
+            "Picture Files (*.bmp;*.emf;*.wmf)|*.bmp;*.emf;*.wmf");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "lintrova/drawing/TBlockObj.h"
 #include "lintrova/drawing/TLayer.h"
 #include "platform/vcl/core/SysUtils.h"
+#include "platform/vcl/ui/TOpenDialog.h"
 #include "platform/vcl/ui/TPanel.h"
 #include "platform/vcl/ui/TSpeedButton.h"
 
@@ -175,6 +176,8 @@ TLintrova::TLintrova(TComponent* AOwner) : TLVDrawing(AOwner) {
   FYReadout = readout(alLeft);
   FThirdReadout = readout(alLeft);
   FFillPanel = readout(alClient);
+  FBlockOpenDialog = new TOpenDialog(this);
+  FPictureOpenDialog = new TOpenPictureDialog(this);
   gState.Skip = false;
   gState.DragArmed = false;
   SyncEnv();
@@ -1043,6 +1046,24 @@ bool TLintrova::AskText(const String&, String&) {
   return false;
 }
 
-void TLintrova::InsertBlockDialog(int, int) {}
+void TLintrova::InsertBlockDialog(int X, int Y) {
+  FBlockOpenDialog->SetInitialDir(BlockDirectory);
+  FBlockOpenDialog->SetFilter("Lintrova Blocks (*.lvb)|*.LVB");
+  if (!FBlockOpenDialog->Execute()) return;
+  TStringList lines;
+  lines.LoadFromFile(FBlockOpenDialog->FileName());
+  InsertBlock(ActiveLayer(), lines, X, Y);
+}
 
-void TLintrova::InsertPictureDialog(int, int) {}
+void TLintrova::InsertPictureDialog(int X, int Y) {
+  FPictureOpenDialog->SetFilter(
+      "Picture Files (*.bmp;*.emf;*.wmf)|*.bmp;*.emf;*.wmf");
+  if (!FPictureOpenDialog->Execute()) return;
+  const String name = FPictureOpenDialog->FileName();
+  if (UpperCase(ExtractFileExt(name)) == ".BMP") {
+    InsertBitmap(ActiveLayer(), X, Y, name);
+  } else {
+    InsertWMF(ActiveLayer(), X, Y, name);
+    Refresh();  // the import itself does not repaint
+  }
+}
