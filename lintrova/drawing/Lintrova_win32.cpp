@@ -37,6 +37,7 @@ struct TEditorState {
   TPoint PressPoint;
   bool Skip = false;
   bool DragArmed = false;
+  const TLintrova* DragOwner = nullptr;  // the editor the press armed
   bool DragHandle = false;
   TPoint DragStart;
   TPoint LastDrag;
@@ -183,7 +184,13 @@ TLintrova::TLintrova(TComponent* AOwner) : TLVDrawing(AOwner) {
   SyncEnv();
 }
 
-TLintrova::~TLintrova() = default;
+TLintrova::~TLintrova() {
+  if (gState.DragOwner == this) {
+    gState.DragArmed = false;
+    gState.DragOwner = nullptr;
+    gState.HitModPoint = THitHandle();
+  }
+}
 
 void TLintrova::RegisterDlg(TLVEditorClient* Dialog) {
   FDialogList.push_back(Dialog);
@@ -318,6 +325,7 @@ void TLintrova::MSPush(TObject*, TMouseButton, TShiftState Shift, int X,
       Surface()->SetDragCursor(crDrag);
       gState.DragStart = gState.LastDrag = TPoint(X, Y);
       gState.DragArmed = true;
+      gState.DragOwner = this;
       gState.DragHandle = handle;
     };
     TModPoint* m = HitTestModPoint(X, Y);
@@ -338,7 +346,7 @@ void TLintrova::MSPush(TObject*, TMouseButton, TShiftState Shift, int X,
 void TLintrova::MSTrace(TObject*, TShiftState, int X, int Y) {
   if (FXReadout) FXReadout->SetCaption(" x: " + IntToStr(X));
   if (FYReadout) FYReadout->SetCaption(" y: " + IntToStr(Y));
-  if (gState.DragArmed &&
+  if (gState.DragArmed && gState.DragOwner == this &&
       (X != gState.DragStart.X || Y != gState.DragStart.Y)) {
     gState.DragArmed = false;
     Surface()->BeginDrag(true);
@@ -698,7 +706,8 @@ void TLintrova::EndOfAction(int X, int Y, TShiftState Shift) {
       TrimSelection(n, X, Y);
       break;
     case toZoom:
-      ZoomArea(TRect(p1.X, p1.Y, p3.X, p3.Y));
+      // ZoomArea divides by the rectangle's sides.
+      if (p3.X != p1.X && p3.Y != p1.Y) ZoomArea(TRect(p1.X, p1.Y, p3.X, p3.Y));
       break;
     case toRotate:
       if (moved)
