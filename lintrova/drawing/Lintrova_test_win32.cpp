@@ -543,6 +543,17 @@ TEST_F(EditorUseTest, HandlesOfRectanglesCirclesAndGroupsReshapeThem) {
   EXPECT_EQ(PointsOf(Blocks()[0]->Figures[0]),
             (Points{{50, 300}, {250, 300}, {250, 150}, {50, 150}}));
 
+  // Turned a quarter clockwise about corner 4, corner 3 lies at (100, 100);
+  // dragged to (50, 100) it keeps corners 1 and 2 and takes corner 4 along.
+  ed->Clear(0);
+  ed->Rectangle(0, 100, 300, 200, 200, 1, 0, 0, 1, 0);
+  ed->RotateSelection(0, 900, TPoint(100, 200));
+  ASSERT_EQ(PointsOf(Blocks()[0]->Figures[0]),
+            (Points{{200, 200}, {200, 100}, {100, 100}, {100, 200}}));
+  Drag(TPoint(100, 100), TPoint(50, 100));
+  EXPECT_EQ(PointsOf(Blocks()[0]->Figures[0]),
+            (Points{{200, 200}, {200, 100}, {50, 100}, {50, 200}}));
+
   ed->Clear(0);
   ed->Circle(0, 200, 200, 50, 1, 0, 0, 1, 0);
   Drag(TPoint(250, 200), TPoint(260, 280));
