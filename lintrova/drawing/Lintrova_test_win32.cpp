@@ -25,6 +25,7 @@
 #include "platform/vcl/ui/TScreen.h"
 #include "platform/vcl/ui/TScrollBox.h"
 #include "platform/vcl/ui/TSpeedButton.h"
+#include "platform/vcl/ui/UiTestSupport.h"
 
 namespace {
 
@@ -818,6 +819,100 @@ TEST_F(EditorUseTest, TheInsertToolsAskForAFileAndInsertItAtTheClick) {
   EXPECT_EQ(ed->BlockOpenDialog()->Filter(), "Lintrova Blocks (*.lvb)|*.LVB");
   EXPECT_EQ(ed->PictureOpenDialog()->Filter(),
             "Picture Files (*.bmp;*.emf;*.wmf)|*.bmp;*.emf;*.wmf");
+}
+
+// Answers the next input box: the text typed and OK, or Escape (null).
+struct TextAnswer {
+  explicit TextAnswer(const char* Typed)
+      : Answer([this, Typed](HWND w) {
+          Caption = ui_test::WindowText(w);
+          All = ui_test::AllText(w);
+          HWND edit = ui_test::FindChild(w, "TEdit");
+          ASSERT_NE(edit, nullptr);
+          Shown = ui_test::WindowText(edit);
+          if (Typed) {
+            ui_test::TypeText(edit, Typed);
+            ui_test::PressButton(w, "OK");
+          } else {
+            PostMessageA(edit, WM_KEYDOWN, VK_ESCAPE, 1);
+          }
+        }) {}
+  std::string Caption, All, Shown;
+  ui_test::AnswerNextWindow Answer;
+};
+
+TEST_F(EditorUseTest, TheTextToolAsksForTheTextAtTheClick) {
+  ed->setToolIdx(toText);
+  {
+    TextAnswer a(nullptr);  // Escape: nothing is written, the action ends
+    Click(TPoint(100, 200));
+    ASSERT_TRUE(a.Answer.Answered());
+    EXPECT_EQ(a.Caption, "Text Tool");
+    EXPECT_NE(a.All.find("Enter Text"), std::string::npos);
+    EXPECT_EQ(a.Shown, "");
+  }
+  EXPECT_TRUE(Blocks().empty());
+  EXPECT_EQ(ed->ClickCount(), 0);
+  EXPECT_EQ(ed->TraceState(), tsNone);
+  {
+    TextAnswer a("Hello");
+    Click(TPoint(100, 200));
+    ASSERT_TRUE(a.Answer.Answered());
+  }
+  ASSERT_EQ(Blocks().size(), 1u);
+  auto* t = dynamic_cast<TText*>(Blocks()[0]->Figures[0]);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->Text, "Hello");
+  EXPECT_EQ(t->LayerPoint(1), TPoint(100, 200));
+  EXPECT_EQ(t->Font->Name(), ed->Font()->Name());
+}
+
+TEST_F(EditorUseTest, ADoubleClickOnASelectedTextAsksForItsNewText) {
+  TFont font;
+  font.SetName("Arial");
+  font.SetSize(12);
+  ed->TextOut(0, 100, 300, 0, "Old", font);
+  ed->Refresh();  // drawn: the text has its box
+  auto* t = dynamic_cast<TText*>(Blocks()[0]->Figures[0]);
+  ASSERT_NE(t, nullptr);
+  const TPoint in((t->LayerPoint(1).X + t->LayerPoint(3).X) / 2,
+                  (t->LayerPoint(1).Y + t->LayerPoint(3).Y) / 2);
+  ASSERT_TRUE(t->isPointIn(in.X, in.Y));
+  auto doubleClick = [&] {
+    Move(in);
+    Down(in);
+    Up(in);
+    SendMessageA(W(), WM_LBUTTONDBLCLK, MK_LBUTTON, At(in));
+    // The press of the double click starts no area selection.
+    EXPECT_EQ(ed->TraceState(), tsNone);
+    EXPECT_EQ(ed->ClickCount(), 0);
+    Up(in);
+  };
+  {
+    TextAnswer a("New");
+    doubleClick();
+    ASSERT_TRUE(a.Answer.Answered());
+    EXPECT_EQ(a.Caption, "Text Tool");
+    EXPECT_NE(a.All.find("Enter New Text"), std::string::npos);
+    EXPECT_EQ(a.Shown, "Old");
+  }
+  EXPECT_EQ(t->Text, "New");
+  {
+    TextAnswer a(nullptr);
+    doubleClick();
+    ASSERT_TRUE(a.Answer.Answered());
+  }
+  EXPECT_EQ(t->Text, "New");
+  EXPECT_EQ(Blocks().size(), 1u);
+  // Off the text a double click asks nothing: the next input box is not
+  // shown, so its answer stays unused.
+  TextAnswer unused("never");
+  Move(TPoint(400, 50));
+  Down(TPoint(400, 50));
+  Up(TPoint(400, 50));
+  SendMessageA(W(), WM_LBUTTONDBLCLK, MK_LBUTTON, At(TPoint(400, 50)));
+  Up(TPoint(400, 50));
+  EXPECT_FALSE(unused.Answer.Answered());
 }
 
 }  // namespace

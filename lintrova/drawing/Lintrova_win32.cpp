@@ -4,6 +4,7 @@
 #include "lintrova/drawing/TBlockObj.h"
 #include "lintrova/drawing/TLayer.h"
 #include "platform/vcl/core/SysUtils.h"
+#include "platform/vcl/ui/TDialogs.h"
 #include "platform/vcl/ui/TOpenDialog.h"
 #include "platform/vcl/ui/TPanel.h"
 #include "platform/vcl/ui/TSpeedButton.h"
@@ -1051,8 +1052,8 @@ void TLintrova::MSDblClick(TObject*) {
 
 // ---- dialogs ----
 
-bool TLintrova::AskText(const String&, String&) {
-  return false;
+bool TLintrova::AskText(const String& Prompt, String& Text) {
+  return InputQuery("Text Tool", Prompt, Text);
 }
 
 void TLintrova::InsertBlockDialog(int X, int Y) {
