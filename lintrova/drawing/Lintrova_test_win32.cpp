@@ -292,6 +292,9 @@ TEST_F(EditorUseTest, TheRubberBandFollowsThePointerAndSurvivesARepaint) {
   EXPECT_EQ(PointsOf(ed->TraceFigure()), (Points{{50, 110}, {250, 110}}));
   EXPECT_EQ(ed->XReadout()->Caption(), " x: 250");
   EXPECT_EQ(ed->YReadout()->Caption(), " y: 110");
+  // The read-outs are left-justified and repaint with their new text.
+  EXPECT_EQ(ed->XReadout()->Alignment(), taLeftJustify);
+  EXPECT_TRUE(GetUpdateRect(ed->XReadout()->Handle(), nullptr, FALSE));
   TBitmap bmp;
   Paint(bmp);  // a repaint puts the band back over the page
   EXPECT_TRUE(ed->TraceShown());

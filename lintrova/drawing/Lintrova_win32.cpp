@@ -168,6 +168,7 @@ TLintrova::TLintrova(TComponent* AOwner) : TLVDrawing(AOwner) {
     if (align == alLeft) p->SetWidth(100);
     p->SetBevelInner(bvLowered);
     p->SetBevelOuter(bvNone);
+    p->SetAlignment(taLeftJustify);
     p->Font()->SetName("Tahoma");
     p->Font()->SetSize(8);
     p->SetCaption("");
