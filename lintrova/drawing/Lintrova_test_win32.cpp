@@ -325,6 +325,15 @@ TEST_F(EditorUseTest, ClicksThatDoNotMoveCreateNothingAndTheToolStaysReady) {
   ASSERT_EQ(Blocks().size(), 1u);
   EXPECT_EQ(PointsOf(Blocks()[0]->Figures[0]),
             (Points{{100, 100}, {200, 150}}));
+  // One click and a right click hold one point: no polygon, no polyline.
+  for (TLVTool t : {toPolygon, toPolyLine}) {
+    ed->Clear(0);
+    ed->setToolIdx(t);
+    Click(TPoint(100, 100));
+    RightClick(TPoint(150, 150));
+    EXPECT_TRUE(Blocks().empty()) << t;
+    EXPECT_EQ(ed->TraceState(), tsNone) << t;
+  }
 }
 
 TEST_F(EditorUseTest, APolylineTakesAt255PointsAndTheNextClickEndsIt) {

@@ -657,13 +657,16 @@ void TLintrova::EndOfAction(int X, int Y, TShiftState Shift) {
     case toRect:
       if (moved) Rectangle(n, p1.X, p1.Y, p3.X, p3.Y, pw, ps, pc, bs, bc);
       break;
+    // One point makes no polygon or polyline (a click, then a right click).
     case toPolygon:
-      Polygon(n, poly.data(), static_cast<int>(poly.size()), pw, ps, pc, bs,
-              bc);
+      if (poly.size() >= 2)
+        Polygon(n, poly.data(), static_cast<int>(poly.size()), pw, ps, pc, bs,
+                bc);
       break;
     case toPolyLine:
-      PolyLine(n, poly.data(), static_cast<int>(poly.size()), pw, ps, pc,
-               DefaultRowStyle);
+      if (poly.size() >= 2)
+        PolyLine(n, poly.data(), static_cast<int>(poly.size()), pw, ps, pc,
+                 DefaultRowStyle);
       break;
     case toEllipse:
       if (moved)
