@@ -54,448 +54,648 @@ bool ValidCount(int Count) {
 #define UNUSED_P (void)p
 
 void RegisterViewRoutines() {
-  AddProc("HideGrids", FN { UNUSED_P; T()->setGrids(false); return None(); },
+  AddProc("HideGrids",
+          FN {
+            UNUSED_P;
+            T()->setGrids(false);
+            return None();
+          },
           {pkNone});
-  AddProc("ShowGrids", FN { UNUSED_P; T()->setGrids(true); return None(); },
+  AddProc("ShowGrids",
+          FN {
+            UNUSED_P;
+            T()->setGrids(true);
+            return None();
+          },
           {pkNone});
-  AddFun("Grids", FN { UNUSED_P; return Variant(T()->Grids()); }, {pkNone});
-  AddProc(
-      "HidePanel",
-      FN { UNUSED_P; T()->setPanelVisible(false); return None(); }, {pkNone});
-  AddProc(
-      "ShowPanel",
-      FN { UNUSED_P; T()->setPanelVisible(true); return None(); }, {pkNone});
-  AddFun("Panel", FN { UNUSED_P; return Variant(T()->PanelVisible()); },
+  AddFun("Grids",
+         FN {
+           UNUSED_P;
+           return Variant(T()->Grids());
+         },
          {pkNone});
-  AddProc(
-      "HideRulers",
-      FN { UNUSED_P; T()->setRulerVisible(false); return None(); }, {pkNone});
-  AddProc(
-      "ShowRulers",
-      FN { UNUSED_P; T()->setRulerVisible(true); return None(); }, {pkNone});
-  AddFun("Rulers", FN { UNUSED_P; return Variant(T()->RulerVisible()); },
+  AddProc("HidePanel",
+          FN {
+            UNUSED_P;
+            T()->setPanelVisible(false);
+            return None();
+          },
+          {pkNone});
+  AddProc("ShowPanel",
+          FN {
+            UNUSED_P;
+            T()->setPanelVisible(true);
+            return None();
+          },
+          {pkNone});
+  AddFun("Panel",
+         FN {
+           UNUSED_P;
+           return Variant(T()->PanelVisible());
+         },
          {pkNone});
-  AddProc("HideGuides", FN { UNUSED_P; T()->setGuides(false); return None(); },
+  AddProc("HideRulers",
+          FN {
+            UNUSED_P;
+            T()->setRulerVisible(false);
+            return None();
+          },
           {pkNone});
-  AddProc("ShowGuides", FN { UNUSED_P; T()->setGuides(true); return None(); },
+  AddProc("ShowRulers",
+          FN {
+            UNUSED_P;
+            T()->setRulerVisible(true);
+            return None();
+          },
           {pkNone});
-  AddFun("Guides", FN { UNUSED_P; return Variant(T()->GuidesVisible()); },
+  AddFun("Rulers",
+         FN {
+           UNUSED_P;
+           return Variant(T()->RulerVisible());
+         },
+         {pkNone});
+  AddProc("HideGuides",
+          FN {
+            UNUSED_P;
+            T()->setGuides(false);
+            return None();
+          },
+          {pkNone});
+  AddProc("ShowGuides",
+          FN {
+            UNUSED_P;
+            T()->setGuides(true);
+            return None();
+          },
+          {pkNone});
+  AddFun("Guides",
+         FN {
+           UNUSED_P;
+           return Variant(T()->GuidesVisible());
+         },
          {pkNone});
 
-  AddFun("GetScale", FN { UNUSED_P; return Variant(T()->Scale()); }, {pkNone});
-  AddFun("GetBackground", FN { UNUSED_P; return Variant(T()->BackGround()); },
+  AddFun("GetScale",
+         FN {
+           UNUSED_P;
+           return Variant(T()->Scale());
+         },
          {pkNone});
-  AddFun("GetGridColor", FN { UNUSED_P; return Variant(T()->GridColor()); },
+  AddFun("GetBackground",
+         FN {
+           UNUSED_P;
+           return Variant(T()->BackGround());
+         },
          {pkNone});
-  AddFun("GetGridStep", FN { UNUSED_P; return Variant(T()->GridStep()); },
+  AddFun("GetGridColor",
+         FN {
+           UNUSED_P;
+           return Variant(T()->GridColor());
+         },
          {pkNone});
-  AddFun("GetWorkWidth", FN { UNUSED_P; return Variant(T()->WorkWidth()); },
+  AddFun("GetGridStep",
+         FN {
+           UNUSED_P;
+           return Variant(T()->GridStep());
+         },
          {pkNone});
-  AddFun("GetWorkHeight", FN { UNUSED_P; return Variant(T()->WorkHeight()); },
+  AddFun("GetWorkWidth",
+         FN {
+           UNUSED_P;
+           return Variant(T()->WorkWidth());
+         },
          {pkNone});
-  AddFun(
-      "GetPageLayout",
-      FN { UNUSED_P; return Variant(static_cast<int>(T()->PageLayout())); },
-      {pkNone});
-  AddFun(
-      "GetPageOrient",
-      FN { UNUSED_P; return Variant(static_cast<int>(T()->PageOrient())); },
-      {pkNone});
-  AddFun(
-      "GetGuideTrace",
-      FN { UNUSED_P; return Variant(static_cast<int>(T()->GuideTrace())); },
-      {pkNone});
-  AddFun(
-      "GetToolIdx",
-      FN { UNUSED_P; return Variant(static_cast<int>(T()->ToolIdx())); },
-      {pkNone});
+  AddFun("GetWorkHeight",
+         FN {
+           UNUSED_P;
+           return Variant(T()->WorkHeight());
+         },
+         {pkNone});
+  AddFun("GetPageLayout",
+         FN {
+           UNUSED_P;
+           return Variant(static_cast<int>(T()->PageLayout()));
+         },
+         {pkNone});
+  AddFun("GetPageOrient",
+         FN {
+           UNUSED_P;
+           return Variant(static_cast<int>(T()->PageOrient()));
+         },
+         {pkNone});
+  AddFun("GetGuideTrace",
+         FN {
+           UNUSED_P;
+           return Variant(static_cast<int>(T()->GuideTrace()));
+         },
+         {pkNone});
+  AddFun("GetToolIdx",
+         FN {
+           UNUSED_P;
+           return Variant(static_cast<int>(T()->ToolIdx()));
+         },
+         {pkNone});
 
   // The surface's setters of the document properties: each ignores a value
   // it cannot show (a zero step or size, a layout or orientation outside
   // its enumeration).
-  AddProc(
-      "SetScale",
-      FN { T()->SetDocProperty(dpViewScale, I(p, 0)); return None(); },
-      {pkValue});
-  AddProc(
-      "SetBackground",
-      FN { T()->SetDocProperty(dpBackGround, I(p, 0)); return None(); },
-      {pkValue});
-  AddProc(
-      "SetGridColor",
-      FN { T()->SetDocProperty(dpGridColor, I(p, 0)); return None(); },
-      {pkValue});
-  AddProc(
-      "SetGridStep",
-      FN { T()->SetDocProperty(dpGridStep, I(p, 0)); return None(); },
-      {pkValue});
-  AddProc(
-      "SetWorkWidth",
-      FN { T()->SetDocProperty(dpWorkWidth, I(p, 0)); return None(); },
-      {pkValue});
-  AddProc(
-      "SetWorkHeight",
-      FN { T()->SetDocProperty(dpWorkHeight, I(p, 0)); return None(); },
-      {pkValue});
-  AddProc(
-      "SetPageLayout",
-      FN { T()->SetDocProperty(dpPageLayout, I(p, 0)); return None(); },
-      {pkValue});
-  AddProc(
-      "SetPageOrient",
-      FN { T()->SetDocProperty(dpPageOrient, I(p, 0)); return None(); },
-      {pkValue});
+  AddProc("SetScale",
+          FN {
+            T()->SetDocProperty(dpViewScale, I(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("SetBackground",
+          FN {
+            T()->SetDocProperty(dpBackGround, I(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("SetGridColor",
+          FN {
+            T()->SetDocProperty(dpGridColor, I(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("SetGridStep",
+          FN {
+            T()->SetDocProperty(dpGridStep, I(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("SetWorkWidth",
+          FN {
+            T()->SetDocProperty(dpWorkWidth, I(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("SetWorkHeight",
+          FN {
+            T()->SetDocProperty(dpWorkHeight, I(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("SetPageLayout",
+          FN {
+            T()->SetDocProperty(dpPageLayout, I(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("SetPageOrient",
+          FN {
+            T()->SetDocProperty(dpPageOrient, I(p, 0));
+            return None();
+          },
+          {pkValue});
   // Values outside the enumerations are ignored: the editor indexes its
   // tables by them.
-  AddProc(
-      "SetGuideTrace",
-      FN {
-        TLVDrawing* d = T();
-        const int v = I(p, 0);
-        if (v >= gtNone && v <= gtSixty)
-          d->setGTrace(static_cast<TGuideTraces>(v));
-        return None();
-      },
-      {pkValue});
-  AddProc(
-      "SetToolIdx",
-      FN {
-        TLVDrawing* d = T();
-        const int v = I(p, 0);
-        if (v >= toSelect && v <= toHatch)
-          d->setToolIdx(static_cast<TLVTool>(v));
-        return None();
-      },
-      {pkValue});
+  AddProc("SetGuideTrace",
+          FN {
+            TLVDrawing* d = T();
+            const int v = I(p, 0);
+            if (v >= gtNone && v <= gtSixty)
+              d->setGTrace(static_cast<TGuideTraces>(v));
+            return None();
+          },
+          {pkValue});
+  AddProc("SetToolIdx",
+          FN {
+            TLVDrawing* d = T();
+            const int v = I(p, 0);
+            if (v >= toSelect && v <= toHatch)
+              d->setToolIdx(static_cast<TLVTool>(v));
+            return None();
+          },
+          {pkValue});
 
-  AddProc("Refresh", FN { UNUSED_P; T()->Refresh(); return None(); },
+  AddProc("Refresh",
+          FN {
+            UNUSED_P;
+            T()->Refresh();
+            return None();
+          },
           {pkNone});
-  AddProc("FitToWindow", FN { UNUSED_P; T()->FitToWindow(); return None(); },
+  AddProc("FitToWindow",
+          FN {
+            UNUSED_P;
+            T()->FitToWindow();
+            return None();
+          },
           {pkNone});
-  AddProc("Draw", FN { UNUSED_P; T()->Draw(); return None(); }, {pkNone});
-  AddProc(
-      "RefreshSelection",
-      FN { UNUSED_P; T()->RefreshSelection(); return None(); }, {pkNone});
-  AddProc("UnDo", FN { UNUSED_P; T()->UnDo(); return None(); }, {pkNone});
+  AddProc("Draw",
+          FN {
+            UNUSED_P;
+            T()->Draw();
+            return None();
+          },
+          {pkNone});
+  AddProc("RefreshSelection",
+          FN {
+            UNUSED_P;
+            T()->RefreshSelection();
+            return None();
+          },
+          {pkNone});
+  AddProc("UnDo",
+          FN {
+            UNUSED_P;
+            T()->UnDo();
+            return None();
+          },
+          {pkNone});
 }
 
 void RegisterLayerRoutines() {
-  AddProc(
-      "ShowAllLayers", FN { UNUSED_P; T()->ShowAllLayers(); return None(); },
-      {pkNone});
-  AddProc(
-      "DeleteAllUserLayers",
-      FN { UNUSED_P; T()->DeleteAllUserLayers(); return None(); }, {pkNone});
-  AddProc(
-      "MergeAllLayers", FN { UNUSED_P; T()->MergeAllLayers(); return None(); },
-      {pkNone});
-  AddProc(
-      "MergeVisibleLayers",
-      FN { UNUSED_P; T()->MergeVisibleLayers(); return None(); }, {pkNone});
-  AddFun("ActiveLayer", FN { UNUSED_P; return Variant(T()->ActiveLayer()); },
+  AddProc("ShowAllLayers",
+          FN {
+            UNUSED_P;
+            T()->ShowAllLayers();
+            return None();
+          },
+          {pkNone});
+  AddProc("DeleteAllUserLayers",
+          FN {
+            UNUSED_P;
+            T()->DeleteAllUserLayers();
+            return None();
+          },
+          {pkNone});
+  AddProc("MergeAllLayers",
+          FN {
+            UNUSED_P;
+            T()->MergeAllLayers();
+            return None();
+          },
+          {pkNone});
+  AddProc("MergeVisibleLayers",
+          FN {
+            UNUSED_P;
+            T()->MergeVisibleLayers();
+            return None();
+          },
+          {pkNone});
+  AddFun("ActiveLayer",
+         FN {
+           UNUSED_P;
+           return Variant(T()->ActiveLayer());
+         },
          {pkNone});
-  AddFun("LayerCount", FN { UNUSED_P; return Variant(T()->GetLayerCount()); },
+  AddFun("LayerCount",
+         FN {
+           UNUSED_P;
+           return Variant(T()->GetLayerCount());
+         },
          {pkNone});
-  AddFun(
-      "NewLayer", FN { return Variant(T()->NewLayer(S(p, 0))); }, {pkValue});
-  AddFun(
-      "DeleteLayer", FN { return Variant(T()->DeleteLayer(S(p, 0))); },
-      {pkValue});
-  AddFun(
-      "DeleteLayerWithNbr",
-      FN { return Variant(T()->DeleteLayerWithNbr(I(p, 0))); }, {pkValue});
-  AddFun(
-      "GetLayerNbr", FN { return Variant(T()->GetLayerNbr(S(p, 0))); },
-      {pkValue});
-  AddProc(
-      "ShowLayer", FN { T()->ShowLayer(I(p, 0)); return None(); }, {pkValue});
-  AddProc(
-      "HideLayer", FN { T()->HideLayer(I(p, 0)); return None(); }, {pkValue});
-  AddProc(
-      "FlueLayer", FN { T()->FlueLayer(I(p, 0)); return None(); }, {pkValue});
-  AddProc(
-      "ExHideLayer", FN { T()->ExHideLayer(I(p, 0)); return None(); },
-      {pkValue});
-  AddProc(
-      "ExFlueLayer", FN { T()->ExFlueLayer(I(p, 0)); return None(); },
-      {pkValue});
-  AddProc("Clear", FN { T()->Clear(I(p, 0)); return None(); }, {pkValue});
+  AddFun("NewLayer", FN { return Variant(T()->NewLayer(S(p, 0))); }, {pkValue});
+  AddFun("DeleteLayer", FN { return Variant(T()->DeleteLayer(S(p, 0))); },
+         {pkValue});
+  AddFun("DeleteLayerWithNbr",
+         FN { return Variant(T()->DeleteLayerWithNbr(I(p, 0))); }, {pkValue});
+  AddFun("GetLayerNbr", FN { return Variant(T()->GetLayerNbr(S(p, 0))); },
+         {pkValue});
+  AddProc("ShowLayer",
+          FN {
+            T()->ShowLayer(I(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("HideLayer",
+          FN {
+            T()->HideLayer(I(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("FlueLayer",
+          FN {
+            T()->FlueLayer(I(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("ExHideLayer",
+          FN {
+            T()->ExHideLayer(I(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("ExFlueLayer",
+          FN {
+            T()->ExFlueLayer(I(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("Clear",
+          FN {
+            T()->Clear(I(p, 0));
+            return None();
+          },
+          {pkValue});
 }
 
 void RegisterSelectionRoutines() {
-  AddProc(
-      "GroupSelection", FN { UNUSED_P; T()->GroupSelection(); return None(); },
-      {pkNone});
-  AddProc(
-      "UnGroupSelection",
-      FN { UNUSED_P; T()->UngroupSelection(); return None(); }, {pkNone});
-  AddProc(
-      "RemoveSelection",
-      FN { UNUSED_P; T()->RemoveSelection(); return None(); }, {pkNone});
-  AddProc(
-      "InvertArcsOfSelection",
-      FN { UNUSED_P; T()->InvertArcsOfSelection(); return None(); },
-      {pkNone});
-  AddProc(
-      "SelectAll", FN { T()->SelectAll(I(p, 0)); return None(); }, {pkValue});
-  AddProc(
-      "DeSelectAll", FN { T()->DeselectAll(I(p, 0)); return None(); },
-      {pkValue});
-  AddProc(
-      "OrderSelection",
-      FN {
-        T()->OrderSelection(static_cast<TOrderStyle>(I(p, 0)));
-        return None();
-      },
-      {pkValue});
-  AddProc(
-      "RotateSelection",
-      FN {
-        T()->RotateSelection(I(p, 0), I(p, 1), TPoint(I(p, 2), I(p, 3)));
-        return None();
-      },
-      {pkValue, pkValue, pkValue, pkValue});
-  AddProc(
-      "MirrorSelection",
-      FN {
-        T()->MirrorSelection(I(p, 0), TPoint(I(p, 1), I(p, 2)),
-                             TPoint(I(p, 3), I(p, 4)), B(p, 5));
-        return None();
-      },
-      {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue});
-  AddProc(
-      "FlipImagesOfSelection",
-      FN {
-        T()->FlipImagesOfSelection(static_cast<TFlipMode>(I(p, 0)));
-        return None();
-      },
-      {pkValue});
-  AddProc(
-      "ScaleSelection",
-      FN {
-        T()->ScaleSelection(I(p, 0), I(p, 1), I(p, 2),
-                            TPoint(I(p, 3), I(p, 4)));
-        return None();
-      },
-      {pkValue, pkValue, pkValue, pkValue, pkValue});
-  AddProc(
-      "ModifySelection",
-      FN {
-        T()->ModifySelection(static_cast<TModifyMode>(I(p, 0)), I(p, 1));
-        return None();
-      },
-      {pkValue, pkValue});
-  AddProc(
-      "ModifyTextAndFont",
-      FN {
-        const int mode = I(p, 0);
-        TFontStyles styles;
-        if (mode == mmFontStyle) {
-          if (B(p, 3)) styles.Include(fsBold);
-          if (B(p, 4)) styles.Include(fsItalic);
-          if (B(p, 5)) styles.Include(fsUnderline);
-          if (B(p, 6)) styles.Include(fsStrikeOut);
-        }
-        T()->ModifyTextandFont(static_cast<TModifyMode>(mode), I(p, 1),
-                               S(p, 2), styles);
-        return None();
-      },
-      {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue, pkValue});
-  AddFun(
-      "GetSelectionRectTop",
-      FN { return Variant(T()->GetSelectionRect(I(p, 0)).Top); }, {pkValue});
-  AddFun(
-      "GetSelectionRectBottom",
-      FN { return Variant(T()->GetSelectionRect(I(p, 0)).Bottom); },
-      {pkValue});
-  AddFun(
-      "GetSelectionRectLeft",
-      FN { return Variant(T()->GetSelectionRect(I(p, 0)).Left); }, {pkValue});
-  AddFun(
-      "GetSelectionRectRight",
-      FN { return Variant(T()->GetSelectionRect(I(p, 0)).Right); },
-      {pkValue});
-  AddProc(
-      "AlignSelection",
-      FN {
-        T()->AlignSelection(I(p, 0), static_cast<THorzAligns>(I(p, 1)),
-                            static_cast<TVertAligns>(I(p, 2)));
-        return None();
-      },
-      {pkValue, pkValue, pkValue});
+  AddProc("GroupSelection",
+          FN {
+            UNUSED_P;
+            T()->GroupSelection();
+            return None();
+          },
+          {pkNone});
+  AddProc("UnGroupSelection",
+          FN {
+            UNUSED_P;
+            T()->UngroupSelection();
+            return None();
+          },
+          {pkNone});
+  AddProc("RemoveSelection",
+          FN {
+            UNUSED_P;
+            T()->RemoveSelection();
+            return None();
+          },
+          {pkNone});
+  AddProc("InvertArcsOfSelection",
+          FN {
+            UNUSED_P;
+            T()->InvertArcsOfSelection();
+            return None();
+          },
+          {pkNone});
+  AddProc("SelectAll",
+          FN {
+            T()->SelectAll(I(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("DeSelectAll",
+          FN {
+            T()->DeselectAll(I(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("OrderSelection",
+          FN {
+            T()->OrderSelection(static_cast<TOrderStyle>(I(p, 0)));
+            return None();
+          },
+          {pkValue});
+  AddProc("RotateSelection",
+          FN {
+            T()->RotateSelection(I(p, 0), I(p, 1), TPoint(I(p, 2), I(p, 3)));
+            return None();
+          },
+          {pkValue, pkValue, pkValue, pkValue});
+  AddProc("MirrorSelection",
+          FN {
+            T()->MirrorSelection(I(p, 0), TPoint(I(p, 1), I(p, 2)),
+                                 TPoint(I(p, 3), I(p, 4)), B(p, 5));
+            return None();
+          },
+          {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue});
+  AddProc("FlipImagesOfSelection",
+          FN {
+            T()->FlipImagesOfSelection(static_cast<TFlipMode>(I(p, 0)));
+            return None();
+          },
+          {pkValue});
+  AddProc("ScaleSelection",
+          FN {
+            T()->ScaleSelection(I(p, 0), I(p, 1), I(p, 2),
+                                TPoint(I(p, 3), I(p, 4)));
+            return None();
+          },
+          {pkValue, pkValue, pkValue, pkValue, pkValue});
+  AddProc("ModifySelection",
+          FN {
+            T()->ModifySelection(static_cast<TModifyMode>(I(p, 0)), I(p, 1));
+            return None();
+          },
+          {pkValue, pkValue});
+  AddProc("ModifyTextAndFont",
+          FN {
+            const int mode = I(p, 0);
+            TFontStyles styles;
+            if (mode == mmFontStyle) {
+              if (B(p, 3)) styles.Include(fsBold);
+              if (B(p, 4)) styles.Include(fsItalic);
+              if (B(p, 5)) styles.Include(fsUnderline);
+              if (B(p, 6)) styles.Include(fsStrikeOut);
+            }
+            T()->ModifyTextandFont(static_cast<TModifyMode>(mode), I(p, 1),
+                                   S(p, 2), styles);
+            return None();
+          },
+          {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue, pkValue});
+  AddFun("GetSelectionRectTop",
+         FN { return Variant(T()->GetSelectionRect(I(p, 0)).Top); }, {pkValue});
+  AddFun("GetSelectionRectBottom",
+         FN { return Variant(T()->GetSelectionRect(I(p, 0)).Bottom); },
+         {pkValue});
+  AddFun("GetSelectionRectLeft",
+         FN { return Variant(T()->GetSelectionRect(I(p, 0)).Left); },
+         {pkValue});
+  AddFun("GetSelectionRectRight",
+         FN { return Variant(T()->GetSelectionRect(I(p, 0)).Right); },
+         {pkValue});
+  AddProc("AlignSelection",
+          FN {
+            T()->AlignSelection(I(p, 0), static_cast<THorzAligns>(I(p, 1)),
+                                static_cast<TVertAligns>(I(p, 2)));
+            return None();
+          },
+          {pkValue, pkValue, pkValue});
   AddFun(
       "SelectByPoint",
       FN {
         return Variant(T()->SelectByPoint(I(p, 0), I(p, 1), I(p, 2), B(p, 3)));
       },
       {pkValue, pkValue, pkValue, pkValue});
-  AddFun(
-      "SelectWithInArea",
-      FN {
-        return Variant(T()->SelectWithInArea(
-            I(p, 0), TRect(I(p, 1), I(p, 2), I(p, 3), I(p, 4)), B(p, 5)));
-      },
-      {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue});
-  AddProc(
-      "MoveSelection",
-      FN { T()->MoveSelection(I(p, 0), I(p, 1)); return None(); },
-      {pkValue, pkValue});
-  AddProc(
-      "DuplicateSelection",
-      FN { T()->DuplicateSelection(I(p, 0), I(p, 1)); return None(); },
-      {pkValue, pkValue});
-  AddProc(
-      "ArrayRectSelection",
-      FN {
-        T()->ArrayRectSelection(I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4));
-        return None();
-      },
-      {pkValue, pkValue, pkValue, pkValue, pkValue});
-  AddProc(
-      "ArrayPolarSelection",
-      FN {
-        T()->ArrayPolarSelection(I(p, 0), TPoint(I(p, 1), I(p, 2)), I(p, 3));
-        return None();
-      },
-      {pkValue, pkValue, pkValue, pkValue});
+  AddFun("SelectWithInArea",
+         FN {
+           return Variant(T()->SelectWithInArea(
+               I(p, 0), TRect(I(p, 1), I(p, 2), I(p, 3), I(p, 4)), B(p, 5)));
+         },
+         {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue});
+  AddProc("MoveSelection",
+          FN {
+            T()->MoveSelection(I(p, 0), I(p, 1));
+            return None();
+          },
+          {pkValue, pkValue});
+  AddProc("DuplicateSelection",
+          FN {
+            T()->DuplicateSelection(I(p, 0), I(p, 1));
+            return None();
+          },
+          {pkValue, pkValue});
+  AddProc("ArrayRectSelection",
+          FN {
+            T()->ArrayRectSelection(I(p, 0), I(p, 1), I(p, 2), I(p, 3),
+                                    I(p, 4));
+            return None();
+          },
+          {pkValue, pkValue, pkValue, pkValue, pkValue});
+  AddProc("ArrayPolarSelection",
+          FN {
+            T()->ArrayPolarSelection(I(p, 0), TPoint(I(p, 1), I(p, 2)),
+                                     I(p, 3));
+            return None();
+          },
+          {pkValue, pkValue, pkValue, pkValue});
 }
 
 void RegisterFileRoutines() {
-  AddProc(
-      "MakeSelectionBlock",
-      FN { T()->MakeSelectionBlock(I(p, 0), S(p, 1)); return None(); },
-      {pkValue, pkValue});
-  AddProc(
-      "SaveToFile", FN { T()->SaveToFile(I(p, 0), S(p, 1)); return None(); },
-      {pkValue, pkValue});
-  AddProc(
-      "LoadFromFile", FN { T()->LoadFromFile(S(p, 0)); return None(); },
-      {pkValue});
-  AddProc(
-      "ExportAsWmf", FN { T()->ExportAsWmf(S(p, 0)); return None(); },
-      {pkValue});
-  AddProc(
-      "PrintDrawing", FN { T()->Print(S(p, 0)); return None(); }, {pkValue});
-  AddProc(
-      "InsertBlock",
-      FN {
-        TLVDrawing* d = T();
-        const String file = S(p, 1);
-        TStringList lines;
-        if (FileExists(file))
-          lines.LoadFromFile(file);
-        else if (FileExists(d->BlockDirectory + file))
-          lines.LoadFromFile(d->BlockDirectory + file);
-        if (lines.Count() > 0) d->InsertBlock(I(p, 0), lines, I(p, 2), I(p, 3));
-        return None();
-      },
-      {pkValue, pkValue, pkValue, pkValue});
-  AddProc(
-      "CopyToClipBoard",
-      FN { UNUSED_P; T()->CopyToClipBoard(); return None(); }, {pkNone});
-  AddProc(
-      "CutToClipBoard",
-      FN { UNUSED_P; T()->CutToClipBoard(); return None(); }, {pkNone});
-  AddProc(
-      "PasteFromClipBoard",
-      FN { T()->PasteFromClipBoard(I(p, 0)); return None(); }, {pkValue});
+  AddProc("MakeSelectionBlock",
+          FN {
+            T()->MakeSelectionBlock(I(p, 0), S(p, 1));
+            return None();
+          },
+          {pkValue, pkValue});
+  AddProc("SaveToFile",
+          FN {
+            T()->SaveToFile(I(p, 0), S(p, 1));
+            return None();
+          },
+          {pkValue, pkValue});
+  AddProc("LoadFromFile",
+          FN {
+            T()->LoadFromFile(S(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("ExportAsWmf",
+          FN {
+            T()->ExportAsWmf(S(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("PrintDrawing",
+          FN {
+            T()->Print(S(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("InsertBlock",
+          FN {
+            TLVDrawing* d = T();
+            const String file = S(p, 1);
+            TStringList lines;
+            if (FileExists(file))
+              lines.LoadFromFile(file);
+            else if (FileExists(d->BlockDirectory + file))
+              lines.LoadFromFile(d->BlockDirectory + file);
+            if (lines.Count() > 0)
+              d->InsertBlock(I(p, 0), lines, I(p, 2), I(p, 3));
+            return None();
+          },
+          {pkValue, pkValue, pkValue, pkValue});
+  AddProc("CopyToClipBoard",
+          FN {
+            UNUSED_P;
+            T()->CopyToClipBoard();
+            return None();
+          },
+          {pkNone});
+  AddProc("CutToClipBoard",
+          FN {
+            UNUSED_P;
+            T()->CutToClipBoard();
+            return None();
+          },
+          {pkNone});
+  AddProc("PasteFromClipBoard",
+          FN {
+            T()->PasteFromClipBoard(I(p, 0));
+            return None();
+          },
+          {pkValue});
 }
 
 void RegisterFigureRoutines() {
-  AddFun(
-      "SetPointArray",
-      FN {
-        const int i = I(p, 0);
-        if (i >= 0 && i < ScriptPointCount) gPoints[i] = TPoint(I(p, 1), I(p, 2));
-        return None();
-      },
-      {pkValue, pkValue, pkValue});
-  AddFun(
-      "Line",
-      FN {
-        TLVDrawing* d = T();
-        return Variant(d->Line(I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4),
-                               d->DefaultPenWidth, d->DefaultPenStyle,
-                               d->DefaultPenColor, d->DefaultRowStyle));
-      },
-      {pkValue, pkValue, pkValue, pkValue, pkValue});
-  AddFun(
-      "Vertex",
-      FN { return Variant(T()->Vertex(I(p, 0), I(p, 1), I(p, 2))); },
-      {pkValue, pkValue, pkValue});
-  AddFun(
-      "PolyLine",
-      FN {
-        TLVDrawing* d = T();
-        const int n = I(p, 0), count = I(p, 1);
-        if (!ValidCount(count)) return Variant(false);
-        return Variant(d->PolyLine(n, gPoints.data(), count, d->DefaultPenWidth,
-                                   d->DefaultPenStyle, d->DefaultPenColor,
-                                   d->DefaultRowStyle));
-      },
-      {pkValue, pkValue});
-  AddFun(
-      "Polygon",
-      FN {
-        TLVDrawing* d = T();
-        const int n = I(p, 0), count = I(p, 1);
-        if (!ValidCount(count)) return Variant(false);
-        return Variant(d->Polygon(n, gPoints.data(), count, d->DefaultPenWidth,
-                                  d->DefaultPenStyle, d->DefaultPenColor,
-                                  d->DefaultBrushStyle, d->DefaultBrushColor));
-      },
-      {pkValue, pkValue});
-  AddFun(
-      "Rectangle",
-      FN {
-        TLVDrawing* d = T();
-        return Variant(d->Rectangle(
-            I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4), d->DefaultPenWidth,
-            d->DefaultPenStyle, d->DefaultPenColor, d->DefaultBrushStyle,
-            d->DefaultBrushColor));
-      },
-      {pkValue, pkValue, pkValue, pkValue, pkValue});
-  AddFun(
-      "Ellipse",
-      FN {
-        TLVDrawing* d = T();
-        return Variant(d->Ellipse(
-            I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4), I(p, 5),
-            d->DefaultPenWidth, d->DefaultPenStyle, d->DefaultPenColor,
-            d->DefaultBrushStyle, d->DefaultBrushColor));
-      },
-      {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue});
-  AddFun(
-      "Ellipse3P",
-      FN {
-        TLVDrawing* d = T();
-        return Variant(d->Ellipse3P(
-            I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4), I(p, 5), I(p, 6),
-            d->DefaultPenWidth, d->DefaultPenStyle, d->DefaultPenColor,
-            d->DefaultBrushStyle, d->DefaultBrushColor));
-      },
-      {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue, pkValue});
-  AddFun(
-      "Bezier",
-      FN {
-        TLVDrawing* d = T();
-        return Variant(d->Bezier(I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4),
-                                 I(p, 5), I(p, 6), I(p, 7), I(p, 8),
-                                 d->DefaultPenWidth, d->DefaultPenStyle,
-                                 d->DefaultPenColor));
-      },
-      {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue, pkValue, pkValue,
-       pkValue});
-  AddFun(
-      "Circle",
-      FN {
-        TLVDrawing* d = T();
-        return Variant(d->Circle(I(p, 0), I(p, 1), I(p, 2), I(p, 3),
-                                 d->DefaultPenWidth, d->DefaultPenStyle,
-                                 d->DefaultPenColor, d->DefaultBrushStyle,
-                                 d->DefaultBrushColor));
-      },
-      {pkValue, pkValue, pkValue, pkValue});
+  AddFun("SetPointArray",
+         FN {
+           const int i = I(p, 0);
+           if (i >= 0 && i < ScriptPointCount)
+             gPoints[i] = TPoint(I(p, 1), I(p, 2));
+           return None();
+         },
+         {pkValue, pkValue, pkValue});
+  AddFun("Line",
+         FN {
+           TLVDrawing* d = T();
+           return Variant(d->Line(I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4),
+                                  d->DefaultPenWidth, d->DefaultPenStyle,
+                                  d->DefaultPenColor, d->DefaultRowStyle));
+         },
+         {pkValue, pkValue, pkValue, pkValue, pkValue});
+  AddFun("Vertex",
+         FN { return Variant(T()->Vertex(I(p, 0), I(p, 1), I(p, 2))); },
+         {pkValue, pkValue, pkValue});
+  AddFun("PolyLine",
+         FN {
+           TLVDrawing* d = T();
+           const int n = I(p, 0), count = I(p, 1);
+           if (!ValidCount(count)) return Variant(false);
+           return Variant(d->PolyLine(n, gPoints.data(), count,
+                                      d->DefaultPenWidth, d->DefaultPenStyle,
+                                      d->DefaultPenColor, d->DefaultRowStyle));
+         },
+         {pkValue, pkValue});
+  AddFun("Polygon",
+         FN {
+           TLVDrawing* d = T();
+           const int n = I(p, 0), count = I(p, 1);
+           if (!ValidCount(count)) return Variant(false);
+           return Variant(d->Polygon(
+               n, gPoints.data(), count, d->DefaultPenWidth, d->DefaultPenStyle,
+               d->DefaultPenColor, d->DefaultBrushStyle, d->DefaultBrushColor));
+         },
+         {pkValue, pkValue});
+  AddFun("Rectangle",
+         FN {
+           TLVDrawing* d = T();
+           return Variant(d->Rectangle(
+               I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4), d->DefaultPenWidth,
+               d->DefaultPenStyle, d->DefaultPenColor, d->DefaultBrushStyle,
+               d->DefaultBrushColor));
+         },
+         {pkValue, pkValue, pkValue, pkValue, pkValue});
+  AddFun("Ellipse",
+         FN {
+           TLVDrawing* d = T();
+           return Variant(d->Ellipse(
+               I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4), I(p, 5),
+               d->DefaultPenWidth, d->DefaultPenStyle, d->DefaultPenColor,
+               d->DefaultBrushStyle, d->DefaultBrushColor));
+         },
+         {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue});
+  AddFun("Ellipse3P",
+         FN {
+           TLVDrawing* d = T();
+           return Variant(d->Ellipse3P(
+               I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4), I(p, 5), I(p, 6),
+               d->DefaultPenWidth, d->DefaultPenStyle, d->DefaultPenColor,
+               d->DefaultBrushStyle, d->DefaultBrushColor));
+         },
+         {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue, pkValue});
+  AddFun("Bezier",
+         FN {
+           TLVDrawing* d = T();
+           return Variant(d->Bezier(I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4),
+                                    I(p, 5), I(p, 6), I(p, 7), I(p, 8),
+                                    d->DefaultPenWidth, d->DefaultPenStyle,
+                                    d->DefaultPenColor));
+         },
+         {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue, pkValue,
+          pkValue, pkValue});
+  AddFun("Circle",
+         FN {
+           TLVDrawing* d = T();
+           return Variant(d->Circle(I(p, 0), I(p, 1), I(p, 2), I(p, 3),
+                                    d->DefaultPenWidth, d->DefaultPenStyle,
+                                    d->DefaultPenColor, d->DefaultBrushStyle,
+                                    d->DefaultBrushColor));
+         },
+         {pkValue, pkValue, pkValue, pkValue});
   AddFun(
       "Arc",
       FN {
@@ -512,102 +712,176 @@ void RegisterFigureRoutines() {
         return Variant(T()->InsertBitmap(I(p, 0), I(p, 1), I(p, 2), S(p, 3)));
       },
       {pkValue, pkValue, pkValue, pkValue});
-  AddFun(
-      "TextOut",
-      FN {
-        TLVDrawing* d = T();
-        return Variant(d->TextOut(I(p, 0), I(p, 1), I(p, 2), I(p, 3), S(p, 4),
-                                  *d->DocFont()));
-      },
-      {pkValue, pkValue, pkValue, pkValue, pkValue});
+  AddFun("TextOut",
+         FN {
+           TLVDrawing* d = T();
+           return Variant(d->TextOut(I(p, 0), I(p, 1), I(p, 2), I(p, 3),
+                                     S(p, 4), *d->DocFont()));
+         },
+         {pkValue, pkValue, pkValue, pkValue, pkValue});
 }
 
 void RegisterAttributeRoutines() {
-  AddFun("PenColor", FN { UNUSED_P; return Variant(T()->DefaultPenColor); },
+  AddFun("PenColor",
+         FN {
+           UNUSED_P;
+           return Variant(T()->DefaultPenColor);
+         },
          {pkNone});
-  AddFun("PenWidth", FN { UNUSED_P; return Variant(T()->DefaultPenWidth); },
+  AddFun("PenWidth",
+         FN {
+           UNUSED_P;
+           return Variant(T()->DefaultPenWidth);
+         },
          {pkNone});
-  AddFun("PenStyle", FN { UNUSED_P; return Variant(T()->DefaultPenStyle); },
+  AddFun("PenStyle",
+         FN {
+           UNUSED_P;
+           return Variant(T()->DefaultPenStyle);
+         },
          {pkNone});
-  AddFun("RowStyle", FN { UNUSED_P; return Variant(T()->DefaultRowStyle); },
+  AddFun("RowStyle",
+         FN {
+           UNUSED_P;
+           return Variant(T()->DefaultRowStyle);
+         },
          {pkNone});
-  AddFun(
-      "BrushColor", FN { UNUSED_P; return Variant(T()->DefaultBrushColor); },
-      {pkNone});
-  AddFun(
-      "BrushStyle", FN { UNUSED_P; return Variant(T()->DefaultBrushStyle); },
-      {pkNone});
+  AddFun("BrushColor",
+         FN {
+           UNUSED_P;
+           return Variant(T()->DefaultBrushColor);
+         },
+         {pkNone});
+  AddFun("BrushStyle",
+         FN {
+           UNUSED_P;
+           return Variant(T()->DefaultBrushStyle);
+         },
+         {pkNone});
   // The setters of the defaults also give the value to the selection.
-  AddProc(
-      "SetPenColor", FN { T()->setPenColor(I(p, 0)); return None(); },
-      {pkValue});
-  AddProc(
-      "SetPenWidth", FN { T()->setPenWidth(I(p, 0)); return None(); },
-      {pkValue});
-  AddProc(
-      "SetPenStyle", FN { T()->setPenStyle(I(p, 0)); return None(); },
-      {pkValue});
-  AddProc(
-      "SetRowStyle", FN { T()->setRowStyle(I(p, 0)); return None(); },
-      {pkValue});
-  AddProc(
-      "SetBrushColor", FN { T()->setBrushColor(I(p, 0)); return None(); },
-      {pkValue});
-  AddProc(
-      "SetBrushStyle", FN { T()->setBrushStyle(I(p, 0)); return None(); },
-      {pkValue});
+  AddProc("SetPenColor",
+          FN {
+            T()->setPenColor(I(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("SetPenWidth",
+          FN {
+            T()->setPenWidth(I(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("SetPenStyle",
+          FN {
+            T()->setPenStyle(I(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("SetRowStyle",
+          FN {
+            T()->setRowStyle(I(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("SetBrushColor",
+          FN {
+            T()->setBrushColor(I(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("SetBrushStyle",
+          FN {
+            T()->setBrushStyle(I(p, 0));
+            return None();
+          },
+          {pkValue});
 
-  AddFun("FontName", FN { UNUSED_P; return Variant(Font()->Name()); },
+  AddFun("FontName",
+         FN {
+           UNUSED_P;
+           return Variant(Font()->Name());
+         },
          {pkNone});
-  AddFun("FontSize", FN { UNUSED_P; return Variant(Font()->Size()); },
+  AddFun("FontSize",
+         FN {
+           UNUSED_P;
+           return Variant(Font()->Size());
+         },
          {pkNone});
-  AddFun(
-      "FontCharset",
-      FN { UNUSED_P; return Variant(static_cast<int>(Font()->Charset())); },
-      {pkNone});
-  AddFun(
-      "FontBold",
-      FN { UNUSED_P; return Variant(Font()->Style().Contains(fsBold)); },
-      {pkNone});
-  AddFun(
-      "FontItalic",
-      FN { UNUSED_P; return Variant(Font()->Style().Contains(fsItalic)); },
-      {pkNone});
-  AddFun(
-      "FontUnderline",
-      FN { UNUSED_P; return Variant(Font()->Style().Contains(fsUnderline)); },
-      {pkNone});
-  AddFun(
-      "FontStrike",
-      FN { UNUSED_P; return Variant(Font()->Style().Contains(fsStrikeOut)); },
-      {pkNone});
-  AddProc(
-      "SetFontName", FN { Font()->SetName(S(p, 0)); return None(); },
-      {pkValue});
-  AddProc(
-      "SetFontSize", FN { Font()->SetSize(I(p, 0)); return None(); },
-      {pkValue});
+  AddFun("FontCharset",
+         FN {
+           UNUSED_P;
+           return Variant(static_cast<int>(Font()->Charset()));
+         },
+         {pkNone});
+  AddFun("FontBold",
+         FN {
+           UNUSED_P;
+           return Variant(Font()->Style().Contains(fsBold));
+         },
+         {pkNone});
+  AddFun("FontItalic",
+         FN {
+           UNUSED_P;
+           return Variant(Font()->Style().Contains(fsItalic));
+         },
+         {pkNone});
+  AddFun("FontUnderline",
+         FN {
+           UNUSED_P;
+           return Variant(Font()->Style().Contains(fsUnderline));
+         },
+         {pkNone});
+  AddFun("FontStrike",
+         FN {
+           UNUSED_P;
+           return Variant(Font()->Style().Contains(fsStrikeOut));
+         },
+         {pkNone});
+  AddProc("SetFontName",
+          FN {
+            Font()->SetName(S(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("SetFontSize",
+          FN {
+            Font()->SetSize(I(p, 0));
+            return None();
+          },
+          {pkValue});
   // The charset is a byte: larger values keep their low byte, as the
   // platform's font record does.
-  AddProc(
-      "SetFontCharset",
-      FN {
-        Font()->SetCharset(static_cast<BYTE>(I(p, 0)));
-        return None();
-      },
-      {pkValue});
-  AddProc(
-      "SetFontBold", FN { SetFontStyle(fsBold, B(p, 0)); return None(); },
-      {pkValue});
-  AddProc(
-      "SetFontItalic", FN { SetFontStyle(fsItalic, B(p, 0)); return None(); },
-      {pkValue});
-  AddProc(
-      "SetFontUnderline",
-      FN { SetFontStyle(fsUnderline, B(p, 0)); return None(); }, {pkValue});
-  AddProc(
-      "SetFontStrike",
-      FN { SetFontStyle(fsStrikeOut, B(p, 0)); return None(); }, {pkValue});
+  AddProc("SetFontCharset",
+          FN {
+            Font()->SetCharset(static_cast<BYTE>(I(p, 0)));
+            return None();
+          },
+          {pkValue});
+  AddProc("SetFontBold",
+          FN {
+            SetFontStyle(fsBold, B(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("SetFontItalic",
+          FN {
+            SetFontStyle(fsItalic, B(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("SetFontUnderline",
+          FN {
+            SetFontStyle(fsUnderline, B(p, 0));
+            return None();
+          },
+          {pkValue});
+  AddProc("SetFontStrike",
+          FN {
+            SetFontStyle(fsStrikeOut, B(p, 0));
+            return None();
+          },
+          {pkValue});
 }
 
 #undef FN
