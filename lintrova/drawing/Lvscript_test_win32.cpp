@@ -177,885 +177,747 @@ struct Case {
 std::vector<Case> Cases();
 
 using S = ScriptTest;
-#define DO [](S & t)
-#define CHECK [](S & t, const Variant& r)
 
 std::vector<Case> Cases() {
-  return {// ---- view ----
-          {"HideGrids", nullptr, "HideGrids;", CHECK{EXPECT_FALSE(t.d->Grids());
-}
-}  // namespace
-, {"ShowGrids", DO{t.d->setGrids(false);
-}
-, "ShowGrids;", CHECK {
-  EXPECT_TRUE(t.d->Grids());
-}
-}
-, {"Grids", DO{t.d->setGrids(false);
-}
-, "Result := Grids;", CHECK {
-  EXPECT_FALSE(r.AsBoolean());
-}
-}
-, {"HidePanel", nullptr, "HidePanel;", CHECK{EXPECT_FALSE(t.d->PanelVisible());
-}
-}
-, {"ShowPanel", DO{t.d->setPanelVisible(false);
-}
-, "ShowPanel;", CHECK {
-  EXPECT_TRUE(t.d->PanelVisible());
-}
-}
-, {"Panel", DO{t.d->setPanelVisible(false);
-}
-, "Result := Panel;", CHECK {
-  EXPECT_FALSE(r.AsBoolean());
-}
-}
-, {"HideRulers", nullptr, "HideRulers;",
-   CHECK{EXPECT_FALSE(t.d->RulerVisible());
-}
-}
-, {"ShowRulers", DO{t.d->setRulerVisible(false);
-}
-, "ShowRulers;", CHECK {
-  EXPECT_TRUE(t.d->RulerVisible());
-}
-}
-, {"Rulers", DO{t.d->setRulerVisible(false);
-}
-, "Result := Rulers;", CHECK {
-  EXPECT_FALSE(r.AsBoolean());
-}
-}
-, {"HideGuides", nullptr, "HideGuides;",
-   CHECK{EXPECT_FALSE(t.d->GuidesVisible());
-}
-}
-, {"ShowGuides", DO{t.d->setGuides(false);
-}
-, "ShowGuides;", CHECK {
-  EXPECT_TRUE(t.d->GuidesVisible());
-}
-}
-, {"Guides", DO{t.d->setGuides(false);
-}
-, "Result := Guides;", CHECK {
-  EXPECT_FALSE(r.AsBoolean());
-}
-}
-, {"GetScale", DO{t.d->SetScale(150);
-}
-, "Result := GetScale;", CHECK {
-  EXPECT_EQ(r.AsInteger(), 150);
-}
-}
-, {"GetBackground", DO{t.d->setBg(0x123456);
-}
-, "Result := GetBackground;", CHECK {
-  EXPECT_EQ(r.AsInteger(), 0x123456);
-}
-}
-, {"GetGridColor", DO{t.d->setGColor(0x654321);
-}
-, "Result := GetGridColor;", CHECK {
-  EXPECT_EQ(r.AsInteger(), 0x654321);
-}
-}
-, {"GetGridStep", DO{t.d->setGStep(25);
-}
-, "Result := GetGridStep;", CHECK {
-  EXPECT_EQ(r.AsInteger(), 25);
-}
-}
-, {"GetWorkWidth", DO{t.d->setwWidth(1500);
-}
-, "Result := GetWorkWidth;", CHECK {
-  EXPECT_EQ(r.AsInteger(), 1500);
-}
-}
-, {"GetWorkHeight", DO{t.d->setwHeight(1200);
-}
-, "Result := GetWorkHeight;", CHECK {
-  EXPECT_EQ(r.AsInteger(), 1200);
-}
-}
-, {"GetPageLayout", DO{t.d->setlayout(plA4);
-}
-, "Result := GetPageLayout;", CHECK {
-  EXPECT_EQ(r.AsInteger(), 4);
-}
-}
-, {"GetPageOrient", DO{t.d->setorient(poLandscape);
-}
-, "Result := GetPageOrient;", CHECK {
-  EXPECT_EQ(r.AsInteger(), 0);
-}
-}
-, {"GetGuideTrace", DO{t.d->setGTrace(gtSixty);
-}
-, "Result := GetGuideTrace;", CHECK {
-  EXPECT_EQ(r.AsInteger(), 4);
-}
-}
-, {"GetToolIdx", nullptr, "SetToolIdx(toZoom); Result := GetToolIdx;",
-   CHECK{EXPECT_EQ(r.AsInteger(), 25);
-}
-}
-, {"SetScale", nullptr, "SetScale(200);", CHECK{EXPECT_EQ(t.d->Scale(), 200);
-}
-}
-, {"SetBackground", nullptr, "SetBackground(255);",
-   CHECK{EXPECT_EQ(t.d->BackGround(), 255);
-}
-}
-, {"SetGridColor", nullptr, "SetGridColor(65280);",
-   CHECK{EXPECT_EQ(t.d->GridColor(), 65280);
-}
-}
-, {"SetGridStep", nullptr, "SetGridStep(20); SetGridStep(0);",
-   CHECK{EXPECT_EQ(t.d->GridStep(), 20);
-}
-}
-,  // 0 is ignored
-    {"SetWorkWidth", nullptr, "SetWorkWidth(2000);",
-     CHECK{EXPECT_EQ(t.d->WorkWidth(), 2000);
-}
-}
-, {"SetWorkHeight", nullptr, "SetWorkHeight(1200);",
-   CHECK{EXPECT_EQ(t.d->WorkHeight(), 1200);
-}
-}
-, {"SetPageLayout", nullptr, "SetPageLayout(plA3);",
-   CHECK{EXPECT_EQ(t.d->PageLayout(), plA3);
-}
-}
-, {"SetPageOrient", nullptr, "SetPageOrient(poLandscape);",
-   CHECK{EXPECT_EQ(t.d->PageOrient(), poLandscape);
-}
-}
-, {"SetGuideTrace", nullptr, "SetGuideTrace(gtThirty); SetGuideTrace(9);",
-   CHECK{EXPECT_EQ(t.d->GuideTrace(), gtThirty);
-}
-}
-, {"SetToolIdx", nullptr, "SetToolIdx(toLine); SetToolIdx(29);",
-   CHECK{EXPECT_EQ(t.d->ToolIdx(), toLine);
-}
-}
-, {"Refresh", DO{t.d->OnSurfacePaint =
-                     TNotifyEvent::FromFunction([](TObject*) { ++gSpyCalls; });
-Application->ProcessMessages();
-gSpyCalls = 0;
-}
-, "Refresh;", CHECK {
-  EXPECT_GE(gSpyCalls, 1);  // painted at once
-  t.d->OnSurfacePaint = nullptr;
-}
-}
-, {"FitToWindow", DO{t.d->SetScale(900);
-}
-, "FitToWindow;", CHECK {
-  EXPECT_LT(t.d->Scale(), 900);
-}
-}
-, {"Draw", DO{// The line is painted over in white on the surface; Draw puts it
-              // back.
-              t.d->Line(0, 0, 500, 1000, 500, 3, 0, 0, 0);
-TCanvas* c = t.d->Surface()->Canvas();
-c->Brush()->SetColor(0xFFFFFF);
-c->FillRect(TRect(0, 0, t.d->Surface()->Width(), t.d->Surface()->Height()));
-int x = 250, y = 500;
-t.d->ConvertXY(x, y);
-GdiFlush();
-t.savedValue = GetPixel(c->Handle(), x, y) & 0xFFFFFF;
-}
-, "Draw;", CHECK {
-  int x = 250, y = 500;
-  t.d->ConvertXY(x, y);
-  GdiFlush();
-  EXPECT_EQ(t.savedValue, 0xFFFFFF);
-  EXPECT_EQ(GetPixel(t.d->Surface()->Canvas()->Handle(), x, y) & 0xFFFFFF, 0u);
-}
-}
-, {"RefreshSelection", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-t.d->Layers[0]->Blocks[0]->Selected = true;
-t.d->SelectedFigures.clear();
-}
-, "RefreshSelection;", CHECK {
-  EXPECT_EQ(t.d->SelectedFigures.size(), 1u);
-}
-}
-, {"UnDo", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-}
-, "UnDo;", CHECK {
-  EXPECT_EQ(t.Blocks(), 0);
-}
-}
-,
+  return {
+      // ---- view ----
+      {"HideGrids", nullptr, "HideGrids;",
+       [](S& t, const Variant& r) { EXPECT_FALSE(t.d->Grids()); }}  // namespace
+      ,
+      {"ShowGrids", [](S& t) { t.d->setGrids(false); }, "ShowGrids;",
+       [](S& t, const Variant& r) { EXPECT_TRUE(t.d->Grids()); }},
+      {"Grids", [](S& t) { t.d->setGrids(false); }, "Result := Grids;",
+       [](S& t, const Variant& r) { EXPECT_FALSE(r.AsBoolean()); }},
+      {"HidePanel", nullptr, "HidePanel;",
+       [](S& t, const Variant& r) { EXPECT_FALSE(t.d->PanelVisible()); }},
+      {"ShowPanel", [](S& t) { t.d->setPanelVisible(false); }, "ShowPanel;",
+       [](S& t, const Variant& r) { EXPECT_TRUE(t.d->PanelVisible()); }},
+      {"Panel", [](S& t) { t.d->setPanelVisible(false); }, "Result := Panel;",
+       [](S& t, const Variant& r) { EXPECT_FALSE(r.AsBoolean()); }},
+      {"HideRulers", nullptr, "HideRulers;",
+       [](S& t, const Variant& r) { EXPECT_FALSE(t.d->RulerVisible()); }},
+      {"ShowRulers", [](S& t) { t.d->setRulerVisible(false); }, "ShowRulers;",
+       [](S& t, const Variant& r) { EXPECT_TRUE(t.d->RulerVisible()); }},
+      {"Rulers", [](S& t) { t.d->setRulerVisible(false); }, "Result := Rulers;",
+       [](S& t, const Variant& r) { EXPECT_FALSE(r.AsBoolean()); }},
+      {"HideGuides", nullptr, "HideGuides;",
+       [](S& t, const Variant& r) { EXPECT_FALSE(t.d->GuidesVisible()); }},
+      {"ShowGuides", [](S& t) { t.d->setGuides(false); }, "ShowGuides;",
+       [](S& t, const Variant& r) { EXPECT_TRUE(t.d->GuidesVisible()); }},
+      {"Guides", [](S& t) { t.d->setGuides(false); }, "Result := Guides;",
+       [](S& t, const Variant& r) { EXPECT_FALSE(r.AsBoolean()); }},
+      {"GetScale", [](S& t) { t.d->SetScale(150); }, "Result := GetScale;",
+       [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 150); }},
+      {"GetBackground", [](S& t) { t.d->setBg(0x123456); },
+       "Result := GetBackground;",
+       [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 0x123456); }},
+      {"GetGridColor", [](S& t) { t.d->setGColor(0x654321); },
+       "Result := GetGridColor;",
+       [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 0x654321); }},
+      {"GetGridStep", [](S& t) { t.d->setGStep(25); }, "Result := GetGridStep;",
+       [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 25); }},
+      {"GetWorkWidth", [](S& t) { t.d->setwWidth(1500); },
+       "Result := GetWorkWidth;",
+       [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 1500); }},
+      {"GetWorkHeight", [](S& t) { t.d->setwHeight(1200); },
+       "Result := GetWorkHeight;",
+       [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 1200); }},
+      {"GetPageLayout", [](S& t) { t.d->setlayout(plA4); },
+       "Result := GetPageLayout;",
+       [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 4); }},
+      {"GetPageOrient", [](S& t) { t.d->setorient(poLandscape); },
+       "Result := GetPageOrient;",
+       [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 0); }},
+      {"GetGuideTrace", [](S& t) { t.d->setGTrace(gtSixty); },
+       "Result := GetGuideTrace;",
+       [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 4); }},
+      {"GetToolIdx", nullptr, "SetToolIdx(toZoom); Result := GetToolIdx;",
+       [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 25); }},
+      {"SetScale", nullptr, "SetScale(200);",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.d->Scale(), 200); }},
+      {"SetBackground", nullptr, "SetBackground(255);",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.d->BackGround(), 255); }},
+      {"SetGridColor", nullptr, "SetGridColor(65280);",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.d->GridColor(), 65280); }},
+      {"SetGridStep", nullptr, "SetGridStep(20); SetGridStep(0);",
+       [](S& t, const Variant& r) {
+         EXPECT_EQ(t.d->GridStep(), 20);
+       }},  // 0 is ignored
+      {"SetWorkWidth", nullptr, "SetWorkWidth(2000);",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.d->WorkWidth(), 2000); }},
+      {"SetWorkHeight", nullptr, "SetWorkHeight(1200);",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.d->WorkHeight(), 1200); }},
+      {"SetPageLayout", nullptr, "SetPageLayout(plA3);",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.d->PageLayout(), plA3); }},
+      {"SetPageOrient", nullptr, "SetPageOrient(poLandscape);",
+       [](S& t, const Variant& r) {
+         EXPECT_EQ(t.d->PageOrient(), poLandscape);
+       }},
+      {"SetGuideTrace", nullptr, "SetGuideTrace(gtThirty); SetGuideTrace(9);",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.d->GuideTrace(), gtThirty); }},
+      {"SetToolIdx", nullptr, "SetToolIdx(toLine); SetToolIdx(29);",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.d->ToolIdx(), toLine); }},
+      {"Refresh",
+       [](S& t) {
+         t.d->OnSurfacePaint =
+             TNotifyEvent::FromFunction([](TObject*) { ++gSpyCalls; });
+         Application->ProcessMessages();
+         gSpyCalls = 0;
+       },
+       "Refresh;",
+       [](S& t, const Variant& r) {
+         EXPECT_GE(gSpyCalls, 1);  // painted at once
+         t.d->OnSurfacePaint = nullptr;
+       }},
+      {"FitToWindow", [](S& t) { t.d->SetScale(900); }, "FitToWindow;",
+       [](S& t, const Variant& r) { EXPECT_LT(t.d->Scale(), 900); }},
+      {"Draw",
+       [](S& t) {  // The line is painted over in white on the surface; Draw puts it
+         // back.
+         t.d->Line(0, 0, 500, 1000, 500, 3, 0, 0, 0);
+         TCanvas* c = t.d->Surface()->Canvas();
+         c->Brush()->SetColor(0xFFFFFF);
+         c->FillRect(
+             TRect(0, 0, t.d->Surface()->Width(), t.d->Surface()->Height()));
+         int x = 250, y = 500;
+         t.d->ConvertXY(x, y);
+         GdiFlush();
+         t.savedValue = GetPixel(c->Handle(), x, y) & 0xFFFFFF;
+       },
+       "Draw;",
+       [](S& t, const Variant& r) {
+         int x = 250, y = 500;
+         t.d->ConvertXY(x, y);
+         GdiFlush();
+         EXPECT_EQ(t.savedValue, 0xFFFFFF);
+         EXPECT_EQ(
+             GetPixel(t.d->Surface()->Canvas()->Handle(), x, y) & 0xFFFFFF, 0u);
+       }},
+      {"RefreshSelection",
+       [](S& t) {
+         t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+         t.d->Layers[0]->Blocks[0]->Selected = true;
+         t.d->SelectedFigures.clear();
+       },
+       "RefreshSelection;",
+       [](S& t, const Variant& r) {
+         EXPECT_EQ(t.d->SelectedFigures.size(), 1u);
+       }},
+      {"UnDo", [](S& t) { t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0); }, "UnDo;",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.Blocks(), 0); }},
 
-    // ---- layers ----
-    {"ShowAllLayers", DO{t.d->NewLayer("a");
-t.d->HideLayer(1);
-}
-, "ShowAllLayers;", CHECK {
-  EXPECT_TRUE(t.d->GetLayerInfo(1).Visible);
-}
-}
-, {"DeleteAllUserLayers", DO{t.d->NewLayer("a");
-t.d->NewLayer("b");
-}
-, "DeleteAllUserLayers;", CHECK {
-  EXPECT_EQ(t.d->GetLayerCount(), 1);
-}
-}
-, {"MergeAllLayers", DO{t.d->NewLayer("a");
-t.d->Line(1, 0, 0, 100, 0, 1, 0, 0, 0);
-}
-, "MergeAllLayers;", CHECK {
-  EXPECT_EQ(t.d->GetLayerCount(), 1);
-  EXPECT_EQ(t.Blocks(0), 1);
-}
-}
-, {"MergeVisibleLayers", DO{t.d->NewLayer("a");
-t.d->NewLayer("b");
-t.d->Line(1, 0, 0, 100, 0, 1, 0, 0, 0);
-t.d->Line(2, 0, 0, 100, 0, 1, 0, 0, 0);
-t.d->HideLayer(2);
-}
-, "MergeVisibleLayers;", CHECK {
-  ASSERT_EQ(t.d->GetLayerCount(), 2);  // the hidden layer stays
-  EXPECT_EQ(t.Blocks(0), 1);
-}
-}
-, {"ActiveLayer", DO{t.d->NewLayer("a");
-t.d->setActiveLayer(1);
-}
-, "Result := ActiveLayer;", CHECK {
-  EXPECT_EQ(r.AsInteger(), 1);
-}
-}
-, {"LayerCount", DO{t.d->NewLayer("a");
-}
-, "Result := LayerCount;", CHECK {
-  EXPECT_EQ(r.AsInteger(), 2);
-}
-}
-, {"NewLayer", nullptr, "Result := NewLayer('Top');",
-   CHECK{EXPECT_EQ(r.AsInteger(), 1);
-EXPECT_EQ(t.d->GetLayerInfo(1).Name, "Top");
-}
-}
-, {"DeleteLayer", DO{t.d->NewLayer("Top");
-}
-, "Result := DeleteLayer('Top');", CHECK {
-  EXPECT_TRUE(r.AsBoolean());
-  EXPECT_EQ(t.d->GetLayerCount(), 1);
-}
-}
-, {"DeleteLayerWithNbr", DO{t.d->NewLayer("Top");
-}
-, "v := DeleteLayerWithNbr(0); Result := DeleteLayerWithNbr(1) and not v;",
-    CHECK {
-  EXPECT_TRUE(r.AsBoolean());
-  EXPECT_EQ(t.d->GetLayerCount(), 1);
-}
-}
-, {"GetLayerNbr", DO{t.d->NewLayer("Top");
-}
-, "Result := GetLayerNbr('Top');", CHECK {
-  EXPECT_EQ(r.AsInteger(), 1);
-}
-}
-, {"ShowLayer", DO{t.d->NewLayer("a");
-t.d->HideLayer(1);
-}
-, "ShowLayer(1);", CHECK {
-  EXPECT_TRUE(t.d->GetLayerInfo(1).Visible);
-}
-}
-, {"HideLayer", DO{t.d->NewLayer("a");
-}
-, "HideLayer(1);", CHECK {
-  EXPECT_FALSE(t.d->GetLayerInfo(1).Visible);
-}
-}
-, {"FlueLayer", DO{t.d->NewLayer("a");
-}
-, "FlueLayer(1);", CHECK {
-  EXPECT_TRUE(t.d->GetLayerInfo(1).Flued);
-}
-}
-, {"ExHideLayer", DO{t.d->NewLayer("a");
-t.d->NewLayer("b");
-}
-, "ExHideLayer(1);", CHECK {
-  EXPECT_TRUE(t.d->GetLayerInfo(1).Visible);
-  EXPECT_FALSE(t.d->GetLayerInfo(2).Visible);
-}
-}
-, {"ExFlueLayer", DO{t.d->NewLayer("a");
-t.d->NewLayer("b");
-}
-, "ExFlueLayer(1);", CHECK {
-  EXPECT_FALSE(t.d->GetLayerInfo(1).Flued);
-  EXPECT_TRUE(t.d->GetLayerInfo(2).Flued);
-}
-}
-, {"Clear", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-}
-, "Clear(0);", CHECK {
-  EXPECT_EQ(t.Blocks(), 0);
-}
-}
-,
+      // ---- layers ----
+      {"ShowAllLayers",
+       [](S& t) {
+         t.d->NewLayer("a");
+         t.d->HideLayer(1);
+       },
+       "ShowAllLayers;",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(t.d->GetLayerInfo(1).Visible);
+       }},
+      {"DeleteAllUserLayers",
+       [](S& t) {
+         t.d->NewLayer("a");
+         t.d->NewLayer("b");
+       },
+       "DeleteAllUserLayers;",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.d->GetLayerCount(), 1); }},
+      {"MergeAllLayers",
+       [](S& t) {
+         t.d->NewLayer("a");
+         t.d->Line(1, 0, 0, 100, 0, 1, 0, 0, 0);
+       },
+       "MergeAllLayers;",
+       [](S& t, const Variant& r) {
+         EXPECT_EQ(t.d->GetLayerCount(), 1);
+         EXPECT_EQ(t.Blocks(0), 1);
+       }},
+      {"MergeVisibleLayers",
+       [](S& t) {
+         t.d->NewLayer("a");
+         t.d->NewLayer("b");
+         t.d->Line(1, 0, 0, 100, 0, 1, 0, 0, 0);
+         t.d->Line(2, 0, 0, 100, 0, 1, 0, 0, 0);
+         t.d->HideLayer(2);
+       },
+       "MergeVisibleLayers;",
+       [](S& t, const Variant& r) {
+         ASSERT_EQ(t.d->GetLayerCount(), 2);  // the hidden layer stays
+         EXPECT_EQ(t.Blocks(0), 1);
+       }},
+      {"ActiveLayer",
+       [](S& t) {
+         t.d->NewLayer("a");
+         t.d->setActiveLayer(1);
+       },
+       "Result := ActiveLayer;",
+       [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 1); }},
+      {"LayerCount", [](S& t) { t.d->NewLayer("a"); }, "Result := LayerCount;",
+       [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 2); }},
+      {"NewLayer", nullptr, "Result := NewLayer('Top');",
+       [](S& t, const Variant& r) {
+         EXPECT_EQ(r.AsInteger(), 1);
+         EXPECT_EQ(t.d->GetLayerInfo(1).Name, "Top");
+       }},
+      {"DeleteLayer", [](S& t) { t.d->NewLayer("Top"); },
+       "Result := DeleteLayer('Top');",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(r.AsBoolean());
+         EXPECT_EQ(t.d->GetLayerCount(), 1);
+       }},
+      {"DeleteLayerWithNbr", [](S& t) { t.d->NewLayer("Top"); },
+       "v := DeleteLayerWithNbr(0); Result := DeleteLayerWithNbr(1) and not v;",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(r.AsBoolean());
+         EXPECT_EQ(t.d->GetLayerCount(), 1);
+       }},
+      {"GetLayerNbr", [](S& t) { t.d->NewLayer("Top"); },
+       "Result := GetLayerNbr('Top');",
+       [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 1); }},
+      {"ShowLayer",
+       [](S& t) {
+         t.d->NewLayer("a");
+         t.d->HideLayer(1);
+       },
+       "ShowLayer(1);",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(t.d->GetLayerInfo(1).Visible);
+       }},
+      {"HideLayer", [](S& t) { t.d->NewLayer("a"); }, "HideLayer(1);",
+       [](S& t, const Variant& r) {
+         EXPECT_FALSE(t.d->GetLayerInfo(1).Visible);
+       }},
+      {"FlueLayer", [](S& t) { t.d->NewLayer("a"); }, "FlueLayer(1);",
+       [](S& t, const Variant& r) { EXPECT_TRUE(t.d->GetLayerInfo(1).Flued); }},
+      {"ExHideLayer",
+       [](S& t) {
+         t.d->NewLayer("a");
+         t.d->NewLayer("b");
+       },
+       "ExHideLayer(1);",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(t.d->GetLayerInfo(1).Visible);
+         EXPECT_FALSE(t.d->GetLayerInfo(2).Visible);
+       }},
+      {"ExFlueLayer",
+       [](S& t) {
+         t.d->NewLayer("a");
+         t.d->NewLayer("b");
+       },
+       "ExFlueLayer(1);",
+       [](S& t, const Variant& r) {
+         EXPECT_FALSE(t.d->GetLayerInfo(1).Flued);
+         EXPECT_TRUE(t.d->GetLayerInfo(2).Flued);
+       }},
+      {"Clear", [](S& t) { t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0); },
+       "Clear(0);", [](S& t, const Variant& r) { EXPECT_EQ(t.Blocks(), 0); }},
 
-    // ---- selection ----
-    {"SelectAll", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-}
-, "SelectAll(0);", CHECK {
-  EXPECT_TRUE(t.d->Layers[0]->Blocks[0]->Selected);
-}
-}
-, {"DeSelectAll", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-t.Select();
-}
-, "DeSelectAll(0);", CHECK {
-  EXPECT_FALSE(t.d->Layers[0]->Blocks[0]->Selected);
-}
-}
-, {"GroupSelection", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-t.d->Line(0, 0, 50, 100, 50, 1, 0, 0, 0);
-t.Select();
-}
-, "GroupSelection;", CHECK {
-  ASSERT_EQ(t.Blocks(), 1);
-  EXPECT_EQ(t.d->Layers[0]->Blocks[0]->Figures.size(), 2u);
-}
-}
-, {"UnGroupSelection", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-t.d->Line(0, 0, 50, 100, 50, 1, 0, 0, 0);
-t.Select();
-t.d->GroupSelection();
-t.Select();
-}
-, "UnGroupSelection;", CHECK {
-  EXPECT_EQ(t.Blocks(), 2);
-}
-}
-, {"RemoveSelection", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-t.Select();
-}
-, "RemoveSelection;", CHECK {
-  EXPECT_EQ(t.Blocks(), 0);
-}
-}
-, {"InvertArcsOfSelection",
-   DO{t.d->Arc(0, 100, 100, 50, 150, 100, 100, 150, 1, 0, 0, 1, 0, 0);
-t.Select();
-t.savedPoints = t.Fig()->ActualPoints;
-}
-, "InvertArcsOfSelection;", CHECK {
-  // The start and end swap.
-  const auto& now = t.Fig()->ActualPoints;
-  ASSERT_EQ(now.size(), t.savedPoints.size());
-  EXPECT_EQ(now[1], t.savedPoints[2]);
-  EXPECT_EQ(now[2], t.savedPoints[1]);
-}
-}
-, {"OrderSelection", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-t.d->Line(0, 0, 50, 100, 50, 1, 0, 255, 0);
-t.d->DeselectAll(0);
-t.d->Layers[0]->Blocks[1]->Selected = true;
-t.d->HasSelection = true;
-}
-, "OrderSelection(osBack);", CHECK {
-  EXPECT_EQ(t.Fig(0, 0)->Color, 255);
-}
-}
-, {"RotateSelection", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-t.Select();
-}
-, "RotateSelection(0, 900, 0, 0);", CHECK {
-  const TRect b = t.d->GetSelectionRect(0);
-  EXPECT_LE(b.Right - b.Left, 2);
-  EXPECT_GE(std::abs(b.Top - b.Bottom), 98);
-}
-}
-, {"MirrorSelection", DO{t.d->Line(0, 10, 0, 100, 0, 1, 0, 0, 0);
-t.Select();
-}
-, "MirrorSelection(0, 0, 0, 0, 100, True);", CHECK {
-  EXPECT_EQ(t.Blocks(), 2);
-}
-}
-, {"FlipImagesOfSelection",
-   DO{ASSERT_TRUE(t.d->InsertBitmap(0, 10, 10, t.BitmapFile()));
-t.Select();
-}
-, "FlipImagesOfSelection(fmHorz);", CHECK {
-  EXPECT_TRUE(static_cast<TBMPObject*>(t.Fig())->HorzFlipped);
-}
-}
-, {"ScaleSelection", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-t.Select();
-}
-, "ScaleSelection(0, 200, 200, 0, 0);", CHECK {
-  const TRect b = t.d->GetSelectionRect(0);
-  EXPECT_NEAR(b.Right - b.Left, 200, 2);
-}
-}
-, {"ModifySelection", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-t.Select();
-}
-, "ModifySelection(mmPenWidth, 5);", CHECK {
-  EXPECT_EQ(t.Fig()->Width, 5);
-}
-}
-, {"ModifyTextAndFont", DO{t.SpyBlock();
-}
-, "ModifyTextAndFont(mmFontStyle, 0, '', True, False, True, False);", CHECK {
-  EXPECT_EQ(gSpyCalls, 1);
-  EXPECT_EQ(gSpyStyles, (TFontStyles{fsBold, fsUnderline}));
-}
-}
-, {"GetSelectionRectTop", DO{t.d->Rectangle(0, 10, 20, 110, 220, 1, 0, 0, 1, 0);
-t.Select();
-}
-, "Result := GetSelectionRectTop(0);", CHECK {
-  EXPECT_EQ(r.AsInteger(), t.d->GetSelectionRect(0).Top);
-}
-}
-, {"GetSelectionRectBottom",
-   DO{t.d->Rectangle(0, 10, 20, 110, 220, 1, 0, 0, 1, 0);
-t.Select();
-}
-, "Result := GetSelectionRectBottom(0);", CHECK {
-  EXPECT_EQ(r.AsInteger(), t.d->GetSelectionRect(0).Bottom);
-}
-}
-, {"GetSelectionRectLeft",
-   DO{t.d->Rectangle(0, 10, 20, 110, 220, 1, 0, 0, 1, 0);
-t.Select();
-}
-, "Result := GetSelectionRectLeft(0);", CHECK {
-  EXPECT_EQ(r.AsInteger(), t.d->GetSelectionRect(0).Left);
-  EXPECT_NE(r.AsInteger(), 0);
-}
-}
-, {"GetSelectionRectRight",
-   DO{t.d->Rectangle(0, 10, 20, 110, 220, 1, 0, 0, 1, 0);
-t.Select();
-}
-, "Result := GetSelectionRectRight(0);", CHECK {
-  EXPECT_EQ(r.AsInteger(), t.d->GetSelectionRect(0).Right);
-  EXPECT_NE(r.AsInteger(), 0);
-}
-}
-, {"AlignSelection", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-t.d->Line(0, 300, 50, 400, 50, 1, 0, 0, 0);
-t.Select();
-t.saved = t.Source();
-}
-, "AlignSelection(0, haCenter, vaCenter);", CHECK {
-  EXPECT_NE(t.Source(), t.saved);
-}
-}
-, {"SelectByPoint", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-}
-, "Result := SelectByPoint(0, 50, 0, False);", CHECK {
-  EXPECT_TRUE(r.AsBoolean());
-  EXPECT_TRUE(t.d->Layers[0]->Blocks[0]->Selected);
-}
-}
-, {"SelectWithInArea", DO{t.d->NewLayer("a");
-t.d->Line(0, 10, 10, 100, 10, 1, 0, 0, 0);
-t.d->Line(1, 10, 50, 100, 50, 1, 0, 0, 0);
-t.d->Line(0, 800, 800, 900, 800, 1, 0, 0, 0);
-t.d->SelectByPoint(0, 850, 800, false);
-}
-, "Result := SelectWithInArea(0, 0, 100, 200, 0, False);", CHECK {
-  EXPECT_TRUE(r.AsBoolean());
-  EXPECT_TRUE(t.d->Layers[0]->Blocks[0]->Selected);
-  EXPECT_TRUE(t.d->Layers[1]->Blocks[0]->Selected);
-  EXPECT_FALSE(t.d->Layers[0]->Blocks[1]->Selected);
-}
-}
-, {"MoveSelection", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-t.Select();
-}
-, "MoveSelection(10, 20);", CHECK {
-  const TRect b = t.d->GetSelectionRect(0);
-  EXPECT_EQ(b.Left, 10);
-  EXPECT_EQ(b.Right, 110);
-}
-}
-, {"DuplicateSelection", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-t.Select();
-}
-, "DuplicateSelection(10, 20);", CHECK {
-  EXPECT_EQ(t.Blocks(), 2);
-}
-}
-, {"ArrayRectSelection", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-t.Select();
-}
-, "ArrayRectSelection(0, 200, 200, 2, 3);", CHECK {
-  EXPECT_EQ(t.Blocks(), 6);
-}
-}
-, {"ArrayPolarSelection", DO{t.d->Line(0, 100, 0, 200, 0, 1, 0, 0, 0);
-t.Select();
-}
-, "ArrayPolarSelection(0, 0, 0, 900);", CHECK {
-  EXPECT_EQ(t.Blocks(), 4);
-}
-}
-,
+      // ---- selection ----
+      {"SelectAll", [](S& t) { t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0); },
+       "SelectAll(0);",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(t.d->Layers[0]->Blocks[0]->Selected);
+       }},
+      {"DeSelectAll",
+       [](S& t) {
+         t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+         t.Select();
+       },
+       "DeSelectAll(0);",
+       [](S& t, const Variant& r) {
+         EXPECT_FALSE(t.d->Layers[0]->Blocks[0]->Selected);
+       }},
+      {"GroupSelection",
+       [](S& t) {
+         t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+         t.d->Line(0, 0, 50, 100, 50, 1, 0, 0, 0);
+         t.Select();
+       },
+       "GroupSelection;",
+       [](S& t, const Variant& r) {
+         ASSERT_EQ(t.Blocks(), 1);
+         EXPECT_EQ(t.d->Layers[0]->Blocks[0]->Figures.size(), 2u);
+       }},
+      {"UnGroupSelection",
+       [](S& t) {
+         t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+         t.d->Line(0, 0, 50, 100, 50, 1, 0, 0, 0);
+         t.Select();
+         t.d->GroupSelection();
+         t.Select();
+       },
+       "UnGroupSelection;",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.Blocks(), 2); }},
+      {"RemoveSelection",
+       [](S& t) {
+         t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+         t.Select();
+       },
+       "RemoveSelection;",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.Blocks(), 0); }},
+      {"InvertArcsOfSelection",
+       [](S& t) {
+         t.d->Arc(0, 100, 100, 50, 150, 100, 100, 150, 1, 0, 0, 1, 0, 0);
+         t.Select();
+         t.savedPoints = t.Fig()->ActualPoints;
+       },
+       "InvertArcsOfSelection;",
+       [](S& t, const Variant& r) {
+         // The start and end swap.
+         const auto& now = t.Fig()->ActualPoints;
+         ASSERT_EQ(now.size(), t.savedPoints.size());
+         EXPECT_EQ(now[1], t.savedPoints[2]);
+         EXPECT_EQ(now[2], t.savedPoints[1]);
+       }},
+      {"OrderSelection",
+       [](S& t) {
+         t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+         t.d->Line(0, 0, 50, 100, 50, 1, 0, 255, 0);
+         t.d->DeselectAll(0);
+         t.d->Layers[0]->Blocks[1]->Selected = true;
+         t.d->HasSelection = true;
+       },
+       "OrderSelection(osBack);",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.Fig(0, 0)->Color, 255); }},
+      {"RotateSelection",
+       [](S& t) {
+         t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+         t.Select();
+       },
+       "RotateSelection(0, 900, 0, 0);",
+       [](S& t, const Variant& r) {
+         const TRect b = t.d->GetSelectionRect(0);
+         EXPECT_LE(b.Right - b.Left, 2);
+         EXPECT_GE(std::abs(b.Top - b.Bottom), 98);
+       }},
+      {"MirrorSelection",
+       [](S& t) {
+         t.d->Line(0, 10, 0, 100, 0, 1, 0, 0, 0);
+         t.Select();
+       },
+       "MirrorSelection(0, 0, 0, 0, 100, True);",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.Blocks(), 2); }},
+      {"FlipImagesOfSelection",
+       [](S& t) {
+         ASSERT_TRUE(t.d->InsertBitmap(0, 10, 10, t.BitmapFile()));
+         t.Select();
+       },
+       "FlipImagesOfSelection(fmHorz);",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(static_cast<TBMPObject*>(t.Fig())->HorzFlipped);
+       }},
+      {"ScaleSelection",
+       [](S& t) {
+         t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+         t.Select();
+       },
+       "ScaleSelection(0, 200, 200, 0, 0);",
+       [](S& t, const Variant& r) {
+         const TRect b = t.d->GetSelectionRect(0);
+         EXPECT_NEAR(b.Right - b.Left, 200, 2);
+       }},
+      {"ModifySelection",
+       [](S& t) {
+         t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+         t.Select();
+       },
+       "ModifySelection(mmPenWidth, 5);",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.Fig()->Width, 5); }},
+      {"ModifyTextAndFont", [](S& t) { t.SpyBlock(); },
+       "ModifyTextAndFont(mmFontStyle, 0, '', True, False, True, False);",
+       [](S& t, const Variant& r) {
+         EXPECT_EQ(gSpyCalls, 1);
+         EXPECT_EQ(gSpyStyles, (TFontStyles{fsBold, fsUnderline}));
+       }},
+      {"GetSelectionRectTop",
+       [](S& t) {
+         t.d->Rectangle(0, 10, 20, 110, 220, 1, 0, 0, 1, 0);
+         t.Select();
+       },
+       "Result := GetSelectionRectTop(0);",
+       [](S& t, const Variant& r) {
+         EXPECT_EQ(r.AsInteger(), t.d->GetSelectionRect(0).Top);
+       }},
+      {"GetSelectionRectBottom",
+       [](S& t) {
+         t.d->Rectangle(0, 10, 20, 110, 220, 1, 0, 0, 1, 0);
+         t.Select();
+       },
+       "Result := GetSelectionRectBottom(0);",
+       [](S& t, const Variant& r) {
+         EXPECT_EQ(r.AsInteger(), t.d->GetSelectionRect(0).Bottom);
+       }},
+      {"GetSelectionRectLeft",
+       [](S& t) {
+         t.d->Rectangle(0, 10, 20, 110, 220, 1, 0, 0, 1, 0);
+         t.Select();
+       },
+       "Result := GetSelectionRectLeft(0);",
+       [](S& t, const Variant& r) {
+         EXPECT_EQ(r.AsInteger(), t.d->GetSelectionRect(0).Left);
+         EXPECT_NE(r.AsInteger(), 0);
+       }},
+      {"GetSelectionRectRight",
+       [](S& t) {
+         t.d->Rectangle(0, 10, 20, 110, 220, 1, 0, 0, 1, 0);
+         t.Select();
+       },
+       "Result := GetSelectionRectRight(0);",
+       [](S& t, const Variant& r) {
+         EXPECT_EQ(r.AsInteger(), t.d->GetSelectionRect(0).Right);
+         EXPECT_NE(r.AsInteger(), 0);
+       }},
+      {"AlignSelection",
+       [](S& t) {
+         t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+         t.d->Line(0, 300, 50, 400, 50, 1, 0, 0, 0);
+         t.Select();
+         t.saved = t.Source();
+       },
+       "AlignSelection(0, haCenter, vaCenter);",
+       [](S& t, const Variant& r) { EXPECT_NE(t.Source(), t.saved); }},
+      {"SelectByPoint", [](S& t) { t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0); },
+       "Result := SelectByPoint(0, 50, 0, False);",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(r.AsBoolean());
+         EXPECT_TRUE(t.d->Layers[0]->Blocks[0]->Selected);
+       }},
+      {"SelectWithInArea",
+       [](S& t) {
+         t.d->NewLayer("a");
+         t.d->Line(0, 10, 10, 100, 10, 1, 0, 0, 0);
+         t.d->Line(1, 10, 50, 100, 50, 1, 0, 0, 0);
+         t.d->Line(0, 800, 800, 900, 800, 1, 0, 0, 0);
+         t.d->SelectByPoint(0, 850, 800, false);
+       },
+       "Result := SelectWithInArea(0, 0, 100, 200, 0, False);",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(r.AsBoolean());
+         EXPECT_TRUE(t.d->Layers[0]->Blocks[0]->Selected);
+         EXPECT_TRUE(t.d->Layers[1]->Blocks[0]->Selected);
+         EXPECT_FALSE(t.d->Layers[0]->Blocks[1]->Selected);
+       }},
+      {"MoveSelection",
+       [](S& t) {
+         t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+         t.Select();
+       },
+       "MoveSelection(10, 20);",
+       [](S& t, const Variant& r) {
+         const TRect b = t.d->GetSelectionRect(0);
+         EXPECT_EQ(b.Left, 10);
+         EXPECT_EQ(b.Right, 110);
+       }},
+      {"DuplicateSelection",
+       [](S& t) {
+         t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+         t.Select();
+       },
+       "DuplicateSelection(10, 20);",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.Blocks(), 2); }},
+      {"ArrayRectSelection",
+       [](S& t) {
+         t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+         t.Select();
+       },
+       "ArrayRectSelection(0, 200, 200, 2, 3);",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.Blocks(), 6); }},
+      {"ArrayPolarSelection",
+       [](S& t) {
+         t.d->Line(0, 100, 0, 200, 0, 1, 0, 0, 0);
+         t.Select();
+       },
+       "ArrayPolarSelection(0, 0, 0, 900);",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.Blocks(), 4); }},
 
-    // ---- files and clipboard ----
-    {"MakeSelectionBlock", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-t.Select();
-}
-, "MakeSelectionBlock(0, '@b.lvb');", CHECK {
-  EXPECT_TRUE(fs::exists(t.File("b.lvb")));
-}
-}
-, {"SaveToFile", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-}
-, "SaveToFile(0, '@s.lv');", CHECK {
-  TStringList l;
-  l.LoadFromFile(t.File("s.lv"));
-  EXPECT_NE(l.Text().find("DocBegin"), std::string::npos);
-}
-}
-, {"LoadFromFile", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-t.d->SaveToFile(0, t.File("l.lv"));
-t.d->Clear(0);
-}
-, "LoadFromFile('@l.lv');", CHECK {
-  EXPECT_EQ(t.Blocks(), 1);
-}
-}
-, {"ExportAsWmf", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-}
-, "ExportAsWmf('@e.emf');", CHECK {
-  EXPECT_GT(fs::file_size(t.File("e.emf")), 0u);
-}
-}
-, {"InsertBlock", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-t.Select();
-t.d->MakeSelectionBlock(0, t.File("blk.lvb"));
-t.d->Clear(0);
-t.d->SetBlockDir(t.File(""));
-}
-,
-    // By name in BlockDirectory, by full path, and a missing file.
-    "InsertBlock(0, 'blk.lvb', 100, 100); InsertBlock(0, '@blk.lvb', 0, 0);"
-    " InsertBlock(0, 'none.lvb', 0, 0);",
-    CHECK {
-  EXPECT_EQ(t.Blocks(), 2);
-}
-}
-, {"CopyToClipBoard", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-t.Select();
-SetClipboardText("x");
-}
-, "CopyToClipBoard;", CHECK {
-  std::string text;
-  ASSERT_TRUE(GetClipboardText(text));
-  EXPECT_EQ(text.rfind("LintrovaClipBoard", 0), 0u);
-  EXPECT_EQ(t.Blocks(), 1);
-}
-}
-, {"CutToClipBoard", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-t.Select();
-SetClipboardText("x");
-}
-, "CutToClipBoard;", CHECK {
-  std::string text;
-  ASSERT_TRUE(GetClipboardText(text));
-  EXPECT_EQ(text.rfind("LintrovaClipBoard", 0), 0u);
-  EXPECT_EQ(t.Blocks(), 0);
-}
-}
-, {"PasteFromClipBoard", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-t.Select();
-t.d->CopyToClipBoard();
-}
-, "PasteFromClipBoard(0);", CHECK {
-  EXPECT_EQ(t.Blocks(), 2);
-}
-}
-,
-    {"PrintDrawing", nullptr, "PrintDrawing('Sheet');",
-     nullptr},  // checked against the drawing's own Print below
+      // ---- files and clipboard ----
+      {"MakeSelectionBlock",
+       [](S& t) {
+         t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+         t.Select();
+       },
+       "MakeSelectionBlock(0, '@b.lvb');",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(fs::exists(t.File("b.lvb")));
+       }},
+      {"SaveToFile", [](S& t) { t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0); },
+       "SaveToFile(0, '@s.lv');",
+       [](S& t, const Variant& r) {
+         TStringList l;
+         l.LoadFromFile(t.File("s.lv"));
+         EXPECT_NE(l.Text().find("DocBegin"), std::string::npos);
+       }},
+      {"LoadFromFile",
+       [](S& t) {
+         t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+         t.d->SaveToFile(0, t.File("l.lv"));
+         t.d->Clear(0);
+       },
+       "LoadFromFile('@l.lv');",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.Blocks(), 1); }},
+      {"ExportAsWmf", [](S& t) { t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0); },
+       "ExportAsWmf('@e.emf');",
+       [](S& t, const Variant& r) {
+         EXPECT_GT(fs::file_size(t.File("e.emf")), 0u);
+       }},
+      {"InsertBlock",
+       [](S& t) {
+         t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+         t.Select();
+         t.d->MakeSelectionBlock(0, t.File("blk.lvb"));
+         t.d->Clear(0);
+         t.d->SetBlockDir(t.File(""));
+       },
+       // By name in BlockDirectory, by full path, and a missing file.
+       "InsertBlock(0, 'blk.lvb', 100, 100); InsertBlock(0, '@blk.lvb', 0, 0);"
+       " InsertBlock(0, 'none.lvb', 0, 0);",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.Blocks(), 2); }},
+      {"CopyToClipBoard",
+       [](S& t) {
+         t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+         t.Select();
+         SetClipboardText("x");
+       },
+       "CopyToClipBoard;",
+       [](S& t, const Variant& r) {
+         std::string text;
+         ASSERT_TRUE(GetClipboardText(text));
+         EXPECT_EQ(text.rfind("LintrovaClipBoard", 0), 0u);
+         EXPECT_EQ(t.Blocks(), 1);
+       }},
+      {"CutToClipBoard",
+       [](S& t) {
+         t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+         t.Select();
+         SetClipboardText("x");
+       },
+       "CutToClipBoard;",
+       [](S& t, const Variant& r) {
+         std::string text;
+         ASSERT_TRUE(GetClipboardText(text));
+         EXPECT_EQ(text.rfind("LintrovaClipBoard", 0), 0u);
+         EXPECT_EQ(t.Blocks(), 0);
+       }},
+      {"PasteFromClipBoard",
+       [](S& t) {
+         t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+         t.Select();
+         t.d->CopyToClipBoard();
+       },
+       "PasteFromClipBoard(0);",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.Blocks(), 2); }},
+      {"PrintDrawing", nullptr, "PrintDrawing('Sheet');",
+       nullptr},  // checked against the drawing's own Print below
 
-    // ---- figures ----
-    {"SetPointArray", nullptr, "SetPointArray(3, 7, 8);",
-     CHECK{EXPECT_EQ(ScriptPoints()[3], TPoint(7, 8));
-}
-}
-, {"Line", DO{t.d->DefaultPenWidth = 4;
-t.d->DefaultPenColor = 255;
-t.d->DefaultRowStyle = rsBothSolid;
-}
-, "v := Line(9, 0, 0, 5, 5); Result := Line(0, 0, 0, 500, 300) and not v;",
-    CHECK {
-  EXPECT_TRUE(r.AsBoolean());
-  ASSERT_EQ(t.Blocks(), 1);
-  EXPECT_EQ(t.Kind(), "TLine");
-  EXPECT_EQ(t.Fig()->Width, 4);
-  EXPECT_EQ(t.Fig()->Color, 255);
-  EXPECT_EQ(t.Fig()->RowStyle, rsBothSolid);
-  EXPECT_EQ(t.messages, std::vector<std::string>{"Invalid Layer Number"});
-}
-}
-, {"Vertex", nullptr, "Result := Vertex(0, 10, 10);",
-   CHECK{EXPECT_TRUE(r.AsBoolean());
-EXPECT_EQ(t.Kind(), "TVertex");
-}
-}
-, {"PolyLine", nullptr,
-   "SetPointArray(0, 0, 0); SetPointArray(1, 100, 0);"
-   " SetPointArray(2, 100, 100);"
-   " v := PolyLine(0, 257) or PolyLine(0, 1) or PolyLine(0, -5);"
-   " Result := PolyLine(0, 3) and not v;",
-   CHECK{EXPECT_TRUE(r.AsBoolean());
-ASSERT_EQ(t.Blocks(), 1);
-EXPECT_EQ(t.Kind(), "TPolyline");
-EXPECT_EQ(t.Fig()->PointCount, 3);
-}
-}
-, {"Polygon", DO{t.d->DefaultBrushStyle = bsCross;
-}
-,
-    "SetPointArray(0, 0, 0); SetPointArray(1, 100, 0);"
-    " SetPointArray(2, 100, 100);"
-    " v := Polygon(0, 1000) or Polygon(0, 0);"
-    " Result := Polygon(0, 3) and not v;",
-    CHECK {
-  EXPECT_TRUE(r.AsBoolean());
-  ASSERT_EQ(t.Blocks(), 1);
-  EXPECT_EQ(t.Kind(), "TPolygon");
-  EXPECT_EQ(t.Fig()->BrushStyle, bsCross);
-}
-}
-, {"Rectangle", DO{t.d->DefaultBrushColor = 0xFF00;
-}
-, "Result := Rectangle(0, 0, 0, 100, 100);", CHECK {
-  EXPECT_TRUE(r.AsBoolean());
-  EXPECT_EQ(t.Kind(), "TRectangle");
-  EXPECT_EQ(t.Fig()->BrushColor, 0xFF00);
-}
-}
-, {"Ellipse", nullptr, "Result := Ellipse(0, 100, 100, 50, 30, 0);",
-   CHECK{EXPECT_TRUE(r.AsBoolean());
-EXPECT_EQ(t.Kind(), "TEllipse");
-}
-}
-, {"Ellipse3P", nullptr,
-   "Result := Ellipse3P(0, 100, 100, 150, 100, 100, 130);",
-   CHECK{EXPECT_TRUE(r.AsBoolean());
-EXPECT_EQ(t.Blocks(), 1);
-}
-}
-, {"Bezier", DO{t.d->DefaultPenStyle = psDot;
-}
-, "Result := Bezier(0, 0, 0, 50, 100, 100, 100, 150, 0);", CHECK {
-  EXPECT_TRUE(r.AsBoolean());
-  EXPECT_EQ(t.Kind(), "TBezier");
-  EXPECT_EQ(t.Fig()->Style, psDot);
-}
-}
-, {"Circle", nullptr, "Result := Circle(0, 100, 100, 50);",
-   CHECK{EXPECT_TRUE(r.AsBoolean());
-EXPECT_EQ(t.Kind(), "TCircle");
-}
-}
-, {"Arc", nullptr, "Result := Arc(0, 100, 100, 50, 150, 100, 100, 150);",
-   CHECK{EXPECT_TRUE(r.AsBoolean());
-ASSERT_EQ(t.Kind(), "TArc");
-EXPECT_EQ(static_cast<TArc*>(t.Fig())->ArcStyle, 0);
-}
-}
-, {"InsertBitmap", DO{t.BitmapFile();
-}
-, "Result := InsertBitmap(0, 10, 10, '@pic.bmp');", CHECK {
-  EXPECT_TRUE(r.AsBoolean());
-  EXPECT_EQ(t.Kind(), "TBMPObject");
-}
-}
-, {"TextOut", DO{t.d->DocFont()->SetName("Courier New");
-}
-, "Result := TextOut(0, 10, 10, 0, 'Hello');", CHECK {
-  EXPECT_TRUE(r.AsBoolean());
-  ASSERT_EQ(t.Kind(), "TText");
-  auto* text = static_cast<TText*>(t.Fig());
-  EXPECT_EQ(text->Text, "Hello");
-  EXPECT_EQ(text->Font->Name(), "Courier New");
-}
-}
-,
+      // ---- figures ----
+      {"SetPointArray", nullptr, "SetPointArray(3, 7, 8);",
+       [](S& t, const Variant& r) {
+         EXPECT_EQ(ScriptPoints()[3], TPoint(7, 8));
+       }},
+      {"Line",
+       [](S& t) {
+         t.d->DefaultPenWidth = 4;
+         t.d->DefaultPenColor = 255;
+         t.d->DefaultRowStyle = rsBothSolid;
+       },
+       "v := Line(9, 0, 0, 5, 5); Result := Line(0, 0, 0, 500, 300) and not v;",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(r.AsBoolean());
+         ASSERT_EQ(t.Blocks(), 1);
+         EXPECT_EQ(t.Kind(), "TLine");
+         EXPECT_EQ(t.Fig()->Width, 4);
+         EXPECT_EQ(t.Fig()->Color, 255);
+         EXPECT_EQ(t.Fig()->RowStyle, rsBothSolid);
+         EXPECT_EQ(t.messages,
+                   std::vector<std::string>{"Invalid Layer Number"});
+       }},
+      {"Vertex", nullptr, "Result := Vertex(0, 10, 10);",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(r.AsBoolean());
+         EXPECT_EQ(t.Kind(), "TVertex");
+       }},
+      {"PolyLine", nullptr,
+       "SetPointArray(0, 0, 0); SetPointArray(1, 100, 0);"
+       " SetPointArray(2, 100, 100);"
+       " v := PolyLine(0, 257) or PolyLine(0, 1) or PolyLine(0, -5);"
+       " Result := PolyLine(0, 3) and not v;",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(r.AsBoolean());
+         ASSERT_EQ(t.Blocks(), 1);
+         EXPECT_EQ(t.Kind(), "TPolyline");
+         EXPECT_EQ(t.Fig()->PointCount, 3);
+       }},
+      {"Polygon", [](S& t) { t.d->DefaultBrushStyle = bsCross; },
+       "SetPointArray(0, 0, 0); SetPointArray(1, 100, 0);"
+       " SetPointArray(2, 100, 100);"
+       " v := Polygon(0, 1000) or Polygon(0, 0);"
+       " Result := Polygon(0, 3) and not v;",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(r.AsBoolean());
+         ASSERT_EQ(t.Blocks(), 1);
+         EXPECT_EQ(t.Kind(), "TPolygon");
+         EXPECT_EQ(t.Fig()->BrushStyle, bsCross);
+       }},
+      {"Rectangle", [](S& t) { t.d->DefaultBrushColor = 0xFF00; },
+       "Result := Rectangle(0, 0, 0, 100, 100);",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(r.AsBoolean());
+         EXPECT_EQ(t.Kind(), "TRectangle");
+         EXPECT_EQ(t.Fig()->BrushColor, 0xFF00);
+       }},
+      {"Ellipse", nullptr, "Result := Ellipse(0, 100, 100, 50, 30, 0);",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(r.AsBoolean());
+         EXPECT_EQ(t.Kind(), "TEllipse");
+       }},
+      {"Ellipse3P", nullptr,
+       "Result := Ellipse3P(0, 100, 100, 150, 100, 100, 130);",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(r.AsBoolean());
+         EXPECT_EQ(t.Blocks(), 1);
+       }},
+      {"Bezier", [](S& t) { t.d->DefaultPenStyle = psDot; },
+       "Result := Bezier(0, 0, 0, 50, 100, 100, 100, 150, 0);",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(r.AsBoolean());
+         EXPECT_EQ(t.Kind(), "TBezier");
+         EXPECT_EQ(t.Fig()->Style, psDot);
+       }},
+      {"Circle", nullptr, "Result := Circle(0, 100, 100, 50);",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(r.AsBoolean());
+         EXPECT_EQ(t.Kind(), "TCircle");
+       }},
+      {"Arc", nullptr, "Result := Arc(0, 100, 100, 50, 150, 100, 100, 150);",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(r.AsBoolean());
+         ASSERT_EQ(t.Kind(), "TArc");
+         EXPECT_EQ(static_cast<TArc*>(t.Fig())->ArcStyle, 0);
+       }},
+      {"InsertBitmap", [](S& t) { t.BitmapFile(); },
+       "Result := InsertBitmap(0, 10, 10, '@pic.bmp');",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(r.AsBoolean());
+         EXPECT_EQ(t.Kind(), "TBMPObject");
+       }},
+      {"TextOut", [](S& t) { t.d->DocFont()->SetName("Courier New"); },
+       "Result := TextOut(0, 10, 10, 0, 'Hello');",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(r.AsBoolean());
+         ASSERT_EQ(t.Kind(), "TText");
+         auto* text = static_cast<TText*>(t.Fig());
+         EXPECT_EQ(text->Text, "Hello");
+         EXPECT_EQ(text->Font->Name(), "Courier New");
+       }},
 
-    // ---- default attributes ----
-    {"PenColor", DO{t.d->DefaultPenColor = 77;
-}
-, "Result := PenColor;", CHECK {
-  EXPECT_EQ(r.AsInteger(), 77);
-}
-}
-, {"PenWidth", DO{t.d->DefaultPenWidth = 6;
-}
-, "Result := PenWidth;", CHECK {
-  EXPECT_EQ(r.AsInteger(), 6);
-}
-}
-, {"PenStyle", DO{t.d->DefaultPenStyle = psDash;
-}
-, "Result := PenStyle;", CHECK {
-  EXPECT_EQ(r.AsInteger(), 1);
-}
-}
-, {"RowStyle", DO{t.d->DefaultRowStyle = rsLeftLight;
-}
-, "Result := RowStyle;", CHECK {
-  EXPECT_EQ(r.AsInteger(), 5);
-}
-}
-, {"BrushColor", DO{t.d->DefaultBrushColor = 88;
-}
-, "Result := BrushColor;", CHECK {
-  EXPECT_EQ(r.AsInteger(), 88);
-}
-}
-, {"BrushStyle", DO{t.d->DefaultBrushStyle = bsVertical;
-}
-, "Result := BrushStyle;", CHECK {
-  EXPECT_EQ(r.AsInteger(), 3);
-}
-}
-, {"SetPenColor", DO{t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-t.Select();
-}
-, "SetPenColor(255);", CHECK {
-  EXPECT_EQ(t.d->DefaultPenColor, 255);
-  EXPECT_EQ(t.Fig()->Color, 255);
-}
-}
-, {"SetPenWidth", DO{t.d->DefaultPenColor = 44;
-t.d->Line(0, 0, 0, 100, 0, 1, 0, 44, 0);
-t.Select();
-}
-, "SetPenWidth(3); Result := PenWidth;", CHECK {
-  EXPECT_EQ(r.AsInteger(), 3);
-  EXPECT_EQ(t.Fig()->Width, 3);
-  EXPECT_EQ(t.d->DefaultPenColor, 44);
-}
-}
-, {"SetPenStyle", nullptr, "SetPenStyle(psDashDot);",
-   CHECK{EXPECT_EQ(t.d->DefaultPenStyle, 3);
-}
-}
-, {"SetRowStyle", nullptr, "SetRowStyle(rsBothSolid);",
-   CHECK{EXPECT_EQ(t.d->DefaultRowStyle, 3);
-}
-}
-, {"SetBrushColor", nullptr, "SetBrushColor(4096);",
-   CHECK{EXPECT_EQ(t.d->DefaultBrushColor, 4096);
-}
-}
-, {"SetBrushStyle", nullptr, "SetBrushStyle(bsDiagCross);",
-   CHECK{EXPECT_EQ(t.d->DefaultBrushStyle, 7);
-}
-}
-,
+      // ---- default attributes ----
+      {"PenColor", [](S& t) { t.d->DefaultPenColor = 77; },
+       "Result := PenColor;",
+       [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 77); }},
+      {"PenWidth", [](S& t) { t.d->DefaultPenWidth = 6; },
+       "Result := PenWidth;",
+       [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 6); }},
+      {"PenStyle", [](S& t) { t.d->DefaultPenStyle = psDash; },
+       "Result := PenStyle;",
+       [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 1); }},
+      {"RowStyle", [](S& t) { t.d->DefaultRowStyle = rsLeftLight; },
+       "Result := RowStyle;",
+       [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 5); }},
+      {"BrushColor", [](S& t) { t.d->DefaultBrushColor = 88; },
+       "Result := BrushColor;",
+       [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 88); }},
+      {"BrushStyle", [](S& t) { t.d->DefaultBrushStyle = bsVertical; },
+       "Result := BrushStyle;",
+       [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 3); }},
+      {"SetPenColor",
+       [](S& t) {
+         t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+         t.Select();
+       },
+       "SetPenColor(255);",
+       [](S& t, const Variant& r) {
+         EXPECT_EQ(t.d->DefaultPenColor, 255);
+         EXPECT_EQ(t.Fig()->Color, 255);
+       }},
+      {"SetPenWidth",
+       [](S& t) {
+         t.d->DefaultPenColor = 44;
+         t.d->Line(0, 0, 0, 100, 0, 1, 0, 44, 0);
+         t.Select();
+       },
+       "SetPenWidth(3); Result := PenWidth;",
+       [](S& t, const Variant& r) {
+         EXPECT_EQ(r.AsInteger(), 3);
+         EXPECT_EQ(t.Fig()->Width, 3);
+         EXPECT_EQ(t.d->DefaultPenColor, 44);
+       }},
+      {"SetPenStyle", nullptr, "SetPenStyle(psDashDot);",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.d->DefaultPenStyle, 3); }},
+      {"SetRowStyle", nullptr, "SetRowStyle(rsBothSolid);",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.d->DefaultRowStyle, 3); }},
+      {"SetBrushColor", nullptr, "SetBrushColor(4096);",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.d->DefaultBrushColor, 4096); }},
+      {"SetBrushStyle", nullptr, "SetBrushStyle(bsDiagCross);",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.d->DefaultBrushStyle, 7); }},
 
-    // ---- the drawing's font ----
-    {"FontName", DO{t.d->DocFont()->SetName("Arial");
+      // ---- the drawing's font ----
+      {"FontName", [](S& t) { t.d->DocFont()->SetName("Arial"); },
+       "Result := FontName;",
+       [](S& t, const Variant& r) { EXPECT_EQ(r.AsString(), "Arial"); }},
+      {"FontSize", [](S& t) { t.d->DocFont()->SetSize(14); },
+       "Result := FontSize;",
+       [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 14); }},
+      {"FontCharset", [](S& t) { t.d->DocFont()->SetCharset(204); },
+       "Result := FontCharset;",
+       [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 204); }},
+      {"FontBold", [](S& t) { t.d->DocFont()->SetStyle({fsBold}); },
+       "Result := FontBold and not FontItalic;",
+       [](S& t, const Variant& r) { EXPECT_TRUE(r.AsBoolean()); }},
+      {"FontItalic", [](S& t) { t.d->DocFont()->SetStyle({fsItalic}); },
+       "Result := FontItalic and not FontBold;",
+       [](S& t, const Variant& r) { EXPECT_TRUE(r.AsBoolean()); }},
+      {"FontUnderline", [](S& t) { t.d->DocFont()->SetStyle({fsUnderline}); },
+       "Result := FontUnderline and not FontStrike;",
+       [](S& t, const Variant& r) { EXPECT_TRUE(r.AsBoolean()); }},
+      {"FontStrike", [](S& t) { t.d->DocFont()->SetStyle({fsStrikeOut}); },
+       "Result := FontStrike and not FontUnderline;",
+       [](S& t, const Variant& r) { EXPECT_TRUE(r.AsBoolean()); }},
+      {"SetFontName", nullptr, "SetFontName('Courier New');",
+       [](S& t, const Variant& r) {
+         EXPECT_EQ(t.d->DocFont()->Name(), "Courier New");
+       }},
+      {"SetFontSize", nullptr, "SetFontSize(20);",
+       [](S& t, const Variant& r) { EXPECT_EQ(t.d->DocFont()->Size(), 20); }},
+      {"SetFontCharset", nullptr, "SetFontCharset(RUSSIAN_CHARSET);",
+       [](S& t, const Variant& r) {
+         EXPECT_EQ(t.d->DocFont()->Charset(), 204);
+       }},
+      {"SetFontBold",
+       [](S& t) {
+         t.d->DocFont()->SetStyle({fsBold, fsItalic});
+       },
+       "SetFontBold(False);",  // italic stays
+       [](S& t, const Variant& r) {
+         EXPECT_EQ(t.d->DocFont()->Style(), (TFontStyles{fsItalic}));
+       }},
+      {"SetFontItalic", [](S& t) { t.d->DocFont()->SetStyle({fsBold}); },
+       "SetFontItalic(True);",
+       [](S& t, const Variant& r) {
+         EXPECT_EQ(t.d->DocFont()->Style(), (TFontStyles{fsBold, fsItalic}));
+       }},
+      {"SetFontUnderline",
+       [](S& t) { t.d->DocFont()->SetStyle({fsUnderline}); },
+       "SetFontUnderline(False);",
+       [](S& t, const Variant& r) {
+         EXPECT_TRUE(t.d->DocFont()->Style().Empty());
+       }},
+      {"SetFontStrike", nullptr, "SetFontStrike(True);",
+       [](S& t, const Variant& r) {
+         EXPECT_EQ(t.d->DocFont()->Style(), (TFontStyles{fsStrikeOut}));
+       }},
+  };
 }
-, "Result := FontName;", CHECK {
-  EXPECT_EQ(r.AsString(), "Arial");
-}
-}
-, {"FontSize", DO{t.d->DocFont()->SetSize(14);
-}
-, "Result := FontSize;", CHECK {
-  EXPECT_EQ(r.AsInteger(), 14);
-}
-}
-, {"FontCharset", DO{t.d->DocFont()->SetCharset(204);
-}
-, "Result := FontCharset;", CHECK {
-  EXPECT_EQ(r.AsInteger(), 204);
-}
-}
-, {"FontBold", DO{t.d->DocFont()->SetStyle({fsBold});
-}
-, "Result := FontBold and not FontItalic;", CHECK {
-  EXPECT_TRUE(r.AsBoolean());
-}
-}
-, {"FontItalic", DO{t.d->DocFont()->SetStyle({fsItalic});
-}
-, "Result := FontItalic and not FontBold;", CHECK {
-  EXPECT_TRUE(r.AsBoolean());
-}
-}
-, {"FontUnderline", DO{t.d->DocFont()->SetStyle({fsUnderline});
-}
-, "Result := FontUnderline and not FontStrike;", CHECK {
-  EXPECT_TRUE(r.AsBoolean());
-}
-}
-, {"FontStrike", DO{t.d->DocFont()->SetStyle({fsStrikeOut});
-}
-, "Result := FontStrike and not FontUnderline;", CHECK {
-  EXPECT_TRUE(r.AsBoolean());
-}
-}
-, {"SetFontName", nullptr, "SetFontName('Courier New');",
-   CHECK{EXPECT_EQ(t.d->DocFont()->Name(), "Courier New");
-}
-}
-, {"SetFontSize", nullptr, "SetFontSize(20);",
-   CHECK{EXPECT_EQ(t.d->DocFont()->Size(), 20);
-}
-}
-, {"SetFontCharset", nullptr, "SetFontCharset(RUSSIAN_CHARSET);",
-   CHECK{EXPECT_EQ(t.d->DocFont()->Charset(), 204);
-}
-}
-, {"SetFontBold", DO{t.d->DocFont()->SetStyle({fsBold, fsItalic});
-}
-,
-    "SetFontBold(False);",  // italic stays
-    CHECK {
-  EXPECT_EQ(t.d->DocFont()->Style(), (TFontStyles{fsItalic}));
-}
-}
-, {"SetFontItalic", DO{t.d->DocFont()->SetStyle({fsBold});
-}
-, "SetFontItalic(True);", CHECK {
-  EXPECT_EQ(t.d->DocFont()->Style(), (TFontStyles{fsBold, fsItalic}));
-}
-}
-, {"SetFontUnderline", DO{t.d->DocFont()->SetStyle({fsUnderline});
-}
-, "SetFontUnderline(False);", CHECK {
-  EXPECT_TRUE(t.d->DocFont()->Style().Empty());
-}
-}
-, {"SetFontStrike", nullptr, "SetFontStrike(True);",
-   CHECK{EXPECT_EQ(t.d->DocFont()->Style(), (TFontStyles{fsStrikeOut}));
-}
-}
-,
-}
-;
-}
-
-#undef DO
-#undef CHECK
 
 // "@name" in a row's macro stands for the file name in the test's folder.
 std::string WithFiles(const std::string& body, const std::string& folder) {
@@ -1324,6 +1186,15 @@ TEST_F(ScriptTest, ModifyTextAndFontPassesStylesOnlyForTheStyleMode) {
 TEST_F(ScriptTest, ArgumentsConvertByTheVariantRules) {
   EXPECT_EQ(Run("SetGridStep('30'); Result := GetGridStep;").AsInteger(), 30);
   EXPECT_NE(RunError("SetGridStep('many');"), "no error");
+  // Values that name no member of the enumeration change nothing.
+  d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
+  d->Line(0, 0, 50, 300, 50, 1, 0, 0, 0);
+  Select();
+  const std::string before = Source();
+  Run("ModifySelection(40, 5); ModifyTextAndFont(-1, 0, 'x', True, True, "
+      "True, True); OrderSelection(4); FlipImagesOfSelection(2); "
+      "AlignSelection(0, 5, 0); AlignSelection(0, 0, -1);");
+  EXPECT_EQ(Source(), before);
 }
 
 TEST(ScriptUnitStartUp, DeclaredOnceAndOnlyBeforeTheUnitsAreUsed) {

@@ -44,6 +44,13 @@ void SetFontStyle(TFontStyle Style, bool On) {
   Font()->SetStyle(s);
 }
 
+// Whether a script value names a member of an enumeration 0..Last. Values
+// outside are ignored: an enumeration holding one would be undefined, and
+// the drawing's switches know only the members.
+bool Within(int Value, int Last) {
+  return Value >= 0 && Value <= Last;
+}
+
 bool ValidCount(int Count) {
   return Count >= 2 && Count <= ScriptPointCount;
 }
@@ -51,210 +58,66 @@ bool ValidCount(int Count) {
 // Each entry of the tables below is one bound routine: a captureless
 // lambda, so it converts to TCallBackFun.
 #define FN [](TObject*, P p) -> Variant
-#define UNUSED_P (void)p
+// A procedure of one statement.
+#define RUNS(statement) \
+  FN {                  \
+    statement;          \
+    return None();      \
+  }
 
 void RegisterViewRoutines() {
-  AddProc("HideGrids",
-          FN {
-            UNUSED_P;
-            T()->setGrids(false);
-            return None();
-          },
-          {pkNone});
-  AddProc("ShowGrids",
-          FN {
-            UNUSED_P;
-            T()->setGrids(true);
-            return None();
-          },
-          {pkNone});
-  AddFun("Grids",
-         FN {
-           UNUSED_P;
-           return Variant(T()->Grids());
-         },
-         {pkNone});
-  AddProc("HidePanel",
-          FN {
-            UNUSED_P;
-            T()->setPanelVisible(false);
-            return None();
-          },
-          {pkNone});
-  AddProc("ShowPanel",
-          FN {
-            UNUSED_P;
-            T()->setPanelVisible(true);
-            return None();
-          },
-          {pkNone});
-  AddFun("Panel",
-         FN {
-           UNUSED_P;
-           return Variant(T()->PanelVisible());
-         },
-         {pkNone});
-  AddProc("HideRulers",
-          FN {
-            UNUSED_P;
-            T()->setRulerVisible(false);
-            return None();
-          },
-          {pkNone});
-  AddProc("ShowRulers",
-          FN {
-            UNUSED_P;
-            T()->setRulerVisible(true);
-            return None();
-          },
-          {pkNone});
-  AddFun("Rulers",
-         FN {
-           UNUSED_P;
-           return Variant(T()->RulerVisible());
-         },
-         {pkNone});
-  AddProc("HideGuides",
-          FN {
-            UNUSED_P;
-            T()->setGuides(false);
-            return None();
-          },
-          {pkNone});
-  AddProc("ShowGuides",
-          FN {
-            UNUSED_P;
-            T()->setGuides(true);
-            return None();
-          },
-          {pkNone});
-  AddFun("Guides",
-         FN {
-           UNUSED_P;
-           return Variant(T()->GuidesVisible());
-         },
-         {pkNone});
+  AddProc("HideGrids", RUNS(T()->setGrids(false)), {pkNone});
+  AddProc("ShowGrids", RUNS(T()->setGrids(true)), {pkNone});
+  AddFun("Grids", FN { return Variant(T()->Grids()); }, {pkNone});
+  AddProc("HidePanel", RUNS(T()->setPanelVisible(false)), {pkNone});
+  AddProc("ShowPanel", RUNS(T()->setPanelVisible(true)), {pkNone});
+  AddFun("Panel", FN { return Variant(T()->PanelVisible()); }, {pkNone});
+  AddProc("HideRulers", RUNS(T()->setRulerVisible(false)), {pkNone});
+  AddProc("ShowRulers", RUNS(T()->setRulerVisible(true)), {pkNone});
+  AddFun("Rulers", FN { return Variant(T()->RulerVisible()); }, {pkNone});
+  AddProc("HideGuides", RUNS(T()->setGuides(false)), {pkNone});
+  AddProc("ShowGuides", RUNS(T()->setGuides(true)), {pkNone});
+  AddFun("Guides", FN { return Variant(T()->GuidesVisible()); }, {pkNone});
 
-  AddFun("GetScale",
-         FN {
-           UNUSED_P;
-           return Variant(T()->Scale());
-         },
-         {pkNone});
-  AddFun("GetBackground",
-         FN {
-           UNUSED_P;
-           return Variant(T()->BackGround());
-         },
-         {pkNone});
-  AddFun("GetGridColor",
-         FN {
-           UNUSED_P;
-           return Variant(T()->GridColor());
-         },
-         {pkNone});
-  AddFun("GetGridStep",
-         FN {
-           UNUSED_P;
-           return Variant(T()->GridStep());
-         },
-         {pkNone});
-  AddFun("GetWorkWidth",
-         FN {
-           UNUSED_P;
-           return Variant(T()->WorkWidth());
-         },
-         {pkNone});
-  AddFun("GetWorkHeight",
-         FN {
-           UNUSED_P;
-           return Variant(T()->WorkHeight());
-         },
-         {pkNone});
+  AddFun("GetScale", FN { return Variant(T()->Scale()); }, {pkNone});
+  AddFun("GetBackground", FN { return Variant(T()->BackGround()); }, {pkNone});
+  AddFun("GetGridColor", FN { return Variant(T()->GridColor()); }, {pkNone});
+  AddFun("GetGridStep", FN { return Variant(T()->GridStep()); }, {pkNone});
+  AddFun("GetWorkWidth", FN { return Variant(T()->WorkWidth()); }, {pkNone});
+  AddFun("GetWorkHeight", FN { return Variant(T()->WorkHeight()); }, {pkNone});
   AddFun("GetPageLayout",
-         FN {
-           UNUSED_P;
-           return Variant(static_cast<int>(T()->PageLayout()));
-         },
-         {pkNone});
+         FN { return Variant(static_cast<int>(T()->PageLayout())); }, {pkNone});
   AddFun("GetPageOrient",
-         FN {
-           UNUSED_P;
-           return Variant(static_cast<int>(T()->PageOrient()));
-         },
-         {pkNone});
+         FN { return Variant(static_cast<int>(T()->PageOrient())); }, {pkNone});
   AddFun("GetGuideTrace",
-         FN {
-           UNUSED_P;
-           return Variant(static_cast<int>(T()->GuideTrace()));
-         },
-         {pkNone});
-  AddFun("GetToolIdx",
-         FN {
-           UNUSED_P;
-           return Variant(static_cast<int>(T()->ToolIdx()));
-         },
+         FN { return Variant(static_cast<int>(T()->GuideTrace())); }, {pkNone});
+  AddFun("GetToolIdx", FN { return Variant(static_cast<int>(T()->ToolIdx())); },
          {pkNone});
 
   // The surface's setters of the document properties: each ignores a value
   // it cannot show (a zero step or size, a layout or orientation outside
   // its enumeration).
-  AddProc("SetScale",
-          FN {
-            T()->SetDocProperty(dpViewScale, I(p, 0));
-            return None();
-          },
+  AddProc("SetScale", RUNS(T()->SetDocProperty(dpViewScale, I(p, 0))),
           {pkValue});
-  AddProc("SetBackground",
-          FN {
-            T()->SetDocProperty(dpBackGround, I(p, 0));
-            return None();
-          },
+  AddProc("SetBackground", RUNS(T()->SetDocProperty(dpBackGround, I(p, 0))),
           {pkValue});
-  AddProc("SetGridColor",
-          FN {
-            T()->SetDocProperty(dpGridColor, I(p, 0));
-            return None();
-          },
+  AddProc("SetGridColor", RUNS(T()->SetDocProperty(dpGridColor, I(p, 0))),
           {pkValue});
-  AddProc("SetGridStep",
-          FN {
-            T()->SetDocProperty(dpGridStep, I(p, 0));
-            return None();
-          },
+  AddProc("SetGridStep", RUNS(T()->SetDocProperty(dpGridStep, I(p, 0))),
           {pkValue});
-  AddProc("SetWorkWidth",
-          FN {
-            T()->SetDocProperty(dpWorkWidth, I(p, 0));
-            return None();
-          },
+  AddProc("SetWorkWidth", RUNS(T()->SetDocProperty(dpWorkWidth, I(p, 0))),
           {pkValue});
-  AddProc("SetWorkHeight",
-          FN {
-            T()->SetDocProperty(dpWorkHeight, I(p, 0));
-            return None();
-          },
+  AddProc("SetWorkHeight", RUNS(T()->SetDocProperty(dpWorkHeight, I(p, 0))),
           {pkValue});
-  AddProc("SetPageLayout",
-          FN {
-            T()->SetDocProperty(dpPageLayout, I(p, 0));
-            return None();
-          },
+  AddProc("SetPageLayout", RUNS(T()->SetDocProperty(dpPageLayout, I(p, 0))),
           {pkValue});
-  AddProc("SetPageOrient",
-          FN {
-            T()->SetDocProperty(dpPageOrient, I(p, 0));
-            return None();
-          },
+  AddProc("SetPageOrient", RUNS(T()->SetDocProperty(dpPageOrient, I(p, 0))),
           {pkValue});
-  // Values outside the enumerations are ignored: the editor indexes its
-  // tables by them.
   AddProc("SetGuideTrace",
           FN {
             TLVDrawing* d = T();
             const int v = I(p, 0);
-            if (v >= gtNone && v <= gtSixty)
-              d->setGTrace(static_cast<TGuideTraces>(v));
+            if (Within(v, gtSixty)) d->setGTrace(static_cast<TGuideTraces>(v));
             return None();
           },
           {pkValue});
@@ -262,90 +125,25 @@ void RegisterViewRoutines() {
           FN {
             TLVDrawing* d = T();
             const int v = I(p, 0);
-            if (v >= toSelect && v <= toHatch)
-              d->setToolIdx(static_cast<TLVTool>(v));
+            if (Within(v, toHatch)) d->setToolIdx(static_cast<TLVTool>(v));
             return None();
           },
           {pkValue});
 
-  AddProc("Refresh",
-          FN {
-            UNUSED_P;
-            T()->Refresh();
-            return None();
-          },
-          {pkNone});
-  AddProc("FitToWindow",
-          FN {
-            UNUSED_P;
-            T()->FitToWindow();
-            return None();
-          },
-          {pkNone});
-  AddProc("Draw",
-          FN {
-            UNUSED_P;
-            T()->Draw();
-            return None();
-          },
-          {pkNone});
-  AddProc("RefreshSelection",
-          FN {
-            UNUSED_P;
-            T()->RefreshSelection();
-            return None();
-          },
-          {pkNone});
-  AddProc("UnDo",
-          FN {
-            UNUSED_P;
-            T()->UnDo();
-            return None();
-          },
-          {pkNone});
+  AddProc("Refresh", RUNS(T()->Refresh()), {pkNone});
+  AddProc("FitToWindow", RUNS(T()->FitToWindow()), {pkNone});
+  AddProc("Draw", RUNS(T()->Draw()), {pkNone});
+  AddProc("RefreshSelection", RUNS(T()->RefreshSelection()), {pkNone});
+  AddProc("UnDo", RUNS(T()->UnDo()), {pkNone});
 }
 
 void RegisterLayerRoutines() {
-  AddProc("ShowAllLayers",
-          FN {
-            UNUSED_P;
-            T()->ShowAllLayers();
-            return None();
-          },
-          {pkNone});
-  AddProc("DeleteAllUserLayers",
-          FN {
-            UNUSED_P;
-            T()->DeleteAllUserLayers();
-            return None();
-          },
-          {pkNone});
-  AddProc("MergeAllLayers",
-          FN {
-            UNUSED_P;
-            T()->MergeAllLayers();
-            return None();
-          },
-          {pkNone});
-  AddProc("MergeVisibleLayers",
-          FN {
-            UNUSED_P;
-            T()->MergeVisibleLayers();
-            return None();
-          },
-          {pkNone});
-  AddFun("ActiveLayer",
-         FN {
-           UNUSED_P;
-           return Variant(T()->ActiveLayer());
-         },
-         {pkNone});
-  AddFun("LayerCount",
-         FN {
-           UNUSED_P;
-           return Variant(T()->GetLayerCount());
-         },
-         {pkNone});
+  AddProc("ShowAllLayers", RUNS(T()->ShowAllLayers()), {pkNone});
+  AddProc("DeleteAllUserLayers", RUNS(T()->DeleteAllUserLayers()), {pkNone});
+  AddProc("MergeAllLayers", RUNS(T()->MergeAllLayers()), {pkNone});
+  AddProc("MergeVisibleLayers", RUNS(T()->MergeVisibleLayers()), {pkNone});
+  AddFun("ActiveLayer", FN { return Variant(T()->ActiveLayer()); }, {pkNone});
+  AddFun("LayerCount", FN { return Variant(T()->GetLayerCount()); }, {pkNone});
   AddFun("NewLayer", FN { return Variant(T()->NewLayer(S(p, 0))); }, {pkValue});
   AddFun("DeleteLayer", FN { return Variant(T()->DeleteLayer(S(p, 0))); },
          {pkValue});
@@ -353,126 +151,63 @@ void RegisterLayerRoutines() {
          FN { return Variant(T()->DeleteLayerWithNbr(I(p, 0))); }, {pkValue});
   AddFun("GetLayerNbr", FN { return Variant(T()->GetLayerNbr(S(p, 0))); },
          {pkValue});
-  AddProc("ShowLayer",
-          FN {
-            T()->ShowLayer(I(p, 0));
-            return None();
-          },
-          {pkValue});
-  AddProc("HideLayer",
-          FN {
-            T()->HideLayer(I(p, 0));
-            return None();
-          },
-          {pkValue});
-  AddProc("FlueLayer",
-          FN {
-            T()->FlueLayer(I(p, 0));
-            return None();
-          },
-          {pkValue});
-  AddProc("ExHideLayer",
-          FN {
-            T()->ExHideLayer(I(p, 0));
-            return None();
-          },
-          {pkValue});
-  AddProc("ExFlueLayer",
-          FN {
-            T()->ExFlueLayer(I(p, 0));
-            return None();
-          },
-          {pkValue});
-  AddProc("Clear",
-          FN {
-            T()->Clear(I(p, 0));
-            return None();
-          },
-          {pkValue});
+  AddProc("ShowLayer", RUNS(T()->ShowLayer(I(p, 0))), {pkValue});
+  AddProc("HideLayer", RUNS(T()->HideLayer(I(p, 0))), {pkValue});
+  AddProc("FlueLayer", RUNS(T()->FlueLayer(I(p, 0))), {pkValue});
+  AddProc("ExHideLayer", RUNS(T()->ExHideLayer(I(p, 0))), {pkValue});
+  AddProc("ExFlueLayer", RUNS(T()->ExFlueLayer(I(p, 0))), {pkValue});
+  AddProc("Clear", RUNS(T()->Clear(I(p, 0))), {pkValue});
 }
 
 void RegisterSelectionRoutines() {
-  AddProc("GroupSelection",
-          FN {
-            UNUSED_P;
-            T()->GroupSelection();
-            return None();
-          },
+  AddProc("GroupSelection", RUNS(T()->GroupSelection()), {pkNone});
+  AddProc("UnGroupSelection", RUNS(T()->UngroupSelection()), {pkNone});
+  AddProc("RemoveSelection", RUNS(T()->RemoveSelection()), {pkNone});
+  AddProc("InvertArcsOfSelection", RUNS(T()->InvertArcsOfSelection()),
           {pkNone});
-  AddProc("UnGroupSelection",
-          FN {
-            UNUSED_P;
-            T()->UngroupSelection();
-            return None();
-          },
-          {pkNone});
-  AddProc("RemoveSelection",
-          FN {
-            UNUSED_P;
-            T()->RemoveSelection();
-            return None();
-          },
-          {pkNone});
-  AddProc("InvertArcsOfSelection",
-          FN {
-            UNUSED_P;
-            T()->InvertArcsOfSelection();
-            return None();
-          },
-          {pkNone});
-  AddProc("SelectAll",
-          FN {
-            T()->SelectAll(I(p, 0));
-            return None();
-          },
-          {pkValue});
-  AddProc("DeSelectAll",
-          FN {
-            T()->DeselectAll(I(p, 0));
-            return None();
-          },
-          {pkValue});
+  AddProc("SelectAll", RUNS(T()->SelectAll(I(p, 0))), {pkValue});
+  AddProc("DeSelectAll", RUNS(T()->DeselectAll(I(p, 0))), {pkValue});
   AddProc("OrderSelection",
           FN {
-            T()->OrderSelection(static_cast<TOrderStyle>(I(p, 0)));
+            TLVDrawing* d = T();
+            if (Within(I(p, 0), osFWard))
+              d->OrderSelection(static_cast<TOrderStyle>(I(p, 0)));
             return None();
           },
           {pkValue});
-  AddProc("RotateSelection",
-          FN {
-            T()->RotateSelection(I(p, 0), I(p, 1), TPoint(I(p, 2), I(p, 3)));
-            return None();
-          },
-          {pkValue, pkValue, pkValue, pkValue});
+  AddProc(
+      "RotateSelection",
+      RUNS(T()->RotateSelection(I(p, 0), I(p, 1), TPoint(I(p, 2), I(p, 3)))),
+      {pkValue, pkValue, pkValue, pkValue});
   AddProc("MirrorSelection",
-          FN {
-            T()->MirrorSelection(I(p, 0), TPoint(I(p, 1), I(p, 2)),
-                                 TPoint(I(p, 3), I(p, 4)), B(p, 5));
-            return None();
-          },
+          RUNS(T()->MirrorSelection(I(p, 0), TPoint(I(p, 1), I(p, 2)),
+                                    TPoint(I(p, 3), I(p, 4)), B(p, 5))),
           {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue});
   AddProc("FlipImagesOfSelection",
           FN {
-            T()->FlipImagesOfSelection(static_cast<TFlipMode>(I(p, 0)));
+            TLVDrawing* d = T();
+            if (Within(I(p, 0), fmHorz))
+              d->FlipImagesOfSelection(static_cast<TFlipMode>(I(p, 0)));
             return None();
           },
           {pkValue});
   AddProc("ScaleSelection",
-          FN {
-            T()->ScaleSelection(I(p, 0), I(p, 1), I(p, 2),
-                                TPoint(I(p, 3), I(p, 4)));
-            return None();
-          },
+          RUNS(T()->ScaleSelection(I(p, 0), I(p, 1), I(p, 2),
+                                   TPoint(I(p, 3), I(p, 4)))),
           {pkValue, pkValue, pkValue, pkValue, pkValue});
   AddProc("ModifySelection",
           FN {
-            T()->ModifySelection(static_cast<TModifyMode>(I(p, 0)), I(p, 1));
+            TLVDrawing* d = T();
+            if (Within(I(p, 0), mmFontStyle))
+              d->ModifySelection(static_cast<TModifyMode>(I(p, 0)), I(p, 1));
             return None();
           },
           {pkValue, pkValue});
   AddProc("ModifyTextAndFont",
           FN {
+            TLVDrawing* d = T();
             const int mode = I(p, 0);
+            if (!Within(mode, mmFontStyle)) return None();
             TFontStyles styles;
             if (mode == mmFontStyle) {
               if (B(p, 3)) styles.Include(fsBold);
@@ -480,8 +215,8 @@ void RegisterSelectionRoutines() {
               if (B(p, 5)) styles.Include(fsUnderline);
               if (B(p, 6)) styles.Include(fsStrikeOut);
             }
-            T()->ModifyTextandFont(static_cast<TModifyMode>(mode), I(p, 1),
-                                   S(p, 2), styles);
+            d->ModifyTextandFont(static_cast<TModifyMode>(mode), I(p, 1),
+                                 S(p, 2), styles);
             return None();
           },
           {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue, pkValue});
@@ -498,8 +233,11 @@ void RegisterSelectionRoutines() {
          {pkValue});
   AddProc("AlignSelection",
           FN {
-            T()->AlignSelection(I(p, 0), static_cast<THorzAligns>(I(p, 1)),
-                                static_cast<TVertAligns>(I(p, 2)));
+            TLVDrawing* d = T();
+            const int h = I(p, 1), v = I(p, 2);
+            if (Within(h, haDistHorz) && Within(v, vaDistVert))
+              d->AlignSelection(I(p, 0), static_cast<THorzAligns>(h),
+                                static_cast<TVertAligns>(v));
             return None();
           },
           {pkValue, pkValue, pkValue});
@@ -515,65 +253,28 @@ void RegisterSelectionRoutines() {
                I(p, 0), TRect(I(p, 1), I(p, 2), I(p, 3), I(p, 4)), B(p, 5)));
          },
          {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue});
-  AddProc("MoveSelection",
-          FN {
-            T()->MoveSelection(I(p, 0), I(p, 1));
-            return None();
-          },
+  AddProc("MoveSelection", RUNS(T()->MoveSelection(I(p, 0), I(p, 1))),
           {pkValue, pkValue});
-  AddProc("DuplicateSelection",
-          FN {
-            T()->DuplicateSelection(I(p, 0), I(p, 1));
-            return None();
-          },
+  AddProc("DuplicateSelection", RUNS(T()->DuplicateSelection(I(p, 0), I(p, 1))),
           {pkValue, pkValue});
   AddProc("ArrayRectSelection",
-          FN {
-            T()->ArrayRectSelection(I(p, 0), I(p, 1), I(p, 2), I(p, 3),
-                                    I(p, 4));
-            return None();
-          },
+          RUNS(T()->ArrayRectSelection(I(p, 0), I(p, 1), I(p, 2), I(p, 3),
+                                       I(p, 4))),
           {pkValue, pkValue, pkValue, pkValue, pkValue});
   AddProc("ArrayPolarSelection",
-          FN {
-            T()->ArrayPolarSelection(I(p, 0), TPoint(I(p, 1), I(p, 2)),
-                                     I(p, 3));
-            return None();
-          },
+          RUNS(T()->ArrayPolarSelection(I(p, 0), TPoint(I(p, 1), I(p, 2)),
+                                        I(p, 3))),
           {pkValue, pkValue, pkValue, pkValue});
 }
 
 void RegisterFileRoutines() {
-  AddProc("MakeSelectionBlock",
-          FN {
-            T()->MakeSelectionBlock(I(p, 0), S(p, 1));
-            return None();
-          },
+  AddProc("MakeSelectionBlock", RUNS(T()->MakeSelectionBlock(I(p, 0), S(p, 1))),
           {pkValue, pkValue});
-  AddProc("SaveToFile",
-          FN {
-            T()->SaveToFile(I(p, 0), S(p, 1));
-            return None();
-          },
+  AddProc("SaveToFile", RUNS(T()->SaveToFile(I(p, 0), S(p, 1))),
           {pkValue, pkValue});
-  AddProc("LoadFromFile",
-          FN {
-            T()->LoadFromFile(S(p, 0));
-            return None();
-          },
-          {pkValue});
-  AddProc("ExportAsWmf",
-          FN {
-            T()->ExportAsWmf(S(p, 0));
-            return None();
-          },
-          {pkValue});
-  AddProc("PrintDrawing",
-          FN {
-            T()->Print(S(p, 0));
-            return None();
-          },
-          {pkValue});
+  AddProc("LoadFromFile", RUNS(T()->LoadFromFile(S(p, 0))), {pkValue});
+  AddProc("ExportAsWmf", RUNS(T()->ExportAsWmf(S(p, 0))), {pkValue});
+  AddProc("PrintDrawing", RUNS(T()->Print(S(p, 0))), {pkValue});
   AddProc("InsertBlock",
           FN {
             TLVDrawing* d = T();
@@ -588,25 +289,9 @@ void RegisterFileRoutines() {
             return None();
           },
           {pkValue, pkValue, pkValue, pkValue});
-  AddProc("CopyToClipBoard",
-          FN {
-            UNUSED_P;
-            T()->CopyToClipBoard();
-            return None();
-          },
-          {pkNone});
-  AddProc("CutToClipBoard",
-          FN {
-            UNUSED_P;
-            T()->CutToClipBoard();
-            return None();
-          },
-          {pkNone});
-  AddProc("PasteFromClipBoard",
-          FN {
-            T()->PasteFromClipBoard(I(p, 0));
-            return None();
-          },
+  AddProc("CopyToClipBoard", RUNS(T()->CopyToClipBoard()), {pkNone});
+  AddProc("CutToClipBoard", RUNS(T()->CutToClipBoard()), {pkNone});
+  AddProc("PasteFromClipBoard", RUNS(T()->PasteFromClipBoard(I(p, 0))),
           {pkValue});
 }
 
@@ -722,170 +407,51 @@ void RegisterFigureRoutines() {
 }
 
 void RegisterAttributeRoutines() {
-  AddFun("PenColor",
-         FN {
-           UNUSED_P;
-           return Variant(T()->DefaultPenColor);
-         },
+  AddFun("PenColor", FN { return Variant(T()->DefaultPenColor); }, {pkNone});
+  AddFun("PenWidth", FN { return Variant(T()->DefaultPenWidth); }, {pkNone});
+  AddFun("PenStyle", FN { return Variant(T()->DefaultPenStyle); }, {pkNone});
+  AddFun("RowStyle", FN { return Variant(T()->DefaultRowStyle); }, {pkNone});
+  AddFun("BrushColor", FN { return Variant(T()->DefaultBrushColor); },
          {pkNone});
-  AddFun("PenWidth",
-         FN {
-           UNUSED_P;
-           return Variant(T()->DefaultPenWidth);
-         },
-         {pkNone});
-  AddFun("PenStyle",
-         FN {
-           UNUSED_P;
-           return Variant(T()->DefaultPenStyle);
-         },
-         {pkNone});
-  AddFun("RowStyle",
-         FN {
-           UNUSED_P;
-           return Variant(T()->DefaultRowStyle);
-         },
-         {pkNone});
-  AddFun("BrushColor",
-         FN {
-           UNUSED_P;
-           return Variant(T()->DefaultBrushColor);
-         },
-         {pkNone});
-  AddFun("BrushStyle",
-         FN {
-           UNUSED_P;
-           return Variant(T()->DefaultBrushStyle);
-         },
+  AddFun("BrushStyle", FN { return Variant(T()->DefaultBrushStyle); },
          {pkNone});
   // The setters of the defaults also give the value to the selection.
-  AddProc("SetPenColor",
-          FN {
-            T()->setPenColor(I(p, 0));
-            return None();
-          },
-          {pkValue});
-  AddProc("SetPenWidth",
-          FN {
-            T()->setPenWidth(I(p, 0));
-            return None();
-          },
-          {pkValue});
-  AddProc("SetPenStyle",
-          FN {
-            T()->setPenStyle(I(p, 0));
-            return None();
-          },
-          {pkValue});
-  AddProc("SetRowStyle",
-          FN {
-            T()->setRowStyle(I(p, 0));
-            return None();
-          },
-          {pkValue});
-  AddProc("SetBrushColor",
-          FN {
-            T()->setBrushColor(I(p, 0));
-            return None();
-          },
-          {pkValue});
-  AddProc("SetBrushStyle",
-          FN {
-            T()->setBrushStyle(I(p, 0));
-            return None();
-          },
-          {pkValue});
+  AddProc("SetPenColor", RUNS(T()->setPenColor(I(p, 0))), {pkValue});
+  AddProc("SetPenWidth", RUNS(T()->setPenWidth(I(p, 0))), {pkValue});
+  AddProc("SetPenStyle", RUNS(T()->setPenStyle(I(p, 0))), {pkValue});
+  AddProc("SetRowStyle", RUNS(T()->setRowStyle(I(p, 0))), {pkValue});
+  AddProc("SetBrushColor", RUNS(T()->setBrushColor(I(p, 0))), {pkValue});
+  AddProc("SetBrushStyle", RUNS(T()->setBrushStyle(I(p, 0))), {pkValue});
 
-  AddFun("FontName",
-         FN {
-           UNUSED_P;
-           return Variant(Font()->Name());
-         },
-         {pkNone});
-  AddFun("FontSize",
-         FN {
-           UNUSED_P;
-           return Variant(Font()->Size());
-         },
-         {pkNone});
+  AddFun("FontName", FN { return Variant(Font()->Name()); }, {pkNone});
+  AddFun("FontSize", FN { return Variant(Font()->Size()); }, {pkNone});
   AddFun("FontCharset",
-         FN {
-           UNUSED_P;
-           return Variant(static_cast<int>(Font()->Charset()));
-         },
-         {pkNone});
-  AddFun("FontBold",
-         FN {
-           UNUSED_P;
-           return Variant(Font()->Style().Contains(fsBold));
-         },
+         FN { return Variant(static_cast<int>(Font()->Charset())); }, {pkNone});
+  AddFun("FontBold", FN { return Variant(Font()->Style().Contains(fsBold)); },
          {pkNone});
   AddFun("FontItalic",
-         FN {
-           UNUSED_P;
-           return Variant(Font()->Style().Contains(fsItalic));
-         },
-         {pkNone});
+         FN { return Variant(Font()->Style().Contains(fsItalic)); }, {pkNone});
   AddFun("FontUnderline",
-         FN {
-           UNUSED_P;
-           return Variant(Font()->Style().Contains(fsUnderline));
-         },
+         FN { return Variant(Font()->Style().Contains(fsUnderline)); },
          {pkNone});
   AddFun("FontStrike",
-         FN {
-           UNUSED_P;
-           return Variant(Font()->Style().Contains(fsStrikeOut));
-         },
+         FN { return Variant(Font()->Style().Contains(fsStrikeOut)); },
          {pkNone});
-  AddProc("SetFontName",
-          FN {
-            Font()->SetName(S(p, 0));
-            return None();
-          },
-          {pkValue});
-  AddProc("SetFontSize",
-          FN {
-            Font()->SetSize(I(p, 0));
-            return None();
-          },
-          {pkValue});
+  AddProc("SetFontName", RUNS(Font()->SetName(S(p, 0))), {pkValue});
+  AddProc("SetFontSize", RUNS(Font()->SetSize(I(p, 0))), {pkValue});
   // The charset is a byte: larger values keep their low byte, as the
   // platform's font record does.
   AddProc("SetFontCharset",
-          FN {
-            Font()->SetCharset(static_cast<BYTE>(I(p, 0)));
-            return None();
-          },
+          RUNS(Font()->SetCharset(static_cast<BYTE>(I(p, 0)))), {pkValue});
+  AddProc("SetFontBold", RUNS(SetFontStyle(fsBold, B(p, 0))), {pkValue});
+  AddProc("SetFontItalic", RUNS(SetFontStyle(fsItalic, B(p, 0))), {pkValue});
+  AddProc("SetFontUnderline", RUNS(SetFontStyle(fsUnderline, B(p, 0))),
           {pkValue});
-  AddProc("SetFontBold",
-          FN {
-            SetFontStyle(fsBold, B(p, 0));
-            return None();
-          },
-          {pkValue});
-  AddProc("SetFontItalic",
-          FN {
-            SetFontStyle(fsItalic, B(p, 0));
-            return None();
-          },
-          {pkValue});
-  AddProc("SetFontUnderline",
-          FN {
-            SetFontStyle(fsUnderline, B(p, 0));
-            return None();
-          },
-          {pkValue});
-  AddProc("SetFontStrike",
-          FN {
-            SetFontStyle(fsStrikeOut, B(p, 0));
-            return None();
-          },
-          {pkValue});
+  AddProc("SetFontStrike", RUNS(SetFontStyle(fsStrikeOut, B(p, 0))), {pkValue});
 }
 
 #undef FN
-#undef UNUSED_P
+#undef RUNS
 
 struct NamedValue {
   const char* Name;
