@@ -418,8 +418,8 @@ bool TMemo::WantKey(WORD Key) {
 TPoint TMemo::CaretPos() {
   if (!HandleAllocated()) return TPoint(0, 0);
   int start = SelStart();
-  int line = static_cast<int>(SendMessageA(Handle(), EM_LINEFROMCHAR,
-                                           static_cast<WPARAM>(start), 0));
+  int line = static_cast<int>(
+      SendMessageA(Handle(), EM_LINEFROMCHAR, static_cast<WPARAM>(start), 0));
   int first = static_cast<int>(
       SendMessageA(Handle(), EM_LINEINDEX, static_cast<WPARAM>(line), 0));
   return TPoint(start - first, line);

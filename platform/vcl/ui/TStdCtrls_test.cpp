@@ -280,10 +280,9 @@ TEST_F(StdCtrlsTest, GroupBoxAndLabel) {
   // The label paints on its parent's colour.
   form->SetColor(clRed);
   HDC dc = GetDC(l->Handle());
-  LRESULT brush =
-      SendMessageA(form->Handle(), WM_CTLCOLORSTATIC,
-                   reinterpret_cast<WPARAM>(dc),
-                   reinterpret_cast<LPARAM>(l->Handle()));
+  LRESULT brush = SendMessageA(form->Handle(), WM_CTLCOLORSTATIC,
+                               reinterpret_cast<WPARAM>(dc),
+                               reinterpret_cast<LPARAM>(l->Handle()));
   EXPECT_EQ(GetBkColor(dc), RGB(255, 0, 0));
   ReleaseDC(l->Handle(), dc);
   LOGBRUSH lb{};
