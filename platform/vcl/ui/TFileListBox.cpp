@@ -34,9 +34,8 @@ bool Matches(const char* Pattern, const char* Name) {
     }
     if (!*Pattern) return !*Name;
     if (!*Name) return false;
-    if (*Pattern != '?' &&
-        std::tolower(static_cast<unsigned char>(*Pattern)) !=
-            std::tolower(static_cast<unsigned char>(*Name)))
+    if (*Pattern != '?' && std::tolower(static_cast<unsigned char>(*Pattern)) !=
+                               std::tolower(static_cast<unsigned char>(*Name)))
       return false;
   }
 }
@@ -85,8 +84,7 @@ void TFileListBox::Update() {
       if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
       String name = found.cFileName;
       // "*.*" also matches names without a dot, as the system's does.
-      if (pattern != "*.*" && !Matches(pattern.c_str(), name.c_str()))
-        continue;
+      if (pattern != "*.*" && !Matches(pattern.c_str(), name.c_str())) continue;
       if (std::find(names.begin(), names.end(), name) == names.end())
         names.push_back(name);
     } while (FindNextFileA(h, &found));

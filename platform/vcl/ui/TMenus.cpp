@@ -173,8 +173,8 @@ HWND TPopupMenu::PopupListWindow() {
     RegisterClassA(&wc);
   }
   // A hidden top-level window: a message-only one cannot own a menu.
-  window = CreateWindowExA(0, "VclPopupList", "", WS_POPUP, 0, 0, 0, 0,
-                           nullptr, nullptr, inst, nullptr);
+  window = CreateWindowExA(0, "VclPopupList", "", WS_POPUP, 0, 0, 0, 0, nullptr,
+                           nullptr, inst, nullptr);
   return window;
 }
 

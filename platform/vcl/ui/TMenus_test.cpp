@@ -88,8 +88,8 @@ TEST_F(MenusTest, RightClickShowsTheControlsMenu) {
   button->SetParent(bar);
   button->SetPopupMenu(menu);
   TMenuItem* first = menu->Items()->Items(0);
-  for (TControl* c : {static_cast<TControl*>(list),
-                      static_cast<TControl*>(button)}) {
+  for (TControl* c :
+       {static_cast<TControl*>(list), static_cast<TControl*>(button)}) {
     AnswerNextWindow answer([&](HWND) { ui_test::PickMenuItem(first); });
     ui_test::ClickControl(c, mbRight);
     Application->ProcessMessages();
@@ -131,9 +131,9 @@ TEST_F(MenusTest, ItemTreeOwnership) {
   // Every item a sub-menu can reach is shown as one.
   auto* more = NewMenuItem(root, "Sub");
   int innerClicks = 0;
-  auto* inner = NewMenuItem(
-      more, "Inner",
-      TNotifyEvent::FromFunction([&](TObject*) { ++innerClicks; }));
+  auto* inner =
+      NewMenuItem(more, "Inner",
+                  TNotifyEvent::FromFunction([&](TObject*) { ++innerClicks; }));
   AnswerNextWindow answer([&](HWND) { ui_test::PickMenuItem(inner); });
   menu->Popup(100, 100);
   Application->ProcessMessages();
