@@ -1033,6 +1033,20 @@ void TWinControl::WndProc(TMessage& Message) {
         return;
       }
       Message.WParam = key;
+      if (Message.Msg == WM_KEYDOWN && key == VK_TAB && !WantKey(key) &&
+          (GetWindowLongA(FHandle, GWL_STYLE) & WS_TABSTOP)) {
+        TShiftState shift = KeyboardShift();
+        if (!shift.Contains(ssCtrl) && !shift.Contains(ssAlt)) {
+          TWinControl* root = this;
+          while (root->Parent()) root = root->Parent();
+          HWND next = GetNextDlgTabItem(root->Handle(), FHandle,
+                                        shift.Contains(ssShift));
+          FDropDialogChar = true;
+          if (next && next != FHandle) ::SetFocus(next);
+          Message.Result = 0;
+          return;
+        }
+      }
       if (Message.Msg == WM_KEYDOWN && (key == VK_RETURN || key == VK_ESCAPE) &&
           !WantKey(key)) {
         FDropDialogChar = true;
@@ -1058,7 +1072,8 @@ void TWinControl::WndProc(TMessage& Message) {
     }
     case WM_CHAR: {
       char key = static_cast<char>(Message.WParam);
-      bool drop = FDropDialogChar && (key == '\r' || key == '\x1b');
+      bool drop =
+          FDropDialogChar && (key == '\r' || key == '\x1b' || key == '\t');
       FDropDialogChar = false;
       if (!drop) KeyPress(key);
       if (drop || key == 0) {

@@ -351,8 +351,10 @@ class TWinControl : public TControl {
   TNotifyEvent OnExit;
   // Keys reach the focused control's handlers first. Enter and Escape that
   // the control does not want (WantKey) go on to the default or cancel
-  // button of its form (CM_DIALOGKEY); the character they would type then
-  // is dropped.
+  // button of its form (CM_DIALOGKEY); Tab (with Shift: backwards) moves
+  // the focus to the next control of the form with a tab stop, when the
+  // control has one itself and does not want the key. The character such
+  // a key would type is dropped.
   TKeyEvent OnKeyDown;
   TKeyEvent OnKeyUp;
   TKeyPressEvent OnKeyPress;
@@ -371,7 +373,8 @@ class TWinControl : public TControl {
   virtual void KeyDown(WORD& Key, TShiftState Shift);
   virtual void KeyUp(WORD& Key, TShiftState Shift);
   virtual void KeyPress(char& Key);
-  // Whether the control uses Enter or Escape itself (a memo wants Enter).
+  // Whether the control uses Enter, Escape or Tab itself (a memo wants
+  // Enter).
   virtual bool WantKey(WORD Key) { return false; }
   void PaintHandler(TMessage& Message);
   void PaintControls(HDC DC);

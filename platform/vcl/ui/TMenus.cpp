@@ -4,9 +4,23 @@
 #include <unordered_map>
 
 #include "platform/vcl/core/SysUtils.h"
+#include "platform/vcl/core/TypInfo.h"
 #include "platform/vcl/ui/TApplication.h"
 
-VCL_DEFINE_CLASS(TMenuItem, TComponent)
+VCL_DEFINE_CLASS_PROPS(TMenuItem, TComponent, &TMenuItem::DescribeProps)
+
+void TMenuItem::DescribeProps(TMetaClass& C) {
+  C.AddProp(MakeProp<TMenuItem>("Caption", tkLString, "String",
+                                &TMenuItem::Caption, &TMenuItem::SetCaption));
+  C.AddProp(MakeProp<TMenuItem>("Checked", tkEnumeration, "Boolean",
+                                &TMenuItem::Checked, &TMenuItem::SetChecked));
+  C.AddProp(MakeProp<TMenuItem>("Enabled", tkEnumeration, "Boolean",
+                                &TMenuItem::Enabled, &TMenuItem::SetEnabled));
+  C.AddProp(MakeProp<TMenuItem>("Visible", tkEnumeration, "Boolean",
+                                &TMenuItem::Visible, &TMenuItem::SetVisible));
+  C.AddProp(
+      MakeEventProp<TMenuItem>("OnClick", "TNotifyEvent", &TMenuItem::OnClick));
+}
 VCL_DEFINE_CLASS(TPopupMenu, TComponent)
 
 namespace {

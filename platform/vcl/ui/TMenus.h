@@ -63,6 +63,9 @@ class TMenuItem : public TComponent {
   virtual void Click();
   TNotifyEvent OnClick;
 
+  // Published: Caption, Checked, Enabled, Visible, OnClick.
+  static void DescribeProps(TMetaClass& Class);
+
  private:
   String FCaption;
   bool FChecked = false;

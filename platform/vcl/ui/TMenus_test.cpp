@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/vcl/core/TypInfo.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TComCtrls.h"
 #include "platform/vcl/ui/TForm.h"
@@ -119,6 +120,8 @@ TEST_F(MenusTest, ItemTreeOwnership) {
   EXPECT_THROW(root->Add(deep), EMenuError);
   EXPECT_THROW(root->Items(99), EListError);
   EXPECT_TRUE(root->Items(2)->IsLine());
+  SetPropValue(root->Items(3), "Caption", Variant(String("Merge")));
+  EXPECT_EQ(GetPropValue(root->Items(3), "Caption").AsString(), "Merge");
   // A child freed first leaves its parent; a parent frees its children.
   delete root->Items(0);
   EXPECT_EQ(root->Count(), 4);
