@@ -111,6 +111,7 @@ int main() {
   ed->SelectAll(0);
   ClickButton(align->Buttons(5));  // Align Lefts
   ClickButton(tools->Buttons(3));  // the rectangle tool
+  ed->DeselectAll(0);
   for (int i = 0; i < 20; ++i) Application->ProcessMessages();
   RedrawWindow(arrange->Handle(), nullptr, nullptr,
                RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);

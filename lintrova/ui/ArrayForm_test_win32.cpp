@@ -42,8 +42,8 @@ TEST_F(TableFormTest, KeepsDigitsAndAFewOtherCharacters) {
   for (int c = 1; c < 256; ++c) {
     char key = static_cast<char>(c);
     form->Edit1KeyPress(form->Edit1, key);
-    const bool kept = (c >= '0' && c <= '9') || c == '.' || c == 13 ||
-                      c == 8 || c == '(' || c == '&' || c == '%' || c == '\'';
+    const bool kept = (c >= '0' && c <= '9') || c == '.' || c == 13 || c == 8 ||
+                      c == '(' || c == '&' || c == '%' || c == '\'';
     EXPECT_EQ(key, kept ? static_cast<char>(c) : '\0') << "character " << c;
   }
 }

@@ -31,8 +31,10 @@ class TransformTest : public BarsTest {
     ArrayForm::cols = 0;
     bar = MakeBar<TLVTransformBar>(ed);
     table = bar->TableForm();
-    Application->OnException = TExceptionEvent::FromFunction(
-        [this](TObject*, const Exception& E) { errors.push_back(E.Message()); });
+    Application->OnException =
+        TExceptionEvent::FromFunction([this](TObject*, const Exception& E) {
+          errors.push_back(E.Message());
+        });
   }
   TLVTransformBar* bar = nullptr;
   TTableForm* table = nullptr;
@@ -40,9 +42,9 @@ class TransformTest : public BarsTest {
 };
 
 TEST_F(TransformTest, ButtonsSetTheirTools) {
-  const TLVTool want[] = {toScale,    toMove,   toDuplicate, toOffset,
-                          toRotate,   toMirror, toArrayRect, toArrayPol,
-                          toStretch,  toTrim,   toExtend,    toKnife,
+  const TLVTool want[] = {toScale,   toMove,   toDuplicate, toOffset,
+                          toRotate,  toMirror, toArrayRect, toArrayPol,
+                          toStretch, toTrim,   toExtend,    toKnife,
                           toHatch};
   for (int n = 1; n <= TLVTransformBar::ButtonCount; ++n) {
     if (n == 7) continue;
