@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/vcl/core/Exception.h"
+#include "platform/vcl/core/SysUtils.h"
 #include "platform/vcl/ui/TApplication.h"
 
 VCL_DEFINE_CLASS(TOpenDialog, TComponent)
@@ -86,7 +88,9 @@ String TOpenDialog::FileName() const {
   return String(path);
 }
 
-bool TOpenDialog::Execute() { return DoExecute(GetOpenFileNameA); }
+bool TOpenDialog::Execute() {
+  return DoExecute(GetOpenFileNameA);
+}
 
 bool TOpenDialog::DoExecute(BOOL(WINAPI* Func)(LPOPENFILENAMEA)) {
   std::vector<char> filter = FilterBuffer(FFilter);
@@ -110,6 +114,9 @@ bool TOpenDialog::DoExecute(BOOL(WINAPI* Func)(LPOPENFILENAMEA)) {
     ofn.lpfnHook = &TOpenDialog::HookProc;
     ofn.lCustData = reinterpret_cast<LPARAM>(this);
     if (!FTemplate.empty()) {
+      // Checked here: some systems would show the dialog without it.
+      if (!FindResourceA(FTemplateInstance, FTemplate.c_str(), RT_DIALOG))
+        throw Exception("Dialog template " + FTemplate + " not found");
       ofn.Flags |= OFN_ENABLETEMPLATE;
       ofn.hInstance = FTemplateInstance;
       ofn.lpTemplateName = FTemplate.c_str();
@@ -124,7 +131,13 @@ bool TOpenDialog::DoExecute(BOOL(WINAPI* Func)(LPOPENFILENAMEA)) {
     FFailure = nullptr;
     std::rethrow_exception(failure);
   }
-  if (!ok) return false;
+  if (!ok) {
+    // Cancelled, or the dialog could not be made (a template that is not
+    // there, too small a buffer): the latter is no answer of the user's.
+    if (DWORD err = CommDlgExtendedError())
+      throw Exception("The file dialog failed (error " + IntToStr(err) + ")");
+    return false;
+  }
   FFilterIndex = static_cast<int>(ofn.nFilterIndex);
   TakeResult(buffer.data(), ofn);
   return true;
@@ -151,9 +164,8 @@ void TOpenDialog::TakeResult(const char* Buffer, const OPENFILENAMEA& Ofn) {
     size_t pos = first.find(' ');
     while (pos != String::npos) {
       size_t next = first.find(' ', pos + 1);
-      String name = first.substr(pos + 1, next == String::npos
-                                              ? String::npos
-                                              : next - pos - 1);
+      String name = first.substr(
+          pos + 1, next == String::npos ? String::npos : next - pos - 1);
       if (!name.empty()) FFiles.Add(dir + name);
       pos = next;
     }
@@ -215,12 +227,22 @@ UINT_PTR CALLBACK TOpenDialog::HookProc(HWND Wnd, UINT Msg, WPARAM,
   return 0;
 }
 
-void TOpenDialog::DoShow() { OnShow(this); }
-void TOpenDialog::DoClose() { OnClose(this); }
-void TOpenDialog::DoSelectionChange() { OnSelectionChange(this); }
-void TOpenDialog::DoFolderChange() { OnFolderChange(this); }
+void TOpenDialog::DoShow() {
+  OnShow(this);
+}
+void TOpenDialog::DoClose() {
+  OnClose(this);
+}
+void TOpenDialog::DoSelectionChange() {
+  OnSelectionChange(this);
+}
+void TOpenDialog::DoFolderChange() {
+  OnFolderChange(this);
+}
 
-bool TSaveDialog::Execute() { return DoExecute(GetSaveFileNameA); }
+bool TSaveDialog::Execute() {
+  return DoExecute(GetSaveFileNameA);
+}
 
 TOpenPictureDialog::TOpenPictureDialog(TComponent* AOwner)
     : TOpenDialog(AOwner) {
