@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "lintrova/drawing/Figures.h"
@@ -70,16 +71,25 @@ void SelectInDialog(HWND Dialog, const char* Name) {
   LVFINDINFOA find{};
   find.flags = LVFI_STRING;
   find.psz = Name;
-  int i = static_cast<int>(SendMessageA(list, LVM_FINDITEMA, -1,
-                                        reinterpret_cast<LPARAM>(&find)));
+  int i = static_cast<int>(
+      SendMessageA(list, LVM_FINDITEMA, -1, reinterpret_cast<LPARAM>(&find)));
   if (i < 0) return;
   LVITEMA item{};
   item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
   SendMessageA(list, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&item));
 }
 
-// Runs the dialog on Dir with the preview on and File selected, saves its
-// screenshot and cancels it.
+// What the timer of a shown dialog does: the dialog is on the screen by
+// the time a timer message comes (it is dispatched after the paints).
+std::function<void()> gOnScreen;
+
+void CALLBACK OnScreen(HWND, UINT, UINT_PTR Id, DWORD) {
+  KillTimer(nullptr, Id);
+  if (gOnScreen) gOnScreen();
+}
+
+// Runs the dialog on Dir with the preview on and plan.lvd selected, saves
+// its screenshot once it is on the screen, and cancels it.
 bool ShowWithPreview(TLVOpenDialog& d, const std::string& Dir,
                      const std::string& Shot) {
   d.SetInitialDir(Dir);
@@ -89,13 +99,26 @@ bool ShowWithPreview(TLVOpenDialog& d, const std::string& Dir,
     d.PreviewButton()->SetDown(true);
     SelectInDialog(d.DialogHandle(), "plan.lvd");
     for (TLayer* l : d.PaintBox()->Layers) blocks += l->Blocks.size();
-    RedrawWindow(d.DialogHandle(), nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    Application->ProcessMessages();
-    ok = Screenshot(d.DialogHandle(), Shot);
-    ui_test::CancelFileDialog(d.DialogHandle());
+    gOnScreen = [&] {
+      HWND dlg = d.DialogHandle();
+      static int round = 0;
+      if (round++ == 0) {
+        // First on the screen as a whole, then the picture.
+        SetWindowPos(dlg, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
+        SetTimer(nullptr, 0, 300, &OnScreen);
+        return;
+      }
+      round = 0;
+      RedrawWindow(
+          dlg, nullptr, nullptr,
+          RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+      ok = Screenshot(dlg, Shot);
+      ui_test::CancelFileDialog(dlg);
+    };
+    SetTimer(nullptr, 0, 10, &OnScreen);
   });
   d.Execute();
+  gOnScreen = nullptr;
   std::printf("%s: preview shows %u blocks of plan.lvd; %s %s\n",
               d.Title().c_str(), static_cast<unsigned>(blocks),
               ok ? "saved" : "could not save", Shot.c_str());
@@ -106,20 +129,23 @@ bool ShowWithPreview(TLVOpenDialog& d, const std::string& Dir,
 
 int main() {
   InitializeVclUi();
-  fs::path dir = fs::absolute("blocks-demo");
+  // The file dialogs change the current folder: what is written goes by
+  // full paths.
+  const fs::path out = fs::absolute(".");
+  fs::path dir = out / "blocks-demo";
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string blocks = dir.string() + "\\";
   WriteBlock(blocks + "Door.lvb", [](TLayer& l) {
-    l.Rectangle(0, 0, 1500, 500, 1, 0, 0, 1, 0x00C0E0FF);
-    l.Blocks.back()->Add(new TLine(100, 50, 100, 450, 1, 0, 0, 0,
-                                   l.Blocks.back(), dsNormal));
+    l.Rectangle(0, 0, 1500, 500, 1, psSolid, 0, bsSolid, 0x00C0E0FF);
+    l.Blocks.back()->Add(
+        new TLine(100, 50, 100, 450, 1, 0, 0, 0, l.Blocks.back(), dsNormal));
   });
   WriteBlock(blocks + "Window.lvb", [](TLayer& l) {
-    l.Rectangle(0, 0, 800, 800, 1, 0, 0, 0, 0);
+    l.Rectangle(0, 0, 800, 800, 1, psSolid, 0, bsClear, 0);
   });
   WriteBlock(blocks + "Lamp.lvb",
-             [](TLayer& l) { l.Circle(0, 0, 300, 1, 0, 0, 0, 0); });
+             [](TLayer& l) { l.Circle(0, 0, 300, 1, psSolid, 0, bsClear, 0); });
   TStringList lib;
   lib.Add("Window");
   lib.Add("Door");
@@ -156,22 +182,26 @@ int main() {
       "block dialog: libraries %d, library %s with %d blocks, preview of %s "
       "at (%d, %d)-(%d, %d) units; %s blocks-dialog.bmp\n",
       form->ComboBox1->ItemCount(), form->ComboBox1->Text().c_str(),
-      form->BlockLBox->Items()->Count(), form->BlockBox->Hint().c_str(),
-      r.Left, r.Bottom, r.Right, r.Top, shot ? "saved" : "could not save");
+      form->BlockLBox->Items()->Count(), form->BlockBox->Hint().c_str(), r.Left,
+      r.Bottom, r.Right, r.Top, shot ? "saved" : "could not save");
   if (!shot || !b) status = 1;
 
   // A drawing to preview.
-  ed->Layers[0]->Rectangle(200, 200, 2600, 1800, 2, 0, 0, 0, 0);
-  ed->Layers[0]->Circle(1400, 1000, 600, 1, 0, 0xFF0000, 0, 0);
+  ed->Layers[0]->Rectangle(100, 100, 900, 700, 2, psSolid, 0, bsClear, 0);
+  ed->Layers[0]->Circle(500, 400, 250, 1, psSolid, 0xFF0000, bsClear, 0);
   ed->SaveToFile(0, blocks + "plan.lvd");
   {
     TLVOpenDialog open(nullptr);
-    if (!ShowWithPreview(open, dir.string(), "open-dialog.bmp")) status = 1;
+    if (!ShowWithPreview(open, dir.string(),
+                         (out / "open-dialog.bmp").string()))
+      status = 1;
   }
   {
     TLVSaveDialog save(nullptr);
     save.SetTitle("Save Lintrova Drawing");
-    if (!ShowWithPreview(save, dir.string(), "save-dialog.bmp")) status = 1;
+    if (!ShowWithPreview(save, dir.string(),
+                         (out / "save-dialog.bmp").string()))
+      status = 1;
   }
   FinalizeVclUi();
   return status;

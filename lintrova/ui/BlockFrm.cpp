@@ -105,8 +105,7 @@ void TBlockForm::FormCreate(TObject*) {
 }
 
 TBlockObj* TBlockForm::PreviewBlock() const {
-  return FPreviewLayer->Blocks.empty() ? nullptr
-                                       : FPreviewLayer->Blocks.back();
+  return FPreviewLayer->Blocks.empty() ? nullptr : FPreviewLayer->Blocks.back();
 }
 
 void TBlockForm::ConvertDim(int& D) const {
@@ -154,7 +153,7 @@ void TBlockForm::LoadBlockLib() {
     names.LoadFromFile(path);
     if (names.Count() > 0) {
       names.Sort();
-      BlockLBox->Items()->Assign(names);
+      BlockLBox->Items()->Assign(&names);
       BlockLBox->SetItemIndex(0);
       FLastIndex = 0;
       CreateBlockObj();
@@ -242,11 +241,11 @@ void TBlockForm::AddBlocks(TStrings& Files) {
     if (!there) list.Add(name);
   }
   TStringList sorted;
-  sorted.Assign(list);
+  sorted.Assign(&list);
   sorted.Sort();
   int keep = BlockLBox->ItemIndex();
   String kept = keep >= 0 ? list[keep] : String();
-  list.Assign(sorted);
+  list.Assign(&sorted);
   if (keep >= 0) {
     for (int i = 0; i < list.Count(); ++i)
       if (list[i] == kept) BlockLBox->SetItemIndex(i);
@@ -271,7 +270,9 @@ void TBlockForm::RemoveSelectedBlock() {
   }
 }
 
-void TBlockForm::ComboBox1Click(TObject*) { LoadBlockLib(); }
+void TBlockForm::ComboBox1Click(TObject*) {
+  LoadBlockLib();
+}
 
 void TBlockForm::BlockLBoxClick(TObject*) {
   int i = BlockLBox->ItemIndex();
@@ -294,7 +295,9 @@ void TBlockForm::AddBlocksClick(TObject*) {
   if (OpenDialog1->Execute()) AddBlocks(*OpenDialog1->Files());
 }
 
-void TBlockForm::RemoveClick(TObject*) { RemoveSelectedBlock(); }
+void TBlockForm::RemoveClick(TObject*) {
+  RemoveSelectedBlock();
+}
 
 void TBlockForm::BlockBoxPaint(TObject*) {
   TBlockObj* block = PreviewBlock();

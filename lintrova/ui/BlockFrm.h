@@ -51,7 +51,7 @@ bool ValidFileName(const String& Name);
 // 0 leaves the other to decide; 100 when both are 0.
 int PreviewScale(int W, int H);
 
-constexpr int kPreviewSide = 1050;  // units of the larger side
+constexpr int kPreviewSide = 1050;    // units of the larger side
 constexpr int kPreviewSquare = 1060;  // units of the square centred in
 }  // namespace BlockFrm
 
@@ -61,10 +61,10 @@ class TBlockForm : public TLVDialogForm {
   explicit TBlockForm(TComponent* AOwner);
   ~TBlockForm() override;
 
-  TComboBox* ComboBox1;     // the libraries (a drop-down list)
-  TScrollBox* PreviewBox;   // white, around BlockBox
-  TPaintBox* BlockBox;      // the preview; the drag source
-  TListBox* BlockLBox;      // the blocks of the library
+  TComboBox* ComboBox1;      // the libraries (a drop-down list)
+  TScrollBox* PreviewBox;    // white, around BlockBox
+  TPaintBox* BlockBox;       // the preview; the drag source
+  TListBox* BlockLBox;       // the blocks of the library
   TOpenDialog* OpenDialog1;  // "Lintrova Blocks|*.lvb", multi-select
 
   // A copy of the editor's block directory (ends with a separator).

@@ -39,7 +39,9 @@ TLVBlockDlg::TLVBlockDlg(TComponent* AOwner)
   BlockFrm::OnCommand = TCommandEvent::Bind<&TLVBlockDlg::GetCommand>(this);
 }
 
-TLVBlockDlg::~TLVBlockDlg() { ReleaseCommand(BlockFrm::OnCommand, this); }
+TLVBlockDlg::~TLVBlockDlg() {
+  ReleaseCommand(BlockFrm::OnCommand, this);
+}
 
 void TLVBlockDlg::Show() {
   SyncronizeContext();
@@ -53,10 +55,9 @@ void TLVBlockDlg::SyncronizeContext() {
   FForm->ComboBox1->ClearItems();
   for (const String& name : ListLibraries(FForm->BlockDirectory))
     FForm->ComboBox1->AddItem(name);
-  if (FForm->ComboBox1->ItemCount() > 0) {
-    FForm->ComboBox1->SetItemIndex(0);
-    FForm->LoadBlockLib();
-  }
+  if (FForm->ComboBox1->ItemCount() > 0) FForm->ComboBox1->SetItemIndex(0);
+  // Also without a library: the blocks of the folder read before go.
+  FForm->LoadBlockLib();
 }
 
 void TLVBlockDlg::GetCommand(int comId, const String&, int) {

@@ -14,7 +14,9 @@
 #include "platform/vcl/core/Exception.h"
 #include "platform/vcl/ui/FileDialogTestSupport.h"
 #include "platform/vcl/ui/TApplication.h"
+#include "platform/vcl/ui/TDialogs.h"
 #include "platform/vcl/ui/TForm.h"
+#include "platform/vcl/ui/UiTestSupport.h"
 
 namespace {
 
@@ -22,13 +24,13 @@ namespace fs = std::filesystem;
 
 TEST(BlockPreviewTest, ScaleMakesTheLargerSide1050) {
   const std::tuple<int, int, int> cases[] = {
-      {1500, 500, 70},   // the smaller of 70 and 210
-      {500, 1500, 70},   //
+      {1500, 500, 70},    // the smaller of 70 and 210
+      {500, 1500, 70},    //
       {1050, 1050, 100},  //
-      {2000, 100, 52},   // 52.5: halves to even
-      {1000, 0, 105},    // a horizontal line: by its width
-      {0, 700, 150},     // a vertical line: by its height
-      {0, 0, 100},       // a point
+      {2000, 100, 52},    // 52.5: halves to even
+      {1000, 0, 105},     // a horizontal line: by its width
+      {0, 700, 150},      // a vertical line: by its height
+      {0, 0, 100},        // a point
   };
   for (auto [w, h, s] : cases)
     EXPECT_EQ(BlockFrm::PreviewScale(w, h), s) << w << " x " << h;
@@ -46,23 +48,25 @@ class BlockDlgTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitializeVclUi();
-    root = fs::temp_directory_path() /
-           ("lvblockdlg_" +
-            std::string(::testing::UnitTest::GetInstance()
-                            ->current_test_info()
-                            ->name()));
+    root =
+        fs::temp_directory_path() /
+        ("lvblockdlg_" +
+         std::string(
+             ::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root);
     fs::create_directories(root / "blocks");
     fs::create_directories(root / "elsewhere");
     blocks = (root / "blocks").string() + "\\";
     // Block files as the editor writes them: one block's source text.
-    WriteBlock(blocks + "Door.lvb",
-               [](TLayer& l) { l.Rectangle(0, 0, 1500, 500, 1, 0, 0, 0, 0); });
+    WriteBlock(blocks + "Door.lvb", [](TLayer& l) {
+      l.Rectangle(0, 0, 1500, 500, 1, psSolid, 0, bsClear, 0);
+    });
     WriteBlock(blocks + "Arrow.lvb",
                [](TLayer& l) { l.Line(100, 100, 1100, 100, 1, 0, 0, 0); });
     WriteBlock(blocks + "Dot.lvb", [](TLayer& l) { l.Vertex(40, 40); });
-    WriteBlock((root / "elsewhere" / "Star.lvb").string(),
-               [](TLayer& l) { l.Circle(0, 0, 300, 1, 0, 0, 0, 0); });
+    WriteBlock((root / "elsewhere" / "Star.lvb").string(), [](TLayer& l) {
+      l.Circle(0, 0, 300, 1, psSolid, 0, bsClear, 0);
+    });
     WriteBlock((root / "elsewhere" / "Door.lvb").string(),
                [](TLayer& l) { l.Vertex(0, 0); });
     Write(blocks + "Main.lvl", "Door\r\nArrow\r\n");
@@ -87,6 +91,8 @@ class BlockDlgTest : public ::testing::Test {
   void TearDown() override {
     BlockFrm::ShowError = [](const String&) {};
     FinalizeVclUi();
+    // The open dialog makes the folder it ends in the current one.
+    fs::current_path(fs::temp_directory_path());
     fs::remove_all(root);
   }
   static void Pump() { Application->ProcessMessages(); }
@@ -159,8 +165,8 @@ TEST_F(BlockDlgTest, ShowListsLibrariesAndPreviewsTheFirstBlock) {
   EXPECT_TRUE(form->Visible());
   EXPECT_EQ(form->Caption(), "Blocks");
   EXPECT_EQ(form->ClientHeight(), 328);
-  EXPECT_EQ(Libraries(), (std::vector<String>{"Bad", "Gone", "Main",
-                                               "Shapes"}));
+  EXPECT_EQ(Libraries(),
+            (std::vector<String>{"Bad", "Gone", "Main", "Shapes"}));
   ChooseLibrary("Main");
   EXPECT_EQ(Blocks(), (std::vector<String>{"Arrow", "Door"}));  // sorted
   EXPECT_EQ(form->BlockLBox->ItemIndex(), 0);
@@ -180,8 +186,8 @@ TEST_F(BlockDlgTest, PreviewGeometry) {
   EXPECT_EQ(PreviewBounds(), TRect(5, 705, 1055, 355));
   ClickBlock(0);  // Arrow, a line 1000 long: by its width alone
   EXPECT_EQ(PreviewBounds(), TRect(5, 530, 1055, 530));
-  ChooseLibrary("Shapes");  // Dot, a point: 100 percent
-  EXPECT_EQ(PreviewBounds(), TRect(530, 530, 530, 530));
+  ChooseLibrary("Shapes");  // Dot, a vertex: its mark, centred
+  EXPECT_EQ(PreviewBounds(), TRect(527, 533, 533, 527));
 }
 
 // The preview of Door is drawn: its rectangle's top edge at pixel row
@@ -248,6 +254,58 @@ TEST_F(BlockDlgTest, NewLibrary) {
   EXPECT_EQ(Libraries().size(), 5u);
 }
 
+HWND EditOf(HWND Window) {
+  HWND e = ui_test::FindChild(Window, "TEdit");
+  return e ? e : ui_test::FindChild(Window, "Edit");
+}
+
+// "New Library" asks for the name; a refusal is an error message box.
+TEST_F(BlockDlgTest, NewLibraryAsksForTheName) {
+  BlockFrm::ShowError = [](const String& Text) {
+    MessageDlg(Text, mtError, TMsgDlgButtons{mbOK});
+  };
+  dlg->Show();
+  String caption, prompt;
+  {
+    ui_test::AnswerNextWindow typed([&](HWND w) {
+      caption = ui_test::WindowText(w);
+      prompt = ui_test::AllText(w);
+      ui_test::TypeText(EditOf(w), "Fresh");
+      ui_test::PressButton(w, "OK");
+    });
+    form->NewLibraryClick(form);
+    EXPECT_TRUE(typed.Answered());
+  }
+  EXPECT_EQ(caption, "Create New Library");
+  EXPECT_NE(prompt.find("Enter a name for the new library"), String::npos);
+  EXPECT_TRUE(fs::exists(blocks + "Fresh.lvl"));
+  EXPECT_EQ(form->ComboBox1->Text(), "Fresh");
+  // Cancelled: nothing made.
+  {
+    ui_test::AnswerNextWindow cancelled([](HWND w) {
+      ui_test::TypeText(EditOf(w), "Never");
+      ui_test::PressButton(w, "Cancel");
+    });
+    form->NewLibraryClick(form);
+  }
+  EXPECT_FALSE(fs::exists(blocks + "Never.lvl"));
+  // An existing name: the message box says so.
+  String message;
+  {
+    ui_test::AnswerNextWindow typed([](HWND w) {
+      ui_test::TypeText(EditOf(w), "MAIN");
+      ui_test::PressButton(w, "OK");
+    });
+    ui_test::AnswerNextWindow box([&](HWND w) {
+      message = ui_test::AllText(w);
+      ui_test::PressDialogButton(w, IDOK);
+    });
+    form->NewLibraryClick(form);
+    EXPECT_TRUE(box.Answered());
+  }
+  EXPECT_NE(message.find("MAIN already exists"), String::npos) << message;
+}
+
 // Blocks chosen in the open dialog join the library (sorted, once each);
 // one from another folder is copied in, never over a block file there.
 TEST_F(BlockDlgTest, AddBlocksThroughTheOpenDialog) {
@@ -304,11 +362,17 @@ TEST_F(BlockDlgTest, OnlyShowAndCommandZeroReadTheFolder) {
   EXPECT_EQ(Libraries().size(), 4u);
   BlockFrm::OnCommand(0, "", 0);
   EXPECT_EQ(Libraries().size(), 5u);
+  // A folder without libraries leaves nothing of the one before.
+  ed->SetBlockDir((root / "elsewhere").string() + "\\");
+  BlockFrm::OnCommand(0, "", 0);
+  EXPECT_TRUE(Libraries().empty());
+  EXPECT_TRUE(Blocks().empty());
+  EXPECT_EQ(form->PreviewBlock(), nullptr);
   // Unbound, nothing is read.
   dlg->SetControl(nullptr);
-  fs::remove(blocks + "Later.lvl");
+  Write((root / "elsewhere" / "New.lvl").string(), "Star\r\n");
   BlockFrm::OnCommand(0, "", 0);
-  EXPECT_EQ(Libraries().size(), 5u);
+  EXPECT_TRUE(Libraries().empty());
 }
 
 }  // namespace

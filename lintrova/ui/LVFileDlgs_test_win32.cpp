@@ -39,8 +39,8 @@ bool SelectInDialog(HWND Dialog, const char* Name) {
   LVFINDINFOA find{};
   find.flags = LVFI_STRING;
   find.psz = Name;
-  int i = static_cast<int>(SendMessageA(list, LVM_FINDITEMA, -1,
-                                        reinterpret_cast<LPARAM>(&find)));
+  int i = static_cast<int>(
+      SendMessageA(list, LVM_FINDITEMA, -1, reinterpret_cast<LPARAM>(&find)));
   if (i < 0) return false;
   LVITEMA item{};
   item.stateMask = item.state = LVIS_SELECTED | LVIS_FOCUSED;
@@ -51,7 +51,8 @@ bool SelectInDialog(HWND Dialog, const char* Name) {
 // A left click on the preview button, as the panel's window receives it.
 void ClickPreview(TLVOpenDialog& d) {
   TSpeedButton* b = d.PreviewButton();
-  LPARAM at = MAKELPARAM(b->Left() + b->Width() / 2, b->Top() + b->Height() / 2);
+  LPARAM at =
+      MAKELPARAM(b->Left() + b->Width() / 2, b->Top() + b->Height() / 2);
   HWND panel = d.PicturePanel()->Handle();
   SendMessageA(panel, WM_LBUTTONDOWN, MK_LBUTTON, at);
   SendMessageA(panel, WM_LBUTTONUP, 0, at);
@@ -67,11 +68,11 @@ class FileDlgsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitializeVclUi();
-    dir = fs::temp_directory_path() /
-          ("lvfiledlgs_" +
-           std::string(::testing::UnitTest::GetInstance()
-                           ->current_test_info()
-                           ->name()));
+    dir =
+        fs::temp_directory_path() /
+        ("lvfiledlgs_" +
+         std::string(
+             ::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir / "sub");
     // A drawing of two rectangles, written by a document control.
@@ -86,6 +87,8 @@ class FileDlgsTest : public ::testing::Test {
   }
   void TearDown() override {
     FinalizeVclUi();
+    // The dialogs make the folder they end in the current one.
+    fs::current_path(fs::temp_directory_path());
     fs::remove_all(dir);
   }
   fs::path dir;
@@ -96,13 +99,13 @@ class FileDlgsTest : public ::testing::Test {
 TEST_F(FileDlgsTest, TemplateResourceBytes) {
   HRSRC r = FindResourceA(nullptr, "DTEMPLATE", RT_DIALOG);
   ASSERT_NE(r, nullptr);
-  auto* p = static_cast<const std::uint8_t*>(
-      LockResource(LoadResource(nullptr, r)));
+  auto* p =
+      static_cast<const std::uint8_t*>(LockResource(LoadResource(nullptr, r)));
   DLGTEMPLATE t;
   std::memcpy(&t, p, sizeof t);
-  EXPECT_EQ(t.style, static_cast<DWORD>(WS_CHILD | WS_VISIBLE |
-                                        WS_CLIPSIBLINGS | DS_3DLOOK |
-                                        DS_CONTROL | DS_SETFONT));
+  EXPECT_EQ(t.style,
+            static_cast<DWORD>(WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS |
+                               DS_3DLOOK | DS_CONTROL | DS_SETFONT));
   EXPECT_EQ(t.dwExtendedStyle, 0u);
   EXPECT_EQ(t.cdit, 1);
   EXPECT_EQ(t.x, 0);
@@ -178,8 +181,9 @@ TEST_F(FileDlgsTest, PreviewFollowsSelectionWhileDown) {
     GetWindowRect(GetDlgItem(d.Handle(), stc32), &stc);
     GetWindowRect(panel->Handle(), &pr);
     placed = GetParent(panel->Handle()) == d.Handle() &&
-             IsWindowVisible(panel->Handle()) && pr.left >= stc.right &&
-             pr.right > pr.left;
+             // (the dialog itself is shown after this)
+             (GetWindowLongA(panel->Handle(), GWL_STYLE) & WS_VISIBLE) &&
+             pr.left >= stc.right && pr.right > pr.left;
     // Button up: a selection loads nothing.
     SelectInDialog(d.DialogHandle(), "plan.lvd");
     afterUp = BlockCount(d.PaintBox());
