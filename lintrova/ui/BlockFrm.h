@@ -108,8 +108,8 @@ class TBlockForm : public TLVDialogForm {
   void SaveLibrary();
   String LibraryPath() const;
 
+  TLVDrawEngine FEngine;  // declared first: the layer goes before it
   std::unique_ptr<TLayer> FPreviewLayer;
-  TLVDrawEngine FEngine;
   int FFactor = 1;  // pixels a millimetre
   int FLastIndex = -1;
 };

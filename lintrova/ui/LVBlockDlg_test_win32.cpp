@@ -16,6 +16,7 @@
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TDialogs.h"
 #include "platform/vcl/ui/TForm.h"
+#include "platform/vcl/ui/TPanel.h"
 #include "platform/vcl/ui/UiTestSupport.h"
 
 namespace {
@@ -175,6 +176,44 @@ TEST_F(BlockDlgTest, ShowListsLibrariesAndPreviewsTheFirstBlock) {
   EXPECT_EQ(form->BlockBox->Name(), "BlockBox");
   EXPECT_EQ(form->BlockBox->DragMode(), dmAutomatic);
   EXPECT_EQ(form->BlockBox->Height(), 106);
+}
+
+// Pressing on the preview and moving drags it: a drop target (here a
+// stand-in for the editor, beside it on the host form) sees BlockBox as
+// the source, its hint naming the block file.
+TEST_F(BlockDlgTest, ThePreviewIsDraggedOut) {
+  dlg->Show();
+  ChooseLibrary("Main");
+  ClickBlock(1);
+  form->SetBounds(720, 0, form->Width(), form->Height());
+  auto* target = new TPanel(host);
+  target->SetBounds(0, 502, 300, 24);  // below the editor
+  target->SetParent(host);
+  String sourceName, sourceHint;
+  target->OnDragOver = TDragOverEvent::FromFunction(
+      [](TObject*, TObject* Source, int, int, TDragState, bool& Accept) {
+        auto* c = dynamic_cast<TControl*>(Source);
+        Accept = c && c->Name() == "BlockBox";
+      });
+  target->OnDragDrop =
+      TDragDropEvent::FromFunction([&](TObject*, TObject* Source, int, int) {
+        auto* c = dynamic_cast<TControl*>(Source);
+        sourceName = c->Name();
+        sourceHint = c->Hint();
+      });
+  Pump();
+  HWND box = form->PreviewBox->Handle();
+  SendMessageA(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 50));
+  TPoint onTarget = target->ClientToScreen(TPoint(100, 12));
+  TPoint q = form->PreviewBox->ScreenToClient(onTarget);
+  for (int i = 0; i < 2; ++i)
+    SendMessageA(box, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(q.X, q.Y));
+  EXPECT_TRUE(form->BlockBox->Dragging());
+  SendMessageA(box, WM_LBUTTONUP, 0, MAKELPARAM(q.X, q.Y));
+  Pump();
+  EXPECT_FALSE(form->BlockBox->Dragging());
+  EXPECT_EQ(sourceName, "BlockBox");
+  EXPECT_EQ(sourceHint, blocks + "Door.lvb");
 }
 
 // Scaled so that the larger side is 1050 units, centred in 1060 x 1060.
