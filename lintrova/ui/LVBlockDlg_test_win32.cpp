@@ -146,6 +146,18 @@ class BlockDlgTest : public ::testing::Test {
     SendMessageA(list, WM_LBUTTONUP, 0, at);
     Pump();
   }
+  // The user presses on the preview, moves to the screen point and lets go.
+  void DragPreviewTo(const TPoint& Screen) {
+    HWND box = form->PreviewBox->Handle();
+    SendMessageA(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 50));
+    TPoint q = form->PreviewBox->ScreenToClient(Screen);
+    for (int i = 0; i < 2; ++i)
+      SendMessageA(box, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(q.X, q.Y));
+    EXPECT_TRUE(form->BlockBox->Dragging());
+    SendMessageA(box, WM_LBUTTONUP, 0, MAKELPARAM(q.X, q.Y));
+    Pump();
+    EXPECT_FALSE(form->BlockBox->Dragging());
+  }
   TRect PreviewBounds() {
     TBlockObj* b = form->PreviewBlock();
     return b ? b->GetBounds() : TRect(-1, -1, -1, -1);
@@ -202,18 +214,29 @@ TEST_F(BlockDlgTest, ThePreviewIsDraggedOut) {
         sourceHint = c->Hint();
       });
   Pump();
-  HWND box = form->PreviewBox->Handle();
-  SendMessageA(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 50));
-  TPoint onTarget = target->ClientToScreen(TPoint(100, 12));
-  TPoint q = form->PreviewBox->ScreenToClient(onTarget);
-  for (int i = 0; i < 2; ++i)
-    SendMessageA(box, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(q.X, q.Y));
-  EXPECT_TRUE(form->BlockBox->Dragging());
-  SendMessageA(box, WM_LBUTTONUP, 0, MAKELPARAM(q.X, q.Y));
-  Pump();
-  EXPECT_FALSE(form->BlockBox->Dragging());
+  DragPreviewTo(target->ClientToScreen(TPoint(100, 12)));
   EXPECT_EQ(sourceName, "BlockBox");
   EXPECT_EQ(sourceHint, blocks + "Door.lvb");
+}
+
+// Dropped on the editor, the previewed block is inserted where it is let
+// go.
+TEST_F(BlockDlgTest, DroppedOnTheEditorTheBlockIsInserted) {
+  dlg->Show();
+  ChooseLibrary("Main");
+  ClickBlock(1);  // Door
+  form->SetBounds(720, 0, form->Width(), form->Height());
+  Pump();
+  int x = 400, y = 300;
+  ed->ConvertXY(x, y);
+  DragPreviewTo(ed->Surface()->ClientToScreen(TPoint(x, y)));
+  TLayer* layer = ed->Layers[ed->ActiveLayer()];
+  ASSERT_EQ(layer->Blocks.size(), 1u);
+  TBlockObj* b = layer->Blocks[0];
+  EXPECT_EQ(TPoint(b->BlockX, b->BlockY), TPoint(400, 300));
+  TRect r = b->GetBounds();
+  EXPECT_EQ(r.Right - r.Left, 1500);  // the block file's, not the preview's
+  EXPECT_EQ(r.Top - r.Bottom, 500);
 }
 
 // Scaled so that the larger side is 1050 units, centred in 1060 x 1060.

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "lintrova/drawing/Lvdrawing.h"
+#include "lintrova/drawing/Lvscript.h"
 #include "platform/vcl/ui/FileDialogTestSupport.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TForm.h"
@@ -164,6 +165,8 @@ TEST_F(FileDlgsTest, ConstructedPreview) {
   EXPECT_EQ(d.PicturePanel()->BevelOuter(), bvNone);
   EXPECT_EQ(d.PicturePanel()->BorderWidth(), 6);
   EXPECT_FALSE(d.PicturePanel()->HandleAllocated());
+  // The preview drawing is the scripts' target from now on.
+  EXPECT_EQ(::CadControl(), p);
 }
 
 // The preview sits right of the standard controls inside the dialog;
