@@ -1,7 +1,8 @@
 // The block dialog and the file dialogs with preview. Writes a block folder
 // (blocks-demo/: three blocks and two libraries), binds a block dialog to an
 // editor, shows the library "Doors" with its 1500 x 500 block previewed,
-// and saves a screenshot of the dialog as blocks-dialog.bmp. Then saves a
+// and saves a screenshot of the dialog as blocks-dialog.bmp; drags the
+// block onto the drawing (blocks-dropped.bmp). Then saves a
 // drawing, runs the open and the save dialog on its folder with the preview
 // on and the drawing selected, and saves them as open-dialog.bmp and
 // save-dialog.bmp.
@@ -185,6 +186,32 @@ int main() {
       form->BlockLBox->Items()->Count(), form->BlockBox->Hint().c_str(), r.Left,
       r.Bottom, r.Right, r.Top, shot ? "saved" : "could not save");
   if (!shot || !b) status = 1;
+
+  // The door dragged from the preview onto the drawing, let go at
+  // (60 mm, 70 mm): the editor inserts the block file there.
+  {
+    int x = 600, y = 700;
+    ed->ConvertXY(x, y);
+    TPoint at = ed->Surface()->ClientToScreen(TPoint(x, y));
+    HWND box = form->PreviewBox->Handle();
+    SendMessageA(box, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 50));
+    TPoint q = form->PreviewBox->ScreenToClient(at);
+    for (int i = 0; i < 2; ++i)
+      SendMessageA(box, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(q.X, q.Y));
+    SendMessageA(box, WM_LBUTTONUP, 0, MAKELPARAM(q.X, q.Y));
+    Application->ProcessMessages();
+    RedrawWindow(host->Handle(), nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    Application->ProcessMessages();
+    size_t n = ed->Layers[ed->ActiveLayer()]->Blocks.size();
+    bool ok = Screenshot(host->Handle(), "blocks-dropped.bmp");
+    std::printf(
+        "dragged onto the drawing: %u block(s) inserted; %s "
+        "blocks-dropped.bmp\n",
+        static_cast<unsigned>(n), ok ? "saved" : "could not save");
+    if (!ok || n != 1) status = 1;
+    ed->Clear(0);
+  }
 
   // A drawing to preview.
   ed->Layers[0]->Rectangle(100, 100, 900, 700, 2, psSolid, 0, bsClear, 0);
