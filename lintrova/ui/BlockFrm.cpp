@@ -78,6 +78,21 @@ TBlockForm::TBlockForm(TComponent* AOwner)
   BlockLBox->SetName("BlockLBox");
   BlockLBox->OnClick = TNotifyEvent::Bind<&TBlockForm::BlockLBoxClick>(this);
 
+  PopupMenu1 = new TPopupMenu(this);
+  PopupMenu1->SetName("PopupMenu1");
+  TMenuItem* root = PopupMenu1->Items();
+  NewLibrary1 =
+      NewMenuItem(root, "New Library",
+                  TNotifyEvent::Bind<&TBlockForm::NewLibraryClick>(this));
+  AddBlocks1 =
+      NewMenuItem(root, "Add Blocks To Library",
+                  TNotifyEvent::Bind<&TBlockForm::AddBlocksClick>(this));
+  Remove1 = NewMenuItem(root, "Remove From Library",
+                        TNotifyEvent::Bind<&TBlockForm::RemoveClick>(this));
+  N1 = NewMenuItem(root, "-");
+  Cancel1 = NewMenuItem(root, "Cancel");
+  BlockLBox->SetPopupMenu(PopupMenu1);
+
   OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->SetName("OpenDialog1");
   OpenDialog1->SetFilter("Lintrova Blocks|*.lvb");

@@ -29,6 +29,7 @@
 #include "lintrova/drawing/TLayer.h"
 #include "lintrova/ui/DlgForm.h"
 #include "platform/vcl/ui/TComboBox.h"
+#include "platform/vcl/ui/TMenus.h"
 #include "platform/vcl/ui/TOpenDialog.h"
 #include "platform/vcl/ui/TPaintBox.h"
 #include "platform/vcl/ui/TStdCtrls.h"
@@ -65,6 +66,12 @@ class TBlockForm : public TLVDialogForm {
   TScrollBox* PreviewBox;    // white, around BlockBox
   TPaintBox* BlockBox;       // the preview; the drag source
   TListBox* BlockLBox;       // the blocks of the library
+  TPopupMenu* PopupMenu1;    // BlockLBox's menu
+  TMenuItem* NewLibrary1;    // "New Library"
+  TMenuItem* AddBlocks1;     // "Add Blocks To Library"
+  TMenuItem* Remove1;        // "Remove From Library"
+  TMenuItem* N1;             // separator
+  TMenuItem* Cancel1;        // "Cancel" (no action)
   TOpenDialog* OpenDialog1;  // "Lintrova Blocks|*.lvb", multi-select
 
   // A copy of the editor's block directory (ends with a separator).

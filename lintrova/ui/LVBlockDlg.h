@@ -7,6 +7,7 @@
 
 #include "lintrova/ui/BlockFrm.h"
 #include "lintrova/ui/DlgBase.h"
+#include "platform/vcl/ui/TFileListBox.h"
 
 class TLVBlockDlg : public TDlgBase {
   VCL_DECLARE_CLASS(TLVBlockDlg)
@@ -17,15 +18,19 @@ class TLVBlockDlg : public TDlgBase {
   ~TLVBlockDlg() override;
 
   TBlockForm* Form() const { return FForm; }
+  // Hidden on the form; lists the "*.lvl" files.
+  TFileListBox* FileList() const { return FFiles; }
 
   void Syncronize() override {}
   void Show() override;
   // Copies the editor's BlockDirectory into the form, lists the libraries
   // there (sorted) and loads the first; nothing while CadControl is nil.
+  // A folder that does not exist raises EInOutError, the lists empty.
   void SyncronizeContext();
   // comId 0: SyncronizeContext; other ids do nothing.
   void GetCommand(int comId, const String& values, int valueI);
 
  private:
   TBlockForm* FForm;
+  TFileListBox* FFiles;
 };

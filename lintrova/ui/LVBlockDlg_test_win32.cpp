@@ -398,6 +398,29 @@ TEST_F(BlockDlgTest, AddBlocksThroughTheOpenDialog) {
   EXPECT_EQ(Read(blocks + "Shapes.lvl"), "Door\r\nDot\r\nStar\r\n");
 }
 
+// The list's menu, as the Part of the form names it; picking an item runs
+// its action (the pick arrives as the item's command).
+TEST_F(BlockDlgTest, PopupMenuOfTheList) {
+  dlg->Show();
+  ChooseLibrary("Main");
+  EXPECT_EQ(form->BlockLBox->PopupMenu(), form->PopupMenu1);
+  TMenuItem* root = form->PopupMenu1->Items();
+  std::vector<String> captions;
+  for (int i = 0; i < root->Count(); ++i)
+    captions.push_back(root->Items(i)->Caption());
+  EXPECT_EQ(captions,
+            (std::vector<String>{"New Library", "Add Blocks To Library",
+                                 "Remove From Library", "-", "Cancel"}));
+  auto pick = [](TMenuItem* item) {
+    PostMessageA(TPopupMenu::PopupListWindow(), WM_COMMAND, item->Command(), 0);
+    Pump();
+  };
+  pick(form->Cancel1);
+  EXPECT_EQ(Blocks(), (std::vector<String>{"Arrow", "Door"}));
+  pick(form->Remove1);
+  EXPECT_EQ(Blocks(), (std::vector<String>{"Door"}));
+}
+
 TEST_F(BlockDlgTest, RemoveFromLibrary) {
   dlg->Show();
   ChooseLibrary("Main");
@@ -424,7 +447,16 @@ TEST_F(BlockDlgTest, OnlyShowAndCommandZeroReadTheFolder) {
   EXPECT_EQ(Libraries().size(), 4u);
   BlockFrm::OnCommand(0, "", 0);
   EXPECT_EQ(Libraries().size(), 5u);
+  // A folder that is not there is an error, and nothing stays listed.
+  ChooseLibrary("Later");
+  ed->SetBlockDir((root / "missing").string() + "\\");
+  EXPECT_THROW(BlockFrm::OnCommand(0, "", 0), EInOutError);
+  EXPECT_TRUE(Libraries().empty());
+  EXPECT_TRUE(Blocks().empty());
   // A folder without libraries leaves nothing of the one before.
+  ed->SetBlockDir(blocks);
+  BlockFrm::OnCommand(0, "", 0);
+  ChooseLibrary("Later");
   ed->SetBlockDir((root / "elsewhere").string() + "\\");
   BlockFrm::OnCommand(0, "", 0);
   EXPECT_TRUE(Libraries().empty());
