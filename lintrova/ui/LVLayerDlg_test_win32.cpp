@@ -127,6 +127,23 @@ TEST_F(LayerTest, MenuItems) {
   EXPECT_EQ(f->Grid->RowCount(), 1);
 }
 
+TEST_F(LayerTest, ButtonShowsTheMenuAtItsTopRightCorner) {
+  const TPoint corner = f->But->ClientToScreen(TPoint(f->But->Width(), 0));
+  RECT menu{};
+  TMenuItem* merge = Item("Merge All");
+  ui_test::AnswerNextWindow pick([&](HWND w) {
+    GetWindowRect(w, &menu);
+    ui_test::PickMenuItem(merge);
+  });
+  ClickControl(f->But);
+  Pump();
+  EXPECT_TRUE(pick.Answered());
+  EXPECT_EQ(menu.left, corner.X);
+  EXPECT_EQ(menu.top, corner.Y);
+  EXPECT_EQ(ed->GetLayerCount(), 1);
+  EXPECT_EQ(f->Grid->RowCount(), 1);
+}
+
 TEST_F(LayerTest, NewLayerAsksForItsName) {
   {
     ui_test::AnswerNextWindow answer([](HWND w) {
