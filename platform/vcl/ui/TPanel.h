@@ -1,4 +1,5 @@
-// Panels: a window with an outer and an inner bevel and a centred caption.
+// Panels: a window with an outer and an inner bevel and a caption, centred
+// vertically and placed by Alignment (centred by default).
 //
 // Aligned children share the client area inside the bevels. A bevel is
 // BevelWidth pixels wide; bvLowered draws shadow at the top left and
@@ -20,6 +21,8 @@ class TCustomPanel : public TCustomControl {
   void SetBevelOuter(TBevelCut Value);
   int BevelWidth() const { return FBevelWidth; }
   void SetBevelWidth(int Value);
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment Value);
 
  protected:
   void CreateParams(TCreateParams& Params) override;
@@ -31,6 +34,7 @@ class TCustomPanel : public TCustomControl {
   TBevelCut FBevelInner = bvNone;
   TBevelCut FBevelOuter = bvRaised;
   int FBevelWidth = 1;
+  TAlignment FAlignment = taCenter;
 };
 
 class TPanel : public TCustomPanel {
