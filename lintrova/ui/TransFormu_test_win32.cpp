@@ -114,3 +114,18 @@ TEST_F(TransFormTest, WithoutAReceiverButtonsOnlyFillEmptyEdits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TransFormTest, TabMovesBetweenTheEditsOfTheForm) {
+  // The form is the application's dialog window: the message loop runs its
+  // keyboard navigation.
+  ASSERT_EQ(Application->DialogHandle, f->Handle());
+  f->Edit12->SetFocus();
+  ASSERT_TRUE(f->Edit12->Focused());
+  PostMessageA(f->Edit12->Handle(), WM_KEYDOWN, VK_TAB, 1);
+  Application->ProcessMessages();
+  EXPECT_TRUE(f->Edit13->Focused());
+}
+
+}  // namespace
