@@ -28,7 +28,7 @@ TLVModifyDlg::TLVModifyDlg(TComponent* AOwner)
 }
 
 TLVModifyDlg::~TLVModifyDlg() {
-  if (ModifyForm::OnCommand == Receiver(this)) ModifyForm::OnCommand = nullptr;
+  ReleaseCommand(ModifyForm::OnCommand, this);
 }
 
 void TLVModifyDlg::Notification(TComponent* AComponent, TOperation Operation) {

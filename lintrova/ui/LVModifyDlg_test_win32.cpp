@@ -36,6 +36,10 @@ class ModifyDlgTest : public EditorFixture {
 };
 
 TEST_F(ModifyDlgTest, PenAndBrushCommandsSetTheDefaultsAndTheSelection) {
+  // Without a selection only the defaults change; text commands do nothing.
+  dlg->GetCommand(3, "", 0x00FFFF, TFontStyles());
+  EXPECT_EQ(cad->DefaultPenColor, 0x00FFFF);
+  dlg->GetCommand(10, "", 30, TFontStyles());
   cad->Rectangle(0, 0, 0, 100, 50, 1, psSolid, clBlack, bsClear, clWhite);
   cad->SelectAll(0);
   struct Case {

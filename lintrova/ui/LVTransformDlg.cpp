@@ -21,9 +21,7 @@ TLVTransformDlg::TLVTransformDlg(TComponent* AOwner)
 }
 
 TLVTransformDlg::~TLVTransformDlg() {
-  if (TransFormu::OnCommand ==
-      TTransCommandEvent::Bind<&TLVTransformDlg::GetCommand>(this))
-    TransFormu::OnCommand = nullptr;
+  ReleaseCommand(TransFormu::OnCommand, this);
   if (FForm && Application && FForm->HandleAllocated() &&
       Application->DialogHandle == FForm->Handle())
     Application->DialogHandle = nullptr;
