@@ -17,6 +17,7 @@ class TLVModifyDlg : public TDlgBase {
   explicit TLVModifyDlg(TComponent* AOwner);
   ~TLVModifyDlg() override;
 
+  // The component's form; null once the form has been freed on its own.
   TModifyForm* Form() const { return FForm; }
   // Whether the form is on the screen.
   bool Visible() const;

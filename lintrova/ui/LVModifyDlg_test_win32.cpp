@@ -154,4 +154,17 @@ TEST_F(ModifyDlgTest, FormsCommandTheLastComponentUntilItIsFreed) {
   cad->setPenWidth(2);  // nobody left to refill
 }
 
+TEST_F(ModifyDlgTest, AFormFreedFirstLeavesTheComponentWorking) {
+  Free(dlg->Form());
+  EXPECT_FALSE(dlg->Form());
+  EXPECT_FALSE(dlg->Visible());
+  dlg->Show();
+  dlg->SyncronizeContext();
+  dlg->GetCommand(2, "", 6, TFontStyles());
+  EXPECT_EQ(cad->DefaultPenWidth, 6);
+  dlg->GetCommand(9, "", 0, TFontStyles());  // no sample font: nothing
+  Free(dlg);
+  EXPECT_TRUE(cad->DialogList().empty());
+}
+
 }  // namespace

@@ -17,23 +17,27 @@ TLVTransformDlg::TLVTransformDlg(TComponent* AOwner)
     : TDlgBase(AOwner), FForm(new TTransForm(this)) {
   TransFormu::OnCommand =
       TTransCommandEvent::Bind<&TLVTransformDlg::GetCommand>(this);
-  Application->DialogHandle = FForm->Handle();
+  FDialogWindow = FForm->Handle();
+  Application->DialogHandle = FDialogWindow;
 }
 
 TLVTransformDlg::~TLVTransformDlg() {
   ReleaseCommand(TransFormu::OnCommand, this);
-  if (FForm && Application && FForm->HandleAllocated() &&
-      Application->DialogHandle == FForm->Handle())
+  ReleaseDialogHandle();
+}
+
+void TLVTransformDlg::ReleaseDialogHandle() {
+  if (Application && FDialogWindow &&
+      Application->DialogHandle == FDialogWindow)
     Application->DialogHandle = nullptr;
+  FDialogWindow = nullptr;
 }
 
 void TLVTransformDlg::Notification(TComponent* AComponent,
                                    TOperation Operation) {
   TDlgBase::Notification(AComponent, Operation);
   if (Operation == opRemove && AComponent == FForm) {
-    if (Application && FForm->HandleAllocated() &&
-        Application->DialogHandle == FForm->Handle())
-      Application->DialogHandle = nullptr;
+    ReleaseDialogHandle();
     FForm = nullptr;
   }
 }

@@ -20,6 +20,7 @@ class TLVTransformDlg : public TDlgBase {
   explicit TLVTransformDlg(TComponent* AOwner);
   ~TLVTransformDlg() override;
 
+  // The component's form; null once the form has been freed on its own.
   TTransForm* Form() const { return FForm; }
 
   void Syncronize() override;
@@ -38,5 +39,8 @@ class TLVTransformDlg : public TDlgBase {
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
-  TTransForm* FForm;  // owned as a component
+  // The application's dialog window is no longer this form's.
+  void ReleaseDialogHandle();
+  TTransForm* FForm;             // owned as a component
+  HWND FDialogWindow = nullptr;  // what this component made DialogHandle
 };

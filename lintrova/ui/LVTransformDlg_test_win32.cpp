@@ -113,4 +113,16 @@ TEST_F(TransformDlgTest, ShowsItsFormAndFreesWithItsOwner) {
   EXPECT_EQ(cad->DialogList().size(), 1u);
 }
 
+TEST_F(TransformDlgTest, AFormFreedFirstLeavesTheComponentWorking) {
+  Free(dlg->Form());
+  EXPECT_FALSE(dlg->Form());
+  EXPECT_FALSE(Application->DialogHandle);
+  dlg->Show();
+  cad->setToolIdx(toLine);  // a broadcast reaches the component
+  dlg->GetCommand(0, 10, 0, 0, 0);
+  EXPECT_EQ(UnionOfBlocks().Left, 10);
+  Free(dlg);
+  EXPECT_TRUE(cad->DialogList().empty());
+}
+
 }  // namespace
