@@ -83,17 +83,19 @@ int Inside() {
   cad->SetParent(host);
   host->Show();
   cad->Rectangle(0, 100, 100, 600, 400, 1, psSolid, clBlack, bsSolid, 0x00C0FF);
-  TFont font;
-  font.SetName("Arial");
-  font.SetSize(14);
-  cad->TextOut(0, 150, 500, 0, "Lintrova", font);
-  cad->SelectAll(0);
-
   bool ok = true;
   auto* modify = new TLVModifyDlg(host);
   modify->SetControl(cad);
-  modify->Show();
   TModifyForm* mf = modify->Form();
+  // The text in a TrueType font of the font box, so that the box shows it.
+  TFont font;
+  const int sans = mf->FontCombo->IndexOfItem("DejaVu Sans");
+  if (mf->FontCombo->ItemCount() > 0)
+    font.SetName(mf->FontCombo->Item(sans >= 0 ? sans : 0));
+  font.SetSize(14);
+  cad->TextOut(0, 150, 500, 0, "Lintrova", font);
+  cad->SelectAll(0);
+  modify->Show();
   mf->SetBounds(10, 10, mf->Width(), mf->Height());
   Settle();
   // A pen width of 3 and the history's third colour for the pen.
