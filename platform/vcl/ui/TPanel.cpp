@@ -68,12 +68,6 @@ void TCustomPanel::SetBevelWidth(int Value) {
   BevelChanged();
 }
 
-void TCustomPanel::SetAlignment(TAlignment Value) {
-  if (Value == FAlignment) return;
-  FAlignment = Value;
-  Invalidate();
-}
-
 void TCustomPanel::AdjustClientRect(TRect& Rect) {
   int inset = 0;
   if (FBevelOuter != bvNone) inset += FBevelWidth;
@@ -91,10 +85,20 @@ void TCustomPanel::Paint() {
   c->Font()->Assign(*Font());
   c->Brush()->SetStyle(bsClear);
   SIZE size = c->TextExtent(FCaption);
-  // Left and right captions keep the bevel's distance from the edge.
-  const int inset = FBevelWidth * 2;
   int x = r.Left + (r.Width() - size.cx) / 2;
-  if (FAlignment == taLeftJustify) x = r.Left + inset;
-  if (FAlignment == taRightJustify) x = r.Right - inset - size.cx;
+  if (FAlignment == taLeftJustify) x = r.Left;
+  if (FAlignment == taRightJustify) x = r.Right - size.cx;
   c->TextOut(x, r.Top + (r.Height() - size.cy) / 2, FCaption);
+}
+
+void TCustomPanel::SetAlignment(TAlignment Value) {
+  if (Value == FAlignment) return;
+  FAlignment = Value;
+  Invalidate();
+}
+
+void TCustomPanel::TextChanged() {
+  // The system repaints no caption of a window without a title bar.
+  TCustomControl::TextChanged();
+  Invalidate();
 }

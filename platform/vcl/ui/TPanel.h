@@ -1,5 +1,5 @@
 // Panels: a window with an outer and an inner bevel and a caption, centred
-// vertically and placed by Alignment (centred by default).
+// by default (Alignment); a new caption repaints the panel.
 //
 // Aligned children share the client area inside the bevels. A bevel is
 // BevelWidth pixels wide; bvLowered draws shadow at the top left and
@@ -21,6 +21,7 @@ class TCustomPanel : public TCustomControl {
   void SetBevelOuter(TBevelCut Value);
   int BevelWidth() const { return FBevelWidth; }
   void SetBevelWidth(int Value);
+  // Where the caption sits across the panel; it is always centred down it.
   TAlignment Alignment() const { return FAlignment; }
   void SetAlignment(TAlignment Value);
 
@@ -28,6 +29,7 @@ class TCustomPanel : public TCustomControl {
   void CreateParams(TCreateParams& Params) override;
   void Paint() override;
   void AdjustClientRect(TRect& Rect) override;
+  void TextChanged() override;
 
  private:
   void BevelChanged();
