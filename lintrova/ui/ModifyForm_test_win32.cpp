@@ -10,9 +10,11 @@
 #include "lintrova/ui/LVModifyDlg.h"
 #include "lintrova/ui/StyleCombos.h"
 #include "platform/vcl/core/SysUtils.h"
+#include "platform/vcl/ui/TDialogs.h"
 #include "platform/vcl/ui/TPanel.h"
 #include "platform/vcl/ui/TStdCtrls.h"
 #include "platform/vcl/ui/TTabControl.h"
+#include "platform/vcl/ui/UiTestSupport.h"
 
 namespace {
 
@@ -160,6 +162,36 @@ TEST_F(ModifyFormTest, SizeComboTakesNumbersAndRestoresOtherText) {
   EXPECT_EQ(t->Font->Size(), 14);
   Pick(f->SizeCombo, 14);  // "72" from the list
   EXPECT_EQ(t->Font->Size(), 72);
+}
+
+TEST_F(ModifyFormTest, ColourDialogPicksJoinTheHistory) {
+  cad->Rectangle(0, 0, 0, 100, 50, 1, psSolid, clBlack, bsSolid, clBlack);
+  cad->SelectAll(0);
+  TFigure* fig = cad->Layers[0]->Blocks.at(0)->Figures.at(0);
+  f->ColorD->SetColor(0x0000FF);
+  {
+    ui_test::AnswerNextWindow ok(
+        [](HWND w) { ui_test::PressDialogButton(w, IDOK); });
+    Click(f->PenColorButton);
+    ASSERT_TRUE(ok.Answered());
+  }
+  const TColor picked = f->ColorD->Color();
+  ASSERT_EQ(f->History().Count(), 3);
+  EXPECT_EQ(f->History().Color(2), picked);
+  EXPECT_EQ(f->HistoryList->Count(), 3);
+  EXPECT_EQ(fig->Color, picked);
+  EXPECT_EQ(f->PenColorPanel->Caption(), IntToStr(picked));
+  EXPECT_EQ(f->PenSwatch->Color(), picked);
+  // Cancelled: nothing joins and nothing changes.
+  ClickTab(f->tabc, 1);
+  {
+    ui_test::AnswerNextWindow cancel(
+        [](HWND w) { ui_test::PressDialogButton(w, IDCANCEL); });
+    Click(f->BrushColorButton);
+    ASSERT_TRUE(cancel.Answered());
+  }
+  EXPECT_EQ(f->History().Count(), 3);
+  EXPECT_EQ(fig->BrushColor, clBlack);
 }
 
 TEST_F(ModifyFormTest, HistoryClickColoursThePenOrTheBrush) {
