@@ -36,6 +36,26 @@ bool IsTextType(FBL_FieldType t) {
   return t == kTypeString || t == kTypeVarChar;
 }
 
+// The body of the calendar fields' AssignFrom: text is parsed under the
+// field's date settings, any other source type is left to takeOther (which
+// ignores the types it cannot convert, keeping the value as it was).
+template <class T, class TakeOther>
+void AssignCalendar(FBL_BaseField* f, T& value, FBL_FieldType type,
+                    FBL_BaseField* source, TakeOther takeOther) {
+  f->SetChanged(true);
+  if (!source) return;
+  f->SetNull(source->IsNull());
+  if (f->NullFlag() || !source->Value()) return;
+  const FBL_FieldType t = source->Type();
+  if (IsTextType(t)) {
+    DateSettingsScope scope(f);
+    ParseValue(&value, type, sizeof(T),
+               static_cast<const char*>(source->Value()));
+  } else {
+    takeOther(t, source->Value());
+  }
+}
+
 template <class T>
 FBL_BitSet* RangeFromText(FBL_BaseField* f, FBL_FieldType type,
                           const FBL_String* left, bool leftInclusive,
@@ -77,19 +97,13 @@ BF_DATE::BF_DATE(const char* name, FBL_FieldFlags flags)
 }
 
 void BF_DATE::AssignFrom(FBL_BaseField* source) {
-  changed_ = 1;
-  if (!source) return;
-  isNull_ = source->IsNull() ? 1 : 0;
-  if (isNull_ || !source->Value()) return;
-  const FBL_FieldType t = source->Type();
-  if (IsTextType(t)) {
-    DateSettingsScope scope(this);
-    ParseValue(&value, kTypeDate, 4, static_cast<const char*>(source->Value()));
-  } else if (t == kTypeDate) {
-    value = Load<int32_t>(source->Value());
-  } else if (t == kTypeDateTime) {
-    value = static_cast<int32_t>(Load<int64_t>(source->Value()) >> 32);
-  }
+  AssignCalendar(this, value, kTypeDate, source,
+                 [this](FBL_FieldType t, const void* v) {
+                   if (t == kTypeDate)
+                     value = Load<int32_t>(v);
+                   else if (t == kTypeDateTime)
+                     value = static_cast<int32_t>(Load<int64_t>(v) >> 32);
+                 });
 }
 
 void BF_DATE::GetText(char* buffer, uint32_t maxLength) {
@@ -124,19 +138,13 @@ BF_TIME::BF_TIME(const char* name, FBL_FieldFlags flags)
 }
 
 void BF_TIME::AssignFrom(FBL_BaseField* source) {
-  changed_ = 1;
-  if (!source) return;
-  isNull_ = source->IsNull() ? 1 : 0;
-  if (isNull_ || !source->Value()) return;
-  const FBL_FieldType t = source->Type();
-  if (IsTextType(t)) {
-    DateSettingsScope scope(this);
-    ParseValue(&value, kTypeTime, 4, static_cast<const char*>(source->Value()));
-  } else if (t == kTypeTime) {
-    value = Load<uint32_t>(source->Value());
-  } else if (t == kTypeDateTime) {
-    value = static_cast<uint32_t>(Load<int64_t>(source->Value()));
-  }
+  AssignCalendar(this, value, kTypeTime, source,
+                 [this](FBL_FieldType t, const void* v) {
+                   if (t == kTypeTime)
+                     value = Load<uint32_t>(v);
+                   else if (t == kTypeDateTime)
+                     value = static_cast<uint32_t>(Load<int64_t>(v));
+                 });
 }
 
 void BF_TIME::GetText(char* buffer, uint32_t maxLength) {
@@ -171,23 +179,16 @@ BF_DateTime::BF_DateTime(const char* name, FBL_FieldFlags flags)
 }
 
 void BF_DateTime::AssignFrom(FBL_BaseField* source) {
-  changed_ = 1;
-  if (!source) return;
-  isNull_ = source->IsNull() ? 1 : 0;
-  if (isNull_ || !source->Value()) return;
-  const FBL_FieldType t = source->Type();
-  if (IsTextType(t)) {
-    DateSettingsScope scope(this);
-    ParseValue(&value, kTypeDateTime, 8,
-               static_cast<const char*>(source->Value()));
-  } else if (t == kTypeDate) {
-    value = static_cast<int64_t>(
-        static_cast<uint64_t>(Load<uint32_t>(source->Value())) << 32);
-  } else if (t == kTypeTime) {
-    value = static_cast<int64_t>(Load<uint32_t>(source->Value()));
-  } else if (t == kTypeDateTime) {
-    value = Load<int64_t>(source->Value());
-  }
+  AssignCalendar(this, value, kTypeDateTime, source,
+                 [this](FBL_FieldType t, const void* v) {
+                   if (t == kTypeDate)
+                     value = static_cast<int64_t>(
+                         static_cast<uint64_t>(Load<uint32_t>(v)) << 32);
+                   else if (t == kTypeTime)
+                     value = static_cast<int64_t>(Load<uint32_t>(v));
+                   else if (t == kTypeDateTime)
+                     value = Load<int64_t>(v);
+                 });
 }
 
 void BF_DateTime::GetText(char* buffer, uint32_t maxLength) {
