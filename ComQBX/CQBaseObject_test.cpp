@@ -25,10 +25,8 @@ LONG TypeOf(IQField* f) {
 
 std::wstring ValString(IQField* f) {
   BSTR b = nullptr;
-  if (f->get_ValString(&b) != S_OK) return L"<failed>";
-  std::wstring s(b);
-  SysFreeString(b);
-  return s;
+  const HRESULT hr = f->get_ValString(&b);
+  return TakeText(hr, b);
 }
 
 // An ISequentialStream of the test's own: it serves the bytes given,

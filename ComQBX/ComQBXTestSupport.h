@@ -60,14 +60,21 @@ struct Bstr {
   BSTR b;
 };
 
+// The text of a BSTR a call handed out, which is freed; "<failed>" where the
+// call did not return S_OK.
+inline std::wstring TakeText(HRESULT hr, BSTR b) {
+  if (hr != S_OK) return L"<failed>";
+  std::wstring s(b);
+  SysFreeString(b);
+  return s;
+}
+
 // A field's or base object's name; "<failed>" where it cannot be read.
 template <class Named>
 std::wstring NameOf(Named* object) {
   BSTR b = nullptr;
-  if (object->get_Name(&b) != S_OK) return L"<failed>";
-  std::wstring s(b);
-  SysFreeString(b);
-  return s;
+  const HRESULT hr = object->get_Name(&b);
+  return TakeText(hr, b);
 }
 
 // The server registered, COM initialised and a core created and started;
