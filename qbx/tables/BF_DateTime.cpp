@@ -87,14 +87,53 @@ FBL_String* ScanPacked(FBL_BaseField* f, FBL_FieldType type,
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// BF_CalendarField
+
+template <class Base, FBL_FieldType kCode>
+BF_CalendarField<Base, kCode>::BF_CalendarField(const char* name,
+                                                FBL_FieldFlags flags)
+    : Base(name, flags) {
+  this->desc_->type = kCode;
+}
+
+template <class Base, FBL_FieldType kCode>
+void BF_CalendarField<Base, kCode>::GetText(char* buffer, uint32_t maxLength) {
+  DateSettingsScope scope(this);
+  this->FBL_BaseField::GetText(buffer, maxLength);
+}
+
+template <class Base, FBL_FieldType kCode>
+void BF_CalendarField<Base, kCode>::SetText(const char* text) {
+  DateSettingsScope scope(this);
+  this->FBL_BaseField::SetText(text);
+}
+
+template <class Base, FBL_FieldType kCode>
+FBL_BitSet* BF_CalendarField<Base, kCode>::FindRangeText(
+    const FBL_String* left, bool leftInclusive, const FBL_String* right,
+    bool rightInclusive) {
+  using Value = decltype(this->GetValue());
+  return RangeFromText<Value>(this, kCode, left, leftInclusive, right,
+                              rightInclusive);
+}
+
+template <class Base, FBL_FieldType kCode>
+FBL_String* BF_CalendarField<Base, kCode>::ScanValue(const char** cursor) {
+  using Value = decltype(this->GetValue());
+  return ScanPacked<Value>(this, kCode, cursor);
+}
+
+template class BF_CalendarField<BF_LONG, kTypeDate>;
+template class BF_CalendarField<BF_ULONG, kTypeTime>;
+template class BF_CalendarField<BF_LLong, kTypeDateTime>;
+
+// ---------------------------------------------------------------------------
 // BF_DATE
 
 BF_DATE::BF_DATE() = default;
 
 BF_DATE::BF_DATE(const char* name, FBL_FieldFlags flags)
-    : BF_LONG(name, flags) {
-  desc_->type = kTypeDate;
-}
+    : BF_CalendarField(name, flags) {}
 
 void BF_DATE::AssignFrom(FBL_BaseField* source) {
   AssignCalendar(this, value, kTypeDate, source,
@@ -106,36 +145,13 @@ void BF_DATE::AssignFrom(FBL_BaseField* source) {
                  });
 }
 
-void BF_DATE::GetText(char* buffer, uint32_t maxLength) {
-  DateSettingsScope scope(this);
-  FBL_BaseField::GetText(buffer, maxLength);
-}
-
-void BF_DATE::SetText(const char* text) {
-  DateSettingsScope scope(this);
-  FBL_BaseField::SetText(text);
-}
-
-FBL_BitSet* BF_DATE::FindRangeText(const FBL_String* left, bool leftInclusive,
-                                   const FBL_String* right,
-                                   bool rightInclusive) {
-  return RangeFromText<int32_t>(this, kTypeDate, left, leftInclusive, right,
-                                rightInclusive);
-}
-
-FBL_String* BF_DATE::ScanValue(const char** cursor) {
-  return ScanPacked<int32_t>(this, kTypeDate, cursor);
-}
-
 // ---------------------------------------------------------------------------
 // BF_TIME
 
 BF_TIME::BF_TIME() = default;
 
 BF_TIME::BF_TIME(const char* name, FBL_FieldFlags flags)
-    : BF_ULONG(name, flags) {
-  desc_->type = kTypeTime;
-}
+    : BF_CalendarField(name, flags) {}
 
 void BF_TIME::AssignFrom(FBL_BaseField* source) {
   AssignCalendar(this, value, kTypeTime, source,
@@ -147,36 +163,13 @@ void BF_TIME::AssignFrom(FBL_BaseField* source) {
                  });
 }
 
-void BF_TIME::GetText(char* buffer, uint32_t maxLength) {
-  DateSettingsScope scope(this);
-  FBL_BaseField::GetText(buffer, maxLength);
-}
-
-void BF_TIME::SetText(const char* text) {
-  DateSettingsScope scope(this);
-  FBL_BaseField::SetText(text);
-}
-
-FBL_BitSet* BF_TIME::FindRangeText(const FBL_String* left, bool leftInclusive,
-                                   const FBL_String* right,
-                                   bool rightInclusive) {
-  return RangeFromText<uint32_t>(this, kTypeTime, left, leftInclusive, right,
-                                 rightInclusive);
-}
-
-FBL_String* BF_TIME::ScanValue(const char** cursor) {
-  return ScanPacked<uint32_t>(this, kTypeTime, cursor);
-}
-
 // ---------------------------------------------------------------------------
 // BF_DateTime
 
 BF_DateTime::BF_DateTime() = default;
 
 BF_DateTime::BF_DateTime(const char* name, FBL_FieldFlags flags)
-    : BF_LLong(name, flags) {
-  desc_->type = kTypeDateTime;
-}
+    : BF_CalendarField(name, flags) {}
 
 void BF_DateTime::AssignFrom(FBL_BaseField* source) {
   AssignCalendar(this, value, kTypeDateTime, source,
@@ -189,26 +182,4 @@ void BF_DateTime::AssignFrom(FBL_BaseField* source) {
                    else if (t == kTypeDateTime)
                      value = Load<int64_t>(v);
                  });
-}
-
-void BF_DateTime::GetText(char* buffer, uint32_t maxLength) {
-  DateSettingsScope scope(this);
-  FBL_BaseField::GetText(buffer, maxLength);
-}
-
-void BF_DateTime::SetText(const char* text) {
-  DateSettingsScope scope(this);
-  FBL_BaseField::SetText(text);
-}
-
-FBL_BitSet* BF_DateTime::FindRangeText(const FBL_String* left,
-                                       bool leftInclusive,
-                                       const FBL_String* right,
-                                       bool rightInclusive) {
-  return RangeFromText<int64_t>(this, kTypeDateTime, left, leftInclusive, right,
-                                rightInclusive);
-}
-
-FBL_String* BF_DateTime::ScanValue(const char** cursor) {
-  return ScanPacked<int64_t>(this, kTypeDateTime, cursor);
 }
