@@ -390,34 +390,40 @@ void FBL_VarCharPage::DeletePage(uint32_t logical) {
   FBL_InventarPage& inv = file_->Inventory();
   const uint32_t p = inv.PhysicalPageOf(logical);
   // Removing an entry may give an inventory page back, which moves the last
-  // page: then the entry goes last, as the move expects.
+  // page itself: then the entry goes last, as that move expects, and the
+  // steps are not written one by one.
   const uint32_t perPage = file_->PageSize() / 4;
   const uint32_t invPages = file_->InventoryPages();
-  const bool shrinks =
-      invPages >= 2 && inv.Count() - 1 <= (invPages - 1) * perPage;
+  const bool ordered =
+      invPages < 2 || inv.Count() - 1 > (invPages - 1) * perPage;
+  auto step = [this, ordered](bool pageIndex) {
+    if (ordered) vFile_->WriteBack(pageIndex);
+  };
   // Copies go through the cache in file order, so the page is let go first.
   Release();
-  if (!shrinks) {
+  if (ordered) {
     inv.RemoveEntry(logical);
-    vFile_->WriteBack(false);
+    step(false);
   }
   const uint32_t z = file_->PageCount();
   if (p != z) {
-    vFile_->SetFirstId(p, 0);
-    vFile_->WriteBack(true);
+    if (ordered) {
+      vFile_->SetFirstId(p, 0);
+      step(true);
+    }
     file_->CopyPhysicalPage(z, p);
-    vFile_->WriteBack(false);
+    step(false);
     vFile_->SetFirstId(p, vFile_->GetFirstId(z));
-    vFile_->WriteBack(true);
+    step(true);
     const uint32_t holder = inv.FindPhysicalPage(z);
     if (holder != 0) {
       inv.SetPhysicalPage(holder, p);
-      vFile_->WriteBack(false);
+      step(false);
     }
     vFile_->SetFirstId(z, 0);
   }
   DropLastPage();
-  if (shrinks) inv.RemoveEntry(logical);
+  if (!ordered) inv.RemoveEntry(logical);
   Release();
   vFile_->TrimPageIndex(file_->PageCount());
 }
