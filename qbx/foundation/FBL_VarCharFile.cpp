@@ -537,12 +537,14 @@ bool FBL_VarCharFile::InventoryIsWhole() {
 // blocks back in its own order. The pages are what holds the values, and the
 // page index says where each begins, so the logical order is rebuilt from
 // them: pages by first record id, each taken when it continues the ids of
-// the one before (1, then first + count) or begins inside it; of two with
-// one first id, the one the inventory named first. A page without a first id that the inventory names
-// right after a sound page gets the id that continues it. Pages that are empty, torn or not taken leave the
-// file (the last page moves into their place), so that every data page is
-// named by one entry again. On a read-only container only the entries in
-// memory change.
+// the one before (1, then first + count) or begins inside it (a split or
+// merge wrote its moved values on their new page first); of two with one
+// first id, the one the inventory named first. A page without a first id
+// that the inventory names right after a sound page gets the id that
+// continues it. Pages that are empty, torn or not taken leave the file (the
+// last page moves into their place), so that every data page is named by
+// one entry again. On a read-only container only the entries in memory
+// change.
 void FBL_VarCharFile::RepairInventory() {
   struct Candidate {
     uint32_t phys, first, count, rank;
