@@ -546,6 +546,7 @@ void FBL_DataFile::ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero,
     }
     Throw301();
   };
+  CutStaleTail(file);
   std::vector<uint32_t> added;
   uint32_t endOfLast = 0;
   for (uint32_t i = 0; i < n; ++i) {
@@ -585,6 +586,46 @@ void FBL_DataFile::ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero,
   undo.Commit();
   if (flushTable && file != filesTable_) filesTable_->Flush();
   FlushCachedOnly();
+}
+
+// A shrink writes the entry before the cut chain (see SetEmbeddedLength);
+// when the disk stopped in between, the chain runs on past the entry's
+// segment count. Those segments hold nothing of the file: they are cut off
+// before the chain grows, so that the new segments follow the count-th one
+// (a write past the end reaches the segments it was extended by). A read of
+// the map may write back a block of this very file, whose extension runs
+// inside this one: the chain is then whole as that one left it, and
+// nothing is cut.
+void FBL_DataFile::CutStaleTail(FBL_EmbededFile* file) {
+  const uint32_t seg = header_.segmentSize;
+  const uint32_t count = file->entry_.segmentCount;
+  const uint32_t len = file->entry_.length;
+  uint32_t k = len == 0 ? 1 : (len - 1) / seg + 1;
+  if (count < k) return;
+  auto nested = [&] { return file->entry_.segmentCount != count; };
+  uint32_t s = SegmentOf(file, k);
+  if (nested()) return;
+  uint32_t next = MapEntry(s);
+  for (; k < count; ++k) {
+    if (nested() || next == kEndMark || next == 0) return;
+    s = next;
+    next = MapEntry(s);
+  }
+  if (nested() || next == kEndMark) return;
+  // The block holding s's entry was just read: this write runs nothing.
+  SetMapEntry(s, kEndMark);
+  // Freed as far as the links stay sound (a map segment links to itself);
+  // an extension run inside meanwhile no longer reaches them.
+  const uint32_t capacity = header_.mapSegments * (seg / 4);
+  for (uint32_t guard = SegmentCountOfFile(); guard > 0; --guard) {
+    if (next == 0 || next == kEndMark || next > SegmentCountOfFile() ||
+        next > capacity || next <= header_.mapSegments)
+      break;
+    const uint32_t after = MapEntry(next);
+    if (after == next || after == 0) break;
+    SetMapEntry(next, 0);
+    next = after;
+  }
 }
 
 FBL_DataFile::Owner FBL_DataFile::OwnerOf(uint32_t t, bool mapFirst) {
@@ -835,16 +876,22 @@ void FBL_DataFile::SetEmbeddedLength(FBL_EmbededFile* file, uint32_t newLength,
   // (the logical length may be ahead of it) need no segments yet.
   uint32_t stored = file->entry_.length;
   if (newLength < stored) {
+    // Written in this order, so that the disk never holds a length that its
+    // chain does not cover: the entry with the new length and count (the
+    // chain on disk is only longer than it needs), then the cut chain and
+    // the freed segments, then the shorter system file.
     uint32_t k = std::max<uint32_t>(1, (newLength + seg - 1) / seg);
     uint32_t kth = SegmentOf(file, k);
+    file->entry_.segmentCount = k;
+    file->entry_.length = newLength;
+    if (file->chainK_ > k) file->chainK_ = file->chainSegment_ = 0;
+    WriteEntry(file->entry_, file->entryIndex_);
+    if (file != filesTable_) filesTable_->Flush();
     SetChainFrom(kth, kEndMark, 0);
     // Bytes past the new end must read as zeros when the file grows again.
     uint32_t keepEnd = newLength - (k - 1) * seg;
     if (keepEnd < seg) WriteZeros(SegmentOffset(kth) + keepEnd, seg - keepEnd);
-    file->entry_.segmentCount = k;
-    if (file->chainK_ > k) file->chainK_ = file->chainSegment_ = 0;
-    WriteEntry(file->entry_, file->entryIndex_);
-    if (file != filesTable_) filesTable_->Flush();
+    FlushCachedOnly();
     TrimFreeTail();
   } else if (newLength > stored) {
     uint32_t need = (newLength - 1) / seg + 1;

@@ -141,6 +141,8 @@ class FBL_DataFile : public FBL_FileWin {
   void Redirect(const Owner& o, uint32_t n, bool direct);
   class ChainUndo;
   void SetChainFrom(uint32_t s, uint32_t valueForS, uint32_t valueForRest);
+  // Frees the links of a file's chain past its segment count.
+  void CutStaleTail(FBL_EmbededFile* file);
   void TrimFreeTail();
   // Byte offset of segment s; 301 for 0 or an offset past 32 bits.
   uint32_t SegmentOffset(uint32_t s);

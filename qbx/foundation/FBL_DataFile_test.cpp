@@ -15,6 +15,7 @@
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_StorageTestKit.h"
 #include "qbx/foundation/FBL_TestSupport.h"
+#include "qbx/foundation/os/OS_File.h"
 
 namespace {
 
@@ -687,6 +688,93 @@ TEST_F(DataFileTest, NestedMapGrowthsKeepTheMapWhole) {
     FBL_DestroyCache();
     FBL_CreateCache(256 * 1024);
     GrowAgainstAFullCache(p, seg);
+  }
+}
+
+// A shrink that the disk stops at any call, once or from then on, leaves a
+// file that reads whole at its old or its new length (the disk never holds
+// a length that the chain does not cover), and growing it past the old end
+// afterwards leaves every chain with its count.
+TEST_F(DataFileTest, ShrinkCutShortKeepsTheLengthInsideTheChain) {
+  const uint32_t kSeg = 1024, kOld = 6 * kSeg + 100, kNew = 2 * kSeg + 10;
+  std::vector<uint8_t> bytes(8 * kSeg);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 13 + 1);
+  const std::string p = Path("shrink.qdb");
+  auto freshCache = [] {
+    FBL_DestroyCache();
+    FBL_CreateCache(256 * 1024);
+  };
+  for (bool fromThenOn : {false, true}) {
+    for (uint64_t n = 1; n < 100; ++n) {
+      SCOPED_TRACE(std::to_string(n) + (fromThenOn ? " from then on" : ""));
+      std::filesystem::remove(p);
+      {
+        // The file last in the container, so the shrink also shortens it.
+        FBL_DataFile d(p.c_str(), nullptr);
+        d.Create(kSeg, 0);
+        d.Open();
+        FBL_EmbededFile f(&d, 1, kTableHigh);
+        f.Create();
+        f.Open();
+        f.Write(bytes.data(), kOld);
+        f.Close();
+        d.Close();
+      }
+      freshCache();
+      bool struck = false;
+      {
+        FBL_DataFile d(p.c_str(), nullptr);
+        d.Open();
+        FBL_EmbededFile f(&d, 1, kTableHigh);
+        f.Open();
+        os::SetWriteFaultForTest(n, fromThenOn);
+        try {
+          f.SetLength(kNew);
+          f.Close();
+          d.Close();
+        } catch (...) {
+        }
+        try {
+          d.Close();
+        } catch (...) {
+        }
+        struck = os::WriteFaultStruckForTest();
+        os::SetWriteFaultForTest(0, false);
+      }
+      freshCache();
+      {
+        FBL_DataFile d(p.c_str(), nullptr);
+        d.Open();
+        FBL_EmbededFile f(&d, 1, kTableHigh);
+        f.Open();
+        const uint32_t len = f.Length();
+        ASSERT_TRUE(len == kOld || len == kNew) << len;
+        std::vector<uint8_t> back(len);
+        f.SetPosition(0);
+        ASSERT_NO_THROW(f.Read(back.data(), len));
+        EXPECT_TRUE(
+            std::equal(back.begin(), back.begin() + kNew, bytes.begin()));
+        f.SetPosition(kNew);
+        f.Write(bytes.data() + kNew, uint32_t(bytes.size()) - kNew);
+        f.Close();
+        d.Close();
+      }
+      freshCache();
+      EXPECT_EQ(CheckChains(p), "");
+      {
+        FBL_DataFile d(p.c_str(), nullptr);
+        d.Open();
+        FBL_EmbededFile f(&d, 1, kTableHigh);
+        f.Open();
+        std::vector<uint8_t> back(bytes.size());
+        ASSERT_EQ(f.Length(), bytes.size());
+        f.Read(back.data(), uint32_t(back.size()));
+        EXPECT_EQ(back, bytes);
+        f.Close();
+        d.Close();
+      }
+      if (!struck) break;
+    }
   }
 }
 

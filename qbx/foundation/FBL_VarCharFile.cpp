@@ -159,7 +159,14 @@ void FBL_VarCharPage::Validate() {
 
 bool FBL_VarCharPage::SelectPage(uint32_t logical) {
   if (logical == logical_ && buffer_ != nullptr) return false;
-  const uint32_t phys = file_->Inventory().PhysicalPageOf(logical);
+  FBL_InventarPage& inv = file_->Inventory();
+  const uint32_t phys = inv.PhysicalPageOf(logical);
+  uint32_t nextFirst = 0;
+  if (logical < inv.Count()) {
+    const uint32_t np = inv.EntryAt(logical + 1) & FBL_InventarPage::kPageBits;
+    if (np > file_->InventoryPages() && np <= file_->PageCount())
+      nextFirst = vFile_->GetFirstId(np);
+  }
   logical_ = logical;
   if (!FBL_PhysicalPage::SelectPage(phys) && buffer_ == nullptr)
     LoadPage(false);
@@ -173,6 +180,13 @@ bool FBL_VarCharPage::SelectPage(uint32_t logical) {
     firstId_ = firstId;
   }
   Validate();
+  // Values a split or merge moved may still stand on both pages after a
+  // flush the disk cut short (see Split): the later page holds them, and
+  // this page's count ends where that page begins.
+  if (nextFirst > firstId_ && Count() > nextFirst - firstId_) {
+    SetCount(nextFirst - firstId_);
+    if (!file_->IsReadOnly()) MarkDirty();
+  }
   return true;
 }
 
@@ -301,17 +315,25 @@ void FBL_VarCharPage::Split(uint32_t id) {
   for (uint32_t m = 0; m <= moved; ++m)
     ImgSetOffset(image.data(), s, m, OffsetAt(j + m) - base);
 
-  std::memset(buffer_ + base, 0, end - base);
-  for (uint32_t m = j + 1; m <= c; ++m) SetOffsetAt(m, 0);
-  SetCount(j);
-  MarkDirty();
-
+  // The moved values reach the disk on the new page before this page gives
+  // them up: the new page's first id first (a page the inventory names
+  // without one is taken to continue the page before it), then the page
+  // with its inventory entry and length. A flush the disk cuts short in
+  // between leaves them on both pages, never on none.
   const uint32_t oldLogical = logical_;
   const uint32_t newFirst = firstId_ + j;
   NewPageAt(oldLogical + 1, newFirst);
   std::memcpy(buffer_, image.data(), s);
   MarkDirty();
-  if (id < newFirst) SelectAndNotify(oldLogical);
+  vFile_->WriteBack(true);
+  vFile_->WriteBack(false);
+
+  SelectAndNotify(oldLogical);
+  std::memset(buffer_ + base, 0, end - base);
+  for (uint32_t m = j + 1; m <= c; ++m) SetOffsetAt(m, 0);
+  SetCount(j);
+  MarkDirty();
+  if (id >= newFirst) SelectAndNotify(oldLogical + 1);
 }
 
 void FBL_VarCharPage::MergeIfSparse() {
@@ -329,8 +351,9 @@ void FBL_VarCharPage::MergeIfSparse() {
     SelectAndNotify(logical);
     return;
   }
-  DeletePage(logical);
-  SelectAndNotify(logical - 1);
+  // The values reach the disk on the previous page before their page goes
+  // (see Split); until it has gone, the previous page's count must not be
+  // read again through a selection, which would cut it back.
   const uint32_t pc = Count();
   const uint32_t pend = OffsetAt(pc);
   const uint32_t tc = Get32(image.data() + s - 4);
@@ -340,6 +363,9 @@ void FBL_VarCharPage::MergeIfSparse() {
     SetOffsetAt(pc + m, ImgOffset(image.data(), s, m) + pend);
   SetCount(pc + tc);
   MarkDirty();
+  vFile_->WriteBack(false);
+  DeletePage(logical);
+  SelectAndNotify(logical - 1);
 }
 
 void FBL_VarCharPage::NewPageAt(uint32_t logical, uint32_t firstId) {
@@ -352,21 +378,52 @@ void FBL_VarCharPage::NewPageAt(uint32_t logical, uint32_t firstId) {
   SelectPage(logical);
 }
 
+// The page may hold the only copy of values on disk until the page that
+// took them there is written (see MergeIfSparse), and the last page that
+// fills its place holds values that must never be on disk under another
+// page's first id. So each step reaches the disk before the next: the
+// entry leaves the inventory, the page its first id; then the copy of the
+// last page, its first id, and the inventory entry that names it there;
+// only then does the file let go of the last page. Every stopping point
+// leaves each value on a page whose first id, if any, is its own.
 void FBL_VarCharPage::DeletePage(uint32_t logical) {
   FBL_InventarPage& inv = file_->Inventory();
   const uint32_t p = inv.PhysicalPageOf(logical);
-  const uint32_t z = file_->PageCount();
+  // Removing an entry may give an inventory page back, which moves the last
+  // page itself: then the entry goes last, as that move expects, and the
+  // steps are not written one by one.
+  const uint32_t perPage = file_->PageSize() / 4;
+  const uint32_t invPages = file_->InventoryPages();
+  const bool ordered =
+      invPages < 2 || inv.Count() - 1 > (invPages - 1) * perPage;
+  auto step = [this, ordered](bool pageIndex) {
+    if (ordered) vFile_->WriteBack(pageIndex);
+  };
   // Copies go through the cache in file order, so the page is let go first.
   Release();
+  if (ordered) {
+    inv.RemoveEntry(logical);
+    step(false);
+  }
+  const uint32_t z = file_->PageCount();
   if (p != z) {
+    if (ordered) {
+      vFile_->SetFirstId(p, 0);
+      step(true);
+    }
     file_->CopyPhysicalPage(z, p);
-    const uint32_t holder = inv.FindPhysicalPage(z);
-    if (holder != 0) inv.SetPhysicalPage(holder, p);
+    step(false);
     vFile_->SetFirstId(p, vFile_->GetFirstId(z));
+    step(true);
+    const uint32_t holder = inv.FindPhysicalPage(z);
+    if (holder != 0) {
+      inv.SetPhysicalPage(holder, p);
+      step(false);
+    }
     vFile_->SetFirstId(z, 0);
   }
   DropLastPage();
-  inv.RemoveEntry(logical);
+  if (!ordered) inv.RemoveEntry(logical);
   Release();
   vFile_->TrimPageIndex(file_->PageCount());
 }
@@ -480,12 +537,14 @@ bool FBL_VarCharFile::InventoryIsWhole() {
 // blocks back in its own order. The pages are what holds the values, and the
 // page index says where each begins, so the logical order is rebuilt from
 // them: pages by first record id, each taken when it continues the ids of
-// the one before (1, then first + count); of two that do, the one the
-// inventory named first. A page without a first id that the inventory names
-// right after a sound page gets the id that continues it. Pages that are empty, torn or not taken leave the
-// file (the last page moves into their place), so that every data page is
-// named by one entry again. On a read-only container only the entries in
-// memory change.
+// the one before (1, then first + count) or begins inside it (a split or
+// merge wrote its moved values on their new page first); of two with one
+// first id, the one the inventory named first. A page without a first id
+// that the inventory names right after a sound page gets the id that
+// continues it. Pages that are empty, torn or not taken leave the file (the
+// last page moves into their place), so that every data page is named by
+// one entry again. On a read-only container only the entries in memory
+// change.
 void FBL_VarCharFile::RepairInventory() {
   struct Candidate {
     uint32_t phys, first, count, rank;
@@ -537,11 +596,16 @@ void FBL_VarCharFile::RepairInventory() {
               return a.first != b.first ? a.first < b.first : a.rank < b.rank;
             });
   std::vector<uint32_t> entries;
-  uint32_t next = 1;
+  uint32_t next = 1, lastFirst = 0;
   for (const Candidate& c : candidates) {
-    if (c.first == next) {
+    // A page that begins inside the one before holds values a split or
+    // merge moved: it is taken, and the page before ends where it begins
+    // (its count is cut when it is selected).
+    if (c.first == next ||
+        (lastFirst != 0 && c.first > lastFirst && c.first < next)) {
       entries.push_back(c.phys);
-      next += c.count;
+      lastFirst = c.first;
+      next = c.first + c.count;
     } else {
       dropped.push_back(c.phys);
     }
@@ -641,6 +705,12 @@ void FBL_VarCharFile::PageMoved(uint32_t from, uint32_t to) {
   }
   // from is the file's last page and is dropped next.
   TrimPageIndex(from - 1);
+}
+
+void FBL_VarCharFile::WriteBack(bool pageIndex) {
+  if (IsReadOnly() || gFBL_Cache == nullptr) return;
+  gFBL_Cache->FlushFile(pageIndex ? RequirePageIndex()
+                                  : static_cast<FBL_File*>(this));
 }
 
 FBL_EmbededFile* FBL_VarCharFile::RequirePageIndex() {

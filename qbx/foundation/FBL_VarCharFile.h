@@ -123,6 +123,10 @@ class FBL_VarCharFile : public FBL_PageFile {
  private:
   friend class FBL_VarCharPage;
   FBL_EmbededFile* RequirePageIndex();
+  // Writes back the cached changes of this file (with the container's
+  // segments and entry it needs) or of the page index: a step of a split,
+  // merge or page removal that must be on disk before the next one.
+  void WriteBack(bool pageIndex);
   bool InventoryIsWhole();
   void RepairInventory();
   void TrimPageIndex(uint32_t pages);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "qbx/foundation/FBL_StorageTestKit.h"
 #include "qbx/foundation/PagedFilesFixture.h"
 
 using namespace pagedfiles_test;
@@ -32,6 +33,12 @@ class VarChar {
   void Open() {
     file_.Open();
     index_.Open();
+  }
+  // As the field opens them: the page index first, so that opening the
+  // file repairs an inventory that a flush cut short.
+  void OpenAsTheField() {
+    index_.Open();
+    file_.Open();
   }
   void Close() {
     file_.Flush();
@@ -484,6 +491,104 @@ TEST_P(VarCharFileTest, InventoryCutShortIsRebuiltAtOpen) {
       index.Close();
     }
   }
+}
+
+class VarCharFileDiskTest : public storage_test::StorageTest {};
+
+// Splits, merges and page removals that the disk stops at any call, once or
+// from then on, never lose a value that was on disk: reopened, the records
+// the session did not write read as they were, the written ones as one of
+// their values. Pages of 1 KiB in 1 KiB segments: 18 values of 165 bytes
+// fill three pages, and growing record 15 split the last one before the
+// session. The session grows record 3 (a split), then shrinks records 1 to
+// 12 to one byte: the sparse pages merge, and the last physical page, with
+// records the session never wrote, moves into the gaps.
+TEST_F(VarCharFileDiskTest, SplitsAndMergesCutShortKeepEveryValue) {
+  const std::string p = Path("v.qdb");
+  const uint32_t kIds = 18;
+  auto before = [](uint32_t id) {
+    return id == 15 ? Value(190, 65) : Value(165, id);
+  };
+  const std::string grown = Value(190, 53), shrunk = "x";
+  auto freshCache = [] {
+    FBL_DestroyCache();
+    FBL_CreateCache(1u << 20);
+  };
+  uint32_t runs = 0;
+  for (bool fromThenOn : {false, true}) {
+    for (uint64_t n = 1; n < 400; ++n) {
+      SCOPED_TRACE(std::to_string(n) + (fromThenOn ? " from then on" : ""));
+      std::filesystem::remove(p);
+      {
+        FBL_DataFile d(p.c_str(), nullptr);
+        d.Create(1024, 0);
+        d.Open();
+        VarChar v(&d, 200);
+        v.Create();
+        for (uint32_t id = 1; id <= kIds; ++id) v.Put(id, Value(165, id));
+        ASSERT_EQ(v.file().DataPages(), 3u);
+        v.Put(15, before(15));
+        ASSERT_EQ(v.file().DataPages(), 4u);
+        v.Close();
+        d.Close();
+      }
+      freshCache();
+      bool struck = false;
+      {
+        FBL_DataFile d(p.c_str(), nullptr);
+        d.Open();
+        VarChar v(&d, 200);
+        v.OpenAsTheField();
+        os::SetWriteFaultForTest(n, fromThenOn);
+        try {
+          v.Put(3, grown);
+          for (uint32_t id = 1; id <= 12; ++id) v.Put(id, shrunk);
+          v.Close();
+        } catch (...) {
+        }
+        try {
+          v.Close();
+        } catch (...) {
+        }
+        try {
+          d.Close();
+        } catch (...) {
+        }
+        struck = os::WriteFaultStruckForTest();
+        os::SetWriteFaultForTest(0, false);
+      }
+      freshCache();
+      ++runs;
+      {
+        FBL_DataFile d(p.c_str(), nullptr);
+        d.Open();
+        VarChar v(&d, 200);
+        ASSERT_NO_THROW(v.OpenAsTheField());
+        ASSERT_EQ(v.file().RecordCount(), kIds);
+        for (uint32_t id = 1; id <= kIds; ++id) {
+          std::string got;
+          ASSERT_NO_THROW(got = v.Get(id)) << id;
+          // A written value may also stand at its new length before its
+          // new bytes came: a cut of its old value.
+          if (id <= 12)
+            EXPECT_TRUE(got == before(id) || got == shrunk ||
+                        (id == 3 && got == grown) ||
+                        before(id).compare(0, got.size(), got) == 0)
+                << id << ": " << got;
+          else
+            EXPECT_EQ(got, before(id)) << id;
+        }
+        if (!struck) {
+          EXPECT_LT(v.file().DataPages(), 4u);  // the session merged pages
+          ASSERT_NO_FATAL_FAILURE(v.CheckChain());
+        }
+        v.Close();
+        d.Close();
+      }
+      if (!struck) break;
+    }
+  }
+  EXPECT_GT(runs, 40u);
 }
 
 }  // namespace

@@ -47,11 +47,19 @@ std::string GroupText(uint32_t k, uint32_t v) {
 double Number(uint32_t k, uint32_t v) {
   return k * 1000.0 + v;
 }
-// Lengths from 4 to 40 bytes, changing with v: updates grow and shrink the
-// values, so the VarChar file's pages split, merge and move.
+// The VarChar workload: short values (4 to 40 bytes, maximum length 40) or
+// long ones (up to 190 bytes, maximum length 200, a few to a page). Set once
+// in the parent before any child forks.
+bool gLongValues = false;
+
+// Lengths changing with v: updates grow and shrink the values, so the
+// VarChar file's pages split, merge and move.
 std::string VarText(uint32_t k, uint32_t v) {
   std::string t = std::to_string(k) + ":" + std::to_string(v);
-  t.append((k * 7 + v * 11) % 34, char('a' + k % 26));
+  if (gLongValues)
+    t.append((k * 7 + v * 61) % 190, char('a' + k % 26));
+  else
+    t.append((k * 7 + v * 11) % 34, char('a' + k % 26));
   return t;
 }
 
@@ -73,7 +81,7 @@ struct Schema {
     s->AttachToTable(table.get(), true);
     d = new BF_DOUBLE("d");
     d->AttachToTable(table.get(), true);
-    t = new BF_VarChar("t", 40, 0);
+    t = new BF_VarChar("t", gLongValues ? 200 : 40, 0);
     t->AttachToTable(table.get(), true);
   }
   void Put(uint32_t key, uint32_t v) {
@@ -422,7 +430,8 @@ class DiskFailureSweep : public TablesTest {
     return out;
   }
 
-  void Sweep(uint32_t fileCount) {
+  void Sweep(uint32_t fileCount, bool longValues = false) {
+    gLongValues = longValues;
     const char* env = std::getenv("QBX_DISK_SWEEP");
     const bool report = std::getenv("QBX_DISK_SWEEP_REPORT") != nullptr;
     ASSERT_EQ(InChild([&] {
@@ -460,9 +469,11 @@ class DiskFailureSweep : public TablesTest {
       }
     }
     if (report)
-      std::printf("sweep: %u file(s), %llu write calls, %u runs, %u failed\n",
-                  fileCount, static_cast<unsigned long long>(total), runs,
-                  failures);
+      std::printf(
+          "sweep: %u file(s), %s values, %llu write calls, %u runs, "
+          "%u failed\n",
+          fileCount, longValues ? "long" : "short",
+          static_cast<unsigned long long>(total), runs, failures);
   }
 };
 
@@ -471,6 +482,14 @@ TEST_F(DiskFailureSweep, OneFile) {
 }
 TEST_F(DiskFailureSweep, FourFiles) {
   Sweep(4);
+}
+// Long VarChar values: a split or merge moves values between pages, and
+// page removals move the last page into the gap, in every flush.
+TEST_F(DiskFailureSweep, OneFileLongValues) {
+  Sweep(1, true);
+}
+TEST_F(DiskFailureSweep, FourFilesLongValues) {
+  Sweep(4, true);
 }
 
 }  // namespace
