@@ -29,6 +29,5 @@ void TDlgBase::SetControl(TLintrova* Control) {
 
 void TDlgBase::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FCadControl)
-    FCadControl = nullptr;
+  if (Operation == opRemove && AComponent == FCadControl) FCadControl = nullptr;
 }
