@@ -14,8 +14,7 @@ void Register() {
   const std::vector<TClass> bars = {
       TLVDock::StaticClass(),
   };
-  const std::vector<TClass> dialogs = {
-  };
+  const std::vector<TClass> dialogs = {};
   const std::vector<TClass> drawing = {
       TLVDrawing::StaticClass(),
       TLintrova::StaticClass(),

@@ -36,8 +36,7 @@ void RegisterComponents(const String& Page,
 
 void RegisterComponents(const String& Page,
                         const std::vector<TClass>& Classes) {
-  if (Page.empty())
-    throw EComponentError("A palette page needs a name");
+  if (Page.empty()) throw EComponentError("A palette page needs a name");
   for (TClass c : Classes)
     if (!c || !c->InheritsFrom(TComponent::StaticClass()))
       throw EComponentError(

@@ -55,9 +55,9 @@ TEST_F(PaletteTest, PagesAndClassesKeepTheirRegistrationOrder) {
   RegisterComponents("Second",
                      {TPalTwo::StaticClass(), TPalTwo::StaticClass()});
   EXPECT_EQ(PalettePages(), (std::vector<String>{"Second", "First"}));
-  EXPECT_EQ(PaletteClasses("First"),
-            (std::vector<TClass>{TPalThree::StaticClass(),
-                                 TPalOne::StaticClass()}));
+  EXPECT_EQ(
+      PaletteClasses("First"),
+      (std::vector<TClass>{TPalThree::StaticClass(), TPalOne::StaticClass()}));
   EXPECT_EQ(PaletteClasses("Second"),
             (std::vector<TClass>{TPalTwo::StaticClass()}));
   EXPECT_TRUE(PaletteClasses("first").empty());  // page names are exact
@@ -76,8 +76,8 @@ TEST_F(PaletteTest, RefusedCallsPlaceNothing) {
   EXPECT_THROW(RegisterComponents("Second", {TPalTwo::StaticClass(),
                                              TStringList::StaticClass()}),
                EComponentError);
-  EXPECT_THROW(RegisterComponents("Second", {TPalTwo::StaticClass(),
-                                             TPalOne::StaticClass()}),
+  EXPECT_THROW(RegisterComponents(
+                   "Second", {TPalTwo::StaticClass(), TPalOne::StaticClass()}),
                EComponentError);
   EXPECT_THROW(RegisterComponents("Second", {TPalTwo::StaticClass(),
                                              other::TPalOne::StaticClass()}),
