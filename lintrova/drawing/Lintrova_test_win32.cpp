@@ -58,9 +58,9 @@ TEST_F(EditorTest, ClientsRefreshInRegistrationOrderAfterEachChange) {
 TEST_F(EditorTest, ToggleButtonsShowAndFlipTheirOptions) {
   for (int i = 1; i <= 6; ++i) {
     auto read = [&] {
-      const bool v[6] = {ed->RulerVisible(),   ed->Grids(),
-                         ed->GuidesVisible(),  ed->SnapToGrids(),
-                         ed->SnapToGuides(),   ed->SnapToNearPoint()};
+      const bool v[6] = {ed->RulerVisible(),  ed->Grids(),
+                         ed->GuidesVisible(), ed->SnapToGrids(),
+                         ed->SnapToGuides(),  ed->SnapToNearPoint()};
       return v[i - 1];
     };
     const bool before = read();

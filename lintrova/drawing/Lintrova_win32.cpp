@@ -67,7 +67,7 @@ void TLintrova::UnRegisterBar(TLVEditorClient* Bar) {
 
 void TLintrova::SyncEnv() {
   if (FSnapButtons.size() == 6) {
-    const bool state[6] = {RulerVisible(), Grids(),       GuidesVisible(),
+    const bool state[6] = {RulerVisible(), Grids(),        GuidesVisible(),
                            SnapToGrids(),  SnapToGuides(), SnapToNearPoint()};
     for (int i = 0; i < 6; ++i) FSnapButtons[i]->SetDown(state[i]);
   }
