@@ -75,9 +75,7 @@ void CQBaseObject::WrapperOf(QBX_Field* k, IQField** pVal) {
   IQField* wrapper = m_Fields.ComOf(k);
   if (wrapper == nullptr) {
     CQField* created = CQField::CreateListed(m_Fields, k);
-    CKernelLife& own = fieldLives_[k];
-    if (!own.Bound()) own = CKernelLife::Make();
-    created->BindLives(life_, binding_, own);
+    created->BindLives(life_, binding_, fieldLives_->Of(m_pBaseObject, k));
     wrapper = created;
   }
   wrapper->AddRef();
@@ -85,10 +83,7 @@ void CQBaseObject::WrapperOf(QBX_Field* k, IQField** pVal) {
 }
 
 void CQBaseObject::EndField(QBX_Field* k) {
-  auto it = fieldLives_.find(k);
-  if (it == fieldLives_.end()) return;
-  it->second.End();
-  fieldLives_.erase(it);
+  fieldLives_->End(m_pBaseObject, k);
 }
 
 STDMETHODIMP CQBaseObject::FieldByIndex(LONG Index, IQField** pField) {
@@ -280,8 +275,6 @@ STDMETHODIMP CQBaseObject::Open(BYTE* pBO) {
   if (bo != m_pBaseObject) {
     // The fields of the former object are not ours to reach any more.
     binding_.End();
-    for (auto& life : fieldLives_) life.second.End();
-    fieldLives_.clear();
     m_Fields.ReleaseAll();
     if (bo != nullptr) binding_ = CKernelLife::Make();
   }

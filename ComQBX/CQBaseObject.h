@@ -9,15 +9,18 @@
 // not, is bound to the database's life, to this wrapper's binding (ended
 // when it is opened on another object or on null, as before the base
 // object is deleted) and to a life of its own field, ended before
-// DeleteField or ChangeType delete that field; so a wrapper held past its
-// field fails with 0x8015E000 instead of reaching freed memory.
+// DeleteField or ChangeType delete that field, whichever wrapper of the
+// base object does it (the database wrapper keeps one table of field lives
+// for all of them, and ends a base object's before deleting it); so a
+// wrapper held past its field fails with 0x8015E000 instead of reaching
+// freed memory.
 //
 // Changes from a plain forwarding: OpenField and FieldByName of a name no
 // field has fail with 0x8015E000 and hand out null; ChangeType closes the
 // old field's wrapper (which then fails) and returns the new field's.
 #pragma once
 
-#include <map>
+#include <memory>
 
 #include "ComQBX/CKernelLife.h"
 #include "ComQBX/CQAutomation.h"
@@ -66,7 +69,12 @@ class CQBaseObject
   QBX_BaseObject* Kernel() const {
     return life_.Alive() ? m_pBaseObject : nullptr;
   }
-  void BindLife(const CKernelLife& life) { life_ = life; }
+  // The database's life and its table of field lives.
+  void BindLife(const CKernelLife& life,
+                const std::shared_ptr<CFieldLives>& fieldLives) {
+    life_ = life;
+    fieldLives_ = fieldLives;
+  }
 
  private:
   // Opens the wrapper of k, which must be a field of this base object.
@@ -77,6 +85,6 @@ class CQBaseObject
   QBX_BaseObject* m_pBaseObject = nullptr;
   CKernelLife life_;
   CKernelLife binding_;
-  std::map<QBX_Field*, CKernelLife> fieldLives_;
+  std::shared_ptr<CFieldLives> fieldLives_ = std::make_shared<CFieldLives>();
   CWrapperList<QBX_Field, IQField> m_Fields;
 };

@@ -328,6 +328,37 @@ TEST_F(BaseObjectTest, FieldWrappersFailOnceTheirObjectsAreGone) {
   EXPECT_EQ(p, nullptr);
 }
 
+TEST_F(BaseObjectTest, AFieldDeletedThroughALaterWrapperFailsInEveryWrapper) {
+  // Wrappers of F and G handed out by a base-object wrapper that is then
+  // closed and released; a new wrapper of the same base object deletes F,
+  // then the database deletes the base object.
+  IQBaseObject* first = nullptr;
+  ASSERT_EQ(db_->CreateBaseObject(Bstr(L"Parts").b, &first), S_OK);
+  IQField* f = nullptr;
+  IQField* g = nullptr;
+  ASSERT_EQ(first->CreateField(Bstr(L"F").b, 6, 0, 0, nullptr, &f), S_OK);
+  ASSERT_EQ(first->CreateField(Bstr(L"G").b, 6, 0, 0, nullptr, &g), S_OK);
+  ASSERT_EQ(db_->CloseBaseObject(first), S_OK);
+  first->Release();
+  EXPECT_EQ(NameOf(f), L"F");  // still there: still reachable
+
+  IQBaseObject* second = nullptr;
+  ASSERT_EQ(db_->OpenBaseObject(Bstr(L"Parts").b, &second), S_OK);
+  IQField* f2 = nullptr;
+  ASSERT_EQ(second->FieldByName(Bstr(L"F").b, &f2), S_OK);
+  EXPECT_NE(f2, f);
+  ASSERT_EQ(second->DeleteField(f2), S_OK);
+  EXPECT_EQ(NameOf(f), L"<failed>");
+  EXPECT_EQ(NameOf(g), L"G");
+  f2->Release();
+
+  ASSERT_EQ(db_->DeleteBaseObject(second), S_OK);
+  EXPECT_EQ(NameOf(g), L"<failed>");
+  second->Release();
+  f->Release();
+  g->Release();
+}
+
 TEST_F(BaseObjectTest, FieldPropertiesReadAndChangeTheKernelField) {
   IQField* n = Field(L"N", 6);
   LONG v = -1;

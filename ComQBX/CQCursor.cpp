@@ -99,12 +99,33 @@ STDMETHODIMP CQCursor::NextRecord() {
   });
 }
 
-STDMETHODIMP CQCursor::ImportText(BSTR, BSTR, BSTR) {
-  return E_NOTIMPL;
+namespace {
+
+// A delimiter is the first character of its string in the ANSI code page;
+// an empty or NULL string gives 0.
+uint8_t Delimiter(BSTR text) {
+  const std::string a = AnsiOf(text);
+  return a.empty() ? 0 : static_cast<uint8_t>(a[0]);
 }
 
-STDMETHODIMP CQCursor::ExportText(BSTR, BSTR, BSTR) {
-  return E_NOTIMPL;
+}  // namespace
+
+STDMETHODIMP CQCursor::ImportText(BSTR File, BSTR FieldDelimter,
+                                  BSTR LineDelimter) {
+  return MethodFrame(kMapIntegers, [&]() -> HRESULT {
+    Need(Kernel())->ImportText(AnsiOf(File).c_str(), Delimiter(FieldDelimter),
+                               Delimiter(LineDelimter));
+    return S_OK;
+  });
+}
+
+STDMETHODIMP CQCursor::ExportText(BSTR File, BSTR FieldDelimter,
+                                  BSTR LineDelimter) {
+  return MethodFrame(kMapIntegers, [&]() -> HRESULT {
+    Need(Kernel())->ExportText(AnsiOf(File).c_str(), Delimiter(FieldDelimter),
+                               Delimiter(LineDelimter));
+    return S_OK;
+  });
 }
 
 STDMETHODIMP CQCursor::Open(BYTE* pCr) {

@@ -15,9 +15,7 @@
 // the mapped kernel code (600 as 0x8017C000 onwards).
 //
 // Changes from a plain forwarding: FieldByName and FieldByIndex of a column
-// the result does not have fail with 0x8015E000 and hand out null. The
-// result's text import and export is not available: ImportText and
-// ExportText return E_NOTIMPL.
+// the result does not have fail with 0x8015E000 and hand out null.
 #pragma once
 
 #include "ComQBX/CKernelLife.h"

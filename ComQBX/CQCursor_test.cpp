@@ -218,6 +218,55 @@ TEST_F(CursorTest, EditsThroughTheCursorReachTheBaseObject) {
   age->Release();
 }
 
+std::string FileText(const std::wstring& path) {
+  std::string text;
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "<missing>";
+  char buffer[256];
+  DWORD got = 0;
+  while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got)
+    text.append(buffer, got);
+  CloseHandle(h);
+  return text;
+}
+
+void PutFileText(const std::wstring& path, const std::string& text) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         0, nullptr);
+  DWORD put = 0;
+  WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &put, nullptr);
+  CloseHandle(h);
+}
+
+TEST_F(CursorTest, TextExportAndImportTakeTheFirstCharacterOfEachDelimiter) {
+  wchar_t dir[MAX_PATH];
+  GetTempPathW(MAX_PATH, dir);
+  const std::wstring file = std::wstring(dir) + L"cqcursor_people.txt";
+  ASSERT_EQ(
+      cur_->ExecuteSQL(Bstr(L"SELECT Name, Age FROM People WHERE Age > 35").b),
+      S_OK);
+  // Two semicolons: one is the delimiter. An empty record delimiter is 0.
+  EXPECT_EQ(cur_->ExportText(Bstr(file.c_str()).b, Bstr(L";;").b, Bstr(L"").b),
+            S_OK);
+  EXPECT_EQ(FileText(file), std::string("Bob;40\0Cy;50\0", 13));
+  EXPECT_EQ(cur_->ExportText(Bstr(file.c_str()).b, Bstr(L",").b, Bstr(L"\n").b),
+            S_OK);
+  EXPECT_EQ(FileText(file), "\"Bob\",\"40\"\n\"Cy\",\"50\"\n");
+
+  PutFileText(file, "Dee;60\nEd;70\n");
+  EXPECT_EQ(cur_->ImportText(Bstr(file.c_str()).b, Bstr(L";").b, Bstr(L"\n").b),
+            S_OK);
+  LONG n = 0;
+  EXPECT_EQ(people_->get_RecordCount(&n), S_OK);
+  EXPECT_EQ(n, 5);
+  // A file that cannot be opened: the system's error 3, mapped.
+  EXPECT_EQ(cur_->ImportText(Bstr(L"Z:\\no\\such\\dir\\x.txt").b, Bstr(L";").b,
+                             Bstr(L"\n").b),
+            static_cast<HRESULT>(0x80140003));
+  DeleteFileW(file.c_str());
+}
+
 TEST_F(CursorTest, OneWrapperPerColumnAndNoneForAnUnknownColumn) {
   ASSERT_EQ(cur_->ExecuteSQL(Bstr(L"SELECT Name, Age FROM People").b), S_OK);
   IQField* a = nullptr;

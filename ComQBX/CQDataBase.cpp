@@ -103,7 +103,12 @@ STDMETHODIMP CQDataBase::DeleteBaseObject(IQBaseObject* pVal) {
     QBX_BaseObject* k = m_BaseObjects.KernelOf(pVal);
     if (k == nullptr) return kQ_Failure;
     db->DeleteBaseObject(k);
-    if (!db->IsReadOnly()) pVal->Open(nullptr);
+    if (!db->IsReadOnly()) {
+      // Every field wrapper of the object fails from now on, whichever of
+      // its base-object wrappers handed it out (k only names the entry).
+      fieldLives_->EndAll(k);
+      pVal->Open(nullptr);
+    }
     HRESULT hr = static_cast<IQDataBase*>(this)->CloseBaseObject(pVal);
     if (FAILED(hr)) RaiseHResult(hr);
     return S_OK;
@@ -158,7 +163,7 @@ STDMETHODIMP CQDataBase::OpenBaseObject(BSTR InName, IQBaseObject** pVal) {
       }
       // In-process and registered "Both", so COM hands back our own
       // object, never a proxy.
-      static_cast<CQBaseObject*>(created)->BindLife(life_);
+      static_cast<CQBaseObject*>(created)->BindLife(life_, fieldLives_);
       wrapper = created;
     }
     wrapper->AddRef();

@@ -4,6 +4,8 @@
 // cursors it created (and owns) with their wrappers.
 #pragma once
 
+#include <memory>
+
 #include "ComQBX/CKernelLife.h"
 #include "ComQBX/CQAutomation.h"
 #include "ComQBX/CWrapperList.h"
@@ -39,6 +41,7 @@ class CQDataBase : public CQAutomation<CQDataBase, IQDataBase, &CLSID_QDataBase,
  private:
   QBX_DataBase* m_pDataBase = nullptr;
   CKernelLife life_;
+  std::shared_ptr<CFieldLives> fieldLives_ = std::make_shared<CFieldLives>();
   CWrapperList<QBX_BaseObject, IQBaseObject> m_BaseObjects;
   CWrapperList<QBX_Cursor, IQCursor> m_Cursors;
 };

@@ -5,6 +5,7 @@
 #include "qbx/api/QBX_Field.h"
 #include "qbx/api/QBX_Lock.h"
 #include "qbx/foundation/FBL_Exception.h"
+#include "qbx/foundation/FBL_FileWin.h"
 #include "qbx/objects/OBL_BaseObject.h"
 #include "qbx/objects/OBL_Cursor.h"
 #include "qbx/objects/OBL_Parser.h"
@@ -41,6 +42,13 @@ void QBX_Cursor::ForgetKernelCursor() {
   ReleaseColumns();
   delete kernel_;
   kernel_ = nullptr;
+}
+
+void QBX_Cursor::BaseObjectDropping(QBX_BaseObject* object) {
+  QBX_Lock lock;
+  if (!object) return;
+  if (kernel_ && kernel_->Refers(object->GetKernelObject())) ReleaseColumns();
+  while (objects_.Find(object)) objects_.Remove(object, true);
 }
 
 int32_t QBX_Cursor::ExecuteSQL(const char* text) {
@@ -134,6 +142,22 @@ void QBX_Cursor::Truncate(uint32_t rows) {
 void QBX_Cursor::SetBlank() {
   QBX_Lock lock;
   if (kernel_) kernel_->SetBlank();
+}
+
+void QBX_Cursor::ImportText(const char* path, uint8_t fieldDelimiter,
+                            uint8_t recordDelimiter, const char* name) {
+  QBX_Lock lock;
+  if (!kernel_) return;
+  kernel_->ImportText(new FBL_FileWin(path), true, fieldDelimiter,
+                      recordDelimiter, name);
+}
+
+void QBX_Cursor::ExportText(const char* path, uint8_t fieldDelimiter,
+                            uint8_t recordDelimiter, const char* name) {
+  QBX_Lock lock;
+  if (!kernel_) return;
+  kernel_->ExportText(new FBL_FileWin(path), true, fieldDelimiter,
+                      recordDelimiter, name);
 }
 
 bool QBX_Cursor::Add() {

@@ -68,6 +68,13 @@ class QBX_Cursor {
   void Truncate(uint32_t rows);
 
   void SetBlank();
+  // The kernel cursor's text import and export over the file at path (a
+  // comma as field delimiter gives quoted CSV fields); a null name gives
+  // the default task names. Nothing happens without a kernel cursor.
+  void ImportText(const char* path, uint8_t fieldDelimiter,
+                  uint8_t recordDelimiter, const char* name = nullptr);
+  void ExportText(const char* path, uint8_t fieldDelimiter,
+                  uint8_t recordDelimiter, const char* name = nullptr);
   bool Add();
   bool Delete();
   bool DeleteAll();
@@ -93,6 +100,11 @@ class QBX_Cursor {
   // The database is about to drop its kernel cursors: delete ours first,
   // and unbind the fields from its columns.
   void ForgetKernelCursor();
+  // object is about to be deleted: a statement over it is forgotten by the
+  // kernel cursor, so the fields unbind from its columns (308 from then
+  // on, as after a new statement), and the object leaves this cursor's
+  // list.
+  void BaseObjectDropping(QBX_BaseObject* object);
 
  private:
   void RebuildFields();

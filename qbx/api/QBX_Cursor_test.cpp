@@ -1,5 +1,7 @@
 #include "qbx/api/QBX_Cursor.h"
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,6 +142,45 @@ TEST_F(CursorTest, EditsReachTheStoredRecords) {
     stored.push_back(std::string(g.name->GetValue()) + " " +
                      std::to_string(g.age->GetValue()));
   EXPECT_EQ((std::vector<std::string>{"Ann 30", "Bob 41", "Dee 60"}), stored);
+}
+
+TEST_F(CursorTest, TextExportAndImportThroughTheColumns) {
+  Garage g(Path("g.qdb"));
+  QBX_Cursor c(g.db.get());
+  const std::string csv = Path("people.csv");
+  c.ExportText(csv.c_str(), ',', '\n');  // no kernel statement yet: nothing
+  EXPECT_FALSE(std::ifstream(csv).good());
+  ASSERT_EQ(0, c.ExecuteSQL("SELECT name, age FROM People WHERE age > 35"));
+  c.ExportText(csv.c_str(), ',', '\n');
+  std::ifstream in(csv, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+            "\"Bob\",\"40\"\n\"Cy\",\"50\"\n");
+  in.close();
+  std::ofstream(csv, std::ios::binary) << "\"Dee\",\"60\"\n";
+  c.ImportText(csv.c_str(), ',', '\n');
+  std::vector<std::string> stored;
+  for (bool ok = g.people->FirstRecord(); ok; ok = g.people->NextRecord())
+    stored.push_back(std::string(g.name->GetValue()) + " " +
+                     std::to_string(g.age->GetValue()));
+  EXPECT_EQ((std::vector<std::string>{"Ann 30", "Bob 40", "Cy 50", "Dee 60"}),
+            stored);
+}
+
+TEST_F(CursorTest, DeletingABaseObjectUnbindsTheColumnsOverIt) {
+  Garage g(Path("g.qdb"));
+  QBX_Cursor cars(g.db.get());
+  QBX_Cursor people(g.db.get());
+  ASSERT_EQ(0, cars.ExecuteSQL("SELECT model FROM Cars"));
+  ASSERT_EQ(0, people.ExecuteSQL("SELECT name FROM People"));
+  QBX_Field* model = cars.FieldByIndex(1);
+  g.db->DeleteBaseObject(g.cars);
+  EXPECT_EQ(cars.BaseObjectByName("Cars"), nullptr);
+  EXPECT_EQ(cars.GetBaseObjectCount(), 0u);
+  EXPECT_FALSE(cars.FirstRecord());
+  char buffer[32];
+  EXPECT_THROW(model->GetValueString(buffer, sizeof buffer), xFBL_Exception);
+  ASSERT_TRUE(people.FirstRecord());
+  EXPECT_STREQ(Text(people, 1), "Ann");
 }
 
 TEST_F(CursorTest, StatementErrorsAndEmptyResults) {

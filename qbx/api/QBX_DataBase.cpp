@@ -205,6 +205,7 @@ QBX_BaseObject* QBX_DataBase::CreateBaseObject(const char* name) {
 void QBX_DataBase::DeleteBaseObject(QBX_BaseObject* object) {
   QBX_Lock lock;
   if (!object || IsReadOnly()) return;
+  for (QBX_Cursor* c : cursors_) c->BaseObjectDropping(object);
   if (OBL_BaseObject* k = object->GetKernelObject()) k->Drop();
   object->SetKernelObject(nullptr);
   kernel_->SaveSchema();

@@ -624,6 +624,14 @@ void OBL_BaseObject::DropLinks() {
 void OBL_BaseObject::Drop() {
   if (IsReadOnly()) return;
   if (children_.Count()) throw xFBL_Exception(kFBL_ErrBadArgument, "children");
+  // Cursors over this object forget their statements while the object
+  // they point into is still whole.
+  if (database_) {
+    std::vector<OBL_CursorEntry*> cursors;
+    for (uint32_t i = 1; i <= database_->CursorCount(); ++i)
+      cursors.push_back(database_->CursorAt(i));
+    for (OBL_CursorEntry* c : cursors) c->ObjectDropped(this);
+  }
   if (RecordCount()) DeleteAllRecords();
   own_->Close();
   own_->Drop();

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "qbx/foundation/FBL_ArraySet.h"
+#include "qbx/objects/FBL_TextExporter.h"
+#include "qbx/objects/FBL_TextImporter.h"
 #include "qbx/objects/OBL_BaseObject.h"
 #include "qbx/objects/OBL_JoinSet.h"
 #include "qbx/objects/OBL_Link.h"
@@ -37,6 +39,22 @@ void OBL_Cursor::Reset() {
   parser_ = nullptr;
   delete temp_;
   temp_ = nullptr;
+}
+
+bool OBL_Cursor::Refers(const OBL_BaseObject* object) const {
+  if (!object) return false;
+  for (OBL_Object* t : tables_)
+    if (OBL_ResolveBaseObject(t) == object) return true;
+  if (parser_)
+    for (OBL_Object* t : parser_->FromList())
+      if (OBL_ResolveBaseObject(t) == object) return true;
+  for (FBL_BaseField* c : columns_)
+    if (c->GetOwnerObject() == object) return true;
+  return false;
+}
+
+void OBL_Cursor::ObjectDropped(OBL_BaseObject* object) {
+  if (Refers(object)) Reset();
 }
 
 OBL_BaseObject* OBL_Cursor::GetTempObject() {
@@ -196,13 +214,43 @@ void OBL_Cursor::SetBlank() {
   BlankColumns();
 }
 
+FBL_BaseField* OBL_Cursor::TableField(FBL_BaseField* c) {
+  FBL_Table* table = c->GetTable();
+  return table ? table->FindSameField(c) : nullptr;
+}
+
 void OBL_Cursor::CopyChangedColumns() {
   for (FBL_BaseField* c : columns_) {
     if (!c->ChangedFlag() || c->IsMethod()) continue;
-    FBL_Table* table = c->GetTable();
-    FBL_BaseField* target = table ? table->FindSameField(c) : nullptr;
-    if (target) target->AssignFrom(c);
+    if (FBL_BaseField* target = TableField(c)) target->AssignFrom(c);
   }
+}
+
+void OBL_Cursor::ImportText(FBL_File* file, bool ownsFile,
+                            uint8_t fieldDelimiter, uint8_t recordDelimiter,
+                            const char* name) {
+  FBL_TextImporter importer(file, ownsFile, fieldDelimiter, recordDelimiter,
+                            name);
+  importer.Prepare();
+  if (!importer.IsReady()) return;
+  for (FBL_BaseField* c : columns_) importer.AddField(TableField(c));
+  importer.Execute();
+}
+
+void OBL_Cursor::ExportText(FBL_File* file, bool ownsFile,
+                            uint8_t fieldDelimiter, uint8_t recordDelimiter,
+                            const char* name) {
+  FBL_ArraySet* result = Result();
+  if (!result) {
+    if (ownsFile) delete file;
+    return;
+  }
+  FBL_TextExporter exporter(Width() == 1 ? result : nullptr, false, file,
+                            ownsFile, fieldDelimiter, recordDelimiter, name);
+  // A column without a table field (an aggregate) has nothing to export.
+  for (FBL_BaseField* c : columns_)
+    if (FBL_BaseField* f = TableField(c)) exporter.AddField(f);
+  exporter.Execute();
 }
 
 bool OBL_Cursor::SetCurrentRecords() {

@@ -30,6 +30,7 @@ class OBL_JoinSet;
 class OBL_BaseObject;
 class FBL_BaseField;
 class FBL_ArraySet;
+class FBL_File;
 
 class OBL_Cursor : public OBL_CursorEntry {
  public:
@@ -55,6 +56,22 @@ class OBL_Cursor : public OBL_CursorEntry {
   bool Update();
   bool Delete();
   bool DeleteAll();
+  // Text import and export through the result columns (each column's table
+  // field): Import adds one record a text record to the first column's
+  // table; Export writes the result's records when it has one table, and an
+  // empty file otherwise. A null name is the task's default ("Import",
+  // "Export"). An owned file is deleted in every case; errors of the file
+  // and of the tables pass to the caller.
+  void ImportText(FBL_File* file, bool ownsFile, uint8_t fieldDelimiter,
+                  uint8_t recordDelimiter, const char* name);
+  void ExportText(FBL_File* file, bool ownsFile, uint8_t fieldDelimiter,
+                  uint8_t recordDelimiter, const char* name);
+  // Whether the statement names object (in its FROM list or its result).
+  bool Refers(const OBL_BaseObject* object) const;
+  // A statement over a dropped object is forgotten, as if none had been
+  // prepared (the text stays; its columns and result go).
+  void ObjectDropped(OBL_BaseObject* object) override;
+
   // 1-based result table; 0 without a current row or such a table.
   uint32_t RecordIdAt(uint16_t column) const;
 
@@ -91,6 +108,8 @@ class OBL_Cursor : public OBL_CursorEntry {
   FBL_ArraySet* Result() const;
   uint32_t Width() const { return tables_.Count(); }
   bool Refuse();
+  // The table field behind result column c, or null.
+  static FBL_BaseField* TableField(FBL_BaseField* c);
 
   OBL_DataBase* database_;
   FBL_String statement_;

@@ -1,5 +1,10 @@
 #include "qbx/objects/OBL_Cursor.h"
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "qbx/foundation/FBL_FileWin.h"
 #include "qbx/objects/SqlTestSupport.h"
 
 namespace {
@@ -168,6 +173,90 @@ TEST_F(CursorTest, TheDatabaseDeletesItsCursors) {
   db_.Open(Path("s.qdb").c_str());
   OBL_Cursor* c = Run("SELECT name FROM People WHERE name = 'Dee'");
   EXPECT_EQ(c->RowCount(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST_F(CursorTest, ExportAndImportTextThroughTheColumns) {
+  const std::string out = Path("people.csv");
+  OBL_Cursor* c = Run("SELECT name, age FROM People WHERE age = 30");
+  c->ExportText(new FBL_FileWin(out.c_str()), true, ',', '\n', nullptr);
+  // A comma selects quoted CSV fields.
+  EXPECT_EQ(ReadAll(out), "\"Ann\",\"30\"\n\"Dee\",\"30\"\n");
+
+  const std::string tabs = Path("people.txt");
+  c->ExportText(new FBL_FileWin(tabs.c_str()), true, '\t', '\n', nullptr);
+  EXPECT_EQ(ReadAll(tabs), "Ann\t30\nDee\t30\n");
+
+  // Imported records go to the first column's table, values by column.
+  WriteAll(tabs, "Fay\t41\nGus\t52\n");
+  c->ImportText(new FBL_FileWin(tabs.c_str()), true, '\t', '\n', nullptr);
+  EXPECT_EQ(people_->RecordCount(), 6u);
+  ASSERT_TRUE(people_->GoToRecord(6));
+  EXPECT_STREQ(String(people_, "name")->GetString(), "Gus");
+  delete c;
+}
+
+TEST_F(CursorTest, ExportOfAJoinOrOfNoResultWritesNoRecord) {
+  const std::string out = Path("join.txt");
+  WriteAll(out, "old");
+  OBL_Cursor* c = Run("SELECT model, name FROM Cars, People");
+  ASSERT_GT(c->RowCount(), 0u);
+  c->ExportText(new FBL_FileWin(out.c_str()), true, '\t', '\n', nullptr);
+  EXPECT_EQ(ReadAll(out), "");  // made anew, no record: two result tables
+  delete c;
+
+  WriteAll(out, "old");
+  OBL_Cursor* never = Prepare("SELECT name FROM People");
+  never->ExportText(new FBL_FileWin(out.c_str()), true, '\t', '\n', nullptr);
+  EXPECT_EQ(ReadAll(out), "old");  // no result: nothing happens
+  delete never;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CursorTest, DroppingAnObjectForgetsTheStatementsOverIt) {
+  OBL_BaseObject* extra = MakeObject(db_, "Extra");
+  auto* label = static_cast<BF_STRING*>(
+      extra->CreateField("label", kTypeString, 10, 0, nullptr));
+  for (const char* l : {"x", "y"}) {
+    extra->SetBlank();
+    label->PutString(l);
+    extra->AddRecord();
+  }
+  OBL_Cursor* over = Run("SELECT label FROM Extra");
+  ASSERT_EQ(over->RowCount(), 2u);
+  OBL_Cursor* prepared = Prepare("SELECT label FROM Extra");
+  OBL_Cursor* other = Run("SELECT name FROM People");
+  extra->Drop();
+
+  for (OBL_Cursor* c : {over, prepared}) {
+    EXPECT_EQ(c->RowCount(), 0u);
+    EXPECT_EQ(c->ColumnCount(), 0u);
+    EXPECT_FALSE(c->FirstRecord());
+    EXPECT_EQ(c->ExecuteSQL(), 0u);  // nothing left to run
+    EXPECT_EQ(c->RowCount(), 0u);
+  }
+  EXPECT_EQ(other->RowCount(), 4u);
+  EXPECT_STREQ(Name(other), "Ann");
+  // The same text again names an object that is gone.
+  EXPECT_NE(over->PrepareSQL("SELECT label FROM Extra"), 0u);
+  delete over;
+  delete prepared;
+  delete other;
 }
 
 }  // namespace

@@ -40,10 +40,12 @@ class OBL_Link;
 class FBL_FileStream;
 
 // What the database knows of a cursor: cursors register themselves and the
-// database deletes those still registered when it is cleared.
+// database deletes those still registered when it is cleared. A base
+// object about to be dropped tells every registered cursor first.
 class OBL_CursorEntry {
  public:
   virtual ~OBL_CursorEntry() = default;
+  virtual void ObjectDropped(OBL_BaseObject* /*object*/) {}
 };
 
 class OBL_DataBase : public FBL_DataBase {

@@ -65,6 +65,18 @@ enum TShiftStateItem {
 };
 using TShiftState = TSet<TShiftStateItem>;
 enum TDragMode { dmManual, dmAutomatic };
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+// Borders of forms; controls with a border (edits, list boxes) use the
+// first two.
+enum TFormBorderStyle {
+  bsNone,
+  bsSingle,
+  bsSizeable,
+  bsDialog,
+  bsToolWindow,
+  bsSizeToolWin
+};
+using TBorderStyle = TFormBorderStyle;
 
 // Cursors: 0 and the negative numbers are the library's built-in shapes;
 // positive numbers are cursors an application registers with Screen.

@@ -26,10 +26,87 @@ TCustomForm::~TCustomForm() {
   DestroyHandle();
 }
 
+namespace {
+
+void FrameStyles(TFormBorderStyle Border, TBorderIcons Icons, TFormStyle Form,
+                 DWORD& Style, DWORD& ExStyle) {
+  Style = WS_CLIPCHILDREN;
+  ExStyle = 0;
+  switch (Border) {
+    case bsNone:
+      Style |= WS_POPUP;
+      break;
+    case bsSingle:
+      Style |= WS_CAPTION | WS_BORDER;
+      break;
+    case bsSizeable:
+      Style |= WS_CAPTION | WS_THICKFRAME;
+      break;
+    case bsDialog:
+      Style |= WS_POPUP | WS_CAPTION;
+      ExStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+      break;
+    case bsToolWindow:
+      Style |= WS_CAPTION;
+      ExStyle |= WS_EX_TOOLWINDOW;
+      break;
+    case bsSizeToolWin:
+      Style |= WS_CAPTION | WS_THICKFRAME;
+      ExStyle |= WS_EX_TOOLWINDOW;
+      break;
+  }
+  const bool boxes = Border == bsSingle || Border == bsSizeable;
+  if (Border != bsNone && Icons.Contains(biSystemMenu)) {
+    Style |= WS_SYSMENU;
+    if (boxes && Icons.Contains(biMinimize)) Style |= WS_MINIMIZEBOX;
+    if (boxes && Icons.Contains(biMaximize)) Style |= WS_MAXIMIZEBOX;
+    if (Icons.Contains(biHelp) && !(Style & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX)))
+      ExStyle |= WS_EX_CONTEXTHELP;
+  }
+  if (Form == fsStayOnTop) ExStyle |= WS_EX_TOPMOST;
+}
+
+}  // namespace
+
 void TCustomForm::CreateParams(TCreateParams& Params) {
   TWinControl::CreateParams(Params);
-  Params.Style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  DWORD style = 0, exStyle = 0;
+  FrameStyles(FBorderStyle, FBorderIcons, FFormStyle, style, exStyle);
+  Params.Style = style;
+  Params.ExStyle = exStyle;
   Params.WndParent = nullptr;
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle Value) {
+  if (Value == FBorderStyle) return;
+  FBorderStyle = Value;
+  ApplyFrame();
+}
+
+void TCustomForm::SetBorderIcons(TBorderIcons Value) {
+  if (Value == FBorderIcons) return;
+  FBorderIcons = Value;
+  ApplyFrame();
+}
+
+void TCustomForm::SetFormStyle(TFormStyle Value) {
+  if (Value == FFormStyle) return;
+  FFormStyle = Value;
+  ApplyFrame();
+}
+
+void TCustomForm::ApplyFrame() {
+  if (!HandleAllocated()) return;
+  HWND hwnd = Handle();
+  DWORD style = 0, exStyle = 0;
+  FrameStyles(FBorderStyle, FBorderIcons, FFormStyle, style, exStyle);
+  const DWORD kept = static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)) &
+                     (WS_VISIBLE | WS_DISABLED | WS_MINIMIZE | WS_MAXIMIZE);
+  SetWindowLongA(hwnd, GWL_STYLE, static_cast<LONG>(style | kept));
+  SetWindowLongA(hwnd, GWL_EXSTYLE, static_cast<LONG>(exStyle));
+  SetWindowPos(hwnd, FFormStyle == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST,
+               0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
 }
 
 void TCustomForm::Show() {

@@ -11,6 +11,12 @@
 // Posted by Release; the form frees itself when it receives it.
 constexpr UINT CM_RELEASE = 0xB000 + 33;
 
+// bsDialog and the tool-window styles show neither a minimise nor a
+// maximise box; biHelp shows only where those are absent.
+enum TBorderIcon { biSystemMenu, biMinimize, biMaximize, biHelp };
+using TBorderIcons = TSet<TBorderIcon>;
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+
 class TCustomForm : public TWinControl {
   VCL_DECLARE_CLASS(TCustomForm)
  public:
@@ -32,6 +38,15 @@ class TCustomForm : public TWinControl {
   int ModalResult() const { return FModalResult; }
   void SetModalResult(int Value) { FModalResult = Value; }
 
+  // Frame, caption buttons and z-order; a change applies to a window that
+  // exists at once (its frame is recomputed).
+  TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TFormBorderStyle Value);
+  TBorderIcons BorderIcons() const { return FBorderIcons; }
+  void SetBorderIcons(TBorderIcons Value);
+  TFormStyle FormStyle() const { return FFormStyle; }
+  void SetFormStyle(TFormStyle Value);
+
   // Published with OnCreate and OnClose; the form's creator calls OnCreate
   // (forms read with scripts call it after reading).
   TNotifyEvent OnCreate;
@@ -44,6 +59,10 @@ class TCustomForm : public TWinControl {
   void CreateParams(TCreateParams& Params) override;
 
  private:
+  void ApplyFrame();
+  TFormBorderStyle FBorderStyle = bsSizeable;
+  TBorderIcons FBorderIcons{biSystemMenu, biMinimize, biMaximize};
+  TFormStyle FFormStyle = fsNormal;
   int FModalResult = 0;
   bool FModal = false;
   bool FReleaseAfterModal = false;
