@@ -29,6 +29,16 @@ class TDlgBase : public TComponent, public TLVEditorClient {
 
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
+ protected:
+  // Every form of a kind reports to the component of that kind constructed
+  // last, through its unit's OnCommand; a component going away clears it
+  // when it still names that component, so no form calls a freed one.
+  template <class E>
+  static void ReleaseCommand(E& OnCommand, const void* Receiver) {
+    if (OnCommand.Assigned() && OnCommand.Method().Data == Receiver)
+      OnCommand = nullptr;
+  }
+
  private:
   TLintrova* FCadControl = nullptr;
 };

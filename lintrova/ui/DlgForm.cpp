@@ -1,6 +1,19 @@
 #include "lintrova/ui/DlgForm.h"
 
+VCL_DEFINE_CLASS(TLVCaptionButton, TSpeedButton)
 VCL_DEFINE_CLASS(TLVDialogForm, TForm)
+
+void TLVCaptionButton::Paint() {
+  TSpeedButton::Paint();
+  if (Caption().empty()) return;
+  TCanvas* c = Canvas();
+  c->Font()->Assign(*Font());
+  c->Font()->SetColor(Enabled() ? clBtnText : clGrayText);
+  c->Brush()->SetStyle(bsClear);
+  const int shift = Down() ? 1 : 0;
+  c->TextOut((Width() - c->TextWidth(Caption())) / 2 + shift,
+             (Height() - c->TextHeight(Caption())) / 2 + shift, Caption());
+}
 
 TLVDialogForm::TLVDialogForm(TComponent* AOwner, const String& Caption,
                              int ClientHeight)

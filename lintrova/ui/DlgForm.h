@@ -16,11 +16,21 @@
 #include "platform/vcl/ui/TBevel.h"
 #include "platform/vcl/ui/TForm.h"
 #include "platform/vcl/ui/TScrollBox.h"
+#include "platform/vcl/ui/TSpeedButton.h"
 
 // What a dialog form reports to its component: the command, a text (a
 // layer name, the text of a numeric edit) and an integer (a combo index, a
 // colour, a check box state as 0/1, a grid row).
 using TCommandEvent = TEvent<void(int comId, const String& values, int valueI)>;
+
+// A speed button that shows its caption, centred, in its font (the
+// dialogs' "Apply" and symbol-font buttons).
+class TLVCaptionButton : public TSpeedButton {
+  VCL_DECLARE_CLASS(TLVCaptionButton)
+ public:
+  explicit TLVCaptionButton(TComponent* AOwner) : TSpeedButton(AOwner) {}
+  void Paint() override;
+};
 
 class TLVDialogForm : public TForm {
   VCL_DECLARE_CLASS(TLVDialogForm)

@@ -1,4 +1,10 @@
 // A push button over the system "BUTTON" class; a click runs OnClick.
+//
+// A click first sets the ModalResult of the button's form (the top-most
+// form among its parents) when the button's own ModalResult is not mrNone,
+// then runs OnClick, which may change the form's result again. A Default
+// button is clicked by Enter, a Cancel button by Escape, pressed in any
+// control of its form that does not use the key itself.
 #pragma once
 
 #include "platform/vcl/ui/TControl.h"
@@ -8,7 +14,20 @@ class TButton : public TWinControl {
  public:
   explicit TButton(TComponent* AOwner);
   void WndProc(TMessage& Message) override;
+  void Click() override;
+
+  TModalResult ModalResult() const { return FModalResult; }
+  void SetModalResult(TModalResult Value) { FModalResult = Value; }
+  bool Default() const { return FDefault; }
+  void SetDefault(bool Value);
+  bool Cancel() const { return FCancel; }
+  void SetCancel(bool Value) { FCancel = Value; }
 
  protected:
   void CreateParams(TCreateParams& Params) override;
+
+ private:
+  TModalResult FModalResult = mrNone;
+  bool FDefault = false;
+  bool FCancel = false;
 };

@@ -3,6 +3,7 @@
 #include "platform/vcl/core/SysUtils.h"
 
 VCL_DEFINE_CLASS(TCustomComboBox, TWinControl)
+VCL_DEFINE_CLASS(TComboBox, TCustomComboBox)
 
 TCustomComboBox::TCustomComboBox(TComponent* AOwner) : TWinControl(AOwner) {
   FWidth = 145;

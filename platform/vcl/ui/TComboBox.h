@@ -85,3 +85,9 @@ class TCustomComboBox : public TWinControl {
   int FItemIndex = -1;
   TCanvas FCanvas;
 };
+
+class TComboBox : public TCustomComboBox {
+  VCL_DECLARE_CLASS(TComboBox)
+ public:
+  explicit TComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {}
+};

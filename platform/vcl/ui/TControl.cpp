@@ -644,6 +644,39 @@ bool TWinControl::Focused() {
   return HandleAllocated() && GetFocus() == FHandle;
 }
 
+void TWinControl::KeyDown(WORD& Key, TShiftState Shift) {
+  if (OnKeyDown.Assigned()) OnKeyDown(this, Key, Shift);
+}
+
+void TWinControl::KeyUp(WORD& Key, TShiftState Shift) {
+  if (OnKeyUp.Assigned()) OnKeyUp(this, Key, Shift);
+}
+
+void TWinControl::KeyPress(char& Key) {
+  if (OnKeyPress.Assigned()) OnKeyPress(this, Key);
+}
+
+namespace {
+
+bool BroadcastDialogKey(TWinControl* Parent, WORD Key) {
+  for (int i = 0; i < Parent->ControlCount(); ++i) {
+    TControl* c = Parent->Controls(i);
+    if (!c->Visible() || !c->Enabled()) continue;
+    if (c->Perform(CM_DIALOGKEY, Key, 0)) return true;
+    if (auto* w = dynamic_cast<TWinControl*>(c))
+      if (BroadcastDialogKey(w, Key)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TWinControl::DialogKey(WORD Key) {
+  TWinControl* root = this;
+  while (root->Parent()) root = root->Parent();
+  return BroadcastDialogKey(root, Key);
+}
+
 void TWinControl::SetMouseControl(TControl* Control) {
   if (Control == FMouseControl) return;
   TControl* old = FMouseControl;
@@ -712,6 +745,14 @@ void TWinControl::MouseWindowMessage(TMessage& Message) {
   }
   MouseMessage(msg, Message.WParam, p.X, p.Y);
   DefaultHandler(Message);
+}
+
+TShiftState KeyboardShift() {
+  TShiftState s;
+  if (GetKeyState(VK_SHIFT) < 0) s.Include(ssShift);
+  if (GetKeyState(VK_CONTROL) < 0) s.Include(ssCtrl);
+  if (GetKeyState(VK_MENU) < 0) s.Include(ssAlt);
+  return s;
 }
 
 TControl* TWinControl::ControlAtPos(const TPoint& P, bool AllowDisabled) {
@@ -934,9 +975,74 @@ void TWinControl::WndProc(TMessage& Message) {
         }
       }
       break;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORLISTBOX:
+      if (TWinControl* child =
+              FindControl(reinterpret_cast<HWND>(Message.LParam))) {
+        TMessage reflected{CN_BASE + Message.Msg, Message.WParam,
+                           Message.LParam, 0};
+        child->WndProc(reflected);
+        if (reflected.Result) {
+          Message.Result = reflected.Result;
+          return;
+        }
+      }
+      break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+      WORD key = LOWORD(Message.WParam);
+      FDropDialogChar = false;
+      KeyDown(key, KeyboardShift());
+      if (key == 0) {
+        Message.Result = 0;
+        return;
+      }
+      Message.WParam = key;
+      if (Message.Msg == WM_KEYDOWN && (key == VK_RETURN || key == VK_ESCAPE) &&
+          !WantKey(key)) {
+        FDropDialogChar = true;
+        // A button that took the key may have freed this control.
+        if (DialogKey(key)) {
+          Message.Result = 0;
+          return;
+        }
+        FDropDialogChar = false;
+      }
+      break;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+      WORD key = LOWORD(Message.WParam);
+      KeyUp(key, KeyboardShift());
+      if (key == 0) {
+        Message.Result = 0;
+        return;
+      }
+      Message.WParam = key;
+      break;
+    }
+    case WM_CHAR: {
+      char key = static_cast<char>(Message.WParam);
+      bool drop = FDropDialogChar && (key == '\r' || key == '\x1b');
+      FDropDialogChar = false;
+      if (!drop) KeyPress(key);
+      if (drop || key == 0) {
+        Message.Result = 0;
+        return;
+      }
+      Message.WParam = static_cast<unsigned char>(key);
+      break;
+    }
     case CN_COMMAND:
     case CN_HSCROLL:
     case CN_VSCROLL:
+    case CN_CTLCOLORSTATIC:
+    case CN_CTLCOLOREDIT:
+    case CN_CTLCOLORBTN:
+    case CN_CTLCOLORLISTBOX:
+    case CM_DIALOGKEY:
       return;
     default:
       break;

@@ -42,11 +42,19 @@ constexpr UINT CN_COMMAND = CN_BASE + WM_COMMAND;
 constexpr UINT CN_DRAWITEM = CN_BASE + WM_DRAWITEM;
 constexpr UINT CN_HSCROLL = CN_BASE + WM_HSCROLL;
 constexpr UINT CN_VSCROLL = CN_BASE + WM_VSCROLL;
+constexpr UINT CN_CTLCOLORSTATIC = CN_BASE + WM_CTLCOLORSTATIC;
+constexpr UINT CN_CTLCOLOREDIT = CN_BASE + WM_CTLCOLOREDIT;
+constexpr UINT CN_CTLCOLORBTN = CN_BASE + WM_CTLCOLORBTN;
+constexpr UINT CN_CTLCOLORLISTBOX = CN_BASE + WM_CTLCOLORLISTBOX;
 // The library's own messages: a window sends them to the child control the
 // mouse entered or left (also when the mouse leaves the window itself).
 constexpr UINT CM_BASE = 0xB000;
 constexpr UINT CM_MOUSEENTER = CM_BASE + 19;
 constexpr UINT CM_MOUSELEAVE = CM_BASE + 20;
+// Sent by a control that got Enter or Escape it does not use itself to
+// every control of its form (WParam: the key); a default or cancel button
+// clicks and answers 1, which ends the search.
+constexpr UINT CM_DIALOGKEY = CM_BASE + 21;
 
 // Children with an alignment fill the parent's client area in the order
 // top, bottom, left, right, client; within one alignment in the order they
@@ -77,6 +85,29 @@ enum TFormBorderStyle {
   bsSizeToolWin
 };
 using TBorderStyle = TFormBorderStyle;
+
+// What a modal form's ShowModal and a message dialog return; a button with a
+// ModalResult sets its form's. The first eight are the Win32 IDOK... values.
+using TModalResult = int;
+constexpr TModalResult mrNone = 0;
+constexpr TModalResult mrOk = IDOK;
+constexpr TModalResult mrCancel = IDCANCEL;
+constexpr TModalResult mrAbort = IDABORT;
+constexpr TModalResult mrRetry = IDRETRY;
+constexpr TModalResult mrIgnore = IDIGNORE;
+constexpr TModalResult mrYes = IDYES;
+constexpr TModalResult mrNo = IDNO;
+constexpr TModalResult mrAll = mrNo + 1;
+constexpr TModalResult mrNoToAll = mrAll + 1;
+constexpr TModalResult mrYesToAll = mrNoToAll + 1;
+
+// Key events of windowed controls. Key is the virtual key (OnKeyDown,
+// OnKeyUp) or the character (OnKeyPress, TKeyPressEvent of the core layer);
+// a handler that sets it to 0 discards the key, one that changes it makes
+// the control see the new key.
+using TKeyEvent = TEvent<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
+// The modifier keys held now (GetKeyState).
+TShiftState KeyboardShift();
 
 // Cursors: 0 and the negative numbers are the library's built-in shapes;
 // positive numbers are cursors an application registers with Screen.
@@ -306,6 +337,16 @@ class TWinControl : public TControl {
   bool Focused();
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
+  // Keys reach the focused control's handlers first. Enter and Escape that
+  // the control does not want (WantKey) go on to the default or cancel
+  // button of its form (CM_DIALOGKEY); the character they would type then
+  // is dropped.
+  TKeyEvent OnKeyDown;
+  TKeyEvent OnKeyUp;
+  TKeyPressEvent OnKeyPress;
+  // Sends CM_DIALOGKEY to every control under the top-most parent; true when
+  // one took the key.
+  bool DialogKey(WORD Key);
 
  protected:
   virtual void CreateParams(TCreateParams& Params);
@@ -315,6 +356,11 @@ class TWinControl : public TControl {
   virtual void CreateWindowHandle(const TCreateParams& Params);
   void CreateHandle();
   virtual void PaintWindow(HDC DC) {}
+  virtual void KeyDown(WORD& Key, TShiftState Shift);
+  virtual void KeyUp(WORD& Key, TShiftState Shift);
+  virtual void KeyPress(char& Key);
+  // Whether the control uses Enter or Escape itself (a memo wants Enter).
+  virtual bool WantKey(WORD Key) { return false; }
   void PaintHandler(TMessage& Message);
   void PaintControls(HDC DC);
   void TextChanged() override;
@@ -341,6 +387,7 @@ class TWinControl : public TControl {
   TControl* FMouseControl = nullptr;  // graphic child under the mouse
   bool FTrackingLeave = false;
   bool FAligning = false;
+  bool FDropDialogChar = false;  // a dialog key's WM_CHAR is still to come
 };
 
 class TGraphicControl : public TControl {

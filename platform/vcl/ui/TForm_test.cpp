@@ -92,3 +92,66 @@ TEST_F(FormCloseTest, PublishedPropertiesAndParents) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FormFrame, BorderStylesIconsAndStayOnTop) {
+  InitializeVclUi();
+  struct Case {
+    TFormBorderStyle border;
+    TBorderIcons icons;
+    DWORD style, notStyle, ex;
+  };
+  const Case cases[] = {
+      {bsSizeable,
+       {biSystemMenu, biMinimize, biMaximize},
+       WS_THICKFRAME | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX |
+           WS_MAXIMIZEBOX,
+       0,
+       0},
+      {bsSingle,
+       {biSystemMenu, biMinimize},
+       WS_CAPTION | WS_MINIMIZEBOX,
+       WS_THICKFRAME | WS_MAXIMIZEBOX,
+       0},
+      // A dialog frame shows no minimise box, whatever the icons say.
+      {bsDialog,
+       {biSystemMenu, biMinimize, biHelp},
+       WS_CAPTION | WS_SYSMENU,
+       WS_MINIMIZEBOX | WS_THICKFRAME,
+       WS_EX_DLGMODALFRAME | WS_EX_CONTEXTHELP},
+      {bsToolWindow,
+       {biSystemMenu},
+       WS_CAPTION | WS_SYSMENU,
+       WS_THICKFRAME,
+       WS_EX_TOOLWINDOW},
+      {bsSizeToolWin,
+       {},
+       WS_CAPTION | WS_THICKFRAME,
+       WS_SYSMENU,
+       WS_EX_TOOLWINDOW},
+      {bsNone, {biSystemMenu}, WS_POPUP, WS_CAPTION | WS_SYSMENU, 0},
+  };
+  for (const Case& c : cases) {
+    // Set before the window exists and changed on a live window alike.
+    for (bool live : {false, true}) {
+      auto* f = new TForm(Application);
+      if (live) f->HandleNeeded();
+      f->SetBorderStyle(c.border);
+      f->SetBorderIcons(c.icons);
+      f->SetFormStyle(fsStayOnTop);
+      const DWORD style = GetWindowLongA(f->Handle(), GWL_STYLE);
+      const DWORD ex = GetWindowLongA(f->Handle(), GWL_EXSTYLE);
+      EXPECT_EQ(style & c.style, c.style) << c.border << live;
+      EXPECT_EQ(style & c.notStyle, 0u) << c.border << live;
+      EXPECT_EQ(ex & c.ex, c.ex) << c.border << live;
+      EXPECT_TRUE(ex & WS_EX_TOPMOST) << c.border << live;
+      f->SetFormStyle(fsNormal);
+      EXPECT_FALSE(GetWindowLongA(f->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+      delete f;
+    }
+  }
+  FinalizeVclUi();
+}
+
+}  // namespace

@@ -1,6 +1,6 @@
 // Helpers shared by the tests of windows (this layer's and the units above
 // it): the application's hint machinery driven by messages, never by the
-// clock.
+// clock, and answering modal windows.
 //
 // The machinery learns of the mouse from WM_MOUSEMOVE in the message loop
 // and asks the cursor's position, and it shows and hides the hint on its
@@ -11,9 +11,31 @@
 // so long that the real timers never fire during a test, so what happens
 // follows from the messages alone, on a busy machine as on an idle one, and
 // a check that no hint shows is made after the pause has ended.
+//
+// Modal windows (a form's ShowModal, a message box, the input query, a
+// system common dialog) run their own message loop, so a test cannot act
+// after the call that shows them. AnswerNextWindow runs a callback on the
+// next top-level window the thread creates, once that window's loop is
+// running and its controls exist: a thread hook sees the window being
+// created and posts it a message of its own; a second hook catches that
+// message when the modal loop takes it from the queue and calls the
+// callback with the window there. The callback fills the window's controls
+// and posts the click that closes it (PressButton, PressDialogButton).
+// Only windows made after the AnswerNextWindow are answered: a form whose
+// window exists already is driven by posting to it before ShowModal.
+// Answers queue: with several AnswerNextWindow alive, the first made
+// answers the first window, and so on (a callback may make another for a
+// window its click opens). Windows hidden when their message arrives
+// (helper windows of the system), those of the input method, tool tips and
+// menus, and the hint window are not answered.
 #pragma once
 
 #include <windows.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TControl.h"
@@ -73,6 +95,197 @@ inline THintWindow* RestOn(TControl* c) {
   MoveMouseOnto(c);
   HintTimerFires();
   return ShownHint();
+}
+
+// ---- answering modal windows ----
+
+class AnswerNextWindow;
+
+namespace detail {
+
+struct AnswerHooks {
+  HHOOK Cbt = nullptr;
+  HHOOK GetMsg = nullptr;
+  int Users = 0;
+  std::vector<AnswerNextWindow*> Queue;
+};
+
+inline AnswerHooks& Hooks() {
+  static AnswerHooks hooks;
+  return hooks;
+}
+
+inline UINT AnswerMessage() {
+  static const UINT message = RegisterWindowMessageA("ui_test.AnswerWindow");
+  return message;
+}
+
+inline bool Answerable(HWND Window) {
+  char name[64] = {};
+  GetClassNameA(Window, name, sizeof name);
+  for (const char* skip : {"IME", "MSCTFIME UI", "tooltips_class32", "#32768"})
+    if (lstrcmpiA(name, skip) == 0) return false;
+  return true;
+}
+
+inline void RunAnswer(HWND Window);
+
+inline LRESULT CALLBACK CbtHook(int Code, WPARAM WParam, LPARAM LParam) {
+  if (Code == HCBT_CREATEWND && !Hooks().Queue.empty()) {
+    HWND window = reinterpret_cast<HWND>(WParam);
+    auto* create = reinterpret_cast<CBT_CREATEWNDA*>(LParam);
+    if (!(create->lpcs->style & WS_CHILD) &&
+        create->lpcs->hwndParent != HWND_MESSAGE && Answerable(window))
+      PostMessageA(window, AnswerMessage(), 0, 0);
+  }
+  return CallNextHookEx(nullptr, Code, WParam, LParam);
+}
+
+inline LRESULT CALLBACK GetMsgHook(int Code, WPARAM WParam, LPARAM LParam) {
+  if (Code == HC_ACTION && WParam == PM_REMOVE) {
+    auto* msg = reinterpret_cast<MSG*>(LParam);
+    if (msg->message == AnswerMessage()) {
+      msg->message = WM_NULL;
+      // Helper windows (of the system, the hint) are never shown when the
+      // loop runs; the modal window is.
+      if (IsWindowVisible(msg->hwnd) &&
+          !dynamic_cast<THintWindow*>(FindControl(msg->hwnd)))
+        RunAnswer(msg->hwnd);
+    }
+  }
+  return CallNextHookEx(nullptr, Code, WParam, LParam);
+}
+
+}  // namespace detail
+
+class AnswerNextWindow {
+ public:
+  using TAnswer = std::function<void(HWND Window)>;
+  explicit AnswerNextWindow(TAnswer Answer) : FAnswer(std::move(Answer)) {
+    detail::AnswerHooks& h = detail::Hooks();
+    if (h.Users++ == 0) {
+      DWORD thread = GetCurrentThreadId();
+      h.Cbt = SetWindowsHookExA(WH_CBT, detail::CbtHook, nullptr, thread);
+      h.GetMsg =
+          SetWindowsHookExA(WH_GETMESSAGE, detail::GetMsgHook, nullptr, thread);
+    }
+    h.Queue.push_back(this);
+  }
+  ~AnswerNextWindow() {
+    detail::AnswerHooks& h = detail::Hooks();
+    for (auto it = h.Queue.begin(); it != h.Queue.end(); ++it)
+      if (*it == this) {
+        h.Queue.erase(it);
+        break;
+      }
+    if (--h.Users == 0) {
+      UnhookWindowsHookEx(h.Cbt);
+      UnhookWindowsHookEx(h.GetMsg);
+      h.Cbt = h.GetMsg = nullptr;
+    }
+  }
+  AnswerNextWindow(const AnswerNextWindow&) = delete;
+  AnswerNextWindow& operator=(const AnswerNextWindow&) = delete;
+
+  // Whether the callback has run, and on which window.
+  bool Answered() const { return FWindow != nullptr; }
+  HWND Window() const { return FWindow; }
+
+ private:
+  friend void detail::RunAnswer(HWND Window);
+  TAnswer FAnswer;
+  HWND FWindow = nullptr;
+};
+
+inline void detail::RunAnswer(HWND Window) {
+  AnswerHooks& h = Hooks();
+  if (h.Queue.empty()) return;
+  AnswerNextWindow* next = h.Queue.front();
+  h.Queue.erase(h.Queue.begin());
+  next->FWindow = Window;
+  if (next->FAnswer) next->FAnswer(Window);
+}
+
+// A window's text.
+inline std::string WindowText(HWND Window) {
+  char text[1024] = {};
+  GetWindowTextA(Window, text, sizeof text);
+  return text;
+}
+
+// A caption without its accelerator marks ("&OK" -> "OK").
+inline std::string PlainCaption(const std::string& Caption) {
+  std::string plain;
+  for (size_t i = 0; i < Caption.size(); ++i) {
+    if (Caption[i] == '&' && i + 1 < Caption.size()) ++i;
+    plain += Caption[i];
+  }
+  return plain;
+}
+
+namespace detail {
+inline BOOL CALLBACK CollectChild(HWND Child, LPARAM List) {
+  reinterpret_cast<std::vector<HWND>*>(List)->push_back(Child);
+  return TRUE;
+}
+}  // namespace detail
+
+// The descendants of Window in creation order.
+inline std::vector<HWND> ChildWindows(HWND Window) {
+  std::vector<HWND> children;
+  EnumChildWindows(Window, detail::CollectChild,
+                   reinterpret_cast<LPARAM>(&children));
+  return children;
+}
+
+// The Index-th descendant whose class is ClassName (without regard to case:
+// "Edit", "Button", or a control class of this library, "TEdit"), or null.
+inline HWND FindChild(HWND Window, const char* ClassName, int Index = 0) {
+  for (HWND child : ChildWindows(Window)) {
+    char name[64] = {};
+    GetClassNameA(child, name, sizeof name);
+    if (lstrcmpiA(name, ClassName) == 0 && Index-- == 0) return child;
+  }
+  return nullptr;
+}
+
+// The first descendant whose text, without accelerator marks, is Caption.
+inline HWND FindChildByText(HWND Window, const std::string& Caption) {
+  for (HWND child : ChildWindows(Window))
+    if (PlainCaption(WindowText(child)) == Caption) return child;
+  return nullptr;
+}
+
+// The texts of every descendant, each followed by a line break (to find a
+// message box's message).
+inline std::string AllText(HWND Window) {
+  std::string text;
+  for (HWND child : ChildWindows(Window)) text += WindowText(child) + "\n";
+  return text;
+}
+
+// Posts a click to the button of Window captioned Caption; false when there
+// is none.
+inline bool PressButton(HWND Window, const std::string& Caption) {
+  HWND button = FindChildByText(Window, Caption);
+  if (!button) return false;
+  PostMessageA(button, BM_CLICK, 0, 0);
+  return true;
+}
+
+// Posts the command of a dialog's button (IDOK, IDCANCEL, IDYES, ...), as a
+// click on it does: message boxes and common dialogs close on it.
+inline void PressDialogButton(HWND Dialog, int Id) {
+  PostMessageA(Dialog, WM_COMMAND, MAKEWPARAM(Id, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(Dialog, Id)));
+}
+
+// Types Text into the edit window (replacing what it holds), as a user
+// would: the control reports the change.
+inline void TypeText(HWND Edit, const std::string& Text) {
+  SendMessageA(Edit, EM_SETSEL, 0, -1);
+  SendMessageA(Edit, EM_REPLACESEL, TRUE,
+               reinterpret_cast<LPARAM>(Text.c_str()));
 }
 
 }  // namespace ui_test

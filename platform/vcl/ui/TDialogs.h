@@ -1,0 +1,53 @@
+// The library's standard dialogs: message boxes and the input query.
+//
+// MessageDlg and ShowMessage show the system message box (MessageBoxA),
+// owned by the thread's active window when there is one, else modal for
+// the whole thread. MessageDlg's caption follows the type ("Warning",
+// "Error", "Information", "Confirm"; mtCustom: the application's title,
+// the program's file name without extension); ShowMessage has the title
+// and no icon. The system box offers fixed button sets: MessageDlg shows
+// the one that holds the buttons asked for (Yes/No/Cancel, Yes/No,
+// Abort/Retry/Ignore, Retry/Cancel, OK/Cancel, else OK) and returns the
+// modal result of the button pressed (mrOk, mrCancel, mrYes, ...).
+//
+// InputQuery shows a modal form (caption ACaption, the prompt above an
+// edit holding Value, buttons "OK" (default: Enter) and "Cancel" (Escape,
+// also closing the form)); only OK changes Value. InputBox returns the
+// edited text, or ADefault when cancelled. Both need the application
+// (InitializeVclUi) for their message loop.
+#pragma once
+
+#include "platform/vcl/core/TSet.h"
+#include "platform/vcl/ui/TControl.h"
+
+enum TMsgDlgType {
+  mtWarning,
+  mtError,
+  mtInformation,
+  mtConfirmation,
+  mtCustom
+};
+enum TMsgDlgBtn {
+  mbYes,
+  mbNo,
+  mbOK,
+  mbCancel,
+  mbAbort,
+  mbRetry,
+  mbIgnore,
+  mbAll,
+  mbNoToAll,
+  mbYesToAll,
+  mbHelp
+};
+using TMsgDlgButtons = TSet<TMsgDlgBtn>;
+inline constexpr TMsgDlgButtons mbOKCancel{mbOK, mbCancel};
+inline constexpr TMsgDlgButtons mbYesNoCancel{mbYes, mbNo, mbCancel};
+inline constexpr TMsgDlgButtons mbAbortRetryIgnore{mbAbort, mbRetry, mbIgnore};
+
+TModalResult MessageDlg(const String& Msg, TMsgDlgType DlgType,
+                        TMsgDlgButtons Buttons, int HelpCtx = 0);
+void ShowMessage(const String& Msg);
+bool InputQuery(const String& ACaption, const String& APrompt, String& Value);
+String InputBox(const String& ACaption, const String& APrompt,
+                const String& ADefault);
