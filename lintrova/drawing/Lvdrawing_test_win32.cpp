@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "lintrova/drawing/Figures.h"
+#include "lintrova/drawing/Lvscript.h"
+#include "lintrova/macro/Intlists.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TBitmap.h"
 
@@ -230,4 +234,124 @@ TEST(GlyphResourceTest, SheetsBecomeBitmapResourcesOfTheProgram) {
   EXPECT_EQ(ruler.Bits()[0], 0xC0C0C0u);
   TBitmap none;
   EXPECT_THROW(none.LoadFromResourceName("NO_SUCH_GLYPH"), EResNotFound);
+}
+
+// ---- plug-ins ----
+// The sample plug-in of the demo folder, Tools.lve: verb 0 ("Frame and
+// circle") answers a macro drawing a rectangle and a circle, verb 1
+// ("Nothing") answers no lines.
+
+class PluginTest : public DrawingTest {
+ protected:
+  void SetUp() override {
+    DrawingTest::SetUp();
+    IntlistsInitialize();
+    LvscriptInitialize();
+    UseUnits();
+  }
+  void TearDown() override {
+    a->UnLoadPlugins();
+    LvscriptFinalize();
+    IntlistsFinalize();
+    DrawingTest::TearDown();
+  }
+  std::string Folder() const { return (dir / "").string(); }
+  void CopySample(const std::string& as = "Tools.lve") {
+    fs::copy_file(LV_SAMPLE_PLUGIN, dir / as);
+  }
+};
+
+TEST_F(PluginTest, WithoutAFolderNothingLoads) {
+  CopySample();
+  a->LoadPlugins();
+  EXPECT_EQ(a->PluginFiles, nullptr);
+  EXPECT_EQ(a->GetPlugins(), nullptr);
+  EXPECT_EQ(a->GetPluginVerbs(0), nullptr);
+  a->DoPluginVerb(0, 0);
+  a->UnLoadPlugins();
+  EXPECT_TRUE(a->Layers[0]->Blocks.empty());
+}
+
+TEST_F(PluginTest, ListsVerbsAndRunsThem) {
+  CopySample();
+  std::ofstream(dir / "readme.txt") << "not a plug-in\n";
+  a->SetPlugDir(Folder());
+  a->LoadPlugins();
+  ASSERT_NE(a->PluginFiles, nullptr);
+  EXPECT_EQ(a->PluginFiles->Text(), "Tools.lve\r\n");
+  ASSERT_EQ(a->PluginHandles.size(), 1u);
+  EXPECT_NE(a->PluginHandles[0], nullptr);
+  auto names = a->GetPlugins();
+  ASSERT_NE(names, nullptr);
+  EXPECT_EQ(names->Count(), 1);
+  EXPECT_EQ(names->Strings(0), "Tools");
+
+  auto verbs = a->GetPluginVerbs(0);
+  ASSERT_NE(verbs, nullptr);
+  ASSERT_EQ(verbs->Count(), 2);
+  EXPECT_EQ(verbs->Strings(0), "Frame and circle");
+  EXPECT_EQ(verbs->Strings(1), "Nothing");
+  EXPECT_EQ(a->GetPluginVerbs(1), nullptr);  // one plug-in only
+  EXPECT_EQ(a->GetPluginVerbs(-1), nullptr);
+
+  a->DoPluginVerb(0, 0);
+  ASSERT_EQ(a->Layers[0]->Blocks.size(), 2u);
+  EXPECT_STREQ(a->Layers[0]->Blocks[0]->Figures[0]->ClassName(), "TRectangle");
+  EXPECT_STREQ(a->Layers[0]->Blocks[1]->Figures[0]->ClassName(), "TCircle");
+
+  // A verb without lines runs no macro: the component keeps its script.
+  a->MacroComp->Script()->SetText("begin end.");
+  a->DoPluginVerb(0, 1);
+  a->DoPluginVerb(0, 7);
+  a->DoPluginVerb(1, 0);
+  EXPECT_EQ(a->MacroComp->Script()->Text(), "begin end.\r\n");
+  EXPECT_EQ(a->Layers[0]->Blocks.size(), 2u);
+}
+
+TEST_F(PluginTest, AFileThatIsNoLibraryHasNoVerbs) {
+  std::ofstream(dir / "Broken.lve") << "MZ but nothing else";
+  a->SetPlugDir(Folder());
+  a->LoadPlugins();
+  ASSERT_EQ(a->PluginHandles.size(), 1u);
+  EXPECT_EQ(a->PluginHandles[0], nullptr);
+  auto verbs = a->GetPluginVerbs(0);
+  ASSERT_NE(verbs, nullptr);
+  EXPECT_EQ(verbs->Count(), 0);
+  a->DoPluginVerb(0, 0);
+  EXPECT_TRUE(a->Layers[0]->Blocks.empty());
+}
+
+TEST_F(PluginTest, MoreThan256FilesGrowTheTable) {
+  // 300 empty files, none of them a library.
+  for (int i = 0; i < 300; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "p%03d.lve", i);
+    std::ofstream(dir / name).put('x');
+  }
+  CopySample("zTools.lve");
+  a->SetPlugDir(Folder());
+  a->LoadPlugins();
+  ASSERT_EQ(a->PluginFiles->Count(), 301);
+  ASSERT_EQ(a->PluginHandles.size(), 301u);
+  const int tools = a->PluginFiles->IndexOf("zTools.lve");
+  ASSERT_GE(tools, 0);
+  for (int i = 0; i < 301; ++i)
+    EXPECT_EQ(a->PluginHandles[i] != nullptr, i == tools) << i;
+  EXPECT_EQ(a->GetPlugins()->Count(), 301);
+  EXPECT_EQ(a->GetPluginVerbs(tools)->Count(), 2);
+}
+
+TEST_F(PluginTest, ASecondLoadReleasesTheFirstSet) {
+  CopySample();
+  a->SetPlugDir(Folder());
+  a->LoadPlugins();
+  a->LoadPlugins();
+  ASSERT_EQ(a->PluginFiles->Count(), 1);  // listed once
+  EXPECT_NE(GetModuleHandleA("Tools.lve"), nullptr);
+  a->UnLoadPlugins();
+  // One load was left to free: the library is gone now.
+  EXPECT_EQ(GetModuleHandleA("Tools.lve"), nullptr);
+  EXPECT_EQ(a->PluginFiles->Count(), 0);
+  EXPECT_TRUE(a->PluginHandles.empty());
+  EXPECT_EQ(a->GetPlugins(), nullptr);
 }

@@ -1,14 +1,18 @@
 #include "lintrova/drawing/Lvdrawing.h"
 
+#include "lintrova/drawing/Lvscript.h"
 #include "platform/vcl/ui/TScrollBox.h"
 
 VCL_DEFINE_CLASS(TLVDrawing, TLVDrawBox)
 
 TLVDrawing::TLVDrawing(TComponent* AOwner) : TLVDrawBox(AOwner) {
   SetSurfaceEngine();
+  SetControlForScripting(this);
 }
 
-TLVDrawing::~TLVDrawing() = default;
+TLVDrawing::~TLVDrawing() {
+  ReleaseControlForScripting(this);
+}
 
 int TLVDrawing::GetDocProperty(TDocProperty P) const {
   auto* self = const_cast<TLVDrawing*>(this);
@@ -97,4 +101,85 @@ void TLVDrawing::DoSurfacePaint(TObject* Sender) {
   TLVDrawBox::DoSurfacePaint(Sender);
   Draw();
   RefreshSelection();
+}
+
+// ---- plug-ins ----
+
+namespace {
+
+using TGetVerbsProc = void (*)(TStringList*& Verbs);
+using TDoVerbProc = void (*)(int Verb, TStringList*& Lines);
+
+// The export as an untyped address (a FARPROC cast straight to another
+// function type draws a warning); nil for a library that did not load,
+// since GetProcAddress of a null module would search the program itself.
+void* PluginProc(HMODULE Handle, const char* Name) {
+  return Handle ? reinterpret_cast<void*>(GetProcAddress(Handle, Name))
+                : nullptr;
+}
+
+}  // namespace
+
+void TLVDrawing::LoadPlugins() {
+  if (PluginDirectory.empty()) return;
+  UnLoadPlugins();
+  PluginFiles = std::make_unique<TStringList>();
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((PluginDirectory + "*.lve").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        PluginFiles->Add(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  // A file that is no library must not stop the run with a system dialog.
+  const UINT mode =
+      SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  PluginHandles.assign(PluginFiles->Count(), nullptr);
+  for (int i = 0; i < PluginFiles->Count(); ++i)
+    PluginHandles[i] =
+        LoadLibraryA((PluginDirectory + PluginFiles->Strings(i)).c_str());
+  SetErrorMode(mode);
+}
+
+void TLVDrawing::UnLoadPlugins() {
+  if (!PluginFiles) return;
+  for (HMODULE h : PluginHandles)
+    if (h) FreeLibrary(h);
+  PluginHandles.clear();
+  PluginFiles->Clear();
+}
+
+std::unique_ptr<TStringList> TLVDrawing::GetPlugins() const {
+  if (!PluginFiles || PluginFiles->Count() == 0) return nullptr;
+  auto names = std::make_unique<TStringList>();
+  for (int i = 0; i < PluginFiles->Count(); ++i) {
+    const std::string& file = PluginFiles->Strings(i);
+    names->Add(file.substr(0, file.size() >= 4 ? file.size() - 4 : 0));
+  }
+  return names;
+}
+
+std::unique_ptr<TStringList> TLVDrawing::GetPluginVerbs(int Index) const {
+  if (!PluginFiles || Index < 0 || Index >= PluginFiles->Count())
+    return nullptr;
+  auto verbs = std::make_unique<TStringList>();
+  if (auto proc = reinterpret_cast<TGetVerbsProc>(
+          PluginProc(PluginHandles[Index], "GetVerbs"))) {
+    TStringList* list = verbs.get();
+    proc(list);
+  }
+  return verbs;
+}
+
+void TLVDrawing::DoPluginVerb(int Index, int Verb) {
+  if (!PluginFiles || Index < 0 || Index >= PluginFiles->Count()) return;
+  auto proc =
+      reinterpret_cast<TDoVerbProc>(PluginProc(PluginHandles[Index], "DoVerb"));
+  if (!proc) return;
+  TStringList lines;
+  TStringList* list = &lines;
+  proc(Verb, list);
+  if (lines.Count() > 0) RunMacro(&lines);
 }
