@@ -10,6 +10,15 @@
 // and are told to refresh (Syncronize) after every change they show, from
 // SyncEnv, in registration order. The control neither owns nor frees them;
 // a client that goes away unregisters first. Windows only.
+//
+// An action (the clicks of one tool, Algorithms of the editor) keeps its
+// state once per process: only one editor control of the process is in an
+// action at a time. Changing the tool ends the action under way without
+// committing it. The rubber band is drawn in exclusive-or mode on the
+// surface and drawn again after every repaint, so erasing it always
+// restores the page. The handle a drag grabbed is copied at the press
+// (figure, block, kind, index); the drop checks that its block is still in
+// the drawing before it changes anything.
 #pragma once
 
 #include "lintrova/drawing/Lvdrawing.h"
@@ -17,6 +26,7 @@
 #include <vector>
 
 class TFigure;
+class TBlockObj;
 class TPanel;
 class TSpeedButton;
 class TOpenDialog;
@@ -78,6 +88,10 @@ class TLintrova : public TLVDrawing {
   TSpeedButton* SnapButtons(int I) const { return FSnapButtons.at(I - 1); }
   TPanel* XReadout() const { return FXReadout; }
   TPanel* YReadout() const { return FYReadout; }
+  TOpenDialog* BlockOpenDialog() const { return FBlockOpenDialog; }
+  TOpenPictureDialog* PictureOpenDialog() const { return FPictureOpenDialog; }
+  // The rubber band is on the screen (drawn an odd number of times).
+  bool TraceShown() const { return FTraceShown; }
 
   // Buttons 1..6 take the view options' state, then every registered
   // dialog and bar refreshes.
@@ -90,7 +104,9 @@ class TLintrova : public TLVDrawing {
   void MSDropDrag(TObject* Sender, TObject* Source, int X, int Y) override;
   void MSDragOver(TObject* Sender, TObject* Source, int X, int Y,
                   TDragState State, bool& Accept) override;
-  void MSEndDrag(TObject* Sender, TObject* Target, int X, int Y) override {}
+  // A drag of the surface that was not dropped on it (cancelled, or
+  // dropped elsewhere) takes its rubber band away.
+  void MSEndDrag(TObject* Sender, TObject* Target, int X, int Y) override;
   void MSStartDrag(TObject* Sender, TObject*& DragObject) override;
   void MSClick(TObject* Sender) override {}
   void MSDblClick(TObject* Sender) override;
@@ -103,11 +119,31 @@ class TLintrova : public TLVDrawing {
   void TraceModification(int X, int Y);
   void EndModification(int X, int Y);
   void optionsclicked(TObject* Sender);
+  // Cleans up a drag of the surface that ended elsewhere or was cancelled.
+
+  // Repaints the page and then the rubber band of the action under way.
+  void DoSurfacePaint(TObject* Sender) override;
 
  protected:
   void FontChanged() override;
 
  private:
+  // The rubber band: a new one replaces (and frees) the old one and is
+  // drawn at once; Show/HideTrace draw it when it is off or on the screen.
+  void NewTrace(TFigure* Figure);
+  void ShowTrace();
+  void HideTrace();
+  void DropTrace();
+  // Deselect before a drawing tool's first point, unless Shift holds.
+  void DeselectFor(TShiftState Shift);
+  void StartArea(int X, int Y);
+  TPoint TracePointAt(int I) const;
+  // The handle's block and figure are still in the drawing.
+  bool HitHandleAlive() const;
+  bool AskText(const String& Prompt, String& Text);
+  void InsertBlockDialog(int X, int Y);
+  void InsertPictureDialog(int X, int Y);
+
   std::vector<TSpeedButton*> FSnapButtons;  // owned as components
   TTraceState FTraceState = tsNone;
   std::unique_ptr<TFigure> FTraceFigure;
@@ -120,4 +156,7 @@ class TLintrova : public TLVDrawing {
   TPanel* FYReadout = nullptr;
   TPanel* FThirdReadout = nullptr;
   TPanel* FFillPanel = nullptr;
+  TOpenDialog* FBlockOpenDialog = nullptr;  // owned as components
+  TOpenPictureDialog* FPictureOpenDialog = nullptr;
+  bool FTraceShown = false;
 };

@@ -157,6 +157,7 @@ class TLVDrawBox : public TLVPanel {
   virtual void MSLeave(TObject* Sender) {}
   virtual void DoSurfacePaint(TObject* Sender);
   virtual void Refresh() {}
+  // Ends an action under way; setToolIdx calls it when the tool changes.
   virtual void ResetActions() {}
 
   // The surface's event handlers (wired in the constructor).

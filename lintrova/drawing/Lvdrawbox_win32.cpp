@@ -583,6 +583,9 @@ void TLVDrawBox::LostFocus(TObject*) {
 // ---- tool, zoom and simple setters ----
 
 void TLVDrawBox::setToolIdx(TLVTool t) {
+  // The action under way belongs to the old tool: its rubber band and
+  // points mean nothing to the new one.
+  if (t != FToolIdx) ResetActions();
   FToolIdx = t;
   FSurface->SetCursor(t == toSelect ? crDefault
                       : t == toZoom ? crZoom

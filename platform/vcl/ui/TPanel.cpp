@@ -85,6 +85,20 @@ void TCustomPanel::Paint() {
   c->Font()->Assign(*Font());
   c->Brush()->SetStyle(bsClear);
   SIZE size = c->TextExtent(FCaption);
-  c->TextOut(r.Left + (r.Width() - size.cx) / 2,
-             r.Top + (r.Height() - size.cy) / 2, FCaption);
+  int x = r.Left + (r.Width() - size.cx) / 2;
+  if (FAlignment == taLeftJustify) x = r.Left;
+  if (FAlignment == taRightJustify) x = r.Right - size.cx;
+  c->TextOut(x, r.Top + (r.Height() - size.cy) / 2, FCaption);
+}
+
+void TCustomPanel::SetAlignment(TAlignment Value) {
+  if (Value == FAlignment) return;
+  FAlignment = Value;
+  Invalidate();
+}
+
+void TCustomPanel::TextChanged() {
+  // The system repaints no caption of a window without a title bar.
+  TCustomControl::TextChanged();
+  Invalidate();
 }

@@ -1,4 +1,5 @@
-// Panels: a window with an outer and an inner bevel and a centred caption.
+// Panels: a window with an outer and an inner bevel and a caption, centred
+// by default (Alignment); a new caption repaints the panel.
 //
 // Aligned children share the client area inside the bevels. A bevel is
 // BevelWidth pixels wide; bvLowered draws shadow at the top left and
@@ -20,17 +21,22 @@ class TCustomPanel : public TCustomControl {
   void SetBevelOuter(TBevelCut Value);
   int BevelWidth() const { return FBevelWidth; }
   void SetBevelWidth(int Value);
+  // Where the caption sits across the panel; it is always centred down it.
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment Value);
 
  protected:
   void CreateParams(TCreateParams& Params) override;
   void Paint() override;
   void AdjustClientRect(TRect& Rect) override;
+  void TextChanged() override;
 
  private:
   void BevelChanged();
   TBevelCut FBevelInner = bvNone;
   TBevelCut FBevelOuter = bvRaised;
   int FBevelWidth = 1;
+  TAlignment FAlignment = taCenter;
 };
 
 class TPanel : public TCustomPanel {
