@@ -1,8 +1,18 @@
 #include "platform/vcl/ui/TButton.h"
 
+#include "platform/vcl/core/TypInfo.h"
 #include "platform/vcl/ui/TForm.h"
 
-VCL_DEFINE_CLASS(TButton, TWinControl)
+VCL_DEFINE_CLASS_PROPS(TButton, TWinControl, &TButton::DescribeProps)
+
+void TButton::DescribeProps(TMetaClass& C) {
+  C.AddProp(MakeProp<TButton>("ModalResult", tkInteger, "TModalResult",
+                              &TButton::ModalResult, &TButton::SetModalResult));
+  C.AddProp(MakeProp<TButton>("Default", tkEnumeration, "Boolean",
+                              &TButton::Default, &TButton::SetDefault));
+  C.AddProp(MakeProp<TButton>("Cancel", tkEnumeration, "Boolean",
+                              &TButton::Cancel, &TButton::SetCancel));
+}
 
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
   FWidth = 75;
@@ -36,6 +46,11 @@ void TButton::Click() {
 void TButton::WndProc(TMessage& Message) {
   if (Message.Msg == CN_COMMAND) {
     if (HIWORD(Message.WParam) == BN_CLICKED) Click();
+    return;
+  }
+  if (Message.Msg == WM_KEYDOWN && Message.WParam == VK_RETURN) {
+    TWinControl::WndProc(Message);
+    Click();
     return;
   }
   if (Message.Msg == CM_DIALOGKEY) {

@@ -4,7 +4,8 @@
 // form among its parents) when the button's own ModalResult is not mrNone,
 // then runs OnClick, which may change the form's result again. A Default
 // button is clicked by Enter, a Cancel button by Escape, pressed in any
-// control of its form that does not use the key itself.
+// control of its form that does not use the key itself; Enter on a focused
+// button clicks that button.
 #pragma once
 
 #include "platform/vcl/ui/TControl.h"
@@ -22,9 +23,12 @@ class TButton : public TWinControl {
   void SetDefault(bool Value);
   bool Cancel() const { return FCancel; }
   void SetCancel(bool Value) { FCancel = Value; }
+  // Published: ModalResult, Default, Cancel.
+  static void DescribeProps(TMetaClass& Class);
 
  protected:
   void CreateParams(TCreateParams& Params) override;
+  bool WantKey(WORD Key) override { return Key == VK_RETURN; }
 
  private:
   TModalResult FModalResult = mrNone;

@@ -2,6 +2,7 @@
 
 #include "platform/vcl/core/TypInfo.h"
 #include "platform/vcl/ui/TApplication.h"
+#include "platform/vcl/ui/TMenus.h"
 
 #include <windowsx.h>
 
@@ -361,6 +362,9 @@ void TControl::MouseMessage(UINT Msg, WPARAM Keys, int X, int Y) {
     }
     case WM_RBUTTONUP:
       MouseUp(mbRight, shift, X, Y);
+      // A window gets WM_CONTEXTMENU for this.
+      if (!dynamic_cast<TWinControl*>(this))
+        DoPopup(ClientToScreen(TPoint(X, Y)));
       return;
     case WM_MBUTTONUP:
       MouseUp(mbMiddle, shift, X, Y);
@@ -454,6 +458,25 @@ void TControl::Invalidate() {
     RECT r = BoundsRect().ToRECT();
     InvalidateRect(FParent->Handle(), &r, TRUE);
   }
+}
+
+void TControl::SetPopupMenu(TPopupMenu* Value) {
+  if (Value == FPopupMenu) return;
+  if (FPopupMenu) FPopupMenu->RemoveFreeNotification(this);
+  FPopupMenu = Value;
+  if (Value) Value->FreeNotification(this);
+}
+
+void TControl::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FPopupMenu) FPopupMenu = nullptr;
+}
+
+bool TControl::DoPopup(const TPoint& Screen) {
+  if (!FPopupMenu || !FPopupMenu->AutoPopup()) return false;
+  FPopupMenu->SetPopupComponent(this);
+  FPopupMenu->Popup(Screen.X, Screen.Y);
+  return true;
 }
 
 void TControl::Click() {
@@ -990,6 +1013,16 @@ void TWinControl::WndProc(TMessage& Message) {
         }
       }
       break;
+    case WM_CONTEXTMENU: {
+      // From the keyboard (-1, -1): at the control's top-left corner.
+      TPoint at(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
+      if (at.X == -1 && at.Y == -1) at = ClientToScreen(TPoint(0, 0));
+      if (DoPopup(at)) {
+        Message.Result = 0;
+        return;
+      }
+      break;
+    }
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
       WORD key = LOWORD(Message.WParam);
@@ -1000,6 +1033,20 @@ void TWinControl::WndProc(TMessage& Message) {
         return;
       }
       Message.WParam = key;
+      if (Message.Msg == WM_KEYDOWN && key == VK_TAB && !WantKey(key) &&
+          (GetWindowLongA(FHandle, GWL_STYLE) & WS_TABSTOP)) {
+        TShiftState shift = KeyboardShift();
+        if (!shift.Contains(ssCtrl) && !shift.Contains(ssAlt)) {
+          TWinControl* root = this;
+          while (root->Parent()) root = root->Parent();
+          HWND next = GetNextDlgTabItem(root->Handle(), FHandle,
+                                        shift.Contains(ssShift));
+          FDropDialogChar = true;
+          if (next && next != FHandle) ::SetFocus(next);
+          Message.Result = 0;
+          return;
+        }
+      }
       if (Message.Msg == WM_KEYDOWN && (key == VK_RETURN || key == VK_ESCAPE) &&
           !WantKey(key)) {
         FDropDialogChar = true;
@@ -1025,7 +1072,8 @@ void TWinControl::WndProc(TMessage& Message) {
     }
     case WM_CHAR: {
       char key = static_cast<char>(Message.WParam);
-      bool drop = FDropDialogChar && (key == '\r' || key == '\x1b');
+      bool drop =
+          FDropDialogChar && (key == '\r' || key == '\x1b' || key == '\t');
       FDropDialogChar = false;
       if (!drop) KeyPress(key);
       if (drop || key == 0) {

@@ -28,6 +28,7 @@
 
 class TWinControl;
 class TControl;
+class TPopupMenu;
 
 struct TMessage {
   UINT Msg = 0;
@@ -224,6 +225,13 @@ class TControl : public TComponent {
 
   TAlign Align() const { return FAlign; }
   void SetAlign(TAlign Value);
+  // Shown (when its AutoPopup is set) on a right click on the control, or
+  // on a windowed control's context menu key, with the control as its
+  // PopupComponent. The menu is not owned; the control forgets it when it
+  // is freed (Notification: descendants that override it call TControl's).
+  TPopupMenu* PopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TPopupMenu* Value);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
   TCursor Cursor() const { return FCursor; }
   void SetCursor(TCursor Value) { FCursor = Value; }
 
@@ -298,6 +306,10 @@ class TControl : public TComponent {
   TDragMode FDragMode = dmManual;
   TCursor FDragCursor = crDrag;
   bool FClicking = false;  // a left press inside, waiting for its release
+  TPopupMenu* FPopupMenu = nullptr;
+
+  // Shows PopupMenu at the screen point; true when there was one to show.
+  bool DoPopup(const TPoint& Screen);
 };
 
 class TWinControl : public TControl {
@@ -339,8 +351,10 @@ class TWinControl : public TControl {
   TNotifyEvent OnExit;
   // Keys reach the focused control's handlers first. Enter and Escape that
   // the control does not want (WantKey) go on to the default or cancel
-  // button of its form (CM_DIALOGKEY); the character they would type then
-  // is dropped.
+  // button of its form (CM_DIALOGKEY); Tab (with Shift: backwards) moves
+  // the focus to the next control of the form with a tab stop, when the
+  // control has one itself and does not want the key. The character such
+  // a key would type is dropped.
   TKeyEvent OnKeyDown;
   TKeyEvent OnKeyUp;
   TKeyPressEvent OnKeyPress;
@@ -359,19 +373,21 @@ class TWinControl : public TControl {
   virtual void KeyDown(WORD& Key, TShiftState Shift);
   virtual void KeyUp(WORD& Key, TShiftState Shift);
   virtual void KeyPress(char& Key);
-  // Whether the control uses Enter or Escape itself (a memo wants Enter).
+  // Whether the control uses Enter, Escape or Tab itself (a memo wants
+  // Enter).
   virtual bool WantKey(WORD Key) { return false; }
   void PaintHandler(TMessage& Message);
   void PaintControls(HDC DC);
   void TextChanged() override;
   void FontChanged() override;
   void UpdateBounds();
+  // Lays out the children; the base places the aligned ones.
+  virtual void AlignControls();
   // A child joined (Inserting) or left this control's list of children.
   virtual void ControlListChange(TControl* Control, bool Inserting) {}
   // The part of the client area that aligned children share (a panel
   // leaves its bevels out).
   virtual void AdjustClientRect(TRect& Rect) {}
-  void AlignControls();
 
  public:
   TPoint ClientOrigin() override { return TPoint(0, 0); }

@@ -1,5 +1,9 @@
 #include "platform/vcl/ui/TDialogs.h"
 
+#include <commdlg.h>
+
+#include "platform/vcl/core/SysUtils.h"
+
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TButton.h"
 #include "platform/vcl/ui/TForm.h"
@@ -126,4 +130,66 @@ String InputBox(const String& ACaption, const String& APrompt,
   String value = ADefault;
   InputQuery(ACaption, APrompt, value);
   return value;
+}
+
+// ---- TColorDialog ----
+
+VCL_DEFINE_CLASS(TColorDialog, TComponent)
+
+TColorDialog::TColorDialog(TComponent* AOwner) : TComponent(AOwner) {
+  FCustom.fill(RGB(255, 255, 255));
+}
+
+TColor TColorDialog::CustomColor(int Index) const {
+  if (Index < 0 || Index >= 16)
+    throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
+  return static_cast<TColor>(FCustom[static_cast<size_t>(Index)]);
+}
+
+void TColorDialog::SetCustomColor(int Index, TColor Value) {
+  if (Index < 0 || Index >= 16)
+    throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
+  FCustom[static_cast<size_t>(Index)] = ColorToRGB(Value);
+}
+
+bool TColorDialog::Execute() {
+  CHOOSECOLORA cc{};
+  cc.lStructSize = sizeof cc;
+  cc.hwndOwner = GetActiveWindow();
+  cc.rgbResult = ColorToRGB(FColor);
+  cc.lpCustColors = FCustom.data();
+  cc.Flags = CC_RGBINIT | (FFullOpen ? CC_FULLOPEN : 0);
+  if (!ChooseColorA(&cc)) return false;
+  FColor = static_cast<TColor>(cc.rgbResult);
+  return true;
+}
+
+// ---- TFontDialog ----
+
+VCL_DEFINE_CLASS(TFontDialog, TComponent)
+
+TFontDialog::TFontDialog(TComponent* AOwner) : TComponent(AOwner) {}
+
+bool TFontDialog::Execute() {
+  LOGFONTA lf{};
+  GetObjectA(FFont.Handle(), sizeof lf, &lf);
+  CHOOSEFONTA cf{};
+  cf.lStructSize = sizeof cf;
+  cf.hwndOwner = GetActiveWindow();
+  cf.lpLogFont = &lf;
+  cf.rgbColors = ColorToRGB(FFont.Color());
+  cf.Flags = CF_SCREENFONTS | CF_EFFECTS | CF_INITTOLOGFONTSTRUCT |
+             (FTrueTypeOnly ? CF_TTONLY : 0);
+  if (!ChooseFontA(&cf)) return false;
+  FFont.SetName(lf.lfFaceName);
+  FFont.SetHeight(lf.lfHeight);
+  TFontStyles style;
+  if (lf.lfWeight >= FW_BOLD) style.Include(fsBold);
+  if (lf.lfItalic) style.Include(fsItalic);
+  if (lf.lfUnderline) style.Include(fsUnderline);
+  if (lf.lfStrikeOut) style.Include(fsStrikeOut);
+  FFont.SetStyle(style);
+  FFont.SetCharset(lf.lfCharSet);
+  FFont.SetColor(static_cast<TColor>(cf.rgbColors));
+  return true;
 }

@@ -174,4 +174,84 @@ TEST_F(DialogsTest, InputQueryAndInputBox) {
             "Mine");
 }
 
+// The colour dialog opens on Color and the custom colours it kept, and
+// only OK changes Color. The fully opened dialog's red, green and blue
+// edits (706-708) set the colour as typed.
+TEST_F(DialogsTest, ColorDialog) {
+  TColorDialog dialog(nullptr);
+  dialog.SetFullOpen(true);
+  dialog.SetColor(RGB(1, 2, 3));
+  dialog.SetCustomColor(0, RGB(9, 9, 9));
+  EXPECT_THROW(dialog.SetCustomColor(16, 0), EListError);
+  std::string shown;
+  auto type = [&](HWND w, const char* r, const char* g, const char* b) {
+    shown = ui_test::WindowText(GetDlgItem(w, 706)) + "," +
+            ui_test::WindowText(GetDlgItem(w, 707)) + "," +
+            ui_test::WindowText(GetDlgItem(w, 708));
+    ui_test::TypeText(GetDlgItem(w, 706), r);
+    ui_test::TypeText(GetDlgItem(w, 707), g);
+    ui_test::TypeText(GetDlgItem(w, 708), b);
+  };
+  {
+    AnswerNextWindow answer([&](HWND w) {
+      type(w, "10", "20", "30");
+      ui_test::PressDialogButton(w, IDOK);
+    });
+    EXPECT_TRUE(dialog.Execute());
+    EXPECT_TRUE(answer.Answered());
+  }
+  EXPECT_EQ(shown, "1,2,3");
+  EXPECT_EQ(dialog.Color(), RGB(10, 20, 30));
+  {
+    AnswerNextWindow answer([&](HWND w) {
+      type(w, "200", "0", "0");
+      ui_test::PressDialogButton(w, IDCANCEL);
+    });
+    EXPECT_FALSE(dialog.Execute());
+  }
+  EXPECT_EQ(shown, "10,20,30");  // opened with the last choice
+  EXPECT_EQ(dialog.Color(), RGB(10, 20, 30));
+  EXPECT_EQ(dialog.CustomColor(0), RGB(9, 9, 9));
+}
+
+// The font dialog opens on Font; OK takes the dialog's font, Cancel keeps
+// the old one. Its face name box is control 1136; the faces it offers are
+// the machine's, so the test takes one of them.
+TEST_F(DialogsTest, FontDialog) {
+  TFontDialog dialog(nullptr);
+  dialog.Font()->SetName("No Such Face");
+  std::string offered;
+  {
+    AnswerNextWindow answer([&](HWND w) {
+      char text[LF_FACESIZE] = {};
+      SendDlgItemMessageA(w, 1136, CB_GETLBTEXT, 0,
+                          reinterpret_cast<LPARAM>(text));
+      offered = text;
+      ui_test::PressDialogButton(w, IDCANCEL);
+    });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_TRUE(answer.Answered());
+  }
+  ASSERT_FALSE(offered.empty());
+  EXPECT_EQ(dialog.Font()->Name(), "No Such Face");
+  dialog.Font()->SetName(offered);
+  dialog.Font()->SetSize(12);
+  dialog.Font()->SetStyle(TFontStyles{fsBold});
+  dialog.Font()->SetColor(clRed);
+  std::string face;
+  {
+    AnswerNextWindow answer([&](HWND w) {
+      face = ui_test::WindowText(GetDlgItem(w, 1136));
+      ui_test::PressDialogButton(w, IDOK);
+    });
+    EXPECT_TRUE(dialog.Execute());
+  }
+  EXPECT_EQ(face, offered);
+  EXPECT_EQ(dialog.Font()->Name(), offered);
+  EXPECT_EQ(dialog.Font()->Size(), 12);
+  EXPECT_TRUE(dialog.Font()->Style().Contains(fsBold));
+  EXPECT_FALSE(dialog.Font()->Style().Contains(fsItalic));
+  EXPECT_EQ(ColorToRGB(dialog.Font()->Color()), RGB(255, 0, 0));
+}
+
 }  // namespace

@@ -4,13 +4,15 @@
 
 #include "platform/vcl/core/SysConst.h"
 #include "platform/vcl/core/SysUtils.h"
+#include "platform/vcl/core/TypInfo.h"
 
 VCL_DEFINE_CLASS(TBrushedControl, TWinControl)
 VCL_DEFINE_CLASS(TLabel, TBrushedControl)
-VCL_DEFINE_CLASS(TCustomEdit, TWinControl)
+VCL_DEFINE_CLASS_PROPS(TCustomEdit, TWinControl, &TCustomEdit::DescribeProps)
 VCL_DEFINE_CLASS(TEdit, TCustomEdit)
 VCL_DEFINE_CLASS(TMemo, TCustomEdit)
-VCL_DEFINE_CLASS(TButtonControl, TBrushedControl)
+VCL_DEFINE_CLASS_PROPS(TButtonControl, TBrushedControl,
+                       &TButtonControl::DescribeProps)
 VCL_DEFINE_CLASS(TCheckBox, TButtonControl)
 VCL_DEFINE_CLASS(TRadioButton, TButtonControl)
 VCL_DEFINE_CLASS(TGroupBox, TCustomControl)
@@ -166,6 +168,19 @@ TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
 
 TCustomEdit::~TCustomEdit() {
   DestroyHandle();
+}
+
+void TCustomEdit::DescribeProps(TMetaClass& C) {
+  C.AddProp(MakeProp<TCustomEdit>("Text", tkLString, "String",
+                                  &TCustomEdit::Text, &TCustomEdit::SetText));
+  C.AddProp(MakeProp<TCustomEdit>("ReadOnly", tkEnumeration, "Boolean",
+                                  &TCustomEdit::ReadOnly,
+                                  &TCustomEdit::SetReadOnly));
+  C.AddProp(MakeProp<TCustomEdit>("MaxLength", tkInteger, "Integer",
+                                  &TCustomEdit::MaxLength,
+                                  &TCustomEdit::SetMaxLength));
+  C.AddProp(MakeEventProp<TCustomEdit>("OnChange", "TNotifyEvent",
+                                       &TCustomEdit::OnChange));
 }
 
 void TCustomEdit::CreateParams(TCreateParams& Params) {
@@ -412,7 +427,7 @@ void TMemo::SetWordWrap(bool Value) {
 }
 
 bool TMemo::WantKey(WORD Key) {
-  return Key == VK_RETURN && FWantReturns;
+  return (Key == VK_RETURN && FWantReturns) || (Key == VK_TAB && FWantTabs);
 }
 
 TPoint TMemo::CaretPos() {
@@ -442,6 +457,12 @@ void TMemo::WndProc(TMessage& Message) {
 TButtonControl::TButtonControl(TComponent* AOwner) : TBrushedControl(AOwner) {
   FWidth = 97;
   FHeight = 17;
+}
+
+void TButtonControl::DescribeProps(TMetaClass& C) {
+  C.AddProp(MakeProp<TButtonControl>("Checked", tkEnumeration, "Boolean",
+                                     &TButtonControl::Checked,
+                                     &TButtonControl::SetChecked));
 }
 
 void TButtonControl::CreateParams(TCreateParams& Params) {

@@ -118,6 +118,8 @@ class TCustomEdit : public TWinControl {
   virtual void Change();
   TNotifyEvent OnChange;
 
+  // Published: Text, ReadOnly, MaxLength, OnChange.
+  static void DescribeProps(TMetaClass& Class);
   void WndProc(TMessage& Message) override;
 
  protected:
@@ -198,6 +200,8 @@ class TButtonControl : public TBrushedControl {
   void SetAlignment(TAlignment Value);
   bool Checked() const { return FState == cbChecked; }
   virtual void SetChecked(bool Value) = 0;
+  // Published: Checked.
+  static void DescribeProps(TMetaClass& Class);
 
  protected:
   void CreateParams(TCreateParams& Params) override;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/vcl/core/TypInfo.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TButton.h"
 #include "platform/vcl/ui/TForm.h"
@@ -140,6 +141,66 @@ TEST_F(StdCtrlsTest, DialogKeysAndModalResult) {
   Type(e, "\r");
   EXPECT_FALSE(pressed.empty());
   EXPECT_EQ(pressed.find_first_not_of('\r'), std::string::npos);
+}
+
+// Tab moves the focus along the controls with a tab stop (Shift: back);
+// Enter on a focused button clicks it, not the default one.
+TEST_F(StdCtrlsTest, TabAndEnterOnButtons) {
+  auto* first = Make<TEdit>();
+  auto* second = Make<TEdit>();
+  auto* button = Make<TButton>();
+  auto* other = Make<TButton>();
+  other->SetDefault(true);
+  int clicks = 0, otherClicks = 0;
+  button->OnClick = TNotifyEvent::FromFunction([&](TObject*) { ++clicks; });
+  other->OnClick = TNotifyEvent::FromFunction([&](TObject*) { ++otherClicks; });
+  std::string typed;
+  second->OnKeyPress =
+      TKeyPressEvent::FromFunction([&](TObject*, char& k) { typed += k; });
+  first->SetFocus();
+  Key(first, VK_TAB);
+  EXPECT_TRUE(second->Focused());
+  Key(second, VK_TAB);
+  EXPECT_TRUE(button->Focused());
+  EXPECT_EQ(typed, "");  // the Tab typed nothing
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  Key(button, VK_TAB);
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+  EXPECT_TRUE(second->Focused());
+  button->SetFocus();
+  Key(button, VK_RETURN);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(otherClicks, 0);
+  Key(first, VK_RETURN);
+  EXPECT_EQ(otherClicks, 1);
+}
+
+// What form files and scripts reach by name.
+TEST_F(StdCtrlsTest, PublishedProperties) {
+  auto* e = Make<TEdit>();
+  SetPropValue(e, "Text", Variant(String("abc")));
+  EXPECT_EQ(WindowText(e->Handle()), "abc");
+  EXPECT_EQ(GetPropValue(e, "Text").AsString(), "abc");
+  SetPropValue(e, "ReadOnly", Variant(true));
+  EXPECT_TRUE(GetWindowLongA(e->Handle(), GWL_STYLE) & ES_READONLY);
+  auto* m = Make<TMemo>();
+  SetPropValue(m, "Text", Variant(String("a\r\nb")));
+  EXPECT_EQ(m->Lines()->Count(), 2);
+  auto* c = Make<TCheckBox>();
+  SetPropValue(c, "Checked", Variant(true));
+  EXPECT_TRUE(c->Checked());
+  auto* r = Make<TRadioButton>();
+  EXPECT_FALSE(GetPropValue(r, "Checked").AsBoolean());
+  auto* b = Make<TButton>();
+  SetPropValue(b, "ModalResult", Variant(mrCancel));
+  SetPropValue(b, "Cancel", Variant(true));
+  EXPECT_EQ(b->ModalResult(), mrCancel);
+  EXPECT_TRUE(b->Cancel());
+  EXPECT_FALSE(GetPropValue(b, "Default").AsBoolean());
 }
 
 // A memo wants Enter: it types a line break even with a default button.

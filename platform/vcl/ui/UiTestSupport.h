@@ -15,23 +15,25 @@
 // Modal windows (a form's ShowModal, a message box, the input query, a
 // system common dialog) run their own message loop, so a test cannot act
 // after the call that shows them. AnswerNextWindow runs a callback on the
-// next top-level window the thread creates, once that window's loop is
-// running and its controls exist: a thread hook sees the window being
-// created and posts it a message of its own; a second hook catches that
-// message when the modal loop takes it from the queue and calls the
-// callback with the window there. The callback fills the window's controls
+// next top-level window the thread creates and activates (shows), once
+// that window's loop is running and its controls exist: a thread hook sees
+// the window being created, and when it is activated posts it a message of
+// its own; a second hook catches that message when the modal loop takes it
+// from the queue and calls the callback with the window there. The callback fills the window's controls
 // and posts the click that closes it (PressButton, PressDialogButton).
 // Only windows made after the AnswerNextWindow are answered: a form whose
 // window exists already is driven by posting to it before ShowModal.
 // Answers queue: with several AnswerNextWindow alive, the first made
 // answers the first window, and so on (a callback may make another for a
-// window its click opens). Windows hidden when their message arrives
-// (helper windows of the system), those of the input method, tool tips and
-// menus, and the hint window are not answered.
+// window its click opens). Windows never activated (helper windows of the
+// system), those of the input method and tool tips, and the hint window are
+// not answered. A pop-up menu's window ("#32768")
+// is answered: PickMenuItem picks an item of it, CloseMenu dismisses it.
 #pragma once
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -39,6 +41,7 @@
 
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TControl.h"
+#include "platform/vcl/ui/TMenus.h"
 #include "platform/vcl/ui/TScreen.h"
 
 namespace ui_test {
@@ -108,6 +111,7 @@ struct AnswerHooks {
   HHOOK GetMsg = nullptr;
   int Users = 0;
   std::vector<AnswerNextWindow*> Queue;
+  std::vector<HWND> Made;  // new top-level windows not yet activated
 };
 
 inline AnswerHooks& Hooks() {
@@ -123,7 +127,7 @@ inline UINT AnswerMessage() {
 inline bool Answerable(HWND Window) {
   char name[64] = {};
   GetClassNameA(Window, name, sizeof name);
-  for (const char* skip : {"IME", "MSCTFIME UI", "tooltips_class32", "#32768"})
+  for (const char* skip : {"IME", "MSCTFIME UI", "tooltips_class32"})
     if (lstrcmpiA(name, skip) == 0) return false;
   return true;
 }
@@ -131,12 +135,24 @@ inline bool Answerable(HWND Window) {
 inline void RunAnswer(HWND Window);
 
 inline LRESULT CALLBACK CbtHook(int Code, WPARAM WParam, LPARAM LParam) {
+  HWND window = reinterpret_cast<HWND>(WParam);
+  auto& made = Hooks().Made;
   if (Code == HCBT_CREATEWND && !Hooks().Queue.empty()) {
-    HWND window = reinterpret_cast<HWND>(WParam);
     auto* create = reinterpret_cast<CBT_CREATEWNDA*>(LParam);
-    if (!(create->lpcs->style & WS_CHILD) &&
-        create->lpcs->hwndParent != HWND_MESSAGE && Answerable(window))
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    // Menus show without being activated, at once.
+    if (lstrcmpA(name, "#32768") == 0)
       PostMessageA(window, AnswerMessage(), 0, 0);
+    else if (!(create->lpcs->style & WS_CHILD) &&
+             create->lpcs->hwndParent != HWND_MESSAGE && Answerable(window))
+      made.push_back(window);
+  } else if (Code == HCBT_ACTIVATE || Code == HCBT_DESTROYWND) {
+    auto it = std::find(made.begin(), made.end(), window);
+    if (it != made.end()) {
+      made.erase(it);
+      if (Code == HCBT_ACTIVATE) PostMessageA(window, AnswerMessage(), 0, 0);
+    }
   }
   return CallNextHookEx(nullptr, Code, WParam, LParam);
 }
@@ -146,10 +162,9 @@ inline LRESULT CALLBACK GetMsgHook(int Code, WPARAM WParam, LPARAM LParam) {
     auto* msg = reinterpret_cast<MSG*>(LParam);
     if (msg->message == AnswerMessage()) {
       msg->message = WM_NULL;
-      // Helper windows (of the system, the hint) are never shown when the
-      // loop runs; the modal window is.
-      if (IsWindowVisible(msg->hwnd) &&
-          !dynamic_cast<THintWindow*>(FindControl(msg->hwnd)))
+      // A dialog may still be hidden here: the system shows some once their
+      // queue is empty. Its controls exist.
+      if (!dynamic_cast<THintWindow*>(FindControl(msg->hwnd)))
         RunAnswer(msg->hwnd);
     }
   }
@@ -182,6 +197,7 @@ class AnswerNextWindow {
       UnhookWindowsHookEx(h.Cbt);
       UnhookWindowsHookEx(h.GetMsg);
       h.Cbt = h.GetMsg = nullptr;
+      h.Made.clear();
     }
   }
   AnswerNextWindow(const AnswerNextWindow&) = delete;
@@ -286,6 +302,41 @@ inline void TypeText(HWND Edit, const std::string& Text) {
   SendMessageA(Edit, EM_SETSEL, 0, -1);
   SendMessageA(Edit, EM_REPLACESEL, TRUE,
                reinterpret_cast<LPARAM>(Text.c_str()));
+}
+
+// Closes the pop-up menu that is open; no item is picked.
+inline void CloseMenu() {
+  EndMenu();
+}
+
+// Closes the open pop-up menu as a pick of Item does: its click follows
+// from the message loop.
+inline void PickMenuItem(TMenuItem* Item) {
+  EndMenu();
+  PostMessageA(TPopupMenu::PopupListWindow(), WM_COMMAND, Item->Command(), 0);
+}
+
+// Posts a press and release of the mouse button on the middle of the
+// control (to its window, or for a graphic control to its parent's) and
+// processes them.
+inline void ClickControl(TControl* c, TMouseButton Button = mbLeft) {
+  TWinControl* w = dynamic_cast<TWinControl*>(c);
+  TPoint at(c->Width() / 2, c->Height() / 2);
+  if (!w) {
+    w = c->Parent();
+    at = TPoint(c->Left() + at.X, c->Top() + at.Y);
+  }
+  UINT down = Button == mbRight    ? WM_RBUTTONDOWN
+              : Button == mbMiddle ? WM_MBUTTONDOWN
+                                   : WM_LBUTTONDOWN;
+  WPARAM keys = Button == mbRight    ? MK_RBUTTON
+                : Button == mbMiddle ? MK_MBUTTON
+                                     : MK_LBUTTON;
+  LPARAM pos = MAKELPARAM(at.X, at.Y);
+  PostMessageA(w->Handle(), WM_MOUSEMOVE, 0, pos);
+  PostMessageA(w->Handle(), down, keys, pos);
+  PostMessageA(w->Handle(), down + 1, 0, pos);
+  Application->ProcessMessages();
 }
 
 }  // namespace ui_test
