@@ -48,7 +48,7 @@ TEST_F(PackageTest, RegisterPlacesTheComponentsOnTheirPages) {
   Entry<Proc>("Register")();
   EXPECT_EQ(Palette(),
             "LintrovaBars=TLVDock\r\n"
-            "LintrovaDialogs=\r\n"
+            "LintrovaDialogs=TLVMacroDialog\r\n"
             "Lintrova=TLVDrawing,TLintrova\r\n");
   // A short buffer gets what fits and its terminating zero.
   char small[6];

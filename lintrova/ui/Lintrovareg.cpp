@@ -5,6 +5,7 @@
 #include "lintrova/drawing/Lintrova.h"
 #include "lintrova/drawing/Lvdrawing.h"
 #include "lintrova/ui/LVMSBar.h"
+#include "lintrova/ui/LVMacroDlg.h"
 #include "platform/vcl/core/ComponentPalette.h"
 
 namespace Lintrovareg {
@@ -14,7 +15,9 @@ void Register() {
   const std::vector<TClass> bars = {
       TLVDock::StaticClass(),
   };
-  const std::vector<TClass> dialogs = {};
+  const std::vector<TClass> dialogs = {
+      TLVMacroDialog::StaticClass(),
+  };
   const std::vector<TClass> drawing = {
       TLVDrawing::StaticClass(),
       TLintrova::StaticClass(),

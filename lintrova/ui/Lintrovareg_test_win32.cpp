@@ -30,11 +30,10 @@ const std::vector<PageSpec> kPalette = {
 // Components whose classes this build does not have yet: remove a name when
 // its class joins the registration.
 const std::set<std::string> kNotYetBuilt = {
-    "TLVAlignBar",     "TLVToolsBar",    "TLVTransformBar", "TLVModifyBar",
-    "TLVFileBar",      "TLVEditBar",     "TLVArrangeBar",   "TLVAlignDlg",
-    "TLVModifyDlg",    "TLVLayerDlg",    "TLVOptionsDlg",   "TLVPageDlg",
-    "TLVTransformDlg", "TLVMacroDialog", "TLVBlockDlg",     "TLVOpenDialog",
-    "TLVSaveDialog",
+    "TLVAlignBar",     "TLVToolsBar", "TLVTransformBar", "TLVModifyBar",
+    "TLVFileBar",      "TLVEditBar",  "TLVArrangeBar",   "TLVAlignDlg",
+    "TLVModifyDlg",    "TLVLayerDlg", "TLVOptionsDlg",   "TLVPageDlg",
+    "TLVTransformDlg", "TLVBlockDlg", "TLVOpenDialog",   "TLVSaveDialog",
 };
 
 std::vector<std::string> NamesOn(const String& page) {
