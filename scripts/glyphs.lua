@@ -5,9 +5,10 @@
 --
 -- A sheet holds pictures one after another: a line with the resource name,
 -- then the picture's rows, one character a pixel, all rows of one length.
--- Characters 0-9 and a-f are the indices of the standard 16-colour palette
--- (0 black, 7 silver, 8 grey, f white, ...); "." is silver, the face colour
--- that a speed button draws as transparent. Blank lines and lines starting
+-- Characters 0-9 and a-f (lower case, so that a name such as "B1" or "FB6"
+-- is never taken for a row) are the indices of the standard 16-colour
+-- palette (0 black, 7 silver, 8 grey, f white, ...); "." is silver, the face
+-- colour that a speed button draws as transparent. Blank lines and lines starting
 -- with "#" are skipped.
 
 local sheet, outdir, rcfile = arg[1], arg[2], arg[3]
@@ -34,7 +35,7 @@ for line in io.lines(sheet) do
   line = line:gsub("%s+$", "")
   if line == "" or line:sub(1, 1) == "#" then
     -- skipped
-  elseif line:match("^[%x%.]+$") and current then
+  elseif line:match("^[0-9a-f%.]+$") and current then
     if #current.rows > 0 and #line ~= #current.rows[1] then
       fail(n, "row of another length than the picture's first")
     end

@@ -243,6 +243,13 @@ TEST_F(DrawBoxTest, PaintsPageShadowGridAndGuides) {
   Paint(bmp);
   EXPECT_EQ(Pixel(bmp, left + 20, 130), 0xFFFFFFu);
   EXPECT_EQ(Pixel(bmp, left + 50, 130), 0xFFFFFFu);
+  // The page takes its colour, not the brush the canvas was left with.
+  box->Surface()->Canvas()->Brush()->SetColor(clBlue);
+  Paint(bmp);
+  EXPECT_EQ(Pixel(bmp, left + 50, 130), 0xFFFFFFu);
+  box->setBg(0xC0FFFF);  // TColor: blue in the high byte
+  Paint(bmp);
+  EXPECT_EQ(Pixel(bmp, left + 50, 130), Rgb(0xC0FFFF));
 }
 
 TEST_F(DrawBoxTest, ScrollBarsShowWhenThePageDoesNotFitAndMoveIt) {

@@ -333,6 +333,10 @@ void TLVDrawBox::DoSurfacePaint(TObject*) {
   TCanvas* c = FSurface->Canvas();
   int right = FPageLeft + FPageWidthPx, bottom = FPageTop + FPageHeightPx;
   SetPen(c, clBlack, 1, psSolid, pmCopy);
+  // The page in its own colour, whatever brush the drawing left in the
+  // canvas (a selection's handles leave theirs).
+  c->Brush()->SetStyle(bsSolid);
+  c->Brush()->SetColor(FBackGround);
   c->Rectangle(FPageLeft, FPageTop, right, bottom);
   c->Pen()->SetWidth(2);
   Line(c, right + 1, FPageTop + Round(dpm * 2), right + 1, bottom);

@@ -345,7 +345,9 @@ void TLVOfficeBar::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      DefaultHandler(Message);
+      // The press reaches a button under it first; MouseDown then leaves
+      // such a press alone.
+      TCustomControl::WndProc(Message);
       MouseDown(true, Message.Msg == WM_LBUTTONDBLCLK,
                 GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
       return;

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/vcl/core/Exception.h"
+#include "platform/vcl/core/SysUtils.h"
 #include "platform/vcl/ui/TApplication.h"
 
 VCL_DEFINE_CLASS(TOpenDialog, TComponent)
@@ -112,6 +114,9 @@ bool TOpenDialog::DoExecute(BOOL(WINAPI* Func)(LPOPENFILENAMEA)) {
     ofn.lpfnHook = &TOpenDialog::HookProc;
     ofn.lCustData = reinterpret_cast<LPARAM>(this);
     if (!FTemplate.empty()) {
+      // Checked here: some systems would show the dialog without it.
+      if (!FindResourceA(FTemplateInstance, FTemplate.c_str(), RT_DIALOG))
+        throw Exception("Dialog template " + FTemplate + " not found");
       ofn.Flags |= OFN_ENABLETEMPLATE;
       ofn.hInstance = FTemplateInstance;
       ofn.lpTemplateName = FTemplate.c_str();
@@ -126,7 +131,13 @@ bool TOpenDialog::DoExecute(BOOL(WINAPI* Func)(LPOPENFILENAMEA)) {
     FFailure = nullptr;
     std::rethrow_exception(failure);
   }
-  if (!ok) return false;
+  if (!ok) {
+    // Cancelled, or the dialog could not be made (a template that is not
+    // there, too small a buffer): the latter is no answer of the user's.
+    if (DWORD err = CommDlgExtendedError())
+      throw Exception("The file dialog failed (error " + IntToStr(err) + ")");
+    return false;
+  }
   FFilterIndex = static_cast<int>(ofn.nFilterIndex);
   TakeResult(buffer.data(), ofn);
   return true;

@@ -1,9 +1,10 @@
 // The system's open and save file dialogs (GetOpenFileNameA,
 // GetSaveFileNameA) as components.
 //
-// Execute runs the dialog modally and returns whether the user confirmed;
-// FileName then holds the chosen path (the first one when several were
-// chosen) and Files() every chosen path. The explorer-style dialog is run
+// Execute runs the dialog modally and returns whether the user confirmed
+// (a dialog the system cannot make, e.g. for a missing template, raises
+// Exception); FileName then holds the chosen path (the first one when
+// several were chosen) and Files() every chosen path. The explorer-style dialog is run
 // with a hook: while it is on the screen, Handle() is the hook's child
 // dialog (the window of the dialog template when one is set, where a
 // subclass places its own controls) and DialogHandle() the system dialog

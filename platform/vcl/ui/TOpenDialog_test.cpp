@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/vcl/core/Exception.h"
 #include "platform/vcl/core/SysUtils.h"
 #include "platform/vcl/ui/FileDialogTestSupport.h"
 #include "platform/vcl/ui/TApplication.h"
@@ -254,6 +255,9 @@ TEST_F(OpenDialogTest, TemplateControlsAreInTheChild) {
   d.SetTemplate("");
   EXPECT_FALSE(d.Execute());
   EXPECT_EQ(extra, nullptr);
+  // A template that is not there is a failure, not a cancel.
+  d.SetTemplate("NOSUCHTEMPLATE");
+  EXPECT_THROW(d.Execute(), Exception);
 }
 
 TEST(OpenPictureDialogTest, DefaultFilterListsPictures) {

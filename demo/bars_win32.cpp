@@ -1,0 +1,148 @@
+// The editor control with its seven ready-made tool bars: file, edit,
+// tools and modify docked along the top, transform and align along the
+// left, arrange floating. A few figures are drawn and selected; buttons
+// are pressed by mouse messages (a tool, "Align Lefts"); then a
+// screenshot of the window is saved as bars.bmp.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "lintrova/drawing/Lintrova.h"
+#include "lintrova/drawing/PixelImage.h"
+#include "lintrova/ui/LVAlignBar.h"
+#include "lintrova/ui/LVArrangeBar.h"
+#include "lintrova/ui/LVEditBar.h"
+#include "lintrova/ui/LVFileBar.h"
+#include "lintrova/ui/LVModifyBar.h"
+#include "lintrova/ui/LVToolsBar.h"
+#include "lintrova/ui/LVTransformBar.h"
+#include "platform/vcl/ui/TApplication.h"
+
+namespace {
+
+// The screen's pixels of a rectangle in screen coordinates.
+bool Screenshot(const RECT& r, const std::string& path) {
+  int w = r.right - r.left, h = r.bottom - r.top;
+  TBitmap bmp;
+  bmp.SetSize(w, h);
+  HDC screen = GetDC(nullptr);
+  bool ok = BitBlt(bmp.Canvas()->Handle(), 0, 0, w, h, screen, r.left, r.top,
+                   SRCCOPY) != FALSE;
+  ReleaseDC(nullptr, screen);
+  GdiFlush();
+  TPixelImage out;
+  out.SetSize(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      out.SetPixel(x, y, bmp.Bits()[y * w + x] & 0xFFFFFF);
+  out.SaveToFile(path);
+  return ok;
+}
+
+// A left click in the middle of a button, posted to its bar's window.
+void ClickButton(TSpeedButton* b) {
+  HWND h = b->Parent()->Handle();
+  LPARAM at =
+      MAKELPARAM(b->Left() + b->Width() / 2, b->Top() + b->Height() / 2);
+  PostMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageA(h, WM_LBUTTONUP, 0, at);
+  Application->ProcessMessages();
+}
+
+template <class Bar>
+Bar* Dock(TForm* form, TLintrova* ed, const char* name, TLVDock* dock,
+          int row) {
+  auto* bar = new Bar(form);
+  bar->SetName(name);
+  bar->SetCaption(name);
+  bar->SetNotOnScreen(false);
+  bar->SetDockRow(row);
+  bar->SetDockedTo(dock);
+  bar->SetControl(ed);
+  return bar;
+}
+
+}  // namespace
+
+int main() {
+  InitializeVclUi();
+  TForm* form = nullptr;
+  Application->CreateForm(form);
+  form->SetCaption("Tool bars of the editor");
+  form->SetBounds(10, 10, 900, 640);
+  form->Show();
+  auto* top = new TLVDock(form);
+  top->SetName("TopDock");
+  top->SetParent(form);
+  auto* left = new TLVDock(form);
+  left->SetName("LeftDock");
+  left->SetPosition(dpLeft);
+  left->SetParent(form);
+  auto* ed = new TLintrova(form);
+  ed->SetName("Editor");
+  ed->SetAlign(alClient);
+  ed->SetParent(form);
+  ed->setBg(clWhite);
+
+  auto* file = Dock<TLVFileBar>(form, ed, "File", top, 0);
+  auto* edit = Dock<TLVEditBar>(form, ed, "Edit", top, 0);
+  auto* tools = Dock<TLVToolsBar>(form, ed, "Tools", top, 0);
+  auto* modify = Dock<TLVModifyBar>(form, ed, "Modify", top, 1);
+  auto* transform = Dock<TLVTransformBar>(form, ed, "Transform", left, 0);
+  auto* align = Dock<TLVAlignBar>(form, ed, "Align", left, 1);
+  auto* arrange = new TLVArrangeBar(form);
+  arrange->SetName("Arrange");
+  arrange->SetCaption("Arrange");
+  arrange->FloatingRect = Bounds(480, 430, 1, 1);
+  arrange->SetNotOnScreen(false);
+  arrange->SetDockedTo(nullptr);
+  arrange->MoveOnScreen(false);
+  arrange->SetControl(ed);
+  for (TBarBase* b : std::initializer_list<TBarBase*>{
+           file, edit, tools, modify, transform, align, arrange})
+    b->SetShowHint(true);
+  for (int i = 0; i < 20; ++i) Application->ProcessMessages();
+
+  ed->Rectangle(0, 200, 300, 700, 600, 2, psSolid, clNavy, bsClear, clWhite);
+  ed->Circle(0, 1100, 700, 250, 2, psSolid, clMaroon, bsClear, clWhite);
+  ed->Line(0, 400, 900, 1300, 1100, 3, psDash, clGreen, rsRightSolid);
+  ed->SelectAll(0);
+  ClickButton(align->Buttons(5));  // Align Lefts
+  ClickButton(tools->Buttons(3));  // the rectangle tool
+  ed->DeselectAll(0);
+  for (int i = 0; i < 20; ++i) Application->ProcessMessages();
+  RedrawWindow(arrange->Handle(), nullptr, nullptr,
+               RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  RedrawWindow(form->Handle(), nullptr, nullptr,
+               RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Application->ProcessMessages();
+
+  RECT r;
+  GetWindowRect(form->Handle(), &r);
+  TRect fr = arrange->GetVirtualBoundsRect();
+  r.right = std::max<LONG>(r.right, fr.Right);
+  r.bottom = std::max<LONG>(r.bottom, fr.Bottom);
+  bool shot = Screenshot(r, "bars.bmp");
+
+  int lefts[3];
+  for (int i = 0; i < 3; ++i)
+    lefts[i] = ed->Layers[0]->Blocks[i]->GetBounds().Left;
+  std::printf("bars bound to the editor: %d\n",
+              static_cast<int>(ed->BarList().size()));
+  std::printf("docks: top %d bars, left %d bars; arrange bar floating\n",
+              top->ToolbarCount(), left->ToolbarCount());
+  std::printf("after \"Align Lefts\": left edges %d, %d, %d\n", lefts[0],
+              lefts[1], lefts[2]);
+  std::printf("after the rectangle button: tool %d, button 3 down: %s\n",
+              static_cast<int>(ed->ToolIdx()),
+              tools->Buttons(3)->Down() ? "yes" : "no");
+  std::printf("saved bars.bmp\n");
+  bool ok = shot && ed->BarList().size() == 7 && top->ToolbarCount() == 4 &&
+            left->ToolbarCount() == 2 && lefts[0] == lefts[1] &&
+            lefts[1] == lefts[2] && ed->ToolIdx() == toRect &&
+            tools->Buttons(3)->Down();
+  FinalizeVclUi();
+  return ok ? 0 : 1;
+}
