@@ -21,6 +21,8 @@
 #include "platform/vcl/ui/FileDialogTestSupport.h"
 #include "platform/vcl/ui/TComCtrls.h"
 #include "platform/vcl/ui/TComboBox.h"
+#include "platform/vcl/ui/TDialogs.h"
+#include "platform/vcl/ui/TFileListBox.h"
 #include "platform/vcl/ui/TOpenDialog.h"
 #include "platform/vcl/ui/TStdCtrls.h"
 #include "platform/vcl/ui/UiTestSupport.h"
@@ -130,6 +132,42 @@ class MacroDialogTest : public ::testing::Test {
   TMacroForm* editor = nullptr;
 };
 
+TEST_F(MacroDialogTest, TheEditorFormAsItIsBuilt) {
+  EXPECT_EQ(editor->Caption(), "Lintrova Macro Editor");
+  EXPECT_EQ(editor->Width(), 400);
+  EXPECT_EQ(editor->Height(), 330);
+  EXPECT_TRUE(GetWindowLongA(editor->Handle(), GWL_EXSTYLE) & WS_EX_TOPMOST);
+  TStatusPanels* panels = editor->StatusBar1->Panels();
+  ASSERT_EQ(panels->Count(), 5);
+  const char* texts[] = {"Col", "", "Line", "", ""};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(panels->Items(i)->Text(), texts[i]);
+    EXPECT_EQ(panels->Items(i)->Width(), 50);
+    EXPECT_EQ(panels->Items(i)->Alignment(),
+              *texts[i] ? taRightJustify : taLeftJustify);
+  }
+  // The tool bar: the combo, then buttons and separators ("|").
+  EXPECT_EQ(editor->ComboBox1->Parent(), editor->ToolBar1);
+  EXPECT_EQ(editor->ComboBox1->Style(), csDropDownList);
+  EXPECT_EQ(editor->ComboBox1->Hint(), "Macro");
+  std::string bar;
+  for (int i = 0; i < editor->ToolBar1->ButtonCount(); ++i) {
+    TToolButton* b = editor->ToolBar1->Buttons(i);
+    bar += b->Style() == tbsSeparator ? "|" : "[" + b->Hint() + "]";
+  }
+  EXPECT_EQ(bar,
+            "|[New Macro][Load From File][Save Macro]|[Delete Macro]|[Run]|"
+            "[Font]|[]");
+  EXPECT_FALSE(editor->proclist->Visible());
+  EXPECT_EQ(editor->proclist->Items()->Strings(0),
+            "procedure FormCreate(Sender: TObject);");
+  EXPECT_FALSE(editor->FileListBox1->Visible());
+  EXPECT_EQ(editor->FileListBox1->Mask(), "*.cmf");
+  EXPECT_EQ(editor->Macro()->Owner(), editor);
+  EXPECT_EQ(editor->Directory(), "");
+  EXPECT_EQ(editor->MacroName(), "");
+}
+
 TEST_F(MacroDialogTest, DirectoryGainsItsBackslashAndListsTheMacros) {
   Write("Beta", "begin end.\r\n");
   Write("Alpha", "begin\r\n  Print('a');\r\nend.\r\n");
@@ -143,10 +181,10 @@ TEST_F(MacroDialogTest, DirectoryGainsItsBackslashAndListsTheMacros) {
   EXPECT_EQ(MemoText(), "begin\r\n  Print('a');\r\nend.\r\n");
   // Choosing the other macro in the combo loads it.
   editor->ComboBox1->SetItemIndex(1);
-  SendMessageA(GetParent(editor->ComboBox1->Handle()), WM_COMMAND,
-               MAKEWPARAM(GetDlgCtrlID(editor->ComboBox1->Handle()),
-                          CBN_SELCHANGE),
-               reinterpret_cast<LPARAM>(editor->ComboBox1->Handle()));
+  SendMessageA(
+      GetParent(editor->ComboBox1->Handle()), WM_COMMAND,
+      MAKEWPARAM(GetDlgCtrlID(editor->ComboBox1->Handle()), CBN_SELCHANGE),
+      reinterpret_cast<LPARAM>(editor->ComboBox1->Handle()));
   EXPECT_EQ(editor->MacroName(), "Beta");
   EXPECT_EQ(MemoText(), "begin end.\r\n");
   // The published property takes the same path.
@@ -301,6 +339,29 @@ TEST_F(MacroDialogTest, RunCompilesTheMemoWithSelfAsTheMacroComponent) {
   EXPECT_THROW(editor->RunClick(editor), ECompilerError);
 }
 
+TEST_F(MacroDialogTest, FontButtonGivesTheMemoTheChosenFont) {
+  EXPECT_EQ(editor->Memo->Font()->Name(), "Tahoma");
+  EXPECT_EQ(editor->Memo->Font()->Size(), 8);
+  editor->FontDialog1->Font()->SetName("Courier New");
+  editor->FontDialog1->Font()->SetSize(12);
+  {
+    ui_test::AnswerNextWindow cancel(
+        [](HWND box) { ui_test::PressDialogButton(box, IDCANCEL); });
+    Click(editor->FontBtn);
+    EXPECT_TRUE(cancel.Answered());
+  }
+  EXPECT_EQ(editor->Memo->Font()->Name(), "Tahoma");
+  {
+    ui_test::AnswerNextWindow ok(
+        [](HWND box) { ui_test::PressDialogButton(box, IDOK); });
+    Click(editor->FontBtn);
+    EXPECT_TRUE(ok.Answered());
+  }
+  // Whatever font the system dialog settled on is the memo's now.
+  EXPECT_EQ(editor->Memo->Font()->Name(), editor->FontDialog1->Font()->Name());
+  EXPECT_EQ(editor->Memo->Font()->Size(), editor->FontDialog1->Font()->Size());
+}
+
 TEST_F(MacroDialogTest, PickListPastesItsLineThroughTheClipboard) {
   dialog->setdirectory(folder);
   editor->Show();
@@ -381,12 +442,12 @@ TEST_F(MacroDialogTest, TheEditorOutlivesItsDialogAndMayGoFirst) {
 }
 
 TEST(MacroNames, FileNamesThatStayInTheirFolder) {
-  for (const char* ok : {"Macro1", "two words", "v1.2", "COM0", "CONSOLE",
-                         "LPT10", "a.b.c"})
+  for (const char* ok :
+       {"Macro1", "two words", "v1.2", "COM0", "CONSOLE", "LPT10", "a.b.c"})
     EXPECT_EQ(FileNameError(ok), "") << ok;
   for (const char* bad :
-       {"..", "a..b", "a\\b", "a/b", "c:x", "x*", "x?", "x\"", "x<", "x>",
-        "x|", "tab\there", "CON", "con.txt", "Com1", "lpt9", "NUL ", "aux"})
+       {"..", "a..b", "a\\b", "a/b", "c:x", "x*", "x?", "x\"", "x<", "x>", "x|",
+        "tab\there", "CON", "con.txt", "Com1", "lpt9", "NUL ", "aux"})
     EXPECT_NE(FileNameError(bad), "") << bad;
   EXPECT_EQ(FileNameError(""), "A name is needed");
 }

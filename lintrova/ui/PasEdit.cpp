@@ -55,11 +55,12 @@ TToolButton* NewToolButton(TToolBar* Bar, TMacroForm* Form) {
   return b;
 }
 
+// The caption is the hint's first word, so that the bar holds every button.
 TToolButton* AddButton(TToolBar* Bar, const String& Hint, TNotifyEvent Click,
                        TMacroForm* Form) {
   TToolButton* b = NewToolButton(Bar, Form);
   b->SetHint(Hint);
-  b->SetCaption(Hint);
+  b->SetCaption(Hint.substr(0, Hint.find(' ')));
   b->OnClick = Click;
   b->SetParent(Bar);
   return b;
@@ -84,7 +85,8 @@ String FileNameError(const String& Name) {
   while (!stem.empty() && stem.back() == ' ') stem.pop_back();
   for (const char* device : {"CON", "PRN", "AUX", "NUL"})
     if (stem == device) return invalid;
-  if (stem.size() == 4 && (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) &&
+  if (stem.size() == 4 &&
+      (stem.rfind("COM", 0) == 0 || stem.rfind("LPT", 0) == 0) &&
       stem[3] >= '1' && stem[3] <= '9')
     return invalid;
   return String();
@@ -115,18 +117,29 @@ TMacroForm::TMacroForm(TComponent* AOwner) : TForm(AOwner) {
   ComboBox1->SetName("ComboBox1");
   ComboBox1->SetStyle(csDropDownList);
   ComboBox1->SetHint("Macro");
+  ComboBox1->SetWidth(100);
   ComboBox1->OnChange = TNotifyEvent::Bind<&TMacroForm::ComboBox1Change>(this);
   ComboBox1->SetParent(ToolBar1);
   AddSeparator(ToolBar1, this);
-  NewMacroBtn = AddButton(ToolBar1, "New Macro", TNotifyEvent::Bind<&TMacroForm::NewMacroClick>(this), this);
-  LoadFromFileBtn = AddButton(ToolBar1, "Load From File", TNotifyEvent::Bind<&TMacroForm::LoadFromFileClick>(this), this);
-  SaveMacroBtn = AddButton(ToolBar1, "Save Macro", TNotifyEvent::Bind<&TMacroForm::SaveMacroClick>(this), this);
+  NewMacroBtn =
+      AddButton(ToolBar1, "New Macro",
+                TNotifyEvent::Bind<&TMacroForm::NewMacroClick>(this), this);
+  LoadFromFileBtn =
+      AddButton(ToolBar1, "Load From File",
+                TNotifyEvent::Bind<&TMacroForm::LoadFromFileClick>(this), this);
+  SaveMacroBtn =
+      AddButton(ToolBar1, "Save Macro",
+                TNotifyEvent::Bind<&TMacroForm::SaveMacroClick>(this), this);
   AddSeparator(ToolBar1, this);
-  DeleteMacroBtn = AddButton(ToolBar1, "Delete Macro", TNotifyEvent::Bind<&TMacroForm::DeleteMacroClick>(this), this);
+  DeleteMacroBtn =
+      AddButton(ToolBar1, "Delete Macro",
+                TNotifyEvent::Bind<&TMacroForm::DeleteMacroClick>(this), this);
   AddSeparator(ToolBar1, this);
-  RunBtn = AddButton(ToolBar1, "Run", TNotifyEvent::Bind<&TMacroForm::RunClick>(this), this);
+  RunBtn = AddButton(ToolBar1, "Run",
+                     TNotifyEvent::Bind<&TMacroForm::RunClick>(this), this);
   AddSeparator(ToolBar1, this);
-  FontBtn = AddButton(ToolBar1, "Font", TNotifyEvent::Bind<&TMacroForm::FontClick>(this), this);
+  FontBtn = AddButton(ToolBar1, "Font",
+                      TNotifyEvent::Bind<&TMacroForm::FontClick>(this), this);
   AddSeparator(ToolBar1, this);
   AddButton(ToolBar1, "", TNotifyEvent(), this);
 
