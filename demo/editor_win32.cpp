@@ -119,8 +119,7 @@ void DrawFiguresDirectly(TLintrova* cad) {
   cad->Circle(0, 600, 200, 125, 2, psSolid, red, bsSolid, 0xFFC0C0);
   cad->Arc(0, 825, 500, 125, 950, 500, 825, 625, 2, psSolid, red, bsClear,
            0xFFC0C0, 0);
-  cad->Bezier(0, 750, 700, 800, 950, 900, 650, 950, 900, 2, psSolid,
-              red);
+  cad->Bezier(0, 750, 700, 800, 950, 900, 650, 950, 900, 2, psSolid, red);
   cad->InsertBitmap(0, 775, 250, "figure.bmp");
   TFont font;
   font.Assign(*cad->Font());
@@ -168,8 +167,8 @@ int main() {
     macros->Show();
     Settle(editor);
     std::printf("macro folder %s lists \"%s\"; %d lines in the editor\n",
-                macros->MacroDirectory().c_str(),
-                editor->MacroName().c_str(), editor->Memo->Lines()->Count());
+                macros->MacroDirectory().c_str(), editor->MacroName().c_str(),
+                editor->Memo->Lines()->Count());
     if (UnitList && UnitList->ByName("LINTROVA")) {
       editor->RunBtn->Click();
       std::printf("ran the macro from the editor's Run button\n");
@@ -197,9 +196,10 @@ int main() {
 
     const int drawingColours = SaveWindow(form->Handle(), "editor-drawing.bmp");
     const int editorColours = SaveWindow(editor->Handle(), "editor-macro.bmp");
-    std::printf("saved editor-drawing.bmp (%d colours), editor-macro.bmp "
-                "(%d colours)\n",
-                drawingColours, editorColours);
+    std::printf(
+        "saved editor-drawing.bmp (%d colours), editor-macro.bmp "
+        "(%d colours)\n",
+        drawingColours, editorColours);
     if (figures != 12 || kinds.size() != 11 || drawingColours < 8 ||
         editorColours < 3) {
       std::printf("expected 12 figures of 11 kinds on a picture of them\n");
