@@ -7,6 +7,10 @@
 
 #include <algorithm>
 
+#include "lintrova/ui/LVAlignDlg.h"
+#include "lintrova/ui/LVLayerDlg.h"
+#include "lintrova/ui/LVOptionsDlg.h"
+#include "lintrova/ui/LVPageDlg.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TForm.h"
 
@@ -95,6 +99,33 @@ TEST_F(DlgBaseTest, RebindAfterTheOldEditorIsGone) {
   d.SetControl(ed1);
   EXPECT_EQ(Count(ed1, &d), 1);
   EXPECT_EQ(d.CadControl(), ed1);
+}
+
+// Each kind of dialog: its form unit names the component made last and
+// that form's roll-up button, and forgets both when they are freed.
+template <class Dlg>
+void ReceiverForgottenWhenFreed(TComponent* Owner, TCommandEvent& OnCommand,
+                                TLVRoller*& Roller) {
+  auto* first = new Dlg(Owner);
+  auto* last = new Dlg(Owner);
+  EXPECT_EQ(OnCommand.Method().Data, static_cast<const void*>(last));
+  EXPECT_EQ(Roller, last->Form()->Roller());
+  delete first;  // not the receiver: nothing changes
+  EXPECT_EQ(OnCommand.Method().Data, static_cast<const void*>(last));
+  delete last;
+  EXPECT_FALSE(OnCommand.Assigned());
+  EXPECT_EQ(Roller, nullptr);
+}
+
+TEST_F(DlgBaseTest, EveryDialogKindForgetsAFreedReceiver) {
+  ReceiverForgottenWhenFreed<TLVAlignDlg>(host, AlignFrm::OnCommand,
+                                          AlignFrm::Roller);
+  ReceiverForgottenWhenFreed<TLVLayerDlg>(host, LayerFrm::OnCommand,
+                                          LayerFrm::Roller);
+  ReceiverForgottenWhenFreed<TLVOptionsDlg>(host, OptionsFrm::OnCommand,
+                                            OptionsFrm::Roller);
+  ReceiverForgottenWhenFreed<TLVPageDlg>(host, PageFrm::OnCommand,
+                                         PageFrm::Roller);
 }
 
 }  // namespace

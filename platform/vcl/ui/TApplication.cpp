@@ -267,6 +267,7 @@ bool TApplication::ProcessMessage(MSG& Msg) {
   }
   if (FHintActive && THintWindow::IsHintMsg(Msg)) CancelHint();
   if (Msg.message == WM_MOUSEMOVE && FShowHint) TrackMouse();
+  if (DialogHandle && IsDialogMessageA(DialogHandle, &Msg)) return true;
   TranslateMessage(&Msg);
   DispatchMessageA(&Msg);
   return true;

@@ -87,6 +87,10 @@ class TApplication : public TComponent {
   void ControlDestroyed(TControl* Control);
 
   HWND Handle() const { return FHandle; }
+  // A modeless dialog window whose keyboard navigation (Tab, arrows, Enter)
+  // the message loop runs through IsDialogMessage; null for none. Whoever
+  // sets it clears it before that window goes.
+  HWND DialogHandle = nullptr;
   // The timers of Handle(): the hint's pause before showing and then its
   // hide timeout; the watch on the mouse while a hint control is known.
   static constexpr UINT_PTR HintTimer = 1;

@@ -118,6 +118,14 @@ TEST_F(ComCtrlsTest, ToolBarLayoutAndButtons) {
 
   ui_test::ClickControl(buttons[1]);
   EXPECT_EQ(clicks, (std::vector<int>{0, 1, 0}));
+  // A resting mouse shows a button's hint.
+  ui_test::HintsOnMessagesOnly();
+  form->SetShowHint(true);
+  buttons[2]->SetHint("Run|Runs the macro");
+  THintWindow* hint = ui_test::RestOn(buttons[2]);
+  ASSERT_NE(hint, nullptr);
+  EXPECT_EQ(hint->Caption(), "Run");
+  Application->CancelHint();
   ui_test::ClickControl(sep);  // nothing happens
   // Grouped check buttons: one down at a time.
   for (TToolButton* b : buttons) {
@@ -153,6 +161,27 @@ TEST_F(ComCtrlsTest, ToolBarLayoutAndButtons) {
   EXPECT_EQ(bar->Images(), nullptr);
   InvalidateRect(bar->Handle(), nullptr, TRUE);
   UpdateWindow(bar->Handle());
+}
+
+// Bars and what they hold can go in any order.
+TEST_F(ComCtrlsTest, FreedInAnyOrder) {
+  auto* bar = new TToolBar(form);
+  bar->SetParent(form);
+  auto* first = new TToolButton(form);
+  first->SetParent(bar);
+  auto* second = new TToolButton(form);
+  second->SetParent(bar);
+  delete first;  // the bar closes the gap
+  EXPECT_EQ(second->Left(), 0);
+  delete bar;
+  EXPECT_EQ(second->Parent(), nullptr);
+  delete second;
+  auto* status = new TStatusBar(form);
+  status->SetParent(form);
+  TStatusPanel* panel = status->Panels()->Add();
+  panel->SetText("x");
+  delete status;
+  Application->ProcessMessages();
 }
 
 }  // namespace

@@ -98,6 +98,17 @@ TEST_F(MenusTest, RightClickShowsTheControlsMenu) {
     EXPECT_EQ(menu->PopupComponent(), c);
   }
   EXPECT_EQ(clicked.size(), 2u);
+  // The control that showed the menu freed: the menu forgets it.
+  auto* spare = new TToolButton(form);
+  spare->SetParent(bar);
+  spare->SetPopupMenu(menu);
+  {
+    AnswerNextWindow answer([](HWND) { ui_test::CloseMenu(); });
+    ui_test::ClickControl(spare, mbRight);
+  }
+  EXPECT_EQ(menu->PopupComponent(), spare);
+  delete spare;
+  EXPECT_EQ(menu->PopupComponent(), nullptr);
   menu->SetAutoPopup(false);
   int popups = 0;
   menu->OnPopup = TNotifyEvent::FromFunction([&](TObject*) { ++popups; });

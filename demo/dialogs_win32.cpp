@@ -1,0 +1,120 @@
+// The align, layer, options and page dialogs bound to an editor control:
+// each is shown and saved as a screenshot of its window (dialog-<name>.bmp),
+// then the align dialog aligns two rectangles bottom-right, the layer
+// dialog adds and hides a layer, the options dialog changes the grid step
+// and the page dialog the page layout, each through its form's command;
+// the options dialog is rolled up and saved once more
+// (dialog-options-rolled.bmp).
+#include <cstdio>
+#include <string>
+
+#include "lintrova/drawing/PixelImage.h"
+#include "lintrova/drawing/TBlockObj.h"
+#include "lintrova/drawing/TLayer.h"
+#include "lintrova/ui/LVAlignDlg.h"
+#include "lintrova/ui/LVLayerDlg.h"
+#include "lintrova/ui/LVOptionsDlg.h"
+#include "lintrova/ui/LVPageDlg.h"
+#include "platform/vcl/ui/TApplication.h"
+#include "platform/vcl/ui/TBitmap.h"
+
+namespace {
+
+void Pump() {
+  for (int i = 0; i < 10; ++i) Application->ProcessMessages();
+}
+
+// The window as the screen shows it, frame and caption included.
+bool Screenshot(TForm* F, const std::string& Path) {
+  RedrawWindow(F->Handle(), nullptr, nullptr,
+               RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  Pump();
+  RECT r;
+  GetWindowRect(F->Handle(), &r);
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  TBitmap shot;
+  shot.SetSize(w, h);
+  HDC screen = GetDC(nullptr);
+  const bool ok = BitBlt(shot.Canvas()->Handle(), 0, 0, w, h, screen, r.left,
+                         r.top, SRCCOPY) != FALSE;
+  ReleaseDC(nullptr, screen);
+  GdiFlush();
+  TPixelImage out;
+  out.SetSize(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      out.SetPixel(x, y, shot.Bits()[y * w + x] & 0xFFFFFF);
+  out.SaveToFile(Path);
+  std::printf("%s: %d x %d window, %s\n", Path.c_str(), w, h,
+              ok ? "saved" : "not saved");
+  return ok;
+}
+
+}  // namespace
+
+int main() {
+  InitializeVclUi();
+  TForm* host = nullptr;
+  Application->CreateForm(host);
+  host->SetCaption("Dialogs");
+  host->SetBounds(700, 0, 500, 400);
+  auto* ed = new TLintrova(host);
+  ed->SetAlign(alClient);
+  ed->SetParent(host);
+  host->Show();
+  ed->Rectangle(0, 100, 100, 200, 200, 1, psSolid, 0, bsClear, clWhite);
+  ed->Rectangle(0, 300, 400, 350, 450, 1, psSolid, 0, bsClear, clWhite);
+  ed->SelectAll(0);
+
+  auto* align = new TLVAlignDlg(host);
+  auto* layer = new TLVLayerDlg(host);
+  auto* options = new TLVOptionsDlg(host);
+  auto* page = new TLVPageDlg(host);
+  TDlgBase* dialogs[] = {align, layer, options, page};
+  TForm* forms[] = {align->Form(), layer->Form(), options->Form(),
+                    page->Form()};
+  const char* names[] = {"align", "layer", "options", "page"};
+  int x = 0;
+  for (int i = 0; i < 4; ++i) {
+    dialogs[i]->SetControl(ed);
+    forms[i]->SetLeft(x);
+    forms[i]->SetTop(0);
+    x += forms[i]->Width() + 8;
+  }
+  layer->GetCommand(0, "Walls", 0);  // a second layer to list
+  bool ok = true;
+  for (int i = 0; i < 4; ++i) {
+    dialogs[i]->Show();
+    Pump();
+    ok = Screenshot(forms[i], std::string("dialog-") + names[i] + ".bmp") && ok;
+  }
+
+  align->Form()->ComboBox1->SetItemIndex(2);  // "Align Bottoms"
+  align->Form()->ComboBox2->SetItemIndex(2);  // "Align Rights"
+  align->Form()->ApplyClick(nullptr);
+  const TRect a = ed->Layers[0]->Blocks[0]->GetBounds();
+  const TRect b = ed->Layers[0]->Blocks[1]->GetBounds();
+  std::printf("align: reference bottom-right (%d, %d), other (%d, %d)\n",
+              a.Right, a.Bottom, b.Right, b.Bottom);
+  ok = ok && a.Right == b.Right && a.Bottom == b.Bottom;
+
+  bool can = true;
+  layer->Form()->GridSelectCell(nullptr, 1, 1, can);  // hide "Walls"
+  std::printf("layer: %d layers, \"%s\" %s\n", ed->GetLayerCount(),
+              ed->GetLayerInfo(1).Name.c_str(),
+              ed->GetLayerInfo(1).Visible ? "visible" : "hidden");
+  ok = ok && ed->GetLayerCount() == 2 && !ed->GetLayerInfo(1).Visible;
+
+  options->GetCommand(1, "25", 0);
+  page->GetCommand(0, "", plA4);
+  std::printf("options: grid step %d; page: layout %d, %d x %d\n",
+              ed->GridStep(), static_cast<int>(ed->PageLayout()),
+              ed->WorkWidth(), ed->WorkHeight());
+  ok = ok && ed->GridStep() == 25 && ed->PageLayout() == plA4;
+
+  options->Form()->Roller()->SetRoller(true);
+  Pump();
+  ok = Screenshot(options->Form(), "dialog-options-rolled.bmp") && ok;
+  FinalizeVclUi();
+  return ok ? 0 : 1;
+}

@@ -1,0 +1,92 @@
+#include "lintrova/ui/LVLayerDlg.h"
+
+#include "platform/vcl/ui/TGrids.h"
+#include "platform/vcl/ui/TStdCtrls.h"
+
+VCL_DEFINE_CLASS(TLVLayerDlg, TDlgBase)
+
+TLVLayerDlg::TLVLayerDlg(TComponent* AOwner)
+    : TDlgBase(AOwner), FForm(new TLayerD(this)) {
+  LayerFrm::OnCommand = TCommandEvent::Bind<&TLVLayerDlg::GetCommand>(this);
+}
+
+TLVLayerDlg::~TLVLayerDlg() {
+  ReleaseCommand(LayerFrm::OnCommand, this);
+}
+
+void TLVLayerDlg::Syncronize() {
+  if (FForm->Visible()) SyncronizeContext();
+}
+
+void TLVLayerDlg::Show() {
+  SyncronizeContext();
+  FForm->Show();
+}
+
+void TLVLayerDlg::SyncronizeContext() {
+  TLintrova* c = CadControl();
+  if (!c) return;
+  TLayerD* f = FForm;
+  const bool filling = f->Filling;
+  f->Filling = true;
+  const int count = c->GetLayerCount();
+  f->Grid->SetRowCount(count);
+  f->ActiveLabel->SetCaption(c->GetLayerInfo(c->ActiveLayer()).Name);
+  for (int r = 0; r < count; ++r) {
+    const TLayerInfo info = c->GetLayerInfo(r);
+    f->Grid->SetCell(0, r, " " + info.Name);
+    f->Grid->SetCell(1, r, info.Visible ? " V" : "");
+    f->Grid->SetCell(2, r, info.Flued ? " F" : "");
+  }
+  f->Filling = filling;
+}
+
+void TLVLayerDlg::GetCommand(int comId, const String& values, int valueI) {
+  TLintrova* c = CadControl();
+  if (!c) return;
+  const int active = c->ActiveLayer();
+  switch (comId) {
+    case 0:
+      c->NewLayer(values);
+      break;
+    case 1:
+      c->DeleteLayerWithNbr(active);
+      break;
+    case 2:
+      c->MergeVisibleLayers();
+      break;
+    case 3:
+      c->MergeAllLayers();
+      break;
+    case 4:
+      c->ExFlueLayer(active);
+      break;
+    case 5:
+      c->ExHideLayer(active);
+      break;
+    case 6:
+      c->setActiveLayer(valueI);
+      break;
+    case 7:
+      if (c->GetLayerInfo(valueI).Visible)
+        c->HideLayer(valueI);
+      else
+        c->ShowLayer(valueI);
+      break;
+    case 8: {
+      const TLayerInfo info = c->GetLayerInfo(valueI);
+      if (!info.Visible) return;
+      if (info.Flued)
+        c->ShowLayer(valueI);
+      else
+        c->FlueLayer(valueI);
+      break;
+    }
+    case 9:
+      c->ShowAllLayers();
+      break;
+    default:
+      break;
+  }
+  SyncronizeContext();
+}
