@@ -47,8 +47,10 @@ TEST_F(PackageTest, RegisterPlacesTheComponentsOnTheirPages) {
   EXPECT_EQ(Palette(), "");
   Entry<Proc>("Register")();
   EXPECT_EQ(Palette(),
-            "LintrovaBars=TLVDock\r\n"
-            "LintrovaDialogs=TLVMacroDialog\r\n"
+            "LintrovaBars=TLVDock,TLVAlignBar,TLVToolsBar,TLVTransformBar,"
+            "TLVModifyBar,TLVFileBar,TLVEditBar,TLVArrangeBar\r\n"
+            "LintrovaDialogs=TLVAlignDlg,TLVLayerDlg,TLVOptionsDlg,TLVPageDlg,"
+            "TLVMacroDialog,TLVBlockDlg,TLVOpenDialog,TLVSaveDialog\r\n"
             "Lintrova=TLVDrawing,TLintrova\r\n");
   // A short buffer gets what fits and its terminating zero.
   char small[6];

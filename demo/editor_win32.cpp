@@ -5,10 +5,8 @@
 // macro and its Run button runs it; the program then saves the editor as
 // editor-drawing.bmp and the macro editor as editor-macro.bmp, and checks
 // that the drawing holds each figure and that the pictures are not blank.
-// While the drawing's script unit ("Lintrova") is not part of the package
-// yet, the macro cannot be compiled: the program then says so and makes the
-// same figures through the document's own methods, so the pictures show
-// them all the same.
+// (The elliptic arc has no script routine: eleven kinds, the ellipse made
+// twice, by its axes and by three points.)
 #include <windows.h>
 
 #include <cstdio>
@@ -21,7 +19,6 @@
 #include "lintrova/drawing/TBlockObj.h"
 #include "lintrova/drawing/TFigure.h"
 #include "lintrova/drawing/TLayer.h"
-#include "lintrova/macro/Intlists.h"
 #include "lintrova/ui/LVMacroDlg.h"
 #include "lintrova/ui/Lvcompinit.h"
 #include "lintrova/ui/PasEdit.h"
@@ -33,7 +30,9 @@
 namespace {
 
 // Lengths are tenths of a millimetre; the page's origin is its bottom-left
-// corner. Colours are $BBGGRR.
+// corner. Colours are $BBGGRR. A new figure stays selected, and the
+// attribute routines also restyle the selection: the macro deselects
+// before it changes them.
 const char kMacro[] =
     "begin\r\n"
     "  SetPenWidth(2);\r\n"
@@ -45,6 +44,7 @@ const char kMacro[] =
     "  SetPointArray(2, 250, 700);\r\n"
     "  SetPointArray(3, 350, 800);\r\n"
     "  PolyLine(0, 4);\r\n"
+    "  DeSelectAll(0);\r\n"
     "  SetBrushStyle(bsSolid);\r\n"
     "  SetBrushColor($80FFFF);\r\n"
     "  SetPenColor($008000);\r\n"
@@ -53,11 +53,13 @@ const char kMacro[] =
     "  SetPointArray(2, 600, 900);\r\n"
     "  Polygon(0, 3);\r\n"
     "  Rectangle(0, 50, 600, 350, 400);\r\n"
-    "  SetBrushColor($FFC0C0);\r\n"
+    "  DeSelectAll(0);\r\n"
+    "  SetBrushColor(16761024);  { $FFC0C0 }\r\n"
     "  SetPenColor($0000C0);\r\n"
     "  Ellipse(0, 600, 500, 150, 75, 0);\r\n"
     "  Ellipse3P(0, 200, 225, 325, 225, 200, 300);\r\n"
     "  Circle(0, 600, 200, 125);\r\n"
+    "  DeSelectAll(0);\r\n"
     "  SetBrushStyle(bsClear);\r\n"
     "  Arc(0, 825, 500, 125, 950, 500, 825, 625);\r\n"
     "  Bezier(0, 750, 700, 800, 950, 900, 650, 950, 900);\r\n"
@@ -103,32 +105,6 @@ int SaveWindow(HWND window, const char* file) {
   return static_cast<int>(colours.size());
 }
 
-// The figures of the macro, made through the document's methods.
-void DrawFiguresDirectly(TLintrova* cad) {
-  const TColor navy = 0x800000, green = 0x008000, red = 0x0000C0;
-  cad->Line(0, 50, 950, 350, 850, 2, psSolid, navy, 0);
-  cad->Vertex(0, 400, 900);
-  const TPoint wave[] = {{50, 700}, {150, 800}, {250, 700}, {350, 800}};
-  cad->PolyLine(0, wave, 4, 2, psSolid, navy, 0);
-  const TPoint tri[] = {{500, 700}, {700, 700}, {600, 900}};
-  cad->Polygon(0, tri, 3, 2, psSolid, green, bsSolid, 0x80FFFF);
-  cad->Rectangle(0, 50, 600, 350, 400, 2, psSolid, green, bsSolid, 0x80FFFF);
-  cad->Ellipse(0, 600, 500, 150, 75, 0, 2, psSolid, red, bsSolid, 0xFFC0C0);
-  cad->Ellipse3P(0, 200, 225, 325, 225, 200, 300, 2, psSolid, red, bsSolid,
-                 0xFFC0C0);
-  cad->Circle(0, 600, 200, 125, 2, psSolid, red, bsSolid, 0xFFC0C0);
-  cad->Arc(0, 825, 500, 125, 950, 500, 825, 625, 2, psSolid, red, bsClear,
-           0xFFC0C0, 0);
-  cad->Bezier(0, 750, 700, 800, 950, 900, 650, 950, 900, 2, psSolid, red);
-  cad->InsertBitmap(0, 775, 250, "figure.bmp");
-  TFont font;
-  font.Assign(*cad->Font());
-  font.SetSize(14);
-  cad->TextOut(0, 50, 125, 0, "Drawn by a macro", font);
-  cad->DeselectAll(0);
-  cad->Draw();
-}
-
 void Settle(TWinControl* c) {
   for (int i = 0; i < 20; ++i) Application->ProcessMessages();
   RedrawWindow(c->Handle(), nullptr, nullptr,
@@ -169,15 +145,7 @@ int main() {
     std::printf("macro folder %s lists \"%s\"; %d lines in the editor\n",
                 macros->MacroDirectory().c_str(), editor->MacroName().c_str(),
                 editor->Memo->Lines()->Count());
-    if (UnitList && UnitList->ByName("LINTROVA")) {
-      editor->RunBtn->Click();
-      std::printf("ran the macro from the editor's Run button\n");
-    } else {
-      std::printf(
-          "the drawing's script unit is not in the package yet: the figures "
-          "come from the document's methods instead of the macro\n");
-      DrawFiguresDirectly(cad);
-    }
+    editor->RunBtn->Click();
     cad->FitToWindow();
     Settle(form);
     Settle(editor);

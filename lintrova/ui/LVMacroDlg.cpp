@@ -1,5 +1,6 @@
 #include "lintrova/ui/LVMacroDlg.h"
 
+#include "lintrova/drawing/Lvscript.h"
 #include "lintrova/ui/PasEdit.h"
 #include "platform/vcl/core/TypInfo.h"
 #include "platform/vcl/ui/TApplication.h"
@@ -46,6 +47,7 @@ void TLVMacroDialog::setdirectory(const String& Value) {
 
 void TLVMacroDialog::SetControl(TLintrova* Control) {
   TDlgBase::SetControl(Control);
+  if (Control) SetControlForScripting(Control);
   Syncronize();
 }
 

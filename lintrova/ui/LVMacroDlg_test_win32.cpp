@@ -13,8 +13,10 @@
 #include <sstream>
 #include <string>
 
+#include "lintrova/drawing/Lvscript.h"
 #include "lintrova/macro/ECompilerError.h"
 #include "lintrova/macro/Lvcomp.h"
+#include "lintrova/drawing/TLayer.h"
 #include "lintrova/ui/Lvcompinit.h"
 #include "lintrova/ui/PasEdit.h"
 #include "platform/vcl/ui/TApplication.h"
@@ -328,6 +330,15 @@ TEST_F(MacroDialogTest, RunCompilesTheMemoWithSelfAsTheMacroComponent) {
   editor->Memo->SetText("begin\r\n  Self.Path := 'ran';\r\nend.");
   Click(editor->RunBtn);
   EXPECT_EQ(editor->Macro()->Path(), "ran");
+  // The drawing's routines act on the control the dialog is bound to.
+  auto* cad = new TLintrova(host);
+  cad->SetParent(host);
+  new TLVDrawing(host);  // another drawing becomes the target first
+  dialog->SetControl(cad);
+  editor->Memo->SetText("begin\r\n  Line(0, 0, 0, 100, 0);\r\nend.");
+  Click(editor->RunBtn);
+  ASSERT_EQ(cad->Layers.size(), 1u);
+  EXPECT_EQ(cad->Layers[0]->Blocks.size(), 1u);
   // A compile error reaches the application's exception handler.
   std::string caught;
   Application->OnException = TExceptionEvent::FromFunction(
@@ -416,15 +427,20 @@ TEST_F(MacroDialogTest, PickListPastesItsLineThroughTheClipboard) {
   }
 }
 
-TEST_F(MacroDialogTest, BindingRegistersWithTheControl) {
+TEST_F(MacroDialogTest, BindingMakesTheControlTheScriptTargetAgain) {
   auto* cad = new TLintrova(host);
   cad->SetParent(host);
+  auto* preview = new TLVDrawing(host);  // as an open dialog's preview
+  ASSERT_EQ(CadControl(), preview);
   dialog->SetControl(cad);
+  EXPECT_EQ(CadControl(), cad);
   EXPECT_EQ(dialog->CadControl(), cad);
   EXPECT_EQ(cad->DialogList().size(), 1u);
   SetPropValue(dialog, "CadControl", Variant::FromObject(nullptr));
   EXPECT_EQ(dialog->CadControl(), nullptr);
   EXPECT_TRUE(cad->DialogList().empty());
+  EXPECT_EQ(CadControl(), cad);  // unbinding leaves the target alone
+  delete preview;
 }
 
 TEST_F(MacroDialogTest, TheEditorOutlivesItsDialogAndMayGoFirst) {

@@ -29,12 +29,7 @@ const std::vector<PageSpec> kPalette = {
 
 // Components whose classes this build does not have yet: remove a name when
 // its class joins the registration.
-const std::set<std::string> kNotYetBuilt = {
-    "TLVAlignBar",     "TLVToolsBar", "TLVTransformBar", "TLVModifyBar",
-    "TLVFileBar",      "TLVEditBar",  "TLVArrangeBar",   "TLVAlignDlg",
-    "TLVModifyDlg",    "TLVLayerDlg", "TLVOptionsDlg",   "TLVPageDlg",
-    "TLVTransformDlg", "TLVBlockDlg", "TLVOpenDialog",   "TLVSaveDialog",
-};
+const std::set<std::string> kNotYetBuilt = {"TLVModifyDlg", "TLVTransformDlg"};
 
 std::vector<std::string> NamesOn(const String& page) {
   std::vector<std::string> names;

@@ -1,5 +1,6 @@
 #include "lintrova/ui/Lvcompinit.h"
 
+#include "lintrova/drawing/Lvscript.h"
 #include "lintrova/macro/Intlists.h"
 #include "lintrova/macro/Lvcomp.h"
 #include "lintrova/macro/Lvsystemsc.h"
@@ -23,11 +24,13 @@ void InitializePackageUnits() {
   LvcompInitialize();
   LvsystemscInitialize();
   LvsysutilsscInitialize();
+  LvscriptInitialize();
   LvcompinitInitialize();
 }
 
 void FinalizePackageUnits() {
   LvcompinitFinalize();
+  LvscriptFinalize();
   LvsysutilsscFinalize();
   LvsystemscFinalize();
   LvcompFinalize();

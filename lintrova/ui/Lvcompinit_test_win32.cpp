@@ -10,7 +10,7 @@ namespace {
 TEST(PackageUnits, StartUpBindsEveryDeclaredUnitOnceBeforeAnyCompilation) {
   InitializePackageUnits();
   InitializePackageUnits();  // nested: binds nothing twice
-  for (const char* unit : {"TLVCOMP", "SYSTEM", "SYSUTILS"}) {
+  for (const char* unit : {"TLVCOMP", "SYSTEM", "SYSUTILS", "LINTROVA"}) {
     const TUnitlistItem* item = UnitList->ByName(unit);
     ASSERT_NE(item, nullptr) << unit;
     EXPECT_TRUE(item->Loaded) << unit;
