@@ -30,9 +30,9 @@
 namespace {
 
 // Lengths are tenths of a millimetre; the page's origin is its bottom-left
-// corner. Colours are $BBGGRR. A new figure stays selected, and the
-// attribute routines also restyle the selection: the macro deselects
-// before it changes them.
+// corner. Colours are $BBGGRR (a hexadecimal literal starts with a digit).
+// A new figure stays selected, and the attribute routines also restyle the
+// selection: the macro deselects before it changes them.
 const char kMacro[] =
     "begin\r\n"
     "  SetPenWidth(2);\r\n"
@@ -54,7 +54,7 @@ const char kMacro[] =
     "  Polygon(0, 3);\r\n"
     "  Rectangle(0, 50, 600, 350, 400);\r\n"
     "  DeSelectAll(0);\r\n"
-    "  SetBrushColor(16761024);  { $FFC0C0 }\r\n"
+    "  SetBrushColor($0FFC0C0);\r\n"
     "  SetPenColor($0000C0);\r\n"
     "  Ellipse(0, 600, 500, 150, 75, 0);\r\n"
     "  Ellipse3P(0, 200, 225, 325, 225, 200, 300);\r\n"
