@@ -9,31 +9,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "ComQBX/ComQBX.h"
+#include "ComQBX/ComQBXTestSupport.h"
 
 namespace {
-
-std::wstring StreamDllPath() {
-  const char* unix = std::getenv("QBX_COMQBX_DLL");
-  std::wstring path = L"Z:";
-  for (const char* p = unix ? unix : ""; *p; ++p)
-    path += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
-  return path;
-}
 
 class DataStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-    std::wstring line = L"regsvr32.exe /s \"" + StreamDllPath() + L"\"";
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0,
-                               nullptr, nullptr, &si, &pi));
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    ASSERT_EQ(RegSvr32(true), 0u);
     ASSERT_EQ(
         CoCreateInstance(CLSID_DataStream, nullptr, CLSCTX_INPROC_SERVER,
                          IID_ISequentialStream, reinterpret_cast<void**>(&s_)),

@@ -12,34 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "ComQBX/ComQBX.h"
+#include "ComQBX/ComQBXTestSupport.h"
 
 namespace {
 
-const HRESULT kFailure = static_cast<HRESULT>(0x8015E000);
 const HRESULT kBadConversion = static_cast<HRESULT>(0x8016200A);
-
-std::wstring DllPath() {
-  const char* unix = std::getenv("QBX_COMQBX_DLL");
-  std::wstring path = L"Z:";
-  for (const char* p = unix ? unix : ""; *p; ++p)
-    path += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
-  return path;
-}
-
-struct Bstr {
-  explicit Bstr(const wchar_t* s) : b(SysAllocString(s)) {}
-  ~Bstr() { SysFreeString(b); }
-  BSTR b;
-};
-
-std::wstring NameOf(IQField* f) {
-  BSTR b = nullptr;
-  if (f->get_Name(&b) != S_OK) return L"<failed>";
-  std::wstring s(b);
-  SysFreeString(b);
-  return s;
-}
 
 LONG TypeOf(IQField* f) {
   LONG t = -1;
@@ -48,10 +25,8 @@ LONG TypeOf(IQField* f) {
 
 std::wstring ValString(IQField* f) {
   BSTR b = nullptr;
-  if (f->get_ValString(&b) != S_OK) return L"<failed>";
-  std::wstring s(b);
-  SysFreeString(b);
-  return s;
+  const HRESULT hr = f->get_ValString(&b);
+  return TakeText(hr, b);
 }
 
 // An ISequentialStream of the test's own: it serves the bytes given,
@@ -115,28 +90,11 @@ VARIANT Unknown(IUnknown* p) {
   return v;
 }
 
-class BaseObjectTest : public ::testing::Test {
+class BaseObjectTest : public CoreFixture {
  protected:
   void SetUp() override {
-    std::wstring line = L"regsvr32.exe /s \"" + DllPath() + L"\"";
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0,
-                               nullptr, nullptr, &si, &pi));
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-    ASSERT_EQ(CoCreateInstance(CLSID_QCore, nullptr, CLSCTX_INPROC_SERVER,
-                               IID_IQCore, reinterpret_cast<void**>(&core_)),
-              S_OK);
-    ASSERT_EQ(core_->Init(8, 0), S_OK);
-    wchar_t dir[MAX_PATH], name[MAX_PATH];
-    GetTempPathW(MAX_PATH, dir);
-    GetTempFileNameW(dir, L"cqb", 0, name);
-    DeleteFileW(name);
-    std::wstring path = std::wstring(name) + L".qdb";
+    ASSERT_NO_FATAL_FAILURE(CoreFixture::SetUp());
+    const std::wstring path = TempName(L"cqb", L".qdb");
     ASSERT_EQ(core_->CreateDataBase(Bstr(path.c_str()).b, 4096, 1, &db_), S_OK);
     ASSERT_EQ(db_->CreateBaseObject(Bstr(L"Items").b, &bo_), S_OK);
   }
@@ -147,11 +105,7 @@ class BaseObjectTest : public ::testing::Test {
       EXPECT_EQ(core_->CloseDataBase(db_), S_OK);
       db_->Release();
     }
-    if (core_ != nullptr) {
-      EXPECT_EQ(core_->ShutDown(), S_OK);
-      core_->Release();
-    }
-    CoUninitialize();
+    CoreFixture::TearDown();
   }
 
   // A new field; the fixture releases the caller's reference.
@@ -164,7 +118,6 @@ class BaseObjectTest : public ::testing::Test {
     return f;
   }
 
-  IQCore* core_ = nullptr;
   IQDataBase* db_ = nullptr;
   IQBaseObject* bo_ = nullptr;
   std::vector<IQField*> fields_;

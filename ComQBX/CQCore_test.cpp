@@ -8,73 +8,15 @@
 
 #include <string>
 
-#include "ComQBX/ComQBX.h"
+#include "ComQBX/ComQBXTestSupport.h"
 
 namespace {
 
-const HRESULT kFailure = static_cast<HRESULT>(0x8015E000);
-
-std::wstring DllPath() {
-  const char* unix = std::getenv("QBX_COMQBX_DLL");
-  std::wstring path = L"Z:";
-  for (const char* p = unix ? unix : ""; *p; ++p)
-    path += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
-  return path;
-}
-
-DWORD RegSvr32(bool doRegister) {
-  std::wstring line = std::wstring(L"regsvr32.exe /s ") +
-                      (doRegister ? L"" : L"/u ") + L"\"" + DllPath() + L"\"";
-  STARTUPINFOW si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &si, &pi))
-    return 0xFFFFFFFF;
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return code;
-}
-
-struct Bstr {
-  explicit Bstr(const wchar_t* s) : b(SysAllocString(s)) {}
-  explicit Bstr(const std::wstring& s) : b(SysAllocString(s.c_str())) {}
-  ~Bstr() { SysFreeString(b); }
-  BSTR b;
-};
-
-std::wstring NameOf(IQBaseObject* bo) {
-  BSTR b = nullptr;
-  if (bo->get_Name(&b) != S_OK) return L"<failed>";
-  std::wstring s(b);
-  SysFreeString(b);
-  return s;
-}
-
-class CoreTest : public ::testing::Test {
+class CoreTest : public CoreFixture {
  protected:
   void SetUp() override {
-    ASSERT_EQ(RegSvr32(true), 0u);
-    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-    ASSERT_EQ(CoCreateInstance(CLSID_QCore, nullptr, CLSCTX_INPROC_SERVER,
-                               IID_IQCore, reinterpret_cast<void**>(&core_)),
-              S_OK);
-    ASSERT_EQ(core_->Init(8, 0), S_OK);
-    wchar_t dir[MAX_PATH], name[MAX_PATH];
-    GetTempPathW(MAX_PATH, dir);
-    GetTempFileNameW(dir, L"cqd", 0, name);
-    DeleteFileW(name);
-    path_ = std::wstring(name) + L".qdb";
-  }
-  void TearDown() override {
-    if (core_ != nullptr) {
-      EXPECT_EQ(core_->ShutDown(), S_OK);
-      core_->Release();
-    }
-    CoUninitialize();
+    ASSERT_NO_FATAL_FAILURE(CoreFixture::SetUp());
+    path_ = TempName(L"cqd", L".qdb");
   }
 
   IQDataBase* Create() {
@@ -83,7 +25,6 @@ class CoreTest : public ::testing::Test {
     return db;
   }
 
-  IQCore* core_ = nullptr;
   std::wstring path_;
 };
 

@@ -10,25 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "ComQBX/ComQBX.h"
+#include "ComQBX/ComQBXTestSupport.h"
 
 namespace {
-
-const HRESULT kFailure = static_cast<HRESULT>(0x8015E000);
-
-std::wstring DllPath() {
-  const char* unix = std::getenv("QBX_COMQBX_DLL");
-  std::wstring path = L"Z:";
-  for (const char* p = unix ? unix : ""; *p; ++p)
-    path += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
-  return path;
-}
-
-struct Bstr {
-  explicit Bstr(const wchar_t* s) : b(SysAllocString(s)) {}
-  ~Bstr() { SysFreeString(b); }
-  BSTR b;
-};
 
 struct Var {
   Var() { VariantInit(&v); }
@@ -51,28 +35,11 @@ VARIANT Long(LONG n) {
 }
 
 // People(Name String 20, Age Long): Ann 30, Bob 40, Cy 50.
-class CursorTest : public ::testing::Test {
+class CursorTest : public CoreFixture {
  protected:
   void SetUp() override {
-    std::wstring line = L"regsvr32.exe /s \"" + DllPath() + L"\"";
-    STARTUPINFOW si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0,
-                               nullptr, nullptr, &si, &pi));
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-    ASSERT_EQ(CoCreateInstance(CLSID_QCore, nullptr, CLSCTX_INPROC_SERVER,
-                               IID_IQCore, reinterpret_cast<void**>(&core_)),
-              S_OK);
-    ASSERT_EQ(core_->Init(8, 0), S_OK);
-    wchar_t dir[MAX_PATH], name[MAX_PATH];
-    GetTempPathW(MAX_PATH, dir);
-    GetTempFileNameW(dir, L"cqc", 0, name);
-    DeleteFileW(name);
-    std::wstring path = std::wstring(name) + L".qdb";
+    ASSERT_NO_FATAL_FAILURE(CoreFixture::SetUp());
+    const std::wstring path = TempName(L"cqc", L".qdb");
     ASSERT_EQ(core_->CreateDataBase(Bstr(path.c_str()).b, 4096, 1, &db_), S_OK);
     ASSERT_EQ(db_->CreateBaseObject(Bstr(L"People").b, &people_), S_OK);
     IQField* nm = nullptr;
@@ -102,11 +69,7 @@ class CursorTest : public ::testing::Test {
       EXPECT_EQ(core_->CloseDataBase(db_), S_OK);
       db_->Release();
     }
-    if (core_ != nullptr) {
-      EXPECT_EQ(core_->ShutDown(), S_OK);
-      core_->Release();
-    }
-    CoUninitialize();
+    CoreFixture::TearDown();
   }
 
   std::wstring ValueText(int column) {
@@ -117,7 +80,6 @@ class CursorTest : public ::testing::Test {
   }
   std::wstring Row() { return ValueText(1) + L" " + ValueText(2); }
 
-  IQCore* core_ = nullptr;
   IQDataBase* db_ = nullptr;
   IQBaseObject* people_ = nullptr;
   IQCursor* cur_ = nullptr;

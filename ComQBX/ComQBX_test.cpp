@@ -13,34 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "ComQBX/ComQBX.h"
+#include "ComQBX/ComQBXTestSupport.h"
 
 namespace {
-
-const HRESULT kFailure = static_cast<HRESULT>(0x8015E000);
-
-// The DLL's Windows path: the build passes its Unix path, which Wine
-// reaches through drive Z:.
-std::wstring DllPath() {
-  const char* unix = std::getenv("QBX_COMQBX_DLL");
-  std::wstring path = L"Z:";
-  for (const char* p = unix ? unix : ""; *p; ++p)
-    path += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
-  return path;
-}
-
-std::wstring TempName(const wchar_t* ext) {
-  wchar_t dir[MAX_PATH], name[MAX_PATH];
-  GetTempPathW(MAX_PATH, dir);
-  GetTempFileNameW(dir, L"cqx", 0, name);
-  DeleteFileW(name);
-  return std::wstring(name) + ext;
-}
 
 // Runs a command line, its standard output into a file; the exit code,
 // and the output in *out when given.
 DWORD RunCommand(const std::wstring& command, std::string* out = nullptr) {
-  std::wstring outName = TempName(L".txt");
+  std::wstring outName = TempName(L"cqx", L".txt");
   SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
   HANDLE file = CreateFileW(outName.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                             &sa, CREATE_ALWAYS, 0, nullptr);
@@ -77,11 +57,6 @@ DWORD RunCommand(const std::wstring& command, std::string* out = nullptr) {
   }
   DeleteFileW(outName.c_str());
   return code;
-}
-
-DWORD RegSvr32(bool doRegister) {
-  return RunCommand(std::wstring(L"regsvr32.exe /s ") +
-                    (doRegister ? L"" : L"/u ") + L"\"" + DllPath() + L"\"");
 }
 
 bool KeyExists(const std::wstring& path) {
@@ -137,7 +112,7 @@ class ComServer : public ::testing::Test {
 
   // Runs a script client by cscript; its echoed lines.
   std::string Script(const wchar_t* ext, const char* text) {
-    std::wstring name = TempName(ext);
+    std::wstring name = TempName(L"cqx", ext);
     HANDLE f = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr,
                            CREATE_ALWAYS, 0, nullptr);
     DWORD n = 0;
@@ -419,7 +394,7 @@ WScript.Echo("alloc8 " + hex(function () { c.AllocCache(8); }));
 }
 
 TEST_F(ComServer, ScriptClientsWorkWithDatabasesAndBaseObjects) {
-  std::wstring wpath = TempName(L".qdb");
+  std::wstring wpath = TempName(L"cqx", L".qdb");
   std::string path(wpath.begin(), wpath.end());
   std::string vbs = R"(
 Set core = CreateObject("ComQBX.QCore")
@@ -469,7 +444,7 @@ core.ShutDown();
 }
 
 TEST_F(ComServer, ScriptClientsDefineFieldsAndWalkRecords) {
-  std::wstring wpath = TempName(L".qdb");
+  std::wstring wpath = TempName(L"cqx", L".qdb");
   std::string path(wpath.begin(), wpath.end());
   std::string vbs = R"(
 Set core = CreateObject("ComQBX.QCore")
@@ -595,7 +570,7 @@ core.ShutDown();
 }
 
 TEST_F(ComServer, ScriptClientsJoinThroughACursor) {
-  std::wstring wpath = TempName(L".qdb");
+  std::wstring wpath = TempName(L"cqx", L".qdb");
   std::string path(wpath.begin(), wpath.end());
   std::string vbs = R"(
 Set core = CreateObject("ComQBX.QCore")

@@ -1,6 +1,7 @@
 // Ellipse, elliptic arc, circle and arc figures.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "lintrova/drawing/Figures.h"
 #include "lintrova/drawing/TBlockObj.h"
@@ -113,19 +114,15 @@ TEllipse::TEllipse(int X1, int Y1, int X2, int Y2, int X3, int Y3, int Width,
 
 TFigure* TEllipse::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
                                            TDrawStyle DrawStyle) {
-  auto* f = new TEllipse(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
-  try {
-    f->SetPropertiesFromSource(Lines);
-    ReadKey(Lines, "ALen", f->ALen);
-    ReadKey(Lines, "BLen", f->BLen);
-    ReadKey(Lines, "BrushStyle", f->BrushStyle);
-    ReadKey(Lines, "BrushColor", f->BrushColor);
-  } catch (...) {
-    delete f;
-    throw;
-  }
+  auto f = std::make_unique<TEllipse>(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, Block,
+                                      DrawStyle);
+  f->SetPropertiesFromSource(Lines);
+  ReadKey(Lines, "ALen", f->ALen);
+  ReadKey(Lines, "BLen", f->BLen);
+  ReadKey(Lines, "BrushStyle", f->BrushStyle);
+  ReadKey(Lines, "BrushColor", f->BrushColor);
   f->EnsurePoints(3);
-  return f;
+  return f.release();
 }
 
 void TEllipse::GetSpecialProperties(TStringList& Lines) {
@@ -200,23 +197,18 @@ TElpArc::TElpArc(int CX, int CY, int ALen, int BLen, int Angle, int StartAngle,
 
 TFigure* TElpArc::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
                                           TDrawStyle DrawStyle) {
-  auto* f =
-      new TElpArc(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
-  try {
-    f->SetPropertiesFromSource(Lines);
-    ReadKey(Lines, "ALen", f->ALen);
-    ReadKey(Lines, "BLen", f->BLen);
-    ReadKey(Lines, "StartAngle", f->StartAngle);
-    ReadKey(Lines, "DrawAngle", f->DrawAngle);
-    ReadKey(Lines, "ArcStyle", f->ArcStyle);
-    ReadKey(Lines, "BrushStyle", f->BrushStyle);
-    ReadKey(Lines, "BrushColor", f->BrushColor);
-  } catch (...) {
-    delete f;
-    throw;
-  }
+  auto f = std::make_unique<TElpArc>(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     Block, DrawStyle);
+  f->SetPropertiesFromSource(Lines);
+  ReadKey(Lines, "ALen", f->ALen);
+  ReadKey(Lines, "BLen", f->BLen);
+  ReadKey(Lines, "StartAngle", f->StartAngle);
+  ReadKey(Lines, "DrawAngle", f->DrawAngle);
+  ReadKey(Lines, "ArcStyle", f->ArcStyle);
+  ReadKey(Lines, "BrushStyle", f->BrushStyle);
+  ReadKey(Lines, "BrushColor", f->BrushColor);
   f->EnsurePoints(4);
-  return f;
+  return f.release();
 }
 
 void TElpArc::GetSpecialProperties(TStringList& Lines) {
@@ -312,18 +304,13 @@ TCircle::TCircle(int CX, int CY, int Radius, int Width, int Style, TColor Color,
 
 TFigure* TCircle::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
                                           TDrawStyle DrawStyle) {
-  auto* f = new TCircle(0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
-  try {
-    f->SetPropertiesFromSource(Lines);
-    ReadKey(Lines, "Radius", f->Radius);
-    ReadKey(Lines, "BrushStyle", f->BrushStyle);
-    ReadKey(Lines, "BrushColor", f->BrushColor);
-  } catch (...) {
-    delete f;
-    throw;
-  }
+  auto f = std::make_unique<TCircle>(0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
+  f->SetPropertiesFromSource(Lines);
+  ReadKey(Lines, "Radius", f->Radius);
+  ReadKey(Lines, "BrushStyle", f->BrushStyle);
+  ReadKey(Lines, "BrushColor", f->BrushColor);
   f->EnsurePoints(1);
-  return f;
+  return f.release();
 }
 
 void TCircle::GetSpecialProperties(TStringList& Lines) {
@@ -397,19 +384,15 @@ TArc::~TArc() {
 
 TFigure* TArc::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
                                        TDrawStyle DrawStyle) {
-  auto* f = new TArc(0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
-  try {
-    f->SetPropertiesFromSource(Lines);
-    ReadKey(Lines, "Radius", f->Radius);
-    ReadKey(Lines, "ArcStyle", f->ArcStyle);
-    ReadKey(Lines, "BrushStyle", f->BrushStyle);
-    ReadKey(Lines, "BrushColor", f->BrushColor);
-  } catch (...) {
-    delete f;
-    throw;
-  }
+  auto f = std::make_unique<TArc>(0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, Block,
+                                  DrawStyle);
+  f->SetPropertiesFromSource(Lines);
+  ReadKey(Lines, "Radius", f->Radius);
+  ReadKey(Lines, "ArcStyle", f->ArcStyle);
+  ReadKey(Lines, "BrushStyle", f->BrushStyle);
+  ReadKey(Lines, "BrushColor", f->BrushColor);
   f->EnsurePoints(3);
-  return f;
+  return f.release();
 }
 
 void TArc::GetSpecialProperties(TStringList& Lines) {

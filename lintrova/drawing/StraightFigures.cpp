@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "lintrova/drawing/Figures.h"
 #include "lintrova/drawing/TBlockObj.h"
@@ -55,16 +56,11 @@ TLine::TLine(int X1, int Y1, int X2, int Y2, int Width, int Style, TColor Color,
 
 TFigure* TLine::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
                                         TDrawStyle DrawStyle) {
-  auto* f = new TLine(0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
-  try {
-    f->SetPropertiesFromSource(Lines);
-    ReadKey(Lines, "RowStyle", f->RowStyle);
-  } catch (...) {
-    delete f;
-    throw;
-  }
+  auto f = std::make_unique<TLine>(0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
+  f->SetPropertiesFromSource(Lines);
+  ReadKey(Lines, "RowStyle", f->RowStyle);
   f->EnsurePoints(2);
-  return f;
+  return f.release();
 }
 
 void TLine::GetSpecialProperties(TStringList& Lines) {
@@ -109,15 +105,10 @@ TVertex::TVertex(int X, int Y, TBlockObj* Block, TDrawStyle DrawStyle)
 
 TFigure* TVertex::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
                                           TDrawStyle DrawStyle) {
-  auto* f = new TVertex(0, 0, Block, DrawStyle);
-  try {
-    f->SetPropertiesFromSource(Lines);
-  } catch (...) {
-    delete f;
-    throw;
-  }
+  auto f = std::make_unique<TVertex>(0, 0, Block, DrawStyle);
+  f->SetPropertiesFromSource(Lines);
   f->EnsurePoints(1);
-  return f;
+  return f.release();
 }
 
 void TVertex::GetSpecialProperties(TStringList&) {}
@@ -166,15 +157,11 @@ TPolyline::TPolyline(const TPoint* Points, int Count, int Width, int Style,
 TFigure* TPolyline::VirtualCreateFromSource(TStringList& Lines,
                                             TBlockObj* Block,
                                             TDrawStyle DrawStyle) {
-  auto* f = new TPolyline(nullptr, 0, 0, 0, 0, 0, Block, DrawStyle);
-  try {
-    f->SetPropertiesFromSource(Lines);
-    ReadKey(Lines, "RowStyle", f->RowStyle);
-  } catch (...) {
-    delete f;
-    throw;
-  }
-  return f;
+  auto f =
+      std::make_unique<TPolyline>(nullptr, 0, 0, 0, 0, 0, Block, DrawStyle);
+  f->SetPropertiesFromSource(Lines);
+  ReadKey(Lines, "RowStyle", f->RowStyle);
+  return f.release();
 }
 
 void TPolyline::GetSpecialProperties(TStringList& Lines) {
@@ -222,16 +209,12 @@ TPolygon::TPolygon(const TPoint* Points, int Count, int Width, int Style,
 
 TFigure* TPolygon::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
                                            TDrawStyle DrawStyle) {
-  auto* f = new TPolygon(nullptr, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
-  try {
-    f->SetPropertiesFromSource(Lines);
-    ReadKey(Lines, "BrushStyle", f->BrushStyle);
-    ReadKey(Lines, "BrushColor", f->BrushColor);
-  } catch (...) {
-    delete f;
-    throw;
-  }
-  return f;
+  auto f =
+      std::make_unique<TPolygon>(nullptr, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
+  f->SetPropertiesFromSource(Lines);
+  ReadKey(Lines, "BrushStyle", f->BrushStyle);
+  ReadKey(Lines, "BrushColor", f->BrushColor);
+  return f.release();
 }
 
 void TPolygon::GetSpecialProperties(TStringList& Lines) {
@@ -285,17 +268,13 @@ TRectangle::TRectangle(int X1, int Y1, int X2, int Y2, int Width, int Style,
 TFigure* TRectangle::VirtualCreateFromSource(TStringList& Lines,
                                              TBlockObj* Block,
                                              TDrawStyle DrawStyle) {
-  auto* f = new TRectangle(0, 0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
-  try {
-    f->SetPropertiesFromSource(Lines);
-    ReadKey(Lines, "BrushStyle", f->BrushStyle);
-    ReadKey(Lines, "BrushColor", f->BrushColor);
-  } catch (...) {
-    delete f;
-    throw;
-  }
+  auto f =
+      std::make_unique<TRectangle>(0, 0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
+  f->SetPropertiesFromSource(Lines);
+  ReadKey(Lines, "BrushStyle", f->BrushStyle);
+  ReadKey(Lines, "BrushColor", f->BrushColor);
   f->EnsurePoints(4);
-  return f;
+  return f.release();
 }
 
 void TRectangle::GetSpecialProperties(TStringList& Lines) {
@@ -350,15 +329,11 @@ TBezier::TBezier(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4,
 
 TFigure* TBezier::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
                                           TDrawStyle DrawStyle) {
-  auto* f = new TBezier(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
-  try {
-    f->SetPropertiesFromSource(Lines);
-  } catch (...) {
-    delete f;
-    throw;
-  }
+  auto f = std::make_unique<TBezier>(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, Block,
+                                     DrawStyle);
+  f->SetPropertiesFromSource(Lines);
   f->EnsurePoints(4);
-  return f;
+  return f.release();
 }
 
 void TBezier::GetSpecialProperties(TStringList&) {}

@@ -99,44 +99,47 @@ void QBX_ReplaceValue(QBX_Field* field, const void* value, FBL_Set* records,
   task->Execute();
 }
 
-double QBX_Sum(QBX_Field* field, FBL_Set* records, uint8_t ownsSet) {
+namespace {
+
+// Runs one aggregate over the field's records and reads its result before
+// the task, which owns the formula, is deleted.
+template <class Formula, class Result>
+double Aggregate(QBX_Field* field, FBL_Set* records, uint8_t ownsSet,
+                 Result result) {
   QBX_Lock lock;
   CheckField(field, records, ownsSet);
-  auto* formula = new FBL_SumFormula(field->GetType());
+  auto* formula = new Formula(field->GetType());
   FBL_UseFormula* task = field->UseFormula(formula, records, ownsSet, nullptr);
   FBL_Deleter<FBL_UseFormula> guard(&task);
   task->Execute();
-  return formula->GetSum();
+  return result(*formula);
+}
+
+}  // namespace
+
+double QBX_Sum(QBX_Field* field, FBL_Set* records, uint8_t ownsSet) {
+  return Aggregate<FBL_SumFormula>(
+      field, records, ownsSet,
+      [](const FBL_SumFormula& f) { return f.GetSum(); });
 }
 
 double QBX_Min(QBX_Field* field, FBL_Set* records, uint8_t ownsSet) {
-  QBX_Lock lock;
-  CheckField(field, records, ownsSet);
-  auto* formula = new FBL_MinFormula(field->GetType());
-  FBL_UseFormula* task = field->UseFormula(formula, records, ownsSet, nullptr);
-  FBL_Deleter<FBL_UseFormula> guard(&task);
-  task->Execute();
-  return formula->GetMin();
+  return Aggregate<FBL_MinFormula>(
+      field, records, ownsSet,
+      [](const FBL_MinFormula& f) { return f.GetMin(); });
 }
 
 double QBX_Max(QBX_Field* field, FBL_Set* records, uint8_t ownsSet) {
-  QBX_Lock lock;
-  CheckField(field, records, ownsSet);
-  auto* formula = new FBL_MaxFormula(field->GetType());
-  FBL_UseFormula* task = field->UseFormula(formula, records, ownsSet, nullptr);
-  FBL_Deleter<FBL_UseFormula> guard(&task);
-  task->Execute();
-  return formula->GetMax();
+  return Aggregate<FBL_MaxFormula>(
+      field, records, ownsSet,
+      [](const FBL_MaxFormula& f) { return f.GetMax(); });
 }
 
 // Divides by the values summed, not by the set's size: NULLs, which the
 // sum skips, would otherwise pull the average towards 0.
 double QBX_Average(QBX_Field* field, FBL_Set* records, uint8_t ownsSet) {
-  QBX_Lock lock;
-  CheckField(field, records, ownsSet);
-  auto* formula = new CountingSum(field->GetType());
-  FBL_UseFormula* task = field->UseFormula(formula, records, ownsSet, nullptr);
-  FBL_Deleter<FBL_UseFormula> guard(&task);
-  task->Execute();
-  return formula->Sum() / static_cast<double>(formula->Count());
+  return Aggregate<CountingSum>(
+      field, records, ownsSet, [](const CountingSum& f) {
+        return f.Sum() / static_cast<double>(f.Count());
+      });
 }

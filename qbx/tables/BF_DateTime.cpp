@@ -36,6 +36,26 @@ bool IsTextType(FBL_FieldType t) {
   return t == kTypeString || t == kTypeVarChar;
 }
 
+// The body of the calendar fields' AssignFrom: text is parsed under the
+// field's date settings, any other source type is left to takeOther (which
+// ignores the types it cannot convert, keeping the value as it was).
+template <class T, class TakeOther>
+void AssignCalendar(FBL_BaseField* f, T& value, FBL_FieldType type,
+                    FBL_BaseField* source, TakeOther takeOther) {
+  f->SetChanged(true);
+  if (!source) return;
+  f->SetNull(source->IsNull());
+  if (f->NullFlag() || !source->Value()) return;
+  const FBL_FieldType t = source->Type();
+  if (IsTextType(t)) {
+    DateSettingsScope scope(f);
+    ParseValue(&value, type, sizeof(T),
+               static_cast<const char*>(source->Value()));
+  } else {
+    takeOther(t, source->Value());
+  }
+}
+
 template <class T>
 FBL_BitSet* RangeFromText(FBL_BaseField* f, FBL_FieldType type,
                           const FBL_String* left, bool leftInclusive,
@@ -67,50 +87,62 @@ FBL_String* ScanPacked(FBL_BaseField* f, FBL_FieldType type,
 }  // namespace
 
 // ---------------------------------------------------------------------------
+// BF_CalendarField
+
+template <class Base, FBL_FieldType kCode>
+BF_CalendarField<Base, kCode>::BF_CalendarField(const char* name,
+                                                FBL_FieldFlags flags)
+    : Base(name, flags) {
+  this->desc_->type = kCode;
+}
+
+template <class Base, FBL_FieldType kCode>
+void BF_CalendarField<Base, kCode>::GetText(char* buffer, uint32_t maxLength) {
+  DateSettingsScope scope(this);
+  this->FBL_BaseField::GetText(buffer, maxLength);
+}
+
+template <class Base, FBL_FieldType kCode>
+void BF_CalendarField<Base, kCode>::SetText(const char* text) {
+  DateSettingsScope scope(this);
+  this->FBL_BaseField::SetText(text);
+}
+
+template <class Base, FBL_FieldType kCode>
+FBL_BitSet* BF_CalendarField<Base, kCode>::FindRangeText(
+    const FBL_String* left, bool leftInclusive, const FBL_String* right,
+    bool rightInclusive) {
+  using Value = decltype(this->GetValue());
+  return RangeFromText<Value>(this, kCode, left, leftInclusive, right,
+                              rightInclusive);
+}
+
+template <class Base, FBL_FieldType kCode>
+FBL_String* BF_CalendarField<Base, kCode>::ScanValue(const char** cursor) {
+  using Value = decltype(this->GetValue());
+  return ScanPacked<Value>(this, kCode, cursor);
+}
+
+template class BF_CalendarField<BF_LONG, kTypeDate>;
+template class BF_CalendarField<BF_ULONG, kTypeTime>;
+template class BF_CalendarField<BF_LLong, kTypeDateTime>;
+
+// ---------------------------------------------------------------------------
 // BF_DATE
 
 BF_DATE::BF_DATE() = default;
 
 BF_DATE::BF_DATE(const char* name, FBL_FieldFlags flags)
-    : BF_LONG(name, flags) {
-  desc_->type = kTypeDate;
-}
+    : BF_CalendarField(name, flags) {}
 
 void BF_DATE::AssignFrom(FBL_BaseField* source) {
-  changed_ = 1;
-  if (!source) return;
-  isNull_ = source->IsNull() ? 1 : 0;
-  if (isNull_ || !source->Value()) return;
-  const FBL_FieldType t = source->Type();
-  if (IsTextType(t)) {
-    DateSettingsScope scope(this);
-    ParseValue(&value, kTypeDate, 4, static_cast<const char*>(source->Value()));
-  } else if (t == kTypeDate) {
-    value = Load<int32_t>(source->Value());
-  } else if (t == kTypeDateTime) {
-    value = static_cast<int32_t>(Load<int64_t>(source->Value()) >> 32);
-  }
-}
-
-void BF_DATE::GetText(char* buffer, uint32_t maxLength) {
-  DateSettingsScope scope(this);
-  FBL_BaseField::GetText(buffer, maxLength);
-}
-
-void BF_DATE::SetText(const char* text) {
-  DateSettingsScope scope(this);
-  FBL_BaseField::SetText(text);
-}
-
-FBL_BitSet* BF_DATE::FindRangeText(const FBL_String* left, bool leftInclusive,
-                                   const FBL_String* right,
-                                   bool rightInclusive) {
-  return RangeFromText<int32_t>(this, kTypeDate, left, leftInclusive, right,
-                                rightInclusive);
-}
-
-FBL_String* BF_DATE::ScanValue(const char** cursor) {
-  return ScanPacked<int32_t>(this, kTypeDate, cursor);
+  AssignCalendar(this, value, kTypeDate, source,
+                 [this](FBL_FieldType t, const void* v) {
+                   if (t == kTypeDate)
+                     value = Load<int32_t>(v);
+                   else if (t == kTypeDateTime)
+                     value = static_cast<int32_t>(Load<int64_t>(v) >> 32);
+                 });
 }
 
 // ---------------------------------------------------------------------------
@@ -119,45 +151,16 @@ FBL_String* BF_DATE::ScanValue(const char** cursor) {
 BF_TIME::BF_TIME() = default;
 
 BF_TIME::BF_TIME(const char* name, FBL_FieldFlags flags)
-    : BF_ULONG(name, flags) {
-  desc_->type = kTypeTime;
-}
+    : BF_CalendarField(name, flags) {}
 
 void BF_TIME::AssignFrom(FBL_BaseField* source) {
-  changed_ = 1;
-  if (!source) return;
-  isNull_ = source->IsNull() ? 1 : 0;
-  if (isNull_ || !source->Value()) return;
-  const FBL_FieldType t = source->Type();
-  if (IsTextType(t)) {
-    DateSettingsScope scope(this);
-    ParseValue(&value, kTypeTime, 4, static_cast<const char*>(source->Value()));
-  } else if (t == kTypeTime) {
-    value = Load<uint32_t>(source->Value());
-  } else if (t == kTypeDateTime) {
-    value = static_cast<uint32_t>(Load<int64_t>(source->Value()));
-  }
-}
-
-void BF_TIME::GetText(char* buffer, uint32_t maxLength) {
-  DateSettingsScope scope(this);
-  FBL_BaseField::GetText(buffer, maxLength);
-}
-
-void BF_TIME::SetText(const char* text) {
-  DateSettingsScope scope(this);
-  FBL_BaseField::SetText(text);
-}
-
-FBL_BitSet* BF_TIME::FindRangeText(const FBL_String* left, bool leftInclusive,
-                                   const FBL_String* right,
-                                   bool rightInclusive) {
-  return RangeFromText<uint32_t>(this, kTypeTime, left, leftInclusive, right,
-                                 rightInclusive);
-}
-
-FBL_String* BF_TIME::ScanValue(const char** cursor) {
-  return ScanPacked<uint32_t>(this, kTypeTime, cursor);
+  AssignCalendar(this, value, kTypeTime, source,
+                 [this](FBL_FieldType t, const void* v) {
+                   if (t == kTypeTime)
+                     value = Load<uint32_t>(v);
+                   else if (t == kTypeDateTime)
+                     value = static_cast<uint32_t>(Load<int64_t>(v));
+                 });
 }
 
 // ---------------------------------------------------------------------------
@@ -166,48 +169,17 @@ FBL_String* BF_TIME::ScanValue(const char** cursor) {
 BF_DateTime::BF_DateTime() = default;
 
 BF_DateTime::BF_DateTime(const char* name, FBL_FieldFlags flags)
-    : BF_LLong(name, flags) {
-  desc_->type = kTypeDateTime;
-}
+    : BF_CalendarField(name, flags) {}
 
 void BF_DateTime::AssignFrom(FBL_BaseField* source) {
-  changed_ = 1;
-  if (!source) return;
-  isNull_ = source->IsNull() ? 1 : 0;
-  if (isNull_ || !source->Value()) return;
-  const FBL_FieldType t = source->Type();
-  if (IsTextType(t)) {
-    DateSettingsScope scope(this);
-    ParseValue(&value, kTypeDateTime, 8,
-               static_cast<const char*>(source->Value()));
-  } else if (t == kTypeDate) {
-    value = static_cast<int64_t>(
-        static_cast<uint64_t>(Load<uint32_t>(source->Value())) << 32);
-  } else if (t == kTypeTime) {
-    value = static_cast<int64_t>(Load<uint32_t>(source->Value()));
-  } else if (t == kTypeDateTime) {
-    value = Load<int64_t>(source->Value());
-  }
-}
-
-void BF_DateTime::GetText(char* buffer, uint32_t maxLength) {
-  DateSettingsScope scope(this);
-  FBL_BaseField::GetText(buffer, maxLength);
-}
-
-void BF_DateTime::SetText(const char* text) {
-  DateSettingsScope scope(this);
-  FBL_BaseField::SetText(text);
-}
-
-FBL_BitSet* BF_DateTime::FindRangeText(const FBL_String* left,
-                                       bool leftInclusive,
-                                       const FBL_String* right,
-                                       bool rightInclusive) {
-  return RangeFromText<int64_t>(this, kTypeDateTime, left, leftInclusive, right,
-                                rightInclusive);
-}
-
-FBL_String* BF_DateTime::ScanValue(const char** cursor) {
-  return ScanPacked<int64_t>(this, kTypeDateTime, cursor);
+  AssignCalendar(this, value, kTypeDateTime, source,
+                 [this](FBL_FieldType t, const void* v) {
+                   if (t == kTypeDate)
+                     value = static_cast<int64_t>(
+                         static_cast<uint64_t>(Load<uint32_t>(v)) << 32);
+                   else if (t == kTypeTime)
+                     value = static_cast<int64_t>(Load<uint32_t>(v));
+                   else if (t == kTypeDateTime)
+                     value = Load<int64_t>(v);
+                 });
 }

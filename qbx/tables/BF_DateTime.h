@@ -14,46 +14,49 @@
 
 #include "qbx/tables/BF_Numeric.h"
 
-class BF_DATE : public BF_LONG {
+// What the three fields share: every text conversion under the date
+// settings, over their number field and type code.
+template <class Base, FBL_FieldType kCode>
+class BF_CalendarField : public Base {
+ public:
+  void GetText(char* buffer, uint32_t maxLength) override;
+  void SetText(const char* text) override;
+  FBL_BitSet* FindRangeText(const FBL_String* left, bool leftInclusive,
+                            const FBL_String* right,
+                            bool rightInclusive) override;
+  // The low 32 bits of the packed value (all of a date's or time's) as
+  // signed decimal text; the cursor does not move.
+  FBL_String* ScanValue(const char** cursor) override;
+
+ protected:
+  BF_CalendarField() = default;
+  BF_CalendarField(const char* name, FBL_FieldFlags flags);
+};
+
+extern template class BF_CalendarField<BF_LONG, kTypeDate>;
+extern template class BF_CalendarField<BF_ULONG, kTypeTime>;
+extern template class BF_CalendarField<BF_LLong, kTypeDateTime>;
+
+class BF_DATE : public BF_CalendarField<BF_LONG, kTypeDate> {
  public:
   BF_DATE();
   explicit BF_DATE(const char* name, FBL_FieldFlags flags = 0);
 
   void AssignFrom(FBL_BaseField* source) override;
-  void GetText(char* buffer, uint32_t maxLength) override;
-  void SetText(const char* text) override;
-  FBL_BitSet* FindRangeText(const FBL_String* left, bool leftInclusive,
-                            const FBL_String* right,
-                            bool rightInclusive) override;
-  // The packed value as signed decimal text; the cursor does not move.
-  FBL_String* ScanValue(const char** cursor) override;
 };
 
-class BF_TIME : public BF_ULONG {
+class BF_TIME : public BF_CalendarField<BF_ULONG, kTypeTime> {
  public:
   BF_TIME();
   explicit BF_TIME(const char* name, FBL_FieldFlags flags = 0);
 
   void AssignFrom(FBL_BaseField* source) override;
-  void GetText(char* buffer, uint32_t maxLength) override;
-  void SetText(const char* text) override;
-  FBL_BitSet* FindRangeText(const FBL_String* left, bool leftInclusive,
-                            const FBL_String* right,
-                            bool rightInclusive) override;
-  FBL_String* ScanValue(const char** cursor) override;
 };
 
-class BF_DateTime : public BF_LLong {
+class BF_DateTime : public BF_CalendarField<BF_LLong, kTypeDateTime> {
  public:
   BF_DateTime();
   explicit BF_DateTime(const char* name, FBL_FieldFlags flags = 0);
 
   void AssignFrom(FBL_BaseField* source) override;
-  void GetText(char* buffer, uint32_t maxLength) override;
-  void SetText(const char* text) override;
-  FBL_BitSet* FindRangeText(const FBL_String* left, bool leftInclusive,
-                            const FBL_String* right,
-                            bool rightInclusive) override;
-  // The low 32 bits of the packed value as signed decimal text.
-  FBL_String* ScanValue(const char** cursor) override;
 };

@@ -63,13 +63,46 @@ const char* AccumulateWrapping(const char* p, Unsigned& value) {
   return p;
 }
 
+// The first digit of the number at *cursor, or null where there is none (the
+// cursor is then left as it is).
+const char* FirstDigit(const char** cursor, bool& negative) {
+  negative = false;
+  if (!cursor || !*cursor) return nullptr;
+  const char* p = SkipToDigits(*cursor, negative);
+  return IsDigit(*p) ? p : nullptr;
+}
+
+// Signed reads stop at the limits of T; unsigned ones stop at its maximum
+// and a '-' negates modulo 2^bits.
+template <class T>
+T ReadSaturating(const char** cursor) {
+  bool negative;
+  const char* p = FirstDigit(cursor, negative);
+  if (!p) return 0;
+  constexpr uint64_t kMax = std::numeric_limits<T>::max();
+  uint64_t v;
+  bool over;
+  if constexpr (std::is_signed_v<T>) {
+    const uint64_t limit = negative ? kMax + 1 : kMax;
+    *cursor = Accumulate(p, limit, v, over);
+    if (over) v = limit;
+    if (!negative) return static_cast<T>(v);
+    return v == kMax + 1 ? std::numeric_limits<T>::min()
+                         : static_cast<T>(-static_cast<int64_t>(v));
+  } else {
+    *cursor = Accumulate(p, kMax, v, over);
+    if (over) return std::numeric_limits<T>::max();
+    const T r = static_cast<T>(v);
+    return negative ? static_cast<T>(T{0} - r) : r;
+  }
+}
+
 }  // namespace
 
 int32_t FBL_ReadInt32Wrapping(const char** cursor) {
-  if (!cursor || !*cursor) return 0;
   bool negative;
-  const char* p = SkipToDigits(*cursor, negative);
-  if (!IsDigit(*p)) return 0;
+  const char* p = FirstDigit(cursor, negative);
+  if (!p) return 0;
   uint32_t v;
   *cursor = AccumulateWrapping(p, v);
   if (negative) v = 0u - v;
@@ -77,59 +110,19 @@ int32_t FBL_ReadInt32Wrapping(const char** cursor) {
 }
 
 int32_t FBL_ReadInt32Saturating(const char** cursor) {
-  if (!cursor || !*cursor) return 0;
-  bool negative;
-  const char* p = SkipToDigits(*cursor, negative);
-  if (!IsDigit(*p)) return 0;
-  uint64_t v;
-  bool over;
-  const uint64_t limit = negative ? 2147483648ull : 2147483647ull;
-  *cursor = Accumulate(p, limit, v, over);
-  if (over) v = limit;
-  return negative ? static_cast<int32_t>(-static_cast<int64_t>(v))
-                  : static_cast<int32_t>(v);
+  return ReadSaturating<int32_t>(cursor);
 }
 
 uint32_t FBL_ReadUInt32(const char** cursor) {
-  if (!cursor || !*cursor) return 0;
-  bool negative;
-  const char* p = SkipToDigits(*cursor, negative);
-  if (!IsDigit(*p)) return 0;
-  uint64_t v;
-  bool over;
-  *cursor = Accumulate(p, 0xFFFFFFFFull, v, over);
-  if (over) return 0xFFFFFFFFu;
-  uint32_t r = static_cast<uint32_t>(v);
-  return negative ? 0u - r : r;
+  return ReadSaturating<uint32_t>(cursor);
 }
 
 int64_t FBL_ReadInt64(const char** cursor) {
-  if (!cursor || !*cursor) return 0;
-  bool negative;
-  const char* p = SkipToDigits(*cursor, negative);
-  if (!IsDigit(*p)) return 0;
-  uint64_t v;
-  bool over;
-  const uint64_t limit =
-      negative ? 9223372036854775808ull : 9223372036854775807ull;
-  *cursor = Accumulate(p, limit, v, over);
-  if (over) v = limit;
-  if (negative)
-    return v == 9223372036854775808ull ? std::numeric_limits<int64_t>::min()
-                                       : -static_cast<int64_t>(v);
-  return static_cast<int64_t>(v);
+  return ReadSaturating<int64_t>(cursor);
 }
 
 uint64_t FBL_ReadUInt64(const char** cursor) {
-  if (!cursor || !*cursor) return 0;
-  bool negative;
-  const char* p = SkipToDigits(*cursor, negative);
-  if (!IsDigit(*p)) return 0;
-  uint64_t v;
-  bool over;
-  *cursor = Accumulate(p, std::numeric_limits<uint64_t>::max(), v, over);
-  if (over) return std::numeric_limits<uint64_t>::max();
-  return negative ? 0ull - v : v;
+  return ReadSaturating<uint64_t>(cursor);
 }
 
 // Decimal only, whatever the C library's locale or its taste for hex and
@@ -160,106 +153,51 @@ double FBL_ReadDouble(const char** cursor) {
 
 namespace {
 
-uint8_t SegByte(const void* key) {
-  return *static_cast<const uint8_t*>(key);
+// The key's first segment is its top byte; signed keys flip the sign bit so
+// that segments order as the values do.
+template <class U, bool Signed>
+uint8_t TopByte(const void* key) {
+  U v;
+  std::memcpy(&v, key, sizeof(U));
+  const uint8_t top = static_cast<uint8_t>(v >> (8 * (sizeof(U) - 1)));
+  return Signed ? static_cast<uint8_t>(top ^ 0x80) : top;
 }
-uint8_t SegShort(const void* key) {
-  uint16_t v;
-  std::memcpy(&v, key, 2);
-  return static_cast<uint8_t>((v >> 8) ^ 0x80);
-}
-uint8_t SegUShort(const void* key) {
-  uint16_t v;
-  std::memcpy(&v, key, 2);
-  return static_cast<uint8_t>(v >> 8);
-}
-uint8_t SegLong(const void* key) {
-  uint32_t v;
-  std::memcpy(&v, key, 4);
-  return static_cast<uint8_t>((v >> 24) ^ 0x80);
-}
-uint8_t SegULong(const void* key) {
-  uint32_t v;
-  std::memcpy(&v, key, 4);
-  return static_cast<uint8_t>(v >> 24);
-}
+
+struct NumericConstants {
+  uint32_t text;  // TextLength
+  int32_t min;
+  uint32_t max;
+  KeySegmentOf segment;
+  uint16_t segments;
+};
 
 template <class T>
-struct NumericTraits;
+constexpr NumericConstants kNumeric{};
 
 template <>
-struct NumericTraits<uint8_t> {
-  static constexpr uint32_t kText = 3;
-  static constexpr int32_t kMin = 0;
-  static constexpr uint32_t kMax = 255;
-  static constexpr KeySegmentOf kSeg = SegByte;
-  static constexpr uint16_t kSegments = 256;
-};
+constexpr NumericConstants kNumeric<uint8_t>{3, 0, 255, TopByte<uint8_t, false>,
+                                             256};
 template <>
-struct NumericTraits<int16_t> {
-  static constexpr uint32_t kText = 6;
-  static constexpr int32_t kMin = -32768;
-  static constexpr uint32_t kMax = 32767;
-  static constexpr KeySegmentOf kSeg = SegShort;
-  static constexpr uint16_t kSegments = 256;
-};
+constexpr NumericConstants kNumeric<int16_t>{6, -32768, 32767,
+                                             TopByte<uint16_t, true>, 256};
 template <>
-struct NumericTraits<uint16_t> {
-  static constexpr uint32_t kText = 5;
-  static constexpr int32_t kMin = 0;
-  static constexpr uint32_t kMax = 65535;
-  static constexpr KeySegmentOf kSeg = SegUShort;
-  static constexpr uint16_t kSegments = 256;
-};
+constexpr NumericConstants kNumeric<uint16_t>{5, 0, 65535,
+                                              TopByte<uint16_t, false>, 256};
 template <>
-struct NumericTraits<int32_t> {
-  static constexpr uint32_t kText = 11;
-  static constexpr int32_t kMin = -2147483647 - 1;
-  static constexpr uint32_t kMax = 2147483647;
-  static constexpr KeySegmentOf kSeg = SegLong;
-  static constexpr uint16_t kSegments = 256;
-};
+constexpr NumericConstants kNumeric<int32_t>{11, -2147483647 - 1, 2147483647,
+                                             TopByte<uint32_t, true>, 256};
 template <>
-struct NumericTraits<uint32_t> {
-  static constexpr uint32_t kText = 10;
-  static constexpr int32_t kMin = 0;
-  static constexpr uint32_t kMax = 4294967295u;
-  static constexpr KeySegmentOf kSeg = SegULong;
-  static constexpr uint16_t kSegments = 256;
-};
+constexpr NumericConstants kNumeric<uint32_t>{10, 0, 4294967295u,
+                                              TopByte<uint32_t, false>, 256};
 template <>
-struct NumericTraits<float> {
-  static constexpr uint32_t kText = 20;
-  static constexpr int32_t kMin = 0;
-  static constexpr uint32_t kMax = 0;
-  static constexpr KeySegmentOf kSeg = nullptr;
-  static constexpr uint16_t kSegments = 1;
-};
+constexpr NumericConstants kNumeric<float>{20, 0, 0, nullptr, 1};
 template <>
-struct NumericTraits<double> {
-  static constexpr uint32_t kText = 50;
-  static constexpr int32_t kMin = 0;
-  static constexpr uint32_t kMax = 0;
-  static constexpr KeySegmentOf kSeg = nullptr;
-  static constexpr uint16_t kSegments = 1;
-};
+constexpr NumericConstants kNumeric<double>{50, 0, 0, nullptr, 1};
 // The 64-bit classes answer these constants as they stand; nothing reads them.
 template <>
-struct NumericTraits<int64_t> {
-  static constexpr uint32_t kText = 20;
-  static constexpr int32_t kMin = 0;
-  static constexpr uint32_t kMax = 2147483647;
-  static constexpr KeySegmentOf kSeg = nullptr;
-  static constexpr uint16_t kSegments = 0;
-};
+constexpr NumericConstants kNumeric<int64_t>{20, 0, 2147483647, nullptr, 0};
 template <>
-struct NumericTraits<uint64_t> {
-  static constexpr uint32_t kText = 20;
-  static constexpr int32_t kMin = 0;
-  static constexpr uint32_t kMax = 4294967295u;
-  static constexpr KeySegmentOf kSeg = nullptr;
-  static constexpr uint16_t kSegments = 0;
-};
+constexpr NumericConstants kNumeric<uint64_t>{20, 0, 4294967295u, nullptr, 0};
 
 template <class T>
 T Load(const void* p) {
@@ -367,26 +305,26 @@ void BF_Numeric<T>::ComputeMethodValue(uint32_t recordId, void* buffer) {
 
 template <class T>
 uint32_t BF_Numeric<T>::TextLength() const {
-  return NumericTraits<T>::kText;
+  return kNumeric<T>.text;
 }
 
 template <class T>
 ::KeyTraits BF_Numeric<T>::KeyTraits() const {
   ::KeyTraits k;
-  k.segment = NumericTraits<T>::kSeg;
+  k.segment = kNumeric<T>.segment;
   k.one = 1;
-  k.segmentCount = NumericTraits<T>::kSegments;
+  k.segmentCount = kNumeric<T>.segments;
   return k;
 }
 
 template <class T>
 int32_t BF_Numeric<T>::MinValue() const {
-  return NumericTraits<T>::kMin;
+  return kNumeric<T>.min;
 }
 
 template <class T>
 uint32_t BF_Numeric<T>::MaxValue() const {
-  return NumericTraits<T>::kMax;
+  return kNumeric<T>.max;
 }
 
 template <class T>

@@ -400,31 +400,40 @@ uint8_t* FindDIBBits(void* header) {
   return static_cast<uint8_t*>(header) + kHeaderSize + 4 * DIBNumColors(header);
 }
 
-int32_t GetDIBWidth(FBL_HDIB dib) {
-  Locked l(dib);
+namespace {
+
+// The header of a locked DIB; null, after saying `none`, where there is no
+// DIB.
+const FBL_BitmapInfoHeader* HeaderOrSay(FBL_HDIB dib, const Locked& l,
+                                        const char* none) {
   if (!dib || !l) {
-    Say("GetDIBWidth: Keine DIB vorhanden!");
-    return 0;
+    Say(none);
+    return nullptr;
   }
-  return l.Header()->biWidth;
+  return l.Header();
+}
+
+}  // namespace
+
+int32_t GetDIBWidth(FBL_HDIB dib) {
+  const Locked l(dib);
+  const FBL_BitmapInfoHeader* h =
+      HeaderOrSay(dib, l, "GetDIBWidth: Keine DIB vorhanden!");
+  return h ? h->biWidth : 0;
 }
 
 int32_t GetDIBHeight(FBL_HDIB dib) {
-  Locked l(dib);
-  if (!dib || !l) {
-    Say("GetDIBHeight: Keine DIB vorhanden!");
-    return 0;
-  }
-  return l.Header()->biHeight;
+  const Locked l(dib);
+  const FBL_BitmapInfoHeader* h =
+      HeaderOrSay(dib, l, "GetDIBHeight: Keine DIB vorhanden!");
+  return h ? h->biHeight : 0;
 }
 
 uint16_t GetDIBBitPerPixel(FBL_HDIB dib) {
-  Locked l(dib);
-  if (!dib || !l) {
-    Say("GetDIBBitPerPixel: Keine DIB vorhanden!");
-    return 0;
-  }
-  return l.Header()->biBitCount;
+  const Locked l(dib);
+  const FBL_BitmapInfoHeader* h =
+      HeaderOrSay(dib, l, "GetDIBBitPerPixel: Keine DIB vorhanden!");
+  return h ? h->biBitCount : 0;
 }
 
 bool DIBFitsBlock(FBL_HDIB dib) {
@@ -680,20 +689,45 @@ bool WriteDIB(const char* name, FBL_HDIB dib) {
 // ---------------------------------------------------------------------------
 // Copies
 
+namespace {
+
+// A copy of the whole locked block; null, after saying `memory`, where there
+// is no room for it.
+FBL_HDIB CopyBlock(const Locked& l, const char* memory) {
+  FBL_HDIB out = DIB_Alloc(l.Size());
+  if (!out) {
+    Say(memory);
+    return nullptr;
+  }
+  Locked o(out);
+  std::memcpy(o.Bytes(), l.Bytes(), l.Size());
+  return out;
+}
+
+// A new width by height DIB of the source's depth, its colour table copied;
+// null, after saying `memory`, where there is no room for it.
+FBL_HDIB SameDepthDIB(const FBL_BitmapInfoHeader* h, uint32_t colours,
+                      uint32_t width, uint32_t height, const char* memory) {
+  FBL_HDIB out =
+      NewDIB(int32_t(width), int32_t(height), h->biBitCount, colours);
+  if (!out) {
+    Say(memory);
+    return nullptr;
+  }
+  Locked o(out);
+  std::memcpy(o.Bytes() + kHeaderSize, ColourTable(h), 4 * colours);
+  return out;
+}
+
+}  // namespace
+
 FBL_HDIB CopyDIB(FBL_HDIB dib) {
   Locked l(dib);
   if (!dib || !l) {
     Say("CopyDIB: Keine DIB vorhanden!");
     return nullptr;
   }
-  FBL_HDIB out = DIB_Alloc(l.Size());
-  if (!out) {
-    Say("CopyDIB: Zu wenig Speicher f\xFCr DIB vorhanden!");
-    return nullptr;
-  }
-  Locked o(out);
-  std::memcpy(o.Bytes(), l.Bytes(), l.Size());
-  return out;
+  return CopyBlock(l, "CopyDIB: Zu wenig Speicher f\xFCr DIB vorhanden!");
 }
 
 FBL_HDIB CropDIB(FBL_HDIB dib, int32_t x, int32_t y, int32_t width,
@@ -712,13 +746,10 @@ FBL_HDIB CropDIB(FBL_HDIB dib, int32_t x, int32_t y, int32_t width,
   if (x1 <= x0 || y1 <= y0) return nullptr;
   const uint32_t colours = DIBNumColors(h);
   const uint32_t w = uint32_t(x1 - x0), ht = uint32_t(y1 - y0);
-  Owned out(NewDIB(int32_t(w), int32_t(ht), h->biBitCount, colours));
-  if (!out.Get()) {
-    Say("CropDIB: Zu wenig Speicher f\xFCr DIB vorhanden!");
-    return nullptr;
-  }
+  Owned out(SameDepthDIB(h, colours, w, ht,
+                         "CropDIB: Zu wenig Speicher f\xFCr DIB vorhanden!"));
+  if (!out.Get()) return nullptr;
   Locked o(out.Get());
-  std::memcpy(o.Bytes() + kHeaderSize, ColourTable(h), 4 * colours);
   const uint16_t bits = h->biBitCount;
   const uint32_t inRow = DIBRowBytes(uint32_t(h->biWidth), bits),
                  outRow = DIBRowBytes(w, bits);
@@ -759,13 +790,11 @@ FBL_HDIB RLEtoDIB(FBL_HDIB dib) {
     Say("RLEtoDIB: Keine DIB vorhanden!");
     return nullptr;
   }
-  Owned out(NewDIB(h->biWidth, h->biHeight, h->biBitCount, colours));
-  if (!out.Get()) {
-    Say("RLEtoDIB: Zu wenig Speicher f\xFCr DIB vorhanden!");
-    return nullptr;
-  }
+  Owned out(SameDepthDIB(h, colours, uint32_t(h->biWidth),
+                         uint32_t(h->biHeight),
+                         "RLEtoDIB: Zu wenig Speicher f\xFCr DIB vorhanden!"));
+  if (!out.Get()) return nullptr;
   Locked o(out.Get());
-  std::memcpy(o.Bytes() + kHeaderSize, ColourTable(h), 4 * colours);
   const uint16_t bits = h->biBitCount;
   const uint32_t w = uint32_t(h->biWidth), rows = uint32_t(h->biHeight);
   const uint32_t rowBytes = DIBRowBytes(w, bits);
@@ -816,13 +845,10 @@ FBL_HDIB GrayDIB(FBL_HDIB dib) {
   const FBL_BitmapInfoHeader* h = l.Header();
   const uint32_t colours = DIBNumColors(h);
   if (h->biBitCount <= 8) {
-    FBL_HDIB out = DIB_Alloc(l.Size());
-    if (!out) {
-      Say("DIB24to8: Zu wenig Speicher f\xFCr DIB vorhanden!");
-      return nullptr;
-    }
+    FBL_HDIB out =
+        CopyBlock(l, "DIB24to8: Zu wenig Speicher f\xFCr DIB vorhanden!");
+    if (!out) return nullptr;
     Locked o(out);
-    std::memcpy(o.Bytes(), l.Bytes(), l.Size());
     uint8_t* table = o.Bytes() + kHeaderSize;
     for (uint32_t i = 0; i < colours; ++i) {
       const uint8_t g =
@@ -862,13 +888,11 @@ FBL_HDIB SmallSizeDIB(FBL_HDIB dib) {
   const uint32_t colours = DIBNumColors(h);
   const uint32_t w = std::max<uint32_t>(uint32_t(h->biWidth) / 2, 1);
   const uint32_t rows = std::max<uint32_t>(uint32_t(h->biHeight) / 2, 1);
-  Owned out(NewDIB(int32_t(w), int32_t(rows), h->biBitCount, colours));
-  if (!out.Get()) {
-    Say("SmallSizeDIB: Zu wenig Speicher f\xFCr DIB vorhanden!");
-    return nullptr;
-  }
+  Owned out(
+      SameDepthDIB(h, colours, w, rows,
+                   "SmallSizeDIB: Zu wenig Speicher f\xFCr DIB vorhanden!"));
+  if (!out.Get()) return nullptr;
   Locked o(out.Get());
-  std::memcpy(o.Bytes() + kHeaderSize, ColourTable(h), 4 * colours);
   const uint16_t bits = h->biBitCount;
   const uint32_t inRow = DIBRowBytes(uint32_t(h->biWidth), bits),
                  outRow = DIBRowBytes(w, bits);
