@@ -49,8 +49,9 @@ TEST_F(PackageTest, RegisterPlacesTheComponentsOnTheirPages) {
   EXPECT_EQ(Palette(),
             "LintrovaBars=TLVDock,TLVAlignBar,TLVToolsBar,TLVTransformBar,"
             "TLVModifyBar,TLVFileBar,TLVEditBar,TLVArrangeBar\r\n"
-            "LintrovaDialogs=TLVAlignDlg,TLVLayerDlg,TLVOptionsDlg,TLVPageDlg,"
-            "TLVMacroDialog,TLVBlockDlg,TLVOpenDialog,TLVSaveDialog\r\n"
+            "LintrovaDialogs=TLVAlignDlg,TLVModifyDlg,TLVLayerDlg,"
+            "TLVOptionsDlg,TLVPageDlg,TLVTransformDlg,TLVMacroDialog,"
+            "TLVBlockDlg,TLVOpenDialog,TLVSaveDialog\r\n"
             "Lintrova=TLVDrawing,TLintrova\r\n");
   // A short buffer gets what fits and its terminating zero.
   char small[6];

@@ -15,17 +15,17 @@
 #include "lintrova/ui/LVMSBar.h"
 #include "lintrova/ui/LVMacroDlg.h"
 #include "lintrova/ui/LVModifyBar.h"
+#include "lintrova/ui/LVModifyDlg.h"
 #include "lintrova/ui/LVOptionsDlg.h"
 #include "lintrova/ui/LVPageDlg.h"
 #include "lintrova/ui/LVToolsBar.h"
 #include "lintrova/ui/LVTransformBar.h"
+#include "lintrova/ui/LVTransformDlg.h"
 #include "platform/vcl/core/ComponentPalette.h"
 
 namespace Lintrovareg {
 
-// One line a component, in palette order. The modify and transform dialogs
-// join their page (after TLVAlignDlg and after TLVPageDlg) once they are
-// built.
+// One line a component, in palette order.
 void Register() {
   // clang-format off
   const std::vector<TClass> bars = {
@@ -40,9 +40,11 @@ void Register() {
   };
   const std::vector<TClass> dialogs = {
       TLVAlignDlg::StaticClass(),
+      TLVModifyDlg::StaticClass(),
       TLVLayerDlg::StaticClass(),
       TLVOptionsDlg::StaticClass(),
       TLVPageDlg::StaticClass(),
+      TLVTransformDlg::StaticClass(),
       TLVMacroDialog::StaticClass(),
       TLVBlockDlg::StaticClass(),
       TLVOpenDialog::StaticClass(),

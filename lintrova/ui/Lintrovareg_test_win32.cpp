@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -27,10 +26,6 @@ const std::vector<PageSpec> kPalette = {
     {"Lintrova", {"TLVDrawing", "TLintrova"}},
 };
 
-// Components whose classes this build does not have yet: remove a name when
-// its class joins the registration.
-const std::set<std::string> kNotYetBuilt = {"TLVModifyDlg", "TLVTransformDlg"};
-
 std::vector<std::string> NamesOn(const String& page) {
   std::vector<std::string> names;
   for (TClass c : PaletteClasses(page)) names.push_back(c->ClassName());
@@ -45,12 +40,9 @@ TEST(Lintrovareg, RegisterFillsTheThreePagesInOrder) {
   for (const PageSpec& p : kPalette) pages.push_back(p.Page);
   EXPECT_EQ(PalettePages(), pages);
   for (const PageSpec& p : kPalette) {
-    std::vector<std::string> expected;
-    for (const std::string& c : p.Classes)
-      if (!kNotYetBuilt.count(c)) expected.push_back(c);
-    EXPECT_EQ(NamesOn(p.Page), expected) << p.Page;
+    EXPECT_EQ(NamesOn(p.Page), p.Classes) << p.Page;
     // Form files can name every component on the palette.
-    for (const std::string& c : expected) EXPECT_NE(GetClass(c), nullptr) << c;
+    for (const std::string& c : p.Classes) EXPECT_NE(GetClass(c), nullptr) << c;
   }
   ClearPalette();
 }
