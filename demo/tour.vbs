@@ -3,14 +3,14 @@
 ' records, SELECT statements through a cursor (a filter with ORDER BY and a
 ' join of the two objects), and the result exported as CSV and read back.
 ' scripts/demo registers ComQBX.dll and runs this in build/demo/win32,
-' where tour.qdb and tour-books.csv stay.
+' where comtour.qdb and comtour-books.csv stay.
 Option Explicit
 Dim core, db, authors, books, aName, aBorn, aCountry, title, author, yr, _
   price, inPrint, cur, i, fso, csv, path
 
 Set core = CreateObject("ComQBX.QCore")
 core.Init 16, 0
-path = "tour.qdb"
+path = "comtour.qdb"
 Set fso = CreateObject("Scripting.FileSystemObject")
 If fso.FileExists(path) Then fso.DeleteFile path
 
@@ -93,9 +93,9 @@ Show "SELECT Title, Name, Country FROM Books, Authors " & _
 ' The books before 1900, exported as CSV (a comma quotes every value).
 Set cur = db.CreateCursor()
 cur.ExecuteSQL "SELECT Title, Author, Year FROM Books WHERE Year < 1900"
-csv = fso.GetAbsolutePathName("tour-books.csv")
+csv = fso.GetAbsolutePathName("comtour-books.csv")
 cur.ExportText csv, ",", vbLf
-WScript.Echo "exported " & cur.RecordCount & " rows to tour-books.csv:"
+WScript.Echo "exported " & cur.RecordCount & " rows to comtour-books.csv:"
 WScript.Echo fso.OpenTextFile(csv).ReadAll
 
 ' Read back: the same rows again, added to Books through the cursor.
