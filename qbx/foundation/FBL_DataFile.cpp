@@ -914,14 +914,21 @@ void FBL_DataFile::SetEmbeddedLength(FBL_EmbededFile* file, uint32_t newLength,
 
 // Written in this order, so that no entry on disk ever names a free
 // segment (a new file would take it, and two files would share it): the
-// zeroed slot first, then the freed chain with the header's count, then
-// the shorter table when the slot was its last. When the disk stops after
-// the slot, the chain stays marked in use with nothing naming it: its
-// segments are lost to the container (nothing reclaims them at open), never
-// given out twice; the header's count is then one above the live entries,
-// which only bounds the walks of the table.
+// zeroed slot first (its id before the rest), then the freed chain with the
+// header's count, then the shorter table when the slot was its last. When
+// the disk stops after the slot, the chain stays marked in use with nothing
+// naming it: its segments are lost to the container (nothing reclaims them
+// at open), never given out twice; the header's count is then one above the
+// live entries, which only bounds the walks of the table.
 void FBL_DataFile::DeleteEmbedded(const FilesTableEntry& entry, int32_t index) {
   if (index <= 0) return;
+  // The id first, in a write of its own: a slot that straddles two segments
+  // of the table and that the disk cut in two then still names its whole
+  // chain, or is free.
+  const uint8_t zeros[8] = {};
+  filesTable_->SetPosition(static_cast<uint32_t>(index) * 20 + 12);
+  filesTable_->Write(zeros, sizeof zeros);
+  filesTable_->Flush();
   FilesTableEntry zero;
   WriteEntry(zero, index);
   filesTable_->Flush();

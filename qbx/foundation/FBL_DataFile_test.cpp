@@ -799,7 +799,7 @@ TEST_F(DataFileTest, DeleteCutShortNeverGivesOutSegmentsStillNamed) {
     FBL_CreateCache(256 * 1024);
   };
   // A chain may run on past its entry's count (a shrink cut short, see
-  // above) or an entry be cut in two; only sharing is wrong.
+  // above); only sharing is wrong.
   auto shared = [&p] {
     std::string all = CheckChains(p), out;
     for (size_t at = 0, nl; at < all.size(); at = nl + 1) {
@@ -895,17 +895,8 @@ TEST_F(DataFileTest, DeleteCutShortNeverGivesOutSegmentsStillNamed) {
               add(&d, 3, kTableHigh);
           EXPECT_EQ(readAll(s), sib);
           EXPECT_EQ(readAll(add), fresh);
-          // An entry the disk stopped inside (it straddles the table's
-          // two segments) may name no chain any more: then it cannot be
-          // read, but takes nothing from the others.
           if (g.Exists()) {
-            std::vector<uint8_t> back;
-            try {
-              back = readAll(g);
-            } catch (...) {
-              back = gone;
-            }
-            EXPECT_EQ(back, gone);
+            EXPECT_EQ(readAll(g), gone);
           }
           d.Close();
         }
