@@ -886,7 +886,16 @@ void FBL_DataFile::SetEmbeddedLength(FBL_EmbededFile* file, uint32_t newLength,
     file->entry_.length = newLength;
     if (file->chainK_ > k) file->chainK_ = file->chainSegment_ = 0;
     WriteEntry(file->entry_, file->entryIndex_);
-    if (file != filesTable_) filesTable_->Flush();
+    if (file != filesTable_) {
+      filesTable_->Flush();
+    } else {
+      // The table's own entry, at the start of its first segment, goes
+      // straight to the file as well: a write-back of the table's blocks
+      // would reach past its new end and grow it again.
+      uint8_t b[20];
+      FBL_EncodeEntry(file->entry_, swap_ != 0, b);
+      RawWrite(b, SegmentOffset(file->entry_.firstSegment), 20);
+    }
     SetChainFrom(kth, kEndMark, 0);
     // Bytes past the new end must read as zeros when the file grows again.
     uint32_t keepEnd = newLength - (k - 1) * seg;
@@ -903,19 +912,32 @@ void FBL_DataFile::SetEmbeddedLength(FBL_EmbededFile* file, uint32_t newLength,
   WriteEntry(file->entry_, file->entryIndex_);
 }
 
+// Written in this order, so that no entry on disk ever names a free
+// segment (a new file would take it, and two files would share it): the
+// zeroed slot first (its id before the rest), then the freed chain with the
+// header's count, then the shorter table when the slot was its last. When
+// the disk stops after the slot, the chain stays marked in use with nothing
+// naming it: its segments are lost to the container (nothing reclaims them
+// at open), never given out twice; the header's count is then one above the
+// live entries, which only bounds the walks of the table.
 void FBL_DataFile::DeleteEmbedded(const FilesTableEntry& entry, int32_t index) {
   if (index <= 0) return;
+  // The id first, in a write of its own: a slot that straddles two segments
+  // of the table and that the disk cut in two then still names its whole
+  // chain, or is free.
+  const uint8_t zeros[8] = {};
+  filesTable_->SetPosition(static_cast<uint32_t>(index) * 20 + 12);
+  filesTable_->Write(zeros, sizeof zeros);
+  filesTable_->Flush();
+  FilesTableEntry zero;
+  WriteEntry(zero, index);
+  filesTable_->Flush();
   --header_.embeddedFiles;
   SetChainFrom(entry.firstSegment, 0, 0);
   WriteHeader();
   FlushCachedOnly();
-  if (static_cast<uint32_t>(index) + 1 == filesTable_->Length() / 20) {
+  if (static_cast<uint32_t>(index) + 1 == filesTable_->Length() / 20)
     filesTable_->SetLength(static_cast<uint32_t>(index) * 20);
-  } else {
-    FilesTableEntry zero;
-    WriteEntry(zero, index);
-    filesTable_->Flush();
-  }
   TrimFreeTail();
 }
 

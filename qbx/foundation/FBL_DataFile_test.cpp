@@ -778,4 +778,132 @@ TEST_F(DataFileTest, ShrinkCutShortKeepsTheLengthInsideTheChain) {
   }
 }
 
+// A delete the disk stops at any call leaves the file either whole or gone:
+// never an entry naming segments that the map gives out again. Its
+// segments lie between the sibling's, so none is trimmed off the end; the
+// deleted file is entry 1 of 2 (its slot zeroed) or the last (the table
+// shortened), also the 52nd, whose table then gives back its second
+// segment (51 entries of 20 bytes fill one of 1024).
+TEST_F(DataFileTest, DeleteCutShortNeverGivesOutSegmentsStillNamed) {
+  const uint32_t kSeg = 1024, kGone = 3 * kSeg + 50, kSib = 3 * kSeg;
+  auto pattern = [](uint32_t n, uint8_t salt) {
+    std::vector<uint8_t> v(n);
+    for (uint32_t i = 0; i < n; ++i) v[i] = uint8_t(i * 13 + salt);
+    return v;
+  };
+  const std::vector<uint8_t> gone = pattern(kGone, 1), sib = pattern(kSib, 2),
+                             fresh = pattern(5 * kSeg, 3);
+  const std::string p = Path("delete.qdb");
+  auto freshCache = [] {
+    FBL_DestroyCache();
+    FBL_CreateCache(256 * 1024);
+  };
+  // A chain may run on past its entry's count (a shrink cut short, see
+  // above); only sharing is wrong.
+  auto shared = [&p] {
+    std::string all = CheckChains(p), out;
+    for (size_t at = 0, nl; at < all.size(); at = nl + 1) {
+      nl = all.find('\n', at);
+      std::string line = all.substr(at, nl - at);
+      if (line.find("two chains") != std::string::npos) out += line + "\n";
+    }
+    return out;
+  };
+  auto readAll = [](FBL_EmbededFile& f) {
+    f.Open();
+    std::vector<uint8_t> back(f.Length());
+    f.SetPosition(0);
+    f.Read(back.data(), uint32_t(back.size()));
+    f.Close();
+    return back;
+  };
+  struct Case {
+    const char* name;
+    bool goneIsLast;
+    uint32_t fillers;  // empty files created between the two
+  };
+  for (const Case& c :
+       {Case{"first entry", false, 0}, Case{"last entry", true, 0},
+        Case{"table shrinks a segment", true, 49}}) {
+    const bool goneIsLast = c.goneIsLast;
+    const uint32_t goneNo = goneIsLast ? 2 : 1, sibNo = goneIsLast ? 1 : 2;
+    for (bool fromThenOn : {false, true}) {
+      for (uint64_t n = 1; n < 100; ++n) {
+        SCOPED_TRACE(std::to_string(n) + (fromThenOn ? " from then on" : "") +
+                     ", " + c.name);
+        std::filesystem::remove(p);
+        {
+          FBL_DataFile d(p.c_str(), nullptr);
+          d.Create(kSeg, 0);
+          d.Open();
+          FBL_EmbededFile first(&d, 1, kTableHigh), second(&d, 2, kTableHigh);
+          first.Create();
+          for (uint32_t i = 0; i < c.fillers; ++i)
+            FBL_EmbededFile(&d, 100 + i, kTableHigh).Create();
+          second.Create();
+          FBL_EmbededFile& g = goneIsLast ? second : first;
+          FBL_EmbededFile& s = goneIsLast ? first : second;
+          // Segments: sibling, gone x4, sibling x2.
+          s.Open();
+          s.Write(sib.data(), kSeg);
+          s.Flush();
+          g.Open();
+          g.Write(gone.data(), kGone);
+          g.Flush();
+          s.Write(sib.data() + kSeg, kSib - kSeg);
+          s.Close();
+          g.Close();
+          d.Close();
+        }
+        freshCache();
+        bool struck = false;
+        {
+          FBL_DataFile d(p.c_str(), nullptr);
+          d.Open();
+          FBL_EmbededFile g(&d, goneNo, kTableHigh);
+          os::SetWriteFaultForTest(n, fromThenOn);
+          try {
+            g.Delete();
+            d.Close();
+          } catch (...) {
+          }
+          try {
+            d.Close();
+          } catch (...) {
+          }
+          struck = os::WriteFaultStruckForTest();
+          os::SetWriteFaultForTest(0, false);
+        }
+        freshCache();
+        EXPECT_EQ(shared(), "");
+        {
+          FBL_DataFile d(p.c_str(), nullptr);
+          d.Open();
+          FBL_EmbededFile add(&d, 3, kTableHigh);
+          add.Create();
+          add.Open();
+          add.Write(fresh.data(), uint32_t(fresh.size()));
+          add.Close();
+          d.Close();
+        }
+        freshCache();
+        EXPECT_EQ(shared(), "");
+        {
+          FBL_DataFile d(p.c_str(), nullptr);
+          d.Open();
+          FBL_EmbededFile g(&d, goneNo, kTableHigh), s(&d, sibNo, kTableHigh),
+              add(&d, 3, kTableHigh);
+          EXPECT_EQ(readAll(s), sib);
+          EXPECT_EQ(readAll(add), fresh);
+          if (g.Exists()) {
+            EXPECT_EQ(readAll(g), gone);
+          }
+          d.Close();
+        }
+        if (!struck) break;
+      }
+    }
+  }
+}
+
 }  // namespace
