@@ -18,7 +18,9 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "lintrova/drawing/Figures.h"
 #include "lintrova/drawing/Lintrova.h"
@@ -100,9 +102,8 @@ void WritePicture(const char* file) {
   img.SaveToFile(file);
 }
 
-// A rectangle of the screen saved as a bitmap file; the number of distinct
-// colours in it (a blank window has one or two).
-int SaveScreen(const RECT& r, const char* file) {
+// The screen's pixels of a rectangle, 0xRRGGBB, row by row from the top.
+std::vector<std::uint32_t> Grab(const RECT& r) {
   const int w = r.right - r.left, h = r.bottom - r.top;
   TBitmap shot;
   shot.SetSize(w, h);
@@ -110,14 +111,22 @@ int SaveScreen(const RECT& r, const char* file) {
   BitBlt(shot.Canvas()->Handle(), 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
   ReleaseDC(nullptr, screen);
   GdiFlush();
+  std::vector<std::uint32_t> pixels(shot.Bits(), shot.Bits() + w * h);
+  for (std::uint32_t& c : pixels) c &= 0xFFFFFF;
+  return pixels;
+}
+
+// Pixels of a w x h picture saved as a bitmap file; the number of distinct
+// colours in it (a blank window has one or two).
+int SavePixels(const std::vector<std::uint32_t>& pixels, int w, int h,
+               const char* file) {
   TPixelImage out;
   out.SetSize(w, h);
-  std::map<std::uint32_t, int> colours;
+  std::set<std::uint32_t> colours;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const std::uint32_t c = shot.Bits()[y * w + x] & 0xFFFFFF;
-      out.SetPixel(x, y, c);
-      ++colours[c];
+      out.SetPixel(x, y, pixels[y * w + x]);
+      colours.insert(pixels[y * w + x]);
     }
   out.SaveToFile(file);
   return static_cast<int>(colours.size());
@@ -126,7 +135,7 @@ int SaveScreen(const RECT& r, const char* file) {
 int SaveWindow(HWND window, const char* file) {
   RECT r;
   GetWindowRect(window, &r);
-  return SaveScreen(r, file);
+  return SavePixels(Grab(r), r.right - r.left, r.bottom - r.top, file);
 }
 
 // A block file in the block text format, made from figures on a layer.
@@ -237,20 +246,38 @@ bool ShowBarsAndDialogs(TForm* form, TLintrova* cad, const std::string& cwd) {
                         modifyForm->Width(), modifyForm->Height());
 
   cad->FitToWindow();
-  for (TForm* f :
-       {form, static_cast<TForm*>(blockForm), static_cast<TForm*>(layerForm),
-        static_cast<TForm*>(modifyForm)})
-    Settle(f);
-
-  RECT r{0, 0, 0, 0};
-  for (TForm* f :
-       {form, static_cast<TForm*>(blockForm), static_cast<TForm*>(layerForm),
-        static_cast<TForm*>(modifyForm)}) {
-    RECT w;
-    GetWindowRect(f->Handle(), &w);
-    UnionRect(&r, &r, &w);
+  // The X server maps and paints the windows in its own time: messages are
+  // pumped until every window is on the screen (not mostly the black of
+  // the empty screen) and two pictures running are the same.
+  TForm* const windows[] = {form, blockForm, layerForm, modifyForm};
+  RECT r{};
+  std::vector<std::uint32_t> shot, last;
+  bool steady = false;
+  for (int round = 0; round < 200 && !steady; ++round) {
+    r = RECT{};
+    for (TForm* f : windows) {
+      Settle(f);
+      RECT w;
+      GetWindowRect(f->Handle(), &w);
+      UnionRect(&r, &r, &w);
+    }
+    shot = Grab(r);
+    const int width = r.right - r.left;
+    bool shown = true;
+    for (TForm* f : windows) {
+      RECT w;
+      GetWindowRect(f->Handle(), &w);
+      long black = 0;
+      for (int y = w.top; y < w.bottom; ++y)
+        for (int x = w.left; x < w.right; ++x)
+          black += shot[(y - r.top) * width + (x - r.left)] == 0;
+      shown = shown && black * 20 < long{w.right - w.left} * (w.bottom - w.top);
+    }
+    steady = shown && shot == last;
+    last = shot;
   }
-  const int colours = SaveScreen(r, "editor-bars.bmp");
+  const int colours =
+      SavePixels(shot, r.right - r.left, r.bottom - r.top, "editor-bars.bmp");
   TBlockObj* preview = blockForm->PreviewBlock();
   std::printf(
       "bars bound to the editor: %d (docks: top %d, left %d); dialogs bound: "
@@ -264,11 +291,12 @@ bool ShowBarsAndDialogs(TForm* form, TLintrova* cad, const std::string& cwd) {
       blockForm->BlockLBox->Items()->Count(),
       preview ? blockForm->BlockBox->Hint().c_str() : "nothing",
       layerForm->Grid->RowCount());
-  std::printf("saved editor-bars.bmp (%d colours)\n", colours);
+  std::printf("saved editor-bars.bmp (%d colours)%s\n", colours,
+              steady ? "" : ", the windows not all shown and still");
   return cad->BarList().size() == 7 && top->ToolbarCount() == 5 &&
          left->ToolbarCount() == 2 && cad->DialogList().size() == 4 &&
          blockForm->BlockLBox->Items()->Count() == 3 && preview &&
-         layerForm->Grid->RowCount() == 2 && colours >= 8;
+         layerForm->Grid->RowCount() == 2 && steady && colours >= 8;
 }
 
 }  // namespace
