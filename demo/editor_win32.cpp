@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -246,9 +247,9 @@ bool ShowBarsAndDialogs(TForm* form, TLintrova* cad, const std::string& cwd) {
                         modifyForm->Width(), modifyForm->Height());
 
   cad->FitToWindow();
-  // The X server maps and paints the windows in its own time: messages are
-  // pumped until every window is on the screen (not mostly the black of
-  // the empty screen) and two pictures running are the same.
+  // The windows reach the screen in the X server's own time: messages are
+  // pumped until no window is mostly black (as one not yet painted is) and
+  // two pictures running are the same.
   TForm* const windows[] = {form, blockForm, layerForm, modifyForm};
   RECT r{};
   std::vector<std::uint32_t> shot, last;
@@ -299,9 +300,9 @@ bool ShowBarsAndDialogs(TForm* form, TLintrova* cad, const std::string& cwd) {
          layerForm->Grid->RowCount() == 2 && steady && colours >= 8;
 }
 
-}  // namespace
+const char kDone[] = "all shown and checked";
 
-int main() {
+int Inside() {
   InitializePackageUnits();
   int rc = 0;
   try {
@@ -370,5 +371,40 @@ int main() {
     rc = 1;
   }
   FinalizePackageUnits();
+  std::printf("%s\n", rc == 0 ? kDone : "FAILED");
   return rc;
+}
+
+}  // namespace
+
+// Top-level windows have frames, and the screen its full size (a program
+// run before may have left the display at another size), only inside a
+// Wine desktop window: the program starts itself again in one and reports
+// what that run printed to editor.txt.
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--inside") {
+    if (!std::freopen("editor.txt", "w", stdout)) return 1;
+    return Inside();
+  }
+  DeleteFileA("editor.txt");
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string cmd = "explorer.exe /desktop=lveditor,1024x768 \"" +
+                    std::string(self) + "\" --inside";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &si, &pi)) {
+    std::printf("could not start the desktop: error %lu\n", GetLastError());
+    return 1;
+  }
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  std::ifstream in("editor.txt");
+  std::string text((std::istreambuf_iterator<char>(in)),
+                   std::istreambuf_iterator<char>());
+  std::fputs(text.empty() ? "the editor did not run\n" : text.c_str(), stdout);
+  return text.find(kDone) != std::string::npos ? 0 : 1;
 }
