@@ -7,24 +7,47 @@
 // that the drawing holds each figure and that the pictures are not blank.
 // (The elliptic arc has no script routine: eleven kinds, the ellipse made
 // twice, by its axes and by three points.)
+//
+// Then the editor as a user sets it up: the seven tool bars docked around
+// it, a block library written to the folder blocks\ (Furniture.lvl: Chair,
+// Lamp, Table) and set as the editor's BlockDirectory, the table inserted
+// on a layer of its own, and the block, layer and modify dialogs bound to
+// the editor and shown beside it; the whole is saved as editor-bars.bmp.
 #include <windows.h>
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 #include <string>
+#include <vector>
 
+#include "lintrova/drawing/Figures.h"
 #include "lintrova/drawing/Lintrova.h"
 #include "lintrova/drawing/PixelImage.h"
 #include "lintrova/drawing/TBlockObj.h"
 #include "lintrova/drawing/TFigure.h"
 #include "lintrova/drawing/TLayer.h"
+#include "lintrova/ui/LVAlignBar.h"
+#include "lintrova/ui/LVArrangeBar.h"
+#include "lintrova/ui/LVBlockDlg.h"
+#include "lintrova/ui/LVEditBar.h"
+#include "lintrova/ui/LVFileBar.h"
+#include "lintrova/ui/LayerFrm.h"
+#include "lintrova/ui/LVLayerDlg.h"
 #include "lintrova/ui/LVMacroDlg.h"
+#include "lintrova/ui/LVModifyBar.h"
+#include "lintrova/ui/LVModifyDlg.h"
+#include "lintrova/ui/LVToolsBar.h"
+#include "lintrova/ui/LVTransformBar.h"
+#include "lintrova/ui/ModifyForm.h"
 #include "lintrova/ui/Lvcompinit.h"
 #include "lintrova/ui/PasEdit.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TBitmap.h"
 #include "platform/vcl/ui/TComCtrls.h"
+#include "platform/vcl/ui/TGrids.h"
 #include "platform/vcl/ui/TStdCtrls.h"
 
 namespace {
@@ -80,11 +103,8 @@ void WritePicture(const char* file) {
   img.SaveToFile(file);
 }
 
-// The window's picture from the screen, saved as a bitmap file; the number
-// of distinct colours in it (a blank window has one or two).
-int SaveWindow(HWND window, const char* file) {
-  RECT r;
-  GetWindowRect(window, &r);
+// The screen's pixels of a rectangle, 0xRRGGBB, row by row from the top.
+std::vector<std::uint32_t> Grab(const RECT& r) {
   const int w = r.right - r.left, h = r.bottom - r.top;
   TBitmap shot;
   shot.SetSize(w, h);
@@ -92,17 +112,54 @@ int SaveWindow(HWND window, const char* file) {
   BitBlt(shot.Canvas()->Handle(), 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
   ReleaseDC(nullptr, screen);
   GdiFlush();
+  std::vector<std::uint32_t> pixels(shot.Bits(), shot.Bits() + w * h);
+  for (std::uint32_t& c : pixels) c &= 0xFFFFFF;
+  return pixels;
+}
+
+// Pixels of a w x h picture saved as a bitmap file; the number of distinct
+// colours in it (a blank window has one or two).
+int SavePixels(const std::vector<std::uint32_t>& pixels, int w, int h,
+               const char* file) {
   TPixelImage out;
   out.SetSize(w, h);
-  std::map<std::uint32_t, int> colours;
+  std::set<std::uint32_t> colours;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
-      const std::uint32_t c = shot.Bits()[y * w + x] & 0xFFFFFF;
-      out.SetPixel(x, y, c);
-      ++colours[c];
+      out.SetPixel(x, y, pixels[y * w + x]);
+      colours.insert(pixels[y * w + x]);
     }
   out.SaveToFile(file);
   return static_cast<int>(colours.size());
+}
+
+int SaveWindow(HWND window, const char* file) {
+  RECT r;
+  GetWindowRect(window, &r);
+  return SavePixels(Grab(r), r.right - r.left, r.bottom - r.top, file);
+}
+
+// A block file in the block text format, made from figures on a layer.
+template <class F>
+void WriteBlock(const std::string& path, F make) {
+  TLayer layer("make");
+  make(layer);
+  TStringList lines;
+  layer.Blocks.back()->GetSourceText(lines);
+  lines.SaveToFile(path);
+}
+
+template <class Bar>
+Bar* Dock(TForm* form, TLintrova* cad, const char* name, TLVDock* dock,
+          int row) {
+  auto* bar = new Bar(form);
+  bar->SetName(name);
+  bar->SetCaption(name);
+  bar->SetNotOnScreen(false);
+  bar->SetDockRow(row);
+  bar->SetDockedTo(dock);
+  bar->SetControl(cad);
+  return bar;
 }
 
 void Settle(TWinControl* c) {
@@ -112,9 +169,140 @@ void Settle(TWinControl* c) {
   Application->ProcessMessages();
 }
 
-}  // namespace
+// The editor with its bars, a block library and three dialogs beside it,
+// saved as editor-bars.bmp; false when something is missing.
+bool ShowBarsAndDialogs(TForm* form, TLintrova* cad, const std::string& cwd) {
+  form->SetBounds(0, 0, 700, 620);
+  auto* top = new TLVDock(form);
+  top->SetName("TopDock");
+  top->SetParent(form);
+  auto* left = new TLVDock(form);
+  left->SetName("LeftDock");
+  left->SetPosition(dpLeft);
+  left->SetParent(form);
+  Dock<TLVFileBar>(form, cad, "File", top, 0);
+  Dock<TLVEditBar>(form, cad, "Edit", top, 0);
+  Dock<TLVToolsBar>(form, cad, "Tools", top, 0);
+  Dock<TLVModifyBar>(form, cad, "Modify", top, 1);
+  Dock<TLVArrangeBar>(form, cad, "Arrange", top, 2);
+  Dock<TLVTransformBar>(form, cad, "Transform", left, 0);
+  Dock<TLVAlignBar>(form, cad, "Align", left, 1);
+  // The docks place themselves and each other, not the form's aligned
+  // controls: the editor takes the client area they leave.
+  cad->SetAlign(alNone);
+  const int x = left->Left() + left->Width(), y = top->Top() + top->Height();
+  cad->SetBounds(x, y, form->ClientWidth() - x, form->ClientHeight() - y);
 
-int main() {
+  // Sizes in tenths of a millimetre; each block's figures sit round (0, 0).
+  const std::string blocks = cwd + "\\blocks\\";
+  CreateDirectoryA(blocks.c_str(), nullptr);
+  WriteBlock(blocks + "Table.lvb", [](TLayer& l) {
+    l.Rectangle(0, 0, 200, 140, 2, psSolid, 0x404080, bsSolid, 0x80C0E0);
+    l.Blocks.back()->Add(new TEllipse(100, 70, 50, 30, 0, 1, psSolid, 0x404080,
+                                      bsSolid, 0xFFFFFF, l.Blocks.back(),
+                                      dsNormal));
+  });
+  WriteBlock(blocks + "Chair.lvb", [](TLayer& l) {
+    l.Rectangle(0, 0, 450, 450, 1, psSolid, 0, bsSolid, 0xC0E0C0);
+    l.Blocks.back()->Add(
+        new TLine(0, 400, 450, 400, 3, 0, 0, 0, l.Blocks.back(), dsNormal));
+  });
+  WriteBlock(blocks + "Lamp.lvb", [](TLayer& l) {
+    l.Circle(0, 0, 200, 1, psSolid, 0, bsSolid, 0x80FFFF);
+  });
+  TStringList library;
+  for (const char* name : {"Chair", "Lamp", "Table"}) library.Add(name);
+  library.SaveToFile(blocks + "Furniture.lvl");
+  cad->SetBlockDir(blocks);
+
+  // The table from the library on a layer of its own.
+  TStringList table;
+  table.LoadFromFile(blocks + "Table.lvb");
+  const int furniture = cad->NewLayer("Furniture");
+  cad->InsertBlock(furniture, table, 760, 40);
+
+  auto* blockDlg = new TLVBlockDlg(form);
+  blockDlg->SetControl(cad);
+  blockDlg->Show();
+  TBlockForm* blockForm = blockDlg->Form();
+  blockForm->SetBounds(form->Width() + 2, 0, blockForm->Width(),
+                       blockForm->Height());
+  // The user picks the table (the list is sorted: Chair, Lamp, Table).
+  blockForm->BlockLBox->SetItemIndex(2);
+  blockForm->BlockLBoxClick(blockForm->BlockLBox);
+
+  auto* layerDlg = new TLVLayerDlg(form);
+  layerDlg->SetControl(cad);
+  layerDlg->Show();
+  TLayerD* layerForm = layerDlg->Form();
+  layerForm->SetBounds(blockForm->Left(),
+                       blockForm->Top() + blockForm->Height() + 2,
+                       layerForm->Width(), layerForm->Height());
+
+  auto* modifyDlg = new TLVModifyDlg(form);
+  modifyDlg->SetControl(cad);
+  modifyDlg->Show();
+  TModifyForm* modifyForm = modifyDlg->Form();
+  modifyForm->SetBounds(blockForm->Left() + blockForm->Width() + 2, 0,
+                        modifyForm->Width(), modifyForm->Height());
+
+  cad->FitToWindow();
+  // The windows reach the screen in the X server's own time: messages are
+  // pumped until no window is mostly black (as one not yet painted is) and
+  // two pictures running are the same.
+  TForm* const windows[] = {form, blockForm, layerForm, modifyForm};
+  RECT r{};
+  std::vector<std::uint32_t> shot, last;
+  bool steady = false;
+  for (int round = 0; round < 200 && !steady; ++round) {
+    r = RECT{};
+    for (TForm* f : windows) {
+      Settle(f);
+      RECT w;
+      GetWindowRect(f->Handle(), &w);
+      UnionRect(&r, &r, &w);
+    }
+    shot = Grab(r);
+    const int width = r.right - r.left;
+    bool shown = true;
+    for (TForm* f : windows) {
+      RECT w;
+      GetWindowRect(f->Handle(), &w);
+      long black = 0;
+      for (int y = w.top; y < w.bottom; ++y)
+        for (int x = w.left; x < w.right; ++x)
+          black += shot[(y - r.top) * width + (x - r.left)] == 0;
+      shown = shown && black * 20 < long{w.right - w.left} * (w.bottom - w.top);
+    }
+    steady = shown && shot == last;
+    last = shot;
+  }
+  const int colours =
+      SavePixels(shot, r.right - r.left, r.bottom - r.top, "editor-bars.bmp");
+  TBlockObj* preview = blockForm->PreviewBlock();
+  std::printf(
+      "bars bound to the editor: %d (docks: top %d, left %d); dialogs bound: "
+      "%d\n",
+      static_cast<int>(cad->BarList().size()), top->ToolbarCount(),
+      left->ToolbarCount(), static_cast<int>(cad->DialogList().size()));
+  std::printf(
+      "block folder %s: library %s with %d blocks, preview of %s; layers "
+      "listed: %d\n",
+      blockForm->BlockDirectory.c_str(), blockForm->ComboBox1->Text().c_str(),
+      blockForm->BlockLBox->Items()->Count(),
+      preview ? blockForm->BlockBox->Hint().c_str() : "nothing",
+      layerForm->Grid->RowCount());
+  std::printf("saved editor-bars.bmp (%d colours)%s\n", colours,
+              steady ? "" : ", the windows not all shown and still");
+  return cad->BarList().size() == 7 && top->ToolbarCount() == 5 &&
+         left->ToolbarCount() == 2 && cad->DialogList().size() == 4 &&
+         blockForm->BlockLBox->Items()->Count() == 3 && preview &&
+         layerForm->Grid->RowCount() == 2 && steady && colours >= 8;
+}
+
+const char kDone[] = "all shown and checked";
+
+int Inside() {
   InitializePackageUnits();
   int rc = 0;
   try {
@@ -173,10 +361,50 @@ int main() {
       std::printf("expected 12 figures of 11 kinds on a picture of them\n");
       rc = 1;
     }
+    editor->Hide();
+    if (!ShowBarsAndDialogs(form, cad, cwd)) {
+      std::printf("expected the bars, the dialogs and the block library\n");
+      rc = 1;
+    }
   } catch (const std::exception& e) {
     std::printf("failed: %s\n", e.what());
     rc = 1;
   }
   FinalizePackageUnits();
+  std::printf("%s\n", rc == 0 ? kDone : "FAILED");
   return rc;
+}
+
+}  // namespace
+
+// Top-level windows have frames, and the screen its full size (a program
+// run before may have left the display at another size), only inside a
+// Wine desktop window: the program starts itself again in one and reports
+// what that run printed to editor.txt.
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--inside") {
+    if (!std::freopen("editor.txt", "w", stdout)) return 1;
+    return Inside();
+  }
+  DeleteFileA("editor.txt");
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  std::string cmd = "explorer.exe /desktop=lveditor,1024x768 \"" +
+                    std::string(self) + "\" --inside";
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, &si, &pi)) {
+    std::printf("could not start the desktop: error %lu\n", GetLastError());
+    return 1;
+  }
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  std::ifstream in("editor.txt");
+  std::string text((std::istreambuf_iterator<char>(in)),
+                   std::istreambuf_iterator<char>());
+  std::fputs(text.empty() ? "the editor did not run\n" : text.c_str(), stdout);
+  return text.find(kDone) != std::string::npos ? 0 : 1;
 }
