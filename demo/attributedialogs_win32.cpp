@@ -153,7 +153,9 @@ int main(int argc, char** argv) {
   DeleteFileA("dialogs.txt");
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, sizeof self);
-  std::string cmd = "explorer.exe /desktop=lvdialogs,800x600 \"" +
+  // The desktop takes the whole screen: Wine keeps its size as the screen's
+  // for the programs started after this one.
+  std::string cmd = "explorer.exe /desktop=lvdialogs,1024x768 \"" +
                     std::string(self) + "\" --inside";
   STARTUPINFOA si{};
   si.cb = sizeof si;
