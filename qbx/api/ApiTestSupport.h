@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <random>
 #include <string>
 
 #include "qbx/api/QBX_BaseObject.h"
@@ -24,9 +25,13 @@ class ApiTest : public ::testing::Test {
   void SetUp() override {
     static std::atomic<int> serial{0};
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    // A token of this run as well: two test programs at once (two builds,
+    // two worktrees) share the temporary directory and the serials.
+    static const unsigned token = std::random_device{}();
     dir_ = std::filesystem::temp_directory_path() /
            ("qbx_api_" + std::string(info->test_suite_name()) + "_" +
-            info->name() + "_" + std::to_string(serial++));
+            info->name() + "_" + std::to_string(token) + "_" +
+            std::to_string(serial++));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -57,9 +58,13 @@ class StorageTest : public ::testing::Test {
   void SetUp() override {
     namespace fs = std::filesystem;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    // A token of this run as well: two test programs at once (two builds,
+    // two worktrees) share the temporary directory, and one would delete
+    // or hold locked the other's files.
+    static const unsigned token = std::random_device{}();
     dir_ = (fs::temp_directory_path() /
             (std::string("qbxstorage_") + info->test_suite_name() + "_" +
-             info->name()))
+             info->name() + "_" + std::to_string(token)))
                .string();
     fs::remove_all(dir_);
     fs::create_directories(dir_);
