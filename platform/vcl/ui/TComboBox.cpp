@@ -163,6 +163,33 @@ void TCustomComboBox::Change() {
   if (OnChange.Assigned()) OnChange(this);
 }
 
+void DrawOwnerItem(
+    TWinControl& control, TCanvas& canvas, const DRAWITEMSTRUCT& d,
+    const std::function<void(int, const TRect&, TOwnerDrawState)>& draw) {
+  TOwnerDrawState state;
+  if (d.itemState & ODS_SELECTED) state.Include(odSelected);
+  if (d.itemState & ODS_FOCUS) state.Include(odFocused);
+  if (d.itemState & ODS_DISABLED) state.Include(odDisabled);
+  if (d.itemState & ODS_COMBOBOXEDIT) state.Include(odComboBoxEdit);
+  int saved = SaveDC(d.hDC);
+  canvas.SetHandle(d.hDC);
+  canvas.Font()->Assign(*control.Font());
+  bool selected = state.Contains(odSelected);
+  canvas.Brush()->SetColor(selected ? clHighlight : control.Color());
+  canvas.Brush()->SetStyle(bsSolid);
+  canvas.Font()->SetColor(selected ? clHighlightText : control.Font()->Color());
+  SetTextColor(d.hDC, ColorToRGB(canvas.Font()->Color()));
+  try {
+    draw(static_cast<int>(d.itemID), TRect(d.rcItem), state);
+  } catch (...) {
+    canvas.SetHandle(nullptr);
+    RestoreDC(d.hDC, saved);
+    throw;
+  }
+  canvas.SetHandle(nullptr);
+  RestoreDC(d.hDC, saved);
+}
+
 void TCustomComboBox::WndProc(TMessage& Message) {
   switch (Message.Msg) {
     case CN_COMMAND:
@@ -172,33 +199,14 @@ void TCustomComboBox::WndProc(TMessage& Message) {
         Change();
       }
       return;
-    case CN_DRAWITEM: {
-      auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
-      TOwnerDrawState state;
-      if (d->itemState & ODS_SELECTED) state.Include(odSelected);
-      if (d->itemState & ODS_FOCUS) state.Include(odFocused);
-      if (d->itemState & ODS_DISABLED) state.Include(odDisabled);
-      if (d->itemState & ODS_COMBOBOXEDIT) state.Include(odComboBoxEdit);
-      int saved = SaveDC(d->hDC);
-      FCanvas.SetHandle(d->hDC);
-      FCanvas.Font()->Assign(*Font());
-      bool selected = state.Contains(odSelected);
-      FCanvas.Brush()->SetColor(selected ? clHighlight : Color());
-      FCanvas.Brush()->SetStyle(bsSolid);
-      FCanvas.Font()->SetColor(selected ? clHighlightText : Font()->Color());
-      SetTextColor(d->hDC, ColorToRGB(FCanvas.Font()->Color()));
-      try {
-        DrawItem(static_cast<int>(d->itemID), TRect(d->rcItem), state);
-      } catch (...) {
-        FCanvas.SetHandle(nullptr);
-        RestoreDC(d->hDC, saved);
-        throw;
-      }
-      FCanvas.SetHandle(nullptr);
-      RestoreDC(d->hDC, saved);
+    case CN_DRAWITEM:
+      DrawOwnerItem(
+          *this, FCanvas, *reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam),
+          [this](int Index, const TRect& Rect, TOwnerDrawState State) {
+            DrawItem(Index, Rect, State);
+          });
       Message.Result = 1;
       return;
-    }
     default:
       break;
   }

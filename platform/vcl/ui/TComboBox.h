@@ -9,6 +9,8 @@
 // raise EListError.
 #pragma once
 
+#include <functional>
+
 #include <vector>
 
 #include "platform/vcl/core/TSet.h"
@@ -31,6 +33,14 @@ enum TOwnerDrawStateItem {
   odComboBoxEdit
 };
 using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
+// Draws one owner-drawn item of a list or combo box through draw: the
+// canvas is bound to the item's device context with the control's font and
+// colours (the highlight ones for a selected item), then released and the
+// context restored, whatever draw does.
+void DrawOwnerItem(
+    TWinControl& control, TCanvas& canvas, const DRAWITEMSTRUCT& d,
+    const std::function<void(int, const TRect&, TOwnerDrawState)>& draw);
+
 using TDrawItemEvent = TEvent<void(TWinControl* Control, int Index,
                                    const TRect& Rect, TOwnerDrawState State)>;
 using TMeasureItemEvent =

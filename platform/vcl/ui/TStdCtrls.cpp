@@ -967,32 +967,14 @@ void TListBox::WndProc(TMessage& Message) {
         Click();
       }
       return;
-    case CN_DRAWITEM: {
-      auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
-      TOwnerDrawState state;
-      if (d->itemState & ODS_SELECTED) state.Include(odSelected);
-      if (d->itemState & ODS_FOCUS) state.Include(odFocused);
-      if (d->itemState & ODS_DISABLED) state.Include(odDisabled);
-      int saved = SaveDC(d->hDC);
-      FCanvas.SetHandle(d->hDC);
-      FCanvas.Font()->Assign(*Font());
-      bool selected = state.Contains(odSelected);
-      FCanvas.Brush()->SetColor(selected ? clHighlight : Color());
-      FCanvas.Brush()->SetStyle(bsSolid);
-      FCanvas.Font()->SetColor(selected ? clHighlightText : Font()->Color());
-      SetTextColor(d->hDC, ColorToRGB(FCanvas.Font()->Color()));
-      try {
-        DrawItem(static_cast<int>(d->itemID), TRect(d->rcItem), state);
-      } catch (...) {
-        FCanvas.SetHandle(nullptr);
-        RestoreDC(d->hDC, saved);
-        throw;
-      }
-      FCanvas.SetHandle(nullptr);
-      RestoreDC(d->hDC, saved);
+    case CN_DRAWITEM:
+      DrawOwnerItem(
+          *this, FCanvas, *reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam),
+          [this](int Index, const TRect& Rect, TOwnerDrawState State) {
+            DrawItem(Index, Rect, State);
+          });
       Message.Result = 1;
       return;
-    }
     default:
       break;
   }
