@@ -15,47 +15,21 @@
 #include <sstream>
 #include <string>
 
+#include "demo/DemoSupport.h"
 #include "lintrova/drawing/Figures.h"
-#include "lintrova/drawing/PixelImage.h"
 #include "lintrova/ui/LVModifyDlg.h"
 #include "lintrova/ui/LVTransformDlg.h"
 #include "lintrova/ui/ModifyForm.h"
 #include "lintrova/ui/StyleCombos.h"
 #include "lintrova/ui/TransFormu.h"
 #include "platform/vcl/ui/TApplication.h"
-#include "platform/vcl/ui/TBitmap.h"
 #include "platform/vcl/ui/TStdCtrls.h"
 #include "platform/vcl/ui/TTabControl.h"
 
 namespace {
 
 void Settle() {
-  for (int i = 0; i < 10; ++i) Application->ProcessMessages();
-}
-
-// The window with its frame as the screen shows it.
-bool Screenshot(TWinControl* W, const std::string& Path) {
-  HWND h = W->Handle();
-  RedrawWindow(h, nullptr, nullptr,
-               RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  Settle();
-  RECT r;
-  GetWindowRect(h, &r);
-  const int w = r.right - r.left, ht = r.bottom - r.top;
-  TBitmap bmp;
-  bmp.SetSize(w, ht);
-  HDC screen = GetDC(nullptr);
-  const bool ok = BitBlt(bmp.Canvas()->Handle(), 0, 0, w, ht, screen, r.left,
-                         r.top, SRCCOPY) != FALSE;
-  ReleaseDC(nullptr, screen);
-  GdiFlush();
-  TPixelImage out;
-  out.SetSize(w, ht);
-  for (int y = 0; y < ht; ++y)
-    for (int x = 0; x < w; ++x)
-      out.SetPixel(x, y, bmp.Bits()[y * w + x] & 0xFFFFFF);
-  out.SaveToFile(Path);
-  return ok;
+  demo::Pump(10);
 }
 
 TRect Union(TLintrova* Cad) {
@@ -108,11 +82,11 @@ int Inside() {
   log << "modify: pen width " << rect->Width << ", pen colour " << rect->Color
       << " (history of " << mf->History().Count() << " colours)\n";
   ok = ok && rect->Width == 3 && rect->Color == 0x0000C0;
-  ok = Screenshot(mf, "dialog-modify.bmp") && ok;
+  ok = demo::RepaintAndSaveWindow(mf->Handle(), "dialog-modify.bmp") && ok;
   mf->tabc->SetTabIndex(2);
   mf->ShowSheet(2);
   Settle();
-  ok = Screenshot(mf, "dialog-modify-text.bmp") && ok;
+  ok = demo::RepaintAndSaveWindow(mf->Handle(), "dialog-modify-text.bmp") && ok;
   modify->Form()->Hide();
 
   auto* transform = new TLVTransformDlg(host);
@@ -136,7 +110,7 @@ int Inside() {
   tf->Edit6->SetText("200");
   tf->Edit7->SetText("450");
   Settle();
-  ok = Screenshot(tf, "dialog-transform.bmp") && ok;
+  ok = demo::RepaintAndSaveWindow(tf->Handle(), "dialog-transform.bmp") && ok;
 
   log << (ok ? "saved dialog-modify.bmp, dialog-modify-text.bmp and "
                "dialog-transform.bmp\n"
@@ -150,27 +124,8 @@ int Inside() {
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--inside") return Inside();
-  DeleteFileA("dialogs.txt");
-  char self[MAX_PATH];
-  GetModuleFileNameA(nullptr, self, sizeof self);
-  // The desktop takes the whole screen: Wine keeps its size as the screen's
-  // for the programs started after this one.
-  std::string cmd = "explorer.exe /desktop=lvdialogs,1024x768 \"" +
-                    std::string(self) + "\" --inside";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &si, &pi)) {
-    std::printf("could not start the desktop: error %lu\n", GetLastError());
-    return 1;
-  }
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  std::ifstream in("dialogs.txt");
-  std::string text((std::istreambuf_iterator<char>(in)),
-                   std::istreambuf_iterator<char>());
+  std::string text;
+  if (!demo::RunInDesktop("lvdialogs", "dialogs.txt", text)) return 1;
   std::fputs(text.empty() ? "the dialogs did not run\n" : text.c_str(), stdout);
   return !text.empty() && text.find("FAILED") == std::string::npos ? 0 : 1;
 }

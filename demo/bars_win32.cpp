@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "demo/DemoSupport.h"
 #include "lintrova/drawing/Lintrova.h"
-#include "lintrova/drawing/PixelImage.h"
 #include "lintrova/ui/LVAlignBar.h"
 #include "lintrova/ui/LVArrangeBar.h"
 #include "lintrova/ui/LVEditBar.h"
@@ -22,25 +22,6 @@
 
 namespace {
 
-// The screen's pixels of a rectangle in screen coordinates.
-bool Screenshot(const RECT& r, const std::string& path) {
-  int w = r.right - r.left, h = r.bottom - r.top;
-  TBitmap bmp;
-  bmp.SetSize(w, h);
-  HDC screen = GetDC(nullptr);
-  bool ok = BitBlt(bmp.Canvas()->Handle(), 0, 0, w, h, screen, r.left, r.top,
-                   SRCCOPY) != FALSE;
-  ReleaseDC(nullptr, screen);
-  GdiFlush();
-  TPixelImage out;
-  out.SetSize(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      out.SetPixel(x, y, bmp.Bits()[y * w + x] & 0xFFFFFF);
-  out.SaveToFile(path);
-  return ok;
-}
-
 // A left click in the middle of a button, posted to its bar's window.
 void ClickButton(TSpeedButton* b) {
   HWND h = b->Parent()->Handle();
@@ -49,19 +30,6 @@ void ClickButton(TSpeedButton* b) {
   PostMessageA(h, WM_LBUTTONDOWN, MK_LBUTTON, at);
   PostMessageA(h, WM_LBUTTONUP, 0, at);
   Application->ProcessMessages();
-}
-
-template <class Bar>
-Bar* Dock(TForm* form, TLintrova* ed, const char* name, TLVDock* dock,
-          int row) {
-  auto* bar = new Bar(form);
-  bar->SetName(name);
-  bar->SetCaption(name);
-  bar->SetNotOnScreen(false);
-  bar->SetDockRow(row);
-  bar->SetDockedTo(dock);
-  bar->SetControl(ed);
-  return bar;
 }
 
 }  // namespace
@@ -73,25 +41,20 @@ int main() {
   form->SetCaption("Tool bars of the editor");
   form->SetBounds(10, 10, 900, 640);
   form->Show();
-  auto* top = new TLVDock(form);
-  top->SetName("TopDock");
-  top->SetParent(form);
-  auto* left = new TLVDock(form);
-  left->SetName("LeftDock");
-  left->SetPosition(dpLeft);
-  left->SetParent(form);
+  const auto [top, left] = demo::AddDocks(form);
   auto* ed = new TLintrova(form);
   ed->SetName("Editor");
   ed->SetAlign(alClient);
   ed->SetParent(form);
   ed->setBg(clWhite);
 
-  auto* file = Dock<TLVFileBar>(form, ed, "File", top, 0);
-  auto* edit = Dock<TLVEditBar>(form, ed, "Edit", top, 0);
-  auto* tools = Dock<TLVToolsBar>(form, ed, "Tools", top, 0);
-  auto* modify = Dock<TLVModifyBar>(form, ed, "Modify", top, 1);
-  auto* transform = Dock<TLVTransformBar>(form, ed, "Transform", left, 0);
-  auto* align = Dock<TLVAlignBar>(form, ed, "Align", left, 1);
+  auto* file = demo::DockBar<TLVFileBar>(form, ed, "File", top, 0);
+  auto* edit = demo::DockBar<TLVEditBar>(form, ed, "Edit", top, 0);
+  auto* tools = demo::DockBar<TLVToolsBar>(form, ed, "Tools", top, 0);
+  auto* modify = demo::DockBar<TLVModifyBar>(form, ed, "Modify", top, 1);
+  auto* transform =
+      demo::DockBar<TLVTransformBar>(form, ed, "Transform", left, 0);
+  auto* align = demo::DockBar<TLVAlignBar>(form, ed, "Align", left, 1);
   auto* arrange = new TLVArrangeBar(form);
   arrange->SetName("Arrange");
   arrange->SetCaption("Arrange");
@@ -103,7 +66,7 @@ int main() {
   for (TBarBase* b : std::initializer_list<TBarBase*>{
            file, edit, tools, modify, transform, align, arrange})
     b->SetShowHint(true);
-  for (int i = 0; i < 20; ++i) Application->ProcessMessages();
+  demo::Pump(20);
 
   ed->Rectangle(0, 200, 300, 700, 600, 2, psSolid, clNavy, bsClear, clWhite);
   ed->Circle(0, 1100, 700, 250, 2, psSolid, clMaroon, bsClear, clWhite);
@@ -112,9 +75,8 @@ int main() {
   ClickButton(align->Buttons(5));  // Align Lefts
   ClickButton(tools->Buttons(3));  // the rectangle tool
   ed->DeselectAll(0);
-  for (int i = 0; i < 20; ++i) Application->ProcessMessages();
-  RedrawWindow(arrange->Handle(), nullptr, nullptr,
-               RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  demo::Pump(20);
+  demo::RedrawAll(arrange->Handle());
   RedrawWindow(form->Handle(), nullptr, nullptr,
                RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   Application->ProcessMessages();
@@ -124,7 +86,7 @@ int main() {
   TRect fr = arrange->GetVirtualBoundsRect();
   r.right = std::max<LONG>(r.right, fr.Right);
   r.bottom = std::max<LONG>(r.bottom, fr.Bottom);
-  bool shot = Screenshot(r, "bars.bmp");
+  bool shot = demo::SaveScreen(r, "bars.bmp");
 
   int lefts[3];
   for (int i = 0; i < 3; ++i)

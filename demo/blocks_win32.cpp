@@ -15,8 +15,8 @@
 #include <functional>
 #include <string>
 
+#include "demo/DemoSupport.h"
 #include "lintrova/drawing/Figures.h"
-#include "lintrova/drawing/PixelImage.h"
 #include "lintrova/ui/LVBlockDlg.h"
 #include "lintrova/ui/LVFileDlgs.h"
 #include "platform/vcl/ui/FileDialogTestSupport.h"
@@ -30,31 +30,8 @@ namespace fs = std::filesystem;
 bool Screenshot(HWND window, const std::string& path) {
   RECT r;
   GetWindowRect(window, &r);
-  int w = r.right - r.left, h = r.bottom - r.top;
-  if (w <= 0 || h <= 0) return false;
-  TBitmap bmp;
-  bmp.SetSize(w, h);
-  HDC screen = GetDC(nullptr);
-  bool ok = BitBlt(bmp.Canvas()->Handle(), 0, 0, w, h, screen, r.left, r.top,
-                   SRCCOPY) != FALSE;
-  ReleaseDC(nullptr, screen);
-  GdiFlush();
-  TPixelImage out;
-  out.SetSize(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      out.SetPixel(x, y, bmp.Bits()[y * w + x] & 0xFFFFFF);
-  out.SaveToFile(path);
-  return ok;
-}
-
-template <class F>
-void WriteBlock(const std::string& Path, F Make) {
-  TLayer layer("make");
-  Make(layer);
-  TStringList lines;
-  layer.Blocks.back()->GetSourceText(lines);
-  lines.SaveToFile(Path);
+  if (r.right <= r.left || r.bottom <= r.top) return false;
+  return demo::SaveScreen(r, path);
 }
 
 BOOL CALLBACK TakeListView(HWND w, LPARAM l) {
@@ -137,16 +114,17 @@ int main() {
   fs::remove_all(dir);
   fs::create_directories(dir);
   const std::string blocks = dir.string() + "\\";
-  WriteBlock(blocks + "Door.lvb", [](TLayer& l) {
+  demo::WriteBlock(blocks + "Door.lvb", [](TLayer& l) {
     l.Rectangle(0, 0, 1500, 500, 1, psSolid, 0, bsSolid, 0x00C0E0FF);
     l.Blocks.back()->Add(
         new TLine(100, 50, 100, 450, 1, 0, 0, 0, l.Blocks.back(), dsNormal));
   });
-  WriteBlock(blocks + "Window.lvb", [](TLayer& l) {
+  demo::WriteBlock(blocks + "Window.lvb", [](TLayer& l) {
     l.Rectangle(0, 0, 800, 800, 1, psSolid, 0, bsClear, 0);
   });
-  WriteBlock(blocks + "Lamp.lvb",
-             [](TLayer& l) { l.Circle(0, 0, 300, 1, psSolid, 0, bsClear, 0); });
+  demo::WriteBlock(blocks + "Lamp.lvb", [](TLayer& l) {
+    l.Circle(0, 0, 300, 1, psSolid, 0, bsClear, 0);
+  });
   TStringList lib;
   lib.Add("Window");
   lib.Add("Door");

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "lintrova/drawing/PixelImage.h"
+#include "demo/DemoSupport.h"
 #include "lintrova/drawing/TBlockObj.h"
 #include "lintrova/drawing/TLayer.h"
 #include "lintrova/ui/LVAlignDlg.h"
@@ -16,37 +16,20 @@
 #include "lintrova/ui/LVOptionsDlg.h"
 #include "lintrova/ui/LVPageDlg.h"
 #include "platform/vcl/ui/TApplication.h"
-#include "platform/vcl/ui/TBitmap.h"
 
 namespace {
 
 void Pump() {
-  for (int i = 0; i < 10; ++i) Application->ProcessMessages();
+  demo::Pump(10);
 }
 
 // The window as the screen shows it, frame and caption included.
 bool Screenshot(TForm* F, const std::string& Path) {
-  RedrawWindow(F->Handle(), nullptr, nullptr,
-               RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  Pump();
+  const bool ok = demo::RepaintAndSaveWindow(F->Handle(), Path);
   RECT r;
   GetWindowRect(F->Handle(), &r);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  TBitmap shot;
-  shot.SetSize(w, h);
-  HDC screen = GetDC(nullptr);
-  const bool ok = BitBlt(shot.Canvas()->Handle(), 0, 0, w, h, screen, r.left,
-                         r.top, SRCCOPY) != FALSE;
-  ReleaseDC(nullptr, screen);
-  GdiFlush();
-  TPixelImage out;
-  out.SetSize(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      out.SetPixel(x, y, shot.Bits()[y * w + x] & 0xFFFFFF);
-  out.SaveToFile(Path);
-  std::printf("%s: %d x %d window, %s\n", Path.c_str(), w, h,
-              ok ? "saved" : "not saved");
+  std::printf("%s: %ld x %ld window, %s\n", Path.c_str(), r.right - r.left,
+              r.bottom - r.top, ok ? "saved" : "not saved");
   return ok;
 }
 

@@ -17,12 +17,12 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "demo/DemoSupport.h"
 #include "lintrova/drawing/Figures.h"
 #include "lintrova/drawing/Lintrova.h"
 #include "lintrova/drawing/PixelImage.h"
@@ -45,7 +45,6 @@
 #include "lintrova/ui/Lvcompinit.h"
 #include "lintrova/ui/PasEdit.h"
 #include "platform/vcl/ui/TApplication.h"
-#include "platform/vcl/ui/TBitmap.h"
 #include "platform/vcl/ui/TComCtrls.h"
 #include "platform/vcl/ui/TGrids.h"
 #include "platform/vcl/ui/TStdCtrls.h"
@@ -103,69 +102,25 @@ void WritePicture(const char* file) {
   img.SaveToFile(file);
 }
 
-// The screen's pixels of a rectangle, 0xRRGGBB, row by row from the top.
-std::vector<std::uint32_t> Grab(const RECT& r) {
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  TBitmap shot;
-  shot.SetSize(w, h);
-  HDC screen = GetDC(nullptr);
-  BitBlt(shot.Canvas()->Handle(), 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-  ReleaseDC(nullptr, screen);
-  GdiFlush();
-  std::vector<std::uint32_t> pixels(shot.Bits(), shot.Bits() + w * h);
-  for (std::uint32_t& c : pixels) c &= 0xFFFFFF;
-  return pixels;
-}
-
 // Pixels of a w x h picture saved as a bitmap file; the number of distinct
 // colours in it (a blank window has one or two).
 int SavePixels(const std::vector<std::uint32_t>& pixels, int w, int h,
                const char* file) {
-  TPixelImage out;
-  out.SetSize(w, h);
-  std::set<std::uint32_t> colours;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      out.SetPixel(x, y, pixels[y * w + x]);
-      colours.insert(pixels[y * w + x]);
-    }
-  out.SaveToFile(file);
-  return static_cast<int>(colours.size());
+  demo::SavePixels(pixels, w, h, file);
+  return static_cast<int>(
+      std::set<std::uint32_t>(pixels.begin(), pixels.end()).size());
 }
 
 int SaveWindow(HWND window, const char* file) {
   RECT r;
   GetWindowRect(window, &r);
-  return SavePixels(Grab(r), r.right - r.left, r.bottom - r.top, file);
-}
-
-// A block file in the block text format, made from figures on a layer.
-template <class F>
-void WriteBlock(const std::string& path, F make) {
-  TLayer layer("make");
-  make(layer);
-  TStringList lines;
-  layer.Blocks.back()->GetSourceText(lines);
-  lines.SaveToFile(path);
-}
-
-template <class Bar>
-Bar* Dock(TForm* form, TLintrova* cad, const char* name, TLVDock* dock,
-          int row) {
-  auto* bar = new Bar(form);
-  bar->SetName(name);
-  bar->SetCaption(name);
-  bar->SetNotOnScreen(false);
-  bar->SetDockRow(row);
-  bar->SetDockedTo(dock);
-  bar->SetControl(cad);
-  return bar;
+  return SavePixels(demo::GrabScreen(r), r.right - r.left, r.bottom - r.top,
+                    file);
 }
 
 void Settle(TWinControl* c) {
-  for (int i = 0; i < 20; ++i) Application->ProcessMessages();
-  RedrawWindow(c->Handle(), nullptr, nullptr,
-               RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  demo::Pump(20);
+  demo::RedrawAll(c->Handle());
   Application->ProcessMessages();
 }
 
@@ -173,20 +128,14 @@ void Settle(TWinControl* c) {
 // saved as editor-bars.bmp; false when something is missing.
 bool ShowBarsAndDialogs(TForm* form, TLintrova* cad, const std::string& cwd) {
   form->SetBounds(0, 0, 700, 620);
-  auto* top = new TLVDock(form);
-  top->SetName("TopDock");
-  top->SetParent(form);
-  auto* left = new TLVDock(form);
-  left->SetName("LeftDock");
-  left->SetPosition(dpLeft);
-  left->SetParent(form);
-  Dock<TLVFileBar>(form, cad, "File", top, 0);
-  Dock<TLVEditBar>(form, cad, "Edit", top, 0);
-  Dock<TLVToolsBar>(form, cad, "Tools", top, 0);
-  Dock<TLVModifyBar>(form, cad, "Modify", top, 1);
-  Dock<TLVArrangeBar>(form, cad, "Arrange", top, 2);
-  Dock<TLVTransformBar>(form, cad, "Transform", left, 0);
-  Dock<TLVAlignBar>(form, cad, "Align", left, 1);
+  const auto [top, left] = demo::AddDocks(form);
+  demo::DockBar<TLVFileBar>(form, cad, "File", top, 0);
+  demo::DockBar<TLVEditBar>(form, cad, "Edit", top, 0);
+  demo::DockBar<TLVToolsBar>(form, cad, "Tools", top, 0);
+  demo::DockBar<TLVModifyBar>(form, cad, "Modify", top, 1);
+  demo::DockBar<TLVArrangeBar>(form, cad, "Arrange", top, 2);
+  demo::DockBar<TLVTransformBar>(form, cad, "Transform", left, 0);
+  demo::DockBar<TLVAlignBar>(form, cad, "Align", left, 1);
   // The docks place themselves and each other, not the form's aligned
   // controls: the editor takes the client area they leave.
   cad->SetAlign(alNone);
@@ -196,18 +145,18 @@ bool ShowBarsAndDialogs(TForm* form, TLintrova* cad, const std::string& cwd) {
   // Sizes in tenths of a millimetre; each block's figures sit round (0, 0).
   const std::string blocks = cwd + "\\blocks\\";
   CreateDirectoryA(blocks.c_str(), nullptr);
-  WriteBlock(blocks + "Table.lvb", [](TLayer& l) {
+  demo::WriteBlock(blocks + "Table.lvb", [](TLayer& l) {
     l.Rectangle(0, 0, 200, 140, 2, psSolid, 0x404080, bsSolid, 0x80C0E0);
     l.Blocks.back()->Add(new TEllipse(100, 70, 50, 30, 0, 1, psSolid, 0x404080,
                                       bsSolid, 0xFFFFFF, l.Blocks.back(),
                                       dsNormal));
   });
-  WriteBlock(blocks + "Chair.lvb", [](TLayer& l) {
+  demo::WriteBlock(blocks + "Chair.lvb", [](TLayer& l) {
     l.Rectangle(0, 0, 450, 450, 1, psSolid, 0, bsSolid, 0xC0E0C0);
     l.Blocks.back()->Add(
         new TLine(0, 400, 450, 400, 3, 0, 0, 0, l.Blocks.back(), dsNormal));
   });
-  WriteBlock(blocks + "Lamp.lvb", [](TLayer& l) {
+  demo::WriteBlock(blocks + "Lamp.lvb", [](TLayer& l) {
     l.Circle(0, 0, 200, 1, psSolid, 0, bsSolid, 0x80FFFF);
   });
   TStringList library;
@@ -262,7 +211,7 @@ bool ShowBarsAndDialogs(TForm* form, TLintrova* cad, const std::string& cwd) {
       GetWindowRect(f->Handle(), &w);
       UnionRect(&r, &r, &w);
     }
-    shot = Grab(r);
+    shot = demo::GrabScreen(r);
     const int width = r.right - r.left;
     bool shown = true;
     for (TForm* f : windows) {
@@ -386,25 +335,8 @@ int main(int argc, char** argv) {
     if (!std::freopen("editor.txt", "w", stdout)) return 1;
     return Inside();
   }
-  DeleteFileA("editor.txt");
-  char self[MAX_PATH];
-  GetModuleFileNameA(nullptr, self, sizeof self);
-  std::string cmd = "explorer.exe /desktop=lveditor,1024x768 \"" +
-                    std::string(self) + "\" --inside";
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &si, &pi)) {
-    std::printf("could not start the desktop: error %lu\n", GetLastError());
-    return 1;
-  }
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  std::ifstream in("editor.txt");
-  std::string text((std::istreambuf_iterator<char>(in)),
-                   std::istreambuf_iterator<char>());
+  std::string text;
+  if (!demo::RunInDesktop("lveditor", "editor.txt", text)) return 1;
   std::fputs(text.empty() ? "the editor did not run\n" : text.c_str(), stdout);
   return text.find(kDone) != std::string::npos ? 0 : 1;
 }

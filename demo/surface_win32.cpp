@@ -13,9 +13,9 @@
 #include <string>
 #include <utility>
 
+#include "demo/DemoSupport.h"
 #include "lintrova/drawing/Lintrova.h"
 #include "lintrova/drawing/Lvdrawbox.h"
-#include "lintrova/drawing/PixelImage.h"
 #include "platform/vcl/ui/TApplication.h"
 
 namespace {
@@ -25,21 +25,7 @@ bool Screenshot(HWND window, const std::string& path) {
   RECT r;
   GetClientRect(window, &r);
   MapWindowPoints(window, HWND_DESKTOP, reinterpret_cast<POINT*>(&r), 2);
-  int w = r.right - r.left, h = r.bottom - r.top;
-  TBitmap bmp;
-  bmp.SetSize(w, h);
-  HDC screen = GetDC(nullptr);
-  bool ok = BitBlt(bmp.Canvas()->Handle(), 0, 0, w, h, screen, r.left, r.top,
-                   SRCCOPY) != FALSE;
-  ReleaseDC(nullptr, screen);
-  GdiFlush();
-  TPixelImage out;
-  out.SetSize(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      out.SetPixel(x, y, bmp.Bits()[y * w + x] & 0xFFFFFF);
-  out.SaveToFile(path);
-  return ok;
+  return demo::SaveScreen(r, path);
 }
 
 }  // namespace

@@ -2,12 +2,13 @@
 // bar; saves a screenshot of the screen area around them as
 // toolbars.bmp and the layout as toolbars.ini, then checks the picture
 // shows the floating bar's caption colour.
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
-#include "lintrova/drawing/PixelImage.h"
+#include "demo/DemoSupport.h"
 #include "lintrova/ui/LVMSBar.h"
 #include "platform/vcl/ui/TApplication.h"
-#include "platform/vcl/ui/TBitmap.h"
 
 namespace {
 
@@ -52,13 +53,7 @@ int main() {
   form->SetBounds(20, 20, 560, 380);
   form->SetColor(clWhite);
   form->Show();
-  auto* top = new TLVDock(form);
-  top->SetName("TopDock");
-  top->SetParent(form);
-  auto* left = new TLVDock(form);
-  left->SetName("LeftDock");
-  left->SetPosition(dpLeft);
-  left->SetParent(form);
+  const auto [top, left] = demo::AddDocks(form);
   MakeBar(form, "Standard", top, {clRed, clGreen, clBlue, clYellow});
   TLVOfficeBar* row2 =
       MakeBar(form, "Drawing", top, {clNavy, clTeal, clMaroon});
@@ -69,25 +64,15 @@ int main() {
   floating->FloatingRect = Bounds(260, 200, 1, 1);
   floating->SetDockedTo(nullptr);
   floating->MoveOnScreen(false);
-  for (int i = 0; i < 20; ++i) Application->ProcessMessages();
+  demo::Pump(20);
   RedrawWindow(floating->Handle(), nullptr, nullptr,
                RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
   form->Update();
   Application->ProcessMessages();
 
   const int w = 620, h = 440;
-  TBitmap shot;
-  shot.SetSize(w, h);
-  HDC screen = GetDC(nullptr);
-  BitBlt(shot.Canvas()->Handle(), 0, 0, w, h, screen, 0, 0, SRCCOPY);
-  ReleaseDC(nullptr, screen);
-  GdiFlush();
-  TPixelImage out;
-  out.SetSize(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      out.SetPixel(x, y, shot.Bits()[y * w + x] & 0xFFFFFF);
-  out.SaveToFile("toolbars.bmp");
+  const std::vector<std::uint32_t> shot = demo::GrabScreen(RECT{0, 0, w, h});
+  demo::SavePixels(shot, w, h, "toolbars.bmp");
   IniSaveToolbarPositions(form, ".\\toolbars.ini");
 
   // The floating bar's caption lies on screen in the active-caption colour.
@@ -95,7 +80,7 @@ int main() {
   int cx = fr.Left + fr.Width() / 3,
       cy = fr.Top + GetFloatingFrameWidth() + GetSmallCaptionHeight() / 2;
   COLORREF want = GetSysColor(COLOR_ACTIVECAPTION);
-  std::uint32_t got = shot.Bits()[cy * w + cx] & 0xFFFFFF;
+  std::uint32_t got = shot[cy * w + cx];
   std::uint32_t rgb =
       (GetRValue(want) << 16) | (GetGValue(want) << 8) | GetBValue(want);
   std::printf("docks: top %d px (%d bars), left %d px (%d bar)\n",
