@@ -77,5 +77,8 @@ void SetWriteFaultForTest(uint64_t n, bool fromThenOn);
 // fault has struck.
 uint64_t WriteCallsForTest();
 bool WriteFaultStruckForTest();
+// For the platforms' files: counts one write-type call and answers the
+// injected failure's error, or 0.
+uint32_t InjectedWriteFault();
 
 }  // namespace os

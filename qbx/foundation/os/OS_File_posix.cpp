@@ -15,27 +15,6 @@
 namespace os {
 namespace {
 
-bool gWriteRefused = false;
-
-struct WriteFault {
-  uint64_t at = 0;
-  bool fromThenOn = false;
-  bool struck = false;
-  uint64_t calls = 0;
-} gFault;
-
-// The injected failure of a write-type call, or 0.
-uint32_t InjectedFault() {
-  ++gFault.calls;
-  if (gFault.at == 0) return 0;
-  if (gFault.calls == gFault.at ||
-      (gFault.fromThenOn && gFault.calls > gFault.at)) {
-    gFault.struck = true;
-    return gFault.fromThenOn ? kErrDiskFull : kErrGeneral;
-  }
-  return 0;
-}
-
 uint32_t MapErrno(int e) {
   switch (e) {
     case 0:
@@ -88,28 +67,9 @@ uint32_t LockOrClose(int fd, FileHandle* out) {
 
 }  // namespace
 
-void SetWriteRefusedForTest(bool refused) {
-  gWriteRefused = refused;
-}
-bool WriteRefusedForTest() {
-  return gWriteRefused;
-}
-
-void SetWriteFaultForTest(uint64_t n, bool fromThenOn) {
-  gFault = WriteFault();
-  gFault.at = n;
-  gFault.fromThenOn = fromThenOn;
-}
-uint64_t WriteCallsForTest() {
-  return gFault.calls;
-}
-bool WriteFaultStruckForTest() {
-  return gFault.struck;
-}
-
 uint32_t FileCreate(const char* path, FileHandle* out) {
   *out = kNoFile;
-  if (gWriteRefused) return kErrAccessDenied;
+  if (WriteRefusedForTest()) return kErrAccessDenied;
   // No O_TRUNC: a file another holder has locked must not be emptied.
   int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return MapOpenErrno(errno, path);
@@ -126,7 +86,7 @@ uint32_t FileCreate(const char* path, FileHandle* out) {
 
 uint32_t FileOpen(const char* path, bool readOnly, FileHandle* out) {
   *out = kNoFile;
-  if (!readOnly && gWriteRefused) {
+  if (!readOnly && WriteRefusedForTest()) {
     struct stat st;
     if (::stat(path, &st) != 0) return MapOpenErrno(errno, path);
     return kErrAccessDenied;
@@ -169,8 +129,8 @@ uint32_t FileRead(FileHandle h, void* buf, uint32_t count, uint32_t* got) {
 uint32_t FileWrite(FileHandle h, const void* buf, uint32_t count,
                    uint32_t* put) {
   *put = 0;
-  if (gWriteRefused) return kErrAccessDenied;
-  if (uint32_t err = InjectedFault()) return err;
+  if (WriteRefusedForTest()) return kErrAccessDenied;
+  if (uint32_t err = InjectedWriteFault()) return err;
   uint32_t total = 0;
   const char* p = static_cast<const char*>(buf);
   while (total < count) {
@@ -208,8 +168,8 @@ uint32_t FileReadAt(FileHandle h, uint64_t offset, void* buf, uint32_t count,
 uint32_t FileWriteAt(FileHandle h, uint64_t offset, const void* buf,
                      uint32_t count, uint32_t* put) {
   *put = 0;
-  if (gWriteRefused) return kErrAccessDenied;
-  if (uint32_t err = InjectedFault()) return err;
+  if (WriteRefusedForTest()) return kErrAccessDenied;
+  if (uint32_t err = InjectedWriteFault()) return err;
   uint32_t total = 0;
   const char* p = static_cast<const char*>(buf);
   while (total < count) {
@@ -229,13 +189,13 @@ uint32_t FileWriteAt(FileHandle h, uint64_t offset, const void* buf,
 uint32_t FileSetEnd(FileHandle h) {
   off_t pos = ::lseek(static_cast<int>(h), 0, SEEK_CUR);
   if (pos < 0) return MapErrno(errno);
-  if (gWriteRefused) return kErrAccessDenied;
-  if (uint32_t err = InjectedFault()) return err;
+  if (WriteRefusedForTest()) return kErrAccessDenied;
+  if (uint32_t err = InjectedWriteFault()) return err;
   return ::ftruncate(static_cast<int>(h), pos) == 0 ? 0 : MapErrno(errno);
 }
 
 uint32_t FileFlush(FileHandle h) {
-  if (uint32_t err = InjectedFault()) return err;
+  if (uint32_t err = InjectedWriteFault()) return err;
   return ::fsync(static_cast<int>(h)) == 0 ? 0 : MapErrno(errno);
 }
 

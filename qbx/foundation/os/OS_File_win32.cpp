@@ -6,27 +6,6 @@
 namespace os {
 namespace {
 
-bool gWriteRefused = false;
-
-struct WriteFault {
-  uint64_t at = 0;
-  bool fromThenOn = false;
-  bool struck = false;
-  uint64_t calls = 0;
-} gFault;
-
-// The injected failure of a write-type call, or 0.
-uint32_t InjectedFault() {
-  ++gFault.calls;
-  if (gFault.at == 0) return 0;
-  if (gFault.calls == gFault.at ||
-      (gFault.fromThenOn && gFault.calls > gFault.at)) {
-    gFault.struck = true;
-    return gFault.fromThenOn ? kErrDiskFull : kErrGeneral;
-  }
-  return 0;
-}
-
 HANDLE H(FileHandle h) {
   return reinterpret_cast<HANDLE>(h);
 }
@@ -43,27 +22,8 @@ uint32_t Open(const char* path, DWORD access, DWORD disposition,
 
 }  // namespace
 
-void SetWriteRefusedForTest(bool refused) {
-  gWriteRefused = refused;
-}
-bool WriteRefusedForTest() {
-  return gWriteRefused;
-}
-
-void SetWriteFaultForTest(uint64_t n, bool fromThenOn) {
-  gFault = WriteFault();
-  gFault.at = n;
-  gFault.fromThenOn = fromThenOn;
-}
-uint64_t WriteCallsForTest() {
-  return gFault.calls;
-}
-bool WriteFaultStruckForTest() {
-  return gFault.struck;
-}
-
 uint32_t FileCreate(const char* path, FileHandle* out) {
-  if (gWriteRefused) {
+  if (WriteRefusedForTest()) {
     *out = kNoFile;
     return kErrAccessDenied;
   }
@@ -71,7 +31,7 @@ uint32_t FileCreate(const char* path, FileHandle* out) {
 }
 
 uint32_t FileOpen(const char* path, bool readOnly, FileHandle* out) {
-  if (!readOnly && gWriteRefused) {
+  if (!readOnly && WriteRefusedForTest()) {
     *out = kNoFile;
     if (::GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES)
       return ::GetLastError();
@@ -105,8 +65,8 @@ uint32_t FileRead(FileHandle h, void* buf, uint32_t count, uint32_t* got) {
 uint32_t FileWrite(FileHandle h, const void* buf, uint32_t count,
                    uint32_t* put) {
   *put = 0;
-  if (gWriteRefused) return kErrAccessDenied;
-  if (uint32_t err = InjectedFault()) return err;
+  if (WriteRefusedForTest()) return kErrAccessDenied;
+  if (uint32_t err = InjectedWriteFault()) return err;
   DWORD n = 0;
   BOOL ok = ::WriteFile(H(h), buf, count, &n, nullptr);
   *put = n;
@@ -124,21 +84,21 @@ uint32_t FileReadAt(FileHandle h, uint64_t offset, void* buf, uint32_t count,
 uint32_t FileWriteAt(FileHandle h, uint64_t offset, const void* buf,
                      uint32_t count, uint32_t* put) {
   *put = 0;
-  if (gWriteRefused) return kErrAccessDenied;
-  if (uint32_t err = InjectedFault()) return err;
+  if (WriteRefusedForTest()) return kErrAccessDenied;
+  if (uint32_t err = InjectedWriteFault()) return err;
   if (uint32_t err = FileSeek(h, static_cast<int64_t>(offset), 0, nullptr))
     return err;
   return FileWrite(h, buf, count, put);
 }
 
 uint32_t FileSetEnd(FileHandle h) {
-  if (gWriteRefused) return kErrAccessDenied;
-  if (uint32_t err = InjectedFault()) return err;
+  if (WriteRefusedForTest()) return kErrAccessDenied;
+  if (uint32_t err = InjectedWriteFault()) return err;
   return ::SetEndOfFile(H(h)) ? 0 : ::GetLastError();
 }
 
 uint32_t FileFlush(FileHandle h) {
-  if (uint32_t err = InjectedFault()) return err;
+  if (uint32_t err = InjectedWriteFault()) return err;
   return ::FlushFileBuffers(H(h)) ? 0 : ::GetLastError();
 }
 
