@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
-#include <random>
 #include <string>
 
+#include "qbx/foundation/FBL_TestSupport.h"
 #include "qbx/api/QBX_BaseObject.h"
 #include "qbx/api/QBX_DataBase.h"
 #include "qbx/api/QBX_TypedFields.h"
@@ -22,19 +21,7 @@ class ApiTest : public ::testing::Test {
     if (!gFBL_Cache) FBL_CreateCache(4u * 1024u * 1024u);
   }
 
-  void SetUp() override {
-    static std::atomic<int> serial{0};
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    // A token of this run as well: two test programs at once (two builds,
-    // two worktrees) share the temporary directory and the serials.
-    static const unsigned token = std::random_device{}();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qbx_api_" + std::string(info->test_suite_name()) + "_" +
-            info->name() + "_" + std::to_string(token) + "_" +
-            std::to_string(serial++));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = FreshTestDirectory("qbx_api_"); }
 
   void TearDown() override {
     std::error_code ec;

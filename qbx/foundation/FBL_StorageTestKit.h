@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "qbx/foundation/FBL_Cache.h"
+#include "qbx/foundation/FBL_TestSupport.h"
 #include "qbx/foundation/os/OS_File.h"
 
 namespace storage_test {
@@ -56,18 +56,7 @@ inline void PutBE16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
 class StorageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    // A token of this run as well: two test programs at once (two builds,
-    // two worktrees) share the temporary directory, and one would delete
-    // or hold locked the other's files.
-    static const unsigned token = std::random_device{}();
-    dir_ = (fs::temp_directory_path() /
-            (std::string("qbxstorage_") + info->test_suite_name() + "_" +
-             info->name() + "_" + std::to_string(token)))
-               .string();
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = FreshTestDirectory("qbxstorage_").string();
     FBL_DestroyCache();  // a cache another test left behind
     FBL_CreateCache(1048576);
     ASSERT_NE(gFBL_Cache, nullptr);

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <random>
+#include <string>
 
 #include "qbx/foundation/FBL_Exception.h"
 
@@ -28,4 +32,26 @@ inline std::optional<int32_t> CodeOf(const std::function<void()>& f,
   }
   ADD_FAILURE_AT(file, line) << "nothing was thrown";
   return std::nullopt;
+}
+
+// A token of this run: two test programs at once (two builds, two
+// checkouts) share the temporary directory, and one would delete or hold
+// locked the other's files.
+inline unsigned TestRunToken() {
+  static const unsigned token = std::random_device{}();
+  return token;
+}
+
+// A fresh, empty directory for the running test in the temporary
+// directory: prefix, suite and test name, the run's token and a serial.
+inline std::filesystem::path FreshTestDirectory(const std::string& prefix) {
+  static std::atomic<int> serial{0};
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      (prefix + std::string(info->test_suite_name()) + "_" + info->name() +
+       "_" + std::to_string(TestRunToken()) + "_" + std::to_string(serial++));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
 }

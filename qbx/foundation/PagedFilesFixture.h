@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -72,11 +71,8 @@ class Container {
     }
     ++LiveCount();
     static int serial = 0;
-    // The run's token keeps two test programs at once (two builds, two
-    // worktrees) off each other's files in the shared temporary directory.
-    static const unsigned token = std::random_device{}();
     path_ = (std::filesystem::temp_directory_path() /
-             ("qbx_pf_" + std::to_string(token) + "_" +
+             ("qbx_pf_" + std::to_string(TestRunToken()) + "_" +
               std::to_string(++serial) + ".dat"))
                 .string();
     std::remove(path_.c_str());

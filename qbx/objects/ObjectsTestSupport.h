@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "qbx/foundation/FBL_TestSupport.h"
 #include "qbx/foundation/FBL_Cache.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_FileStream.h"
@@ -30,19 +29,7 @@ class ObjectsTest : public ::testing::Test {
     if (!gFBL_Cache) FBL_CreateCache(4u * 1024u * 1024u);
   }
 
-  void SetUp() override {
-    static std::atomic<int> serial{0};
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    // A token of this run as well: two test programs at once (two builds,
-    // two worktrees) share the temporary directory and the serials.
-    static const unsigned token = std::random_device{}();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qbx_objects_" + std::string(info->test_suite_name()) + "_" +
-            info->name() + "_" + std::to_string(token) + "_" +
-            std::to_string(serial++));
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
+  void SetUp() override { dir_ = FreshTestDirectory("qbx_objects_"); }
 
   void TearDown() override {
     FBL_SetSchemaVersion(384);
