@@ -86,6 +86,12 @@ void CQBaseObject::EndField(QBX_Field* k) {
   fieldLives_->End(m_pBaseObject, k);
 }
 
+HRESULT CQBaseObject::RetireField(QBX_Field* k, IQField* wrapper) {
+  EndField(k);
+  wrapper->Open(nullptr);
+  return static_cast<IQBaseObject*>(this)->CloseField(wrapper);
+}
+
 STDMETHODIMP CQBaseObject::FieldByIndex(LONG Index, IQField** pField) {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
     if (pField == nullptr) return kQ_Failure;
@@ -225,15 +231,11 @@ STDMETHODIMP CQBaseObject::DeleteField(IQField* pField) {
       // Refused before the field went: everything stays. Failed after it
       // went (saving the schema): its wrappers must not reach it.
       if (!bo->HoldsField(k)) {
-        EndField(k);
-        pField->Open(nullptr);
-        static_cast<IQBaseObject*>(this)->CloseField(pField);
+        RetireField(k, pField);
       }
       throw;
     }
-    EndField(k);
-    pField->Open(nullptr);
-    HRESULT hr = static_cast<IQBaseObject*>(this)->CloseField(pField);
+    HRESULT hr = RetireField(k, pField);
     if (FAILED(hr)) RaiseHResult(hr);
     return S_OK;
   });
@@ -254,16 +256,12 @@ STDMETHODIMP CQBaseObject::ChangeType(IQField* pField, int NewType, LONG Param,
     } catch (...) {
       // Refused before the old field went: everything stays.
       if (bo->HoldsField(k)) throw;
-      EndField(k);
-      pField->Open(nullptr);
-      static_cast<IQBaseObject*>(this)->CloseField(pField);
+      RetireField(k, pField);
       throw;
     }
     // The old field is deleted: its wrapper is closed and fails from now
     // on, and the new field gets a wrapper of its own.
-    EndField(k);
-    pField->Open(nullptr);
-    static_cast<IQBaseObject*>(this)->CloseField(pField);
+    RetireField(k, pField);
     if (changed == nullptr) return kQ_Failure;
     WrapperOf(changed, pVal);
     return S_OK;

@@ -81,6 +81,9 @@ class CQBaseObject
   void WrapperOf(QBX_Field* k, IQField** pVal);
   // Ends the life of k's wrappers before k is deleted.
   void EndField(QBX_Field* k);
+  // k is gone (or going): its lives end, its wrapper is closed on null and
+  // leaves the list; CloseField's result.
+  HRESULT RetireField(QBX_Field* k, IQField* wrapper);
 
   QBX_BaseObject* m_pBaseObject = nullptr;
   CKernelLife life_;
