@@ -156,6 +156,7 @@ class TLVDock : public TCustomControl {
   }
   int BorderLeft() const { return FBoundLines.Contains(blLeft) ? 1 : 0; }
   int BorderTop() const { return FBoundLines.Contains(blTop) ? 1 : 0; }
+
   bool FAllowDrag = true;
   TBitmap FBackground;
   bool FBackgroundTransparent = false;
