@@ -2,8 +2,9 @@
 // beside the drawing, used as a user would (a pen width and a colour from
 // the history for the modify dialog, a rotation and a rectangular array
 // typed into the transform dialog), and saved as a screenshot with its
-// frame: dialog-modify.bmp (Pen tab), dialog-modify-text.bmp (Text tab)
-// and dialog-transform.bmp.
+// frame: dialog-modify.bmp (Pen tab), dialog-modify-text.bmp (Text tab),
+// dialog-modify-brush.bmp (Brush tab, nothing selected) and
+// dialog-transform.bmp.
 //
 // Top-level windows have frames only inside a Wine desktop window, so the
 // program starts itself again in one ("explorer /desktop") and reports what
@@ -87,6 +88,18 @@ int Inside() {
   mf->ShowSheet(2);
   Settle();
   ok = demo::RepaintAndSaveWindow(mf->Handle(), "dialog-modify-text.bmp") && ok;
+  // Nothing selected: the Brush tab shows the default brush, which has no
+  // fill colour.
+  cad->DeselectAll(0);
+  mf->tabc->SetTabIndex(1);
+  mf->ShowSheet(1);
+  Settle();
+  log << "modify: default brush colour " << cad->DefaultBrushColor
+      << ", shown as \"" << mf->BrushColorPanel->Caption() << "\"\n";
+  ok = ok && mf->BrushColorPanel->Caption().empty() &&
+       mf->BrushSwatch->Color() == mf->BrushColorPanel->Color();
+  ok =
+      demo::RepaintAndSaveWindow(mf->Handle(), "dialog-modify-brush.bmp") && ok;
   modify->Form()->Hide();
 
   auto* transform = new TLVTransformDlg(host);
@@ -112,8 +125,8 @@ int Inside() {
   Settle();
   ok = demo::RepaintAndSaveWindow(tf->Handle(), "dialog-transform.bmp") && ok;
 
-  log << (ok ? "saved dialog-modify.bmp, dialog-modify-text.bmp and "
-               "dialog-transform.bmp\n"
+  log << (ok ? "saved dialog-modify.bmp, dialog-modify-text.bmp, "
+               "dialog-modify-brush.bmp and dialog-transform.bmp\n"
              : "FAILED\n");
   std::ofstream("dialogs.txt") << log.str();
   FinalizeVclUi();

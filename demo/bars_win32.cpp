@@ -1,6 +1,7 @@
 // The editor control with its seven ready-made tool bars: file, edit,
 // tools and modify docked along the top, transform and align along the
-// left, arrange floating. A few figures are drawn and selected; buttons
+// left, arrange floating; the editor, aligned to the client area, fills
+// the room the docks leave. A few figures are drawn and selected; buttons
 // are pressed by mouse messages (a tool, "Align Lefts"); then a
 // screenshot of the window is saved as bars.bmp.
 #include <windows.h>
@@ -95,16 +96,22 @@ int main() {
               static_cast<int>(ed->BarList().size()));
   std::printf("docks: top %d bars, left %d bars; arrange bar floating\n",
               top->ToolbarCount(), left->ToolbarCount());
+  const bool beside = ed->Left() == left->Width() &&
+                      ed->Top() == top->Height() &&
+                      ed->Width() == form->ClientWidth() - left->Width() &&
+                      ed->Height() == form->ClientHeight() - top->Height();
+  std::printf("editor at (%d, %d) %d x %d, beside the docks: %s\n", ed->Left(),
+              ed->Top(), ed->Width(), ed->Height(), beside ? "yes" : "no");
   std::printf("after \"Align Lefts\": left edges %d, %d, %d\n", lefts[0],
               lefts[1], lefts[2]);
   std::printf("after the rectangle button: tool %d, button 3 down: %s\n",
               static_cast<int>(ed->ToolIdx()),
               tools->Buttons(3)->Down() ? "yes" : "no");
   std::printf("saved bars.bmp\n");
-  bool ok = shot && ed->BarList().size() == 7 && top->ToolbarCount() == 4 &&
-            left->ToolbarCount() == 2 && lefts[0] == lefts[1] &&
-            lefts[1] == lefts[2] && ed->ToolIdx() == toRect &&
-            tools->Buttons(3)->Down();
+  bool ok = shot && beside && ed->BarList().size() == 7 &&
+            top->ToolbarCount() == 4 && left->ToolbarCount() == 2 &&
+            lefts[0] == lefts[1] && lefts[1] == lefts[2] &&
+            ed->ToolIdx() == toRect && tools->Buttons(3)->Down();
   FinalizeVclUi();
   return ok ? 0 : 1;
 }

@@ -97,7 +97,23 @@ int main() {
 
   options->Form()->Roller()->SetRoller(true);
   Pump();
-  ok = Screenshot(options->Form(), "dialog-options-rolled.bmp") && ok;
+  // Only what the window region leaves on screen: the caption.
+  {
+    HWND h = options->Form()->Handle();
+    demo::RedrawAll(h);
+    Pump();
+    RECT r, box{};
+    GetWindowRect(h, &r);
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    if (GetWindowRgn(h, rgn) != ERROR) GetRgnBox(rgn, &box);
+    DeleteObject(rgn);
+    if (box.bottom > 0) r.bottom = r.top + box.bottom;
+    const bool saved = demo::SaveScreen(r, "dialog-options-rolled.bmp");
+    std::printf("dialog-options-rolled.bmp: %ld x %ld rolled up, %s\n",
+                r.right - r.left, r.bottom - r.top,
+                saved ? "saved" : "not saved");
+    ok = saved && box.bottom > 0 && ok;
+  }
   FinalizeVclUi();
   return ok ? 0 : 1;
 }

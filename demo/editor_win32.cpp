@@ -136,11 +136,6 @@ bool ShowBarsAndDialogs(TForm* form, TLintrova* cad, const std::string& cwd) {
   demo::DockBar<TLVArrangeBar>(form, cad, "Arrange", top, 2);
   demo::DockBar<TLVTransformBar>(form, cad, "Transform", left, 0);
   demo::DockBar<TLVAlignBar>(form, cad, "Align", left, 1);
-  // The docks place themselves and each other, not the form's aligned
-  // controls: the editor takes the client area they leave.
-  cad->SetAlign(alNone);
-  const int x = left->Left() + left->Width(), y = top->Top() + top->Height();
-  cad->SetBounds(x, y, form->ClientWidth() - x, form->ClientHeight() - y);
 
   // Sizes in tenths of a millimetre; each block's figures sit round (0, 0).
   const std::string blocks = cwd + "\\blocks\\";

@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+
 #include "platform/vcl/core/TypInfo.h"
 #include "platform/vcl/ui/TForm.h"
 
@@ -209,36 +211,56 @@ bool TLVRoller::OverButton(POINT Screen) const {
 }
 
 void TLVRoller::DrawGlyphs(HDC DC, int Width, int Height, bool Emboss) {
+  // The two triangles are laid out on whole pixels for the button's size:
+  // each is as high as half its base, the bases one blank row apart and the
+  // pair centred inside the push-button frame (2 pixels). At the usual
+  // caption size that puts the upper apex 2 pixels below the top. A
+  // triangle too small to hold a double outline gets a single one, so that
+  // it stays hollow.
+  const int frame = 2;
+  const int room = Height - 2 * frame;
+  int x1 = 4, x2 = Width - 1 - 4;
+  const int h = std::min((x2 - x1) / 2, (room - 3) / 2);
+  if (h < 1) return;
+  const int excess = (x2 - x1 - 2 * h) / 2;
+  x1 += excess;
+  x2 -= excess;
+  const int upApex = frame + (room - (2 * h + 3)) / 2;
+  const int upBase = upApex + h, downBase = upBase + 2;
+  const bool doubled = h >= 5;
   const int shift = FPressed ? 1 : 0;
-  const int cy = Height / 2;
-  const int x1 = 4, x2 = Width - 1 - 4;
-  const int cx = (x1 + x2) / 2;
-  const int half = (x2 - x1) / 2;
   auto pass = [&](int d, COLORREF pen, COLORREF brush) {
-    HPEN p = CreatePen(PS_SOLID, 1, pen);
-    HBRUSH b = CreateSolidBrush(brush);
-    HGDIOBJ oldPen = SelectObject(DC, p);
-    HGDIOBJ oldBrush = SelectObject(DC, b);
+    HBRUSH penBrush = CreateSolidBrush(pen);
+    HBRUSH fillBrush = CreateSolidBrush(brush);
     const int o = shift + d;
-    POINT up[3] = {{x1 + o, cy - 2 + o}, {x2 + o, cy - 2 + o}, {cx + o, 2 + o}};
-    POINT down[3] = {
-        {x1 + o, cy + o}, {x2 + o, cy + o}, {cx + o, cy + half + o}};
-    // Rolled down the upper glyph is solid, rolled up the lower one; the
-    // other is a double outline.
-    POINT* solid = FRoller ? down : up;
-    POINT* outline = FRoller ? up : down;
-    Polygon(DC, solid, 3);
-    SelectObject(DC, GetStockObject(NULL_BRUSH));
-    Polygon(DC, outline, 3);
-    const int inward = FRoller ? 1 : -1;  // towards the outline's apex side
-    POINT inner[3] = {{outline[0].x + 1, outline[0].y + inward},
-                      {outline[1].x - 1, outline[1].y + inward},
-                      outline[2]};
-    Polygon(DC, inner, 3);
-    SelectObject(DC, oldPen);
-    SelectObject(DC, oldBrush);
-    DeleteObject(p);
-    DeleteObject(b);
+    auto span = [&](int l, int r, int y, HBRUSH b) {
+      if (l > r) return;
+      RECT px{l + o, y + o, r + 1 + o, y + 1 + o};
+      FillRect(DC, &px, b);
+    };
+    // Row k counts from the base (0) to the apex (h); the row spans
+    // x1 + k .. x2 - k and lies at base - k (up) or base + k (down).
+    auto triangle = [&](int base, int dir, bool solid) {
+      for (int k = 0; k <= h; ++k) {
+        const int y = base + dir * k, l = x1 + k, r = x2 - k;
+        if (k == 0 || k == h || (!solid && doubled && k == 1)) {
+          span(l, r, y, penBrush);
+        } else if (solid) {
+          span(l + 1, r - 1, y, fillBrush);
+          span(l, l, y, penBrush);
+          span(r, r, y, penBrush);
+        } else {
+          const int edge = doubled ? 1 : 0;
+          span(l, std::min(l + edge, r), y, penBrush);
+          span(std::max(r - edge, l), r, y, penBrush);
+        }
+      }
+    };
+    // Rolled down the upper glyph is solid, rolled up the lower one.
+    triangle(upBase, -1, !FRoller);
+    triangle(downBase, 1, FRoller);
+    DeleteObject(penBrush);
+    DeleteObject(fillBrush);
   };
   if (Emboss) {
     pass(1, RGB(255, 255, 255), RGB(255, 255, 255));

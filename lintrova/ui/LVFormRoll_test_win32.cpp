@@ -112,6 +112,71 @@ TEST_F(RollerTest, ButtonSitsInTheCaptionBesideTheCaptionButtons) {
   EXPECT_EQ(roller->ButtonRect().Left, b.Left + 40);
 }
 
+// The glyph as the window shows it at the system's caption-button size:
+// two triangles with blank rows between them, the solid one pointing up
+// while rolled down, the hollow one (black ends, something else between)
+// pointing down; rolled up the other way round.
+TEST_F(RollerTest, GlyphsAreTwoTrianglesDrawnToTheButtonsSize) {
+  const TRect b = roller->ButtonRect();
+  struct Shape {
+    int rows = 0;         // rows with black pixels
+    bool hollow = false;  // a row with a non-black pixel between black ones
+    int widest = 0, widestRow = 0;
+  };
+  auto read = [&](Shape& upper, Shape& lower) {
+    RedrawWindow(H(), nullptr, nullptr,
+                 RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+    Pump();
+    HDC wdc = GetWindowDC(H());
+    HDC mem = CreateCompatibleDC(wdc);
+    HBITMAP bmp = CreateCompatibleBitmap(wdc, b.Width(), b.Height());
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, b.Width(), b.Height(), wdc, b.Left, b.Top, SRCCOPY);
+    Shape* shape = &upper;
+    bool seen = false, gap = false;
+    for (int y = 2; y < b.Height() - 2; ++y) {
+      int first = -1, last = -1, black = 0;
+      for (int x = 2; x < b.Width() - 2; ++x)
+        if (GetPixel(mem, x, y) == RGB(0, 0, 0)) {
+          if (first < 0) first = x;
+          last = x;
+          ++black;
+        }
+      if (black == 0) {
+        gap = seen;
+        continue;
+      }
+      if (gap && shape == &upper) shape = &lower;
+      seen = true;
+      gap = false;
+      ++shape->rows;
+      if (black < last - first + 1) shape->hollow = true;
+      if (last - first + 1 > shape->widest) {
+        shape->widest = last - first + 1;
+        shape->widestRow = y;
+      }
+    }
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(H(), wdc);
+  };
+  for (bool rolled : {false, true}) {
+    if (rolled) Click(ButtonCentre());
+    ASSERT_EQ(roller->Roller(), rolled);
+    Shape upper, lower;
+    read(upper, lower);
+    ASSERT_GE(upper.rows, 2) << rolled;
+    ASSERT_GE(lower.rows, 2) << rolled;
+    EXPECT_EQ(upper.hollow, rolled);
+    EXPECT_EQ(lower.hollow, !rolled);
+    EXPECT_EQ(upper.widest, lower.widest);
+    // The bases face each other: the upper glyph points up, the lower down.
+    EXPECT_LT(upper.widestRow, lower.widestRow);
+    EXPECT_EQ(lower.widestRow - upper.widestRow, 2);
+  }
+}
+
 TEST_F(RollerTest, ClickRollsUpToTheCaptionAndBackDown) {
   roller->SetRemainHeight(10);
   ASSERT_EQ(RegionHeight(), -1);

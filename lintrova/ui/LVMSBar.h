@@ -109,9 +109,10 @@ class TLVDock : public TCustomControl {
   void SetFixAlign(bool Value);
   bool LimitToOneRow = false;
   TDockPosition Position() const { return FPosition; }
-  // EInvalidOperation while the dock holds any control.
+  // EInvalidOperation while the dock holds any control. Sets Align to the
+  // edge: the parent's alignment places the dock, and controls aligned
+  // after it (alClient) take the room it leaves.
   void SetPosition(TDockPosition Value);
-  TAlign Align() const { return FAlign; }
   TInsertRemoveEvent OnInsertRemoveBar;
   TNotifyEvent OnResize;
 
@@ -146,6 +147,7 @@ class TLVDock : public TCustomControl {
  protected:
   void CreateParams(TCreateParams& Params) override;
   void Paint() override;
+  void AlignControls() override;
 
  private:
   bool Designing() const { return ComponentState().Contains(csDesigning); }
@@ -154,7 +156,6 @@ class TLVDock : public TCustomControl {
   }
   int BorderLeft() const { return FBoundLines.Contains(blLeft) ? 1 : 0; }
   int BorderTop() const { return FBoundLines.Contains(blTop) ? 1 : 0; }
-  void AlignSiblings();
 
   bool FAllowDrag = true;
   TBitmap FBackground;
@@ -163,7 +164,6 @@ class TLVDock : public TCustomControl {
   TDockBoundLines FBoundLines;
   bool FFixAlign = false;
   TDockPosition FPosition = dpTop;
-  TAlign FAlign = alTop;
   std::vector<TLVOfficeBar*> FDockList;
   std::vector<TDockRowInfo> FRowInfo;
   int FArrangeLock = 0;

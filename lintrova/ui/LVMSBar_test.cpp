@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "lintrova/drawing/Lintrova.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TIniFile.h"
 #include "platform/vcl/ui/TRegIniFile.h"
@@ -186,16 +187,22 @@ TEST_F(BarTest, RowsAndPositions) {
   EXPECT_EQ(b->DockRow(), 1);
   EXPECT_EQ(b->Top(), a->Height());
   EXPECT_EQ(top->Height(), 2 * 26);
+  // (Arranging resizes the dock, and a resized dock arranges again, so the
+  // passes are watched under the lock.)
   top->BeginArrange();
   b->SetDockRow(0);
   b->SetDockPos(0);
   auto* c = MakeBar("C");
-  top->EndArrange();
   c->SetDockRow(3);
   c->SetDockedTo(top);
+  top->RemoveBlankRows();
   EXPECT_EQ(c->DockRow(), 2);
+  top->RemoveBlankRows();
+  EXPECT_EQ(c->DockRow(), 1);
+  top->EndArrange();
   top->ArrangeToolbars();
   EXPECT_EQ(c->DockRow(), 1);
+  EXPECT_EQ(top->Height(), 2 * 26);
 }
 
 TEST_F(BarTest, RowOverflowShiftsBack) {
@@ -243,6 +250,66 @@ TEST_F(BarTest, GrowingDocksKeepTheirOuterEdge) {
   EXPECT_EQ(bottom->Height(), 26);
   EXPECT_EQ(right->Left() + right->Width(), wall);
   EXPECT_EQ(right->Width(), 27);
+}
+
+// The docks are aligned controls of the form: an editor aligned to the
+// client area takes the room they leave, so nothing of it lies under them.
+TEST_F(BarTest, EditorAlignedToTheClientAreaSitsBesideTheDocks) {
+  auto* ed = new TLintrova(form);
+  ed->SetAlign(alClient);
+  ed->SetParent(form);
+  MakeBar("A", top);
+  MakeBar("B", top)->SetDockRow(1);
+  MakeBar("C", left);
+  Pump();
+  // What the screen shows at the middle of a control's rectangle (client
+  // coordinates of its window parent): the control itself, or (for a
+  // graphic control) the window it draws on.
+  auto shownAt = [](TControl* c, int dx = 0) {
+    TPoint mid(c->Left() + (dx ? dx : c->Width() / 2),
+               c->Top() + c->Height() / 2);
+    TPoint p = c->Parent()->ClientToScreen(mid);
+    return WindowFromPoint(POINT{p.X, p.Y});
+  };
+  auto check = [&] {
+    ASSERT_EQ(top->Height(), 2 * 26);
+    ASSERT_EQ(left->Width(), 27);
+    EXPECT_EQ(left->Top(), top->Height());
+    EXPECT_EQ(ed->BoundsRect(),
+              TRect(left->Width(), top->Height(), form->ClientWidth(),
+                    form->ClientHeight()));
+    // Both rulers, also next to the corner where the docks meet.
+    EXPECT_EQ(shownAt(ed->HorzRuler(), 2), ed->HorzRuler()->Handle());
+    EXPECT_EQ(shownAt(ed->VertRuler()), ed->VertRuler()->Handle());
+    for (int i = 1; i <= 6; ++i) {
+      TSpeedButton* b = ed->SnapButtons(i);
+      EXPECT_EQ(shownAt(b), b->Parent()->Handle()) << i;
+      EXPECT_EQ(b->Parent()->ControlAtPos(TPoint(b->Left() + b->Width() / 2,
+                                                 b->Top() + b->Height() / 2)),
+                b)
+          << i;
+    }
+  };
+  check();
+  // The first toggle button, next to the left dock, takes a click.
+  TSpeedButton* ruler = ed->SnapButtons(1);
+  ASSERT_TRUE(ed->RulerVisible());
+  for (bool after : {false, true}) {
+    TPoint at = ruler->Parent()->ClientToScreen(
+        TPoint(ruler->Left() + ruler->Width() / 2,
+               ruler->Top() + ruler->Height() / 2));
+    Post(ruler->Parent(), WM_LBUTTONDOWN, at, MK_LBUTTON);
+    Post(ruler->Parent(), WM_LBUTTONUP, at);
+    Pump();
+    EXPECT_EQ(ed->RulerVisible(), after);
+    EXPECT_EQ(ruler->Down(), after);
+  }
+  // A resized form lays the docks and the editor out again.
+  SetWindowPos(form->Handle(), nullptr, 0, 0, 520, 400,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  Pump();
+  EXPECT_EQ(top->Width(), form->ClientWidth());
+  check();
 }
 
 TEST_F(BarTest, FloatingBarWrapsGroups) {

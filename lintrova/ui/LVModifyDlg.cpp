@@ -80,12 +80,10 @@ void TLVModifyDlg::SyncronizeContext() {
     f->RowCombo->SetItemIndex(cad->GetSlcRowStyle());
     f->BrushStyleCombo->SetItemIndex(cad->GetSlcBrushStyle());
 
-    const TColor pen = cad->GetSlcPenColor();
     TModifyForm::ShowSwatch(f->PenColorPanel, f->PenSwatch,
-                            pen == -1 ? f->PenColorPanel->Color() : pen);
-    const TColor brush = cad->GetSlcBrushColor();
+                            cad->GetSlcPenColor());
     TModifyForm::ShowSwatch(f->BrushColorPanel, f->BrushSwatch,
-                            brush == -1 ? f->BrushColorPanel->Color() : brush);
+                            cad->GetSlcBrushColor());
   } catch (...) {
     f->Updating = updating;
     throw;

@@ -106,6 +106,16 @@ TEST_F(ModifyDlgTest, RefillShowsWhatTheSelectionShares) {
   EXPECT_EQ(f->PenColorPanel->Caption(), "255");
   EXPECT_EQ(f->BrushSwatch->Color(), f->BrushColorPanel->Color());
   EXPECT_EQ(f->BrushColorPanel->Caption(), "");
+  // One rectangle shows its brush colour; with nothing selected the
+  // default brush has no fill colour (clNone): the empty look, no number.
+  cad->DeselectAll(0);
+  ASSERT_TRUE(cad->SelectByPoint(0, 50, 25, false));
+  EXPECT_EQ(f->BrushSwatch->Color(), 0x00FF00);
+  EXPECT_EQ(f->BrushColorPanel->Caption(), "65280");
+  cad->DeselectAll(0);
+  ASSERT_EQ(cad->GetSlcBrushColor(), clNone);
+  EXPECT_EQ(f->BrushSwatch->Color(), f->BrushColorPanel->Color());
+  EXPECT_EQ(f->BrushColorPanel->Caption(), "");
 
   // One text selected: its font fills the text sheet.
   cad->Clear(0);

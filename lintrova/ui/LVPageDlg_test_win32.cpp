@@ -34,6 +34,27 @@ TEST_F(PageTest, FormLayout) {
   EXPECT_EQ(f->Edit2->Tag(), 3);
   EXPECT_EQ(f->BackPanel->Color(), clWhite);
   EXPECT_EQ(f->BackPanel->Tag(), 4);
+  // The colour panel's edge shows on all four sides against its white:
+  // each side has a line, within its outer two pixels, of another colour.
+  f->Show();
+  HWND panel = f->BackPanel->Handle();
+  RedrawWindow(panel, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  Application->ProcessMessages();
+  const int w = f->BackPanel->Width(), h = f->BackPanel->Height();
+  HDC dc = GetDC(panel);
+  auto framed = [&](bool across, int at) {
+    const int n = across ? w : h;
+    for (int i = 2; i < n - 2; ++i) {
+      COLORREF c = across ? GetPixel(dc, i, at) : GetPixel(dc, at, i);
+      if (c == RGB(255, 255, 255)) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(framed(true, 0) || framed(true, 1)) << "top";
+  EXPECT_TRUE(framed(true, h - 1) || framed(true, h - 2)) << "bottom";
+  EXPECT_TRUE(framed(false, 0) || framed(false, 1)) << "left";
+  EXPECT_TRUE(framed(false, w - 1) || framed(false, w - 2)) << "right";
+  ReleaseDC(panel, dc);
 }
 
 TEST_F(PageTest, ListsAndEditsSetThePage) {

@@ -5,17 +5,23 @@
 #include "lintrova/macro/Lvcomp.h"
 #include "lintrova/macro/Lvsystemsc.h"
 #include "platform/vcl/ui/TApplication.h"
+#include "platform/vcl/ui/TForm.h"
 
 namespace {
 int gInitCount = 0;
 }  // namespace
 
 void LvcompinitInitialize() {
-  if (gInitCount++ == 0) UseUnits();
+  if (gInitCount++ > 0) return;
+  UseUnits();
+  // A script form whose class the registry does not know, or that has no
+  // script, is made as a plain form, found by this name.
+  RegisterClasses({TForm::StaticClass()});
 }
 
 void LvcompinitFinalize() {
-  if (gInitCount > 0) --gInitCount;
+  if (gInitCount == 0 || --gInitCount > 0) return;
+  UnRegisterClass(TForm::StaticClass());
 }
 
 void InitializePackageUnits() {

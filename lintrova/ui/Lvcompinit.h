@@ -6,6 +6,10 @@
 // initialisation. Compiled programs name bound routines by their position
 // in the sorted routine table, so nothing may be bound after the first
 // compilation: a host starts the package before it compiles any macro.
+// It also enters TForm into the class registry, the class of every form
+// read from a form file with a script that names TForm as its parent or
+// without a script; the classes of the controls on such a form are the
+// host's to register.
 //
 // InitializePackageUnits runs the initialisations in that order, after the
 // component library's (InitializeVclUi); FinalizePackageUnits runs the

@@ -244,6 +244,7 @@ void TModifyForm::FormCreate(TObject*) {
 }
 
 void TModifyForm::ShowSwatch(TPanel* Panel, TPanel* Swatch, TColor C) {
+  if (C == -1 || C == clNone) C = Panel->Color();
   Swatch->SetColor(C);
   Panel->SetCaption(C == Panel->Color() ? String() : IntToStr(C));
 }

@@ -117,8 +117,10 @@ class TModifyForm : public TLVDialogForm {
 
   TColorHistory& History() { return FHistory; }
   bool Updating = false;
-  // Puts C on a swatch and its panel's caption: empty when C is the
-  // panel's own colour (nothing shared), else C in decimal.
+  // Puts C on a swatch and its panel's caption: the empty look (the
+  // panel's own colour on the swatch, no caption) for -1 (no colour
+  // shared by the selection) and for clNone (no fill colour), else C in
+  // decimal.
   static void ShowSwatch(TPanel* Panel, TPanel* Swatch, TColor C);
   // Shows the sheet of tab I and hides the others; the history list moves
   // below the pen or the brush colour panel.

@@ -51,6 +51,9 @@ TPageDlgForm::TPageDlgForm(TComponent* AOwner)
   BackPanel->SetCaption("Background Color");
   BackPanel->SetTag(4);
   BackPanel->SetBevelOuter(bvLowered);
+  // A lowered edge alone is white at the bottom and right, lost against a
+  // white (or any light) colour; the raised inner edge frames those sides.
+  BackPanel->SetBevelInner(bvRaised);
   BackPanel->SetColor(clWhite);
   BackPanel->OnDblClick =
       TNotifyEvent::Bind<&TPageDlgForm::ColorDblClick>(this);

@@ -28,7 +28,6 @@ void TLVDock::SetParent(TWinControl* AParent) {
         "A TLVDock control cannot be placed inside a TLVOfficeBar or another "
         "TLVDock");
   TCustomControl::SetParent(AParent);
-  AlignSiblings();
   ArrangeToolbars();
 }
 
@@ -100,8 +99,11 @@ void TLVDock::SetPosition(TDockPosition Value) {
         "Cannot change Position of a TLVDock if it already contains controls");
   FPosition = Value;
   static const TAlign aligns[] = {alTop, alBottom, alLeft, alRight};
-  FAlign = aligns[Value];
-  AlignSiblings();
+  SetAlign(aligns[Value]);
+}
+
+void TLVDock::AlignControls() {
+  ArrangeToolbars();
 }
 
 void TLVDock::ChangeDockList(bool Insert, TLVOfficeBar* Bar, bool BarVisible) {
@@ -313,7 +315,7 @@ void TLVDock::ChangeWidthHeight(bool ClientSize, int NewWidth, int NewHeight) {
     NewHeight += by;
   }
   int left = Left(), top = Top();
-  switch (FAlign) {
+  switch (Align()) {
     case alTop:
     case alLeft:
       break;
@@ -327,49 +329,8 @@ void TLVDock::ChangeWidthHeight(bool ClientSize, int NewWidth, int NewHeight) {
       return;
   }
   SetBounds(left, top, NewWidth, NewHeight);
-  AlignSiblings();
-}
-
-// The class library has no aligned layout: the docks of a parent place
-// themselves, top and bottom docks across its client width (stacked from
-// the edge in child order), left and right docks in the height between.
-void TLVDock::AlignSiblings() {
-  TWinControl* parent = Parent();
-  if (!parent || FArrangeLock > 0) return;
-  TRect area = parent->ClientRect();
-  std::vector<TLVDock*> docks;
-  for (int i = 0; i < parent->ControlCount(); ++i) {
-    if (auto* d = dynamic_cast<TLVDock*>(parent->Controls(i)))
-      docks.push_back(d);
-  }
-  for (TAlign a : {alTop, alBottom, alLeft, alRight}) {
-    for (TLVDock* d : docks) {
-      if (d->FAlign != a) continue;
-      int w = d->Width(), h = d->Height();
-      TRect b;
-      switch (a) {
-        case alTop:
-          b = Bounds(area.Left, area.Top, area.Width(), h);
-          area.Top += h;
-          break;
-        case alBottom:
-          b = Bounds(area.Left, area.Bottom - h, area.Width(), h);
-          area.Bottom -= h;
-          break;
-        case alLeft:
-          b = Bounds(area.Left, area.Top, w, area.Height());
-          area.Left += w;
-          break;
-        default:
-          b = Bounds(area.Right - w, area.Top, w, area.Height());
-          area.Right -= w;
-          break;
-      }
-      if (b != d->BoundsRect()) {
-        d->TCustomControl::SetBounds(b.Left, b.Top, b.Width(), b.Height());
-      }
-    }
-  }
+  // The form lays its aligned controls out again around the new thickness.
+  if (TWinControl* parent = Parent()) parent->Realign();
 }
 
 void TLVDock::DrawBackground(TCanvas* Canvas, const TRect& ClipRect,
@@ -447,7 +408,7 @@ void TLVDock::WndProc(TMessage& Message) {
       if (FBackground.Width() > 0) InvalidateBackgrounds();
       return;
     case WM_SIZE:
-      DefaultHandler(Message);
+      TCustomControl::WndProc(Message);  // arranges the bars in the new size
       if (OnResize.Assigned()) OnResize(this);
       return;
     case WM_NCCALCSIZE: {
