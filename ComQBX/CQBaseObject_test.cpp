@@ -30,8 +30,8 @@ std::wstring ValString(IQField* f) {
 }
 
 // An ISequentialStream of the test's own: it serves the bytes given,
-// stores what is written, and fails its Read or Write after a number of
-// calls (-1: never).
+// stores what is written (taking at most writeLimit bytes a call), and
+// fails its Read or Write after a number of calls (-1: never).
 class TestStream : public ISequentialStream {
  public:
   explicit TestStream(std::string data = "") : data_(std::move(data)) {}
@@ -58,6 +58,7 @@ class TestStream : public ISequentialStream {
   }
   STDMETHODIMP Write(const void* pv, ULONG cb, ULONG* pcbWritten) override {
     if (failWriteAfter-- == 0) return STG_E_WRITEFAULT;
+    if (cb > writeLimit) cb = writeLimit;
     written.append(static_cast<const char*>(pv), cb);
     writes.push_back(cb);
     *pcbWritten = cb;
@@ -67,6 +68,7 @@ class TestStream : public ISequentialStream {
 
   int failReadAfter = -1;
   int failWriteAfter = -1;
+  ULONG writeLimit = ~0u;  // a Write takes at most this many bytes
   std::string written;
   std::vector<ULONG> writes, reads;
 
@@ -608,6 +610,57 @@ TEST_F(BaseObjectTest, StreamTransfersGoInChunksAndReportFailures) {
   v = Unknown(notAStream);
   EXPECT_EQ(blob->get_Value(&v), E_NOINTERFACE);
   EXPECT_EQ(blob->put_Value(Unknown(notAStream)), E_NOINTERFACE);
+}
+
+// Values of several hundred kilobytes: the stream still sees kilobyte
+// pieces in order, also when it takes less than it is given, and a put
+// that fails keeps what was read before the failure.
+TEST_F(BaseObjectTest, LargeValuesCrossInPiecesWhateverTheStreamTakes) {
+  IQField* blob = Field(L"Blob", 21);
+  const size_t size = 3 * 65536 + 100;
+  ASSERT_EQ(bo_->SetBlank(), S_OK);
+  TestStream in(Bytes(size));
+  ASSERT_EQ(blob->put_Value(Unknown(&in)), S_OK);
+  EXPECT_EQ(in.reads.size(), size / 1024 + 1);
+  ASSERT_EQ(bo_->AddRecord(), S_OK);
+  ASSERT_EQ(bo_->FirstRecord(), S_OK);
+
+  TestStream whole;
+  VARIANT v = Unknown(&whole);
+  ASSERT_EQ(blob->get_Value(&v), S_OK);
+  EXPECT_EQ(whole.written, Bytes(size));
+  EXPECT_EQ(whole.writes.size(), size / 1024 + 1);
+  EXPECT_EQ(whole.writes.back(), 100u);
+  // 700 bytes a call: the rest of each piece is offered again.
+  TestStream slow;
+  slow.writeLimit = 700;
+  v = Unknown(&slow);
+  ASSERT_EQ(blob->get_Value(&v), S_OK);
+  EXPECT_EQ(slow.written, Bytes(size));
+
+  ISequentialStream* ds = nullptr;
+  ASSERT_EQ(
+      CoCreateInstance(CLSID_DataStream, nullptr, CLSCTX_INPROC_SERVER,
+                       IID_ISequentialStream, reinterpret_cast<void**>(&ds)),
+      S_OK);
+  v = Unknown(ds);
+  ASSERT_EQ(blob->get_Value(&v), S_OK);
+  std::string got;
+  for (ULONG n = 1; n != 0;) {
+    char piece[777];
+    ASSERT_EQ(ds->Read(piece, sizeof piece, &n), S_OK);
+    got.append(piece, n);
+  }
+  EXPECT_EQ(got, Bytes(size));
+  EXPECT_EQ(ds->Release(), 0u);
+
+  TestStream failing(Bytes(size));
+  failing.failReadAfter = 70;
+  EXPECT_EQ(blob->put_Value(Unknown(&failing)), STG_E_READFAULT);
+  TestStream kept;
+  v = Unknown(&kept);
+  ASSERT_EQ(blob->get_Value(&v), S_OK);
+  EXPECT_EQ(kept.written, Bytes(70 * 1024));
 }
 
 }  // namespace
