@@ -84,14 +84,6 @@ std::string Bytes(size_t n) {
   return s;
 }
 
-VARIANT Unknown(IUnknown* p) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_UNKNOWN;
-  v.punkVal = p;
-  return v;
-}
-
 class BaseObjectTest : public CoreFixture {
  protected:
   void SetUp() override {
@@ -533,7 +525,7 @@ TEST_F(BaseObjectTest, StreamValuesRoundTripThroughDataStreams) {
     ULONG n = 0;
     ASSERT_EQ(in->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &n),
               S_OK);
-    ASSERT_EQ(fields[i]->put_Value(Unknown(in)), S_OK);
+    ASSERT_EQ(fields[i]->put_Value(StreamVariant(in)), S_OK);
     EXPECT_EQ(in->Release(), 0u);
   }
   ASSERT_EQ(bo_->AddRecord(), S_OK);
@@ -545,7 +537,7 @@ TEST_F(BaseObjectTest, StreamValuesRoundTripThroughDataStreams) {
         CoCreateInstance(CLSID_DataStream, nullptr, CLSCTX_INPROC_SERVER,
                          IID_ISequentialStream, reinterpret_cast<void**>(&out)),
         S_OK);
-    VARIANT v = Unknown(out);
+    VARIANT v = StreamVariant(out);
     ASSERT_EQ(fields[i]->get_Value(&v), S_OK);
     EXPECT_EQ(v.vt, VT_UNKNOWN);
     EXPECT_EQ(v.punkVal, out);
@@ -565,24 +557,24 @@ TEST_F(BaseObjectTest, StreamTransfersGoInChunksAndReportFailures) {
 
   // An empty stream leaves the value NULL.
   TestStream empty;
-  ASSERT_EQ(blob->put_Value(Unknown(&empty)), S_OK);
+  ASSERT_EQ(blob->put_Value(StreamVariant(&empty)), S_OK);
   EXPECT_EQ(empty.refs(), 1u);
   TestStream sink;
-  VARIANT v = Unknown(&sink);
+  VARIANT v = StreamVariant(&sink);
   ASSERT_EQ(blob->get_Value(&v), S_OK);
   EXPECT_TRUE(sink.writes.empty());
 
   // Exactly two chunks: a third read of 0 bytes ends the transfer.
   TestStream two(Bytes(2048));
-  ASSERT_EQ(blob->put_Value(Unknown(&two)), S_OK);
+  ASSERT_EQ(blob->put_Value(StreamVariant(&two)), S_OK);
   EXPECT_EQ(two.reads, (std::vector<ULONG>{1024, 1024, 1024}));
   EXPECT_EQ(blob->get_IsNull(&isNull), S_OK);
   EXPECT_EQ(isNull, 0);
 
   TestStream big(Bytes(2500));
-  ASSERT_EQ(blob->put_Value(Unknown(&big)), S_OK);
+  ASSERT_EQ(blob->put_Value(StreamVariant(&big)), S_OK);
   TestStream chunks;
-  v = Unknown(&chunks);
+  v = StreamVariant(&chunks);
   ASSERT_EQ(blob->get_Value(&v), S_OK);
   EXPECT_EQ(chunks.writes, (std::vector<ULONG>{1024, 1024, 452}));
   EXPECT_EQ(chunks.written, Bytes(2500));
@@ -591,25 +583,25 @@ TEST_F(BaseObjectTest, StreamTransfersGoInChunksAndReportFailures) {
   // A stream that fails half-way is a failure, not a short value.
   TestStream badRead(Bytes(2500));
   badRead.failReadAfter = 1;
-  EXPECT_EQ(blob->put_Value(Unknown(&badRead)), STG_E_READFAULT);
+  EXPECT_EQ(blob->put_Value(StreamVariant(&badRead)), STG_E_READFAULT);
   EXPECT_EQ(badRead.refs(), 1u);
   TestStream badWrite;
   badWrite.failWriteAfter = 0;
-  v = Unknown(&badWrite);
+  v = StreamVariant(&badWrite);
   EXPECT_EQ(blob->get_Value(&v), STG_E_WRITEFAULT);
   EXPECT_EQ(badWrite.refs(), 1u);
 
   // No stream, or not one: nothing is followed or written.
-  v = Unknown(nullptr);
+  v = StreamVariant(nullptr);
   EXPECT_EQ(blob->get_Value(&v), kFailure);
-  EXPECT_EQ(blob->put_Value(Unknown(nullptr)), kFailure);
+  EXPECT_EQ(blob->put_Value(StreamVariant(nullptr)), kFailure);
   VariantInit(&v);
   v.punkVal = &sink;  // not marked as an interface
   EXPECT_EQ(blob->get_Value(&v), kFailure);
   IQCore* notAStream = core_;
-  v = Unknown(notAStream);
+  v = StreamVariant(notAStream);
   EXPECT_EQ(blob->get_Value(&v), E_NOINTERFACE);
-  EXPECT_EQ(blob->put_Value(Unknown(notAStream)), E_NOINTERFACE);
+  EXPECT_EQ(blob->put_Value(StreamVariant(notAStream)), E_NOINTERFACE);
 }
 
 // Values of several hundred kilobytes: the stream still sees kilobyte
@@ -620,13 +612,13 @@ TEST_F(BaseObjectTest, LargeValuesCrossInPiecesWhateverTheStreamTakes) {
   const size_t size = 3 * 65536 + 100;
   ASSERT_EQ(bo_->SetBlank(), S_OK);
   TestStream in(Bytes(size));
-  ASSERT_EQ(blob->put_Value(Unknown(&in)), S_OK);
+  ASSERT_EQ(blob->put_Value(StreamVariant(&in)), S_OK);
   EXPECT_EQ(in.reads.size(), size / 1024 + 1);
   ASSERT_EQ(bo_->AddRecord(), S_OK);
   ASSERT_EQ(bo_->FirstRecord(), S_OK);
 
   TestStream whole;
-  VARIANT v = Unknown(&whole);
+  VARIANT v = StreamVariant(&whole);
   ASSERT_EQ(blob->get_Value(&v), S_OK);
   EXPECT_EQ(whole.written, Bytes(size));
   EXPECT_EQ(whole.writes.size(), size / 1024 + 1);
@@ -634,7 +626,7 @@ TEST_F(BaseObjectTest, LargeValuesCrossInPiecesWhateverTheStreamTakes) {
   // 700 bytes a call: the rest of each piece is offered again.
   TestStream slow;
   slow.writeLimit = 700;
-  v = Unknown(&slow);
+  v = StreamVariant(&slow);
   ASSERT_EQ(blob->get_Value(&v), S_OK);
   EXPECT_EQ(slow.written, Bytes(size));
 
@@ -643,7 +635,7 @@ TEST_F(BaseObjectTest, LargeValuesCrossInPiecesWhateverTheStreamTakes) {
       CoCreateInstance(CLSID_DataStream, nullptr, CLSCTX_INPROC_SERVER,
                        IID_ISequentialStream, reinterpret_cast<void**>(&ds)),
       S_OK);
-  v = Unknown(ds);
+  v = StreamVariant(ds);
   ASSERT_EQ(blob->get_Value(&v), S_OK);
   std::string got;
   for (ULONG n = 1; n != 0;) {
@@ -656,9 +648,9 @@ TEST_F(BaseObjectTest, LargeValuesCrossInPiecesWhateverTheStreamTakes) {
 
   TestStream failing(Bytes(size));
   failing.failReadAfter = 70;
-  EXPECT_EQ(blob->put_Value(Unknown(&failing)), STG_E_READFAULT);
+  EXPECT_EQ(blob->put_Value(StreamVariant(&failing)), STG_E_READFAULT);
   TestStream kept;
-  v = Unknown(&kept);
+  v = StreamVariant(&kept);
   ASSERT_EQ(blob->get_Value(&v), S_OK);
   EXPECT_EQ(kept.written, Bytes(70 * 1024));
 }
