@@ -7,7 +7,7 @@
 // fills a DataStream with the bytes, puts it into QField.Value and adds the
 // record; it gets the value into a new DataStream and reads the bytes out
 // of it. The interface side writes and reads the value in one call each.
-// Each side runs three times per size on its own files, alternating; the
+// Each side runs five times per size on its own files, alternating; the
 // best time of each counts. Prints the times, the ratios COM / interface and
 // the BLOB file's size on each side; exits 2 when a side's bytes differ
 // from what was put or the COM side's BLOB file is larger.
@@ -37,7 +37,7 @@ namespace {
 
 // As the demo clients start the server.
 constexpr LONG kCacheMiB = 16;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr int kBlobType = 21;
 
 using Clock = std::chrono::steady_clock;
