@@ -6,10 +6,12 @@
 //
 // Write fails with E_OUTOFMEMORY (count 0, stream unchanged) when the
 // buffer cannot grow or its size would pass 4 GiB; Read and Write of a
-// null buffer with a count above 0 fail with STG_E_INVALIDPOINTER.
+// null buffer with a count above 0 fail with STG_E_INVALIDPOINTER. A write
+// costs what it copies: the bytes held are never moved.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ComQBX/ComQBX.h"
 #include "ComQBX/resource.h"
@@ -36,9 +38,20 @@ class CDataStream : public CComObjectRoot,
   STDMETHOD(Write)(const void* pv, ULONG cb, ULONG* pcbWritten) override;
 
  private:
-  // On the process heap; null until the first write of at least a byte.
-  BYTE* m_pBuffer = nullptr;
+  // A piece of the data on the process heap: used of capacity bytes.
+  struct Block {
+    BYTE* bytes;
+    uint32_t capacity;
+    uint32_t used;
+  };
+
+  // The data in order; every block but the last is full. None until the
+  // first write of at least a byte.
+  std::vector<Block> m_Blocks;
   uint32_t m_Size = 0;
   uint32_t m_ReadPos = 0;
   uint32_t m_WritePos = 0;
+  // Where m_ReadPos lies: a block and the offset in it.
+  size_t m_ReadBlock = 0;
+  uint32_t m_ReadOffset = 0;
 };

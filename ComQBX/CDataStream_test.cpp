@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -65,6 +66,35 @@ TEST_F(DataStreamTest, ReadsDeliverTheWrittenBytesInOrderEachOnce) {
   EXPECT_EQ(s_->Write("i", 1, nullptr), S_OK);
   EXPECT_EQ(s_->Read(&c, 1, nullptr), S_OK);
   EXPECT_EQ(c, 'i');
+}
+
+// Megabytes in writes of a kilobyte and less, read in other pieces while
+// the stream grows and after: every byte once, in order.
+TEST_F(DataStreamTest, ManySmallWritesReadBackWhole) {
+  auto byte = [](uint32_t i) { return static_cast<char>(i * 31 + (i >> 11)); };
+  const uint32_t total = 3u << 20;
+  std::string chunk;
+  uint32_t written = 0, read = 0;
+  for (uint32_t k = 0; written < total; ++k) {
+    const uint32_t n =
+        std::min<uint32_t>(1 + (k * 389) % 1024, total - written);
+    chunk.resize(n);
+    for (uint32_t i = 0; i < n; ++i) chunk[i] = byte(written + i);
+    ASSERT_EQ(s_->Write(chunk.data(), n, nullptr), S_OK);
+    written += n;
+    if (k % 3 == 0) {
+      const std::string got = Read(700);
+      for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], byte(read + uint32_t(i))) << read + i;
+      read += uint32_t(got.size());
+    }
+  }
+  for (std::string got = Read(65537); !got.empty(); got = Read(65537)) {
+    for (size_t i = 0; i < got.size(); ++i)
+      ASSERT_EQ(got[i], byte(read + uint32_t(i))) << read + i;
+    read += uint32_t(got.size());
+  }
+  EXPECT_EQ(read, total);
 }
 
 TEST_F(DataStreamTest, AWriteThatCannotBeStoredFailsAndChangesNothing) {

@@ -30,8 +30,8 @@ std::wstring ValString(IQField* f) {
 }
 
 // An ISequentialStream of the test's own: it serves the bytes given,
-// stores what is written, and fails its Read or Write after a number of
-// calls (-1: never).
+// stores what is written (taking at most writeLimit bytes a call), and
+// fails its Read or Write after a number of calls (-1: never).
 class TestStream : public ISequentialStream {
  public:
   explicit TestStream(std::string data = "") : data_(std::move(data)) {}
@@ -58,6 +58,7 @@ class TestStream : public ISequentialStream {
   }
   STDMETHODIMP Write(const void* pv, ULONG cb, ULONG* pcbWritten) override {
     if (failWriteAfter-- == 0) return STG_E_WRITEFAULT;
+    if (cb > writeLimit) cb = writeLimit;
     written.append(static_cast<const char*>(pv), cb);
     writes.push_back(cb);
     *pcbWritten = cb;
@@ -67,6 +68,7 @@ class TestStream : public ISequentialStream {
 
   int failReadAfter = -1;
   int failWriteAfter = -1;
+  ULONG writeLimit = ~0u;  // a Write takes at most this many bytes
   std::string written;
   std::vector<ULONG> writes, reads;
 
@@ -80,14 +82,6 @@ std::string Bytes(size_t n) {
   std::string s(n, '\0');
   for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 + i / 256);
   return s;
-}
-
-VARIANT Unknown(IUnknown* p) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_UNKNOWN;
-  v.punkVal = p;
-  return v;
 }
 
 class BaseObjectTest : public CoreFixture {
@@ -531,7 +525,7 @@ TEST_F(BaseObjectTest, StreamValuesRoundTripThroughDataStreams) {
     ULONG n = 0;
     ASSERT_EQ(in->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &n),
               S_OK);
-    ASSERT_EQ(fields[i]->put_Value(Unknown(in)), S_OK);
+    ASSERT_EQ(fields[i]->put_Value(StreamVariant(in)), S_OK);
     EXPECT_EQ(in->Release(), 0u);
   }
   ASSERT_EQ(bo_->AddRecord(), S_OK);
@@ -543,7 +537,7 @@ TEST_F(BaseObjectTest, StreamValuesRoundTripThroughDataStreams) {
         CoCreateInstance(CLSID_DataStream, nullptr, CLSCTX_INPROC_SERVER,
                          IID_ISequentialStream, reinterpret_cast<void**>(&out)),
         S_OK);
-    VARIANT v = Unknown(out);
+    VARIANT v = StreamVariant(out);
     ASSERT_EQ(fields[i]->get_Value(&v), S_OK);
     EXPECT_EQ(v.vt, VT_UNKNOWN);
     EXPECT_EQ(v.punkVal, out);
@@ -563,24 +557,24 @@ TEST_F(BaseObjectTest, StreamTransfersGoInChunksAndReportFailures) {
 
   // An empty stream leaves the value NULL.
   TestStream empty;
-  ASSERT_EQ(blob->put_Value(Unknown(&empty)), S_OK);
+  ASSERT_EQ(blob->put_Value(StreamVariant(&empty)), S_OK);
   EXPECT_EQ(empty.refs(), 1u);
   TestStream sink;
-  VARIANT v = Unknown(&sink);
+  VARIANT v = StreamVariant(&sink);
   ASSERT_EQ(blob->get_Value(&v), S_OK);
   EXPECT_TRUE(sink.writes.empty());
 
   // Exactly two chunks: a third read of 0 bytes ends the transfer.
   TestStream two(Bytes(2048));
-  ASSERT_EQ(blob->put_Value(Unknown(&two)), S_OK);
+  ASSERT_EQ(blob->put_Value(StreamVariant(&two)), S_OK);
   EXPECT_EQ(two.reads, (std::vector<ULONG>{1024, 1024, 1024}));
   EXPECT_EQ(blob->get_IsNull(&isNull), S_OK);
   EXPECT_EQ(isNull, 0);
 
   TestStream big(Bytes(2500));
-  ASSERT_EQ(blob->put_Value(Unknown(&big)), S_OK);
+  ASSERT_EQ(blob->put_Value(StreamVariant(&big)), S_OK);
   TestStream chunks;
-  v = Unknown(&chunks);
+  v = StreamVariant(&chunks);
   ASSERT_EQ(blob->get_Value(&v), S_OK);
   EXPECT_EQ(chunks.writes, (std::vector<ULONG>{1024, 1024, 452}));
   EXPECT_EQ(chunks.written, Bytes(2500));
@@ -589,25 +583,76 @@ TEST_F(BaseObjectTest, StreamTransfersGoInChunksAndReportFailures) {
   // A stream that fails half-way is a failure, not a short value.
   TestStream badRead(Bytes(2500));
   badRead.failReadAfter = 1;
-  EXPECT_EQ(blob->put_Value(Unknown(&badRead)), STG_E_READFAULT);
+  EXPECT_EQ(blob->put_Value(StreamVariant(&badRead)), STG_E_READFAULT);
   EXPECT_EQ(badRead.refs(), 1u);
   TestStream badWrite;
   badWrite.failWriteAfter = 0;
-  v = Unknown(&badWrite);
+  v = StreamVariant(&badWrite);
   EXPECT_EQ(blob->get_Value(&v), STG_E_WRITEFAULT);
   EXPECT_EQ(badWrite.refs(), 1u);
 
   // No stream, or not one: nothing is followed or written.
-  v = Unknown(nullptr);
+  v = StreamVariant(nullptr);
   EXPECT_EQ(blob->get_Value(&v), kFailure);
-  EXPECT_EQ(blob->put_Value(Unknown(nullptr)), kFailure);
+  EXPECT_EQ(blob->put_Value(StreamVariant(nullptr)), kFailure);
   VariantInit(&v);
   v.punkVal = &sink;  // not marked as an interface
   EXPECT_EQ(blob->get_Value(&v), kFailure);
   IQCore* notAStream = core_;
-  v = Unknown(notAStream);
+  v = StreamVariant(notAStream);
   EXPECT_EQ(blob->get_Value(&v), E_NOINTERFACE);
-  EXPECT_EQ(blob->put_Value(Unknown(notAStream)), E_NOINTERFACE);
+  EXPECT_EQ(blob->put_Value(StreamVariant(notAStream)), E_NOINTERFACE);
+}
+
+// Values of several hundred kilobytes: the stream still sees kilobyte
+// pieces in order, also when it takes less than it is given, and a put
+// that fails keeps what was read before the failure.
+TEST_F(BaseObjectTest, LargeValuesCrossInPiecesWhateverTheStreamTakes) {
+  IQField* blob = Field(L"Blob", 21);
+  const size_t size = 3 * 65536 + 100;
+  ASSERT_EQ(bo_->SetBlank(), S_OK);
+  TestStream in(Bytes(size));
+  ASSERT_EQ(blob->put_Value(StreamVariant(&in)), S_OK);
+  EXPECT_EQ(in.reads.size(), size / 1024 + 1);
+  ASSERT_EQ(bo_->AddRecord(), S_OK);
+  ASSERT_EQ(bo_->FirstRecord(), S_OK);
+
+  TestStream whole;
+  VARIANT v = StreamVariant(&whole);
+  ASSERT_EQ(blob->get_Value(&v), S_OK);
+  EXPECT_EQ(whole.written, Bytes(size));
+  EXPECT_EQ(whole.writes.size(), size / 1024 + 1);
+  EXPECT_EQ(whole.writes.back(), 100u);
+  // 700 bytes a call: the rest of each piece is offered again.
+  TestStream slow;
+  slow.writeLimit = 700;
+  v = StreamVariant(&slow);
+  ASSERT_EQ(blob->get_Value(&v), S_OK);
+  EXPECT_EQ(slow.written, Bytes(size));
+
+  ISequentialStream* ds = nullptr;
+  ASSERT_EQ(
+      CoCreateInstance(CLSID_DataStream, nullptr, CLSCTX_INPROC_SERVER,
+                       IID_ISequentialStream, reinterpret_cast<void**>(&ds)),
+      S_OK);
+  v = StreamVariant(ds);
+  ASSERT_EQ(blob->get_Value(&v), S_OK);
+  std::string got;
+  for (ULONG n = 1; n != 0;) {
+    char piece[777];
+    ASSERT_EQ(ds->Read(piece, sizeof piece, &n), S_OK);
+    got.append(piece, n);
+  }
+  EXPECT_EQ(got, Bytes(size));
+  EXPECT_EQ(ds->Release(), 0u);
+
+  TestStream failing(Bytes(size));
+  failing.failReadAfter = 70;
+  EXPECT_EQ(blob->put_Value(StreamVariant(&failing)), STG_E_READFAULT);
+  TestStream kept;
+  v = StreamVariant(&kept);
+  ASSERT_EQ(blob->get_Value(&v), S_OK);
+  EXPECT_EQ(kept.written, Bytes(70 * 1024));
 }
 
 }  // namespace

@@ -263,8 +263,31 @@ TEST_F(CursorTest, OneWrapperPerColumnAndNoneForAnUnknownColumn) {
   LONG n = 0;
   EXPECT_EQ(cur_->get_RecordCount(&n), kFailure);
   EXPECT_EQ(cur_->FirstRecord(), kFailure);
-  EXPECT_EQ(db_->CloseCursor(cur_), kFailure);
   a->Release();
+}
+
+// A cursor the database does not list (closed before, or made by another
+// database) is closed and neither released nor deleted: its own database
+// still closes it, and the caller's reference is the last one.
+TEST_F(CursorTest, ClosingACursorTheDatabaseDoesNotListSucceeds) {
+  ASSERT_EQ(db_->CloseCursor(cur_), S_OK);
+  EXPECT_EQ(db_->CloseCursor(cur_), S_OK);
+  EXPECT_EQ(cur_->Release(), 0u);
+  cur_ = nullptr;
+
+  IQDataBase* other = nullptr;
+  const std::wstring path = TempName(L"cqc", L".qdb");
+  ASSERT_EQ(core_->CreateDataBase(Bstr(path.c_str()).b, 4096, 1, &other), S_OK);
+  IQCursor* foreign = nullptr;
+  ASSERT_EQ(other->CreateCursor(&foreign), S_OK);
+  EXPECT_EQ(db_->CloseCursor(foreign), S_OK);
+  LONG n = -1;
+  EXPECT_EQ(foreign->get_RecordCount(&n), S_OK);
+  EXPECT_EQ(other->CloseCursor(foreign), S_OK);
+  EXPECT_EQ(foreign->get_RecordCount(&n), kFailure);
+  EXPECT_EQ(foreign->Release(), 0u);
+  EXPECT_EQ(core_->CloseDataBase(other), S_OK);
+  other->Release();
 }
 
 TEST_F(CursorTest, WrappersHeldPastTheirDatabaseFail) {

@@ -229,9 +229,10 @@ STDMETHODIMP CQDataBase::CloseCursor(IQCursor* pC) {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
     if (pC == nullptr) return kQ_Failure;
     QBX_Cursor* k = m_Cursors.KernelOf(pC);
-    // Only a cursor this wrapper made and still lists is its to delete.
-    if (k == nullptr) return kQ_Failure;
     pC->Close();
+    // Only a cursor this wrapper made and still lists is its to delete; one
+    // closed before, or another database's, is closed and left alone.
+    if (k == nullptr) return S_OK;
     pC->Open(nullptr);
     m_Cursors.Remove(pC);
     pC->Release();

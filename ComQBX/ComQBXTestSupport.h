@@ -1,5 +1,5 @@
-// Shared set-up of the server's tests: the DLL's path and registration, BSTR
-// and temporary-file helpers, and a fixture holding an initialised core.
+// Shared set-up of the server's tests: registration (ClientSupport.h),
+// BSTR and temporary-file helpers, and a fixture holding an initialised core.
 #pragma once
 
 #include <windows.h>
@@ -11,38 +11,10 @@
 #include <string>
 
 #include "ComQBX/ComQBX.h"
+#include "ComQBX/ClientSupport.h"
 
 // The server's code for a failure the kernel does not name.
 constexpr HRESULT kFailure = static_cast<HRESULT>(0x8015E000);
-
-// The DLL's Windows path: the build passes its Unix path, which Wine
-// reaches through drive Z:.
-inline std::wstring DllPath() {
-  const char* unix = std::getenv("QBX_COMQBX_DLL");
-  std::wstring path = L"Z:";
-  for (const char* p = unix ? unix : ""; *p; ++p)
-    path += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
-  return path;
-}
-
-// Registers (or unregisters) the DLL by regsvr32; its exit code, 0xFFFFFFFF
-// where it could not be started.
-inline DWORD RegSvr32(bool doRegister) {
-  std::wstring line = std::wstring(L"regsvr32.exe /s ") +
-                      (doRegister ? L"" : L"/u ") + L"\"" + DllPath() + L"\"";
-  STARTUPINFOW si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &si, &pi))
-    return 0xFFFFFFFF;
-  WaitForSingleObject(pi.hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return code;
-}
 
 // A fresh name in the temporary directory that no file has.
 inline std::wstring TempName(const wchar_t* prefix, const wchar_t* ext) {

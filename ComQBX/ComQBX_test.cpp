@@ -618,6 +618,8 @@ WScript.Echo "no argument " & Hex(Err.Number)
 Err.Clear
 On Error GoTo 0
 db.CloseCursor cur
+db.CloseCursor cur
+WScript.Echo "closed twice"
 core.CloseDataBase db
 core.ShutDown
 )";
@@ -628,7 +630,8 @@ core.ShutDown
             "3 Kia Ann 30\n"
             "end 8017C00D\n"
             "unknown 8015E000 True\n"
-            "no argument 8017C000\n");
+            "no argument 8017C000\n"
+            "closed twice\n");
 }
 
 }  // namespace

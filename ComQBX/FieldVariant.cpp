@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "ComQBX/ComStrings.h"
 #include "ComQBX/MethodFrame.h"
@@ -10,6 +11,7 @@
 namespace {
 
 constexpr ULONG kChunk = 1024;
+constexpr uint32_t kBlock = 64 * 1024;
 
 template <class T>
 T& As(QBX_Field* field) {
@@ -134,17 +136,28 @@ struct StreamRef {
   ~StreamRef() { p->Release(); }
 };
 
+// The stream sees the value in pieces of kChunk bytes; the BLOB file is
+// read and written a block of kBlock bytes at a time, so that a value costs
+// a few calls into the kernel rather than one per piece.
 void StreamOut(QBX_Field* field, VARIANT* result) {
   QBX_BLOB& blob = As<QBX_BLOB>(field);
   const uint32_t size = blob.GetSize();
   StreamRef stream{StreamOf(result->punkVal)};
-  BYTE buffer[kChunk];
+  std::vector<BYTE> block(size < kBlock ? size : kBlock);
+  // The block holds the value's bytes from blockStart to blockEnd.
+  uint32_t blockStart = 0, blockEnd = 0;
   uint32_t position = 0;
   while (position < size) {
     const ULONG n = size - position < kChunk ? size - position : kChunk;
-    blob.Read(buffer, n, position);
+    if (n > blockEnd - position) {
+      blockStart = position;
+      blockEnd =
+          position + (size - position < kBlock ? size - position : kBlock);
+      blob.Read(block.data(), blockEnd - blockStart, blockStart);
+    }
     ULONG written = 0;
-    HRESULT hr = stream.p->Write(buffer, n, &written);
+    HRESULT hr =
+        stream.p->Write(block.data() + (position - blockStart), n, &written);
     // A value cut short is a failure, never S_OK.
     if (FAILED(hr)) throw static_cast<int32_t>(hr);
     if (written == 0 || written > n)
@@ -157,19 +170,30 @@ void StreamIn(QBX_Field* field, const VARIANT& value) {
   QBX_BLOB& blob = As<QBX_BLOB>(field);
   StreamRef stream{StreamOf(value.punkVal)};
   field->SetNull();
-  BYTE buffer[kChunk];
-  uint32_t position = 0;
+  std::vector<BYTE> block(kBlock);
+  uint32_t filled = 0;    // bytes read into the block, not yet written
+  uint32_t position = 0;  // the value's offset of the block's first byte
+  auto writeBlock = [&] {
+    if (filled == 0) return;
+    blob.Write(block.data(), filled, position);
+    position += filled;
+    filled = 0;
+  };
   for (;;) {
+    if (kBlock - filled < kChunk) writeBlock();
     ULONG read = 0;
-    HRESULT hr = stream.p->Read(buffer, kChunk, &read);
-    if (FAILED(hr)) throw static_cast<int32_t>(hr);
-    if (read > kChunk) throw kQ_Failure;
-    if (read > 0) {
-      blob.Write(buffer, read, position);
-      position += read;
+    HRESULT hr = stream.p->Read(block.data() + filled, kChunk, &read);
+    if (FAILED(hr)) {
+      // What came before the failure is kept, as it would be piece by
+      // piece.
+      writeBlock();
+      throw static_cast<int32_t>(hr);
     }
+    if (read > kChunk) throw kQ_Failure;
+    filled += read;
     if (read != kChunk) break;
   }
+  writeBlock();
 }
 
 HRESULT Get(QBX_Field* field, VARIANT* result) {

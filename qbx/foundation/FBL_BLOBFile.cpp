@@ -168,8 +168,24 @@ void FBL_BLOBFile::LoadChainSegment(uint32_t s, uint32_t reference,
   curSegment_ = s;
 }
 
+// Values are read and written in pieces at rising offsets (a stream moves
+// them a kilobyte at a time); without the hint every piece would walk the
+// chain from its first segment, and a value would cost the square of its
+// segment count.
 void FBL_BLOBFile::SeekInBlob(uint32_t reference, uint32_t offset) {
-  uint64_t sum = cur_.used;
+  const uint32_t c = DataPerSegment();
+  if (hintReference_ == reference && hintIndex_ > cur_.index &&
+      uint64_t(hintIndex_ - 1) * c <= offset && hintSegment_ != 0 &&
+      hintSegment_ <= SegmentCount()) {
+    // A segment freed, cut off or taken by another chain since no longer
+    // names this BLOB and position; then the walk starts at the first.
+    SegmentHeader h = ReadHeaderOf(hintSegment_);
+    if (h.first == reference && h.index == hintIndex_ && h.used <= c) {
+      cur_ = h;
+      curSegment_ = hintSegment_;
+    }
+  }
+  uint64_t sum = uint64_t(cur_.index - 1) * c + cur_.used;
   while (offset > sum) {
     if (cur_.next == 0) Bad();
     LoadChainSegment(cur_.next, reference, cur_.index + 1);
@@ -206,6 +222,13 @@ void FBL_BLOBFile::Read(void* buffer, uint32_t count, uint32_t reference,
     out += n;
     remaining -= n;
   }
+  KeepHint(reference);
+}
+
+void FBL_BLOBFile::KeepHint(uint32_t reference) {
+  hintReference_ = reference;
+  hintSegment_ = curSegment_;
+  hintIndex_ = cur_.index;
 }
 
 // Rewrites go along the BLOB's existing chain and take new segments only
@@ -253,6 +276,7 @@ uint32_t FBL_BLOBFile::Write(const void* buffer, uint32_t count,
     src += cur_.used;
     remaining -= cur_.used;
   }
+  KeepHint(reference);
   if (cur_.next != 0) {
     const uint32_t rest = cur_.next;
     const uint32_t restIndex = cur_.index + 1;
@@ -386,9 +410,8 @@ void FBL_BLOBFile::SetLength(uint32_t reference, uint32_t length) {
   }
   // The added bytes are written as zeros: the segments may be reused ones
   // that still hold bytes of a deleted BLOB, and bytes never written would
-  // not read back through the cache at all. Every Write walks the chain from
-  // its first segment, so the zeros go in large pieces to keep that walk
-  // from being repeated once per few segments.
+  // not read back through the cache at all. The zeros go in pieces, so that
+  // a long extension needs no buffer of its size.
   constexpr uint32_t kPiece = 1u << 20;
   const std::vector<uint8_t> zeros(std::min(length - oldTotal, kPiece), 0);
   for (uint32_t at = oldTotal; at < length;) {

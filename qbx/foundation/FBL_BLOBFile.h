@@ -80,7 +80,11 @@ class FBL_BLOBFile : public FBL_EmbededFile {
   // Makes segment s current after checking that it is segment number index
   // of the BLOB reference.
   void LoadChainSegment(uint32_t s, uint32_t reference, uint32_t index);
+  // From the current segment (the BLOB's first, or where the last access
+  // of the same BLOB ended when that lies at or before offset) along the
+  // chain to the segment that holds offset.
   void SeekInBlob(uint32_t reference, uint32_t offset);
+  void KeepHint(uint32_t reference);
   void AllocSegment(uint32_t reference);
   void FreeChain(uint32_t start, uint32_t reference, uint32_t startIndex);
   void TrimFreeTail();
@@ -92,4 +96,10 @@ class FBL_BLOBFile : public FBL_EmbededFile {
   uint32_t firstFree_ = 0;
   SegmentHeader cur_;
   uint32_t curSegment_ = 0;
+  // Segment hintSegment_ was chain position hintIndex_ of BLOB
+  // hintReference_ when the last Read or Write ended there. It is only a
+  // guess: its header is read and checked again before a walk starts there.
+  uint32_t hintReference_ = 0;
+  uint32_t hintSegment_ = 0;
+  uint32_t hintIndex_ = 0;
 };

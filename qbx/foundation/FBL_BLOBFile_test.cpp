@@ -296,6 +296,94 @@ TEST_P(BlobFileTest, MatchesAModelAndGivesBackEverySegment) {
   EXPECT_EQ(f->FirstFreeSegment(), 0u);
 }
 
+// Pieces at rising offsets go on from where the last access ended; what
+// the chain became in between (cut, extended, deleted and its segments
+// taken by a new BLOB under the same reference, another BLOB read) must
+// never show through.
+TEST_P(BlobFileTest, PiecesAtRisingOffsetsFollowChangesToTheChain) {
+  Container c(GetParam());
+  auto f = NewBlobFile(c);
+  auto readPieces = [&](uint32_t ref, uint32_t piece) {
+    std::vector<uint8_t> out(f->GetLength(ref));
+    for (uint32_t at = 0; at < out.size(); at += piece)
+      f->Read(out.data() + at, std::min<uint32_t>(piece, out.size() - at), ref,
+              at);
+    return out;
+  };
+  auto a = Pattern(50 * kC + 123, 1);
+  uint32_t ref = 0;
+  for (uint32_t at = 0; at < a.size(); at += 1000) {
+    const uint32_t n = std::min<uint32_t>(1000, uint32_t(a.size()) - at);
+    ref = f->Write(a.data() + at, n, ref, at);
+  }
+  EXPECT_EQ(f->SegmentCount(), 51u);
+  EXPECT_EQ(readPieces(ref, 1000), a);
+
+  // Cut below where the last read ended; the freed segments go to another
+  // BLOB before this one grows again (x keeps them from being cut off the
+  // file).
+  const uint32_t x = f->Write(a.data(), 1, 0, 0);
+  uint8_t byte = 0;
+  f->Read(&byte, 1, ref, 40 * kC);
+  f->SetLength(ref, 10 * kC + 5);
+  a.resize(10 * kC + 5);
+  auto y = Pattern(35 * kC, 5);
+  const uint32_t yref = f->Write(y.data(), uint32_t(y.size()), 0, 0);
+  auto more = Pattern(35 * kC, 2);
+  f->Write(more.data(), uint32_t(more.size()), ref, uint32_t(a.size()));
+  a.insert(a.end(), more.begin(), more.end());
+  EXPECT_EQ(readPieces(ref, 1024), a);
+  EXPECT_EQ(readPieces(yref, 1000), y);
+  f->Delete(yref);
+  f->Delete(x);
+
+  // Deleted; the new BLOB takes the freed chain, head first.
+  const uint32_t b0 = f->Write(a.data(), 1, 0, 0);
+  f->Read(&byte, 1, ref, 40 * kC);
+  f->Delete(ref);
+  auto b = Pattern(38 * kC, 3);
+  const uint32_t bref = f->Write(b.data(), uint32_t(b.size()), 0, 0);
+  EXPECT_EQ(bref, ref);
+  std::vector<uint8_t> tail(kC);
+  f->Read(tail.data(), kC, bref, 36 * kC);
+  EXPECT_TRUE(std::equal(tail.begin(), tail.end(), b.begin() + 36 * kC));
+
+  // Two BLOBs read in turns.
+  auto d = Pattern(20 * kC, 4);
+  const uint32_t dref = f->Write(d.data(), uint32_t(d.size()), 0, 0);
+  std::vector<uint8_t> gotB(b.size()), gotD(d.size());
+  for (uint32_t at = 0; at < b.size(); at += 700) {
+    f->Read(gotB.data() + at, std::min<uint32_t>(700, b.size() - at), bref, at);
+    if (at < d.size())
+      f->Read(gotD.data() + at, std::min<uint32_t>(700, d.size() - at), dref,
+              at);
+  }
+  EXPECT_EQ(gotB, b);
+  EXPECT_EQ(gotD, d);
+  f->Delete(b0);
+  f->Delete(bref);
+  f->Delete(dref);
+  EXPECT_EQ(f->Length(), 1024u);
+}
+
+// A cut to a whole number of segments frees the segment where the last
+// read ended; an append at the new end must not start from it.
+TEST_P(BlobFileTest, AnAppendAfterACutDoesNotStartFromAFreedSegment) {
+  Container c(GetParam());
+  auto f = NewBlobFile(c);
+  auto a = Pattern(50 * kC, 1);
+  const uint32_t ref = f->Write(a.data(), uint32_t(a.size()), 0, 0);
+  f->Write(a.data(), 1, 0, 0);  // keeps the freed segments in the file
+  uint8_t byte = 0;
+  f->Read(&byte, 1, ref, 10 * kC + 5);
+  f->SetLength(ref, 10 * kC);
+  auto more = Pattern(3 * kC, 2);
+  f->Write(more.data(), uint32_t(more.size()), ref, 10 * kC);
+  a.resize(10 * kC);
+  a.insert(a.end(), more.begin(), more.end());
+  EXPECT_EQ(ReadAll(*f, ref), a);
+}
+
 TEST_P(BlobFileTest, OffsetsAtAndBeyondTheEnd) {
   Container c(GetParam());
   auto f = NewBlobFile(c);
