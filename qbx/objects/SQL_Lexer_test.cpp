@@ -33,7 +33,8 @@ TEST(SqlLexerTest, TokensOfAClause) {
       // A dot reads as a number; the parser finds "a.b" from the name on.
       {"a.b<=3", {"100:a", "48:.", "100:b", "8", "48:3"}},
       {"x <> -1.5e", {"100:x", "10", "48:-1.5", "100:e"}},
-      {"* ** ( ) , = < > >=", {"38", "39", "26", "27", "16", "5", "6", "7", "9"}},
+      {"* ** ( ) , = < > >=",
+       {"38", "39", "26", "27", "16", "5", "6", "7", "9"}},
       // Keywords whatever their case; a name that holds one is a name.
       {"and Or NOT andy", {"2", "3", "4", "100:andy"}},
       {"COUNT(*) Max(x)", {"55", "26", "38", "27", "59", "26", "100:x", "27"}},
