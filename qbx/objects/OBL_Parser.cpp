@@ -37,9 +37,7 @@ std::unique_ptr<OBL_Statement> OBL_Parser::Parse(OBL_DataBase* database,
 }
 
 OBL_Parser::OBL_Parser(OBL_DataBase* database, std::string_view text)
-    : database_(database), text_(text), st_(new OBL_Statement) {
-  OBL_InstallAliases();
-}
+    : database_(database), text_(text), st_(new OBL_Statement) {}
 
 bool OBL_Parser::Fail(uint32_t code) {
   st_->error = code;
