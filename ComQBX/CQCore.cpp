@@ -47,11 +47,11 @@ HRESULT CQCore::HandOutDataBase(
     IQDataBase* wrapper = listed ? listed() : nullptr;
     if (wrapper == nullptr) {
       db.reset(new QBX_DataBase);
+      start(db.get());
       HRESULT c =
           CoCreateInstance(CLSID_QDataBase, nullptr, CLSCTX_SERVER,
                            IID_IQDataBase, reinterpret_cast<void**>(&created));
       if (FAILED(c)) RaiseHResult(c);
-      start(db.get());
       created->Open(reinterpret_cast<BYTE*>(db.get()));
       m_DataBases.Add(created, db.get());
       db.release();

@@ -36,8 +36,9 @@ class CQCore : public CQAutomation<CQCore, IQCore, &CLSID_QCore, &IID_IQCore,
  private:
   // CreateDataBase and OpenDataBase: under a method frame of policy, hands
   // out the wrapper listed returns, or else a new QDataBase, listed here,
-  // over a new kernel database that start creates or opens. A failure
-  // leaves nothing made or listed.
+  // over a new kernel database that start creates or opens before the
+  // wrapper is made. A failure leaves nothing open or listed (a file that
+  // start created stays on the disk).
   HRESULT HandOutDataBase(IntegerPolicy policy, IQDataBase** pVal,
                           const std::function<IQDataBase*()>& listed,
                           const std::function<void(QBX_DataBase*)>& start);
