@@ -1,5 +1,8 @@
 #include "ComQBX/CQCore.h"
 
+#include <memory>
+#include <string>
+
 #include "ComQBX/ComStrings.h"
 #include "ComQBX/MethodFrame.h"
 #include "qbx/api/QBX_DataBase.h"
@@ -32,25 +35,26 @@ STDMETHODIMP CQCore::AllocCache(LONG mSize) {
   });
 }
 
-STDMETHODIMP CQCore::CreateDataBase(BSTR InFile, LONG InSizeOfCluster,
-                                    LONG InMode, IQDataBase** pVal) {
+HRESULT CQCore::HandOutDataBase(
+    IntegerPolicy policy, IQDataBase** pVal,
+    const std::function<IQDataBase*()>& listed,
+    const std::function<void(QBX_DataBase*)>& start) {
   if (pVal == nullptr) return kQ_Failure;
   *pVal = nullptr;
-  QBX_DataBase* db = nullptr;
+  std::unique_ptr<QBX_DataBase> db;
   IQDataBase* created = nullptr;
-  HRESULT hr = MethodFrame(kMapIntegers, [&]() -> HRESULT {
-    std::string path = AnsiOf(InFile);
-    db = new QBX_DataBase;
-    db->Create(path.c_str(), static_cast<uint32_t>(InSizeOfCluster),
-               static_cast<uint32_t>(InMode));
-    IQDataBase* wrapper = m_DataBases.ComOf(db);
+  HRESULT hr = MethodFrame(policy, [&]() -> HRESULT {
+    IQDataBase* wrapper = listed ? listed() : nullptr;
     if (wrapper == nullptr) {
+      db.reset(new QBX_DataBase);
+      start(db.get());
       HRESULT c =
           CoCreateInstance(CLSID_QDataBase, nullptr, CLSCTX_SERVER,
                            IID_IQDataBase, reinterpret_cast<void**>(&created));
       if (FAILED(c)) RaiseHResult(c);
-      created->Open(reinterpret_cast<BYTE*>(db));
-      m_DataBases.Add(created, db);
+      created->Open(reinterpret_cast<BYTE*>(db.get()));
+      m_DataBases.Add(created, db.get());
+      db.release();
       wrapper = created;
     }
     wrapper->AddRef();
@@ -63,45 +67,28 @@ STDMETHODIMP CQCore::CreateDataBase(BSTR InFile, LONG InSizeOfCluster,
       created->Release();
     }
     *pVal = nullptr;
-    delete db;
   }
   return hr;
 }
 
-STDMETHODIMP CQCore::OpenDataBase(BSTR InFile, IQDataBase** pVal) {
-  if (pVal == nullptr) return kQ_Failure;
-  *pVal = nullptr;
-  QBX_DataBase* db = nullptr;
-  IQDataBase* created = nullptr;
-  HRESULT hr = MethodFrame(kPassIntegers, [&]() -> HRESULT {
-    std::string path = AnsiOf(InFile);
-    IQDataBase* wrapper = nullptr;
-    if (QBX_DataBase* open = QBX_DataBase::FindOpen(path.c_str()))
-      wrapper = m_DataBases.ComOf(open);
-    if (wrapper == nullptr) {
-      db = new QBX_DataBase;
-      HRESULT c =
-          CoCreateInstance(CLSID_QDataBase, nullptr, CLSCTX_SERVER,
-                           IID_IQDataBase, reinterpret_cast<void**>(&created));
-      if (FAILED(c)) RaiseHResult(c);
-      db->Open(path.c_str());
-      created->Open(reinterpret_cast<BYTE*>(db));
-      m_DataBases.Add(created, db);
-      wrapper = created;
-    }
-    wrapper->AddRef();
-    *pVal = wrapper;
-    return S_OK;
+STDMETHODIMP CQCore::CreateDataBase(BSTR InFile, LONG InSizeOfCluster,
+                                    LONG InMode, IQDataBase** pVal) {
+  return HandOutDataBase(kMapIntegers, pVal, nullptr, [&](QBX_DataBase* db) {
+    db->Create(AnsiOf(InFile).c_str(), static_cast<uint32_t>(InSizeOfCluster),
+               static_cast<uint32_t>(InMode));
   });
-  if (FAILED(hr)) {
-    if (created != nullptr) {
-      created->Open(nullptr);
-      created->Release();
-    }
-    *pVal = nullptr;
-    delete db;
-  }
-  return hr;
+}
+
+STDMETHODIMP CQCore::OpenDataBase(BSTR InFile, IQDataBase** pVal) {
+  std::string path;
+  return HandOutDataBase(
+      kPassIntegers, pVal,
+      [&]() -> IQDataBase* {
+        path = AnsiOf(InFile);
+        QBX_DataBase* open = QBX_DataBase::FindOpen(path.c_str());
+        return open ? m_DataBases.ComOf(open) : nullptr;
+      },
+      [&](QBX_DataBase* db) { db->Open(path.c_str()); });
 }
 
 STDMETHODIMP CQCore::InitStaticMembers() {

@@ -8,8 +8,11 @@
 // 0x8015E000.
 #pragma once
 
+#include <functional>
+
 #include "ComQBX/CQAutomation.h"
 #include "ComQBX/CWrapperList.h"
+#include "ComQBX/MethodFrame.h"
 #include "ComQBX/resource.h"
 
 class QBX_DataBase;
@@ -31,6 +34,14 @@ class CQCore : public CQAutomation<CQCore, IQCore, &CLSID_QCore, &IID_IQCore,
   STDMETHOD(ShutDown)() override;
 
  private:
+  // CreateDataBase and OpenDataBase: under a method frame of policy, hands
+  // out the wrapper listed returns, or else a new QDataBase, listed here,
+  // over a new kernel database that start creates or opens before the
+  // wrapper is made. A failure leaves nothing open or listed (a file that
+  // start created stays on the disk).
+  HRESULT HandOutDataBase(IntegerPolicy policy, IQDataBase** pVal,
+                          const std::function<IQDataBase*()>& listed,
+                          const std::function<void(QBX_DataBase*)>& start);
   // The closing of a database wrapper: Close, open on null, unlist with
   // the list's reference, delete the database when this object owns it.
   void CloseListed(IQDataBase* wrapper);

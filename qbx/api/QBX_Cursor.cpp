@@ -8,7 +8,7 @@
 #include "qbx/foundation/FBL_FileWin.h"
 #include "qbx/objects/OBL_BaseObject.h"
 #include "qbx/objects/OBL_Cursor.h"
-#include "qbx/objects/OBL_Parser.h"
+#include "qbx/objects/OBL_Statement.h"
 #include "qbx/tables/FBL_BaseField.h"
 
 QBX_Cursor::QBX_Cursor(QBX_DataBase* database)
@@ -17,14 +17,13 @@ QBX_Cursor::QBX_Cursor(QBX_DataBase* database)
   if (!database_) return;
   database_->AddCursor(this);
   if (database_->GetKernelDataBase())
-    kernel_ = new OBL_Cursor(database_->GetKernelDataBase());
+    kernel_.reset(new OBL_Cursor(database_->GetKernelDataBase()));
 }
 
 QBX_Cursor::~QBX_Cursor() {
   QBX_Lock lock;
   if (database_) database_->RemoveCursor(this);
-  delete kernel_;
-  kernel_ = nullptr;
+  kernel_.reset();
   // The owning array deletes the fields; they must not reach back into a
   // base object that may be gone already, and none of them is in one.
   for (QBX_Field* f : fields_) f->SetOwner(nullptr);
@@ -40,8 +39,7 @@ void QBX_Cursor::ReleaseColumns() {
 void QBX_Cursor::ForgetKernelCursor() {
   QBX_Lock lock;
   ReleaseColumns();
-  delete kernel_;
-  kernel_ = nullptr;
+  kernel_.reset();
 }
 
 void QBX_Cursor::BaseObjectDropping(QBX_BaseObject* object) {
@@ -78,9 +76,9 @@ int32_t QBX_Cursor::Execute() {
 
 void QBX_Cursor::RebuildFields() {
   if (!kernel_ || !database_) return;
-  const SQL_ObjectsArray& from = kernel_->Parser()
-                                     ? kernel_->Parser()->FromList()
-                                     : kernel_->ResultTables();
+  const OBL_Statement* statement = kernel_->ParsedStatement();
+  if (!statement) return;
+  const SQL_ObjectsArray& from = statement->from;
   const uint16_t n = static_cast<uint16_t>(from.Count());
   for (uint16_t i = 1; i <= n; ++i) {
     QBX_BaseObject* o =
@@ -89,15 +87,14 @@ void QBX_Cursor::RebuildFields() {
       throw xFBL_Exception(kFBL_ErrMissingObject, "cursor: no base object");
     objects_.Add(o);
   }
-  const uint16_t m = static_cast<uint16_t>(kernel_->ColumnCount());
-  for (uint16_t i = 1; i <= m; ++i) {
-    FBL_BaseField* k = kernel_->Column(i);
+  const SQL_ObjectsArray& tables = statement->tables;
+  for (FBL_BaseField* k : statement->columns) {
     // A column is the kernel cursor's copy of a base object's field; the
     // result table it reads names that base object.
     const uint32_t slot = k->ResultTableSlot() + 1;
     OBL_BaseObject* owner = k->GetOwnerObject();
-    if (!owner && slot <= kernel_->ResultTables().Count())
-      owner = OBL_ResolveBaseObject(kernel_->ResultTables()[slot]);
+    if (!owner && slot <= tables.Count())
+      owner = OBL_ResolveBaseObject(tables[slot]);
     QBX_BaseObject* o = database_->FindBaseObject(owner);
     if (!o) throw xFBL_Exception(kFBL_ErrMissingObject, k->Name());
     QBX_Field* field = o->FieldByName(k->Name());

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "qbx/foundation/FBL_Array.h"
 #include "qbx/foundation/FBL_String.h"
@@ -96,7 +97,7 @@ class QBX_Cursor {
   uint32_t GetBaseObjectCount() const { return objects_.Count(); }
 
   QBX_DataBase* GetDataBase() const { return database_; }
-  OBL_Cursor* GetKernelCursor() const { return kernel_; }
+  OBL_Cursor* GetKernelCursor() const { return kernel_.get(); }
   // The database is about to drop its kernel cursors: delete ours first,
   // and unbind the fields from its columns.
   void ForgetKernelCursor();
@@ -111,7 +112,7 @@ class QBX_Cursor {
   void ReleaseColumns();
 
   QBX_DataBase* database_;
-  OBL_Cursor* kernel_ = nullptr;
+  std::unique_ptr<OBL_Cursor> kernel_;
   FBL_Array<QBX_Field*> fields_;
   FBL_Array<QBX_BaseObject*> objects_;
 };

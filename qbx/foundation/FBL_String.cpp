@@ -506,7 +506,7 @@ bool IsSeparator(char c) {
 
 }  // namespace
 
-FBL_String ReadIdentifier(const char** cursor, const char* end) {
+std::string_view ScanIdentifier(const char** cursor, const char* end) {
   const char* p = *cursor;
   while (p < end && IsBlank(*p)) ++p;
   const char* start = p;
@@ -522,7 +522,12 @@ FBL_String ReadIdentifier(const char** cursor, const char* end) {
   const char* last = p;
   if (first < last && *first == '[') ++first;
   if (first < last && last[-1] == ']') --last;
-  return FBL_String(first, ClampLength(static_cast<size_t>(last - first)));
+  return std::string_view(first, static_cast<size_t>(last - first));
+}
+
+FBL_String ReadIdentifier(const char** cursor, const char* end) {
+  const std::string_view name = ScanIdentifier(cursor, end);
+  return FBL_String(name.data(), ClampLength(name.size()));
 }
 
 FBL_String* ReadQuotedLiteral(const char** cursor, const char* end) {

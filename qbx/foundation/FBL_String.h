@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 class FBL_String {
  public:
@@ -180,6 +181,8 @@ void ToPascalString(const char* text, unsigned char* out, uint16_t max);
 // ". \t\r\n,()=><*/-+" or a NUL. The cursor is left behind the name. When
 // the next character is already a separator the result is empty.
 FBL_String ReadIdentifier(const char** cursor, const char* end);
+// The same name as a view into the text, which allocates nothing.
+std::string_view ScanIdentifier(const char** cursor, const char* end);
 // The cursor points at the opening quote. Returns the content (a backslash
 // directly before a quote escapes it; any other backslash stays) and leaves
 // the cursor behind the closing quote. A literal that reaches end unclosed

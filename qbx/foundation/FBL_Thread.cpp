@@ -1,5 +1,7 @@
 #include "qbx/foundation/FBL_Thread.h"
 
+#include <cassert>
+
 #include "qbx/foundation/FBL_Array.h"
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_Deleter.h"
@@ -22,18 +24,31 @@ std::atomic<uint32_t> gYieldCount{0};
 
 // The kernel thread running on this operating-system thread, if any.
 thread_local FBL_Thread* tCurrent = nullptr;
+// How often this operating-system thread holds the (recursive) kernel lock.
+thread_local uint32_t tLockDepth = 0;
 
 // Made on first use and never destroyed, so that InitThreads may run any
 // number of times and a thread ending late still finds it.
-OS_CriticalSection& KernelLock() {
+OS_CriticalSection& KernelLockObject() {
   static OS_CriticalSection* lock = new OS_CriticalSection;
   return *lock;
 }
 
+void EnterKernelLock() {
+  KernelLockObject().Enter();
+  ++tLockDepth;
+}
+
+void LeaveKernelLock() {
+  assert(tLockDepth > 0 && "the kernel lock is left by its holder");
+  --tLockDepth;
+  KernelLockObject().Leave();
+}
+
 class KernelLockHold {
  public:
-  KernelLockHold() { KernelLock().Enter(); }
-  ~KernelLockHold() { KernelLock().Leave(); }
+  KernelLockHold() { EnterKernelLock(); }
+  ~KernelLockHold() { LeaveKernelLock(); }
   KernelLockHold(const KernelLockHold&) = delete;
   KernelLockHold& operator=(const KernelLockHold&) = delete;
 };
@@ -162,6 +177,10 @@ void FBL_Thread::Resume() {
 
 void FBL_Thread::Wait() {
   if (!handle_) return;
+  // A client thread holding the kernel lock would wait for ever: the
+  // thread it waits for could never enter.
+  assert((tCurrent || tLockDepth == 0) &&
+         "a client thread waits without the kernel lock");
   Resume();
   while (!finished_.load(std::memory_order_acquire)) {
     // A waiter that is itself the active kernel thread must give up the
@@ -178,11 +197,13 @@ void FBL_Thread::Wait() {
 void FBL_Thread::YieldThread() {
   if (!started_.load(std::memory_order_acquire)) return;
   if (tCurrent == this) {
+    // Leaving a recursive lock held twice would give nobody a turn.
+    assert(tLockDepth == 1 && "a kernel thread yields holding the lock once");
     SetActive(false);
-    KernelLock().Leave();
+    LeaveKernelLock();
     gYieldCount.fetch_add(1, std::memory_order_relaxed);
     OS_Sleep(0);
-    KernelLock().Enter();
+    EnterKernelLock();
     SetActive(true);
   } else {
     OS_Sleep(0);
@@ -198,14 +219,14 @@ void FBL_Thread::SetSkippedRecords(FBL_BitSet* records) {
 uint32_t FBL_Thread::ThreadProc(void* p) {
   FBL_Thread* thread = static_cast<FBL_Thread*>(p);
   tCurrent = thread;
-  KernelLock().Enter();
+  EnterKernelLock();
   thread->SetActive(true);
   uint32_t code = thread->Run();
   thread->SetActive(false);
   // The last touch of the object: once the flag is seen the waiter may
   // join and delete it.
   thread->finished_.store(true, std::memory_order_release);
-  KernelLock().Leave();
+  LeaveKernelLock();
   tCurrent = nullptr;
   return code;
 }

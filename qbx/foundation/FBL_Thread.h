@@ -7,6 +7,9 @@
 // yield decision, the active kernel thread leaves the lock, sleeps for 0 ms
 // and enters it again, so that other kernel threads get their turn. Client
 // threads never hold the kernel lock while they work in the kernel.
+// REQUIRES (asserted in debug builds): a client thread that waits for a
+// kernel thread does not hold the kernel lock, and a kernel thread holds it
+// exactly once where it yields.
 //
 // Lifecycle of a kernel thread, all of it on the client's side except the
 // run itself:

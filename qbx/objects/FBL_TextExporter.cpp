@@ -50,32 +50,27 @@ class ScanWindows {
 FBL_Exporter::FBL_Exporter(FBL_Set* set, bool ownsSet, FBL_File* file,
                            bool ownsFile, const char* name)
     : FBL_Task(name ? name : "Export"),
+      ownedFile_(ownsFile ? file : nullptr),
+      ownedSet_(ownsSet ? set : nullptr),
       file_(file),
-      ownsFile_(ownsFile ? 1 : 0),
       set_(set),
-      ownsSet_(ownsSet ? 1 : 0),
       buffer_(kInitialBuffer, 0) {
-  try {
-    if (auto* os = dynamic_cast<FBL_FileWin*>(file_)) {
-      os->Create();
-    } else {
-      file_->Open();
-      file_->SetLength(0);
-      file_->Close();
-    }
+  // A throw from here on deletes what the exporter was to own.
+  if (auto* os = dynamic_cast<FBL_FileWin*>(file_)) {
+    os->Create();
+  } else {
     file_->Open();
-    file_->SetPosition(0);
-    if (set_) iterator_ = set_->CreateIterator();
-  } catch (...) {
-    if (ownsSet_) delete set_;
-    if (ownsFile_) delete file_;
-    throw;
+    file_->SetLength(0);
+    file_->Close();
   }
+  file_->Open();
+  file_->SetPosition(0);
+  if (set_) iterator_.reset(set_->CreateIterator());
 }
 
 FBL_Exporter::~FBL_Exporter() {
-  delete iterator_;
-  if (ownsSet_) delete set_;
+  iterator_.reset();
+  ownedSet_.reset();
   // What was written so far stays in the file, also after a failure.
   try {
     file_->Flush();
@@ -86,7 +81,6 @@ FBL_Exporter::~FBL_Exporter() {
     file_->Close();
   } catch (...) {
   }
-  if (ownsFile_) delete file_;
 }
 
 uint32_t FBL_Exporter::Put(uint32_t position, const char* bytes, uint32_t n) {

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,11 +65,13 @@ class FBL_Exporter : public FBL_Task {
   uint32_t Put(uint32_t position, const char* bytes, uint32_t n);
 
   std::string value_;
+  // Set when the exporter owns the file or the set; file_ and set_ are
+  // used either way. Members go in reverse order: the iterator first.
+  std::unique_ptr<FBL_File> ownedFile_;
+  std::unique_ptr<FBL_Set> ownedSet_;
   FBL_File* file_;
-  uint8_t ownsFile_;
   FBL_Set* set_;
-  uint8_t ownsSet_;
-  FBL_SetIterator* iterator_ = nullptr;
+  std::unique_ptr<FBL_SetIterator> iterator_;
   FBL_Array<FBL_BaseField*> fields_;
   std::vector<char> buffer_;
   uint32_t recordLength_ = 0;

@@ -68,14 +68,10 @@ class ImportWindows {
 
 FBL_Importer::FBL_Importer(FBL_File* file, bool ownsFile, const char* name)
     : FBL_Task(name ? name : "Import"),
-      file_(file),
-      ownsFile_(ownsFile ? 1 : 0) {
-  try {
-    if (!file_->IsOpen()) file_->Open();
-  } catch (...) {
-    if (ownsFile_) delete file_;
-    throw;
-  }
+      ownedFile_(ownsFile ? file : nullptr),
+      file_(file) {
+  // A throw deletes the file the importer was to own.
+  if (!file_->IsOpen()) file_->Open();
 }
 
 FBL_Importer::~FBL_Importer() {
@@ -84,7 +80,6 @@ FBL_Importer::~FBL_Importer() {
     file_->Close();
   } catch (...) {
   }
-  if (ownsFile_) delete file_;
 }
 
 void FBL_Importer::AddField(FBL_BaseField* field) {

@@ -40,6 +40,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,8 +83,9 @@ class FBL_Importer : public FBL_Task {
 
  protected:
   std::string value_;
+  // Set when the importer owns the file; file_ is used either way.
+  std::unique_ptr<FBL_File> ownedFile_;
   FBL_File* file_;
-  uint8_t ownsFile_;
   uint8_t ready_ = 0;
   uint16_t valuesPerRecord_ = 0;
   uint16_t fieldCount_ = 0;

@@ -118,5 +118,5 @@ class FBL_GetPointedFormula : public FBL_ConstFormula {
 };
 
 // Makes the field factory create F_ObjectPTR for type code 15 and lets base
-// objects set up and drop such fields. Called by every OBL_DataBase.
+// objects set up and drop such fields (OBL_WireObjects).
 void OBL_InstallObjectPointers();

@@ -6,15 +6,28 @@
 #include "qbx/objects/FBL_TextExporter.h"
 #include "qbx/objects/FBL_TextImporter.h"
 #include "qbx/objects/OBL_BaseObject.h"
-#include "qbx/objects/OBL_JoinSet.h"
 #include "qbx/objects/OBL_Link.h"
 #include "qbx/objects/OBL_ObjectTable.h"
 #include "qbx/objects/OBL_Parser.h"
 #include "qbx/tables/FBL_BaseField.h"
 #include "qbx/tables/FBL_Table.h"
 
-OBL_Cursor::OBL_Cursor(OBL_DataBase* database)
-    : database_(database), columns_(true, 10), tables_(false) {
+namespace {
+
+// What a cursor without a statement reads.
+const SQL_ObjectsArray& NoTables() {
+  static const SQL_ObjectsArray none(false);
+  return none;
+}
+
+const FBL_Array<FBL_BaseField*>& NoColumns() {
+  static const FBL_Array<FBL_BaseField*> none(false, 0);
+  return none;
+}
+
+}  // namespace
+
+OBL_Cursor::OBL_Cursor(OBL_DataBase* database) : database_(database) {
   if (database_) database_->RegisterCursor(this);
   Reset();
 }
@@ -30,70 +43,61 @@ void OBL_Cursor::Reset() {
   rows_ = 0;
   current_ = 0;
   readOnly_ = 0;
-  delete join_;
-  join_ = nullptr;
-  // The columns and result tables point into the parser's FROM list.
-  columns_.DeleteAll();
-  tables_.SetCapacity(0);
-  delete parser_;
-  parser_ = nullptr;
-  delete temp_;
-  temp_ = nullptr;
+  // The rows go before the statement whose tables they number.
+  result_ = OBL_RowSet();
+  statement_.reset();
+}
+
+const SQL_ObjectsArray& OBL_Cursor::ResultTables() const {
+  return statement_ ? statement_->tables : NoTables();
+}
+
+const FBL_Array<FBL_BaseField*>& OBL_Cursor::Columns() const {
+  return statement_ ? statement_->columns : NoColumns();
 }
 
 bool OBL_Cursor::Refers(const OBL_BaseObject* object) const {
-  if (!object) return false;
-  for (OBL_Object* t : tables_)
-    if (OBL_ResolveBaseObject(t) == object) return true;
-  if (parser_)
-    for (OBL_Object* t : parser_->FromList())
-      if (OBL_ResolveBaseObject(t) == object) return true;
-  for (FBL_BaseField* c : columns_)
-    if (c->GetOwnerObject() == object) return true;
-  return false;
+  return statement_ && statement_->Refers(object);
 }
 
 void OBL_Cursor::ObjectDropped(OBL_BaseObject* object) {
   if (Refers(object)) Reset();
 }
 
-OBL_BaseObject* OBL_Cursor::GetTempObject() {
-  if (!temp_)
-    temp_ = OBL_BaseObject::Create(database_, nullptr, nullptr, 0, true);
-  return temp_;
-}
-
-void OBL_Cursor::AddAggregateColumn(const char*) {}
-
 uint32_t OBL_Cursor::PrepareSQL(const char* text) {
   Reset();
-  statement_ = "";
+  text_ = "";
   const size_t length = text ? std::strlen(text) : 0;
   if (length > kMaxStatement) {
     error_ = parseError_ = kTooLong;
     return error_;
   }
-  statement_ = text ? text : "";
-  statement_ += " ";
-  parser_ = new OBL_Parser(this);
-  parser_->Parse();
-  parseError_ = error_;
+  text_ = text ? text : "";
+  text_ += " ";
+  char* begin = const_cast<char*>(text_.c_str());
+  for (char* p = begin; p < begin + text_.Length(); ++p)
+    if (*p == '\r' || *p == '\n') *p = ' ';
+  statement_ =
+      OBL_Parser::Parse(database_, std::string_view(begin, text_.Length()));
+  error_ = parseError_ = statement_->error;
   return error_;
 }
 
 uint32_t OBL_Cursor::ExecuteSQL() {
-  delete join_;
-  join_ = nullptr;
+  result_ = OBL_RowSet();
   rows_ = 0;
   current_ = 0;
   readOnly_ = 0;
   if (parseError_) return error_ = parseError_;
-  if (!parser_) return 0;
+  if (!statement_) return 0;
   error_ = 0;
-  join_ = new OBL_JoinSet(this);
-  join_->JoinQuery();
+  // A run that throws leaves an empty result, which edits may still grow.
+  result_.ids.reset(new FBL_ArraySet(0));
+  result_.width = Width();
+  result_ = OBL_JoinSet(*statement_).JoinQuery();
+  rows_ = result_.RowCount();
   if (Width() > 1) {
-    for (SQL_LInfo* l : parser_->Links()) {
+    for (SQL_LInfo* l : statement_->links) {
       for (uint16_t b = 1; b <= l->link->BranchCount(); ++b) {
         uint16_t one = 0;
         uint32_t value = 0;
@@ -105,10 +109,6 @@ uint32_t OBL_Cursor::ExecuteSQL() {
   current_ = rows_ ? 1 : 0;
   LoadRow();
   return error_;
-}
-
-FBL_ArraySet* OBL_Cursor::Result() const {
-  return join_ ? join_->Result() : nullptr;
 }
 
 uint32_t OBL_Cursor::RecordIdAt(uint16_t column) const {
@@ -123,7 +123,7 @@ uint32_t OBL_Cursor::RecordIdAt(uint16_t column) const {
 // Rows and columns
 
 void OBL_Cursor::BlankColumns() {
-  for (FBL_BaseField* c : columns_) {
+  for (FBL_BaseField* c : Columns()) {
     if (c->Value()) std::memset(c->Value(), 0, c->ValueWidth());
     c->SetNull(true);
     c->SetChanged(true);
@@ -135,7 +135,7 @@ void OBL_Cursor::LoadRow() {
     BlankColumns();
     return;
   }
-  for (FBL_BaseField* c : columns_) {
+  for (FBL_BaseField* c : Columns()) {
     const uint32_t id =
         RecordIdAt(static_cast<uint16_t>(c->ResultTableSlot() + 1));
     if (c->IsMethod())
@@ -220,7 +220,7 @@ FBL_BaseField* OBL_Cursor::TableField(FBL_BaseField* c) {
 }
 
 void OBL_Cursor::CopyChangedColumns() {
-  for (FBL_BaseField* c : columns_) {
+  for (FBL_BaseField* c : Columns()) {
     if (!c->ChangedFlag() || c->IsMethod()) continue;
     if (FBL_BaseField* target = TableField(c)) target->AssignFrom(c);
   }
@@ -233,7 +233,7 @@ void OBL_Cursor::ImportText(FBL_File* file, bool ownsFile,
                             name);
   importer.Prepare();
   if (!importer.IsReady()) return;
-  for (FBL_BaseField* c : columns_) importer.AddField(TableField(c));
+  for (FBL_BaseField* c : Columns()) importer.AddField(TableField(c));
   importer.Execute();
 }
 
@@ -248,14 +248,14 @@ void OBL_Cursor::ExportText(FBL_File* file, bool ownsFile,
   FBL_TextExporter exporter(Width() == 1 ? result : nullptr, false, file,
                             ownsFile, fieldDelimiter, recordDelimiter, name);
   // A column without a table field (an aggregate) has nothing to export.
-  for (FBL_BaseField* c : columns_)
+  for (FBL_BaseField* c : Columns())
     if (FBL_BaseField* f = TableField(c)) exporter.AddField(f);
   exporter.Execute();
 }
 
 bool OBL_Cursor::SetCurrentRecords() {
   for (uint32_t i = 1; i <= Width(); ++i) {
-    OBL_BaseObject* o = OBL_ResolveBaseObject(tables_[i]);
+    OBL_BaseObject* o = OBL_ResolveBaseObject(ResultTables()[i]);
     const uint32_t id = RecordIdAt(static_cast<uint16_t>(i));
     if (!o || !o->OwnTable() || !id) return false;
     if (o->OwnTable()->CurrentRecord() != id && !o->GoToRecord(id))
@@ -268,17 +268,17 @@ bool OBL_Cursor::Add() {
   if (readOnly_) return Refuse();
   FBL_ArraySet* result = Result();
   if (!result) return false;
-  for (OBL_Object* t : tables_)
+  for (OBL_Object* t : ResultTables())
     if (OBL_BaseObject* o = OBL_ResolveBaseObject(t)) o->SetBlank();
   CopyChangedColumns();
-  for (OBL_Object* t : tables_) {
+  for (OBL_Object* t : ResultTables()) {
     OBL_BaseObject* o = OBL_ResolveBaseObject(t);
     o->AddRecord();
     result->AppendRecord(o->OwnTable()->CurrentRecord());
   }
   ++rows_;
   current_ = rows_;
-  for (FBL_BaseField* c : columns_) {
+  for (FBL_BaseField* c : Columns()) {
     if (c->Type() != kTypeRecID) continue;
     OBL_BaseObject* owner = c->GetOwnerObject();
     if (owner && owner->OwnTable())
@@ -292,7 +292,7 @@ bool OBL_Cursor::Update() {
   if (!current_ || !Result()) return false;
   if (!SetCurrentRecords()) return false;
   CopyChangedColumns();
-  for (OBL_Object* t : tables_) OBL_ResolveBaseObject(t)->UpdateRecord();
+  for (OBL_Object* t : ResultTables()) OBL_ResolveBaseObject(t)->UpdateRecord();
   return true;
 }
 
@@ -303,7 +303,7 @@ bool OBL_Cursor::Delete() {
   if (!SetCurrentRecords()) return false;
   // Every table is asked before any record goes, so that a refusal leaves
   // the whole row in place.
-  for (OBL_Object* t : tables_) {
+  for (OBL_Object* t : ResultTables()) {
     OBL_BaseObject* o = OBL_ResolveBaseObject(t);
     OBL_ObjectTable* own = o->OwnTable();
     if (o->IsReadOnly() || !own->CanModifyRecord(own->CurrentRecord()))
@@ -311,7 +311,7 @@ bool OBL_Cursor::Delete() {
     for (uint32_t i = 1; i <= o->LinkCount(); ++i)
       if (!o->LinkAt(i)->CanDeleteRecord(o)) return false;
   }
-  for (OBL_Object* t : tables_)
+  for (OBL_Object* t : ResultTables())
     if (!OBL_ResolveBaseObject(t)->DeleteRecord()) return false;
   result->RemoveAt((current_ - 1) * Width() + 1, Width());
   --rows_;
@@ -325,7 +325,7 @@ bool OBL_Cursor::DeleteAll() {
   FBL_ArraySet* result = Result();
   if (!result) return false;
   if (Width() == 1) {
-    OBL_BaseObject* o = OBL_ResolveBaseObject(tables_[1]);
+    OBL_BaseObject* o = OBL_ResolveBaseObject(ResultTables()[1]);
     if (o && result->Count()) o->DeleteRecords(result);
   }
   result->Truncate(0);

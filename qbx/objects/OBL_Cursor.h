@@ -12,21 +12,23 @@
 // of the tables pass to the caller.
 //
 // Ownership: the cursor registers with its database, which deletes it when
-// it is cleared; it may also be deleted first. It owns its parser, join
-// set, result columns and temporary base object. The database and the base
+// it is cleared; it may also be deleted first. It owns its parsed statement
+// (with the result columns and the temporary base object) and the row set
+// of its last run, which it edits in place. The database and the base
 // objects of the statement must outlive the result (a prepare or the
 // cursor's deletion ends it).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "qbx/foundation/FBL_Array.h"
 #include "qbx/foundation/FBL_String.h"
 #include "qbx/objects/OBL_DataBase.h"
+#include "qbx/objects/OBL_JoinSet.h"
 #include "qbx/objects/OBL_Psevdonim.h"
+#include "qbx/objects/OBL_Statement.h"
 
-class OBL_Parser;
-class OBL_JoinSet;
 class OBL_BaseObject;
 class FBL_BaseField;
 class FBL_ArraySet;
@@ -80,47 +82,35 @@ class OBL_Cursor : public OBL_CursorEntry {
   bool IsReadOnly() const { return readOnly_ != 0; }
   uint32_t RowCount() const { return rows_; }
   uint32_t CurrentRow() const { return current_; }
-  const char* Statement() const { return statement_.c_str(); }
-  uint32_t ColumnCount() const { return columns_.Count(); }
+  // The text of the statement, line breaks turned into blanks.
+  const char* Statement() const { return text_.c_str(); }
+  // The parsed statement; null before a prepare and after a refused one.
+  const OBL_Statement* ParsedStatement() const { return statement_.get(); }
+  uint32_t ColumnCount() const { return Columns().Count(); }
   // 1-based.
-  FBL_BaseField* Column(uint32_t i) const { return columns_[i]; }
-  SQL_ObjectsArray& ResultTables() { return tables_; }
-  FBL_Array<FBL_BaseField*>& ResultColumns() { return columns_; }
-  OBL_Parser* Parser() const { return parser_; }
-  OBL_JoinSet* JoinSet() const { return join_; }
-
-  // For the parser.
-  char* StatementBuffer() { return const_cast<char*>(statement_.c_str()); }
-  uint32_t StatementLength() const { return statement_.Length(); }
-  void SetErrorCode(uint32_t code) { error_ = code; }
-  OBL_BaseObject* TempObject() const { return temp_; }
-  OBL_BaseObject* GetTempObject();
-  void AddAggregateColumn(const char* name);
-  // For the join set.
-  void SetRowCount(uint32_t rows) { rows_ = rows; }
+  FBL_BaseField* Column(uint32_t i) const { return Columns()[i]; }
+  const SQL_ObjectsArray& ResultTables() const;
 
  private:
+  const FBL_Array<FBL_BaseField*>& Columns() const;
   void Reset();
   void LoadRow();
   void BlankColumns();
   bool SetCurrentRecords();
   void CopyChangedColumns();
-  FBL_ArraySet* Result() const;
-  uint32_t Width() const { return tables_.Count(); }
+  FBL_ArraySet* Result() const { return result_.ids.get(); }
+  uint32_t Width() const { return ResultTables().Count(); }
   bool Refuse();
   // The table field behind result column c, or null.
   static FBL_BaseField* TableField(FBL_BaseField* c);
 
   OBL_DataBase* database_;
-  FBL_String statement_;
+  FBL_String text_;
   uint32_t error_ = 0;
   // The parser's code, which a refused edit must not hide.
   uint32_t parseError_ = 0;
-  OBL_Parser* parser_ = nullptr;
-  OBL_BaseObject* temp_ = nullptr;
-  OBL_JoinSet* join_ = nullptr;
-  FBL_Array<FBL_BaseField*> columns_;
-  SQL_ObjectsArray tables_;
+  std::unique_ptr<OBL_Statement> statement_;
+  OBL_RowSet result_;
   uint8_t readOnly_ = 0;
   uint32_t rows_ = 0;
   uint32_t current_ = 0;

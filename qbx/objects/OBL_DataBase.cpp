@@ -16,6 +16,7 @@
 #include "qbx/objects/OBL_Link.h"
 #include "qbx/objects/OBL_Relation.h"
 #include "qbx/objects/OBL_ObjectTable.h"
+#include "qbx/objects/OBL_Wiring.h"
 #include "qbx/tables/BF_BLOB.h"
 #include "qbx/tables/FBL_FieldFactory.h"
 
@@ -119,10 +120,8 @@ void OBL_DataBase::SetRelationMaker(RelationMaker maker) {
 
 OBL_DataBase::OBL_DataBase()
     : objects_(false, 10), links_(false, 10), cursors_(false, 20) {
-  OBL_InstallObjectPointers();
-  OBL_InstallRelations();
+  OBL_WireObjects();
   gCurrent = this;
-  OBL_InstallFormulaEngine();
 }
 
 OBL_DataBase::~OBL_DataBase() {

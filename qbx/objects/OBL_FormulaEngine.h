@@ -2,9 +2,8 @@
 // formula parser (names resolving through the field's owner object) and
 // evaluates the compiled trees for the field classes.
 //
-// OBL_InstallFormulaEngine makes the field layer use it; the object
-// database installs it when it is made, and installing again changes
-// nothing. The engine has no state of its own.
+// OBL_InstallFormulaEngine makes the field layer use it (OBL_WireObjects);
+// installing again changes nothing. The engine has no state of its own.
 #pragma once
 
 #include "qbx/tables/FBL_MethodEngine.h"

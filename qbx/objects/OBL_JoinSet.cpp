@@ -6,10 +6,9 @@
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_Thread.h"
 #include "qbx/objects/OBL_BaseObject.h"
-#include "qbx/objects/OBL_Cursor.h"
 #include "qbx/objects/OBL_Link.h"
 #include "qbx/objects/OBL_ObjectTable.h"
-#include "qbx/objects/OBL_Parser.h"
+#include "qbx/objects/OBL_Statement.h"
 #include "qbx/tables/FBL_FieldFiles.h"
 #include "qbx/tables/FBL_IndexedTable.h"
 #include "qbx/tables/FBL_SM.h"
@@ -98,39 +97,39 @@ void FreeSearchTree(FBL_SearchNode* node) {
 
 }  // namespace
 
-OBL_JoinSet::OBL_JoinSet(OBL_Cursor* cursor)
-    : cursor_(cursor), parser_(cursor ? cursor->Parser() : nullptr) {}
+OBL_JoinSet::OBL_JoinSet(const OBL_Statement& statement) : st_(statement) {}
 
 OBL_JoinSet::~OBL_JoinSet() = default;
 
-void OBL_JoinSet::JoinQuery() {
+OBL_RowSet OBL_JoinSet::JoinQuery() {
   result_.reset(new FBL_ArraySet(0));
-  cursor_->SetRowCount(0);
-  if (!parser_) return;
-  tableCount_ = parser_->FromList().Count();
-  width_ = cursor_->ResultTables().Count();
-  if (tableCount_ == 0 || width_ == 0) return;
-  try {
-    Select();
-    Join();
-    FilterRows();
-    selections_.clear();
-    BuildResult();
-    cursor_->SetRowCount(result_->Count() / width_);
-    SortRows();
-  } catch (...) {
-    selections_.clear();
-    nodeSets_.clear();
-    rows_.clear();
-    result_.reset(new FBL_ArraySet(0));
-    cursor_->SetRowCount(0);
-    throw;
+  tableCount_ = st_.from.Count();
+  width_ = st_.tables.Count();
+  OBL_RowSet rows;
+  rows.width = width_;
+  if (tableCount_ && width_) {
+    try {
+      Select();
+      Join();
+      FilterRows();
+      selections_.clear();
+      BuildResult();
+      SortRows();
+    } catch (...) {
+      selections_.clear();
+      nodeSets_.clear();
+      rows_.clear();
+      result_.reset();
+      throw;
+    }
   }
   nodeSets_.clear();
   rows_.clear();
   rows_.shrink_to_fit();
   source_.clear();
   source_.shrink_to_fit();
+  rows.ids = std::move(result_);
+  return rows;
 }
 
 // ---------------------------------------------------------------------------
@@ -192,9 +191,9 @@ FBL_BitSet* OBL_JoinSet::Restrict(const SQL_CondNode* node,
 void OBL_JoinSet::Select() {
   selections_.clear();
   selections_.resize(tableCount_);
-  const SQL_CondNode* root = parser_->WhereRoot();
+  const SQL_CondNode* root = st_.where.get();
   EvaluateNodes(root);
-  const SQL_ObjectsArray& from = parser_->FromList();
+  const SQL_ObjectsArray& from = st_.from;
   for (uint32_t i = 0; i < tableCount_; ++i) {
     OBL_Object* entry = from[i + 1];
     selections_[i].reset(Restrict(root, entry));
@@ -212,7 +211,7 @@ bool OBL_JoinSet::NeedsRowTest(const SQL_CondNode* node) {
 }
 
 int32_t OBL_JoinSet::ColumnOf(OBL_Object* entry) const {
-  const SQL_ObjectsArray& from = parser_->FromList();
+  const SQL_ObjectsArray& from = st_.from;
   for (size_t c = 0; c < joined_.size(); ++c)
     if (from[joined_[c] + 1] == entry) return static_cast<int32_t>(c);
   return -1;
@@ -239,8 +238,8 @@ bool OBL_JoinSet::RowPasses(const SQL_CondNode* node,
 void OBL_JoinSet::Join() {
   joined_.clear();
   rows_.clear();
-  const SQL_LinkArray& links = parser_->Links();
-  const SQL_ObjectsArray& from = parser_->FromList();
+  const SQL_LinkArray& links = st_.links;
+  const SQL_ObjectsArray& from = st_.from;
   auto position = [&from](OBL_Object* e) -> uint32_t {
     return from.Find(e) - 1;
   };
@@ -350,7 +349,7 @@ void OBL_JoinSet::Join() {
 }
 
 void OBL_JoinSet::FilterRows() {
-  const SQL_CondNode* root = parser_->WhereRoot();
+  const SQL_CondNode* root = st_.where.get();
   if (!NeedsRowTest(root) || joined_.empty()) return;
   const size_t width = joined_.size();
   size_t kept = 0;
@@ -372,13 +371,13 @@ void OBL_JoinSet::BuildResult() {
   identity_ = false;
   if (joinedWidth == 0 || rows_.empty()) return;
   std::vector<int32_t> columns(width_);
-  SQL_ObjectsArray& tables = cursor_->ResultTables();
+  const SQL_ObjectsArray& tables = st_.tables;
   for (uint32_t c = 0; c < width_; ++c) {
     columns[c] = ColumnOf(tables[c + 1]);
     if (columns[c] < 0) return;
   }
   const size_t count = rows_.size() / joinedWidth;
-  const bool distinct = parser_->IsDistinct();
+  const bool distinct = st_.distinct;
   if (width_ == 1 && joinedWidth == 1 && columns[0] == 0 && !distinct) {
     // Every row as it stands: the result is the rows themselves.
     result_->AppendArray(rows_.data(), static_cast<uint32_t>(count));
@@ -401,11 +400,11 @@ void OBL_JoinSet::BuildResult() {
 }
 
 void OBL_JoinSet::SortRows() {
-  const OBL_SortOrder& order = parser_->SortOrder();
-  const uint32_t count = cursor_->RowCount();
+  const OBL_SortOrder& order = st_.sort;
+  const uint32_t count = width_ ? result_->Count() / width_ : 0;
   if (count == 0 || order.Count() == 0 || !result_) return;
   const size_t joinedWidth = joined_.size();
-  SQL_ObjectsArray& tables = cursor_->ResultTables();
+  const SQL_ObjectsArray& tables = st_.tables;
   std::vector<std::vector<uint32_t>> keys;
   std::vector<bool> ascending;
   for (uint32_t i = 1; i <= order.Count(); ++i) {
@@ -419,7 +418,7 @@ void OBL_JoinSet::SortRows() {
       if (OBL_ResolveBaseObject(tables[c]) == owner)
         column = ColumnOf(tables[c]);
     for (size_t c = 0; c < joinedWidth && column < 0; ++c)
-      if (OBL_ResolveBaseObject(parser_->FromList()[joined_[c] + 1]) == owner)
+      if (OBL_ResolveBaseObject(st_.from[joined_[c] + 1]) == owner)
         column = static_cast<int32_t>(c);
     if (column < 0 || !owner) break;
     bool owned = false;

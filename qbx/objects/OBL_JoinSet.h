@@ -1,4 +1,4 @@
-// OBL_JoinSet: runs a parsed statement of a cursor. It selects for every
+// OBL_JoinSet: runs a parsed statement. It selects for every
 // FROM entry the records its WHERE conditions allow, joins the selections
 // along the statement's links (the smaller side of the first link drives),
 // keeps the rows the whole condition tree accepts, projects them onto the
@@ -13,36 +13,41 @@
 //
 // The joined rows are held in memory, one record id per joined entry.
 //
-// Ownership: the join set belongs to its cursor and reads the cursor's
-// parser; both must outlive it. The result is its own; the cursor edits
-// it in place. Exceptions of the searches, links and sort maps pass on,
-// nothing is left behind.
+// Ownership: the join set reads the statement, which must outlive it; the
+// row set it returns is the caller's. Exceptions of the searches, links and
+// sort maps pass on, nothing is left behind.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class OBL_Cursor;
-class OBL_Parser;
+#include "qbx/foundation/FBL_ArraySet.h"
+
+struct OBL_Statement;
 class OBL_Object;
-class FBL_ArraySet;
 class FBL_BitSet;
 struct SQL_CondNode;
 
+// The rows of a run: row r (1-based), result table c (0-based) is entry
+// (r - 1) * width + c of ids, one entry a result table of the statement.
+struct OBL_RowSet {
+  std::unique_ptr<FBL_ArraySet> ids;
+  uint32_t width = 0;
+  uint32_t RowCount() const { return ids && width ? ids->Count() / width : 0; }
+};
+
 class OBL_JoinSet {
  public:
-  explicit OBL_JoinSet(OBL_Cursor* cursor);
+  explicit OBL_JoinSet(const OBL_Statement& statement);
   OBL_JoinSet(const OBL_JoinSet&) = delete;
   OBL_JoinSet& operator=(const OBL_JoinSet&) = delete;
   ~OBL_JoinSet();
 
-  // Runs the selection, the join and the sort; sets the cursor's row count.
-  void JoinQuery();
+  // Runs the selection, the join and the sort. A statement without FROM
+  // entries or result tables gives no rows.
+  OBL_RowSet JoinQuery();
 
-  // Row r (1-based), result table c (0-based): entry (r - 1) * width + c.
-  FBL_ArraySet* Result() const { return result_.get(); }
-  uint32_t ResultWidth() const { return width_; }
   // FROM positions (0-based) in the order they entered the join.
   const std::vector<uint32_t>& JoinedTables() const { return joined_; }
 
@@ -64,8 +69,7 @@ class OBL_JoinSet {
   void SortRows();
   int32_t ColumnOf(OBL_Object* entry) const;
 
-  OBL_Cursor* cursor_;
-  OBL_Parser* parser_;
+  const OBL_Statement& st_;
   uint32_t tableCount_ = 0;
   uint32_t width_ = 0;
   std::unique_ptr<FBL_ArraySet> result_;

@@ -1,13 +1,10 @@
 #include "qbx/objects/OBL_Parser.h"
 
-#include <cctype>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "qbx/objects/F_ObjectPTR.h"
-#include "qbx/objects/OBL_Cursor.h"
 #include "qbx/objects/OBL_DataBase.h"
 #include "qbx/objects/OBL_Link.h"
 #include "qbx/objects/OBL_Relation.h"
@@ -17,48 +14,12 @@
 
 namespace {
 
-struct Keyword {
-  const char* text;
-  uint32_t token;
-};
-
-const Keyword kKeywords[] = {
-    {"AND", OBL_Parser::kTokAnd},
-    {"OR", OBL_Parser::kTokOr},
-    {"NOT", OBL_Parser::kTokNot},
-    {"LIKE", OBL_Parser::kTokLike},
-    {"NULL", OBL_Parser::kTokNull},
-    {"LEFT", OBL_Parser::kTokLeft},
-    {"IN", OBL_Parser::kTokIn},
-    {"BETWEEN", OBL_Parser::kTokBetween},
-    {"SELECT", OBL_Parser::kTokSelect},
-    {"FROM", OBL_Parser::kTokFrom},
-    {"WHERE", OBL_Parser::kTokWhere},
-    {"ORDER BY", OBL_Parser::kTokOrderBy},
-    {"GROUP BY", OBL_Parser::kTokGroupBy},
-    {"IS", OBL_Parser::kTokIs},
-    {"ASC", OBL_Parser::kTokAsc},
-    {"DESC", OBL_Parser::kTokDesc},
-    {"AS", OBL_Parser::kTokAs},
-    {"NO_CASE", OBL_Parser::kTokNoCase},
-    {"DISTINCT", OBL_Parser::kTokDistinct},
-    {"count", OBL_Parser::kTokCount},
-    {"AVG", OBL_Parser::kTokAvg},
-    {"min", OBL_Parser::kTokMin},
-    {"max", OBL_Parser::kTokMax},
-};
-
 // Indexed by token - kTokCount.
 const char* const kAggregateNames[] = {"Count", "Sum", "Avg", "Min", "Max"};
 
 bool IsBlobFamily(const FBL_BaseField* f) {
   const FBL_FieldType t = f->Type();
   return t == kTypeBLOB || t == kTypeText || t == kTypePicture;
-}
-
-bool IsNumberChar(char c) {
-  return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' ||
-         c == '+';
 }
 
 // Codes a condition may begin with or continue through.
@@ -68,59 +29,49 @@ bool InConditionRange(uint32_t t) {
 
 }  // namespace
 
-OBL_Parser::OBL_Parser(OBL_Cursor* cursor)
-    : cursor_(cursor), from_(true), group_(false, 10) {
-  OBL_InstallAliases();
+std::unique_ptr<OBL_Statement> OBL_Parser::Parse(OBL_DataBase* database,
+                                                 std::string_view text) {
+  OBL_Parser parser(database, text);
+  parser.Run();
+  return std::move(parser.st_);
 }
 
-OBL_Parser::~OBL_Parser() {
-  delete where_;
-  delete value_;
-}
+OBL_Parser::OBL_Parser(OBL_DataBase* database, std::string_view text)
+    : database_(database), text_(text), st_(new OBL_Statement) {}
 
 bool OBL_Parser::Fail(uint32_t code) {
-  cursor_->SetErrorCode(code);
+  st_->error = code;
+  st_->errorPosition =
+      code ? static_cast<int32_t>(
+                 lex_.TokenStart() ? lex_.TokenStart() - text_.data() : 0)
+           : -1;
   return false;
 }
 
-uint32_t OBL_Parser::Error() const {
-  return cursor_->ErrorCode();
+void OBL_Parser::ClearError() {
+  st_->error = 0;
+  st_->errorPosition = -1;
 }
 
-FBL_String* OBL_Parser::TakeValue() {
-  FBL_String* v = value_ ? value_ : new FBL_String("");
-  value_ = nullptr;
-  return v;
+FBL_String* OBL_Parser::TakeValue() const {
+  const std::string_view v = lex_.Text();
+  return new FBL_String(v.data(), static_cast<uint16_t>(v.size()));
 }
 
-uint32_t OBL_Parser::Parse() {
-  if (parsed_) return Error();
-  parsed_ = 1;
-  selectPos_ = fromPos_ = wherePos_ = groupPos_ = orderPos_ = -1;
-  scan_ = scanEnd_ = nullptr;
-  token_ = 0;
-  delete where_;
-  where_ = nullptr;
-  distinct_ = 0;
-  if (!SplitClauses()) return Error();
-  if (!ParseFromList()) return Error();
-  if (!ParseSelectList()) return Error();
-  if (!ParseWhere()) return Error();
-  if (groupPos_ >= 0 && !ParseGroupBy()) return Error();
-  if (orderPos_ >= 0 && !ParseOrderBy()) return Error();
-  return Error();
+void OBL_Parser::Run() {
+  if (!SplitClauses()) return;
+  if (!ParseFromList()) return;
+  if (!ParseSelectList()) return;
+  if (!ParseWhere()) return;
+  if (groupPos_ >= 0 && !ParseGroupBy()) return;
+  if (st_->orderByPosition >= 0) ParseOrderBy();
 }
 
 // ---------------------------------------------------------------------------
 // Clauses
 
 bool OBL_Parser::SplitClauses() {
-  textBegin_ = cursor_->StatementBuffer();
-  const uint32_t length = cursor_->StatementLength();
-  textEnd_ = textBegin_ + length;
-  for (char* p = textBegin_; p < textEnd_; ++p)
-    if (*p == '\r' || *p == '\n') *p = ' ';
-  std::string upper(textBegin_, length);
+  std::string upper(text_);
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   // Positions are 16-bit signed: a keyword beyond 32767 counts as absent.
@@ -133,167 +84,83 @@ bool OBL_Parser::SplitClauses() {
   if (selectPos_ < 0) return Fail(600);
   fromPos_ = find("FROM ", selectPos_);
   if (fromPos_ < 0) return Fail(601);
-  wherePos_ = find("WHERE ", fromPos_);
-  const int16_t groupStart = wherePos_ >= 0 ? wherePos_ : fromPos_;
+  st_->wherePosition = find("WHERE ", fromPos_);
+  const int16_t groupStart =
+      st_->wherePosition >= 0 ? st_->wherePosition : fromPos_;
   groupPos_ = find("GROUP BY ", groupStart);
-  orderPos_ = find("ORDER BY ", groupPos_ >= 0 ? groupPos_ : groupStart);
+  st_->orderByPosition =
+      find("ORDER BY ", groupPos_ >= 0 ? groupPos_ : groupStart);
   return true;
 }
 
 void OBL_Parser::SetScan(int32_t from, int32_t to) {
-  const int32_t length = static_cast<int32_t>(textEnd_ - textBegin_);
+  const int32_t length = static_cast<int32_t>(text_.size());
   if (to < 0 || to > length) to = length;
   if (from > to) from = to;
-  scan_ = textBegin_ + from;
-  scanEnd_ = textBegin_ + to;
+  lex_.Reset(text_.data() + from, text_.data() + to);
 }
 
 // ---------------------------------------------------------------------------
-// Lexer
+// Tokens and field references
 
 uint32_t OBL_Parser::NextToken(bool resolve) {
-  while (scan_ < scanEnd_ && (*scan_ == ' ' || *scan_ == '\t')) ++scan_;
-  if (scan_ >= scanEnd_) return token_ = kTokEnd;
-  const char c = *scan_;
-  auto setValue = [this](const char* b, size_t n) {
-    delete value_;
-    value_ = new FBL_String();
-    value_->Assign(b, static_cast<uint16_t>(n));
-    if (n == 0) *value_ = "";
-  };
-  if (c == '\'') {
-    // A backslash before a quote stands for the quote; an unclosed literal
-    // runs to the end of the clause less its last character.
-    std::string text;
-    const char* p = scan_ + 1;
-    bool closed = false;
-    while (p < scanEnd_) {
-      if (*p == '\\' && p + 1 < scanEnd_ && p[1] == '\'') {
-        text += '\'';
-        p += 2;
-      } else if (*p == '\'') {
-        closed = true;
-        ++p;
-        break;
-      } else {
-        text += *p++;
-      }
-    }
-    if (!closed && !text.empty()) text.pop_back();
-    scan_ = p;
-    setValue(text.data(), text.size());
-    return token_ = kTokValue;
-  }
-  if (IsNumberChar(c)) {
-    const char* p = scan_;
-    while (p < scanEnd_ && IsNumberChar(*p)) ++p;
-    setValue(scan_, static_cast<size_t>(p - scan_));
-    scan_ = p;
-    return token_ = kTokValue;
-  }
-  const char next = scan_ + 1 < scanEnd_ ? scan_[1] : '\0';
-  switch (c) {
-    case '\0':
-      return token_ = kTokEnd;
-    case '(':
-      ++scan_;
-      return token_ = kTokOpen;
-    case ')':
-      ++scan_;
-      return token_ = kTokClose;
-    case ',':
-      ++scan_;
-      return token_ = kTokComma;
-    case '=':
-      ++scan_;
-      return token_ = kTokEqual;
-    case '*':
-      scan_ += next == '*' ? 2 : 1;
-      return token_ = next == '*' ? kTokStars : kTokStar;
-    case '<':
-      if (next == '=' || next == '>') {
-        scan_ += 2;
-        return token_ = next == '=' ? kTokLessEqual : kTokNotEqual;
-      }
-      ++scan_;
-      return token_ = kTokLess;
-    case '>':
-      if (next == '=') {
-        scan_ += 2;
-        return token_ = kTokGreaterEqual;
-      }
-      ++scan_;
-      return token_ = kTokGreater;
-    case '/':
-      ++scan_;
-      setValue("/", 1);
-      return token_ = kTokValue;
-    default:
-      break;
-  }
-  const char* start = scan_;
-  FBL_String name = ReadIdentifier(&scan_, scanEnd_);
-  if (scan_ == start) {
-    // Nothing a name can hold: the character stands alone.
-    ++scan_;
-    name.Assign(start, 1);
-  }
-  for (const Keyword& k : kKeywords)
-    if (CompareNoCase(name.c_str(), k.text, 65535) == 0)
-      return token_ = k.token;
+  const SQL_Token t = lex_.Next();
+  if (t != kTokName) return token_ = t;
   if (resolve) {
-    const char* after = scan_;
-    const uint32_t t = ReadFieldReference(start);
+    const char* after = lex_.Position();
+    const uint32_t r = ReadFieldReference(lex_.TokenStart());
     if (Error()) return token_ = kTokError;
-    if (t) return token_ = t;
-    scan_ = after;
+    if (r) return token_ = r;
+    lex_.Seek(after);
   }
-  setValue(name.c_str(), name.Length());
   return token_ = kTokValue;
 }
 
-OBL_Object* OBL_Parser::FindEntry(const char* name) const {
-  for (OBL_Object* e : from_)
-    if (CompareNoCase(e->Name(), name, 65535) == 0) return e;
+OBL_Object* OBL_Parser::FindEntry(std::string_view name) {
+  entryName_.assign(name);
+  for (OBL_Object* e : st_->from)
+    if (CompareNoCase(e->Name(), entryName_.c_str(), 65535) == 0) return e;
   return nullptr;
 }
 
 uint32_t OBL_Parser::ReadFieldReference(const char* start) {
   entry_ = nullptr;
   field_ = nullptr;
+  const char* const end = lex_.End();
   const char* p = start;
-  FBL_String name = ReadIdentifier(&p, scanEnd_);
-  if (p < scanEnd_ && *p == '.') {
-    OBL_Object* e = FindEntry(name.c_str());
+  const std::string_view name = ScanIdentifier(&p, end);
+  if (p < end && *p == '.') {
+    OBL_Object* e = FindEntry(name);
     if (!e) {
       Fail(602);
       return 0;
     }
     ++p;
-    if (p < scanEnd_ && *p == '*') {
-      const bool two = p + 1 < scanEnd_ && p[1] == '*';
-      scan_ = p + (two ? 2 : 1);
+    if (p < end && *p == '*') {
+      const bool two = p + 1 < end && p[1] == '*';
+      lex_.Seek(p + (two ? 2 : 1));
       entry_ = e;
       return two ? kTokAllFields : kTokAllStored;
     }
-    FBL_String fieldName = ReadIdentifier(&p, scanEnd_);
+    fieldName_.assign(ScanIdentifier(&p, end));
     FBL_BaseField* f =
-        fieldName.IsEmpty() ? nullptr : e->FindField(fieldName.c_str());
+        fieldName_.empty() ? nullptr : e->FindField(fieldName_.c_str());
     if (!f) {
       Fail(603);
       return 0;
     }
     entry_ = e;
     field_ = f;
-    scan_ = p;
+    lex_.Seek(p);
     return kTokField;
   }
-  if (name.IsEmpty()) return 0;
-  for (OBL_Object* e : from_) {
-    if (FBL_BaseField* f = e->FindField(name.c_str())) {
+  if (name.empty()) return 0;
+  fieldName_.assign(name);
+  for (OBL_Object* e : st_->from) {
+    if (FBL_BaseField* f = e->FindField(fieldName_.c_str())) {
       entry_ = e;
       field_ = f;
-      scan_ = p;
+      lex_.Seek(p);
       return kTokField;
     }
   }
@@ -305,7 +172,7 @@ uint32_t OBL_Parser::ReadFieldReference(const char* start) {
 
 bool OBL_Parser::ParseFromList() {
   int32_t end = -1;
-  for (int16_t p : {wherePos_, groupPos_, orderPos_})
+  for (int16_t p : {st_->wherePosition, groupPos_, st_->orderByPosition})
     if (p >= 0) {
       end = p;
       break;
@@ -313,39 +180,39 @@ bool OBL_Parser::ParseFromList() {
   SetScan(fromPos_ + 4, end);
   uint32_t t = NextToken(false);
   if (t == kTokDistinct) {
-    distinct_ = 1;
+    st_->distinct = true;
     t = NextToken(false);
   }
   OBL_BaseObject* pending = nullptr;
   for (; t != kTokEnd; t = NextToken(false)) {
     if (t == kTokValue) {
       if (!pending) {
-        pending = cursor_->GetDataBase()->FindBaseObject(value_->c_str());
+        pending = database_->FindBaseObject(lex_.TextZ());
         if (!pending) return Fail(602);
       } else {
-        from_.Add(new OBL_Psevdonim(pending, value_->c_str()));
+        st_->from.Add(new OBL_Psevdonim(pending, lex_.TextZ()));
         pending = nullptr;
       }
     } else if (t == kTokComma) {
-      if (pending) from_.Add(pending);
+      if (pending) st_->from.Add(pending);
       pending = nullptr;
     } else {
       return Fail(602);
     }
   }
-  if (pending) from_.Add(pending);
-  if (from_.Count() == 0) return Fail(602);
-  cursor_->SetErrorCode(0);
+  if (pending) st_->from.Add(pending);
+  if (st_->from.Count() == 0) return Fail(602);
+  ClearError();
   return true;
 }
 
 void OBL_Parser::AddColumn(FBL_BaseField* field, OBL_Object* entry) {
   FBL_BaseField* clone = FBL_CloneField(field, nullptr, 0);
   if (!clone) return;
-  FBL_Array<FBL_BaseField*>& columns = cursor_->ResultColumns();
+  FBL_Array<FBL_BaseField*>& columns = st_->columns;
   columns.Add(clone);
   clone->AttachToTable(field->GetTable(), false);
-  SQL_ObjectsArray& tables = cursor_->ResultTables();
+  SQL_ObjectsArray& tables = st_->tables;
   uint32_t pos = tables.Find(entry);
   if (!pos) {
     tables.Add(entry);
@@ -372,7 +239,7 @@ bool OBL_Parser::ParseSelectList() {
     const uint32_t t = NextToken(true);
     switch (t) {
       case kTokEnd:
-        if (cursor_->ColumnCount() == 0) return Fail(603);
+        if (st_->columns.Count() == 0) return Fail(603);
         return true;
       case kTokComma:
         break;
@@ -385,7 +252,7 @@ bool OBL_Parser::ParseSelectList() {
         break;
       case kTokStar:
       case kTokStars:
-        for (OBL_Object* e : from_) AddEntryColumns(e, t == kTokStars);
+        for (OBL_Object* e : st_->from) AddEntryColumns(e, t == kTokStars);
         break;
       case kTokCount:
       case kTokSum:
@@ -402,8 +269,10 @@ bool OBL_Parser::ParseSelectList() {
 }
 
 bool OBL_Parser::ParseAggregate(uint32_t code) {
-  if (!cursor_->TempObject() && cursor_->ColumnCount() > 0) return Fail(617);
-  cursor_->GetTempObject();
+  if (!st_->tempObject && st_->columns.Count() > 0) return Fail(617);
+  if (!st_->tempObject)
+    st_->tempObject.reset(
+        OBL_BaseObject::Create(database_, nullptr, nullptr, 0, true));
   if (NextToken(true) != kTokOpen) return Fail(Error() ? Error() : 607);
   const uint32_t t = NextToken(true);
   FBL_String name(kAggregateNames[code - kTokCount]);
@@ -423,7 +292,7 @@ bool OBL_Parser::ParseAggregate(uint32_t code) {
     return Fail(603);
   }
   if (NextToken(true) != kTokClose) return Fail(Error() ? Error() : 608);
-  cursor_->AddAggregateColumn(name.c_str());
+  st_->aggregates.push_back(name);
   return true;
 }
 
@@ -431,18 +300,18 @@ bool OBL_Parser::ParseAggregate(uint32_t code) {
 // WHERE
 
 bool OBL_Parser::ParseWhere() {
-  if (wherePos_ < 0) return AddDatabaseLinks();
+  if (st_->wherePosition < 0) return AddDatabaseLinks();
   int32_t end = -1;
-  for (int16_t p : {groupPos_, orderPos_})
+  for (int16_t p : {groupPos_, st_->orderByPosition})
     if (p >= 0) {
       end = p;
       break;
     }
-  SetScan(wherePos_ + 5, end);
+  SetScan(st_->wherePosition + 5, end);
   NextToken(true);
   SQL_CondNode* root = ParseOr();
   if (!root) return false;
-  where_ = root;
+  st_->where.reset(root);
   return AddDatabaseLinks();
 }
 
@@ -595,8 +464,7 @@ SQL_CondNode* OBL_Parser::ParseCondition() {
         e1 = entry_;
         if (NextToken(true) != kTokComma) return fail(618);
         if (NextToken(true) != kTokValue) return fail(612);
-        extra =
-            static_cast<uint32_t>(std::strtoul(value_->c_str(), nullptr, 10));
+        extra = static_cast<uint32_t>(std::strtoul(lex_.TextZ(), nullptr, 10));
         if (NextToken(true) != kTokClose) return fail(608);
         if (NextToken(true) != kTokEqual) return fail(616);
         if (NextToken(true) != kTokValue) return fail(612);
@@ -656,7 +524,7 @@ SQL_CondNode* OBL_Parser::MakeJoin(FBL_BaseField* f1, OBL_Object* a,
     link = new OBL_RdbRelation(f1, f2, true);
     owns = true;
   }
-  links_.Add(new SQL_LInfo(link, owns, a, b));
+  st_->links.Add(new SQL_LInfo(link, owns, a, b));
   auto* n = new SQL_CondNode;
   n->op = SQL_CondNode::kJoin;
   return n;
@@ -704,21 +572,23 @@ void OBL_Parser::Negate(SQL_CondNode* node) {
 // Links
 
 uint32_t OBL_Parser::CheckLinkTree() const {
-  const uint32_t n = from_.Count();
+  const SQL_ObjectsArray& from = st_->from;
+  const SQL_LinkArray& links = st_->links;
+  const uint32_t n = from.Count();
   if (n <= 1) return 0;
-  for (OBL_Object* e : from_) {
+  for (OBL_Object* e : from) {
     bool joined = false;
-    for (SQL_LInfo* l : links_)
+    for (SQL_LInfo* l : links)
       if (l->tableA == e || l->tableB == e) joined = true;
     if (!joined) return 615;
   }
-  const uint64_t ends = 2ull * links_.Count();
+  const uint64_t ends = 2ull * links.Count();
   if (ends < 2ull * (n - 1)) return 615;
   if (ends > 2ull * (n - 1)) return 614;
-  std::vector<OBL_Object*> reached{links_[1]->tableA, links_[1]->tableB};
+  std::vector<OBL_Object*> reached{links[1]->tableA, links[1]->tableB};
   for (bool grew = true; grew;) {
     grew = false;
-    for (SQL_LInfo* l : links_) {
+    for (SQL_LInfo* l : links) {
       bool hasA = false, hasB = false;
       for (OBL_Object* r : reached) {
         hasA = hasA || r == l->tableA;
@@ -730,7 +600,7 @@ uint32_t OBL_Parser::CheckLinkTree() const {
       }
     }
   }
-  for (OBL_Object* e : from_) {
+  for (OBL_Object* e : from) {
     bool found = false;
     for (OBL_Object* r : reached) found = found || r == e;
     if (!found) return 615;
@@ -741,45 +611,47 @@ uint32_t OBL_Parser::CheckLinkTree() const {
 bool OBL_Parser::AddDatabaseLinks() {
   uint32_t code = CheckLinkTree();
   if (code == 0 || code == 614) return Fail(code) || code == 0;
-  cursor_->SetErrorCode(0);
-  const uint32_t n = from_.Count();
+  ClearError();
+  const SQL_ObjectsArray& from = st_->from;
+  const uint32_t n = from.Count();
   for (uint32_t i = 1; i <= n; ++i) {
     for (uint32_t j = 1; j <= n; ++j) {
       if (i == j) continue;
-      OBL_BaseObject* a = OBL_ResolveBaseObject(from_[i]);
-      OBL_BaseObject* b = OBL_ResolveBaseObject(from_[j]);
+      OBL_BaseObject* a = OBL_ResolveBaseObject(from[i]);
+      OBL_BaseObject* b = OBL_ResolveBaseObject(from[j]);
       if (!a || !b) continue;
       for (uint16_t k = 1;; ++k) {
         OBL_Link* link = a->LinkWith(b, k);
         if (!link) break;
         bool known = false;
-        for (SQL_LInfo* l : links_) known = known || l->link == link;
+        for (SQL_LInfo* l : st_->links) known = known || l->link == link;
         if (known) break;
-        links_.Add(new SQL_LInfo(link, false, from_[i], from_[j]));
+        st_->links.Add(new SQL_LInfo(link, false, from[i], from[j]));
       }
     }
   }
   code = CheckLinkTree();
-  cursor_->SetErrorCode(code);
-  return code == 0;
+  if (code) return Fail(code);
+  ClearError();
+  return true;
 }
 
 // ---------------------------------------------------------------------------
 // GROUP BY and ORDER BY
 
 bool OBL_Parser::ParseGroupBy() {
-  SetScan(groupPos_ + 8, orderPos_);
+  SetScan(groupPos_ + 8, st_->orderByPosition);
   for (;;) {
     const uint32_t t = NextToken(true);
     if (t == kTokEnd) return true;
     if (t == kTokComma) continue;
     if (t != kTokField) return Fail(Error() ? Error() : 603);
-    group_.Add(field_);
+    st_->group.Add(field_);
   }
 }
 
 bool OBL_Parser::ParseOrderBy() {
-  SetScan(orderPos_ + 8, -1);
+  SetScan(st_->orderByPosition + 8, -1);
   uint32_t t = NextToken(true);
   for (;;) {
     if (Error()) return false;
@@ -797,6 +669,6 @@ bool OBL_Parser::ParseOrderBy() {
       ascending = t == kTokAsc;
       t = NextToken(true);
     }
-    sort_.AddKey(f, ascending);
+    st_->sort.AddKey(f, ascending);
   }
 }

@@ -1,108 +1,54 @@
-// OBL_Parser: the SELECT statement of one cursor, split into its clauses
-// and parsed into the FROM list, the cursor's result columns and result
-// tables, the WHERE tree, the links that join the FROM entries, the
-// DISTINCT flag, the group list and the sort order.
+// OBL_Parser: turns the text of a SELECT statement into an OBL_Statement:
+// the clauses split, the FROM list, the result columns and result tables,
+// the WHERE tree, the links that join the FROM entries, the DISTINCT flag,
+// the group list and the sort order.
 //
 // The dialect: SELECT <columns> FROM [DISTINCT] <table [alias]>, ...
 // [WHERE <conditions>] [GROUP BY <fields>] [ORDER BY <field [ASC|DESC]>,
 // ...]. Clause keywords are found anywhere in the text, case-insensitively,
-// each with its trailing blank. A failure stores its code (600 to 618) in
-// the cursor's error code and ends Parse; nothing of the parser's own is
-// thrown. Exceptions of the base objects and relations it calls pass on.
+// each with its trailing blank. A failure stores its code (600 to 618) and
+// the position of the token it stopped at in the statement and ends the
+// parse; nothing of the parser's own is thrown. Exceptions of the base
+// objects and relations it calls pass on, and nothing is left behind.
 //
-// Ownership: the parser belongs to its cursor, which must outlive it. It
-// owns the aliases of the FROM list, the key relations it makes, the WHERE
-// tree, the value string and the sort items; base objects, database links
-// and fields stay theirs. The result columns and the temporary base object
-// belong to the cursor. Parse runs once per parser.
+// Ownership: the returned statement is the caller's. The database and its
+// base objects must outlive the parse; the text is read, never kept.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
 
-#include "qbx/foundation/FBL_Array.h"
-#include "qbx/foundation/FBL_String.h"
-#include "qbx/objects/OBL_BaseObject.h"
-#include "qbx/objects/OBL_Psevdonim.h"
-#include "qbx/objects/SQL_CondNode.h"
+#include "qbx/objects/OBL_Statement.h"
+#include "qbx/objects/SQL_Lexer.h"
 
-class OBL_Cursor;
+class OBL_DataBase;
+class OBL_Object;
 class FBL_BaseField;
 
 class OBL_Parser {
  public:
-  // Token codes.
-  enum : uint32_t {
-    kTokError = 0,
-    kTokAnd = 2,
-    kTokOr = 3,
-    kTokNot = 4,
-    kTokEqual = 5,
-    kTokLess = 6,
-    kTokGreater = 7,
-    kTokLessEqual = 8,
-    kTokGreaterEqual = 9,
-    kTokNotEqual = 10,
-    kTokLike = 11,
-    kTokNull = 12,
-    kTokLeft = 14,
-    kTokEnd = 15,
-    kTokComma = 16,
-    kTokIn = 17,
-    kTokBetween = 18,
-    kTokOpen = 26,
-    kTokClose = 27,
-    kTokSelect = 30,
-    kTokFrom = 31,
-    kTokWhere = 32,
-    kTokOrderBy = 33,
-    kTokGroupBy = 34,
-    kTokIs = 35,
-    kTokAsc = 36,
-    kTokDesc = 37,
-    kTokStar = 38,
-    kTokStars = 39,
-    kTokField = 43,
-    kTokAllStored = 44,
-    kTokAllFields = 45,
-    kTokAs = 46,
-    kTokValue = 48,
-    kTokNoCase = 53,
-    kTokDistinct = 54,
-    kTokCount = 55,
-    kTokSum = 56,
-    kTokAvg = 57,
-    kTokMin = 58,
-    kTokMax = 59,
-  };
-
-  explicit OBL_Parser(OBL_Cursor* cursor);
-  OBL_Parser(const OBL_Parser&) = delete;
-  OBL_Parser& operator=(const OBL_Parser&) = delete;
-  virtual ~OBL_Parser();
-
-  // The cursor's error code: 0 on success.
-  uint32_t Parse();
-
-  const SQL_ObjectsArray& FromList() const { return from_; }
-  bool IsDistinct() const { return distinct_ != 0; }
-  const SQL_LinkArray& Links() const { return links_; }
-  SQL_CondNode* WhereRoot() const { return where_; }
-  const FBL_Array<FBL_BaseField*>& GroupList() const { return group_; }
-  const OBL_SortOrder& SortOrder() const { return sort_; }
-  OBL_Cursor* Cursor() const { return cursor_; }
-
-  // Clause positions (-1 when absent), for callers that show them.
-  int16_t WherePosition() const { return wherePos_; }
-  int16_t OrderByPosition() const { return orderPos_; }
+  // Parses text, which holds no line breaks (a cursor turns them into
+  // blanks). Never null: a statement that failed carries its error.
+  static std::unique_ptr<OBL_Statement> Parse(OBL_DataBase* database,
+                                              std::string_view text);
 
  private:
+  OBL_Parser(OBL_DataBase* database, std::string_view text);
+  OBL_Parser(const OBL_Parser&) = delete;
+  OBL_Parser& operator=(const OBL_Parser&) = delete;
+
+  void Run();
   bool Fail(uint32_t code);
-  uint32_t Error() const;
+  void ClearError();
+  uint32_t Error() const { return st_->error; }
   bool SplitClauses();
   void SetScan(int32_t from, int32_t to);
   uint32_t NextToken(bool resolve);
   uint32_t ReadFieldReference(const char* start);
-  OBL_Object* FindEntry(const char* name) const;
+  OBL_Object* FindEntry(std::string_view name);
+  FBL_String* TakeValue() const;
 
   bool ParseFromList();
   bool ParseSelectList();
@@ -121,27 +67,19 @@ class OBL_Parser {
   bool AddDatabaseLinks();
   bool ParseGroupBy();
   bool ParseOrderBy();
-  FBL_String* TakeValue();
 
-  OBL_Cursor* cursor_;
-  char* textBegin_ = nullptr;
-  char* textEnd_ = nullptr;
+  OBL_DataBase* database_;
+  std::string_view text_;
+  std::unique_ptr<OBL_Statement> st_;
+  SQL_Lexer lex_;
   int16_t selectPos_ = -1;
   int16_t fromPos_ = -1;
-  int16_t wherePos_ = -1;
   int16_t groupPos_ = -1;
-  int16_t orderPos_ = -1;
-  const char* scan_ = nullptr;
-  const char* scanEnd_ = nullptr;
-  uint32_t token_ = 0;
+  // The current token, after field references were resolved.
+  uint32_t token_ = kTokEnd;
   OBL_Object* entry_ = nullptr;
   FBL_BaseField* field_ = nullptr;
-  FBL_String* value_ = nullptr;
-  SQL_ObjectsArray from_;
-  uint8_t distinct_ = 0;
-  SQL_LinkArray links_;
-  SQL_CondNode* where_ = nullptr;
-  FBL_Array<FBL_BaseField*> group_;
-  OBL_SortOrder sort_;
-  uint8_t parsed_ = 0;
+  // NUL-terminated copies of the names a field reference looks up.
+  std::string entryName_;
+  std::string fieldName_;
 };

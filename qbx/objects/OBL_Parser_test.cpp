@@ -83,6 +83,31 @@ TEST_F(ParserTest, EveryMalformedStatementLeavesItsCode) {
   }
 }
 
+TEST_F(ParserTest, AnErrorKeepsThePositionWhereParsingStopped) {
+  struct Case {
+    const char* text;
+    uint32_t code;
+    int32_t position;
+  };
+  const Case cases[] = {
+      {"SELECT name FROM People", 0, -1},
+      {"name FROM People", 600, 0},
+      {"SELECT name FROM Nobody", 602, 17},
+      {"SELECT p.nosuch FROM People p", 603, 7},
+      // At the end, behind the blank the cursor adds to its text.
+      {"SELECT name FROM People WHERE (age = 1", 608, 39},
+      {"SELECT name, count(*) FROM People", 617, 13},
+  };
+  for (const Case& c : cases) {
+    OBL_Cursor* cursor = Prepare(c.text);
+    const OBL_Statement* st = cursor->ParsedStatement();
+    ASSERT_NE(st, nullptr) << c.text;
+    EXPECT_EQ(st->error, c.code) << c.text;
+    EXPECT_EQ(st->errorPosition, c.position) << c.text;
+    delete cursor;
+  }
+}
+
 TEST_F(ParserTest, ColumnsFollowTheSelectListAndTheFromOrder) {
   OBL_Cursor* c = Prepare("select name,age FROM People");
   ASSERT_EQ(c->ColumnCount(), 2u);
@@ -98,7 +123,7 @@ TEST_F(ParserTest, ColumnsFollowTheSelectListAndTheFromOrder) {
   ASSERT_EQ(c->ResultTables().Count(), 2u);
   EXPECT_EQ(c->ResultTables()[1], cars_);
   // The pointer field itself is the one link; no relation is made.
-  const SQL_LinkArray& links = c->Parser()->Links();
+  const SQL_LinkArray& links = c->ParsedStatement()->links;
   ASSERT_EQ(links.Count(), 1u);
   EXPECT_EQ(links[1]->link, static_cast<OBL_Link*>(driver_));
   EXPECT_EQ(links[1]->ownsLink, 0);
@@ -113,21 +138,22 @@ TEST_F(ParserTest, ColumnsFollowTheSelectListAndTheFromOrder) {
   // FROM A B C: an alias B of A, and the table C.
   c->PrepareSQL("SELECT name FROM People x Other");
   EXPECT_EQ(c->ErrorCode(), 615u);
-  ASSERT_EQ(c->Parser()->FromList().Count(), 2u);
-  EXPECT_STREQ(c->Parser()->FromList()[1]->Name(), "x");
-  EXPECT_EQ(c->Parser()->FromList()[2], other_);
+  ASSERT_EQ(c->ParsedStatement()->from.Count(), 2u);
+  EXPECT_STREQ(c->ParsedStatement()->from[1]->Name(), "x");
+  EXPECT_EQ(c->ParsedStatement()->from[2], other_);
 }
 
 TEST_F(ParserTest, LinksComeFromConditionsOrTheDatabase) {
   OBL_Cursor* c = Prepare("SELECT model FROM Cars, People");
   EXPECT_EQ(c->ErrorCode(), 0u);
-  ASSERT_EQ(c->Parser()->Links().Count(), 1u);
-  EXPECT_EQ(c->Parser()->Links()[1]->link, static_cast<OBL_Link*>(driver_));
+  ASSERT_EQ(c->ParsedStatement()->links.Count(), 1u);
+  EXPECT_EQ(c->ParsedStatement()->links[1]->link,
+            static_cast<OBL_Link*>(driver_));
   // Two database links join three tables as a tree; a key relation more
   // makes one link too many.
   c->PrepareSQL("SELECT model FROM Cars, People, Garage");
   EXPECT_EQ(c->ErrorCode(), 0u);
-  EXPECT_EQ(c->Parser()->Links().Count(), 2u);
+  EXPECT_EQ(c->ParsedStatement()->links.Count(), 2u);
   c->PrepareSQL(
       "SELECT model FROM Cars, People, Garage WHERE People.name = "
       "Garage.city");
@@ -137,10 +163,11 @@ TEST_F(ParserTest, LinksComeFromConditionsOrTheDatabase) {
   c->PrepareSQL(
       "SELECT model FROM Cars, People WHERE Cars.model = People.name");
   EXPECT_EQ(c->ErrorCode(), 0u);
-  ASSERT_EQ(c->Parser()->Links().Count(), 1u);
-  EXPECT_EQ(c->Parser()->Links()[1]->ownsLink, 1);
-  EXPECT_EQ(c->Parser()->Links()[1]->link->Kind(), OBL_Link::kKeyRelation);
-  EXPECT_EQ(c->Parser()->WhereRoot()->op, SQL_CondNode::kJoin);
+  ASSERT_EQ(c->ParsedStatement()->links.Count(), 1u);
+  EXPECT_EQ(c->ParsedStatement()->links[1]->ownsLink, 1);
+  EXPECT_EQ(c->ParsedStatement()->links[1]->link->Kind(),
+            OBL_Link::kKeyRelation);
+  EXPECT_EQ(c->ParsedStatement()->where.get()->op, SQL_CondNode::kJoin);
   delete c;
 }
 
@@ -148,7 +175,7 @@ TEST_F(ParserTest, ConditionTrees) {
   OBL_Cursor* c =
       Prepare("SELECT name FROM People WHERE NOT (age = 1 AND name LIKE 'x')");
   ASSERT_EQ(c->ErrorCode(), 0u);
-  SQL_CondNode* root = c->Parser()->WhereRoot();
+  const SQL_CondNode* root = c->ParsedStatement()->where.get();
   ASSERT_EQ(root->op, SQL_CondNode::kOr);
   EXPECT_EQ(root->table, people_);
   EXPECT_EQ(root->left->op, kCondNotEqual);
@@ -159,12 +186,12 @@ TEST_F(ParserTest, ConditionTrees) {
 
   c->PrepareSQL("SELECT name FROM People WHERE name LIKE 'ab' NO_CASE");
   ASSERT_EQ(c->ErrorCode(), 0u);
-  EXPECT_EQ(c->Parser()->WhereRoot()->extra, 0u);
-  EXPECT_STREQ(c->Parser()->WhereRoot()->value.c_str(), "ab");
+  EXPECT_EQ(c->ParsedStatement()->where.get()->extra, 0u);
+  EXPECT_STREQ(c->ParsedStatement()->where.get()->value.c_str(), "ab");
 
   c->PrepareSQL("SELECT name FROM People WHERE LEFT(name, 3) = 'abc'");
   ASSERT_EQ(c->ErrorCode(), 0u);
-  root = c->Parser()->WhereRoot();
+  root = c->ParsedStatement()->where.get();
   EXPECT_EQ(root->op, kCondStartsWith);
   EXPECT_EQ(root->extra, 3u);
   EXPECT_STREQ(root->value.c_str(), "abc");
@@ -172,7 +199,7 @@ TEST_F(ParserTest, ConditionTrees) {
   // The operator is not mirrored: 5 < age is age < 5.
   c->PrepareSQL("SELECT name FROM People WHERE 5 < age AND age IS NOT NULL");
   ASSERT_EQ(c->ErrorCode(), 0u);
-  root = c->Parser()->WhereRoot();
+  root = c->ParsedStatement()->where.get();
   EXPECT_EQ(root->op, SQL_CondNode::kAnd);
   EXPECT_EQ(root->left->op, kCondLess);
   EXPECT_STREQ(root->left->value.c_str(), "5");
@@ -183,7 +210,7 @@ TEST_F(ParserTest, ConditionTrees) {
       "SELECT name FROM People, Cars WHERE age = 1 OR Cars.driver = "
       "People.RecID");
   ASSERT_EQ(c->ErrorCode(), 0u);
-  root = c->Parser()->WhereRoot();
+  root = c->ParsedStatement()->where.get();
   EXPECT_EQ(root->op, SQL_CondNode::kOr);
   EXPECT_EQ(root->table, nullptr);
   EXPECT_EQ(root->right->op, SQL_CondNode::kJoin);
@@ -191,7 +218,7 @@ TEST_F(ParserTest, ConditionTrees) {
       "SELECT name FROM People, Cars WHERE age = 1 AND Cars.driver = "
       "People.RecID");
   ASSERT_EQ(c->ErrorCode(), 0u);
-  EXPECT_EQ(c->Parser()->WhereRoot()->op, kCondEqual);
+  EXPECT_EQ(c->ParsedStatement()->where.get()->op, kCondEqual);
   delete c;
 }
 
@@ -202,14 +229,15 @@ TEST_F(ParserTest, ClausesAreSplitOnTheirKeywordsWhereverTheyStand) {
   EXPECT_STREQ(c->Statement(), "SELECT name  FROM People WHERE age = 3 ");
   // The words ORDER BY inside a literal still split the statement there.
   c->PrepareSQL("SELECT name FROM People WHERE name = 'x ORDER BY y'");
-  EXPECT_GT(c->Parser()->OrderByPosition(), c->Parser()->WherePosition());
+  EXPECT_GT(c->ParsedStatement()->orderByPosition,
+            c->ParsedStatement()->wherePosition);
   EXPECT_EQ(c->ErrorCode(), 603u);
   // GROUP BY and ORDER BY lists.
   c->PrepareSQL(
       "SELECT name FROM People GROUP BY name ORDER BY age DESC, [name]");
   ASSERT_EQ(c->ErrorCode(), 0u);
-  ASSERT_EQ(c->Parser()->GroupList().Count(), 1u);
-  const OBL_SortOrder& order = c->Parser()->SortOrder();
+  ASSERT_EQ(c->ParsedStatement()->group.Count(), 1u);
+  const OBL_SortOrder& order = c->ParsedStatement()->sort;
   ASSERT_EQ(order.Count(), 2u);
   EXPECT_STREQ(order[1]->field->Name(), "age");
   EXPECT_EQ(order[1]->ascending, 0);

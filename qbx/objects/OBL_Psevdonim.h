@@ -66,5 +66,5 @@ class SQL_LinkArray : public FBL_Array<SQL_LInfo*> {
   SQL_LinkArray() : FBL_Array<SQL_LInfo*>(true, 10) {}
 };
 
-// Makes OBL_ResolveBaseObject see through aliases; the parser calls it.
+// Makes OBL_ResolveBaseObject see through aliases (OBL_WireObjects).
 void OBL_InstallAliases();

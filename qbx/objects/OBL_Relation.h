@@ -147,5 +147,5 @@ class OBL_RdbRelation : public OBL_Relation {
 };
 
 // Lets the schema reader make stored-pair relations and base objects drop
-// theirs. Called by every OBL_DataBase.
+// theirs (OBL_WireObjects).
 void OBL_InstallRelations();

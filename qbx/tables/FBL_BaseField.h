@@ -284,8 +284,3 @@ class FBL_BaseField {
   FBL_String* pendingQuery_ = nullptr;
   uint32_t resultSlot_ = 0;
 };
-
-// Runs a per-field query text over a field (the query language installs it).
-using FBL_QueryRunner = FBL_BitSet* (*)(FBL_BaseField* field,
-                                        const FBL_String& query);
-void FBL_SetQueryRunner(FBL_QueryRunner runner);

@@ -18,7 +18,6 @@ using namespace fbl_files;
 namespace {
 
 FBL_IndexFactory gIndexFactory = nullptr;
-FBL_QueryRunner gQueryRunner = nullptr;
 
 }  // namespace
 
@@ -27,9 +26,6 @@ void FBL_SetIndexFactory(FBL_IndexFactory factory) {
 }
 FBL_IndexFactory FBL_GetIndexFactory() {
   return gIndexFactory;
-}
-void FBL_SetQueryRunner(FBL_QueryRunner runner) {
-  gQueryRunner = runner;
 }
 
 // ---------------------------------------------------------------------------
@@ -136,9 +132,8 @@ FBL_BitSet* FBL_BaseField::FindByQuery() {
   if (!pendingQuery_) return nullptr;
   std::unique_ptr<FBL_String> query(pendingQuery_);
   pendingQuery_ = nullptr;
-  // A static library keeps no self-registering object file, so the
-  // parser is named here rather than installed by an initialiser.
-  return (gQueryRunner ? gQueryRunner : FBL_RunFieldQuery)(this, *query);
+  // The query language is this layer's own: named, not hooked.
+  return FBL_RunFieldQuery(this, *query);
 }
 
 FBL_BitSet* FBL_BaseField::FindPattern(const char*, bool) {

@@ -10,6 +10,7 @@
 #include "qbx/foundation/FBL_FileStream.h"
 #include "qbx/foundation/os/OS_File.h"
 #include "qbx/tables/FBL_TableFile.h"
+#include "qbx/tables/FBL_Wiring.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ void FBL_SetSchemaVersion(uint16_t version) {
 }
 
 FBL_DataBase::FBL_DataBase() : tableFiles_(false, 10) {
+  FBL_WireTables();
   const DateFormatSettings* d = DefaultDateSettings();
   dateSettings_ = d ? *d : *CurrentDateSettings();
 }

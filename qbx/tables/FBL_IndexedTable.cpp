@@ -10,9 +10,7 @@
 #include "qbx/tables/FBL_SecondaryIndex.h"
 
 FBL_IndexedTable::FBL_IndexedTable(FBL_DataBase* database, uint64_t tableFileId)
-    : FBL_Table(database, tableFileId) {
-  FBL_InstallIndexFactory();
-}
+    : FBL_Table(database, tableFileId) {}
 
 FBL_IndexedTable::~FBL_IndexedTable() = default;
 

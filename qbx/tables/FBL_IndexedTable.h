@@ -4,8 +4,8 @@
 // table's files, builds a field's sort map from its index and evaluates the
 // per-field queries and condition trees of searches.
 //
-// Creating an indexed table installs the secondary-index factory
-// (FBL_InstallIndexFactory), so that its indexed fields get index objects.
+// Its indexed fields get index objects through the secondary-index factory,
+// which the database wires (FBL_WireTables).
 //
 // Ownership as FBL_Table. A search tree (FBL_SearchNode) stays the caller's;
 // every returned set is new and the caller's.

@@ -32,10 +32,6 @@ FBL_BitSet* RunQuery(FBL_BaseField* field, const FBL_String& query) {
 
 }  // namespace
 
-void FBL_InstallQueryParser() {
-  FBL_SetQueryRunner(RunQuery);
-}
-
 FBL_BitSet* FBL_RunFieldQuery(FBL_BaseField* field, const FBL_String& query) {
   return RunQuery(field, query);
 }

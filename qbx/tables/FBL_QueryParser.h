@@ -69,9 +69,5 @@ class FBL_QueryParser {
   FBL_String* value_ = nullptr;
 };
 
-// Makes FBL_BaseField::FindByQuery use this parser; it is also the one a
-// field uses when no other runner is installed.
-void FBL_InstallQueryParser();
-
 // Parses and runs one per-field query on `field`; the set is the caller's.
 FBL_BitSet* FBL_RunFieldQuery(FBL_BaseField* field, const FBL_String& query);

@@ -209,5 +209,6 @@ class FBL_SXOnBYTE : public FBL_SecondaryIndex {
 // without an index (Boolean, BLOB, picture).
 FBL_FieldIndex* FBL_NewSecondaryIndex(FBL_BaseField* field,
                                       uint16_t fieldNumber, bool unique);
-// Makes the field classes create their indexes through FBL_NewSecondaryIndex.
+// Makes the field classes create their indexes through FBL_NewSecondaryIndex
+// (FBL_WireTables).
 void FBL_InstallIndexFactory();

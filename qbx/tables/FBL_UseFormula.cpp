@@ -525,15 +525,12 @@ void FBL_ApplyFormula::Execute() {
     if (m >= 0.3 * n && (field_->GetFlags() & kFieldIndexed)) {
       field_->ClearFlags(kFieldIndexed, true);
       rebuild = true;
-      PlainLoop(m);
+      RecordLoop(m, nullptr);
     } else {
       FieldDescriptor* d = field_->Descriptor();
       if ((field_->GetFlags() & kFieldIndexed) && !d->index)
         field_->CreateIndexObject();
-      if (d->index)
-        IndexedLoop(m);
-      else
-        PlainLoop(m);
+      RecordLoop(m, d->index);
     }
   } catch (...) {
     if (rebuild) field_->SetFlags(kFieldIndexed, true);
@@ -544,23 +541,39 @@ void FBL_ApplyFormula::Execute() {
   if (GetState() == kRunning) NotifyProgress(200);
 }
 
-void FBL_ApplyFormula::PlainLoop(uint32_t m) {
+void FBL_ApplyFormula::RecordLoop(uint32_t m, FBL_FieldIndex* index) {
   FBL_Table* table = field_->GetTable();
   FieldDescriptor* d = field_->Descriptor();
   FBL_EmbededFile* column = OpenFileOrNull(d->column);
   const uint32_t w = field_->ValueWidth();
+
+  if (index) {
+    index->Open();
+    field_->AllocOldValue();
+  }
   struct Finish {
+    FBL_BaseField* field;
+    FBL_FieldIndex* index;
     FBL_EmbededFile* column;
     ~Finish() {
-      if (!column) return;
       try {
-        column->SetReadAhead(0, 0);
-        column->Flush();
+        if (column) {
+          column->SetReadAhead(0, 0);
+          column->Flush();
+        }
+        if (index) field->FlushIndex();
+      } catch (...) {
+      }
+      if (!index) return;
+      field->FreeOldValue();
+      try {
+        index->Close();
       } catch (...) {
       }
     }
-  } finish{column};
-  if (column) column->SetReadAhead(0, column->Length());
+  } finish{field_, index, column};
+  // Without an index the column is read straight through.
+  if (column && !index) column->SetReadAhead(0, column->Length());
 
   SetProgress(0);
   Progress progress(this, m);
@@ -577,96 +590,29 @@ void FBL_ApplyFormula::PlainLoop(uint32_t m) {
       if (thread && thread->GetSkippedRecords() &&
           r <= thread->GetSkippedRecords()->GetBitCount())
         thread->GetSkippedRecords()->SetBit(r);
-    } else if (precomputed_) {
-      if (next < precomputedCount_) {
-        const uint8_t* slot = precomputed_ + next * (w + 1);
-        field_->ReadRecord(r, nullptr);
-        std::memcpy(field_->Value(), slot, w);
-        field_->SetNull(slot[w] != 0);
-        field_->SetChanged(true);
-        field_->WriteRecord(r);
-      }
-      ++next;
-    } else {
+    } else if (!precomputed_ || next < precomputedCount_) {
+      // The record's stored value is loaded first: it is the old key that
+      // leaves the index.
       field_->ReadRecord(r, nullptr);
-      bool isNull = field_->IsNull();
-      writer_->Visit(r, field_->Value(), &isNull);
-      field_->SetNull(isNull);
-      field_->SetChanged(true);
-      field_->WriteRecord(r);
-    }
-    progress.Count();
-    YieldPoint(this);
-  } while (!IsStopped() && it->Next());
-}
-
-void FBL_ApplyFormula::IndexedLoop(uint32_t m) {
-  FBL_Table* table = field_->GetTable();
-  FieldDescriptor* d = field_->Descriptor();
-  FBL_FieldIndex* index = d->index;
-  FBL_EmbededFile* column = OpenFileOrNull(d->column);
-  const uint32_t w = field_->ValueWidth();
-
-  index->Open();
-  field_->AllocOldValue();
-  struct Finish {
-    FBL_BaseField* field;
-    FBL_FieldIndex* index;
-    FBL_EmbededFile* column;
-    ~Finish() {
-      try {
-        if (column) {
-          column->SetReadAhead(0, 0);
-          column->Flush();
-        }
-        field->FlushIndex();
-      } catch (...) {
-      }
-      field->FreeOldValue();
-      try {
-        index->Close();
-      } catch (...) {
-      }
-    }
-  } finish{field_, index, column};
-
-  Progress progress(this, m);
-  std::unique_ptr<FBL_SetIterator> it(records_->CreateIterator());
-  if (!it->First()) return;
-  FBL_Thread* thread = ActiveThread();
-  if (thread)
-    thread->SetSkippedRecords(
-        new FBL_BitSet(table ? table->LastRecordId() : 0));
-  uint32_t next = 0;
-  do {
-    const uint32_t r = it->Current();
-    if (table && table->GetRecordLock(r) != 0) {
-      if (thread && thread->GetSkippedRecords() &&
-          r <= thread->GetSkippedRecords()->GetBitCount())
-        thread->GetSkippedRecords()->SetBit(r);
-    } else {
-      // The record's stored value must be loaded first: it is the old
-      // key that leaves the index.
-      field_->ReadRecord(r, nullptr);
-      field_->SaveOldValue();
+      if (index) field_->SaveOldValue();
       bool isNull = field_->IsNull();
       if (precomputed_) {
-        if (next < precomputedCount_) {
-          const uint8_t* slot = precomputed_ + next * (w + 1);
-          std::memcpy(field_->Value(), slot, w);
-          isNull = slot[w] != 0;
-        }
-        ++next;
+        // The values belong to the unlocked records in their order.
+        const uint8_t* slot = precomputed_ + next++ * (w + 1);
+        std::memcpy(field_->Value(), slot, w);
+        isNull = slot[w] != 0;
       } else {
         writer_->Visit(r, field_->Value(), &isNull);
       }
       field_->SetNull(isNull);
       field_->SetChanged(true);
       field_->WriteRecord(r);
-      field_->UseOldValue();
-      field_->IndexDelete(true, r);
-      field_->UseNewValue();
-      field_->IndexInsert(r, nullptr, nullptr, true);
+      if (index) {
+        field_->UseOldValue();
+        field_->IndexDelete(true, r);
+        field_->UseNewValue();
+        field_->IndexInsert(r, nullptr, nullptr, true);
+      }
     }
     progress.Count();
     YieldPoint(this);

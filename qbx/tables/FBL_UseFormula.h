@@ -30,6 +30,7 @@
 class FBL_BaseField;
 class FBL_Formula;
 class FBL_ConstFormula;
+class FBL_FieldIndex;
 class FBL_Set;
 
 class FBL_RecordTask : public FBL_Task {
@@ -73,8 +74,9 @@ class FBL_ApplyFormula : public FBL_RecordTask {
   void Execute() override;
 
  private:
-  void PlainLoop(uint32_t m);
-  void IndexedLoop(uint32_t m);
+  // Writes the new values of the records; with an index, each record's old
+  // key leaves it and the new one enters.
+  void RecordLoop(uint32_t m, FBL_FieldIndex* index);
   // For a unique field: runs the writer over every record that will change
   // and refuses duplicates (344) before anything is written. The values are
   // kept and written by the loops instead of visiting a second time.
