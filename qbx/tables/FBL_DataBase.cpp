@@ -109,6 +109,24 @@ void FBL_DataBase::MakeNames(const char* base) {
 // ---------------------------------------------------------------------------
 // Create, Open, Close
 
+void FBL_DataBase::OpenOrUndo(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (...) {
+    // Whatever the schema reader made lives on the containers: it goes
+    // first, then the containers.
+    try {
+      ClearTableFiles();
+    } catch (...) {
+    }
+    try {
+      CloseFiles();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
 void FBL_DataBase::Create(const char* path, uint32_t segmentSize,
                           uint32_t fileCount) {
   if (!gFBL_Cache) throw xFBL_Exception(kFBL_ErrCantCreateOrOpen);
@@ -123,7 +141,7 @@ void FBL_DataBase::Create(const char* path, uint32_t segmentSize,
 
   if (fileCount == 0 || fileCount > 4) fileCount = 4;
   for (uint32_t i = 0; i < fileCount; ++i) CheckNotInUse(names_[i]);
-  try {
+  OpenOrUndo([&] {
     description_ = new FBL_DataFile(names_[0].c_str(), this);
     RemoveExisting(description_);
     schema_ = new FBL_FileStream(description_, 1, FBL_FileIdHighHalf(2, 0));
@@ -162,19 +180,7 @@ void FBL_DataBase::Create(const char* path, uint32_t segmentSize,
     schema_->Create();
     schema_->SetWriteThrough(true);
     SaveSchema();
-  } catch (...) {
-    // Whatever the schema reader made lives on the containers: it goes
-    // first, then the containers.
-    try {
-      ClearTableFiles();
-    } catch (...) {
-    }
-    try {
-      CloseFiles();
-    } catch (...) {
-    }
-    throw;
-  }
+  });
 }
 
 void FBL_DataBase::Open(const char* path) {
@@ -189,7 +195,7 @@ void FBL_DataBase::Open(const char* path) {
   MakeNames(base.c_str());
   names_[0] = path;
 
-  try {
+  OpenOrUndo([&] {
     description_ = new FBL_DataFile(path, this);
     schema_ = new FBL_FileStream(description_, 1, FBL_FileIdHighHalf(2, 0));
     schema_->SetWriteThrough(true);
@@ -226,19 +232,7 @@ void FBL_DataBase::Open(const char* path) {
                     ? 1
                     : 0;
     LoadSchemaOfVersion();
-  } catch (...) {
-    // Whatever the schema reader made lives on the containers: it goes
-    // first, then the containers.
-    try {
-      ClearTableFiles();
-    } catch (...) {
-    }
-    try {
-      CloseFiles();
-    } catch (...) {
-    }
-    throw;
-  }
+  });
 }
 
 void FBL_DataBase::Close() {

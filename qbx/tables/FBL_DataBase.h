@@ -33,6 +33,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "qbx/foundation/FBL_Array.h"
 #include "qbx/foundation/FBL_DataFile.h"
@@ -97,6 +98,9 @@ class FBL_DataBase : public FBL_DataFileHost {
 
  private:
   void MakeNames(const char* base);
+  // The body of Create or Open: when it throws, what it made is closed
+  // again before the exception passes on.
+  void OpenOrUndo(const std::function<void()>& body);
   void CloseFiles();
 
   FBL_Array<FBL_DataBaseFile*> tableFiles_;
