@@ -299,6 +299,24 @@ uint32_t FBL_Cache::EndOfLast() const {
                : 0;
 }
 
+bool FBL_Cache::Fits(const FBL_CacheBlock* f, uint32_t need) {
+  const uint32_t fs = static_cast<uint32_t>(-f->size_);
+  return fs == need || fs >= need + kSlotSize;
+}
+
+FBL_CacheBlock* FBL_Cache::BestFit(uint32_t need) const {
+  if (!freeTail_ || static_cast<uint32_t>(-freeTail_->size_) < need)
+    return nullptr;
+  for (FBL_CacheBlock* f = freeHead_; f; f = f->freeLarger_)
+    if (Fits(f, need)) return f;
+  return nullptr;
+}
+
+bool FBL_Cache::RoomAtEnd(uint32_t need) const {
+  const uint32_t end = EndOfLast();
+  return usable_ >= end && usable_ - end >= need;
+}
+
 // ---------------------------------------------------------------------------
 // Allocation
 
@@ -308,44 +326,32 @@ FBL_CacheHandle FBL_Cache::AllocBlock(uint32_t dataSize) {
   FBL_CacheHandle slot = TakeSlot();
   if (!slot) return nullptr;
 
-  FBL_CacheBlock* b = nullptr;
-  if (freeTail_ && static_cast<uint32_t>(-freeTail_->size_) >= need) {
-    for (FBL_CacheBlock* f = freeHead_; f; f = f->freeLarger_) {
-      uint32_t fs = static_cast<uint32_t>(-f->size_);
-      if (fs == need || fs >= need + kSlotSize) {
-        b = f;
-        break;
-      }
+  FBL_CacheBlock* b = BestFit(need);
+  if (b) {
+    FreeListRemove(b);
+    uint32_t fs = static_cast<uint32_t>(-b->size_);
+    if (fs > need) {
+      FBL_CacheBlock* rest = NewHeader();
+      rest->base_ = b->base_ + need;
+      rest->size_ = -static_cast<int32_t>(fs - need);
+      rest->prev_ = b;
+      rest->next_ = b->next_;
+      if (b->next_) b->next_->prev_ = rest;
+      b->next_ = rest;
+      if (last_ == b) last_ = rest;  // cannot happen: the last is never free
+      FreeListInsert(rest);
     }
-    if (b) {
-      FreeListRemove(b);
-      uint32_t fs = static_cast<uint32_t>(-b->size_);
-      if (fs > need) {
-        FBL_CacheBlock* rest = NewHeader();
-        rest->base_ = b->base_ + need;
-        rest->size_ = -static_cast<int32_t>(fs - need);
-        rest->prev_ = b;
-        rest->next_ = b->next_;
-        if (b->next_) b->next_->prev_ = rest;
-        b->next_ = rest;
-        if (last_ == b) last_ = rest;  // cannot happen: the last is never free
-        FreeListInsert(rest);
-      }
-    }
-  }
-  if (!b) {
-    uint32_t end = EndOfLast();
-    if (usable_ < end || usable_ - end < need) {
+  } else {
+    if (!RoomAtEnd(need)) {
       Compact();
-      end = EndOfLast();
-      if (usable_ < end || usable_ - end < need) {  // no compaction during I/O
+      if (!RoomAtEnd(need)) {  // no compaction during I/O
         FreeSlot(slot);
         ++handlesInUse_;  // FreeSlot counted a slot that was never in use
         return nullptr;
       }
     }
     b = NewHeader();
-    b->base_ = end;
+    b->base_ = EndOfLast();
     b->prev_ = last_;
     b->next_ = nullptr;
     if (last_) last_->next_ = b;
@@ -366,6 +372,7 @@ void FBL_Cache::Compact() {
   for (FBL_CacheBlock* b = last_; b; b = b->prev_)
     if (b->size_ < 0) first = b;
   if (!first) return;
+  ++compactions_;
   uint32_t to = first->base_;
   FBL_CacheBlock* prevKept = first->prev_;
   FBL_CacheBlock* b = first;
@@ -377,6 +384,7 @@ void FBL_Cache::Compact() {
       uint32_t size = static_cast<uint32_t>(b->size_);
       if (b->base_ != to) {
         std::memmove(memory_ + to, memory_ + b->base_, size);
+        movedBytes_ += size;
         b->base_ = to;
         b->data_ = memory_ + to + kHeaderSize;
       }
@@ -424,6 +432,10 @@ void FBL_Cache::Release(FBL_CacheBlock* b) {
 }
 
 void FBL_Cache::FreeBlock(FBL_CacheHandle h) {
+  Free(h);
+}
+
+FBL_CacheBlock* FBL_Cache::Free(FBL_CacheHandle h) {
   FBL_CacheBlock* b = *h;
   Release(b);
   FreeSlot(h);
@@ -441,7 +453,7 @@ void FBL_Cache::FreeBlock(FBL_CacheHandle h) {
     last_ = p;
     if (p) p->next_ = nullptr;
     DropHeader(b);
-    return;
+    return nullptr;
   }
   if (freeHead_) {
     FBL_CacheBlock* n = b->next_;
@@ -464,6 +476,7 @@ void FBL_Cache::FreeBlock(FBL_CacheHandle h) {
   }
   b->size_ = -std::abs(b->size_);
   FreeListInsert(b);
+  return b;
 }
 
 FBL_CacheHandle FBL_Cache::Evict() {
@@ -487,6 +500,27 @@ FBL_CacheHandle FBL_Cache::Evict() {
   if (!h) return nullptr;
   if ((*h)->dirty_) (*h)->WriteBack();
   return h;
+}
+
+// Once the cache is full, the victims that made room for a block lie
+// anywhere in its memory and seldom leave a free block that fits; each such
+// allocation would compact, moving every block above the first gap. Going on
+// down the LRU chain until a victim leaves a fit, or until the cache has
+// room for this block and a reserve besides, keeps the eviction order and
+// makes a compaction rare: after one, the reserve lies at the end for the
+// blocks that follow. Returns whether it evicted anything.
+bool FBL_Cache::MakeRoomInOnePiece(uint32_t need) {
+  if (BestFit(need) || RoomAtEnd(need)) return false;
+  const uint64_t enough = uint64_t(need) + usable_ / kCompactReserve;
+  bool evicted = false;
+  while (usable_ < used_ || usable_ - used_ < enough) {
+    FBL_CacheHandle victim = Evict();
+    if (!victim) break;
+    evicted = true;
+    const FBL_CacheBlock* hole = Free(victim);
+    if ((hole && Fits(hole, need)) || RoomAtEnd(need)) break;
+  }
+  return evicted;
 }
 
 FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
@@ -522,6 +556,7 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
   uint32_t dataSize = 0;
   FBL_CacheHandle after = nullptr;
   FBL_CacheHandle h = nullptr;
+  bool madeRoom = false;
   for (;;) {
     if (FBL_CacheHandle e = FindBlock(file, offset)) {
       *existing = true;
@@ -551,6 +586,11 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
     if (after && (*after)->offset_ - start <= dataSize)
       dataSize = (*after)->offset_ - start;
 
+    if (!madeRoom && ioDepth_ == 0) {
+      madeRoom = true;
+      if (MakeRoomInOnePiece(dataSize + kHeaderSize))
+        continue;  // a victim's write-back may have made blocks of the file
+    }
     h = AllocBlock(dataSize);
     if (h || !(ioDepth_ > 0 && last_ && last_->size_ > 0 && !last_->holder_))
       break;

@@ -136,6 +136,9 @@ class FBL_Cache {
   // Longer than the largest block the cache makes: staging such a transfer
   // in blocks only adds a copy.
   static constexpr uint32_t kDirectMin = kInitialLargest;
+  // A full cache evicts until a block fits or this share (1/8) of the usable
+  // size is free besides before it compacts.
+  static constexpr uint32_t kCompactReserve = 8;
 
   // size in bytes; must exceed the reserve by at least 3136 (one 1 KiB block
   // plus the eviction margin), else xFBL_Exception 307.
@@ -193,6 +196,10 @@ class FBL_Cache {
   FBL_CacheBlock* FreeHead() const { return freeHead_; }
   FBL_CacheHandle LruHead() const { return lruHead_; }
   FBL_CacheHandle LruTail() const { return lruTail_; }
+  // Work counters since creation: compactions that moved data, and the
+  // bytes they moved.
+  uint64_t Compactions() const { return compactions_; }
+  uint64_t MovedBytes() const { return movedBytes_; }
 
  private:
   FBL_CacheHandle AllocBlock(uint32_t dataSize);
@@ -201,7 +208,15 @@ class FBL_Cache {
   FBL_CacheHandle NewBlock(FBL_File* file, uint32_t offset, uint32_t sizeWanted,
                            bool* existing);
   FBL_CacheHandle Evict();
+  bool MakeRoomInOnePiece(uint32_t need);
   void Compact();
+  // FreeBlock; returns the free block left behind (merged with free
+  // neighbours), or null when the end of the used memory moved back.
+  FBL_CacheBlock* Free(FBL_CacheHandle h);
+  // The free block that best fit takes for need bytes, or null.
+  FBL_CacheBlock* BestFit(uint32_t need) const;
+  static bool Fits(const FBL_CacheBlock* f, uint32_t need);
+  bool RoomAtEnd(uint32_t need) const;
   void Release(FBL_CacheBlock* b);
   FBL_CacheHandle TakeSlot();
   void FreeSlot(FBL_CacheHandle h);
@@ -254,6 +269,8 @@ class FBL_Cache {
   // and Release, the only places that link and unlink blocks.
   FBL_CacheBlock** windows_ = nullptr;
   uint32_t windowMask_ = 0;
+  uint64_t compactions_ = 0;
+  uint64_t movedBytes_ = 0;
 };
 
 // The process-wide cache; null when there is none.

@@ -572,3 +572,41 @@ TEST_F(CacheTest, ChangesMadeWhileABlockLoadsAreKept) {
     C().DropFilePages(&f);
   }
 }
+
+namespace {
+
+// A full cache under misses of mixed sizes (pages of 1 KiB and read-ahead
+// runs of tens of kilobytes at random places): eviction frees blocks all
+// over the memory, and a compaction moves everything above the first gap.
+// It must stay rare, a small multiple of the bytes the misses bring in, not
+// one move of the whole memory per miss; and the bytes read are the file's.
+TEST_F(CacheTest, AFullCacheSeldomCompacts) {
+  MemFile f;
+  f.bytes.resize(16 << 20);
+  for (size_t i = 0; i < f.bytes.size(); i += 4) f.bytes[i] = uint8_t(i >> 12);
+  f.Open();
+  uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  uint64_t loaded = 0;
+  uint64_t compactionsWhenFull = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const uint32_t off = next() % (16u << 20);
+    const uint32_t want = round % 3 ? 1024 : 4096 + next() % 40000;
+    const uint64_t before = C().Compactions();
+    const uint32_t blocks = f.BlockCount();
+    FBL_CacheHandle h = C().GetPage(&f, off, want, false);
+    if (f.BlockCount() > blocks) loaded += (*h)->Capacity();
+    ASSERT_EQ((*h)->Data()[(off - (*h)->Offset()) & ~3u], f.bytes[off & ~3u])
+        << round;
+    if (round >= 1000) compactionsWhenFull += C().Compactions() - before;
+  }
+  ASSERT_GT(C().Used(), C().UsableSize() / 2);
+  EXPECT_LE(C().MovedBytes(), 8 * loaded);
+  EXPECT_LT(compactionsWhenFull, 3000u / 20);
+  C().DropFilePages(&f);
+}
+
+}  // namespace
