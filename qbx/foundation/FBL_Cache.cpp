@@ -165,6 +165,7 @@ FBL_Cache::FBL_Cache(uint32_t size) {
   slotCount_ = total_ / kSlotSize + 1;
   handles_ = new FBL_CacheBlock*[slotCount_]();
   handleEnd_ = handles_;
+  lowFree_ = handles_;
   // Blocks in use never exceed the slots, free blocks never exceed the
   // blocks in use + 1 (no two free neighbours).
   uint32_t headers = 2 * slotCount_ + 2;
@@ -188,7 +189,7 @@ FBL_Cache::~FBL_Cache() {
   last_ = nullptr;
   freeHead_ = freeTail_ = nullptr;
   lruHead_ = lruTail_ = nullptr;
-  handleEnd_ = handles_;
+  handleEnd_ = lowFree_ = handles_;
   delete[] windows_;
   delete[] pool_;
   delete[] handles_;
@@ -229,17 +230,23 @@ void FBL_Cache::DropHeader(FBL_CacheBlock* b) {
 
 FBL_CacheHandle FBL_Cache::TakeSlot() {
   if (handlesInUse_ < static_cast<uint32_t>(handleEnd_ - handles_)) {
-    for (FBL_CacheBlock** s = handles_; s < handleEnd_; ++s)
-      if (*s == nullptr) return s;
+    for (FBL_CacheBlock** s = lowFree_; s < handleEnd_; ++s)
+      if (*s == nullptr) {
+        lowFree_ = s + 1;
+        return s;
+      }
   }
   if (handleEnd_ >= handles_ + slotCount_) return nullptr;
+  lowFree_ = handleEnd_ + 1;
   return handleEnd_++;
 }
 
 void FBL_Cache::FreeSlot(FBL_CacheHandle h) {
   *h = nullptr;
   --handlesInUse_;
+  if (h < lowFree_) lowFree_ = h;
   while (handleEnd_ > handles_ && handleEnd_[-1] == nullptr) --handleEnd_;
+  if (lowFree_ > handleEnd_) lowFree_ = handleEnd_;
 }
 
 void FBL_Cache::FreeListInsert(FBL_CacheBlock* b) {
@@ -569,20 +576,7 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
     dataSize = size + (offset - start);
     dataSize = (dataSize + kGranule - 1) / kGranule * kGranule;
 
-    // The first block of the file that starts after `start`, searched from
-    // the nearer end of the chain (appending is the common case).
-    after = nullptr;
-    if (file->lastBlock_ && (*file->lastBlock_)->offset_ > start &&
-        file->firstBlock_ &&
-        start - std::min(start, (*file->firstBlock_)->offset_) <
-            (*file->lastBlock_)->offset_ - start) {
-      after = file->firstBlock_;
-      while (after && (*after)->offset_ <= start) after = (*after)->fileNext_;
-    } else {
-      for (FBL_CacheHandle p = file->lastBlock_; p && (*p)->offset_ > start;
-           p = (*p)->filePrev_)
-        after = p;
-    }
+    after = FileSuccessor(file, start);
     if (after && (*after)->offset_ - start <= dataSize)
       dataSize = (*after)->offset_ - start;
 
@@ -671,24 +665,10 @@ FBL_CacheHandle FBL_Cache::GetPage(FBL_File* file, uint32_t offset,
 
 bool FBL_Cache::Resident(FBL_File* file, uint32_t position,
                          uint32_t count) const {
-  FBL_CacheHandle first = file->firstBlock_, last = file->lastBlock_;
-  if (!first || count == 0) return false;
-  uint64_t end = uint64_t(position) + count;
-  auto ends = [](FBL_CacheHandle h) {
-    return uint64_t((*h)->offset_) + (*h)->capacity_;
-  };
-  // Blocks of a file never overlap and are chained by offset: the first
-  // block that ends after the position decides.
-  if (position - std::min(position, (*first)->offset_) <
-      std::max(position, (*last)->offset_) - position) {
-    for (FBL_CacheHandle h = first; h; h = (*h)->fileNext_)
-      if (ends(h) > position) return (*h)->offset_ < end;
-    return false;
-  }
-  FBL_CacheHandle found = nullptr;
-  for (FBL_CacheHandle h = last; h && ends(h) > position; h = (*h)->filePrev_)
-    found = h;
-  return found && (*found)->offset_ < end;
+  if (!file->firstBlock_ || count == 0) return false;
+  if (Covering(file, position)) return true;
+  FBL_CacheHandle next = FileSuccessor(file, position);
+  return next && uint64_t((*next)->offset_) < uint64_t(position) + count;
 }
 
 bool FBL_Cache::Direct(FBL_File* file, uint32_t position,
@@ -952,4 +932,51 @@ FBL_CacheHandle FBL_Cache::Covering(const FBL_File* file,
     x = *NextInChain(x, bucket);
   }
   return nullptr;
+}
+
+FBL_CacheBlock* FBL_Cache::InWindow(const FBL_File* file,
+                                    uint32_t window) const {
+  const uint32_t bucket = WindowBucket(file, window);
+  for (FBL_CacheBlock* x = windows_[bucket]; x;) {
+    if (x->file_ == file) {
+      const uint32_t w0 = x->offset_ >> kWindowShift;
+      const uint32_t w1 =
+          (x->offset_ + (x->capacity_ ? x->capacity_ - 1 : 0)) >> kWindowShift;
+      if (w0 <= window && window <= w1) return x;
+    }
+    x = *NextInChain(x, bucket);
+  }
+  return nullptr;
+}
+
+// The chain is ordered by offset. The place is found from a block in the
+// nearest window that holds one of the file's blocks: only blocks of the
+// windows in between, which hold none, lie between that block and the place.
+// When no block lies near, the chain is walked from its nearer end.
+FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file,
+                                         uint32_t start) const {
+  FBL_CacheHandle first = file->firstBlock_, last = file->lastBlock_;
+  if (!last || (*last)->offset_ <= start) return nullptr;
+  if ((*first)->offset_ > start) return first;
+  const uint32_t w = start >> kWindowShift;
+  FBL_CacheBlock* near = nullptr;
+  for (uint32_t d = 0; d < kNearWindows && !near; ++d) {
+    if (w + d >= w) near = InWindow(file, w + d);
+    if (!near && d > 0 && d <= w) near = InWindow(file, w - d);
+  }
+  FBL_CacheHandle h;
+  if (near) {
+    h = near->handle_;
+  } else if (start - (*first)->offset_ < (*last)->offset_ - start) {
+    h = first;
+  } else {
+    h = last;
+  }
+  if ((*h)->offset_ > start) {
+    while ((*h)->filePrev_ && (*(*h)->filePrev_)->offset_ > start)
+      h = (*h)->filePrev_;
+    return h;
+  }
+  while (h && (*h)->offset_ <= start) h = (*h)->fileNext_;
+  return h;
 }

@@ -133,6 +133,9 @@ class FBL_Cache {
   static constexpr uint32_t kInitialLargest = 51200;
   // Width of the windows of the block index (64 KiB).
   static constexpr uint32_t kWindowShift = 16;
+  // Windows on each side of an offset searched for a neighbouring block of
+  // the file before its chain is walked.
+  static constexpr uint32_t kNearWindows = 32;
   // Longer than the largest block the cache makes: staging such a transfer
   // in blocks only adds a copy.
   static constexpr uint32_t kDirectMin = kInitialLargest;
@@ -238,6 +241,10 @@ class FBL_Cache {
   // linked under each window its range touches.
   uint32_t WindowBucket(const FBL_File* file, uint32_t window) const;
   void IndexBlock(FBL_CacheBlock* b);
+  // A block of file whose range touches the window, or null.
+  FBL_CacheBlock* InWindow(const FBL_File* file, uint32_t window) const;
+  // The file's first block that starts after start, or null.
+  FBL_CacheHandle FileSuccessor(const FBL_File* file, uint32_t start) const;
   void UnindexBlock(FBL_CacheBlock* b);
   static FBL_CacheBlock** NextInChain(FBL_CacheBlock* x, uint32_t bucket) {
     return &x->windowNext_[x->windowBucket0_ == bucket ? 0 : 1];
@@ -256,6 +263,7 @@ class FBL_Cache {
   FBL_CacheBlock** handles_ = nullptr;
   uint32_t slotCount_ = 0;  // physical slots: room for the reserve's blocks too
   FBL_CacheBlock** handleEnd_ = nullptr;
+  FBL_CacheBlock** lowFree_ = nullptr;  // every slot below it is in use
   FBL_CacheHandle lruHead_ = nullptr;
   FBL_CacheHandle lruTail_ = nullptr;
   friend class FBL_CacheBlock;

@@ -482,7 +482,8 @@ TEST_F(CacheTest, BlocksOfInterleavedFilesAreFoundByOffsetAfterFrees) {
 
 // Blocks of many files at random offsets, many straddling a 64 KiB window
 // boundary, made, evicted and freed at random: a lookup by offset always
-// finds exactly the block that the file's own chain says covers it.
+// finds exactly the block that the file's own chain says covers it, and a
+// new block goes into its file's chain at its place by offset.
 TEST_F(CacheTest, LookupByOffsetAgreesWithTheFileChains) {
   FBL_DestroyCache();
   FBL_CreateCache(2 * 1048576);  // small enough that misses evict
@@ -513,6 +514,12 @@ TEST_F(CacheTest, LookupByOffsetAgreesWithTheFileChains) {
     const bool write = next() % 4 == 0;
     FBL_CacheHandle h = C().GetPage(&f, off, 1 + next() % 60000, write);
     ASSERT_EQ(chainLookup(f, off), h) << round;
+    // The chain stays in offset order and its blocks never overlap.
+    for (FBL_CacheHandle c = f.FirstBlock(); c && (*c)->FileNext();
+         c = (*c)->FileNext())
+      ASSERT_LE((*c)->Offset() + (*c)->Capacity(),
+                (*(*c)->FileNext())->Offset())
+          << round;
     if (next() % 5 == 0) C().FreeBlock(h);
     for (int probe = 0; probe < 8; ++probe) {
       MemFile& g = files[next() % kFiles];
