@@ -1,6 +1,8 @@
 #include "qbx/foundation/FBL_Cache.h"
 
 #include <algorithm>
+#include <bit>
+#include <iterator>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -249,10 +251,27 @@ void FBL_Cache::FreeSlot(FBL_CacheHandle h) {
   if (lowFree_ > handleEnd_) lowFree_ = handleEnd_;
 }
 
+// The size classes partition the sorted free list: every block before the
+// head of class k is smaller than k KiB, so a walk for a size may start at
+// the head of its class.
+uint32_t FBL_Cache::SizeClass(uint32_t size) {
+  return std::min(size / kGranule, kSizeClasses - 1);
+}
+
+FBL_CacheBlock* FBL_Cache::FirstOfClassFrom(uint32_t k) const {
+  const uint64_t above = classesInUse_ & (~uint64_t(0) << k);
+  return above ? classHead_[std::countr_zero(above)] : nullptr;
+}
+
 void FBL_Cache::FreeListInsert(FBL_CacheBlock* b) {
   uint32_t size = static_cast<uint32_t>(-b->size_);
-  FBL_CacheBlock* at = freeHead_;
+  const uint32_t k = SizeClass(size);
+  FBL_CacheBlock* at = FirstOfClassFrom(k);
   while (at && static_cast<uint32_t>(-at->size_) < size) at = at->freeLarger_;
+  if (!classHead_[k] || at == classHead_[k]) {
+    classHead_[k] = b;
+    classesInUse_ |= uint64_t(1) << k;
+  }
   b->freeLarger_ = at;
   if (at) {
     b->freeSmaller_ = at->freeSmaller_;
@@ -268,6 +287,16 @@ void FBL_Cache::FreeListInsert(FBL_CacheBlock* b) {
 }
 
 void FBL_Cache::FreeListRemove(FBL_CacheBlock* b) {
+  const uint32_t k = SizeClass(static_cast<uint32_t>(-b->size_));
+  if (classHead_[k] == b) {
+    FBL_CacheBlock* n = b->freeLarger_;
+    if (n && SizeClass(static_cast<uint32_t>(-n->size_)) == k) {
+      classHead_[k] = n;
+    } else {
+      classHead_[k] = nullptr;
+      classesInUse_ &= ~(uint64_t(1) << k);
+    }
+  }
   if (b->freeSmaller_)
     b->freeSmaller_->freeLarger_ = b->freeLarger_;
   else
@@ -314,7 +343,8 @@ bool FBL_Cache::Fits(const FBL_CacheBlock* f, uint32_t need) {
 FBL_CacheBlock* FBL_Cache::BestFit(uint32_t need) const {
   if (!freeTail_ || static_cast<uint32_t>(-freeTail_->size_) < need)
     return nullptr;
-  for (FBL_CacheBlock* f = freeHead_; f; f = f->freeLarger_)
+  for (FBL_CacheBlock* f = FirstOfClassFrom(SizeClass(need)); f;
+       f = f->freeLarger_)
     if (Fits(f, need)) return f;
   return nullptr;
 }
@@ -406,6 +436,8 @@ void FBL_Cache::Compact() {
   if (prevKept) prevKept->next_ = nullptr;
   last_ = prevKept;
   freeHead_ = freeTail_ = nullptr;
+  std::fill(std::begin(classHead_), std::end(classHead_), nullptr);
+  classesInUse_ = 0;
 }
 
 void FBL_Cache::Release(FBL_CacheBlock* b) {

@@ -225,6 +225,10 @@ class FBL_Cache {
   void FreeSlot(FBL_CacheHandle h);
   FBL_CacheBlock* NewHeader();
   void DropHeader(FBL_CacheBlock* b);
+  static constexpr uint32_t kSizeClasses = 64;
+  static uint32_t SizeClass(uint32_t size);
+  // The head of the first non-empty size class from k on, or null.
+  FBL_CacheBlock* FirstOfClassFrom(uint32_t k) const;
   void FreeListInsert(FBL_CacheBlock* b);
   void FreeListRemove(FBL_CacheBlock* b);
   void LruPushHead(FBL_CacheHandle h);
@@ -258,6 +262,10 @@ class FBL_Cache {
   uint32_t largest_ = kInitialLargest;
   FBL_CacheBlock* freeHead_ = nullptr;  // smallest
   FBL_CacheBlock* freeTail_ = nullptr;  // largest
+  // The first free block of each size class (k KiB to k + 1 KiB, the last
+  // class open upwards), and which classes hold one.
+  FBL_CacheBlock* classHead_[kSizeClasses] = {};
+  uint64_t classesInUse_ = 0;
   uint32_t handleCapacity_ = 0;
   uint32_t handlesInUse_ = 0;
   FBL_CacheBlock** handles_ = nullptr;
