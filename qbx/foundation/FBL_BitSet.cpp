@@ -6,29 +6,60 @@
 
 #include "qbx/foundation/FBL_ArraySet.h"
 
+// The buffer is handed out as bytes, id r being bit (r - 1) & 7 of byte
+// (r - 1) >> 3; the sets work on it in 64-bit words, whose bit k is then
+// bit k & 7 of byte k >> 3 only in little-endian order.
+static_assert(std::endian::native == std::endian::little,
+              "bit sets work on their bytes as little-endian words");
+
 namespace {
+
+using Word = uint64_t;
+constexpr uint32_t kWordBits = 64;
 
 uint32_t ByteSizeFor(uint32_t bits) {
   if (bits == 0) return 0;
   return ((((bits - 1) >> 3) + 1) & ~3u) + 4;
 }
 
-// First and last index of the non-zero words; first > last when all are 0.
-void NonZeroSpan(const uint32_t* words, uint32_t count, uint32_t* first,
-                 uint32_t* last) {
-  uint32_t f = 0;
-  while (f < count && words[f] == 0) ++f;
-  uint32_t l = count;
-  while (l > f && words[l - 1] == 0) --l;
-  *first = f;
-  *last = l;  // one past the last non-zero word
+// Set bits of n words. The processor's instruction where it has one (checked
+// once), else the portable count.
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+__attribute__((target("popcnt"))) uint32_t CountFast(const Word* w,
+                                                     uint32_t n) {
+  uint32_t c = 0;
+  for (uint32_t i = 0; i < n; ++i) c += uint32_t(__builtin_popcountll(w[i]));
+  return c;
+}
+bool HasCountInstruction() {
+  static const bool has = __builtin_cpu_supports("popcnt");
+  return has;
+}
+#else
+uint32_t CountFast(const Word*, uint32_t) {
+  return 0;
+}
+bool HasCountInstruction() {
+  return false;
+}
+#endif
+
+uint32_t CountBits(const Word* w, uint32_t n) {
+  if (HasCountInstruction()) return CountFast(w, n);
+  uint32_t c = 0;
+  for (uint32_t i = 0; i < n; ++i) c += uint32_t(std::popcount(w[i]));
+  return c;
 }
 
 }  // namespace
 
 FBL_BitSet::FBL_BitSet(uint32_t bits)
-    : words_(nullptr), byteSize_(ByteSizeFor(bits)), bitCount_(bits) {
-  if (byteSize_) words_ = new uint32_t[byteSize_ / 4]();
+    : words_(nullptr),
+      byteSize_(ByteSizeFor(bits)),
+      bitCount_(bits),
+      wordCount_((byteSize_ + 7) / 8) {
+  // Not zero-filled here: the span starts empty and zero-fills as it grows.
+  if (wordCount_) words_ = new Word[wordCount_];
 }
 
 FBL_BitSet::FBL_BitSet(uint32_t bits, const FBL_ArraySet& ids)
@@ -40,72 +71,158 @@ FBL_BitSet::~FBL_BitSet() {
   delete[] words_;
 }
 
+FBL_BitSet::Word FBL_BitSet::InBuffer(uint32_t i) const {
+  // Only the last word can reach past the byte size, by 4 bytes.
+  if (i + 1 == wordCount_ && byteSize_ % 8) return Word(0xFFFFFFFFu);
+  return ~Word(0);
+}
+
+void FBL_BitSet::Cover(uint32_t from, uint32_t to) const {
+  if (from >= to) return;
+  if (lo_ >= hi_) {
+    std::memset(words_ + from, 0, size_t(to - from) * sizeof(Word));
+    lo_ = from;
+    hi_ = to;
+    return;
+  }
+  if (from < lo_) {
+    std::memset(words_ + from, 0, size_t(lo_ - from) * sizeof(Word));
+    lo_ = from;
+  }
+  if (to > hi_) {
+    std::memset(words_ + hi_, 0, size_t(to - hi_) * sizeof(Word));
+    hi_ = to;
+  }
+}
+
+uint8_t* FBL_BitSet::GetBits() {
+  Cover(0, wordCount_);
+  return reinterpret_cast<uint8_t*>(words_);
+}
+
+const uint8_t* FBL_BitSet::GetBits() const {
+  Cover(0, wordCount_);
+  return reinterpret_cast<const uint8_t*>(words_);
+}
+
 void FBL_BitSet::SetBit(uint32_t id) {
   if (id == 0 || id > bitCount_) return;
-  GetBits()[(id - 1) >> 3] |= uint8_t(1u << ((id - 1) & 7));
+  const uint32_t i = (id - 1) / kWordBits;
+  Cover(i, i + 1);
+  words_[i] |= Word(1) << ((id - 1) % kWordBits);
 }
 
 void FBL_BitSet::ClearBit(uint32_t id) {
   if (id == 0 || id > bitCount_) return;
-  GetBits()[(id - 1) >> 3] &= uint8_t(~(1u << ((id - 1) & 7)));
+  const uint32_t i = (id - 1) / kWordBits;
+  if (i >= lo_ && i < hi_) words_[i] &= ~(Word(1) << ((id - 1) % kWordBits));
 }
 
 bool FBL_BitSet::GetBit(uint32_t id) const {
   if (id == 0 || id > bitCount_) return false;
-  return (GetBits()[(id - 1) >> 3] >> ((id - 1) & 7)) & 1;
+  return (WordAt((id - 1) / kWordBits) >> ((id - 1) % kWordBits)) & 1;
 }
 
 uint32_t FBL_BitSet::Count() const {
   if (bitCount_ == 0) return 0;
   // Only the bits of ids 1 .. bit count count.
-  const uint8_t* bytes = GetBits();
-  uint32_t fullBytes = bitCount_ >> 3;
-  uint32_t n = 0;
-  for (uint32_t i = 0; i < fullBytes; ++i) n += std::popcount(bytes[i]);
-  uint32_t tail = bitCount_ & 7;
-  if (tail) n += std::popcount(uint8_t(bytes[fullBytes] & ((1u << tail) - 1)));
-  return n;
+  const uint32_t lastWord = (bitCount_ - 1) / kWordBits;
+  const uint32_t end = std::min(hi_, lastWord + 1);
+  if (lo_ >= end) return 0;
+  uint32_t n = CountBits(words_ + lo_, end - 1 - lo_);
+  Word last = words_[end - 1];
+  if (end - 1 == lastWord && bitCount_ % kWordBits)
+    last &= (Word(1) << (bitCount_ % kWordBits)) - 1;
+  return n + uint32_t(std::popcount(last));
 }
 
 bool FBL_BitSet::IsEmpty() const {
-  if (byteSize_ == 0) return true;
-  const uint8_t* bytes = GetBits();
-  uint32_t fullBytes = bitCount_ >> 3;
-  for (uint32_t i = 0; i < fullBytes; ++i)
-    if (bytes[i]) return false;
-  uint32_t tail = bitCount_ & 7;
-  return !(tail && (bytes[fullBytes] & ((1u << tail) - 1)));
+  return Find(true, 1) == 0;
 }
 
 FBL_SetIterator* FBL_BitSet::CreateIterator() const {
   return new FBL_BitSetIterator(*this);
 }
 
+uint32_t FBL_BitSet::Find(bool wanted, uint32_t from) const {
+  if (from == 0 || from > bitCount_) return 0;
+  const uint32_t lastWord = (bitCount_ - 1) / kWordBits;
+  uint32_t i = (from - 1) / kWordBits;
+  Word mask = ~Word(0) << ((from - 1) % kWordBits);
+  if (wanted) {
+    // Set bits lie only inside the span.
+    if (i < lo_) {
+      i = lo_;
+      mask = ~Word(0);
+    }
+  }
+  const uint32_t end = wanted ? std::min(hi_, lastWord + 1) : lastWord + 1;
+  for (; i < end; ++i, mask = ~Word(0)) {
+    const Word w = (wanted ? WordAt(i) : ~WordAt(i)) & mask;
+    if (w) {
+      const uint32_t id = i * kWordBits + uint32_t(std::countr_zero(w)) + 1;
+      return id <= bitCount_ ? id : 0;
+    }
+  }
+  return 0;
+}
+
 void FBL_BitSet::Invert() {
-  for (uint32_t i = 0; i < WordCount(); ++i) words_[i] = ~words_[i];
+  Cover(0, wordCount_);
+  for (uint32_t i = 0; i < wordCount_; ++i)
+    words_[i] = ~words_[i] & InBuffer(i);
 }
 
 void FBL_BitSet::Or(const FBL_BitSet& other) {
-  uint32_t n = std::min(WordCount(), other.WordCount());
-  for (uint32_t i = 0; i < n; ++i) words_[i] |= other.words_[i];
+  const uint32_t to = std::min({other.hi_, wordCount_, other.wordCount_});
+  const uint32_t from = other.lo_;
+  if (from >= to) return;
+  Cover(from, to);
+  for (uint32_t i = from; i < to; ++i)
+    words_[i] |= other.words_[i] & InBuffer(i);
 }
 
 void FBL_BitSet::And(const FBL_BitSet& other) {
-  uint32_t n = std::min(WordCount(), other.WordCount());
-  for (uint32_t i = 0; i < n; ++i) words_[i] &= other.words_[i];
+  // Bytes of this set past the other's buffer stay as they are.
+  const uint32_t to = std::min(hi_, other.wordCount_);
+  for (uint32_t i = lo_; i < to; ++i)
+    words_[i] &= other.WordAt(i) | ~other.InBuffer(i);
 }
 
 void FBL_BitSet::Fill(uint32_t word) {
-  for (uint32_t i = 0; i < WordCount(); ++i) words_[i] = word;
+  if (word == 0) {
+    if (lo_ < hi_)
+      std::memset(words_ + lo_, 0, size_t(hi_ - lo_) * sizeof(Word));
+    lo_ = hi_ = 0;
+    return;
+  }
+  const Word w = Word(word) | Word(word) << 32;
+  for (uint32_t i = 0; i < wordCount_; ++i) words_[i] = w & InBuffer(i);
+  lo_ = 0;
+  hi_ = wordCount_;
 }
+
+namespace {
+
+// First and one past the last non-zero word of [lo, hi); first >= last when
+// all are 0.
+void NonZeroSpan(const Word* words, uint32_t lo, uint32_t hi, uint32_t* first,
+                 uint32_t* last) {
+  while (lo < hi && words[lo] == 0) ++lo;
+  while (hi > lo && words[hi - 1] == 0) --hi;
+  *first = lo;
+  *last = hi;
+}
+
+}  // namespace
 
 // Both set operations touch only the span of non-zero words of their
 // operands; all other result words stay zero.
 FBL_BitSet* BitSetUnion(const FBL_BitSet& a, const FBL_BitSet& b) {
   FBL_BitSet* r = new FBL_BitSet(std::max(a.bitCount_, b.bitCount_));
   uint32_t fa, la, fb, lb;
-  NonZeroSpan(a.words_, a.WordCount(), &fa, &la);
-  NonZeroSpan(b.words_, b.WordCount(), &fb, &lb);
+  NonZeroSpan(a.words_, a.lo_, a.hi_, &fa, &la);
+  NonZeroSpan(b.words_, b.lo_, b.hi_, &fb, &lb);
   uint32_t first = UINT32_MAX, last = 0;
   if (fa < la) {
     first = fa;
@@ -115,71 +232,35 @@ FBL_BitSet* BitSetUnion(const FBL_BitSet& a, const FBL_BitSet& b) {
     first = std::min(first, fb);
     last = std::max(last, lb);
   }
-  last = std::min(last, r->WordCount());
-  for (uint32_t i = first; i < last; ++i) {
-    uint32_t wa = i < a.WordCount() ? a.words_[i] : 0;
-    uint32_t wb = i < b.WordCount() ? b.words_[i] : 0;
-    r->words_[i] = wa | wb;
-  }
+  last = std::min(last, r->wordCount_);
+  if (first >= last) return r;
+  r->Cover(first, last);
+  for (uint32_t i = first; i < last; ++i)
+    r->words_[i] = a.WordAt(i) | b.WordAt(i);
   return r;
 }
 
 FBL_BitSet* BitSetIntersection(const FBL_BitSet& a, const FBL_BitSet& b) {
   FBL_BitSet* r = new FBL_BitSet(std::min(a.bitCount_, b.bitCount_));
   uint32_t fa, la, fb, lb;
-  NonZeroSpan(a.words_, a.WordCount(), &fa, &la);
-  NonZeroSpan(b.words_, b.WordCount(), &fb, &lb);
-  uint32_t first = std::max(fa, fb);
-  uint32_t last = std::min({la, lb, r->WordCount()});
+  NonZeroSpan(a.words_, a.lo_, a.hi_, &fa, &la);
+  NonZeroSpan(b.words_, b.lo_, b.hi_, &fb, &lb);
+  const uint32_t first = std::max(fa, fb);
+  const uint32_t last = std::min({la, lb, r->wordCount_});
+  if (first >= last) return r;
+  r->Cover(first, last);
   for (uint32_t i = first; i < last; ++i)
-    r->words_[i] = a.words_[i] & b.words_[i];
+    r->words_[i] = a.words_[i] & b.words_[i] & r->InBuffer(i);
   return r;
 }
 
-FBL_BitSetIterator::FBL_BitSetIterator(const FBL_BitSet& set)
-    : set_(set),
-      last_(set.byteSize_ ? set.GetBits() + set.byteSize_ - 1 : nullptr),
-      current_(set.GetBits()),
-      bit_(0) {}
-
-uint32_t FBL_BitSetIterator::Current() const {
-  return bit_ + 8 * static_cast<uint32_t>(current_ - set_.GetBits()) + 1;
-}
-
-bool FBL_BitSetIterator::BitHere() const {
-  return (*current_ >> bit_) & 1;
-}
-
-// One position forward; false when the current id is the last of the set or
-// the buffer ends.
-bool FBL_BitSetIterator::Step() {
-  if (Current() >= set_.bitCount_) return false;
-  if (bit_ < 7) {
-    ++bit_;
-    return true;
-  }
-  if (current_ == last_) return false;
-  ++current_;
-  bit_ = 0;
-  return true;
-}
+FBL_BitSetIterator::FBL_BitSetIterator(const FBL_BitSet& set) : set_(set) {}
 
 bool FBL_BitSetIterator::Seek(bool wanted, bool fromStart) {
-  if (set_.byteSize_ == 0) return false;
-  if (fromStart) {
-    current_ = set_.GetBits();
-    bit_ = 0;
-    if (BitHere() == wanted) return true;
-  }
-  const uint8_t skip = wanted ? 0x00 : 0xFF;
-  for (;;) {
-    if (!Step()) return false;
-    // A whole byte without the wanted value is passed in one go; the end
-    // test is the one Step would make on its last bit.
-    while (bit_ == 0 && *current_ == skip) {
-      if (Current() + 7 >= set_.bitCount_ || current_ == last_) return false;
-      ++current_;
-    }
-    if (BitHere() == wanted) return true;
-  }
+  const uint32_t from = fromStart ? 1 : current_ + 1;
+  if (from == 0) return false;  // past the largest id
+  const uint32_t id = set_.Find(wanted, from);
+  if (id == 0) return false;
+  current_ = id;
+  return true;
 }

@@ -14,6 +14,12 @@
 // clear by GetBit, so an id from a damaged file can never write outside the
 // buffer. No operation reports an error.
 //
+// Cost: a set remembers the span of 64-bit words that may hold set bits, so
+// creating a set, setting a few bits, iterating, counting and the set
+// algebra cost the span, not the bit count: a search that answers one record
+// of a large table stays cheap. GetBits hands out the whole buffer and so
+// costs the bit count once (the span then covers every word).
+//
 // Not copyable; BitSetUnion and BitSetIntersection return new sets.
 #pragma once
 
@@ -37,10 +43,10 @@ class FBL_BitSet : public FBL_Set {
 
   uint32_t GetBitCount() const { return bitCount_; }
   uint32_t GetByteSize() const { return byteSize_; }
-  uint8_t* GetBits() { return reinterpret_cast<uint8_t*>(words_); }
-  const uint8_t* GetBits() const {
-    return reinterpret_cast<const uint8_t*>(words_);
-  }
+  // The buffer of GetByteSize() bytes. The pointer and the bytes stay valid
+  // until the set is next changed through a member function.
+  uint8_t* GetBits();
+  const uint8_t* GetBits() const;
 
   void SetBit(uint32_t id);
   void ClearBit(uint32_t id);
@@ -59,11 +65,24 @@ class FBL_BitSet : public FBL_Set {
   friend FBL_BitSet* BitSetUnion(const FBL_BitSet&, const FBL_BitSet&);
   friend FBL_BitSet* BitSetIntersection(const FBL_BitSet&, const FBL_BitSet&);
 
-  uint32_t WordCount() const { return byteSize_ / 4; }
+  using Word = uint64_t;
 
-  uint32_t* words_;
+  // Word i, 0 outside the span.
+  Word WordAt(uint32_t i) const { return i >= lo_ && i < hi_ ? words_[i] : 0; }
+  // The bits of word i that lie inside the byte size.
+  Word InBuffer(uint32_t i) const;
+  // Widens the span over words [from, to), zero-filling what it takes in.
+  void Cover(uint32_t from, uint32_t to) const;
+  // The lowest id >= from whose bit is set (wanted) or clear; 0 when none.
+  uint32_t Find(bool wanted, uint32_t from) const;
+
+  // Words outside [lo_, hi_) are 0; their memory is written only when the
+  // span grows over them (the buffer is never exposed before that).
+  mutable Word* words_;
   uint32_t byteSize_;
   uint32_t bitCount_;
+  uint32_t wordCount_;
+  mutable uint32_t lo_ = 0, hi_ = 0;
 };
 
 // New sets, owned by the caller: a OR b with max(a, b) bits, a AND b with
@@ -76,7 +95,7 @@ class FBL_BitSetIterator : public FBL_SetIterator {
   // set must outlive the iterator and must not change while it is used.
   explicit FBL_BitSetIterator(const FBL_BitSet& set);
 
-  uint32_t Current() const override;
+  uint32_t Current() const override { return current_; }
   bool First() override { return FirstSet(); }
   bool Next() override { return NextSet(); }
 
@@ -88,11 +107,7 @@ class FBL_BitSetIterator : public FBL_SetIterator {
 
  private:
   bool Seek(bool wanted, bool fromStart);
-  bool Step();
-  bool BitHere() const;
 
   const FBL_BitSet& set_;
-  const uint8_t* last_;
-  const uint8_t* current_;
-  uint8_t bit_;
+  uint32_t current_ = 1;  // the id at the position
 };

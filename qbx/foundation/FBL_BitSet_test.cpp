@@ -118,6 +118,71 @@ TEST(FBL_BitSet, SparseIterationOverLargeSets) {
   EXPECT_EQ(s.Count(), 7u);
 }
 
+// A set of a large table's size with a few bits, set from both ends: the
+// buffer it hands out is zero everywhere else, and the members are found
+// from any position.
+TEST(FBL_BitSet, FewBitsInALargeSet) {
+  FBL_BitSet s(4000000);
+  EXPECT_TRUE(s.IsEmpty());
+  EXPECT_EQ(s.Count(), 0u);
+  s.SetBit(3000001);
+  s.SetBit(65);
+  s.SetBit(3999999);
+  EXPECT_EQ(SetBits(s), (std::vector<uint32_t>{65, 3000001, 3999999}));
+  EXPECT_EQ(s.Count(), 3u);
+  EXPECT_TRUE(s.GetBit(3000001));
+  EXPECT_FALSE(s.GetBit(3000002));
+  EXPECT_FALSE(s.GetBit(1));
+  EXPECT_EQ(ClearBits(s).size(), 4000000u - 3u);
+  s.ClearBit(65);
+  s.ClearBit(7);  // never covered
+  EXPECT_EQ(SetBits(s), (std::vector<uint32_t>{3000001, 3999999}));
+  const uint8_t* bytes = s.GetBits();
+  uint32_t nonZero = 0;
+  for (uint32_t i = 0; i < s.GetByteSize(); ++i) nonZero += bytes[i] != 0;
+  EXPECT_EQ(nonZero, 2u);
+  EXPECT_EQ(bytes[3000000 / 8], 1u);
+  EXPECT_EQ(bytes[3999998 / 8], 1u << (3999998 % 8));
+
+  // Written through the buffer, read by the set; Fill(0) empties it all.
+  FBL_BitSet t(1000);
+  t.GetBits()[100] = 0x81;
+  EXPECT_EQ(SetBits(t), (std::vector<uint32_t>{801, 808}));
+  t.Fill(0);
+  EXPECT_TRUE(t.IsEmpty());
+  t.SetBit(5);
+  EXPECT_EQ(t.GetBits()[100], 0);
+  EXPECT_EQ(SetBits(t), std::vector<uint32_t>{5});
+}
+
+// 64 bits take 12 bytes: the sets' own words reach 4 bytes past the buffer,
+// and those bytes never take part, while the spare bits inside the buffer
+// (ids 65 to 96 of a larger set) do. Id 100 lies in byte 12, past the small
+// set's buffer.
+TEST(FBL_BitSet, BuffersEndingInsideAWord) {
+  FBL_BitSet small(64), big(200);
+  ASSERT_EQ(small.GetByteSize(), 12u);
+  small.Invert();
+  EXPECT_EQ(small.Count(), 64u);
+  big.SetBit(100);
+  big.SetBit(3);
+  big.And(small);  // byte 12 of big lies past small's buffer: it stays
+  EXPECT_EQ(SetBits(big), (std::vector<uint32_t>{3, 100}));
+  FBL_BitSet other(200);
+  other.Or(small);
+  EXPECT_EQ(other.Count(), 96u);
+  EXPECT_FALSE(other.GetBit(97));
+  small.Or(big);
+  small.Fill(0xFFFFFFFFu);
+  std::unique_ptr<FBL_BitSet> u(BitSetUnion(small, other));
+  EXPECT_EQ(u->Count(), 96u);
+  std::unique_ptr<FBL_BitSet> i(BitSetIntersection(big, other));
+  EXPECT_EQ(SetBits(*i), std::vector<uint32_t>{3});
+  EXPECT_EQ(i->GetBitCount(), 200u);
+  std::unique_ptr<FBL_BitSet> j(BitSetIntersection(big, small));
+  EXPECT_EQ(SetBits(*j), std::vector<uint32_t>{3});
+}
+
 TEST(FBL_BitSet, OrAndInPlace) {
   FBL_BitSet a(100), b(40);
   a.SetBit(2);

@@ -1,6 +1,8 @@
 #include "qbx/foundation/FBL_Cache.h"
 
 #include <algorithm>
+#include <bit>
+#include <iterator>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -165,6 +167,7 @@ FBL_Cache::FBL_Cache(uint32_t size) {
   slotCount_ = total_ / kSlotSize + 1;
   handles_ = new FBL_CacheBlock*[slotCount_]();
   handleEnd_ = handles_;
+  lowFree_ = handles_;
   // Blocks in use never exceed the slots, free blocks never exceed the
   // blocks in use + 1 (no two free neighbours).
   uint32_t headers = 2 * slotCount_ + 2;
@@ -188,7 +191,7 @@ FBL_Cache::~FBL_Cache() {
   last_ = nullptr;
   freeHead_ = freeTail_ = nullptr;
   lruHead_ = lruTail_ = nullptr;
-  handleEnd_ = handles_;
+  handleEnd_ = lowFree_ = handles_;
   delete[] windows_;
   delete[] pool_;
   delete[] handles_;
@@ -229,23 +232,46 @@ void FBL_Cache::DropHeader(FBL_CacheBlock* b) {
 
 FBL_CacheHandle FBL_Cache::TakeSlot() {
   if (handlesInUse_ < static_cast<uint32_t>(handleEnd_ - handles_)) {
-    for (FBL_CacheBlock** s = handles_; s < handleEnd_; ++s)
-      if (*s == nullptr) return s;
+    for (FBL_CacheBlock** s = lowFree_; s < handleEnd_; ++s)
+      if (*s == nullptr) {
+        lowFree_ = s + 1;
+        return s;
+      }
   }
   if (handleEnd_ >= handles_ + slotCount_) return nullptr;
+  lowFree_ = handleEnd_ + 1;
   return handleEnd_++;
 }
 
 void FBL_Cache::FreeSlot(FBL_CacheHandle h) {
   *h = nullptr;
   --handlesInUse_;
+  if (h < lowFree_) lowFree_ = h;
   while (handleEnd_ > handles_ && handleEnd_[-1] == nullptr) --handleEnd_;
+  if (lowFree_ > handleEnd_) lowFree_ = handleEnd_;
+}
+
+// The size classes partition the sorted free list: every block before the
+// head of class k is smaller than k KiB, so a walk for a size may start at
+// the head of its class.
+uint32_t FBL_Cache::SizeClass(uint32_t size) {
+  return std::min(size / kGranule, kSizeClasses - 1);
+}
+
+FBL_CacheBlock* FBL_Cache::FirstOfClassFrom(uint32_t k) const {
+  const uint64_t above = classesInUse_ & (~uint64_t(0) << k);
+  return above ? classHead_[std::countr_zero(above)] : nullptr;
 }
 
 void FBL_Cache::FreeListInsert(FBL_CacheBlock* b) {
   uint32_t size = static_cast<uint32_t>(-b->size_);
-  FBL_CacheBlock* at = freeHead_;
+  const uint32_t k = SizeClass(size);
+  FBL_CacheBlock* at = FirstOfClassFrom(k);
   while (at && static_cast<uint32_t>(-at->size_) < size) at = at->freeLarger_;
+  if (!classHead_[k] || at == classHead_[k]) {
+    classHead_[k] = b;
+    classesInUse_ |= uint64_t(1) << k;
+  }
   b->freeLarger_ = at;
   if (at) {
     b->freeSmaller_ = at->freeSmaller_;
@@ -261,6 +287,16 @@ void FBL_Cache::FreeListInsert(FBL_CacheBlock* b) {
 }
 
 void FBL_Cache::FreeListRemove(FBL_CacheBlock* b) {
+  const uint32_t k = SizeClass(static_cast<uint32_t>(-b->size_));
+  if (classHead_[k] == b) {
+    FBL_CacheBlock* n = b->freeLarger_;
+    if (n && SizeClass(static_cast<uint32_t>(-n->size_)) == k) {
+      classHead_[k] = n;
+    } else {
+      classHead_[k] = nullptr;
+      classesInUse_ &= ~(uint64_t(1) << k);
+    }
+  }
   if (b->freeSmaller_)
     b->freeSmaller_->freeLarger_ = b->freeLarger_;
   else
@@ -299,6 +335,25 @@ uint32_t FBL_Cache::EndOfLast() const {
                : 0;
 }
 
+bool FBL_Cache::Fits(const FBL_CacheBlock* f, uint32_t need) {
+  const uint32_t fs = static_cast<uint32_t>(-f->size_);
+  return fs == need || fs >= need + kSlotSize;
+}
+
+FBL_CacheBlock* FBL_Cache::BestFit(uint32_t need) const {
+  if (!freeTail_ || static_cast<uint32_t>(-freeTail_->size_) < need)
+    return nullptr;
+  for (FBL_CacheBlock* f = FirstOfClassFrom(SizeClass(need)); f;
+       f = f->freeLarger_)
+    if (Fits(f, need)) return f;
+  return nullptr;
+}
+
+bool FBL_Cache::RoomAtEnd(uint32_t need) const {
+  const uint32_t end = EndOfLast();
+  return usable_ >= end && usable_ - end >= need;
+}
+
 // ---------------------------------------------------------------------------
 // Allocation
 
@@ -308,44 +363,32 @@ FBL_CacheHandle FBL_Cache::AllocBlock(uint32_t dataSize) {
   FBL_CacheHandle slot = TakeSlot();
   if (!slot) return nullptr;
 
-  FBL_CacheBlock* b = nullptr;
-  if (freeTail_ && static_cast<uint32_t>(-freeTail_->size_) >= need) {
-    for (FBL_CacheBlock* f = freeHead_; f; f = f->freeLarger_) {
-      uint32_t fs = static_cast<uint32_t>(-f->size_);
-      if (fs == need || fs >= need + kSlotSize) {
-        b = f;
-        break;
-      }
+  FBL_CacheBlock* b = BestFit(need);
+  if (b) {
+    FreeListRemove(b);
+    uint32_t fs = static_cast<uint32_t>(-b->size_);
+    if (fs > need) {
+      FBL_CacheBlock* rest = NewHeader();
+      rest->base_ = b->base_ + need;
+      rest->size_ = -static_cast<int32_t>(fs - need);
+      rest->prev_ = b;
+      rest->next_ = b->next_;
+      if (b->next_) b->next_->prev_ = rest;
+      b->next_ = rest;
+      if (last_ == b) last_ = rest;  // cannot happen: the last is never free
+      FreeListInsert(rest);
     }
-    if (b) {
-      FreeListRemove(b);
-      uint32_t fs = static_cast<uint32_t>(-b->size_);
-      if (fs > need) {
-        FBL_CacheBlock* rest = NewHeader();
-        rest->base_ = b->base_ + need;
-        rest->size_ = -static_cast<int32_t>(fs - need);
-        rest->prev_ = b;
-        rest->next_ = b->next_;
-        if (b->next_) b->next_->prev_ = rest;
-        b->next_ = rest;
-        if (last_ == b) last_ = rest;  // cannot happen: the last is never free
-        FreeListInsert(rest);
-      }
-    }
-  }
-  if (!b) {
-    uint32_t end = EndOfLast();
-    if (usable_ < end || usable_ - end < need) {
+  } else {
+    if (!RoomAtEnd(need)) {
       Compact();
-      end = EndOfLast();
-      if (usable_ < end || usable_ - end < need) {  // no compaction during I/O
+      if (!RoomAtEnd(need)) {  // no compaction during I/O
         FreeSlot(slot);
         ++handlesInUse_;  // FreeSlot counted a slot that was never in use
         return nullptr;
       }
     }
     b = NewHeader();
-    b->base_ = end;
+    b->base_ = EndOfLast();
     b->prev_ = last_;
     b->next_ = nullptr;
     if (last_) last_->next_ = b;
@@ -366,6 +409,7 @@ void FBL_Cache::Compact() {
   for (FBL_CacheBlock* b = last_; b; b = b->prev_)
     if (b->size_ < 0) first = b;
   if (!first) return;
+  ++compactions_;
   uint32_t to = first->base_;
   FBL_CacheBlock* prevKept = first->prev_;
   FBL_CacheBlock* b = first;
@@ -377,6 +421,7 @@ void FBL_Cache::Compact() {
       uint32_t size = static_cast<uint32_t>(b->size_);
       if (b->base_ != to) {
         std::memmove(memory_ + to, memory_ + b->base_, size);
+        movedBytes_ += size;
         b->base_ = to;
         b->data_ = memory_ + to + kHeaderSize;
       }
@@ -391,6 +436,8 @@ void FBL_Cache::Compact() {
   if (prevKept) prevKept->next_ = nullptr;
   last_ = prevKept;
   freeHead_ = freeTail_ = nullptr;
+  std::fill(std::begin(classHead_), std::end(classHead_), nullptr);
+  classesInUse_ = 0;
 }
 
 void FBL_Cache::Release(FBL_CacheBlock* b) {
@@ -424,6 +471,10 @@ void FBL_Cache::Release(FBL_CacheBlock* b) {
 }
 
 void FBL_Cache::FreeBlock(FBL_CacheHandle h) {
+  Free(h);
+}
+
+FBL_CacheBlock* FBL_Cache::Free(FBL_CacheHandle h) {
   FBL_CacheBlock* b = *h;
   Release(b);
   FreeSlot(h);
@@ -441,7 +492,7 @@ void FBL_Cache::FreeBlock(FBL_CacheHandle h) {
     last_ = p;
     if (p) p->next_ = nullptr;
     DropHeader(b);
-    return;
+    return nullptr;
   }
   if (freeHead_) {
     FBL_CacheBlock* n = b->next_;
@@ -464,6 +515,7 @@ void FBL_Cache::FreeBlock(FBL_CacheHandle h) {
   }
   b->size_ = -std::abs(b->size_);
   FreeListInsert(b);
+  return b;
 }
 
 FBL_CacheHandle FBL_Cache::Evict() {
@@ -487,6 +539,27 @@ FBL_CacheHandle FBL_Cache::Evict() {
   if (!h) return nullptr;
   if ((*h)->dirty_) (*h)->WriteBack();
   return h;
+}
+
+// Once the cache is full, the victims that made room for a block lie
+// anywhere in its memory and seldom leave a free block that fits; each such
+// allocation would compact, moving every block above the first gap. Going on
+// down the LRU chain until a victim leaves a fit, or until the cache has
+// room for this block and a reserve besides, keeps the eviction order and
+// makes a compaction rare: after one, the reserve lies at the end for the
+// blocks that follow. Returns whether it evicted anything.
+bool FBL_Cache::MakeRoomInOnePiece(uint32_t need) {
+  if (BestFit(need) || RoomAtEnd(need)) return false;
+  const uint64_t enough = uint64_t(need) + usable_ / kCompactReserve;
+  bool evicted = false;
+  while (usable_ < used_ || usable_ - used_ < enough) {
+    FBL_CacheHandle victim = Evict();
+    if (!victim) break;
+    evicted = true;
+    const FBL_CacheBlock* hole = Free(victim);
+    if ((hole && Fits(hole, need)) || RoomAtEnd(need)) break;
+  }
+  return evicted;
 }
 
 FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
@@ -522,6 +595,7 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
   uint32_t dataSize = 0;
   FBL_CacheHandle after = nullptr;
   FBL_CacheHandle h = nullptr;
+  bool madeRoom = false;
   for (;;) {
     if (FBL_CacheHandle e = FindBlock(file, offset)) {
       *existing = true;
@@ -534,23 +608,15 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
     dataSize = size + (offset - start);
     dataSize = (dataSize + kGranule - 1) / kGranule * kGranule;
 
-    // The first block of the file that starts after `start`, searched from
-    // the nearer end of the chain (appending is the common case).
-    after = nullptr;
-    if (file->lastBlock_ && (*file->lastBlock_)->offset_ > start &&
-        file->firstBlock_ &&
-        start - std::min(start, (*file->firstBlock_)->offset_) <
-            (*file->lastBlock_)->offset_ - start) {
-      after = file->firstBlock_;
-      while (after && (*after)->offset_ <= start) after = (*after)->fileNext_;
-    } else {
-      for (FBL_CacheHandle p = file->lastBlock_; p && (*p)->offset_ > start;
-           p = (*p)->filePrev_)
-        after = p;
-    }
+    after = FileSuccessor(file, start);
     if (after && (*after)->offset_ - start <= dataSize)
       dataSize = (*after)->offset_ - start;
 
+    if (!madeRoom && ioDepth_ == 0) {
+      madeRoom = true;
+      if (MakeRoomInOnePiece(dataSize + kHeaderSize))
+        continue;  // a victim's write-back may have made blocks of the file
+    }
     h = AllocBlock(dataSize);
     if (h || !(ioDepth_ > 0 && last_ && last_->size_ > 0 && !last_->holder_))
       break;
@@ -631,24 +697,10 @@ FBL_CacheHandle FBL_Cache::GetPage(FBL_File* file, uint32_t offset,
 
 bool FBL_Cache::Resident(FBL_File* file, uint32_t position,
                          uint32_t count) const {
-  FBL_CacheHandle first = file->firstBlock_, last = file->lastBlock_;
-  if (!first || count == 0) return false;
-  uint64_t end = uint64_t(position) + count;
-  auto ends = [](FBL_CacheHandle h) {
-    return uint64_t((*h)->offset_) + (*h)->capacity_;
-  };
-  // Blocks of a file never overlap and are chained by offset: the first
-  // block that ends after the position decides.
-  if (position - std::min(position, (*first)->offset_) <
-      std::max(position, (*last)->offset_) - position) {
-    for (FBL_CacheHandle h = first; h; h = (*h)->fileNext_)
-      if (ends(h) > position) return (*h)->offset_ < end;
-    return false;
-  }
-  FBL_CacheHandle found = nullptr;
-  for (FBL_CacheHandle h = last; h && ends(h) > position; h = (*h)->filePrev_)
-    found = h;
-  return found && (*found)->offset_ < end;
+  if (!file->firstBlock_ || count == 0) return false;
+  if (Covering(file, position)) return true;
+  FBL_CacheHandle next = FileSuccessor(file, position);
+  return next && uint64_t((*next)->offset_) < uint64_t(position) + count;
 }
 
 bool FBL_Cache::Direct(FBL_File* file, uint32_t position,
@@ -912,4 +964,51 @@ FBL_CacheHandle FBL_Cache::Covering(const FBL_File* file,
     x = *NextInChain(x, bucket);
   }
   return nullptr;
+}
+
+FBL_CacheBlock* FBL_Cache::InWindow(const FBL_File* file,
+                                    uint32_t window) const {
+  const uint32_t bucket = WindowBucket(file, window);
+  for (FBL_CacheBlock* x = windows_[bucket]; x;) {
+    if (x->file_ == file) {
+      const uint32_t w0 = x->offset_ >> kWindowShift;
+      const uint32_t w1 =
+          (x->offset_ + (x->capacity_ ? x->capacity_ - 1 : 0)) >> kWindowShift;
+      if (w0 <= window && window <= w1) return x;
+    }
+    x = *NextInChain(x, bucket);
+  }
+  return nullptr;
+}
+
+// The chain is ordered by offset. The place is found from a block in the
+// nearest window that holds one of the file's blocks: only blocks of the
+// windows in between, which hold none, lie between that block and the place.
+// When no block lies near, the chain is walked from its nearer end.
+FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file,
+                                         uint32_t start) const {
+  FBL_CacheHandle first = file->firstBlock_, last = file->lastBlock_;
+  if (!last || (*last)->offset_ <= start) return nullptr;
+  if ((*first)->offset_ > start) return first;
+  const uint32_t w = start >> kWindowShift;
+  FBL_CacheBlock* near = nullptr;
+  for (uint32_t d = 0; d < kNearWindows && !near; ++d) {
+    if (w + d >= w) near = InWindow(file, w + d);
+    if (!near && d > 0 && d <= w) near = InWindow(file, w - d);
+  }
+  FBL_CacheHandle h;
+  if (near) {
+    h = near->handle_;
+  } else if (start - (*first)->offset_ < (*last)->offset_ - start) {
+    h = first;
+  } else {
+    h = last;
+  }
+  if ((*h)->offset_ > start) {
+    while ((*h)->filePrev_ && (*(*h)->filePrev_)->offset_ > start)
+      h = (*h)->filePrev_;
+    return h;
+  }
+  while (h && (*h)->offset_ <= start) h = (*h)->fileNext_;
+  return h;
 }

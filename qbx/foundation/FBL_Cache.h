@@ -133,9 +133,15 @@ class FBL_Cache {
   static constexpr uint32_t kInitialLargest = 51200;
   // Width of the windows of the block index (64 KiB).
   static constexpr uint32_t kWindowShift = 16;
+  // Windows on each side of an offset searched for a neighbouring block of
+  // the file before its chain is walked.
+  static constexpr uint32_t kNearWindows = 32;
   // Longer than the largest block the cache makes: staging such a transfer
   // in blocks only adds a copy.
   static constexpr uint32_t kDirectMin = kInitialLargest;
+  // A full cache evicts until a block fits or this share (1/8) of the usable
+  // size is free besides before it compacts.
+  static constexpr uint32_t kCompactReserve = 8;
 
   // size in bytes; must exceed the reserve by at least 3136 (one 1 KiB block
   // plus the eviction margin), else xFBL_Exception 307.
@@ -193,6 +199,10 @@ class FBL_Cache {
   FBL_CacheBlock* FreeHead() const { return freeHead_; }
   FBL_CacheHandle LruHead() const { return lruHead_; }
   FBL_CacheHandle LruTail() const { return lruTail_; }
+  // Work counters since creation: compactions that moved data, and the
+  // bytes they moved.
+  uint64_t Compactions() const { return compactions_; }
+  uint64_t MovedBytes() const { return movedBytes_; }
 
  private:
   FBL_CacheHandle AllocBlock(uint32_t dataSize);
@@ -201,12 +211,24 @@ class FBL_Cache {
   FBL_CacheHandle NewBlock(FBL_File* file, uint32_t offset, uint32_t sizeWanted,
                            bool* existing);
   FBL_CacheHandle Evict();
+  bool MakeRoomInOnePiece(uint32_t need);
   void Compact();
+  // FreeBlock; returns the free block left behind (merged with free
+  // neighbours), or null when the end of the used memory moved back.
+  FBL_CacheBlock* Free(FBL_CacheHandle h);
+  // The free block that best fit takes for need bytes, or null.
+  FBL_CacheBlock* BestFit(uint32_t need) const;
+  static bool Fits(const FBL_CacheBlock* f, uint32_t need);
+  bool RoomAtEnd(uint32_t need) const;
   void Release(FBL_CacheBlock* b);
   FBL_CacheHandle TakeSlot();
   void FreeSlot(FBL_CacheHandle h);
   FBL_CacheBlock* NewHeader();
   void DropHeader(FBL_CacheBlock* b);
+  static constexpr uint32_t kSizeClasses = 64;
+  static uint32_t SizeClass(uint32_t size);
+  // The head of the first non-empty size class from k on, or null.
+  FBL_CacheBlock* FirstOfClassFrom(uint32_t k) const;
   void FreeListInsert(FBL_CacheBlock* b);
   void FreeListRemove(FBL_CacheBlock* b);
   void LruPushHead(FBL_CacheHandle h);
@@ -223,6 +245,10 @@ class FBL_Cache {
   // linked under each window its range touches.
   uint32_t WindowBucket(const FBL_File* file, uint32_t window) const;
   void IndexBlock(FBL_CacheBlock* b);
+  // A block of file whose range touches the window, or null.
+  FBL_CacheBlock* InWindow(const FBL_File* file, uint32_t window) const;
+  // The file's first block that starts after start, or null.
+  FBL_CacheHandle FileSuccessor(const FBL_File* file, uint32_t start) const;
   void UnindexBlock(FBL_CacheBlock* b);
   static FBL_CacheBlock** NextInChain(FBL_CacheBlock* x, uint32_t bucket) {
     return &x->windowNext_[x->windowBucket0_ == bucket ? 0 : 1];
@@ -236,11 +262,16 @@ class FBL_Cache {
   uint32_t largest_ = kInitialLargest;
   FBL_CacheBlock* freeHead_ = nullptr;  // smallest
   FBL_CacheBlock* freeTail_ = nullptr;  // largest
+  // The first free block of each size class (k KiB to k + 1 KiB, the last
+  // class open upwards), and which classes hold one.
+  FBL_CacheBlock* classHead_[kSizeClasses] = {};
+  uint64_t classesInUse_ = 0;
   uint32_t handleCapacity_ = 0;
   uint32_t handlesInUse_ = 0;
   FBL_CacheBlock** handles_ = nullptr;
   uint32_t slotCount_ = 0;  // physical slots: room for the reserve's blocks too
   FBL_CacheBlock** handleEnd_ = nullptr;
+  FBL_CacheBlock** lowFree_ = nullptr;  // every slot below it is in use
   FBL_CacheHandle lruHead_ = nullptr;
   FBL_CacheHandle lruTail_ = nullptr;
   friend class FBL_CacheBlock;
@@ -254,6 +285,8 @@ class FBL_Cache {
   // and Release, the only places that link and unlink blocks.
   FBL_CacheBlock** windows_ = nullptr;
   uint32_t windowMask_ = 0;
+  uint64_t compactions_ = 0;
+  uint64_t movedBytes_ = 0;
 };
 
 // The process-wide cache; null when there is none.

@@ -482,7 +482,8 @@ TEST_F(CacheTest, BlocksOfInterleavedFilesAreFoundByOffsetAfterFrees) {
 
 // Blocks of many files at random offsets, many straddling a 64 KiB window
 // boundary, made, evicted and freed at random: a lookup by offset always
-// finds exactly the block that the file's own chain says covers it.
+// finds exactly the block that the file's own chain says covers it, and a
+// new block goes into its file's chain at its place by offset.
 TEST_F(CacheTest, LookupByOffsetAgreesWithTheFileChains) {
   FBL_DestroyCache();
   FBL_CreateCache(2 * 1048576);  // small enough that misses evict
@@ -513,6 +514,12 @@ TEST_F(CacheTest, LookupByOffsetAgreesWithTheFileChains) {
     const bool write = next() % 4 == 0;
     FBL_CacheHandle h = C().GetPage(&f, off, 1 + next() % 60000, write);
     ASSERT_EQ(chainLookup(f, off), h) << round;
+    // The chain stays in offset order and its blocks never overlap.
+    for (FBL_CacheHandle c = f.FirstBlock(); c && (*c)->FileNext();
+         c = (*c)->FileNext())
+      ASSERT_LE((*c)->Offset() + (*c)->Capacity(),
+                (*(*c)->FileNext())->Offset())
+          << round;
     if (next() % 5 == 0) C().FreeBlock(h);
     for (int probe = 0; probe < 8; ++probe) {
       MemFile& g = files[next() % kFiles];
@@ -572,3 +579,41 @@ TEST_F(CacheTest, ChangesMadeWhileABlockLoadsAreKept) {
     C().DropFilePages(&f);
   }
 }
+
+namespace {
+
+// A full cache under misses of mixed sizes (pages of 1 KiB and read-ahead
+// runs of tens of kilobytes at random places): eviction frees blocks all
+// over the memory, and a compaction moves everything above the first gap.
+// It must stay rare, a small multiple of the bytes the misses bring in, not
+// one move of the whole memory per miss; and the bytes read are the file's.
+TEST_F(CacheTest, AFullCacheSeldomCompacts) {
+  MemFile f;
+  f.bytes.resize(16 << 20);
+  for (size_t i = 0; i < f.bytes.size(); i += 4) f.bytes[i] = uint8_t(i >> 12);
+  f.Open();
+  uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  uint64_t loaded = 0;
+  uint64_t compactionsWhenFull = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const uint32_t off = next() % (16u << 20);
+    const uint32_t want = round % 3 ? 1024 : 4096 + next() % 40000;
+    const uint64_t before = C().Compactions();
+    const uint32_t blocks = f.BlockCount();
+    FBL_CacheHandle h = C().GetPage(&f, off, want, false);
+    if (f.BlockCount() > blocks) loaded += (*h)->Capacity();
+    ASSERT_EQ((*h)->Data()[(off - (*h)->Offset()) & ~3u], f.bytes[off & ~3u])
+        << round;
+    if (round >= 1000) compactionsWhenFull += C().Compactions() - before;
+  }
+  ASSERT_GT(C().Used(), C().UsableSize() / 2);
+  EXPECT_LE(C().MovedBytes(), 8 * loaded);
+  EXPECT_LT(compactionsWhenFull, 3000u / 20);
+  C().DropFilePages(&f);
+}
+
+}  // namespace
