@@ -32,7 +32,6 @@
 #include "qbx/tables/BF_Numeric.h"
 #include "qbx/tables/FBL_DataBase.h"
 #include "qbx/tables/FBL_IndexedTable.h"
-#include "qbx/tables/FBL_SecondaryIndex.h"
 #include "qbx/tables/FBL_UseFormula.h"
 
 namespace {
@@ -92,8 +91,6 @@ Times RunQbx(const std::string& dir, const Data& d) {
     k->AttachToTable(&table, true);
     v->AttachToTable(&table, true);
     table.Init();
-    auto* index = dynamic_cast<FBL_SecondaryIndex*>(k->Descriptor()->index);
-    index->Open();  // kept open for the whole run, as a session would
     auto t0 = Clock::now();
     for (size_t i = 0; i < d.keys.size(); ++i) {
       k->PutValue(d.keys[i]);
@@ -106,14 +103,14 @@ Times RunQbx(const std::string& dir, const Data& d) {
     t0 = Clock::now();
     for (uint32_t p : d.probes) {
       std::unique_ptr<FBL_ArraySet> ids(
-          index->FindRangeToArraySet(true, &p, &p, true));
+          k->FindRangeToArraySet(&p, true, &p, true));
       t.found += ids->Count();
     }
     t.lookup = Since(t0);
 
     t0 = Clock::now();
     std::unique_ptr<FBL_ArraySet> r(
-        index->FindRangeToArraySet(true, &d.lo, &d.hi, true));
+        k->FindRangeToArraySet(&d.lo, true, &d.hi, true));
     t.rangeCount = r->Count();
     t.range = Since(t0);
 
@@ -128,7 +125,6 @@ Times RunQbx(const std::string& dir, const Data& d) {
     t.total = visitor->GetSum();
     task.reset();
     t.sum = Since(t0);
-    index->Close();
     table.Close();
     owned.reset();
     db.Close();
@@ -191,9 +187,8 @@ Times RunSqlite(const std::string& dir, const Data& d, bool tuned) {
   sqlite3_stmt* q = nullptr;
   sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE k = ?", -1, &q, nullptr);
   t0 = Clock::now();
-  // The kernel keeps its index open across the lookups; tuned SQLite
-  // likewise keeps one read transaction instead of locking and checking
-  // the file again for every statement.
+  // Tuned SQLite keeps one read transaction instead of locking and
+  // checking the file again for every statement.
   if (tuned) Exec(db, "BEGIN");
   for (uint32_t p : d.probes) {
     sqlite3_bind_int64(q, 1, p);
