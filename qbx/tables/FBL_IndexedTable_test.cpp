@@ -88,6 +88,39 @@ TEST_F(IndexedTableTest, RecordChangesKeepTheIndexInStep) {
   EXPECT_EQ(Index()->EntryCount(), 29u);
 }
 
+// The open table keeps one open of its index, so that each operation's
+// open and close only count; a flush stores what the index holds, and the
+// table's close, or the database's first, lets it go.
+TEST_F(IndexedTableTest, TheOpenTableHoldsItsIndexUntilEitherCloses) {
+  for (uint32_t k = 0; k < 600; ++k) Add(k % 50);
+  FBL_SecondaryIndex* x = Index();
+  EXPECT_TRUE(x->IsHeld());
+  EXPECT_EQ(x->OpenCount(), 1u);
+  EXPECT_GT(x->LogicalPageCount(), 1u);
+  table_->Flush();
+  EXPECT_EQ(x->Entry().length, x->Length());  // the new pages' length stored
+  table_->Close();
+  EXPECT_FALSE(x->IsOpen());
+  EXPECT_FALSE(x->IsHeld());
+  Reopen(false);
+  EXPECT_EQ(Index()->EntryCount(), 600u);
+  EXPECT_EQ(Count(7), 12u);
+  // An index dropped while held is closed whole, and the next operation
+  // builds and holds it again.
+  Index()->DropFile();
+  EXPECT_FALSE(Index()->IsHeld());
+  EXPECT_EQ(Count(7), 12u);
+  EXPECT_TRUE(Index()->IsHeld());
+  // The database closes first, the table goes later.
+  for (uint32_t k = 0; k < 300; ++k) Add(7);
+  db_.Close();
+  table_.reset();
+  db_.Open(Path("t.qdb").c_str());
+  Reopen(false);
+  EXPECT_EQ(Index()->EntryCount(), 900u);
+  EXPECT_EQ(Count(7), 312u);
+}
+
 TEST_F(IndexedTableTest, UniqueFieldRefusesDuplicatesWithoutWriting) {
   Reopen(true);
   ASSERT_NE(dynamic_cast<FBL_SXUnique*>(Index()), nullptr);

@@ -70,6 +70,7 @@ uint32_t Rd32(const uint8_t* p) {
 }
 
 std::vector<uint8_t> RawPage(FBL_SecondaryIndex* x, uint32_t n) {
+  x->ReleaseHold();
   x->Open();
   const uint32_t p = x->Inventory().PhysicalPageOf(n);
   x->Close();
