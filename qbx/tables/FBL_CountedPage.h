@@ -67,6 +67,11 @@ class FBL_CountedPage : public FBL_LogicalPage {
   virtual uint32_t SlotOffset(const uint8_t* page, uint16_t i) const;
   virtual uint32_t SlotSizeAt(const uint8_t* page, uint16_t i) const;
   virtual uint32_t KeyBytesAt(const uint8_t* page, uint16_t i) const;
+  // The size and the key bytes of the slot that starts at offset off: a
+  // walk over the slots steps by these, so that reading every slot of a
+  // page costs one pass whatever the slots' widths.
+  virtual uint32_t SlotSizeFrom(const uint8_t* page, uint32_t off) const;
+  virtual uint32_t KeyBytesFrom(const uint8_t* page, uint32_t off) const;
   virtual uint32_t SlotTotal(const uint8_t* page) const;
   virtual void SetSlotTotal(uint8_t* page, uint32_t total, uint16_t n) const;
   // The operation's key in slot form and its size.
@@ -92,7 +97,13 @@ class FBL_CountedPage : public FBL_LogicalPage {
   static void Put32(uint8_t* p, uint32_t v);
 
   int16_t CompareKeyAt(uint16_t i) const;
+  int16_t CompareKeyFrom(uint32_t off) const;
   uint32_t CountAt(uint16_t i) const;
+  uint32_t CountFrom(const uint8_t* page, uint32_t off) const {
+    return Get32(page + off + KeyBytesFrom(page, off));
+  }
+  // The end of the current page's slot area.
+  uint32_t SlotEnd() const { return FirstSlotOffset() + SlotTotal(buffer_); }
   void SetCountAt(uint16_t i, uint32_t c);
   // Record ids counted from the page end: id g lies at P - 4 (g + 1).
   uint32_t IdAt(uint32_t g) const {
@@ -108,7 +119,8 @@ class FBL_CountedPage : public FBL_LogicalPage {
   void OpenSlotAt(uint16_t i, uint32_t size);
   void RemoveSlotAt(uint16_t i);
   void ChooseRunPageById();
-  void AppendIdsOf(uint16_t i, FBL_ArraySet* out) const;
+  // Appends the ids of slots [from, to) of the current page.
+  void AppendIdsOf(uint16_t from, uint16_t to, FBL_ArraySet* out) const;
   void ZeroTail();
 
   uint8_t found_ = 0;

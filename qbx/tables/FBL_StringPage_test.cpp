@@ -1,7 +1,9 @@
 #include "qbx/tables/FBL_StringPage.h"
 
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,77 @@ TEST_F(StringPageTest, ManyKeysSplitAndAUniqueStringIndexRefusesAPresentKey) {
   uint32_t n = 0;
   EXPECT_TRUE(x->FindKey(&n));
   EXPECT_EQ(n, 1u);
+}
+
+// Keys of every length from 1 to 60 with one to many ids each, coming and
+// going in scrambled order: every walk over a page's slots (search, ids
+// before a slot, split, merge, range) agrees with a plain model.
+TEST_F(StringPageTest, VaryingKeysAgreeWithAModelWhileTheyComeAndGo) {
+  auto* s = Attach(new TextKeyField("s", kFieldIndexed));
+  table_->Init();
+  FBL_SecondaryIndex* x = IndexOf(s);
+  x->Create();
+  std::map<std::string, std::set<uint32_t>> pairs;
+  uint32_t seed = 4242;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  auto keyOf = [](uint32_t k) {
+    std::string t = std::to_string(k * 7919u % 1000u);
+    t.resize(1 + k % 60, char('a' + k % 26));
+    return t;
+  };
+  auto check = [&](const char* when) {
+    std::vector<uint32_t> all;
+    for (const auto& [key, ids] : pairs) {
+      all.insert(all.end(), ids.begin(), ids.end());
+      s->Put(key);
+      uint32_t n = 0;
+      ASSERT_TRUE(x->FindKey(&n)) << when << " " << key;
+      ASSERT_EQ(n, ids.size()) << when << " " << key;
+    }
+    std::unique_ptr<FBL_ArraySet> got(
+        x->FindRangeToArraySet(true, nullptr, nullptr, true));
+    ASSERT_EQ(std::vector<uint32_t>(got->Begin(), got->End()), all) << when;
+    // A range between two present keys, both ends inclusive.
+    if (pairs.size() > 10) {
+      auto lo = std::next(pairs.begin(), 3), hi = std::next(lo, 5);
+      std::vector<uint32_t> expect;
+      for (auto it = lo;; ++it) {
+        expect.insert(expect.end(), it->second.begin(), it->second.end());
+        if (it == hi) break;
+      }
+      char a[256] = {}, b[256] = {};
+      std::memcpy(a, lo->first.data(), lo->first.size());
+      std::memcpy(b, hi->first.data(), hi->first.size());
+      std::unique_ptr<FBL_ArraySet> r(x->FindRangeToArraySet(true, a, b, true));
+      EXPECT_EQ(std::vector<uint32_t>(r->Begin(), r->End()), expect) << when;
+    }
+  };
+  uint32_t id = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 700; ++i) {
+      const std::string key = keyOf(next() % 150);
+      s->Put(key);
+      x->InsertKey(++id);
+      pairs[key].insert(id);
+    }
+    check("after inserts");
+    for (auto& [key, ids] : pairs) {
+      std::vector<uint32_t> gone;
+      for (uint32_t r : ids)
+        if (next() % 3 != 0) gone.push_back(r);
+      for (uint32_t r : gone) {
+        s->Put(key);
+        x->DeleteKey(r);
+        ids.erase(r);
+      }
+    }
+    for (auto it = pairs.begin(); it != pairs.end();)
+      it = it->second.empty() ? pairs.erase(it) : std::next(it);
+    check("after deletes");
+  }
 }
 
 class ForeignIndexTest : public TablesTest {
