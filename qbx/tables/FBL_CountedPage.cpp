@@ -188,11 +188,17 @@ int16_t FBL_CountedPage::ProbeCompare(uint32_t n) {
     // Compare() of page n, from its remembered keys.
     const PageBounds& b = bounds_[p];
     if (b.empty) return 0;
+    const uint8_t* first = b.first;
+    const uint8_t* last = b.last;
+    if (!FixedSlots()) {
+      first = reinterpret_cast<const uint8_t*>(keyBounds_[2 * p].data());
+      last = reinterpret_cast<const uint8_t*>(keyBounds_[2 * p + 1].data());
+    }
     auto sign = [](int16_t c) { return int16_t(c < 0 ? -1 : (c > 0 ? 1 : 0)); };
-    const int16_t c = sign(Field()->CompareToValue(b.first));
+    const int16_t c = sign(Field()->CompareToValue(first));
     if (InRun(n)) return c < 0 ? -1 : 1;
     if (c <= 0) return c;
-    return sign(Field()->CompareToValue(b.last)) > 0 ? 1 : 0;
+    return sign(Field()->CompareToValue(last)) > 0 ? 1 : 0;
   }
   SelectAndNotify(n);
   const int16_t c = Compare();
@@ -229,10 +235,30 @@ void FBL_CountedPage::RememberBounds(uint32_t n) {
   PageBounds& b = bounds_[p];
   const uint16_t k = KeyCount();
   b.empty = k == 0 ? 1 : 0;
-  if (k != 0) {
+  if (k != 0 && FixedSlots()) {
     std::memcpy(b.first, buffer_ + SlotOffset(buffer_, 0), keyLength_);
     std::memcpy(b.last, buffer_ + SlotOffset(buffer_, uint16_t(k - 1)),
                 keyLength_);
+  } else if (k != 0) {
+    // Keys of any width: their slot bytes, kept beside the page's entry.
+    const uint32_t end = SlotEnd();
+    uint32_t off = FirstSlotOffset(), lastOff = off;
+    for (uint16_t i = 0; i < k && off < end; ++i) {
+      lastOff = off;
+      off += SlotSizeFrom(buffer_, off);
+    }
+    const uint32_t firstBytes = KeyBytesFrom(buffer_, FirstSlotOffset());
+    const uint32_t lastBytes = KeyBytesFrom(buffer_, lastOff);
+    if (off != end || FirstSlotOffset() + firstBytes > end ||
+        lastOff + lastBytes > end) {
+      b.stamp = 0;
+      return;
+    }
+    if (keyBounds_.size() < 2 * bounds_.size())
+      keyBounds_.resize(2 * bounds_.size());
+    const char* bytes = reinterpret_cast<const char*>(buffer_);
+    keyBounds_[2 * p].assign(bytes + FirstSlotOffset(), firstBytes);
+    keyBounds_[2 * p + 1].assign(bytes + lastOff, lastBytes);
   }
   b.stamp = boundsStamp_;
 }
@@ -796,6 +822,15 @@ FBL_ArraySet* FBL_CountedPage::RangeToArraySet(const IndexPosition* low,
 bool FBL_CountedPage::HoldsKeyAt(const IndexPosition& position) {
   if (position.kind != 1 || position.page != logical_ || buffer_ == nullptr)
     return true;
+  const uint16_t n = KeyCount();
+  const uint16_t i = SlotOfOffset(n, position.offset);
+  return i < n && CompareKeyAt(i) == 0;
+}
+
+bool FBL_CountedPage::KeySlotAt(const IndexPosition& position) {
+  if (position.kind != 1 || position.page != logical_ || buffer_ == nullptr ||
+      InRun(logical_))
+    return false;
   const uint16_t n = KeyCount();
   const uint16_t i = SlotOfOffset(n, position.offset);
   return i < n && CompareKeyAt(i) == 0;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "qbx/tables/FBL_LogicalPage.h"
@@ -52,6 +53,7 @@ class FBL_CountedPage : public FBL_LogicalPage {
   void Split() override;                                             // 40
   bool PairPresent() override;
   bool HoldsKeyAt(const IndexPosition& position) override;
+  bool KeySlotAt(const IndexPosition& position) override;
   bool IsPageSane() const override;
   bool SlotsFit(const uint8_t* page) const;
 
@@ -85,8 +87,9 @@ class FBL_CountedPage : public FBL_LogicalPage {
   // starting at or after it (n when none does).
   uint16_t SlotOfOffset(uint16_t n, uint32_t offset) const;
   // Whether the page searches may answer from remembered first and last
-  // keys (fixed slots with keys of at most 8 bytes).
-  bool RemembersBounds() const { return FixedSlots() && keyLength_ <= 8; }
+  // keys (fixed slots with keys of at most 8 bytes, or slots of any width,
+  // whose keys are kept apart).
+  bool RemembersBounds() const { return !FixedSlots() || keyLength_ <= 8; }
   int16_t ProbeCompare(uint32_t n) override;
   void PageRewritten(uint32_t n) override;
   void ProbeHint(uint32_t n) override;
@@ -141,6 +144,9 @@ class FBL_CountedPage : public FBL_LogicalPage {
   void RenewBoundsStamp();
   void RememberBounds(uint32_t n);
   std::vector<PageBounds> bounds_;
+  // The first and last keys (slot bytes) of physical page p at 2p and
+  // 2p + 1, for slots of varying width; they count while bounds_[p] does.
+  std::vector<std::string> keyBounds_;
   uint32_t boundsStamp_ = 0;
   uint32_t boundsEpoch_ = 0;
 };

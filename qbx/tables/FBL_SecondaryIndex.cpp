@@ -591,6 +591,9 @@ void FBL_SecondaryIndex::Resolve(const void* low, bool lowInclusive,
     } else if (forRange && !page_->HoldsKeyAt(*lo)) {
       // No key equals the bound: the range is empty whatever the high end.
       *hi = IndexPosition(0);
+    } else if (unique_ && page_->KeySlotAt(*lo)) {
+      // A unique index keeps a present key in one slot: both ends lie there.
+      *hi = *lo;
     } else {
       KeepPage keep(page_.get());
       page_->SetRecordId(0xFFFFFFFFu);

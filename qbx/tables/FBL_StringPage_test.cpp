@@ -1,5 +1,6 @@
 #include "qbx/tables/FBL_StringPage.h"
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -155,6 +156,21 @@ TEST_F(StringPageTest, ManyKeysSplitAndAUniqueStringIndexRefusesAPresentKey) {
   std::unique_ptr<FBL_ArraySet> all(
       x->FindRangeToArraySet(true, nullptr, nullptr, true));
   ASSERT_EQ(all->Count(), 400u);
+  // Point searches, the first and last keys of pages among them, find
+  // their one record; absent keys between them find none.
+  for (uint32_t k = 0; k < 400; ++k) {
+    char key[256] = {}, absent[256] = {};
+    std::snprintf(key, sizeof key, "key-%u", 1000 + (k * 37) % 400);
+    std::snprintf(absent, sizeof absent, "%s+", key);
+    std::unique_ptr<FBL_ArraySet> one(
+        x->FindRangeToArraySet(true, key, key, true));
+    ASSERT_EQ(std::vector<uint32_t>(one->Begin(), one->End()),
+              std::vector<uint32_t>{k + 1})
+        << key;
+    std::unique_ptr<FBL_ArraySet> none(
+        x->FindRangeToArraySet(true, absent, absent, true));
+    EXPECT_EQ(none->Count(), 0u) << absent;
+  }
   s->Put("key-1007");
   try {
     x->InsertKey(999);
