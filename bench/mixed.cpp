@@ -12,6 +12,8 @@
 //   select   SELECT WHERE + ORDER BY (l, then s), every row read
 //            (the interface and SQLite; the table classes have no SQL)
 //   reopen   the database closed, opened again and one lookup by s
+// From 500,000 rows on it also prints the times of the first and the last
+// batch of 250,000 inserted rows (equal when inserting grows linearly).
 // Nothing is opened, held or warmed for the kernel that the user's own
 // calls would not open. Prints each step's times and the ratios to
 // SQLite; exits 2 when the sides disagree (counts, sums, order).
@@ -144,6 +146,28 @@ struct Side {
   double t[kSteps] = {};
   bool hasSelect = true;
   Checks c;
+  // Insert times of the first and the last full batch of kScaleBatch rows:
+  // equal when inserting grows linearly.
+  double firstBatch = 0, lastBatch = 0;
+};
+
+constexpr uint32_t kScaleBatch = 250000;
+
+// Notes the time of every full batch of kScaleBatch rows in the side.
+class BatchClock {
+ public:
+  explicit BatchClock(Side* side) : side_(side), start_(Clock::now()) {}
+  void Row(size_t i) {
+    if ((i + 1) % kScaleBatch != 0) return;
+    const double t = Since(start_);
+    if (side_->firstBatch == 0) side_->firstBatch = t;
+    side_->lastBatch = t;
+    start_ = Clock::now();
+  }
+
+ private:
+  Side* side_;
+  Clock::time_point start_;
 };
 
 uint32_t FirstOf(const FBL_Set* set) {
@@ -218,6 +242,7 @@ Side RunApi(const std::string& dir, const Data& d) {
     db.Create(path.c_str(), 65536, 1);
 
     auto t0 = Clock::now();
+    BatchClock batches(&r);
     for (size_t i = 0; i < d.l.size(); ++i) {
       f.l->SetValue(d.l[i]);
       f.s->SetValue(d.s[i].c_str());
@@ -225,6 +250,7 @@ Side RunApi(const std::string& dir, const Data& d) {
       f.t->SetValue(d.year[i], d.month[i], d.day[i]);
       f.b->SetValue(d.b[i]);
       f.table->AddRecord();
+      batches.Row(i);
     }
     db.Flush();
     r.t[kInsert] = Since(t0);
@@ -349,6 +375,7 @@ Side RunKernel(const std::string& dir, const Data& d) {
     KernelTable k = OpenKernelTable(&db);
 
     auto t0 = Clock::now();
+    BatchClock batches(&r);
     for (size_t i = 0; i < d.l.size(); ++i) {
       k.l->PutValue(d.l[i]);
       k.s->PutString(d.s[i].c_str());
@@ -356,6 +383,7 @@ Side RunKernel(const std::string& dir, const Data& d) {
       k.t->PutValue(PackDate(d.year[i], d.month[i], d.day[i]));
       k.b->PutValue(d.b[i] != 0);
       k.table->AddRecord(false);
+      batches.Row(i);
     }
     k.table->Flush();
     r.t[kInsert] = Since(t0);
@@ -506,8 +534,10 @@ Side RunSqlite(const std::string& dir, const Data& d) {
   Exec(db, "CREATE INDEX tl ON t(l)");
 
   auto t0 = Clock::now();
+  BatchClock batches(&r);
   sqlite3_stmt* q = Prepare(db, "INSERT INTO t VALUES(?, ?, ?, ?, ?)");
   Batched(db, q, d.l.size(), [&](sqlite3_stmt* s, size_t i) {
+    batches.Row(i);
     sqlite3_bind_int(s, 1, d.l[i]);
     sqlite3_bind_text(s, 2, d.s[i].c_str(), int(d.s[i].size()), SQLITE_STATIC);
     sqlite3_bind_double(s, 3, d.d[i]);
@@ -651,6 +681,13 @@ int main(int argc, char** argv) {
                   kStepNames[s], api.t[s], kernel.t[s], lite.t[s],
                   api.t[s] / base, kernel.t[s] / base);
   }
+  if (api.firstBatch > 0)
+    std::printf(
+        "insert batches of %u rows, last / first: interface %.2f (%.3f s, "
+        "%.3f s), tables %.2f, SQLite %.2f\n",
+        kScaleBatch, api.lastBatch / api.firstBatch, api.firstBatch,
+        api.lastBatch, kernel.lastBatch / kernel.firstBatch,
+        lite.lastBatch / lite.firstBatch);
   PrintChecks("interface", api.c);
   PrintChecks("tables", kernel.c);
   PrintChecks("SQLite", lite.c);
