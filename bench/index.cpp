@@ -33,6 +33,7 @@
 #include "qbx/tables/FBL_DataBase.h"
 #include "qbx/tables/FBL_IndexedTable.h"
 #include "qbx/tables/FBL_UseFormula.h"
+#include "bench/SqlitePeer.h"
 
 namespace {
 
@@ -134,33 +135,13 @@ Times RunQbx(const std::string& dir, const Data& d) {
   return t;
 }
 
-void Exec(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s\n", err ? err : "?");
-    sqlite3_free(err);
-    std::exit(1);
-  }
-}
-
 Times RunSqlite(const std::string& dir, const Data& d, bool tuned) {
   Times t;
   const std::string path =
       dir + (tuned ? "/bench_index_tuned.sqlite" : "/bench_index.sqlite");
   std::filesystem::remove(path);
   std::filesystem::remove(path + "-journal");
-  sqlite3* db = nullptr;
-  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: cannot open %s\n", path.c_str());
-    std::exit(1);
-  }
-  if (tuned) {
-    Exec(db, "PRAGMA synchronous=OFF");
-    Exec(db, "PRAGMA journal_mode=MEMORY");
-    const std::string cache =
-        "PRAGMA cache_size=-" + std::to_string(kCacheBytes / 1024);
-    Exec(db, cache.c_str());
-  }
+  sqlite3* db = OpenPeer(path, tuned, kCacheBytes);
   Exec(db, "CREATE TABLE t(k INTEGER, v REAL)");
   Exec(db, "CREATE INDEX tk ON t(k)");
   sqlite3_stmt* ins = nullptr;

@@ -51,6 +51,7 @@
 #include "qbx/tables/FBL_DataBase.h"
 #include "qbx/tables/FBL_IndexedTable.h"
 #include "qbx/tables/FBL_UseFormula.h"
+#include "bench/SqlitePeer.h"
 
 namespace {
 
@@ -439,15 +440,6 @@ Side RunKernel(const std::string& dir, const Data& d) {
 // ---------------------------------------------------------------------------
 // SQLite, tuned
 
-void Exec(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s\n", err ? err : "?");
-    sqlite3_free(err);
-    std::exit(1);
-  }
-}
-
 sqlite3_stmt* Prepare(sqlite3* db, const std::string& sql) {
   sqlite3_stmt* q = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr) != SQLITE_OK) {
@@ -466,16 +458,7 @@ void Done(sqlite3* db, sqlite3_stmt* q) {
 }
 
 sqlite3* OpenTuned(const std::string& path) {
-  sqlite3* db = nullptr;
-  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: cannot open %s\n", path.c_str());
-    std::exit(1);
-  }
-  Exec(db, "PRAGMA synchronous=OFF");
-  Exec(db, "PRAGMA journal_mode=MEMORY");
-  Exec(db,
-       ("PRAGMA cache_size=-" + std::to_string(kCacheBytes / 1024)).c_str());
-  return db;
+  return OpenPeer(path, true, kCacheBytes);
 }
 
 int32_t SqliteLookup(sqlite3_stmt* q, const std::string& key, Checks* c) {
