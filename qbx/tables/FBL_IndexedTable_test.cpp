@@ -214,6 +214,17 @@ TEST_F(IndexedTableTest, SortMapFromTheIndexSharesRanksOfEqualValues) {
   FBL_SM* again = v_->GetSortMap(true);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->GetRank(1), 3u);
+  // A stored map of the table's size is the field's again when the table
+  // opens anew; a record deleted since then ranks 0.
+  Reopen(false);
+  FBL_SM* kept = v_->Descriptor()->sortMap;
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->GetRank(1), 3u);
+  EXPECT_EQ(kept->GetRank(3), 2u);
+  table_->GoToRecord(3);
+  table_->DeleteRecord(false);
+  EXPECT_EQ(kept->GetRank(3), 0u);
+  EXPECT_EQ(v_->GetSortMap(false), kept);
 }
 
 }  // namespace
