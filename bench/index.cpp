@@ -32,8 +32,8 @@
 #include "qbx/tables/BF_Numeric.h"
 #include "qbx/tables/FBL_DataBase.h"
 #include "qbx/tables/FBL_IndexedTable.h"
-#include "qbx/tables/FBL_SecondaryIndex.h"
 #include "qbx/tables/FBL_UseFormula.h"
+#include "bench/SqlitePeer.h"
 
 namespace {
 
@@ -92,8 +92,6 @@ Times RunQbx(const std::string& dir, const Data& d) {
     k->AttachToTable(&table, true);
     v->AttachToTable(&table, true);
     table.Init();
-    auto* index = dynamic_cast<FBL_SecondaryIndex*>(k->Descriptor()->index);
-    index->Open();  // kept open for the whole run, as a session would
     auto t0 = Clock::now();
     for (size_t i = 0; i < d.keys.size(); ++i) {
       k->PutValue(d.keys[i]);
@@ -106,14 +104,14 @@ Times RunQbx(const std::string& dir, const Data& d) {
     t0 = Clock::now();
     for (uint32_t p : d.probes) {
       std::unique_ptr<FBL_ArraySet> ids(
-          index->FindRangeToArraySet(true, &p, &p, true));
+          k->FindRangeToArraySet(&p, true, &p, true));
       t.found += ids->Count();
     }
     t.lookup = Since(t0);
 
     t0 = Clock::now();
     std::unique_ptr<FBL_ArraySet> r(
-        index->FindRangeToArraySet(true, &d.lo, &d.hi, true));
+        k->FindRangeToArraySet(&d.lo, true, &d.hi, true));
     t.rangeCount = r->Count();
     t.range = Since(t0);
 
@@ -128,7 +126,6 @@ Times RunQbx(const std::string& dir, const Data& d) {
     t.total = visitor->GetSum();
     task.reset();
     t.sum = Since(t0);
-    index->Close();
     table.Close();
     owned.reset();
     db.Close();
@@ -138,33 +135,13 @@ Times RunQbx(const std::string& dir, const Data& d) {
   return t;
 }
 
-void Exec(sqlite3* db, const char* sql) {
-  char* err = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s\n", err ? err : "?");
-    sqlite3_free(err);
-    std::exit(1);
-  }
-}
-
 Times RunSqlite(const std::string& dir, const Data& d, bool tuned) {
   Times t;
   const std::string path =
       dir + (tuned ? "/bench_index_tuned.sqlite" : "/bench_index.sqlite");
   std::filesystem::remove(path);
   std::filesystem::remove(path + "-journal");
-  sqlite3* db = nullptr;
-  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: cannot open %s\n", path.c_str());
-    std::exit(1);
-  }
-  if (tuned) {
-    Exec(db, "PRAGMA synchronous=OFF");
-    Exec(db, "PRAGMA journal_mode=MEMORY");
-    const std::string cache =
-        "PRAGMA cache_size=-" + std::to_string(kCacheBytes / 1024);
-    Exec(db, cache.c_str());
-  }
+  sqlite3* db = OpenPeer(path, tuned, kCacheBytes);
   Exec(db, "CREATE TABLE t(k INTEGER, v REAL)");
   Exec(db, "CREATE INDEX tk ON t(k)");
   sqlite3_stmt* ins = nullptr;
@@ -191,9 +168,8 @@ Times RunSqlite(const std::string& dir, const Data& d, bool tuned) {
   sqlite3_stmt* q = nullptr;
   sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE k = ?", -1, &q, nullptr);
   t0 = Clock::now();
-  // The kernel keeps its index open across the lookups; tuned SQLite
-  // likewise keeps one read transaction instead of locking and checking
-  // the file again for every statement.
+  // Tuned SQLite keeps one read transaction instead of locking and
+  // checking the file again for every statement.
   if (tuned) Exec(db, "BEGIN");
   for (uint32_t p : d.probes) {
     sqlite3_bind_int64(q, 1, p);

@@ -387,7 +387,9 @@ int16_t BF_Numeric<T>::CompareToValue(const void* v) const {
     T y = Load<T>(v);
     return value > y ? 1 : (value == y ? 0 : -1);
   } else {
-    return CompareValues(&value, v);
+    // This class's order, without a second virtual call per key: a class
+    // with an order of its own redefines both comparisons.
+    return BF_Numeric<T>::CompareValues(&value, v);
   }
 }
 

@@ -215,12 +215,14 @@ void BF_STRING::WithKey(Fn fn) {
 }
 
 int16_t BF_STRING::CompareToValue(const void* key) const {
-  unsigned char mine[256];
-  CurrentKey(mine);
+  // The current key (CurrentKey) without copying it: the value's first 255
+  // characters.
+  const char* mine = Value() ? static_cast<const char*>(Value()) : buffer_;
+  const size_t n = strnlen(mine, 255);
   const unsigned char* other = static_cast<const unsigned char*>(key);
-  return FBL_CompareSign(
-      compare_(reinterpret_cast<const char*>(mine + 1), mine[0],
-               reinterpret_cast<const char*>(other + 1), other[0], collation_));
+  return FBL_CompareSign(compare_(mine, uint16_t(n),
+                                  reinterpret_cast<const char*>(other + 1),
+                                  other[0], collation_));
 }
 
 int16_t BF_STRING::CompareValues(const void* a, const void* b) const {

@@ -1,6 +1,7 @@
 // FBL_BaseField: the column, BLOB/VarChar and NULL files (slots 45 to 53)
 // and the records of fixed-width columns (slots 54 to 56).
 #include <cstring>
+#include <exception>
 #include <memory>
 
 #include "qbx/foundation/FBL_BitSetFile.h"
@@ -110,21 +111,36 @@ void FBL_BaseField::CheckIndexOnOpen() {
   CreateIndexObject();
   if (desc_ && desc_->index && table_ && table_->BitmapFile() &&
       table_->BitmapFile()->IsOpen() && table_->RecordCount() > 0) {
-    // The first open lets the index check itself against the table.
+    // The first open lets the index check itself against the table; the
+    // open table keeps it open from then on.
     AimIndex();
-    desc_->index->Open();
-    desc_->index->Close();
+    if (table_->IsOpened()) {
+      desc_->index->HoldOpen();
+    } else {
+      desc_->index->Open();
+      desc_->index->Close();
+    }
   }
 }
 
 void FBL_BaseField::CloseFiles() {
   if (!desc_) return;
+  std::exception_ptr first;
+  if (desc_->index) {
+    try {
+      desc_->index->ReleaseHold();
+    } catch (...) {
+      first = std::current_exception();
+    }
+  }
   ForEachFile(desc_, [](FBL_EmbededFile* f) { f->Close(); });
+  if (first) std::rethrow_exception(first);
 }
 
 void FBL_BaseField::FlushFiles() {
   if (!desc_) return;
   ForEachFile(desc_, [](FBL_EmbededFile* f) { f->Flush(); });
+  if (desc_->index) desc_->index->Flush();
 }
 
 void FBL_BaseField::Renumber(uint16_t newFieldNumber) {

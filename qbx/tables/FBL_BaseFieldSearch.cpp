@@ -284,10 +284,10 @@ FBL_SM* FBL_BaseField::GetSortMap(bool build) {
   FBL_SM* map = desc_->sortMap;
   const uint32_t slots = table_->LastRecordId() + 1;
   if (map->Exists()) {
-    if (map->Length() / 4 == slots && map->Length() % 4 == 0) {
-      if (!map->IsOpen()) map->Open();
-      return map;
-    }
+    // The stored length is known once the file is open: a closed file
+    // object reads as empty.
+    if (!map->IsOpen()) map->Open();
+    if (map->Length() / 4 == slots && map->Length() % 4 == 0) return map;
     map->DropFile();
   }
   delete map;

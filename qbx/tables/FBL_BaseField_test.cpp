@@ -39,6 +39,8 @@ class FakeIndex : public FBL_FieldIndex {
   void Open() override {}
   void Close() override {}
   void Flush() override {}
+  void HoldOpen() override {}
+  void ReleaseHold() override {}
   void DropFile() override {
     exists_ = false;
     keys_.clear();

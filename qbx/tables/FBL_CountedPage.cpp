@@ -55,6 +55,12 @@ uint32_t FBL_CountedPage::SlotSizeAt(const uint8_t*, uint16_t) const {
 uint32_t FBL_CountedPage::KeyBytesAt(const uint8_t*, uint16_t) const {
   return keyLength_;
 }
+uint32_t FBL_CountedPage::SlotSizeFrom(const uint8_t*, uint32_t) const {
+  return keyLength_ + 4u;
+}
+uint32_t FBL_CountedPage::KeyBytesFrom(const uint8_t*, uint32_t) const {
+  return keyLength_;
+}
 uint32_t FBL_CountedPage::SlotTotal(const uint8_t* page) const {
   return uint32_t(Get16(page)) * (keyLength_ + 4u);
 }
@@ -92,8 +98,9 @@ void FBL_CountedPage::SwapAfterLoad() {
   // that lies outside it.
   if (!SlotsFit(b)) return;
   SwapKeys(b, false);
-  for (uint16_t i = 0; i < n; ++i) {
-    uint8_t* c = b + SlotOffset(b, i) + KeyBytesAt(b, i);
+  uint32_t off = FirstSlotOffset();
+  for (uint16_t i = 0; i < n; ++i, off += SlotSizeFrom(b, off)) {
+    uint8_t* c = b + off + KeyBytesFrom(b, off);
     Put32(c, Swap32(Get32(c)));
   }
   for (uint32_t g = 0; g < m; ++g) {
@@ -111,8 +118,9 @@ void FBL_CountedPage::SwapBeforeStore() {
       Put16(b + 2 * k, Swap16(Get16(b + 2 * k)));
     return;
   }
-  for (uint16_t i = 0; i < n; ++i) {
-    uint8_t* c = b + SlotOffset(b, i) + KeyBytesAt(b, i);
+  uint32_t off = FirstSlotOffset();
+  for (uint16_t i = 0; i < n; ++i, off += SlotSizeFrom(b, off)) {
+    uint8_t* c = b + off + KeyBytesFrom(b, off);
     Put32(c, Swap32(Get32(c)));
   }
   for (uint32_t g = 0; g < m; ++g) {
@@ -126,7 +134,11 @@ void FBL_CountedPage::SwapBeforeStore() {
 }
 
 int16_t FBL_CountedPage::CompareKeyAt(uint16_t i) const {
-  const int16_t c = Field()->CompareToValue(buffer_ + SlotOffset(buffer_, i));
+  return CompareKeyFrom(SlotOffset(buffer_, i));
+}
+
+int16_t FBL_CountedPage::CompareKeyFrom(uint32_t off) const {
+  const int16_t c = Field()->CompareToValue(buffer_ + off);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -140,7 +152,12 @@ void FBL_CountedPage::SetCountAt(uint16_t i, uint32_t c) {
 
 uint32_t FBL_CountedPage::IdsBefore(uint16_t i) const {
   uint32_t sum = 0;
-  for (uint16_t k = 0; k < i; ++k) sum += CountAt(k);
+  const uint32_t end = SlotEnd();
+  uint32_t off = FirstSlotOffset();
+  for (uint16_t k = 0; k < i && off < end; ++k) {
+    sum += CountFrom(buffer_, off);
+    off += SlotSizeFrom(buffer_, off);
+  }
   return sum;
 }
 
@@ -171,11 +188,17 @@ int16_t FBL_CountedPage::ProbeCompare(uint32_t n) {
     // Compare() of page n, from its remembered keys.
     const PageBounds& b = bounds_[p];
     if (b.empty) return 0;
+    const uint8_t* first = b.first;
+    const uint8_t* last = b.last;
+    if (!FixedSlots()) {
+      first = reinterpret_cast<const uint8_t*>(keyBounds_[2 * p].data());
+      last = reinterpret_cast<const uint8_t*>(keyBounds_[2 * p + 1].data());
+    }
     auto sign = [](int16_t c) { return int16_t(c < 0 ? -1 : (c > 0 ? 1 : 0)); };
-    const int16_t c = sign(Field()->CompareToValue(b.first));
+    const int16_t c = sign(Field()->CompareToValue(first));
     if (InRun(n)) return c < 0 ? -1 : 1;
     if (c <= 0) return c;
-    return sign(Field()->CompareToValue(b.last)) > 0 ? 1 : 0;
+    return sign(Field()->CompareToValue(last)) > 0 ? 1 : 0;
   }
   SelectAndNotify(n);
   const int16_t c = Compare();
@@ -212,10 +235,30 @@ void FBL_CountedPage::RememberBounds(uint32_t n) {
   PageBounds& b = bounds_[p];
   const uint16_t k = KeyCount();
   b.empty = k == 0 ? 1 : 0;
-  if (k != 0) {
+  if (k != 0 && FixedSlots()) {
     std::memcpy(b.first, buffer_ + SlotOffset(buffer_, 0), keyLength_);
     std::memcpy(b.last, buffer_ + SlotOffset(buffer_, uint16_t(k - 1)),
                 keyLength_);
+  } else if (k != 0) {
+    // Keys of any width: their slot bytes, kept beside the page's entry.
+    const uint32_t end = SlotEnd();
+    uint32_t off = FirstSlotOffset(), lastOff = off;
+    for (uint16_t i = 0; i < k && off < end; ++i) {
+      lastOff = off;
+      off += SlotSizeFrom(buffer_, off);
+    }
+    const uint32_t firstBytes = KeyBytesFrom(buffer_, FirstSlotOffset());
+    const uint32_t lastBytes = KeyBytesFrom(buffer_, lastOff);
+    if (off != end || FirstSlotOffset() + firstBytes > end ||
+        lastOff + lastBytes > end) {
+      b.stamp = 0;
+      return;
+    }
+    if (keyBounds_.size() < 2 * bounds_.size())
+      keyBounds_.resize(2 * bounds_.size());
+    const char* bytes = reinterpret_cast<const char*>(buffer_);
+    keyBounds_[2 * p].assign(bytes + FirstSlotOffset(), firstBytes);
+    keyBounds_[2 * p + 1].assign(bytes + lastOff, lastBytes);
   }
   b.stamp = boundsStamp_;
 }
@@ -357,10 +400,10 @@ bool FBL_CountedPage::SlotsFit(const uint8_t* b) const {
   const uint32_t P = Size(), n = Get16(b), m = Get16(b + 2);
   const uint64_t end = FirstSlotOffset() + uint64_t(SlotTotal(b));
   if (end + 4ull * m > P) return false;
-  uint64_t off = FirstSlotOffset();
+  uint32_t off = FirstSlotOffset();
   for (uint32_t i = 0; i < n; ++i) {
     if (off >= end) return false;
-    off += SlotSizeAt(b, uint16_t(i));
+    off += SlotSizeFrom(b, off);
     if (off > end) return false;
   }
   return off == end;
@@ -370,7 +413,11 @@ bool FBL_CountedPage::IsPageSane() const {
   if (buffer_ == nullptr) return true;
   if (!SlotsFit(buffer_)) return false;
   uint64_t sum = 0;
-  for (uint16_t i = 0; i < KeyCount(); ++i) sum += CountAt(i);
+  uint32_t off = FirstSlotOffset();
+  for (uint16_t i = 0; i < KeyCount(); ++i) {
+    sum += CountFrom(buffer_, off);
+    off += SlotSizeFrom(buffer_, off);
+  }
   return sum == IdCount();
 }
 
@@ -589,17 +636,17 @@ uint16_t FBL_CountedPage::SplitInto(uint8_t* image) {
   }
   // Keep the fewest leading keys whose slots and ids fill half the page.
   uint16_t k = 0;
-  uint32_t bytes = 0, ids = 0;
-  while (k < n - 1) {
-    const uint32_t c =
-        Get32(image + SlotOffset(image, k) + KeyBytesAt(image, k));
-    bytes += SlotSizeAt(image, k) + 4 * c;
+  uint32_t bytes = 0, ids = 0, from = FirstSlotOffset();
+  const uint32_t slotEnd = FirstSlotOffset() + SlotTotal(image);
+  while (k < n - 1 && from < slotEnd) {
+    const uint32_t c = CountFrom(image, from);
+    const uint32_t size = SlotSizeFrom(image, from);
+    bytes += size + 4 * c;
     ids += c;
+    from += size;
     ++k;
     if (bytes >= P / 2) break;
   }
-  const uint32_t from = SlotOffset(image, k);
-  const uint32_t slotEnd = FirstSlotOffset() + SlotTotal(image);
   const uint32_t movedSlots = slotEnd - from, movedIds = m - ids;
   std::memcpy(buffer_ + FirstSlotOffset(), image + from, movedSlots);
   std::memcpy(buffer_ + P - 4 * movedIds, image + P - 4 * m, 4 * movedIds);
@@ -634,9 +681,18 @@ void FBL_CountedPage::MergeFrom(const uint8_t* image, uint32_t n) {
   FBL_PhysicalPage::MarkDirty();
 }
 
-void FBL_CountedPage::AppendIdsOf(uint16_t i, FBL_ArraySet* out) const {
-  const uint32_t g0 = IdsBefore(i), c = CountAt(i);
-  for (uint32_t j = 0; j < c; ++j) out->AppendRecord(IdAt(g0 + j));
+void FBL_CountedPage::AppendIdsOf(uint16_t from, uint16_t to,
+                                  FBL_ArraySet* out) const {
+  if (from >= to) return;
+  uint32_t g = IdsBefore(from);
+  const uint32_t end = SlotEnd();
+  uint32_t off = SlotOffset(buffer_, from);
+  for (uint16_t i = from; i < to && off < end; ++i) {
+    const uint32_t c = CountFrom(buffer_, off);
+    for (uint32_t j = 0; j < c; ++j) out->AppendRecord(IdAt(g + j));
+    g += c;
+    off += SlotSizeFrom(buffer_, off);
+  }
 }
 
 IndexPosition FBL_CountedPage::PositionLow(bool inclusive) {
@@ -726,8 +782,12 @@ uint16_t FBL_CountedPage::SlotOfOffset(uint16_t n, uint32_t offset) const {
     const uint32_t s = keyLength_ + 4u;
     return uint16_t(std::min<uint32_t>(n, (offset + s - 1) / s));
   }
-  for (uint16_t i = 0; i < n; ++i)
-    if (SlotOffset(buffer_, i) - FirstSlotOffset() >= offset) return i;
+  const uint32_t end = SlotEnd();
+  uint32_t off = FirstSlotOffset();
+  for (uint16_t i = 0; i < n && off < end; ++i) {
+    if (off - FirstSlotOffset() >= offset) return i;
+    off += SlotSizeFrom(buffer_, off);
+  }
   return n;
 }
 
@@ -750,7 +810,7 @@ FBL_ArraySet* FBL_CountedPage::RangeToArraySet(const IndexPosition* low,
       if (p == lastPage && high->kind == 1 && high->offset < Size())
         to =
             uint16_t(std::min<uint32_t>(n, SlotOfOffset(n, high->offset) + 1u));
-      for (uint16_t i = from; i < to; ++i) AppendIdsOf(i, out);
+      AppendIdsOf(from, to, out);
     }
   } catch (...) {
     delete out;
@@ -762,6 +822,15 @@ FBL_ArraySet* FBL_CountedPage::RangeToArraySet(const IndexPosition* low,
 bool FBL_CountedPage::HoldsKeyAt(const IndexPosition& position) {
   if (position.kind != 1 || position.page != logical_ || buffer_ == nullptr)
     return true;
+  const uint16_t n = KeyCount();
+  const uint16_t i = SlotOfOffset(n, position.offset);
+  return i < n && CompareKeyAt(i) == 0;
+}
+
+bool FBL_CountedPage::KeySlotAt(const IndexPosition& position) {
+  if (position.kind != 1 || position.page != logical_ || buffer_ == nullptr ||
+      InRun(logical_))
+    return false;
   const uint16_t n = KeyCount();
   const uint16_t i = SlotOfOffset(n, position.offset);
   return i < n && CompareKeyAt(i) == 0;
@@ -783,7 +852,7 @@ FBL_ArraySet* FBL_CountedPage::SelectByKeySet(FBL_ArraySet* ids,
       const uint32_t key = Get32(buffer_ + SlotOffset(buffer_, i));
       while (k < nIds && (*ids)[k] < key) ++k;
       if (k < nIds && (*ids)[k] == key) {
-        AppendIdsOf(i, range.get());
+        AppendIdsOf(i, uint16_t(i + 1), range.get());
         // A run's key continues on the next page: keep the id.
         if (!InRun(p)) ++k;
       }
@@ -799,11 +868,13 @@ uint32_t FBL_CountedPage::BuildSortMap(FBL_SM* map, uint32_t firstRank) {
   for (uint32_t p = 1; p <= count; ++p) {
     SelectAndNotify(p);
     const bool run = InRun(p);
-    uint32_t g = 0;
-    for (uint16_t i = 0; i < KeyCount(); ++i) {
-      const uint32_t c = CountAt(i);
+    uint32_t g = 0, off = FirstSlotOffset();
+    const uint32_t end = SlotEnd();
+    for (uint16_t i = 0; i < KeyCount() && off < end; ++i) {
+      const uint32_t c = CountFrom(buffer_, off);
       for (uint32_t j = 0; j < c; ++j) map->SetRank(IdAt(g + j), rank);
       g += c;
+      off += SlotSizeFrom(buffer_, off);
       if (!run) ++rank;
     }
     if (run && (p == count || !inv.IsInRun(p + 1) || inv.IsRunStart(p + 1)))

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "qbx/tables/FBL_LogicalPage.h"
@@ -52,6 +53,7 @@ class FBL_CountedPage : public FBL_LogicalPage {
   void Split() override;                                             // 40
   bool PairPresent() override;
   bool HoldsKeyAt(const IndexPosition& position) override;
+  bool KeySlotAt(const IndexPosition& position) override;
   bool IsPageSane() const override;
   bool SlotsFit(const uint8_t* page) const;
 
@@ -67,6 +69,11 @@ class FBL_CountedPage : public FBL_LogicalPage {
   virtual uint32_t SlotOffset(const uint8_t* page, uint16_t i) const;
   virtual uint32_t SlotSizeAt(const uint8_t* page, uint16_t i) const;
   virtual uint32_t KeyBytesAt(const uint8_t* page, uint16_t i) const;
+  // The size and the key bytes of the slot that starts at offset off: a
+  // walk over the slots steps by these, so that reading every slot of a
+  // page costs one pass whatever the slots' widths.
+  virtual uint32_t SlotSizeFrom(const uint8_t* page, uint32_t off) const;
+  virtual uint32_t KeyBytesFrom(const uint8_t* page, uint32_t off) const;
   virtual uint32_t SlotTotal(const uint8_t* page) const;
   virtual void SetSlotTotal(uint8_t* page, uint32_t total, uint16_t n) const;
   // The operation's key in slot form and its size.
@@ -80,8 +87,9 @@ class FBL_CountedPage : public FBL_LogicalPage {
   // starting at or after it (n when none does).
   uint16_t SlotOfOffset(uint16_t n, uint32_t offset) const;
   // Whether the page searches may answer from remembered first and last
-  // keys (fixed slots with keys of at most 8 bytes).
-  bool RemembersBounds() const { return FixedSlots() && keyLength_ <= 8; }
+  // keys (fixed slots with keys of at most 8 bytes, or slots of any width,
+  // whose keys are kept apart).
+  bool RemembersBounds() const { return !FixedSlots() || keyLength_ <= 8; }
   int16_t ProbeCompare(uint32_t n) override;
   void PageRewritten(uint32_t n) override;
   void ProbeHint(uint32_t n) override;
@@ -92,7 +100,13 @@ class FBL_CountedPage : public FBL_LogicalPage {
   static void Put32(uint8_t* p, uint32_t v);
 
   int16_t CompareKeyAt(uint16_t i) const;
+  int16_t CompareKeyFrom(uint32_t off) const;
   uint32_t CountAt(uint16_t i) const;
+  uint32_t CountFrom(const uint8_t* page, uint32_t off) const {
+    return Get32(page + off + KeyBytesFrom(page, off));
+  }
+  // The end of the current page's slot area.
+  uint32_t SlotEnd() const { return FirstSlotOffset() + SlotTotal(buffer_); }
   void SetCountAt(uint16_t i, uint32_t c);
   // Record ids counted from the page end: id g lies at P - 4 (g + 1).
   uint32_t IdAt(uint32_t g) const {
@@ -108,7 +122,8 @@ class FBL_CountedPage : public FBL_LogicalPage {
   void OpenSlotAt(uint16_t i, uint32_t size);
   void RemoveSlotAt(uint16_t i);
   void ChooseRunPageById();
-  void AppendIdsOf(uint16_t i, FBL_ArraySet* out) const;
+  // Appends the ids of slots [from, to) of the current page.
+  void AppendIdsOf(uint16_t from, uint16_t to, FBL_ArraySet* out) const;
   void ZeroTail();
 
   uint8_t found_ = 0;
@@ -129,6 +144,9 @@ class FBL_CountedPage : public FBL_LogicalPage {
   void RenewBoundsStamp();
   void RememberBounds(uint32_t n);
   std::vector<PageBounds> bounds_;
+  // The first and last keys (slot bytes) of physical page p at 2p and
+  // 2p + 1, for slots of varying width; they count while bounds_[p] does.
+  std::vector<std::string> keyBounds_;
   uint32_t boundsStamp_ = 0;
   uint32_t boundsEpoch_ = 0;
 };

@@ -30,7 +30,13 @@ class FBL_FieldIndex {
   virtual void Create() = 0;
   virtual void Open() = 0;
   virtual void Close() = 0;
+  // Writes what the index holds in memory (header, length, cached pages).
   virtual void Flush() = 0;
+  // The open table's own open of its index, so that each key operation's
+  // open and close only count: taken at most once, released by
+  // ReleaseHold (the table's close) or by any close that ends every open.
+  virtual void HoldOpen() = 0;
+  virtual void ReleaseHold() = 0;
   // Closes and deletes the index file from its container (the object stays).
   virtual void DropFile() = 0;
   // Renumbers the file to a new field number (high half of the kind word).

@@ -88,6 +88,39 @@ TEST_F(IndexedTableTest, RecordChangesKeepTheIndexInStep) {
   EXPECT_EQ(Index()->EntryCount(), 29u);
 }
 
+// The open table keeps one open of its index, so that each operation's
+// open and close only count; a flush stores what the index holds, and the
+// table's close, or the database's first, lets it go.
+TEST_F(IndexedTableTest, TheOpenTableHoldsItsIndexUntilEitherCloses) {
+  for (uint32_t k = 0; k < 600; ++k) Add(k % 50);
+  FBL_SecondaryIndex* x = Index();
+  EXPECT_TRUE(x->IsHeld());
+  EXPECT_EQ(x->OpenCount(), 1u);
+  EXPECT_GT(x->LogicalPageCount(), 1u);
+  table_->Flush();
+  EXPECT_EQ(x->Entry().length, x->Length());  // the new pages' length stored
+  table_->Close();
+  EXPECT_FALSE(x->IsOpen());
+  EXPECT_FALSE(x->IsHeld());
+  Reopen(false);
+  EXPECT_EQ(Index()->EntryCount(), 600u);
+  EXPECT_EQ(Count(7), 12u);
+  // An index dropped while held is closed whole, and the next operation
+  // builds and holds it again.
+  Index()->DropFile();
+  EXPECT_FALSE(Index()->IsHeld());
+  EXPECT_EQ(Count(7), 12u);
+  EXPECT_TRUE(Index()->IsHeld());
+  // The database closes first, the table goes later.
+  for (uint32_t k = 0; k < 300; ++k) Add(7);
+  db_.Close();
+  table_.reset();
+  db_.Open(Path("t.qdb").c_str());
+  Reopen(false);
+  EXPECT_EQ(Index()->EntryCount(), 900u);
+  EXPECT_EQ(Count(7), 312u);
+}
+
 TEST_F(IndexedTableTest, UniqueFieldRefusesDuplicatesWithoutWriting) {
   Reopen(true);
   ASSERT_NE(dynamic_cast<FBL_SXUnique*>(Index()), nullptr);
@@ -181,6 +214,17 @@ TEST_F(IndexedTableTest, SortMapFromTheIndexSharesRanksOfEqualValues) {
   FBL_SM* again = v_->GetSortMap(true);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->GetRank(1), 3u);
+  // A stored map of the table's size is the field's again when the table
+  // opens anew; a record deleted since then ranks 0.
+  Reopen(false);
+  FBL_SM* kept = v_->Descriptor()->sortMap;
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->GetRank(1), 3u);
+  EXPECT_EQ(kept->GetRank(3), 2u);
+  table_->GoToRecord(3);
+  table_->DeleteRecord(false);
+  EXPECT_EQ(kept->GetRank(3), 0u);
+  EXPECT_EQ(v_->GetSortMap(false), kept);
 }
 
 }  // namespace

@@ -110,6 +110,13 @@ class FBL_LogicalPage : public FBL_PhysicalPage {
     (void)position;
     return true;
   }
+  // Whether the position is known to be the slot of the field's value on
+  // the current page, a slot outside any run: false where the kind cannot
+  // tell.
+  virtual bool KeySlotAt(const IndexPosition& position) {
+    (void)position;
+    return false;
+  }
   // While set, the next Locate of the same key starts from the current
   // page instead of searching the segment (the high end of a point search
   // after its low end; the kinds that search from the current page anyway

@@ -59,6 +59,7 @@ class OpenScope {
   explicit OpenScope(FBL_SecondaryIndex* index)
       : index_(index), unwinding_(std::uncaught_exceptions()) {
     index_->Open();
+    index_->HoldForTable();
   }
   ~OpenScope() noexcept(false) {
     if (std::uncaught_exceptions() > unwinding_) {
@@ -158,8 +159,15 @@ FBL_SecondaryIndex::FBL_SecondaryIndex(FBL_BaseField* field,
 }
 
 FBL_SecondaryIndex::~FBL_SecondaryIndex() {
+  // A held index closes as its table's close would have closed it: the
+  // length of new pages stored.
   try {
-    while (IsOpen()) FBL_PageFile::Close();
+    held_ = false;
+    while (IsOpen() && !closeFailed_) Close();
+  } catch (...) {
+  }
+  try {
+    CloseAll();
   } catch (...) {
   }
   page_.reset();
@@ -260,7 +268,7 @@ void FBL_SecondaryIndex::Create() {
 
 void FBL_SecondaryIndex::Delete() {
   if (page_) page_->Release();
-  while (IsOpen()) FBL_PageFile::Close();
+  CloseAll();
   closeFailed_ = false;
   headerChanged_ = 0;
   // The embedded-file delete opens and closes the file through the
@@ -342,6 +350,38 @@ void FBL_SecondaryIndex::Close() {
     closeFailed_ = false;
   }
   FBL_PageFile::Close();
+  if (!IsOpen()) held_ = false;
+}
+
+void FBL_SecondaryIndex::CloseAll() {
+  held_ = false;
+  while (IsOpen()) FBL_PageFile::Close();
+}
+
+void FBL_SecondaryIndex::HoldOpen() {
+  if (held_ || deleting_) return;
+  Open();
+  held_ = true;
+}
+
+void FBL_SecondaryIndex::HoldForTable() {
+  if (held_ || deleting_ || !IsOpen()) return;
+  FBL_Table* t = field_ ? field_->GetTable() : nullptr;
+  if (t && t->IsOpened()) HoldOpen();
+}
+
+void FBL_SecondaryIndex::ReleaseHold() {
+  if (!held_) return;
+  held_ = false;
+  Close();
+}
+
+void FBL_SecondaryIndex::Flush() {
+  if (IsOpen() && !deleting_) {
+    WriteHeader();
+    StoreLength();
+  }
+  FBL_PageFile::Flush();
 }
 
 // Pages that were added only in the cache lengthen the file in memory; the
@@ -382,7 +422,7 @@ void FBL_SecondaryIndex::OpenChecked() {
         segments_->Read();
         return;
       }
-      while (IsOpen()) FBL_PageFile::Close();
+      CloseAll();
     }
     Delete();
   }
@@ -551,6 +591,9 @@ void FBL_SecondaryIndex::Resolve(const void* low, bool lowInclusive,
     } else if (forRange && !page_->HoldsKeyAt(*lo)) {
       // No key equals the bound: the range is empty whatever the high end.
       *hi = IndexPosition(0);
+    } else if (unique_ && page_->KeySlotAt(*lo)) {
+      // A unique index keeps a present key in one slot: both ends lie there.
+      *hi = *lo;
     } else {
       KeepPage keep(page_.get());
       page_->SetRecordId(0xFFFFFFFFu);
@@ -697,7 +740,7 @@ void FBL_SecondaryIndex::BuildIndex() {
 
 void FBL_SecondaryIndex::Rebuild() {
   if (Exists()) {
-    while (IsOpen()) FBL_PageFile::Close();
+    CloseAll();
     Delete();
   }
   BuildIndex();

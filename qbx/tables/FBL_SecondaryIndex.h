@@ -30,6 +30,14 @@
 // out of step; a file of length 0 is rebuilt as a missing one. Each open
 // makes at most four such attempts of its own.
 //
+// Holding: while the field's table is open, the first key operation leaves
+// one open of its own standing (HoldOpen), so that later operations do not
+// load the header and inventory and check their pages again. The table's
+// close releases it (ReleaseHold, through the field); every close that ends
+// all opens (a drop, a rebuild, the destructor, the container going away)
+// ends the hold too. Flush writes the header and the length of an open
+// index before its pages, as its last close would.
+//
 // Errors: xFBL_SXCorrupted 370 for an index file whose length lies between 1
 // and 3071 bytes, a broken segment range, inventory or page header;
 // xFBL_FieldIsUnique 344 for a present key of a unique index (the index is
@@ -77,7 +85,13 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
   void AimAt(FBL_BaseField* field) override { field_ = field; }
   FBL_BaseField* Field() const override { return field_; }
   bool Exists() override { return FBL_PageFile::Exists(); }
-  void Flush() override { FBL_PageFile::Flush(); }
+  void Flush() override;
+  void HoldOpen() override;
+  void ReleaseHold() override;
+  bool IsHeld() const { return held_; }
+  // Takes the hold when the field's table is open: called inside an
+  // operation's open.
+  void HoldForTable();
   void DropFile() override;
   bool ChangeFieldNumber(uint16_t fieldNumber) override;
   void Build() override { BuildIndex(); }
@@ -157,6 +171,8 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
 
  private:
   void OpenChecked();
+  // Ends every open, the hold included, without storing the length.
+  void CloseAll();
   bool PagesCoverEntries();
   void StoreLength();
   // Runs one of the range searches with the rebuild rule of empty indexes.
@@ -176,6 +192,7 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
   uint32_t entries_ = 0;
   bool deleting_ = false;
   bool closeFailed_ = false;  // the last close could not store the length
+  bool held_ = false;         // one of the opens is the table's (HoldOpen)
   uint32_t pageGeneration_ = 1;
   uint32_t boundsEpoch_ = 1;
   uint32_t orderCheckedAt_ = 0;  // generation of the cached order check

@@ -446,7 +446,9 @@ TEST_F(IndexTest, DamagedOrStaleIndexIsRebuiltFromTheTable) {
   v->PutValue(777);
   x->DeleteKey(1);
   EXPECT_EQ(x->EntryCount(), 49u);
-  // A page whose id count does not fit the page is refused, not read.
+  // A page whose id count does not fit the page is refused, not read,
+  // once the open table has let go of its index.
+  x->ReleaseHold();
   x->Open();
   const uint32_t physical = x->Inventory().PhysicalPageOf(1);
   x->Close();

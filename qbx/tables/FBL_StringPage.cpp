@@ -88,12 +88,24 @@ bool FBL_StringPage::FindInPage() {
     return true;
   }
   const uint16_t n = KeyCount();
+  const uint32_t end = SlotEnd();
   uint16_t i = 0;
+  uint32_t off = FirstSlotOffset();
   // Start from the previous slot when the key does not lie before it.
-  if (current_ > 0 && current_ < n && CompareKeyAt(current_) >= 0) i = current_;
-  for (; i < n; ++i)
-    if (CompareKeyAt(i) <= 0) break;
+  if (current_ > 0 && current_ < n) {
+    const uint32_t at = SlotOffset(buffer_, current_);
+    if (at < end && CompareKeyFrom(at) >= 0) {
+      i = current_;
+      off = at;
+    }
+  }
+  // One pass over the slots, comparing each key once.
+  int16_t c = 1;
+  for (; i < n && off < end; ++i, off += SlotSizeFrom(buffer_, off)) {
+    c = CompareKeyFrom(off);
+    if (c <= 0) break;
+  }
   current_ = i;
-  found_ = i < n && CompareKeyAt(i) == 0;
+  found_ = i < n && off < end && c == 0;
   return found_ != 0;
 }

@@ -27,6 +27,12 @@ class FBL_StringPage : public FBL_CountedPage {
   uint32_t SlotOffset(const uint8_t* page, uint16_t i) const override;
   uint32_t SlotSizeAt(const uint8_t* page, uint16_t i) const override;
   uint32_t KeyBytesAt(const uint8_t* page, uint16_t i) const override;
+  uint32_t SlotSizeFrom(const uint8_t* page, uint32_t off) const override {
+    return page[off] + 5u;
+  }
+  uint32_t KeyBytesFrom(const uint8_t* page, uint32_t off) const override {
+    return page[off] + 1u;
+  }
   uint32_t SlotTotal(const uint8_t* page) const override;
   void SetSlotTotal(uint8_t* page, uint32_t total, uint16_t n) const override;
   uint32_t OpKeyBytes() const override;

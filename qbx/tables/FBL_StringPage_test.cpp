@@ -1,7 +1,10 @@
 #include "qbx/tables/FBL_StringPage.h"
 
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,6 +73,7 @@ uint32_t Rd32(const uint8_t* p) {
 }
 
 std::vector<uint8_t> RawPage(FBL_SecondaryIndex* x, uint32_t n) {
+  x->ReleaseHold();
   x->Open();
   const uint32_t p = x->Inventory().PhysicalPageOf(n);
   x->Close();
@@ -152,6 +156,21 @@ TEST_F(StringPageTest, ManyKeysSplitAndAUniqueStringIndexRefusesAPresentKey) {
   std::unique_ptr<FBL_ArraySet> all(
       x->FindRangeToArraySet(true, nullptr, nullptr, true));
   ASSERT_EQ(all->Count(), 400u);
+  // Point searches, the first and last keys of pages among them, find
+  // their one record; absent keys between them find none.
+  for (uint32_t k = 0; k < 400; ++k) {
+    char key[256] = {}, absent[256] = {};
+    std::snprintf(key, sizeof key, "key-%u", 1000 + (k * 37) % 400);
+    std::snprintf(absent, sizeof absent, "%s+", key);
+    std::unique_ptr<FBL_ArraySet> one(
+        x->FindRangeToArraySet(true, key, key, true));
+    ASSERT_EQ(std::vector<uint32_t>(one->Begin(), one->End()),
+              std::vector<uint32_t>{k + 1})
+        << key;
+    std::unique_ptr<FBL_ArraySet> none(
+        x->FindRangeToArraySet(true, absent, absent, true));
+    EXPECT_EQ(none->Count(), 0u) << absent;
+  }
   s->Put("key-1007");
   try {
     x->InsertKey(999);
@@ -162,6 +181,77 @@ TEST_F(StringPageTest, ManyKeysSplitAndAUniqueStringIndexRefusesAPresentKey) {
   uint32_t n = 0;
   EXPECT_TRUE(x->FindKey(&n));
   EXPECT_EQ(n, 1u);
+}
+
+// Keys of every length from 1 to 60 with one to many ids each, coming and
+// going in scrambled order: every walk over a page's slots (search, ids
+// before a slot, split, merge, range) agrees with a plain model.
+TEST_F(StringPageTest, VaryingKeysAgreeWithAModelWhileTheyComeAndGo) {
+  auto* s = Attach(new TextKeyField("s", kFieldIndexed));
+  table_->Init();
+  FBL_SecondaryIndex* x = IndexOf(s);
+  x->Create();
+  std::map<std::string, std::set<uint32_t>> pairs;
+  uint32_t seed = 4242;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  auto keyOf = [](uint32_t k) {
+    std::string t = std::to_string(k * 7919u % 1000u);
+    t.resize(1 + k % 60, char('a' + k % 26));
+    return t;
+  };
+  auto check = [&](const char* when) {
+    std::vector<uint32_t> all;
+    for (const auto& [key, ids] : pairs) {
+      all.insert(all.end(), ids.begin(), ids.end());
+      s->Put(key);
+      uint32_t n = 0;
+      ASSERT_TRUE(x->FindKey(&n)) << when << " " << key;
+      ASSERT_EQ(n, ids.size()) << when << " " << key;
+    }
+    std::unique_ptr<FBL_ArraySet> got(
+        x->FindRangeToArraySet(true, nullptr, nullptr, true));
+    ASSERT_EQ(std::vector<uint32_t>(got->Begin(), got->End()), all) << when;
+    // A range between two present keys, both ends inclusive.
+    if (pairs.size() > 10) {
+      auto lo = std::next(pairs.begin(), 3), hi = std::next(lo, 5);
+      std::vector<uint32_t> expect;
+      for (auto it = lo;; ++it) {
+        expect.insert(expect.end(), it->second.begin(), it->second.end());
+        if (it == hi) break;
+      }
+      char a[256] = {}, b[256] = {};
+      std::memcpy(a, lo->first.data(), lo->first.size());
+      std::memcpy(b, hi->first.data(), hi->first.size());
+      std::unique_ptr<FBL_ArraySet> r(x->FindRangeToArraySet(true, a, b, true));
+      EXPECT_EQ(std::vector<uint32_t>(r->Begin(), r->End()), expect) << when;
+    }
+  };
+  uint32_t id = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 700; ++i) {
+      const std::string key = keyOf(next() % 150);
+      s->Put(key);
+      x->InsertKey(++id);
+      pairs[key].insert(id);
+    }
+    check("after inserts");
+    for (auto& [key, ids] : pairs) {
+      std::vector<uint32_t> gone;
+      for (uint32_t r : ids)
+        if (next() % 3 != 0) gone.push_back(r);
+      for (uint32_t r : gone) {
+        s->Put(key);
+        x->DeleteKey(r);
+        ids.erase(r);
+      }
+    }
+    for (auto it = pairs.begin(); it != pairs.end();)
+      it = it->second.empty() ? pairs.erase(it) : std::next(it);
+    check("after deletes");
+  }
 }
 
 class ForeignIndexTest : public TablesTest {
