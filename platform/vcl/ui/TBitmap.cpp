@@ -141,13 +141,17 @@ void TBitmap::LoadFromBytes(const Byte* data, size_t size) {
     invalid();
   const size_t colours =
       h.biClrUsed ? h.biClrUsed : (bpp <= 8 ? size_t{1} << bpp : 0);
-  const size_t masks = h.biCompression == BI_BITFIELDS ? 12 : 0;
+  // The three masks follow a 40-byte header; larger headers hold them.
+  const size_t masks =
+      h.biCompression == BI_BITFIELDS && h.biSize == sizeof h ? 12 : 0;
+  if (colours > 256) invalid();
   const size_t table = 14 + h.biSize + masks + colours * 4;
-  const size_t rows =
-      static_cast<size_t>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
-  const size_t stride = (static_cast<size_t>(h.biWidth) * bpp + 31) / 32 * 4;
-  if (colours > 256 || table > offset || offset > size ||
-      rows * stride > size - offset)
+  // 64 bits: a 32768-square picture of 32 bits a pixel is 2^32 bytes.
+  const std::uint64_t rows =
+      static_cast<std::uint64_t>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
+  const std::uint64_t stride =
+      (static_cast<std::uint64_t>(h.biWidth) * bpp + 31) / 32 * 4;
+  if (table > offset || offset > size || rows * stride > size - offset)
     invalid();
   // The info header and colour table as one aligned block.
   std::vector<Byte> info(data + 14, data + table);
