@@ -8,12 +8,12 @@
 //   }
 //
 // Values cross as Variants: integers, enumerations and sets (TSet: the bits
-// of its members) as Integer, bool as Boolean, String as String, floating point as Double,
-// object pointers as object values (Variant::FromObject). Setting an object
-// property from a value whose object is not of the property's class raises
-// EInvalidCast; other conversions follow the Variant rule table. The
-// closures cast their TObject* argument with dynamic_cast and raise
-// EInvalidCast when it is not a T.
+// of its members) as Integer, bool as Boolean, String as String, floating
+// point as Double, object pointers as object values (Variant::FromObject).
+// Setting an object property from a value whose object is not of the
+// property's class raises EInvalidCast; other conversions follow the
+// Variant rule table. The closures cast their TObject* argument with
+// dynamic_cast and raise EInvalidCast when it is not a T.
 #pragma once
 
 #include <cstdint>
