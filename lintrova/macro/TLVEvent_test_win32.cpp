@@ -76,6 +76,10 @@ class ScriptFormWindowTest : public MacroTest {
   void TearDown() override {
     Free(form);
     std::filesystem::remove_all(dir);
+    // The other form tests of this program register a TForm of their own.
+    for (TClass c :
+         {TForm::StaticClass(), TPanel::StaticClass(), TEdit::StaticClass()})
+      UnRegisterClass(c);
     LvcompFinalize();
     FinalizeVclUi();
     MacroTest::TearDown();

@@ -390,17 +390,29 @@ class PublishedTablesTest : public ::testing::Test {
   void SetUp() override {
     InitializeVclUi();
     Lintrovareg::Register();
-    // The classes the palette does not hold, for the reader to find.
-    RegisterClasses({TForm::StaticClass(), TPopupMenu::StaticClass(),
-                     TImageList::StaticClass(), TPanel::StaticClass(),
-                     TCanvasPanel::StaticClass(), TPaintBoxExt::StaticClass(),
-                     TLVPanel::StaticClass(), TLVScrollBar::StaticClass(),
-                     TLVDrawBox::StaticClass(), TLVOfficeBar::StaticClass(),
-                     TColorCombo::StaticClass(), TFontComboBox::StaticClass(),
-                     TPictureComboBox::StaticClass(),
-                     TLVRoller::StaticClass()});
+    RegisterClasses(Unlisted());
   }
-  void TearDown() override { FinalizeVclUi(); }
+  void TearDown() override {
+    for (TClass c : Unlisted()) UnRegisterClass(c);
+    FinalizeVclUi();
+  }
+  // The classes the palette does not hold, for the reader to find.
+  static std::vector<TClass> Unlisted() {
+    return {TForm::StaticClass(),
+            TPopupMenu::StaticClass(),
+            TImageList::StaticClass(),
+            TPanel::StaticClass(),
+            TCanvasPanel::StaticClass(),
+            TPaintBoxExt::StaticClass(),
+            TLVPanel::StaticClass(),
+            TLVScrollBar::StaticClass(),
+            TLVDrawBox::StaticClass(),
+            TLVOfficeBar::StaticClass(),
+            TColorCombo::StaticClass(),
+            TFontComboBox::StaticClass(),
+            TPictureComboBox::StaticClass(),
+            TLVRoller::StaticClass()};
+  }
 
   TComponent* ReadForm(const String& Text) {
     TStringStream text(Text);
