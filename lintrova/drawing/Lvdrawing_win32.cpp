@@ -1,9 +1,13 @@
 #include "lintrova/drawing/Lvdrawing.h"
 
 #include "lintrova/drawing/Lvscript.h"
+#include "platform/vcl/core/TypInfo.h"
 #include "platform/vcl/ui/TScrollBox.h"
 
-VCL_DEFINE_CLASS(TLVDrawing, TLVDrawBox)
+namespace {
+void DescribeDrawing(TMetaClass& C);
+}
+VCL_DEFINE_CLASS_PROPS(TLVDrawing, TLVDrawBox, &DescribeDrawing)
 
 TLVDrawing::TLVDrawing(TComponent* AOwner) : TLVDrawBox(AOwner) {
   SetSurfaceEngine();
@@ -183,3 +187,41 @@ void TLVDrawing::DoPluginVerb(int Index, int Verb) {
   proc(Verb, list);
   if (lines.Count() > 0) RunMacro(&lines);
 }
+
+// ---- published properties ----
+
+namespace {
+
+void DescribeDrawing(TMetaClass& C) {
+  using T = TLVDrawing;
+  C.AddProp(MakeProp<T>("DefaultPenColor", tkInteger, "TColor",
+                        &T::DefaultPenColor, &T::setPenColor));
+  C.AddProp(MakeProp<T>("DefaultBrushColor", tkInteger, "TColor",
+                        &T::DefaultBrushColor, &T::setBrushColor));
+  C.AddProp(MakeProp<T>("DefaultPenWidth", tkInteger, "Integer",
+                        &T::DefaultPenWidth, &T::setPenWidth));
+  C.AddProp(MakeEnumProp<T>("DefaultPenStyle", tkEnumeration, "TPenStyle",
+                            {"psSolid", "psDash", "psDot", "psDashDot",
+                             "psDashDotDot", "psClear", "psInsideFrame"},
+                            &T::DefaultPenStyle, &T::setPenStyle));
+  C.AddProp(
+      MakeEnumProp<T>("DefaultBrushStyle", tkEnumeration, "TBrushStyle",
+                      {"bsSolid", "bsClear", "bsHorizontal", "bsVertical",
+                       "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"},
+                      &T::DefaultBrushStyle, &T::setBrushStyle));
+  C.AddProp(
+      MakeEnumProp<T>("DefaultRowStyle", tkEnumeration, "TRowStyle",
+                      {"rsNone", "rsRightSolid", "rsLeftSolid", "rsBothSolid",
+                       "rsRightLight", "rsLeftLight", "rsBothLight"},
+                      &T::DefaultRowStyle, &T::setRowStyle));
+  C.AddProp(MakeProp<T>("BlockDirectory", tkLString, "String",
+                        &T::BlockDirectory, &T::SetBlockDir));
+  C.AddProp(MakeProp<T>("PluginDirectory", tkLString, "String",
+                        &T::PluginDirectory, &T::SetPlugDir));
+  C.AddProp(MakeProp<T>("LayerCount", tkInteger, "Integer", &T::GetLayerCount));
+  C.AddProp(MakeProp<T>("MapScale", tkInteger, "Integer", &T::MapScale,
+                        &T::SetMapScale));
+  C.Publish({"Font"});
+}
+
+}  // namespace

@@ -2,7 +2,23 @@
 
 #include <algorithm>
 
-VCL_DEFINE_CLASS(TDlgBase, TComponent)
+#include "platform/vcl/core/TypInfo.h"
+
+namespace {
+
+void DescribeDlgBase(TMetaClass& C) {
+  C.DeclareProp(MakeProp<TDlgBase>("CadControl", tkClass, "TLintrova",
+                                   &TDlgBase::CadControl,
+                                   &TDlgBase::SetControl));
+}
+
+}  // namespace
+
+VCL_DEFINE_CLASS_PROPS(TDlgBase, TComponent, &DescribeDlgBase)
+
+void PublishCadControl(TMetaClass& C) {
+  C.Publish({"CadControl"});
+}
 
 TDlgBase::~TDlgBase() {
   if (FCadControl) {

@@ -19,6 +19,7 @@ class TDlgBase : public TComponent, public TLVEditorClient {
   explicit TDlgBase(TComponent* AOwner) : TComponent(AOwner) {}
   ~TDlgBase() override;
 
+  // Declared for the concrete dialogs to publish as CadControl.
   TLintrova* CadControl() const { return FCadControl; }
   // Unregisters from the editor bound before (when another), registers
   // with Control once, binds it, then Syncronize. Nil unbinds.
@@ -42,3 +43,7 @@ class TDlgBase : public TComponent, public TLVEditorClient {
  private:
   TLintrova* FCadControl = nullptr;
 };
+
+// The property table of a dialog component that publishes CadControl and
+// nothing of its own.
+void PublishCadControl(TMetaClass& Class);

@@ -1,6 +1,6 @@
 #include "lintrova/ui/LVAlignDlg.h"
 
-VCL_DEFINE_CLASS(TLVAlignDlg, TDlgBase)
+VCL_DEFINE_CLASS_PROPS(TLVAlignDlg, TDlgBase, &PublishCadControl)
 
 TLVAlignDlg::TLVAlignDlg(TComponent* AOwner)
     : TDlgBase(AOwner), FForm(new TAlignDlgForm(this)) {

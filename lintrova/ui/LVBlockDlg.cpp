@@ -1,6 +1,6 @@
 #include "lintrova/ui/LVBlockDlg.h"
 
-VCL_DEFINE_CLASS(TLVBlockDlg, TDlgBase)
+VCL_DEFINE_CLASS_PROPS(TLVBlockDlg, TDlgBase, &PublishCadControl)
 
 TLVBlockDlg::TLVBlockDlg(TComponent* AOwner)
     : TDlgBase(AOwner), FForm(new TBlockForm(this)) {

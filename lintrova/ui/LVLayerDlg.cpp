@@ -1,9 +1,21 @@
 #include "lintrova/ui/LVLayerDlg.h"
 
+#include "platform/vcl/core/TypInfo.h"
+
 #include "platform/vcl/ui/TGrids.h"
 #include "platform/vcl/ui/TStdCtrls.h"
 
-VCL_DEFINE_CLASS(TLVLayerDlg, TDlgBase)
+namespace {
+
+void DescribeLayerDlg(TMetaClass& C) {
+  PublishCadControl(C);
+  C.AddProp(MakeProp<TLVLayerDlg>("Visible", tkEnumeration, "Boolean",
+                                  &TLVLayerDlg::Visible));
+}
+
+}  // namespace
+
+VCL_DEFINE_CLASS_PROPS(TLVLayerDlg, TDlgBase, &DescribeLayerDlg)
 
 TLVLayerDlg::TLVLayerDlg(TComponent* AOwner)
     : TDlgBase(AOwner), FForm(new TLayerD(this)) {

@@ -3,7 +3,7 @@
 #include "platform/vcl/core/SysUtils.h"
 #include "platform/vcl/ui/TStdCtrls.h"
 
-VCL_DEFINE_CLASS(TLVOptionsDlg, TDlgBase)
+VCL_DEFINE_CLASS_PROPS(TLVOptionsDlg, TDlgBase, &PublishCadControl)
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "platform/vcl/core/SysUtils.h"
 #include "platform/vcl/ui/TStdCtrls.h"
 
-VCL_DEFINE_CLASS(TLVPageDlg, TDlgBase)
+VCL_DEFINE_CLASS_PROPS(TLVPageDlg, TDlgBase, &PublishCadControl)
 
 TLVPageDlg::TLVPageDlg(TComponent* AOwner)
     : TDlgBase(AOwner), FForm(new TPageDlgForm(this)) {

@@ -1,6 +1,7 @@
 #include "lintrova/ui/StyleCombos.h"
 
 #include "platform/vcl/core/SysUtils.h"
+#include "platform/vcl/core/TypInfo.h"
 #include "platform/vcl/ui/ColorIdents.h"
 #include "platform/vcl/ui/ScreenFonts.h"
 #include "platform/vcl/ui/TApplication.h"
@@ -10,9 +11,14 @@ VCL_DEFINE_CLASS(TPenStyleCombo, TStyleComboBase)
 VCL_DEFINE_CLASS(TRowCombo, TStyleComboBase)
 VCL_DEFINE_CLASS(TBrushStyleCombo, TStyleComboBase)
 VCL_DEFINE_CLASS(TPenWidthCombo, TStyleComboBase)
-VCL_DEFINE_CLASS(TColorCombo, TStyleComboBase)
-VCL_DEFINE_CLASS(TFontComboBox, TCustomComboBox)
-VCL_DEFINE_CLASS(TPictureComboBox, TCustomComboBox)
+namespace {
+void DescribeColorCombo(TMetaClass& C);
+void DescribeFontCombo(TMetaClass& C);
+void DescribePictureCombo(TMetaClass& C);
+}  // namespace
+VCL_DEFINE_CLASS_PROPS(TColorCombo, TStyleComboBase, &DescribeColorCombo)
+VCL_DEFINE_CLASS_PROPS(TFontComboBox, TCustomComboBox, &DescribeFontCombo)
+VCL_DEFINE_CLASS_PROPS(TPictureComboBox, TCustomComboBox, &DescribePictureCombo)
 
 // ---- The attribute boxes ----
 
@@ -410,3 +416,61 @@ void TPictureComboBox::Drawitem(TWinControl*, int Index, const TRect& Rect,
   SetTextColor(dc, ColorToRGB(Font()->Color()));
   TextOutA(dc, Rect.Left + o, y, text.c_str(), static_cast<int>(text.size()));
 }
+
+// ---- published properties ----
+
+namespace {
+
+void DescribeColorCombo(TMetaClass& C) {
+  C.Publish(
+      {"Color",         "Ctl3D",          "DragMode",      "DragCursor",
+       "DropDownCount", "Enabled",        "Font",          "ItemHeight",
+       "Items",         "MaxLength",      "ParentColor",   "ParentCtl3D",
+       "ParentFont",    "ParentShowHint", "PopupMenu",     "ShowHint",
+       "Sorted",        "TabOrder",       "TabStop",       "Text",
+       "Visible",       "OnChange",       "OnClick",       "OnDblClick",
+       "OnDragDrop",    "OnDragOver",     "OnDrawItem",    "OnDropDown",
+       "OnEndDrag",     "OnEnter",        "OnExit",        "OnKeyDown",
+       "OnKeyPress",    "OnKeyUp",        "OnMeasureItem", "OnStartDrag"});
+}
+
+void DescribeFontCombo(TMetaClass& C) {
+  using T = TFontComboBox;
+  C.Publish({"Color",         "Ctl3D",       "DragMode",       "DragCursor",
+             "DropDownCount", "Enabled",     "Font",           "Items",
+             "ParentColor",   "ParentCtl3D", "ParentShowHint", "PopupMenu",
+             "ShowHint",      "TabOrder",    "TabStop",        "Text",
+             "Visible",       "OnChange",    "OnClick",        "OnDblClick",
+             "OnDragDrop",    "OnDragOver",  "OnDropDown",     "OnEndDrag",
+             "OnEnter",       "OnExit",      "OnKeyDown",      "OnKeyPress",
+             "OnKeyUp"});
+  C.AddProp(MakeProp<T>("TTonly", tkEnumeration, "Boolean", &T::TTonly,
+                        &T::SetTTOnly));
+  C.AddProp(MakeProp<T>("UseItemFont", tkEnumeration, "Boolean",
+                        &T::UseItemFont, &T::SetUseItemFont));
+  C.AddProp(MakeProp<T>("UpdateAllForms", tkEnumeration, "Boolean",
+                        &T::UpdateAllForms, &T::UpdateAllForms));
+}
+
+void DescribePictureCombo(TMetaClass& C) {
+  using T = TPictureComboBox;
+  C.Publish({"Color",         "Ctl3D",       "DragMode",   "DragCursor",
+             "DropDownCount", "Enabled",     "Font",       "ImeMode",
+             "ImeName",       "ItemHeight",  "Items",      "MaxLength",
+             "ParentColor",   "ParentCtl3D", "ParentFont", "ParentShowHint",
+             "PopupMenu",     "ShowHint",    "Sorted",     "TabOrder",
+             "TabStop",       "Visible",     "OnChange",   "OnClick",
+             "OnDblClick",    "OnDragDrop",  "OnDragOver", "OnDropDown",
+             "OnEndDrag",     "OnEnter",     "OnExit",     "OnKeyDown",
+             "OnKeyPress",    "OnKeyUp",     "OnStartDrag"});
+  C.AddProp(MakeProp<T>("ImageList", tkClass, "TImageList", &T::ImageList,
+                        &T::SetIconList));
+  C.AddProp(
+      MakeProp<T>("Shadow", tkEnumeration, "Boolean", &T::Shadow, &T::Shadow));
+  C.AddProp(MakeProp<T>("ShadowColour", tkInteger, "TColor", &T::ShadowColour,
+                        &T::ShadowColour));
+  C.AddProp(MakeProp<T>("BackgroundColour", tkInteger, "TColor",
+                        &T::BackgroundColour, &T::BackgroundColour));
+}
+
+}  // namespace

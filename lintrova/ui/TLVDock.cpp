@@ -2,14 +2,19 @@
 #include <climits>
 
 #include "lintrova/ui/LVMSBar.h"
+#include "platform/vcl/core/TypInfo.h"
 
-VCL_DEFINE_CLASS(TLVDock, TCustomControl)
+namespace {
+void DescribeDock(TMetaClass& C);
+}
+VCL_DEFINE_CLASS_PROPS(TLVDock, TCustomControl, &DescribeDock)
 
 TLVDock::TLVDock(TComponent* AOwner) : TCustomControl(AOwner) {
   if (!dynamic_cast<TCustomForm*>(AOwner))
     throw EInvalidOperation("TLVDock must be owned by a form");
   BeginArrange();
   FAllowDrag = true;
+  FBackground.OnChange = [this] { BackgroundChanged(); };
   SetPosition(dpTop);
   SetColor(clBtnFace);
   EndArrange();
@@ -465,3 +470,35 @@ void TLVDock::WndProc(TMessage& Message) {
   }
   TCustomControl::WndProc(Message);
 }
+
+// ---- published properties ----
+
+namespace {
+
+void DescribeDock(TMetaClass& C) {
+  using T = TLVDock;
+  C.AddProp(MakeProp<T>("AllowDrag", tkEnumeration, "Boolean", &T::AllowDrag,
+                        &T::SetAllowDrag));
+  C.AddProp(MakeProp<T>("Background", tkClass, "TBitmap", &T::Background,
+                        &T::SetBackground));
+  C.AddProp(MakeProp<T>("BackgroundTransparent", tkEnumeration, "Boolean",
+                        &T::BackgroundTransparent,
+                        &T::SetBackgroundTransparent));
+  C.AddProp(MakeEnumProp<T>("BoundLines", tkSet, "TDockBoundLines",
+                            {"blTop", "blBottom", "blLeft", "blRight"},
+                            &T::BoundLines, &T::SetBoundLines));
+  C.Publish({"Color"});
+  C.AddProp(MakeProp<T>("FixAlign", tkEnumeration, "Boolean", &T::FixAlign,
+                        &T::SetFixAlign));
+  C.AddProp(MakeProp<T>("LimitToOneRow", tkEnumeration, "Boolean",
+                        &T::LimitToOneRow, &T::LimitToOneRow));
+  C.Publish({"PopupMenu"});
+  C.AddProp(MakeEnumProp<T>("Position", tkEnumeration, "TDockPosition",
+                            {"dpTop", "dpBottom", "dpLeft", "dpRight"},
+                            &T::Position, &T::SetPosition));
+  C.AddProp(MakeEventProp<T>("OnInsertRemoveBar", "TInsertRemoveEvent",
+                             &T::OnInsertRemoveBar));
+  C.AddProp(MakeEventProp<T>("OnResize", "TNotifyEvent", &T::OnResize));
+}
+
+}  // namespace

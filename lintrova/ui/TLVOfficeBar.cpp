@@ -4,10 +4,15 @@
 #include <climits>
 
 #include "lintrova/ui/LVMSBar.h"
+#include "platform/vcl/core/TypInfo.h"
 #include "platform/vcl/ui/TApplication.h"
 
-VCL_DEFINE_CLASS(TLVOfficeBar, TCustomControl)
-VCL_DEFINE_CLASS(TLVSep, TGraphicControl)
+namespace {
+void DescribeOfficeBar(TMetaClass& C);
+void DescribeSep(TMetaClass& C);
+}  // namespace
+VCL_DEFINE_CLASS_PROPS(TLVOfficeBar, TCustomControl, &DescribeOfficeBar)
+VCL_DEFINE_CLASS_PROPS(TLVSep, TGraphicControl, &DescribeSep)
 VCL_DEFINE_CLASS(TFloatParent, TWinControl)
 
 namespace {
@@ -855,3 +860,44 @@ void TLVOfficeBar::BeginMoving(int X, int Y) {
   }
   MoveOnScreen(true);
 }
+
+// ---- published properties ----
+
+namespace {
+
+void DescribeOfficeBar(TMetaClass& C) {
+  using T = TLVOfficeBar;
+  C.AddProp(MakeProp<T>("CanDockLeftRight", tkEnumeration, "Boolean",
+                        &T::CanDockLeftRight, &T::CanDockLeftRight));
+  C.Publish({"Caption", "Color"});
+  C.AddProp(MakeProp<T>("CloseButton", tkEnumeration, "Boolean",
+                        &T::CloseButton, &T::SetCloseButton));
+  C.AddProp(MakeProp<T>("DefaultDock", tkClass, "TLVDock", &T::DefaultDock,
+                        &T::SetDefaultDock));
+  C.AddProp(MakeProp<T>("DockedTo", tkClass, "TLVDock", &T::DockedTo,
+                        &T::SetDockedTo));
+  C.AddProp(MakeProp<T>("DockRow", tkInteger, "Integer", &T::DockRow,
+                        &T::SetDockRow));
+  C.AddProp(MakeProp<T>("DockPos", tkInteger, "Integer", &T::DockPos,
+                        &T::SetDockPos));
+  C.Publish({"ParentShowHint", "PopupMenu", "ShowHint", "Visible"});
+  C.AddProp(MakeEventProp<T>("OnClose", "TNotifyEvent", &T::OnClose));
+  C.AddProp(MakeEventProp<T>("OnRecreating", "TNotifyEvent", &T::OnRecreating));
+  C.AddProp(MakeEventProp<T>("OnRecreated", "TNotifyEvent", &T::OnRecreated));
+  C.AddProp(
+      MakeEventProp<T>("OnDockChanging", "TNotifyEvent", &T::OnDockChanging));
+  C.AddProp(
+      MakeEventProp<T>("OnDockChanged", "TNotifyEvent", &T::OnDockChanged));
+}
+
+void DescribeSep(TMetaClass& C) {
+  using T = TLVSep;
+  C.AddProp(
+      MakeProp<T>("Blank", tkEnumeration, "Boolean", &T::Blank, &T::SetBlank));
+  C.AddProp(MakeProp<T>("SizeHorz", tkInteger, "TToolbarSepSize", &T::SizeHorz,
+                        &T::SetSizeHorz));
+  C.AddProp(MakeProp<T>("SizeVert", tkInteger, "TToolbarSepSize", &T::SizeVert,
+                        &T::SetSizeVert));
+}
+
+}  // namespace

@@ -36,6 +36,27 @@ void TMetaClass::AddProp(TPropInfo Info) {
   FProps.push_back(std::move(Info));
 }
 
+void TMetaClass::DeclareProp(TPropInfo Info) {
+  FDeclared.push_back(std::move(Info));
+}
+
+void TMetaClass::Publish(std::initializer_list<const char*> Names) {
+  for (const char* name : Names) {
+    const TPropInfo* found = nullptr;
+    for (TClass c = FParent; c && !found; c = c->FParent) {
+      c->EnsureDescribed();
+      for (const auto* list : {&c->FDeclared, &c->FProps})
+        for (const TPropInfo& p : *list)
+          if (!found && SameText(p.Name, name)) found = &p;
+    }
+    if (!found)
+      throw EInvalidOperation(
+          Format("Property %s is not declared by an ancestor of %s",
+                 {String(name), FName}));
+    FProps.push_back(*found);
+  }
+}
+
 const std::vector<TPropInfo>& TMetaClass::OwnProps() const {
   EnsureDescribed();
   return FProps;

@@ -18,6 +18,11 @@
 // without setter is read-only. Lookups by name ignore case; a derived
 // class's property hides a parent's of the same name.
 //
+// Declared properties are the library's protected ones: a base class
+// declares them (DeclareProp) without publishing them, and each descendant
+// publishes the ones it shows (Publish), so every class lists exactly its
+// own published set. Lookups and AllProps see published properties only.
+//
 // Class registry (RegisterClasses/GetClass/FindClass): names compared without
 // case; registering another class under a name that is present raises
 // EInvalidOperation "A class named %s already exists"; registering the same
@@ -105,6 +110,11 @@ class TMetaClass {
 
   // For describe functions.
   void AddProp(TPropInfo Info);
+  void DeclareProp(TPropInfo Info);
+  // Publishes, in the order given, properties that an ancestor declares or
+  // publishes. A name no ancestor has is a fault of the describe function:
+  // EInvalidOperation "Property %s is not declared by an ancestor of %s".
+  void Publish(std::initializer_list<const char*> Names);
 
  private:
   void EnsureDescribed() const;
@@ -114,6 +124,7 @@ class TMetaClass {
   Describe FDescribe;
   mutable std::once_flag FOnce;
   mutable std::vector<TPropInfo> FProps;
+  mutable std::vector<TPropInfo> FDeclared;
 };
 
 // ---- class declaration helpers ---------------------------------------------

@@ -7,6 +7,7 @@
 #include <list>
 #include <memory>
 
+#include "platform/vcl/core/TSet.h"
 #include "platform/vcl/core/TStrings.h"
 #include "platform/vcl/core/TypInfo.h"
 
@@ -184,15 +185,54 @@ FormBytes SampleForm() {
   return f;
 }
 
+// A base that declares two properties and publishes one, and a descendant
+// that publishes one of the declared ones.
+enum TEdge { edTop, edLeft, edRight };
+using TEdges = TSet<TEdge>;
+class TBaseGadget : public TComponent {
+  VCL_DECLARE_CLASS(TBaseGadget)
+ public:
+  explicit TBaseGadget(TComponent* AOwner) : TComponent(AOwner) {}
+  int Depth = 0;
+  TEdges Edges;
+  TNotifyEvent OnPoke;
+  static void Describe(TMetaClass& C) {
+    using T = TBaseGadget;
+    C.AddProp(MakeProp<T>("Depth", tkInteger, "Integer", &T::Depth, &T::Depth));
+    C.DeclareProp(MakeEnumProp<T>("Edges", tkSet, "TEdges",
+                                  {"edTop", "edLeft", "edRight"}, &T::Edges,
+                                  &T::Edges));
+    C.DeclareProp(MakeEventProp<T>("OnPoke", "TNotifyEvent", &T::OnPoke));
+  }
+};
+VCL_DEFINE_CLASS_PROPS(TBaseGadget, TComponent, &TBaseGadget::Describe)
+class TShownGadget : public TBaseGadget {
+  VCL_DECLARE_CLASS(TShownGadget)
+ public:
+  using TBaseGadget::TBaseGadget;
+  static void Describe(TMetaClass& C) { C.Publish({"Edges", "Depth"}); }
+};
+VCL_DEFINE_CLASS_PROPS(TShownGadget, TBaseGadget, &TShownGadget::Describe)
+class TWrongGadget : public TBaseGadget {
+  VCL_DECLARE_CLASS(TWrongGadget)
+ public:
+  using TBaseGadget::TBaseGadget;
+  static void Describe(TMetaClass& C) { C.Publish({"Edges", "Height"}); }
+};
+VCL_DEFINE_CLASS_PROPS(TWrongGadget, TBaseGadget, &TWrongGadget::Describe)
+
 class TReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterClasses({TTestForm::StaticClass(), TTestButton::StaticClass()});
+    RegisterClasses({TTestForm::StaticClass(), TTestButton::StaticClass(),
+                     TBaseGadget::StaticClass(), TShownGadget::StaticClass()});
     RegisterIntegerConsts("TColor", {{"clRed", 255}, {"clBlue", 0xFF0000}});
   }
   void TearDown() override {
     UnRegisterClass(TTestForm::StaticClass());
     UnRegisterClass(TTestButton::StaticClass());
+    UnRegisterClass(TBaseGadget::StaticClass());
+    UnRegisterClass(TShownGadget::StaticClass());
   }
 };
 
@@ -405,6 +445,47 @@ TEST_F(TReaderTest, EveryTruncationAndByteFlipFailsOrReadsCleanly) {
       bytes[i] = static_cast<char>(v);
       attempt(bytes);
     }
+}
+
+// Declared properties stay unpublished until a descendant publishes them:
+// only then can a form file set them.
+TEST_F(TReaderTest, DeclaredPropertiesAreReadWhereADescendantPublishes) {
+  EXPECT_EQ(TBaseGadget::StaticClass()->FindProp("Edges"), nullptr);
+  EXPECT_EQ(TBaseGadget::StaticClass()->FindProp("OnPoke"), nullptr);
+  ASSERT_NE(TShownGadget::StaticClass()->FindProp("edges"), nullptr);
+  std::vector<String> names;
+  for (const TPropInfo* p : TShownGadget::StaticClass()->AllProps())
+    names.push_back(p->Name);
+  EXPECT_EQ(names, (std::vector<String>{"Edges", "Depth", "Name", "Tag"}));
+  EXPECT_THROW(TWrongGadget::StaticClass()->FindProp("Depth"),
+               EInvalidOperation);
+
+  auto read = [](const String& Class, const String& Props) {
+    FormBytes f;
+    f.Raw("TPF0").Short("TTestForm").Short("Form1").End();
+    f.Short(Class).Short("G1").Raw(Props).End().End();
+    f.End();
+    TStringStream s(f.Bytes);
+    TNameReader reader(&s);
+    TComponent* form = reader.ReadRootComponent(nullptr);
+    auto* g = dynamic_cast<TBaseGadget*>(form->FindComponent("G1"));
+    TEdges edges = g ? g->Edges : TEdges{};
+    Free(form);
+    return edges;
+  };
+  FormBytes edges;
+  edges.Prop("Edges").Byte_(vaSet).Short("edLeft").Short("edRight").Short("");
+  EXPECT_EQ(read("TShownGadget", edges.Bytes), (TEdges{edLeft, edRight}));
+  try {
+    read("TBaseGadget", edges.Bytes);
+    ADD_FAILURE() << "an unpublished property was read";
+  } catch (const EReadError& e) {
+    EXPECT_EQ(e.Message(),
+              "Error reading G1.Edges: Property Edges does not exist");
+  }
+  FormBytes poke;
+  poke.Prop("OnPoke").Ident("G1Poke");
+  EXPECT_THROW(read("TShownGadget", poke.Bytes), EReadError);
 }
 
 }  // namespace

@@ -7,26 +7,37 @@
 //     C.AddProp(MakeEventProp<TFoo>("OnClick", "TNotifyEvent", &TFoo::OnClick));
 //   }
 //
-// Values cross as Variants: integers, enumerations and sets' ordinals as
-// Integer, bool as Boolean, String as String, floating point as Double,
-// object pointers as object values (Variant::FromObject). Setting an object
-// property from a value whose object is not of the property's class raises
-// EInvalidCast; other conversions follow the Variant rule table. The
-// closures cast their TObject* argument with dynamic_cast and raise
-// EInvalidCast when it is not a T.
+// Values cross as Variants: integers, enumerations and sets (TSet: the bits
+// of its members) as Integer, bool as Boolean, String as String, floating
+// point as Double, object pointers as object values (Variant::FromObject).
+// Setting an object property from a value whose object is not of the
+// property's class raises EInvalidCast; other conversions follow the
+// Variant rule table. The closures cast their TObject* argument with
+// dynamic_cast and raise EInvalidCast when it is not a T.
 #pragma once
 
+#include <cstdint>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "platform/vcl/core/TObject.h"
 #include "platform/vcl/core/Variant.h"
 
 namespace vcl_detail {
 
+template <class V, class = void>
+struct IsSet : std::false_type {};
+template <class V>
+struct IsSet<V, std::void_t<decltype(V::FromBits(0)), decltype(V().Bits())>>
+    : std::true_type {};
+
 template <class V>
 Variant ToVariant(const V& Value) {
   using D = std::decay_t<V>;
-  if constexpr (std::is_pointer_v<D>) {
+  if constexpr (IsSet<D>::value) {
+    return Variant(static_cast<int>(Value.Bits()));
+  } else if constexpr (std::is_pointer_v<D>) {
     return Variant::FromObject(static_cast<const TObject*>(Value));
   } else if constexpr (std::is_enum_v<D>) {
     return Variant(static_cast<int>(Value));
@@ -38,7 +49,9 @@ Variant ToVariant(const V& Value) {
 template <class V>
 V FromVariant(const Variant& Value) {
   using D = std::decay_t<V>;
-  if constexpr (std::is_pointer_v<D>) {
+  if constexpr (IsSet<D>::value) {
+    return D::FromBits(static_cast<std::uint32_t>(Value.AsInteger()));
+  } else if constexpr (std::is_pointer_v<D>) {
     using P = std::remove_cv_t<std::remove_pointer_t<D>>;
     TObject* obj = Value.AsObject();
     if (!obj) return nullptr;
@@ -77,9 +90,10 @@ struct SetterArg<void (T::*)(A)> {
 
 }  // namespace vcl_detail
 
-// Getter: a const member function returning the value. Setter: a member
-// function taking the value (by value or const reference), or nullptr for a
-// read-only property.
+// Getter: a const member function returning the value, or a data member.
+// Setter: a member function taking the value (by value or const
+// reference), a data member written directly, or nullptr for a read-only
+// property. Members of a base class of T serve as well.
 template <class T, class G, class S = std::nullptr_t>
 TPropInfo MakeProp(const String& Name, TTypeKind Kind, const String& TypeName,
                    G Get, S Set = nullptr) {
@@ -88,14 +102,33 @@ TPropInfo MakeProp(const String& Name, TTypeKind Kind, const String& TypeName,
   info.Kind = Kind;
   info.TypeName = TypeName;
   info.GetValue = [Get](TObject* Obj) {
-    return vcl_detail::ToVariant((vcl_detail::Self<T>(Obj)->*Get)());
+    T* self = vcl_detail::Self<T>(Obj);
+    if constexpr (std::is_member_object_pointer_v<G>)
+      return vcl_detail::ToVariant(self->*Get);
+    else
+      return vcl_detail::ToVariant((self->*Get)());
   };
-  if constexpr (!std::is_same_v<S, std::nullptr_t>) {
+  if constexpr (std::is_member_object_pointer_v<S>) {
+    using A = std::decay_t<decltype(std::declval<T&>().*Set)>;
+    info.SetValue = [Set](TObject* Obj, const Variant& V) {
+      vcl_detail::Self<T>(Obj)->*Set = vcl_detail::FromVariant<A>(V);
+    };
+  } else if constexpr (!std::is_same_v<S, std::nullptr_t>) {
     using A = typename vcl_detail::SetterArg<S>::type;
     info.SetValue = [Set](TObject* Obj, const Variant& V) {
       (vcl_detail::Self<T>(Obj)->*Set)(vcl_detail::FromVariant<A>(V));
     };
   }
+  return info;
+}
+
+// An enumeration or set property: Names are the members by ordinal.
+template <class T, class G, class S = std::nullptr_t>
+TPropInfo MakeEnumProp(const String& Name, TTypeKind Kind,
+                       const String& TypeName, std::vector<String> Names, G Get,
+                       S Set = nullptr) {
+  TPropInfo info = MakeProp<T>(Name, Kind, TypeName, Get, Set);
+  info.EnumNames = std::move(Names);
   return info;
 }
 

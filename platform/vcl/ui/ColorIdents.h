@@ -11,3 +11,9 @@ constexpr TColor clDefault = 0x20000000;
 
 bool ColorToIdent(TColor Color, String& Ident);
 bool IdentToColor(const String& Ident, TColor& Color);
+
+// Gives the form reader (RegisterIntegerConsts) the identifiers a form file
+// writes for integer properties: the colours above for "TColor", the cursor
+// names (crDefault, crArrow, ...) for "TCursor" and the character-set names
+// (DEFAULT_CHARSET, ...) for "TFontCharset". InitializeVclUi calls it.
+void RegisterIntegerIdents();

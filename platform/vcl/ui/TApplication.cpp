@@ -1,6 +1,7 @@
 #include "platform/vcl/ui/TApplication.h"
 
 #include "platform/vcl/core/VclCore.h"
+#include "platform/vcl/ui/ColorIdents.h"
 
 #include <commctrl.h>
 
@@ -50,6 +51,7 @@ String GetHint(TControl* Control) {
 void InitializeVclUi() {
   if (gInitCount++ > 0) return;
   VclCoreInitialize();
+  RegisterIntegerIdents();
   INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
   InitCommonControlsEx(&icc);
   Mouse = new TMouse;

@@ -1,6 +1,16 @@
 #include "platform/vcl/ui/TBevel.h"
 
-VCL_DEFINE_CLASS(TBevel, TGraphicControl)
+#include "platform/vcl/core/TypInfo.h"
+
+namespace {
+
+void DescribeBevel(TMetaClass& C) {
+  C.Publish({"Align", "ParentShowHint", "ShowHint"});
+}
+
+}  // namespace
+
+VCL_DEFINE_CLASS_PROPS(TBevel, TGraphicControl, &DescribeBevel)
 
 TBevel::TBevel(TComponent* AOwner) : TGraphicControl(AOwner) {
   FWidth = 50;

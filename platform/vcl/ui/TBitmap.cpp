@@ -2,6 +2,12 @@
 
 #include <cstring>
 
+#include "platform/vcl/core/SysUtils.h"
+#include "platform/vcl/core/TReader.h"
+
+VCL_DEFINE_CLASS(TGraphic, TPersistent)
+VCL_DEFINE_CLASS(TBitmap, TGraphic)
+
 // The bitmap's canvas works on the bitmap's memory context, which the
 // bitmap creates with the picture and keeps until the picture goes.
 class TBitmap::BitmapCanvas : public TCanvas {
@@ -110,6 +116,75 @@ void TBitmap::LoadFromResourceName(const std::string& name) {
     return;
   }
   throw EResNotFound("Resource " + name + " not found");
+}
+
+void TBitmap::LoadFromBytes(const Byte* data, size_t size) {
+  // BITMAPFILEHEADER (14 bytes: "BM", file size, reserved, offset of the
+  // pixels), then a BITMAPINFOHEADER (at least 40 bytes), the colour table
+  // and, at the offset, the rows.
+  auto invalid = [] { throw EInvalidGraphic("Bitmap image is not valid"); };
+  if (size < 14 + sizeof(BITMAPINFOHEADER) || data[0] != 'B' || data[1] != 'M')
+    invalid();
+  DWORD offset;
+  std::memcpy(&offset, data + 10, 4);
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, data + 14, sizeof h);
+  if (h.biSize < sizeof h || h.biSize > size - 14 || h.biPlanes != 1 ||
+      h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN ||
+      h.biWidth > 32768 || h.biHeight > 32768 || h.biHeight < -32768)
+    invalid();
+  const int bpp = h.biBitCount;
+  if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+    invalid();
+  if (h.biCompression != BI_RGB &&
+      !(h.biCompression == BI_BITFIELDS && (bpp == 16 || bpp == 32)))
+    invalid();
+  const size_t colours =
+      h.biClrUsed ? h.biClrUsed : (bpp <= 8 ? size_t{1} << bpp : 0);
+  // The three masks follow a 40-byte header; larger headers hold them.
+  const size_t masks =
+      h.biCompression == BI_BITFIELDS && h.biSize == sizeof h ? 12 : 0;
+  if (colours > 256) invalid();
+  const size_t table = 14 + h.biSize + masks + colours * 4;
+  // 64 bits: a 32768-square picture of 32 bits a pixel is 2^32 bytes.
+  const std::uint64_t rows =
+      static_cast<std::uint64_t>(h.biHeight < 0 ? -h.biHeight : h.biHeight);
+  const std::uint64_t stride =
+      (static_cast<std::uint64_t>(h.biWidth) * bpp + 31) / 32 * 4;
+  if (table > offset || offset > size || rows * stride > size - offset)
+    invalid();
+  // The info header and colour table as one aligned block.
+  std::vector<Byte> info(data + 14, data + table);
+  const auto* bmi = reinterpret_cast<const BITMAPINFO*>(info.data());
+  SetSize(h.biWidth, static_cast<int>(rows));
+  SetDIBitsToDevice(dc_, 0, 0, width_, height_, 0, 0, 0,
+                    static_cast<UINT>(rows), data + offset, bmi,
+                    DIB_RGB_COLORS);
+  GdiFlush();
+}
+
+void TBitmap::Assign(TPersistent* Source) {
+  if (auto* other = dynamic_cast<TBitmap*>(Source))
+    Assign(*other);
+  else
+    TPersistent::Assign(Source);
+}
+
+bool TBitmap::ReadDefinedProperty(const String& Name, TReader& Reader) {
+  if (!SameText(Name, "Data")) return false;
+  std::vector<Byte> data = Reader.ReadBinary();
+  // The BMP file follows its own 32-bit length.
+  if (data.size() < 4) throw EInvalidGraphic("Bitmap image is not valid");
+  std::uint32_t length;
+  std::memcpy(&length, data.data(), 4);
+  if (length > data.size() - 4)
+    throw EInvalidGraphic("Bitmap image is not valid");
+  if (length == 0)
+    SetSize(0, 0);
+  else
+    LoadFromBytes(data.data() + 4, length);
+  if (OnChange) OnChange();
+  return true;
 }
 
 void TBitmap::Assign(TBitmap& other) {

@@ -7,15 +7,23 @@
 // of the module that holds this code (the package library or the program),
 // else of the program, and raises EResNotFound "Resource NAME not found"
 // when neither has it. Not copyable; Assign copies the pixels.
+//
+// In a form file a bitmap property stores its picture as the defined
+// property "Data": a 32-bit length and a BMP file of that length
+// (LoadFromBytes; an uncompressed picture of 1 to 32 bits a pixel).
 #pragma once
 
+#include "platform/vcl/core/TPersistent.h"
 #include "platform/vcl/ui/TCanvas.h"
 #include "platform/vcl/ui/Types.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-class TGraphic {
+class TGraphic : public TPersistent {
+  VCL_DECLARE_CLASS(TGraphic)
  public:
   TGraphic() = default;
   virtual ~TGraphic() = default;
@@ -27,10 +35,15 @@ class TGraphic {
   bool Empty() const { return Width() <= 0 || Height() <= 0; }
   // Draws the whole picture stretched into r.
   virtual void Draw(TCanvas* canvas, const TRect& r) = 0;
+  // Called after the form reader replaced the picture (the holder of a
+  // bitmap property redraws with it).
+  std::function<void()> OnChange;
 };
 
 class TBitmap : public TGraphic {
+  VCL_DECLARE_CLASS(TBitmap)
  public:
+  using TPersistent::Assign;
   TBitmap();
   ~TBitmap() override;
 
@@ -40,7 +53,12 @@ class TBitmap : public TGraphic {
   void SetSize(int width, int height);
   void LoadFromFile(const std::string& path);
   void LoadFromResourceName(const std::string& name);
+  // A BMP file in memory; EInvalidGraphic when its headers do not describe
+  // pixels that lie within it.
+  void LoadFromBytes(const Byte* data, size_t size);
   void Assign(TBitmap& other);
+  void Assign(TPersistent* Source) override;
+  bool ReadDefinedProperty(const String& Name, TReader& Reader) override;
 
   // The canvas draws into the bitmap; valid for the bitmap's lifetime.
   TCanvas* Canvas();

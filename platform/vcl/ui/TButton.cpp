@@ -12,6 +12,12 @@ void TButton::DescribeProps(TMetaClass& C) {
                               &TButton::Default, &TButton::SetDefault));
   C.AddProp(MakeProp<TButton>("Cancel", tkEnumeration, "Boolean",
                               &TButton::Cancel, &TButton::SetCancel));
+  C.Publish({"DragCursor",     "DragMode",    "Font",        "ParentFont",
+             "ParentShowHint", "PopupMenu",   "ShowHint",    "TabOrder",
+             "TabStop",        "OnDragDrop",  "OnDragOver",  "OnEndDrag",
+             "OnEnter",        "OnExit",      "OnKeyDown",   "OnKeyPress",
+             "OnKeyUp",        "OnMouseDown", "OnMouseMove", "OnMouseUp",
+             "OnStartDrag"});
 }
 
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {

@@ -23,7 +23,10 @@ class TButton : public TWinControl {
   void SetDefault(bool Value);
   bool Cancel() const { return FCancel; }
   void SetCancel(bool Value) { FCancel = Value; }
-  // Published: ModalResult, Default, Cancel.
+  // Published: ModalResult, Default, Cancel, and of the inherited ones
+  // DragCursor, DragMode, Font, ParentFont, ParentShowHint, PopupMenu,
+  // ShowHint, TabOrder, TabStop and the drag, focus, key and mouse events
+  // (no OnDblClick).
   static void DescribeProps(TMetaClass& Class);
 
  protected:

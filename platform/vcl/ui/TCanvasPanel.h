@@ -1,4 +1,6 @@
-// A panel that raises OnPaint after painting itself as a panel.
+// A panel that raises OnPaint after painting itself as a panel. Publishes
+// BevelInner, BevelOuter, Color, DragMode, DragCursor, OnPaint,
+// OnStartDrag, OnEndDrag and OnDragOver.
 #pragma once
 
 #include "platform/vcl/ui/TPanel.h"

@@ -5,11 +5,38 @@
 #include <algorithm>
 
 #include "platform/vcl/core/SysUtils.h"
+#include "platform/vcl/core/TypInfo.h"
 #include "platform/vcl/ui/TImageList.h"
 
-VCL_DEFINE_CLASS(TStatusBar, TWinControl)
-VCL_DEFINE_CLASS(TToolButton, TGraphicControl)
-VCL_DEFINE_CLASS(TToolBar, TCustomControl)
+namespace {
+
+void DescribeStatusBar(TMetaClass& C) {
+  C.Publish({"Align", "DragCursor", "DragMode", "Font", "ParentFont",
+             "ParentShowHint", "PopupMenu", "ShowHint", "OnDblClick",
+             "OnDragDrop", "OnDragOver", "OnEndDrag", "OnMouseDown",
+             "OnMouseMove", "OnMouseUp", "OnResize", "OnStartDrag"});
+}
+
+void DescribeToolButton(TMetaClass& C) {
+  C.Publish({"DragCursor", "DragMode", "ParentShowHint", "PopupMenu",
+             "ShowHint", "OnDragDrop", "OnDragOver", "OnEndDrag", "OnMouseDown",
+             "OnMouseMove", "OnMouseUp", "OnStartDrag"});
+}
+
+void DescribeToolBar(TMetaClass& C) {
+  C.Publish({"Align",          "Color",       "Ctl3D",       "DragCursor",
+             "DragMode",       "Font",        "ParentColor", "ParentFont",
+             "ParentShowHint", "PopupMenu",   "ShowHint",    "TabOrder",
+             "TabStop",        "OnDblClick",  "OnDragDrop",  "OnDragOver",
+             "OnEndDrag",      "OnMouseDown", "OnMouseMove", "OnMouseUp",
+             "OnResize",       "OnStartDrag"});
+}
+
+}  // namespace
+
+VCL_DEFINE_CLASS_PROPS(TStatusBar, TWinControl, &DescribeStatusBar)
+VCL_DEFINE_CLASS_PROPS(TToolButton, TGraphicControl, &DescribeToolButton)
+VCL_DEFINE_CLASS_PROPS(TToolBar, TCustomControl, &DescribeToolBar)
 
 namespace {
 

@@ -1,9 +1,52 @@
 #include "platform/vcl/ui/TComboBox.h"
 
 #include "platform/vcl/core/SysUtils.h"
+#include "platform/vcl/core/TypInfo.h"
 
-VCL_DEFINE_CLASS(TCustomComboBox, TWinControl)
-VCL_DEFINE_CLASS(TComboBox, TCustomComboBox)
+namespace {
+
+void DescribeComboBox(TMetaClass& C) {
+  C.Publish({"Style",       "Color",         "Ctl3D",         "DragMode",
+             "DragCursor",  "DropDownCount", "Font",          "ImeMode",
+             "ImeName",     "ItemHeight",    "Items",         "MaxLength",
+             "ParentColor", "ParentCtl3D",   "ParentFont",    "ParentShowHint",
+             "PopupMenu",   "ShowHint",      "Sorted",        "TabOrder",
+             "TabStop",     "Text",          "OnChange",      "OnDblClick",
+             "OnDragDrop",  "OnDragOver",    "OnDrawItem",    "OnDropDown",
+             "OnEndDrag",   "OnEnter",       "OnExit",        "OnKeyDown",
+             "OnKeyPress",  "OnKeyUp",       "OnMeasureItem", "OnStartDrag"});
+}
+
+}  // namespace
+
+VCL_DEFINE_CLASS_PROPS(TCustomComboBox, TWinControl,
+                       &TCustomComboBox::DescribeProps)
+VCL_DEFINE_CLASS_PROPS(TComboBox, TCustomComboBox, &DescribeComboBox)
+
+void TCustomComboBox::DescribeProps(TMetaClass& C) {
+  using T = TCustomComboBox;
+  C.DeclareProp(MakeProp<T>("DropDownCount", tkInteger, "Integer",
+                            &T::DropDownCount, &T::DropDownCount));
+  C.DeclareProp(MakeProp<T>("ItemHeight", tkInteger, "Integer", &T::ItemHeight,
+                            &T::SetItemHeight));
+  C.DeclareProp(MakeProp<T>("Items", tkClass, "TStrings", &T::Items));
+  C.DeclareProp(MakeEnumProp<T>("Style", tkEnumeration, "TComboBoxStyle",
+                                {"csDropDown", "csSimple", "csDropDownList",
+                                 "csOwnerDrawFixed", "csOwnerDrawVariable"},
+                                &T::Style, &T::SetStyle));
+  C.DeclareProp(MakeProp<T>("MaxLength", tkInteger, "Integer", &T::MaxLength,
+                            &T::SetMaxLength));
+  C.DeclareProp(
+      MakeProp<T>("Text", tkLString, "TCaption", &T::Text, &T::SetText));
+  C.DeclareProp(MakeProp<T>("Sorted", tkEnumeration, "Boolean", &T::Sorted,
+                            &T::SetSorted));
+  C.DeclareProp(MakeEventProp<T>("OnChange", "TNotifyEvent", &T::OnChange));
+  C.DeclareProp(MakeEventProp<T>("OnDropDown", "TNotifyEvent", &T::OnDropDown));
+  C.DeclareProp(
+      MakeEventProp<T>("OnDrawItem", "TDrawItemEvent", &T::OnDrawItem));
+  C.DeclareProp(MakeEventProp<T>("OnMeasureItem", "TMeasureItemEvent",
+                                 &T::OnMeasureItem));
+}
 
 TCustomComboBox::TCustomComboBox(TComponent* AOwner) : TWinControl(AOwner) {
   FWidth = 145;
@@ -51,6 +94,11 @@ void TCustomComboBox::CreateWnd() {
     SendMessageA(h, CB_SETITEMHEIGHT, 0, FItemHeight);
   }
   SendMessageA(h, CB_SETCURSEL, static_cast<WPARAM>(FItemIndex), 0);
+  if (FMaxLength > 0)
+    SendMessageA(h, CB_LIMITTEXT, static_cast<WPARAM>(FMaxLength), 0);
+  if (FItemIndex < 0 && !FText.empty() &&
+      (FStyle == csDropDown || FStyle == csSimple))
+    SetWindowTextA(h, FText.c_str());
 }
 
 void TCustomComboBox::SetStyle(TComboBoxStyle Value) {
@@ -93,11 +141,58 @@ int TCustomComboBox::AddItem(const String& S) {
     at = 0;
     while (at < FItems.size() && CompareText(FItems[at], S) <= 0) ++at;
   }
-  FItems.insert(FItems.begin() + static_cast<long>(at), S);
-  if (HandleAllocated())
-    SendMessageA(Handle(), CB_INSERTSTRING, at,
-                 reinterpret_cast<LPARAM>(S.c_str()));
+  InsertItem(static_cast<int>(at), S);
   return static_cast<int>(at);
+}
+
+void TCustomComboBox::InsertItem(int Index, const String& S) {
+  if (Index < 0 || Index > ItemCount())
+    throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
+  FItems.insert(FItems.begin() + Index, S);
+  if (HandleAllocated())
+    SendMessageA(Handle(), CB_INSERTSTRING, static_cast<WPARAM>(Index),
+                 reinterpret_cast<LPARAM>(S.c_str()));
+  if (FItemIndex >= Index) ++FItemIndex;
+}
+
+void TCustomComboBox::SetMaxLength(int Value) {
+  FMaxLength = Value < 0 ? 0 : Value;
+  if (HandleAllocated())
+    SendMessageA(Handle(), CB_LIMITTEXT, static_cast<WPARAM>(FMaxLength), 0);
+}
+
+void TCustomComboBox::SetText(const String& Value) {
+  FText = Value;
+  int i = IndexOfItem(Value);
+  SetItemIndex(i);
+  if (i < 0 && (FStyle == csDropDown || FStyle == csSimple) &&
+      HandleAllocated())
+    SetWindowTextA(Handle(), Value.c_str());
+}
+
+// The items as a string list (what a form file's Items.Strings fills):
+// adding follows Sorted, as AddItem does.
+class TCustomComboBox::TItemStrings : public TStrings {
+ public:
+  explicit TItemStrings(TCustomComboBox* Box) : FBox(Box) {}
+  int Add(const String& S) override { return FBox->AddItem(S); }
+  void Clear() override { FBox->ClearItems(); }
+  void Delete(int Index) override { FBox->DeleteItem(Index); }
+  void Insert(int Index, const String& S) override {
+    FBox->InsertItem(Index, S);
+  }
+
+ protected:
+  String Get(int Index) const override { return FBox->Item(Index); }
+  int GetCount() const override { return FBox->ItemCount(); }
+
+ private:
+  TCustomComboBox* FBox;
+};
+
+TStrings* TCustomComboBox::Items() {
+  if (!FItemStrings) FItemStrings = std::make_unique<TItemStrings>(this);
+  return FItemStrings.get();
 }
 
 void TCustomComboBox::DeleteItem(int Index) {
@@ -197,6 +292,9 @@ void TCustomComboBox::WndProc(TMessage& Message) {
         FItemIndex =
             static_cast<int>(SendMessageA(Handle(), CB_GETCURSEL, 0, 0));
         Change();
+      } else if (HIWORD(Message.WParam) == CBN_DROPDOWN &&
+                 OnDropDown.Assigned()) {
+        OnDropDown(this);
       }
       return;
     case CN_DRAWITEM:

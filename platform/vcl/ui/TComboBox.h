@@ -10,10 +10,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include <vector>
 
 #include "platform/vcl/core/TSet.h"
+#include "platform/vcl/core/TStrings.h"
 #include "platform/vcl/ui/TControl.h"
 
 enum TComboBoxStyle {
@@ -65,6 +67,9 @@ class TCustomComboBox : public TWinControl {
   // Appends (or, when Sorted, inserts in order, without case); returns the
   // index.
   int AddItem(const String& S);
+  void InsertItem(int Index, const String& S);  // EListError out of 0..Count
+  // The items as a string list, valid as long as the combo box.
+  TStrings* Items();
   void DeleteItem(int Index);
   void ClearItems();
   int IndexOfItem(const String& S) const;
@@ -73,6 +78,12 @@ class TCustomComboBox : public TWinControl {
   void SetItemIndex(int Value);
   // The selected item's text (or the edit text of an editable style).
   String Text();
+  // Selects the item of that text; an editable style without such an item
+  // shows the text in its edit.
+  void SetText(const String& Value);
+  // Characters the edit of an editable style takes; 0: no limit.
+  int MaxLength() const { return FMaxLength; }
+  void SetMaxLength(int Value);
 
   TCanvas* Canvas() { return &FCanvas; }
   virtual void DrawItem(int Index, const TRect& Rect, TOwnerDrawState State);
@@ -80,8 +91,13 @@ class TCustomComboBox : public TWinControl {
   TDrawItemEvent OnDrawItem;
   TMeasureItemEvent OnMeasureItem;
   TNotifyEvent OnChange;
+  TNotifyEvent OnDropDown;  // the list is about to drop down
 
   void WndProc(TMessage& Message) override;
+  // Declares DropDownCount, ItemHeight, Items, MaxLength, Sorted, Style,
+  // Text and the events OnChange, OnDrawItem, OnDropDown and OnMeasureItem
+  // for descendants to publish.
+  static void DescribeProps(TMetaClass& Class);
 
  protected:
   void CreateParams(TCreateParams& Params) override;
@@ -91,8 +107,12 @@ class TCustomComboBox : public TWinControl {
   TComboBoxStyle FStyle = csDropDown;
   int FItemHeight = 16;
   bool FSorted = false;
+  class TItemStrings;
   std::vector<String> FItems;
   int FItemIndex = -1;
+  int FMaxLength = 0;
+  String FText;
+  std::unique_ptr<TItemStrings> FItemStrings;
   TCanvas FCanvas;
 };
 

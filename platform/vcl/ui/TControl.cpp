@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 VCL_DEFINE_CLASS_PROPS(TControl, TComponent, &TControl::DescribeProps)
-VCL_DEFINE_CLASS(TWinControl, TControl)
+VCL_DEFINE_CLASS_PROPS(TWinControl, TControl, &TWinControl::DescribeProps)
 VCL_DEFINE_CLASS(TGraphicControl, TControl)
 VCL_DEFINE_CLASS(TCustomControl, TWinControl)
 
@@ -240,6 +240,70 @@ void TControl::DescribeProps(TMetaClass& C) {
                                &TControl::Enabled, &TControl::SetEnabled));
   C.AddProp(
       MakeEventProp<TControl>("OnClick", "TNotifyEvent", &TControl::OnClick));
+  using T = TControl;
+  C.DeclareProp(MakeEnumProp<T>(
+      "Align", tkEnumeration, "TAlign",
+      {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"},
+      &T::Align, &T::SetAlign));
+  C.DeclareProp(
+      MakeProp<T>("Color", tkInteger, "TColor", &T::Color, &T::SetColor));
+  C.AddProp(
+      MakeProp<T>("Cursor", tkInteger, "TCursor", &T::Cursor, &T::SetCursor));
+  C.DeclareProp(MakeProp<T>("DragCursor", tkInteger, "TCursor", &T::DragCursor,
+                            &T::SetDragCursor));
+  C.DeclareProp(MakeEnumProp<T>("DragMode", tkEnumeration, "TDragMode",
+                                {"dmManual", "dmAutomatic"}, &T::DragMode,
+                                &T::SetDragMode));
+  C.DeclareProp(MakeProp<T>("Font", tkClass, "TFont", &T::Font));
+  C.DeclareProp(MakeProp<T>("ParentColor", tkEnumeration, "Boolean",
+                            &T::ParentColor, &T::SetParentColor));
+  C.DeclareProp(MakeProp<T>("ParentFont", tkEnumeration, "Boolean",
+                            &T::ParentFont, &T::SetParentFont));
+  C.DeclareProp(MakeProp<T>("ParentShowHint", tkEnumeration, "Boolean",
+                            &T::ParentShowHint, &T::SetParentShowHint));
+  C.DeclareProp(MakeProp<T>("PopupMenu", tkClass, "TPopupMenu", &T::PopupMenu,
+                            &T::SetPopupMenu));
+  C.DeclareProp(MakeProp<T>("ShowHint", tkEnumeration, "Boolean", &T::ShowHint,
+                            &T::SetShowHint));
+  C.DeclareProp(MakeEventProp<T>("OnDblClick", "TNotifyEvent", &T::OnDblClick));
+  C.DeclareProp(
+      MakeEventProp<T>("OnDragDrop", "TDragDropEvent", &T::OnDragDrop));
+  C.DeclareProp(
+      MakeEventProp<T>("OnDragOver", "TDragOverEvent", &T::OnDragOver));
+  C.DeclareProp(MakeEventProp<T>("OnEndDrag", "TEndDragEvent", &T::OnEndDrag));
+  C.DeclareProp(
+      MakeEventProp<T>("OnMouseDown", "TMouseEvent", &T::OnMouseDown));
+  C.DeclareProp(
+      MakeEventProp<T>("OnMouseMove", "TMouseMoveEvent", &T::OnMouseMove));
+  C.DeclareProp(MakeEventProp<T>("OnMouseUp", "TMouseEvent", &T::OnMouseUp));
+  C.DeclareProp(MakeEventProp<T>("OnResize", "TNotifyEvent", &T::OnResize));
+  C.DeclareProp(
+      MakeEventProp<T>("OnStartDrag", "TStartDragEvent", &T::OnStartDrag));
+}
+
+void TWinControl::DescribeProps(TMetaClass& C) {
+  using T = TWinControl;
+  C.DeclareProp(
+      MakeProp<T>("Ctl3D", tkEnumeration, "Boolean", &T::Ctl3D, &T::SetCtl3D));
+  C.DeclareProp(MakeEnumProp<T>(
+      "ImeMode", tkEnumeration, "TImeMode",
+      {"imDisable", "imClose", "imOpen", "imDontCare", "imSAlpha", "imAlpha",
+       "imHira", "imSKata", "imKata", "imChinese", "imSHanguel", "imHanguel"},
+      &T::ImeMode, &T::SetImeMode));
+  C.DeclareProp(MakeProp<T>("ImeName", tkLString, "TImeName", &T::ImeName,
+                            &T::SetImeName));
+  C.DeclareProp(MakeProp<T>("ParentCtl3D", tkEnumeration, "Boolean",
+                            &T::ParentCtl3D, &T::SetParentCtl3D));
+  C.DeclareProp(MakeProp<T>("TabOrder", tkInteger, "TTabOrder", &T::TabOrder,
+                            &T::SetTabOrder));
+  C.DeclareProp(MakeProp<T>("TabStop", tkEnumeration, "Boolean", &T::TabStop,
+                            &T::SetTabStop));
+  C.DeclareProp(MakeEventProp<T>("OnEnter", "TNotifyEvent", &T::OnEnter));
+  C.DeclareProp(MakeEventProp<T>("OnExit", "TNotifyEvent", &T::OnExit));
+  C.DeclareProp(MakeEventProp<T>("OnKeyDown", "TKeyEvent", &T::OnKeyDown));
+  C.DeclareProp(
+      MakeEventProp<T>("OnKeyPress", "TKeyPressEvent", &T::OnKeyPress));
+  C.DeclareProp(MakeEventProp<T>("OnKeyUp", "TKeyEvent", &T::OnKeyUp));
 }
 
 void TControl::SetParentComponent(TComponent* Value) {
@@ -416,6 +480,12 @@ void TControl::DoEndDrag(TObject* Target, int X, int Y) {
 
 void TControl::SetEnabled(bool Value) {
   FEnabled = Value;
+}
+
+void TControl::SetParentColor(bool Value) {
+  if (Value == FParentColor) return;
+  FParentColor = Value;
+  Invalidate();
 }
 
 void TControl::SetColor(TColor Value) {

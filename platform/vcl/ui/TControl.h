@@ -74,6 +74,22 @@ enum TShiftStateItem {
 };
 using TShiftState = TSet<TShiftStateItem>;
 enum TDragMode { dmManual, dmAutomatic };
+// The input method's state for a windowed control (kept for the form file;
+// this library opens no input method itself).
+enum TImeMode {
+  imDisable,
+  imClose,
+  imOpen,
+  imDontCare,
+  imSAlpha,
+  imAlpha,
+  imHira,
+  imSKata,
+  imKata,
+  imChinese,
+  imSHanguel,
+  imHanguel
+};
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 // Borders of forms; controls with a border (edits, list boxes) use the
 // first two.
@@ -210,6 +226,13 @@ class TControl : public TComponent {
   TColor Color() const { return FColor; }
   void SetColor(TColor Value);
   TFont* Font() { return &FFont; }
+  // Whether the control takes its parent's colour and font. Kept for the
+  // form file; controls that paint on their parent's colour (labels, check
+  // boxes) act on ParentColor.
+  bool ParentColor() const { return FParentColor; }
+  virtual void SetParentColor(bool Value);
+  bool ParentFont() const { return FParentFont; }
+  void SetParentFont(bool Value) { FParentFont = Value; }
 
   TPoint ClientToScreen(const TPoint& P);
   TPoint ScreenToClient(const TPoint& P);
@@ -271,7 +294,11 @@ class TControl : public TComponent {
   TComponent* GetParentComponent() const override;
 
   // Published: Left, Top, Width, Height, Caption, Hint, Visible, Enabled,
-  // OnClick.
+  // OnClick, Cursor. Declared for descendants to publish
+  // (TMetaClass::Publish): Align, Color, DragCursor, DragMode, Font,
+  // ParentColor, ParentFont, ParentShowHint, PopupMenu, ShowHint and the
+  // events OnDblClick, OnDragDrop, OnDragOver, OnEndDrag, OnMouseDown,
+  // OnMouseMove, OnMouseUp, OnResize, OnStartDrag.
   static void DescribeProps(TMetaClass& Class);
 
   // Messages for this control; a TWinControl receives its window's,
@@ -300,6 +327,8 @@ class TControl : public TComponent {
   bool FVisible = true;
   bool FEnabled = true;
   TColor FColor = clWindow;
+  bool FParentColor = true;
+  bool FParentFont = true;
   TFont FFont;
   TAlign FAlign = alNone;
   TCursor FCursor = crDefault;
@@ -362,6 +391,26 @@ class TWinControl : public TControl {
   // one took the key.
   bool DialogKey(WORD Key);
 
+  // Kept for the form file: the Tab key follows the window styles and the
+  // order of the children, and only edits draw Ctl3D (their border).
+  bool Ctl3D() const { return FCtl3D; }
+  virtual void SetCtl3D(bool Value) { FCtl3D = Value; }
+  bool ParentCtl3D() const { return FParentCtl3D; }
+  void SetParentCtl3D(bool Value) { FParentCtl3D = Value; }
+  int TabOrder() const { return FTabOrder; }
+  void SetTabOrder(int Value) { FTabOrder = Value; }
+  bool TabStop() const { return FTabStop; }
+  void SetTabStop(bool Value) { FTabStop = Value; }
+  TImeMode ImeMode() const { return FImeMode; }
+  void SetImeMode(TImeMode Value) { FImeMode = Value; }
+  const String& ImeName() const { return FImeName; }
+  void SetImeName(const String& Value) { FImeName = Value; }
+
+  // Declared for descendants to publish: Ctl3D, ImeMode, ImeName,
+  // ParentCtl3D, TabOrder, TabStop and the events OnEnter, OnExit,
+  // OnKeyDown, OnKeyPress, OnKeyUp.
+  static void DescribeProps(TMetaClass& Class);
+
  protected:
   virtual void CreateParams(TCreateParams& Params);
   // Makes Params superclass the system class ClassName.
@@ -404,6 +453,12 @@ class TWinControl : public TControl {
   bool FTrackingLeave = false;
   bool FAligning = false;
   bool FDropDialogChar = false;  // a dialog key's WM_CHAR is still to come
+  bool FCtl3D = true;
+  bool FParentCtl3D = true;
+  int FTabOrder = -1;
+  bool FTabStop = false;
+  TImeMode FImeMode = imDontCare;
+  String FImeName;
 };
 
 class TGraphicControl : public TControl {

@@ -1,5 +1,7 @@
 #include "platform/vcl/ui/TForm.h"
 
+#include "platform/vcl/core/SysUtils.h"
+#include "platform/vcl/core/TReader.h"
 #include "platform/vcl/core/TypInfo.h"
 #include "platform/vcl/ui/TApplication.h"
 
@@ -11,7 +13,64 @@ void TCustomForm::DescribeProps(TMetaClass& C) {
   C.AddProp(MakeEventProp<TCustomForm>("OnClose", "TCloseEvent",
                                        &TCustomForm::OnClose));
 }
-VCL_DEFINE_CLASS(TForm, TCustomForm)
+namespace {
+
+void DescribeForm(TMetaClass& C) {
+  using T = TCustomForm;
+  C.AddProp(
+      MakeEnumProp<T>("BorderIcons", tkSet, "TBorderIcons",
+                      {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"},
+                      &T::BorderIcons, &T::SetBorderIcons));
+  C.AddProp(MakeEnumProp<T>("BorderStyle", tkEnumeration, "TFormBorderStyle",
+                            {"bsNone", "bsSingle", "bsSizeable", "bsDialog",
+                             "bsToolWindow", "bsSizeToolWin"},
+                            &T::BorderStyle, &T::SetBorderStyle));
+  C.AddProp(MakeProp<T>("ClientHeight", tkInteger, "Integer", &T::ClientHeight,
+                        &T::SetClientHeight));
+  C.AddProp(MakeProp<T>("ClientWidth", tkInteger, "Integer", &T::ClientWidth,
+                        &T::SetClientWidth));
+  C.AddProp(
+      MakeEnumProp<T>("FormStyle", tkEnumeration, "TFormStyle",
+                      {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"},
+                      &T::FormStyle, &T::SetFormStyle));
+  C.AddProp(MakeProp<T>("OldCreateOrder", tkEnumeration, "Boolean",
+                        &T::OldCreateOrder, &T::OldCreateOrder));
+  C.AddProp(MakeProp<T>("PixelsPerInch", tkInteger, "Integer",
+                        &T::PixelsPerInch, &T::PixelsPerInch));
+  C.Publish({"Color", "Ctl3D", "Font", "ParentFont", "PopupMenu", "ShowHint",
+             "OnDblClick", "OnDragDrop", "OnDragOver", "OnKeyDown",
+             "OnKeyPress", "OnKeyUp", "OnMouseDown", "OnMouseMove", "OnMouseUp",
+             "OnResize"});
+}
+
+}  // namespace
+
+VCL_DEFINE_CLASS_PROPS(TForm, TCustomForm, &DescribeForm)
+
+int TCustomForm::ClientWidth() {
+  return TWinControl::ClientWidth();
+}
+
+int TCustomForm::ClientHeight() {
+  return TWinControl::ClientHeight();
+}
+
+void TCustomForm::SetClientWidth(int Value) {
+  SetClientSize(Value, ClientHeight());
+}
+
+void TCustomForm::SetClientHeight(int Value) {
+  SetClientSize(ClientWidth(), Value);
+}
+
+bool TCustomForm::ReadDefinedProperty(const String& Name, TReader& Reader) {
+  // The designer's text height for scaling; forms here are not scaled.
+  if (SameText(Name, "TextHeight")) {
+    Reader.ReadInteger();
+    return true;
+  }
+  return TWinControl::ReadDefinedProperty(Name, Reader);
+}
 
 TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
   FVisible = false;

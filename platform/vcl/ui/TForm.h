@@ -53,6 +53,19 @@ class TCustomForm : public TWinControl {
   TCloseEvent OnClose;
   static void DescribeProps(TMetaClass& Class);
 
+  // TForm publishes these with BorderIcons, BorderStyle, FormStyle, the
+  // common control properties and the click, key, mouse, drag and resize
+  // events. PixelsPerInch, OldCreateOrder and the defined property
+  // TextHeight, which the designer writes into every form file, are kept
+  // or skipped: forms here are not scaled.
+  int ClientWidth();
+  int ClientHeight();
+  void SetClientWidth(int Value);
+  void SetClientHeight(int Value);
+  bool OldCreateOrder = false;
+  int PixelsPerInch = 96;
+  bool ReadDefinedProperty(const String& Name, TReader& Reader) override;
+
   void WndProc(TMessage& Message) override;
 
  protected:

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/vcl/core/TypInfo.h"
+
 namespace {
 
 int ScreenPixelsPerInch() {
@@ -17,9 +19,50 @@ int ScreenPixelsPerInch() {
 }  // namespace
 
 VCL_DEFINE_CLASS(TGraphicsObject, TPersistent)
-VCL_DEFINE_CLASS(TFont, TGraphicsObject)
-VCL_DEFINE_CLASS(TBrush, TGraphicsObject)
-VCL_DEFINE_CLASS(TPen, TGraphicsObject)
+VCL_DEFINE_CLASS_PROPS(TFont, TGraphicsObject, &TFont::DescribeProps)
+VCL_DEFINE_CLASS_PROPS(TBrush, TGraphicsObject, &TBrush::DescribeProps)
+VCL_DEFINE_CLASS_PROPS(TPen, TGraphicsObject, &TPen::DescribeProps)
+
+void TFont::DescribeProps(TMetaClass& C) {
+  C.AddProp(MakeProp<TFont>("Charset", tkInteger, "TFontCharset",
+                            &TFont::Charset, &TFont::SetCharset));
+  C.AddProp(MakeProp<TFont>("Color", tkInteger, "TColor", &TFont::Color,
+                            &TFont::SetColor));
+  C.AddProp(MakeProp<TFont>("Height", tkInteger, "Integer", &TFont::Height,
+                            &TFont::SetHeight));
+  C.AddProp(MakeProp<TFont>("Name", tkLString, "TFontName", &TFont::Name,
+                            &TFont::SetName));
+  C.AddProp(MakeProp<TFont>("Size", tkInteger, "Integer", &TFont::Size,
+                            &TFont::SetSize));
+  C.AddProp(
+      MakeEnumProp<TFont>("Style", tkSet, "TFontStyles",
+                          {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"},
+                          &TFont::Style, &TFont::SetStyle));
+}
+
+void TBrush::DescribeProps(TMetaClass& C) {
+  C.AddProp(MakeProp<TBrush>("Color", tkInteger, "TColor", &TBrush::Color,
+                             &TBrush::SetColor));
+  C.AddProp(MakeEnumProp<TBrush>(
+      "Style", tkEnumeration, "TBrushStyle",
+      {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal",
+       "bsBDiagonal", "bsCross", "bsDiagCross"},
+      &TBrush::Style, &TBrush::SetStyle));
+}
+
+void TPen::DescribeProps(TMetaClass& C) {
+  C.AddProp(MakeProp<TPen>("Color", tkInteger, "TColor", &TPen::Color,
+                           &TPen::SetColor));
+  C.AddProp(MakeEnumProp<TPen>("Mode", tkEnumeration, "TPenMode",
+                               {"pmCopy", "pmNot", "pmXor", "pmNotXor"},
+                               &TPen::Mode, &TPen::SetMode));
+  C.AddProp(MakeEnumProp<TPen>("Style", tkEnumeration, "TPenStyle",
+                               {"psSolid", "psDash", "psDot", "psDashDot",
+                                "psDashDotDot", "psClear", "psInsideFrame"},
+                               &TPen::Style, &TPen::SetStyle));
+  C.AddProp(MakeProp<TPen>("Width", tkInteger, "Integer", &TPen::Width,
+                           &TPen::SetWidth));
+}
 
 void TGraphicsObject::Changed() {
   if (OnChange) OnChange();

@@ -6,6 +6,10 @@
 // the object tells its listener (the canvas that may have it selected) so
 // the canvas can select a stock object first; a handle is never deleted
 // while selected. Objects are not copyable; Assign copies the attributes.
+//
+// As published sub-objects of controls (Font) and components (Pen, Brush)
+// they publish their attributes, which a form file sets as "Font.Name",
+// "Pen.Color" and so on.
 #pragma once
 
 #include "platform/vcl/core/TPersistent.h"
@@ -45,6 +49,7 @@ using TFontStyles = TSet<TFontStyle>;
 class TFont : public TGraphicsObject {
   VCL_DECLARE_CLASS(TFont)
  public:
+  static void DescribeProps(TMetaClass& Class);
   using TPersistent::Assign;
   TFont();
   ~TFont() override;
@@ -96,6 +101,7 @@ enum TBrushStyle {
 class TBrush : public TGraphicsObject {
   VCL_DECLARE_CLASS(TBrush)
  public:
+  static void DescribeProps(TMetaClass& Class);
   using TPersistent::Assign;
   TBrush() = default;
   ~TBrush() override;
@@ -133,6 +139,7 @@ enum TPenMode { pmCopy, pmNot, pmXor, pmNotXor };
 class TPen : public TGraphicsObject {
   VCL_DECLARE_CLASS(TPen)
  public:
+  static void DescribeProps(TMetaClass& Class);
   using TPersistent::Assign;
   TPen() = default;
   ~TPen() override;

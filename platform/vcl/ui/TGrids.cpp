@@ -3,8 +3,26 @@
 #include <algorithm>
 
 #include "platform/vcl/core/SysConst.h"
+#include "platform/vcl/core/TypInfo.h"
 
-VCL_DEFINE_CLASS(TStringGrid, TCustomControl)
+namespace {
+
+void DescribeStringGrid(TMetaClass& C) {
+  C.Publish({"Align",       "Color",          "Ctl3D",       "DragCursor",
+             "DragMode",    "Font",           "ParentColor", "ParentCtl3D",
+             "ParentFont",  "ParentShowHint", "PopupMenu",   "ShowHint",
+             "TabOrder",    "TabStop",        "OnDblClick",  "OnDragDrop",
+             "OnDragOver",  "OnEndDrag",      "OnEnter",     "OnExit",
+             "OnKeyDown",   "OnKeyPress",     "OnKeyUp",     "OnMouseDown",
+             "OnMouseMove", "OnMouseUp"});
+  C.AddProp(MakeEventProp<TStringGrid>("OnSelectCell", "TSelectCellEvent",
+                                       &TStringGrid::OnSelectCell));
+  C.Publish({"OnStartDrag"});
+}
+
+}  // namespace
+
+VCL_DEFINE_CLASS_PROPS(TStringGrid, TCustomControl, &DescribeStringGrid)
 
 TStringGrid::TStringGrid(TComponent* AOwner) : TCustomControl(AOwner) {
   FWidth = 320;

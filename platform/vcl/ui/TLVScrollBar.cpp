@@ -4,7 +4,39 @@
 #include <cstdint>
 #include <utility>
 
-VCL_DEFINE_CLASS(TLVScrollBar, TWinControl)
+#include "platform/vcl/core/TypInfo.h"
+
+namespace {
+
+void DescribeScrollBar(TMetaClass& C) {
+  using T = TLVScrollBar;
+  C.Publish({"Ctl3D", "DragCursor", "DragMode", "Enabled"});
+  C.AddProp(MakeEnumProp<T>("Kind", tkEnumeration, "TScrollBarKind",
+                            {"sbHorizontal", "sbVertical"}, &T::Kind,
+                            &T::SetKind));
+  C.AddProp(MakeProp<T>("LargeChange", tkInteger, "TLVScrollBarInc",
+                        &T::LargeChange, &T::SetLargeChange));
+  C.AddProp(MakeProp<T>("Max", tkInteger, "Integer", &T::Max, &T::SetMax));
+  C.AddProp(MakeProp<T>("Min", tkInteger, "Integer", &T::Min, &T::SetMin));
+  C.AddProp(MakeProp<T>("PageSize", tkInteger, "Cardinal", &T::PageSize,
+                        &T::SetPageSize));
+  C.Publish({"ParentCtl3D", "ParentShowHint", "PopupMenu"});
+  C.AddProp(MakeProp<T>("Position", tkInteger, "Integer", &T::Position,
+                        &T::SetPosition));
+  C.Publish({"ShowHint"});
+  C.AddProp(MakeProp<T>("SmallChange", tkInteger, "TLVScrollBarInc",
+                        &T::SmallChange, &T::SetSmallChange));
+  C.Publish({"TabOrder", "TabStop", "Visible"});
+  C.AddProp(MakeEventProp<T>("OnChange", "TNotifyEvent", &T::OnChange));
+  C.Publish({"OnDragDrop", "OnDragOver", "OnEndDrag", "OnEnter", "OnExit",
+             "OnKeyDown", "OnKeyPress", "OnKeyUp"});
+  C.AddProp(MakeEventProp<T>("OnScroll", "TScrollEvent", &T::OnScroll));
+  C.Publish({"OnStartDrag"});
+}
+
+}  // namespace
+
+VCL_DEFINE_CLASS_PROPS(TLVScrollBar, TWinControl, &DescribeScrollBar)
 
 namespace {
 

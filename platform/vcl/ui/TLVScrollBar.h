@@ -8,7 +8,11 @@
 // position from its code, clamps it, lets Scroll (OnScroll) change it and
 // sets it. Setting Max below Min raises EInvalidOperation and changes
 // nothing. SmallChange and LargeChange are at least 1 (smaller values are
-// taken as 1).
+// taken as 1). Published: Ctl3D, DragCursor, DragMode, Enabled, Kind,
+// LargeChange, Max, Min, PageSize, ParentCtl3D, ParentShowHint, PopupMenu,
+// Position, ShowHint, SmallChange, TabOrder, TabStop, Visible and the
+// events OnChange, OnDragDrop, OnDragOver, OnEndDrag, OnEnter, OnExit,
+// OnKeyDown, OnKeyPress, OnKeyUp, OnScroll, OnStartDrag.
 #pragma once
 
 #include "platform/vcl/ui/TControl.h"

@@ -1,7 +1,39 @@
 #include "platform/vcl/ui/TPanel.h"
 
-VCL_DEFINE_CLASS(TCustomPanel, TCustomControl)
-VCL_DEFINE_CLASS(TPanel, TCustomPanel)
+#include "platform/vcl/core/TypInfo.h"
+
+namespace {
+
+void DescribeCustomPanel(TMetaClass& C) {
+  using T = TCustomPanel;
+  C.DeclareProp(MakeEnumProp<T>("Alignment", tkEnumeration, "TAlignment",
+                                {"taLeftJustify", "taRightJustify", "taCenter"},
+                                &T::Alignment, &T::SetAlignment));
+  for (bool inner : {true, false})
+    C.DeclareProp(
+        MakeEnumProp<T>(inner ? "BevelInner" : "BevelOuter", tkEnumeration,
+                        "TBevelCut", {"bvNone", "bvLowered", "bvRaised"},
+                        inner ? &T::BevelInner : &T::BevelOuter,
+                        inner ? &T::SetBevelInner : &T::SetBevelOuter));
+  C.DeclareProp(MakeProp<T>("BevelWidth", tkInteger, "TBevelWidth",
+                            &T::BevelWidth, &T::SetBevelWidth));
+}
+
+void DescribePanel(TMetaClass& C) {
+  C.Publish({"Align",       "Alignment",      "BevelInner",  "BevelOuter",
+             "BevelWidth",  "Color",          "Ctl3D",       "DragCursor",
+             "DragMode",    "Font",           "ParentColor", "ParentCtl3D",
+             "ParentFont",  "ParentShowHint", "PopupMenu",   "ShowHint",
+             "TabOrder",    "TabStop",        "OnDblClick",  "OnDragDrop",
+             "OnDragOver",  "OnEndDrag",      "OnEnter",     "OnExit",
+             "OnMouseDown", "OnMouseMove",    "OnMouseUp",   "OnResize",
+             "OnStartDrag"});
+}
+
+}  // namespace
+
+VCL_DEFINE_CLASS_PROPS(TCustomPanel, TCustomControl, &DescribeCustomPanel)
+VCL_DEFINE_CLASS_PROPS(TPanel, TCustomPanel, &DescribePanel)
 
 namespace {
 

@@ -10,6 +10,9 @@
 
 enum TBevelCut { bvNone, bvLowered, bvRaised };
 
+// TCustomPanel declares Alignment, BevelInner, BevelOuter and BevelWidth
+// for descendants to publish; TPanel publishes them with the common
+// control properties and events (no key events).
 class TCustomPanel : public TCustomControl {
   VCL_DECLARE_CLASS(TCustomPanel)
  public:

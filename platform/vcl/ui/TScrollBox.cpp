@@ -1,6 +1,22 @@
 #include "platform/vcl/ui/TScrollBox.h"
 
-VCL_DEFINE_CLASS(TScrollBox, TWinControl)
+#include "platform/vcl/core/TypInfo.h"
+
+namespace {
+
+void DescribeScrollBox(TMetaClass& C) {
+  C.Publish({"Align",       "Color",          "Ctl3D",       "DragCursor",
+             "DragMode",    "Font",           "ParentColor", "ParentCtl3D",
+             "ParentFont",  "ParentShowHint", "PopupMenu",   "ShowHint",
+             "TabOrder",    "TabStop",        "OnDblClick",  "OnDragDrop",
+             "OnDragOver",  "OnEndDrag",      "OnEnter",     "OnExit",
+             "OnMouseDown", "OnMouseMove",    "OnMouseUp",   "OnResize",
+             "OnStartDrag"});
+}
+
+}  // namespace
+
+VCL_DEFINE_CLASS_PROPS(TScrollBox, TWinControl, &DescribeScrollBox)
 
 TScrollBox::TScrollBox(TComponent* AOwner) : TWinControl(AOwner) {
   FWidth = 185;

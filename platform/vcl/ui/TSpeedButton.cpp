@@ -1,6 +1,17 @@
 #include "platform/vcl/ui/TSpeedButton.h"
 
-VCL_DEFINE_CLASS(TSpeedButton, TGraphicControl)
+#include "platform/vcl/core/TypInfo.h"
+
+namespace {
+
+void DescribeSpeedButton(TMetaClass& C) {
+  C.Publish({"Font", "ParentFont", "ParentShowHint", "ShowHint", "OnDblClick",
+             "OnMouseDown", "OnMouseMove", "OnMouseUp"});
+}
+
+}  // namespace
+
+VCL_DEFINE_CLASS_PROPS(TSpeedButton, TGraphicControl, &DescribeSpeedButton)
 
 TSpeedButton::TSpeedButton(TComponent* AOwner)
     : TGraphicControl(AOwner), FGlyph(std::make_unique<TBitmap>()) {

@@ -7,16 +7,83 @@
 #include "platform/vcl/core/TypInfo.h"
 
 VCL_DEFINE_CLASS(TBrushedControl, TWinControl)
-VCL_DEFINE_CLASS(TLabel, TBrushedControl)
+namespace {
+
+// What the standard controls publish of the properties and events their
+// ancestors declare.
+void DescribeLabel(TMetaClass& C) {
+  C.Publish({"Align", "Color", "DragCursor", "DragMode", "Font", "ParentColor",
+             "ParentFont", "ParentShowHint", "PopupMenu", "ShowHint",
+             "OnDblClick", "OnDragDrop", "OnDragOver", "OnEndDrag",
+             "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnStartDrag"});
+}
+
+void DescribeEdit(TMetaClass& C) {
+  C.Publish({"Color",       "Ctl3D",       "DragCursor",     "DragMode",
+             "Font",        "ImeMode",     "ImeName",        "ParentColor",
+             "ParentCtl3D", "ParentFont",  "ParentShowHint", "PopupMenu",
+             "ShowHint",    "TabOrder",    "TabStop",        "OnDblClick",
+             "OnDragDrop",  "OnDragOver",  "OnEndDrag",      "OnEnter",
+             "OnExit",      "OnKeyDown",   "OnKeyPress",     "OnKeyUp",
+             "OnMouseDown", "OnMouseMove", "OnMouseUp",      "OnStartDrag"});
+}
+
+void DescribeMemo(TMetaClass& C) {
+  C.Publish({"Align"});
+  DescribeEdit(C);
+}
+
+void DescribeCheck(TMetaClass& C) {
+  C.Publish({"Color",          "Ctl3D",       "DragCursor",  "DragMode",
+             "Font",           "ParentColor", "ParentCtl3D", "ParentFont",
+             "ParentShowHint", "PopupMenu",   "ShowHint",    "TabOrder",
+             "TabStop",        "OnDragDrop",  "OnDragOver",  "OnEndDrag",
+             "OnEnter",        "OnExit",      "OnKeyDown",   "OnKeyPress",
+             "OnKeyUp",        "OnMouseDown", "OnMouseMove", "OnMouseUp",
+             "OnStartDrag"});
+}
+
+void DescribeGroupBox(TMetaClass& C) {
+  C.Publish({"Align",       "Color",          "Ctl3D",       "DragCursor",
+             "DragMode",    "Font",           "ParentColor", "ParentCtl3D",
+             "ParentFont",  "ParentShowHint", "PopupMenu",   "ShowHint",
+             "TabOrder",    "TabStop",        "OnDblClick",  "OnDragDrop",
+             "OnDragOver",  "OnEndDrag",      "OnEnter",     "OnExit",
+             "OnMouseDown", "OnMouseMove",    "OnMouseUp",   "OnStartDrag"});
+}
+
+void DescribeListBox(TMetaClass& C) {
+  using T = TListBox;
+  C.AddProp(MakeProp<T>("Items", tkClass, "TStrings", &T::Items));
+  C.AddProp(MakeProp<T>("ItemHeight", tkInteger, "Integer", &T::ItemHeight,
+                        &T::SetItemHeight));
+  C.AddProp(MakeProp<T>("MultiSelect", tkEnumeration, "Boolean",
+                        &T::MultiSelect, &T::SetMultiSelect));
+  C.AddProp(MakeProp<T>("Sorted", tkEnumeration, "Boolean", &T::Sorted,
+                        &T::SetSorted));
+  C.AddProp(MakeEventProp<T>("OnDrawItem", "TDrawItemEvent", &T::OnDrawItem));
+  C.Publish({"Align",       "Color",       "Ctl3D",       "DragCursor",
+             "DragMode",    "Font",        "ImeMode",     "ImeName",
+             "ParentColor", "ParentCtl3D", "ParentFont",  "ParentShowHint",
+             "PopupMenu",   "ShowHint",    "TabOrder",    "TabStop",
+             "OnDblClick",  "OnDragDrop",  "OnDragOver",  "OnEndDrag",
+             "OnEnter",     "OnExit",      "OnKeyDown",   "OnKeyPress",
+             "OnKeyUp",     "OnMouseDown", "OnMouseMove", "OnMouseUp",
+             "OnStartDrag"});
+}
+
+}  // namespace
+
+VCL_DEFINE_CLASS_PROPS(TLabel, TBrushedControl, &DescribeLabel)
 VCL_DEFINE_CLASS_PROPS(TCustomEdit, TWinControl, &TCustomEdit::DescribeProps)
-VCL_DEFINE_CLASS(TEdit, TCustomEdit)
-VCL_DEFINE_CLASS(TMemo, TCustomEdit)
+VCL_DEFINE_CLASS_PROPS(TEdit, TCustomEdit, &DescribeEdit)
+VCL_DEFINE_CLASS_PROPS(TMemo, TCustomEdit, &DescribeMemo)
 VCL_DEFINE_CLASS_PROPS(TButtonControl, TBrushedControl,
                        &TButtonControl::DescribeProps)
-VCL_DEFINE_CLASS(TCheckBox, TButtonControl)
-VCL_DEFINE_CLASS(TRadioButton, TButtonControl)
-VCL_DEFINE_CLASS(TGroupBox, TCustomControl)
-VCL_DEFINE_CLASS(TListBox, TWinControl)
+VCL_DEFINE_CLASS_PROPS(TCheckBox, TButtonControl, &DescribeCheck)
+VCL_DEFINE_CLASS_PROPS(TRadioButton, TButtonControl, &DescribeCheck)
+VCL_DEFINE_CLASS_PROPS(TGroupBox, TCustomControl, &DescribeGroupBox)
+VCL_DEFINE_CLASS_PROPS(TListBox, TWinControl, &DescribeListBox)
 
 namespace {
 
@@ -40,11 +107,6 @@ TBrushedControl::TBrushedControl(TComponent* AOwner) : TWinControl(AOwner) {
 TBrushedControl::~TBrushedControl() {
   DestroyHandle();
   if (FBrush) DeleteObject(FBrush);
-}
-
-void TBrushedControl::SetParentColor(bool Value) {
-  FParentColor = Value;
-  Invalidate();
 }
 
 TColor TBrushedControl::BackColor() const {
@@ -189,7 +251,7 @@ void TCustomEdit::CreateParams(TCreateParams& Params) {
   Params.Style |= WS_TABSTOP | ES_AUTOHSCROLL;
   if (FReadOnly) Params.Style |= ES_READONLY;
   if (FBorderStyle == bsSingle) {
-    if (FCtl3D)
+    if (Ctl3D())
       Params.ExStyle |= WS_EX_CLIENTEDGE;
     else
       Params.Style |= WS_BORDER;
@@ -252,8 +314,8 @@ void TCustomEdit::SetBorderStyle(TBorderStyle Value) {
 }
 
 void TCustomEdit::SetCtl3D(bool Value) {
-  if (Value == FCtl3D) return;
-  FCtl3D = Value;
+  if (Value == Ctl3D()) return;
+  TWinControl::SetCtl3D(Value);
   RecreateWnd();
 }
 

@@ -36,8 +36,6 @@ class TBrushedControl : public TWinControl {
  public:
   explicit TBrushedControl(TComponent* AOwner);
   ~TBrushedControl() override;
-  bool ParentColor() const { return FParentColor; }
-  void SetParentColor(bool Value);
   void WndProc(TMessage& Message) override;
 
  protected:
@@ -45,7 +43,6 @@ class TBrushedControl : public TWinControl {
   TColor BackColor() const;
 
  private:
-  bool FParentColor = true;
   HBRUSH FBrush = nullptr;
   TColor FBrushColor = clNone;
 };
@@ -101,8 +98,7 @@ class TCustomEdit : public TWinControl {
   TBorderStyle BorderStyle() const { return FBorderStyle; }
   void SetBorderStyle(TBorderStyle Value);
   // A sunken (client edge) border rather than a flat line.
-  bool Ctl3D() const { return FCtl3D; }
-  void SetCtl3D(bool Value);
+  void SetCtl3D(bool Value) override;
 
   // The selection, in characters from the start of the text (line breaks
   // count as two). Without a window there is no selection.
@@ -134,7 +130,6 @@ class TCustomEdit : public TWinControl {
   bool FReadOnly = false;
   int FMaxLength = 0;
   TBorderStyle FBorderStyle = bsSingle;
-  bool FCtl3D = true;
   bool FSettingText = false;  // our own WM_SETTEXT: no EN_CHANGE wanted
 };
 

@@ -10,6 +10,7 @@
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TButton.h"
 #include "platform/vcl/ui/TForm.h"
+#include "platform/vcl/ui/TPaintBox.h"
 #include "platform/vcl/ui/TPanel.h"
 #include "platform/vcl/ui/UiTestSupport.h"
 
@@ -201,6 +202,56 @@ TEST_F(StdCtrlsTest, PublishedProperties) {
   EXPECT_EQ(b->ModalResult(), mrCancel);
   EXPECT_TRUE(b->Cancel());
   EXPECT_FALSE(GetPropValue(b, "Default").AsBoolean());
+}
+
+// The standard events each control publishes, as the class library's
+// controls do: a form file may name these, and no others.
+TEST(PublishedEvents, EachControlPublishesItsOwnSet) {
+  const std::vector<String> key = {"OnKeyDown", "OnKeyPress", "OnKeyUp"};
+  const std::vector<String> mouse = {"OnMouseDown", "OnMouseMove", "OnMouseUp"};
+  const std::vector<String> drag = {"OnDragDrop", "OnDragOver", "OnEndDrag",
+                                    "OnStartDrag"};
+  struct Row {
+    TClass Class;
+    std::vector<std::vector<String>> Has;
+    std::vector<String> Lacks;
+  };
+  const std::vector<Row> rows = {
+      {TForm::StaticClass(),
+       {key, mouse, {"OnDblClick", "OnDragDrop", "OnDragOver", "OnClose"}},
+       {"OnEndDrag", "OnStartDrag", "OnEnter"}},
+      {TButton::StaticClass(),
+       {key, mouse, drag, {"OnEnter", "OnExit"}},
+       {"OnDblClick", "Color"}},
+      {TEdit::StaticClass(),
+       {key, mouse, drag, {"OnDblClick", "OnChange"}},
+       {}},
+      {TPanel::StaticClass(),
+       {mouse, drag, {"OnDblClick", "OnResize", "OnEnter"}},
+       key},
+      {TLabel::StaticClass(), {mouse, drag, {"OnDblClick"}}, key},
+      {TPaintBox::StaticClass(),
+       {mouse, drag, {"OnDblClick", "OnPaint"}},
+       {"OnKeyPress", "TabStop"}},
+      {TListBox::StaticClass(), {key, mouse, drag, {"OnDblClick"}}, {}},
+      {TComboBox::StaticClass(),
+       {key, drag, {"OnChange", "OnDblClick", "OnDropDown"}},
+       {"OnMouseDown"}},
+  };
+  for (const Row& r : rows) {
+    for (const auto& list : r.Has)
+      for (const String& e : list)
+        EXPECT_NE(r.Class->FindProp(e), nullptr)
+            << r.Class->ClassName() << "." << e;
+    for (const String& e : r.Lacks)
+      EXPECT_EQ(r.Class->FindProp(e), nullptr)
+          << r.Class->ClassName() << "." << e;
+  }
+  // Declared by the base classes, published by none of them.
+  for (TClass base : {TControl::StaticClass(), TWinControl::StaticClass(),
+                      TCustomControl::StaticClass()})
+    for (const char* e : {"OnDblClick", "OnKeyPress", "OnDragDrop", "Color"})
+      EXPECT_EQ(base->FindProp(e), nullptr) << base->ClassName() << "." << e;
 }
 
 // A memo wants Enter: it types a line break even with a default button.

@@ -3,8 +3,23 @@
 #include <commctrl.h>
 
 #include "platform/vcl/core/SysUtils.h"
+#include "platform/vcl/core/TypInfo.h"
 
-VCL_DEFINE_CLASS(TTabControl, TWinControl)
+namespace {
+
+void DescribeTabControl(TMetaClass& C) {
+  C.Publish({"Align", "DragCursor", "DragMode", "Font", "ParentFont",
+             "ParentShowHint", "PopupMenu", "ShowHint", "TabOrder", "TabStop"});
+  C.AddProp(MakeEventProp<TTabControl>("OnChange", "TNotifyEvent",
+                                       &TTabControl::OnChange));
+  C.Publish({"OnDragDrop", "OnDragOver", "OnEndDrag", "OnEnter", "OnExit",
+             "OnMouseDown", "OnMouseMove", "OnMouseUp", "OnResize",
+             "OnStartDrag"});
+}
+
+}  // namespace
+
+VCL_DEFINE_CLASS_PROPS(TTabControl, TWinControl, &DescribeTabControl)
 
 TTabControl::TTabControl(TComponent* AOwner) : TWinControl(AOwner) {
   FWidth = 289;
