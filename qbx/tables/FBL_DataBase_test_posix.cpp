@@ -474,8 +474,10 @@ class DiskFailureSweep : public TablesTest {
     return out;
   }
 
-  void Sweep(uint32_t fileCount, bool longValues = false, bool fresh = false) {
+  void Sweep(uint32_t fileCount, bool longValues = false, bool fresh = false,
+             int adds = 24) {
     gLongValues = longValues;
+    gAdds = adds;
     fresh_ = fresh;
     const char* env = std::getenv("QBX_DISK_SWEEP");
     const bool report = std::getenv("QBX_DISK_SWEEP_REPORT") != nullptr;
@@ -550,6 +552,18 @@ TEST_F(DiskFailureSweep, NewOneFile) {
 }
 TEST_F(DiskFailureSweep, NewFourFiles) {
   Sweep(4, false, true);
+}
+// Indexes of several pages in several cache blocks, written back in any
+// order by a flush: one stopped by the full disk must not leave an index
+// that trusts its pages. Disabled: a record added since the last flush may
+// reach the record bitmap before its field values do, and at reopen its
+// zero key makes the rebuild of the unique index fail (344), or its read
+// pass the column's end (-39).
+TEST_F(DiskFailureSweep, DISABLED_OneFileLargerIndexes) {
+  Sweep(1, false, false, 100);
+}
+TEST_F(DiskFailureSweep, DISABLED_FourFilesLargerIndexes) {
+  Sweep(4, false, false, 100);
 }
 
 }  // namespace
