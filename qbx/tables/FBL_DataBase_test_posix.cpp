@@ -553,16 +553,14 @@ TEST_F(DiskFailureSweep, NewOneFile) {
 TEST_F(DiskFailureSweep, NewFourFiles) {
   Sweep(4, false, true);
 }
-// Indexes of several pages in several cache blocks, written back in any
-// order by a flush: one stopped by the full disk must not leave an index
-// that trusts its pages. Disabled: a record added since the last flush may
-// reach the record bitmap before its field values do, and at reopen its
-// zero key makes the rebuild of the unique index fail (344), or its read
-// pass the column's end (-39).
-TEST_F(DiskFailureSweep, DISABLED_OneFileLargerIndexes) {
+// Indexes of several pages in several cache blocks, and more records than
+// one block of the record bitmap covers: a flush that the full disk stops
+// half way must leave neither an index that trusts its pages nor records
+// that reached the bitmap before their values.
+TEST_F(DiskFailureSweep, OneFileLargerIndexes) {
   Sweep(1, false, false, 100);
 }
-TEST_F(DiskFailureSweep, DISABLED_FourFilesLargerIndexes) {
+TEST_F(DiskFailureSweep, FourFilesLargerIndexes) {
   Sweep(4, false, false, 100);
 }
 
