@@ -2,7 +2,9 @@
 // and the page cache, against the same bytes with plain pwrite/pread on a
 // file of the same size. Prints both and their ratio. Neither side syncs to
 // the disk inside the timed part: the figures measure the kernel's code path
-// over the system's file cache.
+// over the system's file cache. Each side runs three rounds, interleaved with
+// the others', and its fastest round counts: the rest of the machine's load
+// changes from one second to the next.
 //
 // usage: bench_storage [directory] [MiB]
 //   (defaults: the system's temp folder, 256 MiB; CI runs it with a few MiB
@@ -10,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -55,6 +58,14 @@ struct Result {
   double write, read;
   bool ok;
 };
+
+constexpr int kRounds = 3;
+
+void KeepFastest(Result& best, const Result& r) {
+  best.write = std::min(best.write, r.write);
+  best.read = std::min(best.read, r.read);
+  best.ok = best.ok && r.ok;
+}
 
 Result Embedded(const std::string& path) {
   using clock = std::chrono::steady_clock;
@@ -142,15 +153,19 @@ int main(int argc, char** argv) {
   std::string plain =
       (std::filesystem::path(dir) / "bench_storage.raw").string();
   try {
-    // One warm-up round of each so both start with the same system cache.
+    // One warm-up round so that every side starts with the same system cache.
     Plain(plain);
-    Result p = Plain(plain);
-    Result u = Plain(plain, 1024);
-    Result e = Embedded(container);
+    Result p{1e30, 1e30, true}, u = p, e = p;
+    for (int round = 0; round < kRounds; ++round) {
+      KeepFastest(p, Plain(plain));
+      KeepFastest(u, Plain(plain, 1024));
+      KeepFastest(e, Embedded(container));
+    }
     double mib = gTotal / double(1 << 20);
     std::printf(
-        "bytes: %u MiB in %u KiB calls; cache %u MiB; segment %u bytes\n",
-        gTotal >> 20, kChunk >> 10, kCache >> 20, kSegment);
+        "bytes: %u MiB in %u KiB calls; cache %u MiB; segment %u bytes; "
+        "fastest of %d rounds\n",
+        gTotal >> 20, kChunk >> 10, kCache >> 20, kSegment, kRounds);
     std::printf(
         "embedded file + cache: write %.3f s (%.0f MiB/s), read %.3f s (%.0f "
         "MiB/s)%s\n",

@@ -382,8 +382,10 @@ uint32_t FBL_DataFile::SegmentOf(FBL_EmbededFile* file, uint32_t k) {
   if (SegmentCountOfFile() == 0) Throw301();
   if (k == file->chainK_ && file->chainSegment_ != 0)
     return file->chainSegment_;
+  // A first segment read from the files table is checked like every link:
+  // a damaged one must never become an offset past the container's end.
   uint32_t first = file->entry_.firstSegment;
-  if (first == 0) Throw301();
+  if (first == 0 || first > SegmentCountOfFile()) Throw301();
   if (k <= 1) return first;
   uint32_t s = first, steps = k - 1;
   if (file->chainSegment_ != 0 && k > file->chainK_) {
@@ -567,6 +569,9 @@ void FBL_DataFile::ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero,
   }
   for (uint32_t s : added)
     endOfLast = std::max(endOfLast, SegmentOffset(s) + seg);
+  // Free segments past the end are taken in order: a map that marks them
+  // in use is damaged, and must not make the file grow by more than n.
+  if (endOfLast > uint64_t(Length()) + uint64_t(n) * seg) Throw301();
   if (n > 0) {
     if (endOfLast > Length()) {
       if (deferredFrom && !zero) {
@@ -841,7 +846,7 @@ void FBL_DataFile::FollowMovedSegment(uint32_t from, uint32_t to) {
 void FBL_DataFile::SetChainFrom(uint32_t s, uint32_t valueForS,
                                 uint32_t valueForRest) {
   uint32_t segments = SegmentCountOfFile();
-  if (s == 0 || segments == 0) Throw301();
+  if (s == 0 || s > segments) Throw301();
   uint32_t next = MapEntry(s);
   SetMapEntry(s, valueForS);
   // A damaged map could loop; a chain never has more links than segments.
@@ -894,7 +899,7 @@ void FBL_DataFile::SetEmbeddedLength(FBL_EmbededFile* file, uint32_t newLength,
       // would reach past its new end and grow it again.
       uint8_t b[20];
       FBL_EncodeEntry(file->entry_, swap_ != 0, b);
-      RawWrite(b, SegmentOffset(file->entry_.firstSegment), 20);
+      RawWrite(b, SegmentOffset(SegmentOf(file, 1)), 20);
     }
     SetChainFrom(kth, kEndMark, 0);
     // Bytes past the new end must read as zeros when the file grows again.
@@ -943,7 +948,7 @@ void FBL_DataFile::DeleteEmbedded(const FilesTableEntry& entry, int32_t index) {
 
 uint32_t FBL_DataFile::ReadEmbedded(FBL_EmbededFile* file, void* buffer,
                                     uint32_t offset, uint32_t count) {
-  if (!file->IsOpen()) Throw307();
+  if (!file->IsOpen() || uint64_t(offset) + count > 0xFFFFFFFFull) Throw307();
   uint32_t seg = header_.segmentSize;
   uint8_t* out = static_cast<uint8_t*>(buffer);
   uint32_t k = offset / seg + 1;
@@ -963,7 +968,7 @@ uint32_t FBL_DataFile::ReadEmbedded(FBL_EmbededFile* file, void* buffer,
 
 uint32_t FBL_DataFile::WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
                                      uint32_t offset, uint32_t count) {
-  if (!file->IsOpen()) Throw307();
+  if (!file->IsOpen() || uint64_t(offset) + count > 0xFFFFFFFFull) Throw307();
   uint32_t seg = header_.segmentSize;
   uint32_t length = file->entry_.length;
   uint32_t end = offset + count;

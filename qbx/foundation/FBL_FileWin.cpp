@@ -20,10 +20,23 @@ void FBL_FileWin::CloseHandleQuietly() {
     handle_ = os::kNoFile;
   }
   openCount_ = 0;
+  pendingFailure_ = 0;
 }
 
 void FBL_FileWin::ThrowSystem(uint32_t err) {
   throw xFBL_Exception(err, path_.c_str());
+}
+
+void FBL_FileWin::ThrowWriteFailure(uint32_t err) {
+  if (pendingFailure_ == 0) pendingFailure_ = err;
+  ThrowSystem(err);
+}
+
+void FBL_FileWin::ReportPendingFailure() {
+  if (const uint32_t err = pendingFailure_) {
+    pendingFailure_ = 0;
+    ThrowSystem(err);
+  }
 }
 
 void FBL_FileWin::Create() {
@@ -65,6 +78,7 @@ void FBL_FileWin::Open() {
     ThrowSystem(err);
   }
   handle_ = h;
+  pendingFailure_ = 0;
   uint64_t end = 0;
   try {
     if (!readOnly_) {
@@ -104,6 +118,9 @@ void FBL_FileWin::Close() {
       if (uint32_t err = os::FileClose(handle_)) ThrowSystem(err);
       handle_ = os::kNoFile;
     }
+    openCount_ = 0;
+    ReportPendingFailure();
+    return;
   }
   --openCount_;
 }
@@ -127,16 +144,18 @@ uint32_t FBL_FileWin::RawRead(void* buffer, uint32_t offset, uint32_t count) {
 
 uint32_t FBL_FileWin::RawWrite(const void* buffer, uint32_t offset,
                                uint32_t count) {
+  if (uint64_t(offset) + count > 0xFFFFFFFFull)
+    ThrowSystem(os::kErrInvalidParameter);
   if (length_ < offset + count) SetLength(offset + count);
   uint32_t put = 0;
   if (uint32_t err = os::FileWriteAt(handle_, offset, buffer, count, &put))
-    ThrowSystem(err);
+    ThrowWriteFailure(err);
   return put;
 }
 
 void FBL_FileWin::SetLength(uint32_t n) {
   Seek(n, 0);
-  if (uint32_t err = os::FileSetEnd(handle_)) ThrowSystem(err);
+  if (uint32_t err = os::FileSetEnd(handle_)) ThrowWriteFailure(err);
   uint32_t old = length_;
   length_ = n;
   if (n < old && gFBL_Cache) gFBL_Cache->TrimFile(this, n, false);
@@ -148,10 +167,16 @@ uint32_t FBL_FileWin::Length() {
 }
 
 void FBL_FileWin::Flush() {
-  FBL_File::Flush();
-  if (handle_ != os::kNoFile) {
-    if (uint32_t err = os::FileFlush(handle_)) ThrowSystem(err);
+  try {
+    FBL_File::Flush();
+    if (handle_ != os::kNoFile)
+      if (uint32_t err = os::FileFlush(handle_)) ThrowSystem(err);
+  } catch (...) {
+    // This report covers whatever failed before.
+    pendingFailure_ = 0;
+    throw;
   }
+  ReportPendingFailure();
 }
 
 void FBL_FileWin::Delete() {

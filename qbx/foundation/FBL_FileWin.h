@@ -8,7 +8,11 @@
 // Close touch the system.
 //
 // Errors: every failing system call throws xFBL_Exception whose code is the
-// system's error number (see os/OS_File.h), with the path as text.
+// system's error number (see os/OS_File.h), with the path as text. A write,
+// resize or sync that failed is also reported once more, by the next Flush
+// or the last Close (which still closes the file), whether or not a caller
+// above caught the first report: what a failed write left on disk is never
+// read as flushed. A write whose end lies past 32 bits throws 87.
 // The destructor flushes (swallowing errors), closes a handle still open and
 // drops the cache blocks. Not copyable.
 #pragma once
@@ -42,9 +46,17 @@ class FBL_FileWin : public FBL_File {
 
  protected:
   void ThrowSystem(uint32_t err);
+  // Throws a failed write-type call's error and keeps it for the next Flush
+  // or Close.
+  void ThrowWriteFailure(uint32_t err);
   void CloseHandleQuietly();
 
   FBL_String path_;
   os::FileHandle handle_ = os::kNoFile;
   uint8_t readOnly_ = 0;
+
+ private:
+  void ReportPendingFailure();
+
+  uint32_t pendingFailure_ = 0;  // system error of a failed write, or 0
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "qbx/foundation/FBL_Cache.h"
+#include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_FileStream.h"
 #include "qbx/foundation/os/OS_File.h"
@@ -433,6 +434,24 @@ FBL_DataFile* FBL_DataBase::TemporaryContainer() {
 
 void FBL_DataBase::Flush() {
   if (!gFBL_Cache || readOnly_) return;
+  // A record's bit and the table's count reach the disk after the record's
+  // values and index keys: a flush the disk stops half way leaves records
+  // that are whole, or not there.
+  FBL_DataFile* containers[4] = {description_, main_, index_, blob_};
+  for (int i = 0; i < 4; ++i) {
+    FBL_DataFile* c = containers[i];
+    bool seen = !c;
+    for (int j = 0; j < i; ++j) seen = seen || containers[j] == c;
+    if (seen) continue;
+    FBL_Array<FBL_EmbededFile*>& files = c->EmbeddedFiles();
+    for (uint32_t k = 1; k <= files.Count(); ++k) {
+      FBL_EmbededFile* f = files[k];
+      bool bitmap = false;
+      for (uint32_t t = 1; t <= tableFiles_.Count() && !bitmap; ++t)
+        bitmap = static_cast<FBL_EmbededFile*>(tableFiles_[t]) == f;
+      if (!bitmap) gFBL_Cache->FlushFile(f);
+    }
+  }
   gFBL_Cache->FlushAll();
   FlushDataFiles();
   if (index_ && index_ != main_) index_->Flush();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/os/OS_File.h"
 #include "qbx/tables/BF_Numeric.h"
@@ -122,6 +123,54 @@ TEST_F(DataBaseTest, MissingIndexFileIsCreatedAgain) {
   EXPECT_TRUE(FileExists("three.ind"));
   db.Close();
   EXPECT_EQ(SegmentSizeOnDisk(Path("three.ind")), 32768u);
+}
+
+// One damaged byte of the index container: the third byte of its files
+// table's own entry (entry 0, at the start of segment 2, offset 1024 + one
+// segment), so that the table's first segment reads 0x00040002, far past the
+// end. Using it is an error, and the container does not grow to reach it.
+TEST_F(DataBaseTest, DamagedFilesTableOfTheIndexContainerIsAnError) {
+  for (uint32_t segment : {1024u, 4096u}) {
+    const std::string name = "d" + std::to_string(segment);
+    const std::string qdb = Path(name + ".qdb"), ind = Path(name + ".ind");
+    {
+      FBL_DataBase db;
+      db.Create(qdb.c_str(), segment, 4);
+      FBL_IndexedTable t(&db, FBL_MakeFileId(1, FBL_FileIdHighHalf(3, 0)));
+      auto* v = new BF_ULONG("v", kFieldIndexed);
+      v->AttachToTable(&t, true);
+      t.Init();
+      for (uint32_t i = 1; i <= 50; ++i) {
+        v->PutValue(i);
+        t.AddRecord(true);
+      }
+      t.Close();
+      db.Close();
+    }
+    const uint64_t size = std::filesystem::file_size(ind);
+    {
+      std::fstream f(ind, std::ios::binary | std::ios::in | std::ios::out);
+      f.seekp(1024 + segment + 2);
+      f.put(char(0x04));  // entry 0, first segment: 2 -> 0x00040002
+    }
+    int code = -1;
+    try {
+      FBL_DataBase db;
+      db.Open(qdb.c_str());
+      FBL_IndexedTable t(&db, FBL_MakeFileId(1, FBL_FileIdHighHalf(3, 0)));
+      auto* v = new BF_ULONG("v", kFieldIndexed);
+      v->AttachToTable(&t, true);
+      t.Init();
+      const uint32_t key = 7;
+      std::unique_ptr<FBL_BitSet> found(v->FindValue(&key));
+      t.Close();
+      db.Close();
+    } catch (const xFBL_Exception& e) {
+      code = e.GetCode();
+    }
+    EXPECT_EQ(code, 301) << segment;
+    EXPECT_LE(std::filesystem::file_size(ind), size) << segment;
+  }
 }
 
 TEST_F(DataBaseTest, UserVersionIsStampedIntoEveryHeader) {

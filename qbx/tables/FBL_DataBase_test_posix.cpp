@@ -9,7 +9,7 @@
 // writes what it flushed; a second child opens the files as a new process
 // would and checks them. CI samples the calls; QBX_DISK_SWEEP=full (or a
 // stride, QBX_DISK_SWEEP=3) sweeps by hand, QBX_DISK_SWEEP_REPORT=1 prints
-// the figures.
+// the figures, QBX_DISK_SWEEP_AT=n runs call n alone.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,6 +51,8 @@ double Number(uint32_t k, uint32_t v) {
 // long ones (up to 190 bytes, maximum length 200, a few to a page). Set once
 // in the parent before any child forks.
 bool gLongValues = false;
+// Records added per phase (set with gLongValues).
+int gAdds = 24;
 
 // Lengths changing with v: updates grow and shrink the values, so the
 // VarChar file's pages split, merge and move.
@@ -110,6 +112,7 @@ struct Lcg {
 // the id held since the last flush that returned, the flushed one first.
 struct Model {
   std::vector<std::vector<State>> ids;  // index = record id
+  uint32_t flushes = 0;                 // flushes that returned
   void Push(uint32_t id, State st) {
     if (ids.size() <= id) ids.resize(id + 1);
     if (ids[id].empty()) ids[id].push_back(State());
@@ -121,7 +124,7 @@ struct Model {
   }
   void Save(const std::string& path) const {
     std::ofstream out(path);
-    out << ids.size() << "\n";
+    out << flushes << " " << ids.size() << "\n";
     for (const auto& h : ids) {
       out << h.size();
       for (const State& st : h)
@@ -132,7 +135,7 @@ struct Model {
   bool Load(const std::string& path) {
     std::ifstream in(path);
     size_t n = 0;
-    if (!(in >> n)) return false;
+    if (!(in >> flushes >> n)) return false;
     ids.assign(n, {});
     for (auto& h : ids) {
       size_t m = 0;
@@ -195,23 +198,49 @@ uint32_t MapSegments(FBL_DataBase* db) {
 }
 
 // The workload with the fault armed at call n (0: none). Stops at the first
-// error, then closes the table and the database as a caller would.
+// error, then closes the table and the database as a caller would. With
+// fileCount set, the database and its table are created under the fault
+// (the first flush is then the new database's first), else opened.
 RunResult Workload(const std::string& path, const std::string& modelPath,
-                   uint64_t n, bool fromThenOn) {
+                   uint64_t n, bool fromThenOn, uint32_t fileCount) {
   RunResult r;
   Model model;
   FBL_DataBase db;
-  db.Open(path.c_str());
-  std::unique_ptr<Schema> schema(new Schema(&db));
-  schema->table->Init();
-  r.mapsBefore = MapSegments(&db);
+  std::unique_ptr<Schema> schema;
+  if (fileCount == 0) {
+    db.Open(path.c_str());
+    schema.reset(new Schema(&db));
+    schema->table->Init();
+    r.mapsBefore = MapSegments(&db);
+  }
   os::SetWriteFaultForTest(n, fromThenOn);
+  if (fileCount != 0) {
+    try {
+      db.Create(path.c_str(), 1024, fileCount);
+      schema.reset(new Schema(&db));
+      schema->table->Init();
+    } catch (...) {
+      r.reported = true;
+    }
+    if (r.reported) {
+      schema.reset();
+      try {
+        db.Close();
+      } catch (...) {
+      }
+      r.struck = os::WriteFaultStruckForTest();
+      r.calls = os::WriteCallsForTest();
+      os::SetWriteFaultForTest(0, false);
+      model.Save(modelPath);
+      return r;
+    }
+  }
   Lcg rnd;
   uint32_t nextKey = 1;
   std::vector<uint32_t> live;
   try {
     for (int phase = 0; phase < kPhases; ++phase) {
-      for (int i = 0; i < 24; ++i) {
+      for (int i = 0; i < gAdds; ++i) {
         const uint32_t key = nextKey++;
         schema->Put(key, 0);
         // The id a new record takes is not known before it is added: the
@@ -246,6 +275,7 @@ RunResult Workload(const std::string& path, const std::string& modelPath,
       }
       db.Flush();
       model.Flushed();
+      model.flushes++;
     }
   } catch (...) {
     r.reported = true;
@@ -271,16 +301,22 @@ RunResult Workload(const std::string& path, const std::string& modelPath,
 
 // Opens the files in this (fresh) process and checks them against the
 // model; returns the faults found, one a line.
-std::string Check(const std::string& path, const std::string& modelPath) {
+std::string Check(const std::string& path, const std::string& modelPath,
+                  bool fresh) {
   std::ostringstream bad;
   Model model;
   if (!model.Load(modelPath)) return "no model\n";
   FBL_DataBase db;
+  // A database created under the fault may be unreadable until its first
+  // flush returned: nothing was promised before.
+  const bool promised = model.flushes > 0 || !fresh;
   try {
     db.Open(path.c_str());
   } catch (const xFBL_Exception& e) {
+    if (!promised) return "";
     return "open: " + std::to_string(e.GetCode()) + "\n";
   } catch (...) {
+    if (!promised) return "";
     return "open failed\n";
   }
   try {
@@ -343,16 +379,19 @@ std::string Check(const std::string& path, const std::string& modelPath) {
     }
     schema.table->Close();
   } catch (const xFBL_Exception& e) {
-    bad << "error " << e.GetCode() << " while checking\n";
+    if (promised) bad << "error " << e.GetCode() << " while checking\n";
   } catch (int e) {
-    bad << "error " << e << " while checking\n";
+    if (promised) bad << "error " << e << " while checking\n";
   } catch (...) {
-    bad << "exception while checking\n";
+    if (promised) bad << "exception while checking\n";
   }
   try {
     db.Close();
+  } catch (const xFBL_Exception& e) {
+    if (promised)
+      bad << "close after the check failed: " << e.GetCode() << "\n";
   } catch (...) {
-    bad << "close after the check failed\n";
+    if (promised) bad << "close after the check failed\n";
   }
   return bad.str();
 }
@@ -387,12 +426,17 @@ class DiskFailureSweep : public TablesTest {
  protected:
   // One run: the workload failing at call n, then the check. Returns what
   // went wrong, empty when nothing did.
+  // fresh: the workload creates the database itself.
   std::string RunOne(uint32_t fileCount, uint64_t n, bool fromThenOn,
                      uint64_t* calls, bool* grew = nullptr) {
     const std::string base = Path("base"), db = Path("w") + ".qdb";
     const std::string model = Path("model.txt"), result = Path("result.txt");
     std::error_code ec;
     for (const char* ext : {".qdb", ".dat", ".ind", ".blb"}) {
+      if (fresh_) {
+        std::filesystem::remove(Path("w") + ext, ec);
+        continue;
+      }
       std::filesystem::copy_file(
           base + ext, Path("w") + ext,
           std::filesystem::copy_options::overwrite_existing, ec);
@@ -402,7 +446,7 @@ class DiskFailureSweep : public TablesTest {
     }
     std::filesystem::remove(model, ec);
     const int w = InChild([&] {
-      RunResult r = Workload(db, model, n, fromThenOn);
+      RunResult r = Workload(db, model, n, fromThenOn, fresh_ ? fileCount : 0);
       std::ofstream(result) << r.struck << " " << r.reported << " " << r.calls
                             << " " << r.mapsBefore << " " << r.mapsAfter;
       return 0;
@@ -417,7 +461,7 @@ class DiskFailureSweep : public TablesTest {
     if (r.struck && !r.reported) out += "the failure was reported as success\n";
     const std::string report = Path("report.txt");
     const int c = InChild([&] {
-      const std::string faults = Check(db, model);
+      const std::string faults = Check(db, model, fresh_);
       std::ofstream(report) << faults;
       return faults.empty() ? 0 : 1;
     });
@@ -430,30 +474,37 @@ class DiskFailureSweep : public TablesTest {
     return out;
   }
 
-  void Sweep(uint32_t fileCount, bool longValues = false) {
+  void Sweep(uint32_t fileCount, bool longValues = false, bool fresh = false,
+             int adds = 24) {
     gLongValues = longValues;
+    gAdds = adds;
+    fresh_ = fresh;
     const char* env = std::getenv("QBX_DISK_SWEEP");
     const bool report = std::getenv("QBX_DISK_SWEEP_REPORT") != nullptr;
-    ASSERT_EQ(InChild([&] {
-                MakeBase(Path("base") + ".qdb", fileCount);
-                return 0;
-              }),
-              0);
+    if (!fresh)
+      ASSERT_EQ(InChild([&] {
+                  MakeBase(Path("base") + ".qdb", fileCount);
+                  return 0;
+                }),
+                0);
     uint64_t total = 0;
     bool grew = false;
     ASSERT_EQ(RunOne(fileCount, 0, false, &total, &grew), "");
     ASSERT_GT(total, 10u);
     // The workload runs across a growth of a segment map.
-    EXPECT_TRUE(grew);
+    if (!fresh) EXPECT_TRUE(grew);
     // CI: the first calls, then a prime stride over the rest.
     uint64_t stride = 11;
     if (env && std::strcmp(env, "full") == 0)
       stride = 1;
     else if (env && std::atoi(env) > 0)
       stride = uint64_t(std::atoi(env));
+    const char* one = std::getenv("QBX_DISK_SWEEP_AT");
+    const uint64_t only = one ? uint64_t(std::atoll(one)) : 0;
     uint32_t runs = 0, failures = 0;
     for (bool fromThenOn : {false, true}) {
-      for (uint64_t n = 1; n <= total + 1; n += (n < 8 ? 1 : stride)) {
+      for (uint64_t n = only ? only : 1; n <= (only ? only : total + 1);
+           n += (n < 8 ? 1 : stride)) {
         const std::string what = RunOne(fileCount, n, fromThenOn, nullptr);
         ++runs;
         if (!what.empty()) {
@@ -470,11 +521,14 @@ class DiskFailureSweep : public TablesTest {
     }
     if (report)
       std::printf(
-          "sweep: %u file(s), %s values, %llu write calls, %u runs, "
+          "sweep: %u file(s), %s values%s, %llu write calls, %u runs, "
           "%u failed\n",
           fileCount, longValues ? "long" : "short",
-          static_cast<unsigned long long>(total), runs, failures);
+          fresh ? ", new database" : "", static_cast<unsigned long long>(total),
+          runs, failures);
   }
+
+  bool fresh_ = false;
 };
 
 TEST_F(DiskFailureSweep, OneFile) {
@@ -490,6 +544,24 @@ TEST_F(DiskFailureSweep, OneFileLongValues) {
 }
 TEST_F(DiskFailureSweep, FourFilesLongValues) {
   Sweep(4, true);
+}
+// The database and its table created under the fault: the first flush of a
+// new database.
+TEST_F(DiskFailureSweep, NewOneFile) {
+  Sweep(1, false, true);
+}
+TEST_F(DiskFailureSweep, NewFourFiles) {
+  Sweep(4, false, true);
+}
+// Indexes of several pages in several cache blocks, and more records than
+// one block of the record bitmap covers: a flush that the full disk stops
+// half way must leave neither an index that trusts its pages nor records
+// that reached the bitmap before their values.
+TEST_F(DiskFailureSweep, OneFileLargerIndexes) {
+  Sweep(1, false, false, 100);
+}
+TEST_F(DiskFailureSweep, FourFilesLargerIndexes) {
+  Sweep(4, false, false, 100);
 }
 
 }  // namespace

@@ -301,4 +301,7 @@ TEST_F(IndexedTableTest,
     EXPECT_THROW(t->AddRecord(true), xFBL_FieldIsUnique) << "call " << n;
     EXPECT_EQ(t->RecordCount(), 1u) << "call " << n;
   }
+  // The refused writes are reported by the database's next flush, once.
+  EXPECT_THROW(db_.Flush(), xFBL_Exception);
+  EXPECT_NO_THROW(db_.Flush());
 }

@@ -230,6 +230,84 @@ void FBL_SecondaryIndex::WriteHeader() {
   headerChanged_ = 0;
 }
 
+namespace {
+constexpr uint32_t kCountAt = 4;
+// Calls f(i, j) for the bytes of the entry count inside [offset, offset +
+// count): i its byte in the count, j the buffer's.
+template <class F>
+void ForCountBytes(uint32_t offset, uint32_t count, F f) {
+  for (uint32_t i = 0; i < 4; ++i)
+    if (kCountAt + i >= offset && kCountAt + i - offset < count)
+      f(i, kCountAt + i - offset);
+}
+}  // namespace
+
+bool FBL_SecondaryIndex::HasDirtyBlocks() const {
+  for (FBL_CacheHandle h = FirstBlock(); h; h = (*h)->FileNext())
+    if ((*h)->Dirty()) return true;
+  return false;
+}
+
+uint32_t FBL_SecondaryIndex::RawRead(void* buffer, uint32_t offset,
+                                     uint32_t count) {
+  const uint32_t got = FBL_PageFile::RawRead(buffer, offset, count);
+  uint8_t* b = static_cast<uint8_t*>(buffer);
+  ForCountBytes(offset, got, [&](uint32_t i, uint32_t j) {
+    if (marked_)
+      b[j] = storedCount_[i];
+    else
+      storedCount_[i] = b[j];
+  });
+  if (!marked_ && offset <= kCountAt && offset + got >= kCountAt + 4)
+    storedCountKnown_ = true;
+  return got;
+}
+
+uint32_t FBL_SecondaryIndex::RawWrite(const void* buffer, uint32_t offset,
+                                      uint32_t count) {
+  // A file too short to hold its header has nothing on disk to protect.
+  const bool protect = !deleting_ && (marked_ || entry_.length >= kHeaderBytes);
+  static const uint8_t kMark[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+  if (protect && !marked_) {
+    if (!storedCountKnown_) {
+      uint8_t b[4];
+      if (FBL_PageFile::RawRead(b, kCountAt, 4) < 4) throw kShortRead;
+      std::memcpy(storedCount_, b, 4);
+      storedCountKnown_ = true;
+    }
+    FBL_PageFile::RawWrite(kMark, kCountAt, 4);
+    marked_ = true;
+  }
+  const uint8_t* data = static_cast<const uint8_t*>(buffer);
+  std::vector<uint8_t> copy;
+  ForCountBytes(offset, count, [&](uint32_t i, uint32_t j) {
+    storedCount_[i] = data[j];
+    if (!protect) return;
+    if (copy.empty()) copy.assign(data, data + count);
+    copy[j] = kMark[i];
+  });
+  if (offset <= kCountAt && offset + count >= kCountAt + 4)
+    storedCountKnown_ = true;
+  if (!protect) return FBL_PageFile::RawWrite(buffer, offset, count);
+  ++writeDepth_;
+  uint32_t put = 0;
+  try {
+    put = FBL_PageFile::RawWrite(copy.empty() ? buffer : copy.data(), offset,
+                                 count);
+  } catch (...) {
+    --writeDepth_;
+    throw;
+  }
+  --writeDepth_;
+  // A write-back run inside this one (the cache making room) leaves the
+  // count to the outer write, whose bytes are not on disk yet.
+  if (writeDepth_ == 0 && !headerChanged_ && !HasDirtyBlocks()) {
+    FBL_PageFile::RawWrite(storedCount_, kCountAt, 4);
+    marked_ = false;
+  }
+  return put;
+}
+
 bool FBL_SecondaryIndex::IsEmpty() {
   const uint32_t len = Length();
   if (len == 0 || len == kFirstPageOffset + pageSize_) return true;
@@ -291,6 +369,7 @@ void FBL_SecondaryIndex::Delete() {
     map->DropFile();
   }
   NotePagesChanged();
+  marked_ = storedCountKnown_ = false;
   inventoryPages_ = 0;
   pageCount_ = 0;
   entries_ = 0;

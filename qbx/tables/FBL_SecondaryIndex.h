@@ -75,11 +75,20 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
   void Open() override;                                    // 3
   void Close() override;                                   // 4
   bool IsEmpty() override;                                 // 6
-  void Create() override;                                  // 14
-  void ReadHeader() override;                              // 17
-  void WriteHeader() override;                             // 18
-  FBL_PhysicalPage* PageObject() override;                 // 19
-  FBL_LogicalPage* Page() const { return page_.get(); }    // 20
+  // While changed pages are on their way to the disk, the stored entry
+  // count reads 0xFFFFFFFF, which no table's record count matches: an open
+  // that finds it (a write-back stopped by a failing disk) rebuilds the
+  // index as one out of step with its table. The real count is written
+  // after the file's last changed byte; this object reads it back as such.
+  uint32_t RawRead(void* buffer, uint32_t offset,
+                   uint32_t count) override;  // 7
+  uint32_t RawWrite(const void* buffer, uint32_t offset,
+                    uint32_t count) override;            // 8
+  void Create() override;                                // 14
+  void ReadHeader() override;                            // 17
+  void WriteHeader() override;                           // 18
+  FBL_PhysicalPage* PageObject() override;               // 19
+  FBL_LogicalPage* Page() const { return page_.get(); }  // 20
 
   // FBL_FieldIndex
   void AimAt(FBL_BaseField* field) override { field_ = field; }
@@ -174,6 +183,7 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
   // Ends every open, the hold included, without storing the length.
   void CloseAll();
   bool PagesCoverEntries();
+  bool HasDirtyBlocks() const;
   void StoreLength();
   // Runs one of the range searches with the rebuild rule of empty indexes.
   template <class Search, class Empty>
@@ -193,6 +203,12 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
   bool deleting_ = false;
   bool closeFailed_ = false;  // the last close could not store the length
   bool held_ = false;         // one of the opens is the table's (HoldOpen)
+  // The entry count's bytes (offset 4, file order) that the disk is to
+  // hold; marked_: the disk holds 0xFFFFFFFF there instead.
+  uint8_t storedCount_[4] = {};
+  bool storedCountKnown_ = false;
+  bool marked_ = false;
+  int writeDepth_ = 0;
   uint32_t pageGeneration_ = 1;
   uint32_t boundsEpoch_ = 1;
   uint32_t orderCheckedAt_ = 0;  // generation of the cached order check

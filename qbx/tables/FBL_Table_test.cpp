@@ -264,4 +264,8 @@ TEST_F(TableTest, CloseOnAFullDiskReportsItAndClosesEveryFile) {
   EXPECT_THROW(table_->Flush(), xFBL_Exception);
   FBL_Table unbound;
   EXPECT_THROW(unbound.Flush(), xFBL_Exception);
+  // What the full disk refused is reported by the database's next flush
+  // too, once.
+  EXPECT_THROW(db_.Flush(), xFBL_Exception);
+  EXPECT_NO_THROW(db_.Flush());
 }
