@@ -220,6 +220,9 @@ class TLVDrawingDoc {
   bool SaveToFile(int N, const std::string& FileName) const;
   void LoadFromFile(const std::string& FileName);
   void LoadFromSource(TStringList& Lines);
+  // The document of scanned lines (what the two above read). The page
+  // orientation the text stores is applied after its size.
+  void ReadDocument(const TSourceLines& Lines);
 
   // ---- clipboard ----
   // The clipboard text of the blocks: "LintrovaClipBoard" and the length

@@ -96,8 +96,8 @@ void TFigure::RectHandles(TModPointList& List, TModPointType Type) {
   for (int k = 1; k <= 4; ++k) {
     TPoint a = LayerPoint(k), b = LayerPoint(k == 4 ? 1 : k + 1);
     AddHandle(List, Type, ptRect, a, 2 * k - 1);
-    AddHandle(List, Type, ptRect, TPoint((a.X + b.X) / 2, (a.Y + b.Y) / 2),
-              2 * k);
+    AddHandle(List, Type, ptRect,
+              TPoint(MidCoord(a.X, b.X), MidCoord(a.Y, b.Y)), 2 * k);
   }
 }
 
@@ -109,9 +109,20 @@ void TFigure::EnsurePoints(int Count) {
 }
 
 void TFigure::CopyCommon(const TFigure& From) {
-  Angle = From.Angle;
   GroupIDs = From.GroupIDs;
+  Width = From.Width;
+  Color = From.Color;
+  Style = From.Style;
+  RowStyle = From.RowStyle;
+  AngleToPoint = From.AngleToPoint;
+  Angle = From.Angle;
+  BrushColor = From.BrushColor;
+  BrushStyle = From.BrushStyle;
+  OriginalPoints = From.OriginalPoints;
+  ActualPoints = From.ActualPoints;
   RotatePoint = From.RotatePoint;
+  PointCount = From.PointCount;
+  NeedRebuild = From.NeedRebuild;
 }
 
 void TFigure::MinMaxOfActual(int& MaxX, int& MaxY, int& MinX, int& MinY) const {
@@ -151,7 +162,9 @@ void TFigure::SetActual(int I, const TPoint& P) {
 }
 
 void TFigure::setactualpoints(TPoint& Out, const TPoint& P) const {
-  Out = Block ? TPoint(P.X + Block->BlockX, P.Y + Block->BlockY) : P;
+  Out = Block
+            ? TPoint(AddCoord(P.X, Block->BlockX), AddCoord(P.Y, Block->BlockY))
+            : P;
 }
 
 TPoint TFigure::LayerPoint(int I) const {
@@ -161,8 +174,8 @@ TPoint TFigure::LayerPoint(int I) const {
 }
 
 void TFigure::move(int DX, int DY) {
-  for (TPoint& p : OriginalPoints) p.X -= DX, p.Y -= DY;
-  for (TPoint& p : ActualPoints) p.X -= DX, p.Y -= DY;
+  for (auto* list : {&OriginalPoints, &ActualPoints})
+    for (TPoint& p : *list) p = TPoint(SubCoord(p.X, DX), SubCoord(p.Y, DY));
 }
 
 void TFigure::addgroupId(int N) {
@@ -185,7 +198,7 @@ void TFigure::rotate(int A, const TPoint& Centre) {
     OriginalPoints = ActualPoints;
     RotatePoint = Centre;
   }
-  AngleToPoint += A;
+  AngleToPoint = AddCoord(AngleToPoint, A);
   size_t n = std::min(OriginalPoints.size(), ActualPoints.size());
   for (size_t i = 0; i < n; ++i)
     ActualPoints[i] =
@@ -238,26 +251,6 @@ void TFigure::WriteKey(TStringList& Lines, const char* Key,
   Lines.Add(std::string("        ") + Key + " = " + Value);
 }
 
-bool TFigure::ReadString(TStringList& Lines, const char* Key,
-                         std::string& Value) {
-  bool found = false;
-  std::string key, value;
-  for (int i = 1; i < Lines.Count(); ++i) {
-    if (CheckStatement(Lines[i], key, value) && key == Key) {
-      Value = value;
-      found = true;
-    }
-  }
-  return found;
-}
-
-bool TFigure::ReadKey(TStringList& Lines, const char* Key, int& Value) {
-  std::string text;
-  if (!ReadString(Lines, Key, text)) return false;
-  Value = StrToInt(text);
-  return true;
-}
-
 void TFigure::GetSourceText(TStringList& Lines) {
   WriteKey(Lines, "FigType", ClassName());
   WriteKey(Lines, "AngleToPoint", AngleToPoint);
@@ -273,40 +266,73 @@ void TFigure::GetSourceText(TStringList& Lines) {
   GetSpecialProperties(Lines);
 }
 
-void TFigure::SetPropertiesFromSource(TStringList& Lines) {
+namespace {
+
+// Points of a point line, each coordinate within the drawing's range.
+int ReadPoints(std::string_view Value, TPoint* Out, int Count) {
+  int n = GetPointsFromSource(Value, Out, Count);
+  for (int k = 0; k < std::min(n, Count); ++k) {
+    CheckDrawingRange(Out[k].X, Value);
+    CheckDrawingRange(Out[k].Y, Value);
+  }
+  return n;
+}
+
+}  // namespace
+
+bool TFigure::ReadCommonKey(std::string_view key, std::string_view value,
+                            int& OrigRead, int& ActRead) {
+  if (key == "AngleToPoint") {
+    AngleToPoint = SourceCoord(value);
+  } else if (key == "Angle") {
+    Angle = SourceCoord(value);
+  } else if (key == "PointCount") {
+    PointCount = SourceInt(value);
+  } else if (key == "Width") {
+    Width = SourceCoord(value);
+  } else if (key == "Color") {
+    Color = SourceInt(value);
+  } else if (key == "Style") {
+    Style = SourceCoord(value);
+  } else if (key == "RotatePoint") {
+    ReadPoints(value, &RotatePoint, 1);
+  } else if (key == "GroupIDs") {
+    GroupIDs = value;
+  } else if (key == "OriginalPoints" || key == "ActualPoints") {
+    bool orig = key == "OriginalPoints";
+    int& read = orig ? OrigRead : ActRead;
+    int n = std::min(kPointsPerLine, PointCount - read);
+    if (n <= 0) return true;
+    TPoint p[kPointsPerLine];
+    ReadPoints(value, p, n);
+    std::vector<TPoint>& list = orig ? OriginalPoints : ActualPoints;
+    if (static_cast<int>(list.size()) < read + n)
+      list.resize(static_cast<size_t>(read + n));
+    std::copy(p, p + n, list.begin() + read);
+    read += n;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool TFigure::ReadBrushKey(std::string_view Key, std::string_view Value) {
+  if (Key == "BrushStyle")
+    BrushStyle = SourceInt(Value);
+  else if (Key == "BrushColor")
+    BrushColor = SourceInt(Value);
+  else
+    return false;
+  return true;
+}
+
+void TFigure::ReadSource(const TSourceRange& Lines, bool Special) {
   int origRead = 0, actRead = 0;
-  std::string key, value;
+  std::string_view key, value;
   for (int i = 1; i < Lines.Count(); ++i) {
     if (!CheckStatement(Lines[i], key, value)) continue;
-    if (key == "AngleToPoint") {
-      AngleToPoint = StrToInt(value);
-    } else if (key == "Angle") {
-      Angle = StrToInt(value);
-    } else if (key == "PointCount") {
-      PointCount = StrToInt(value);
-    } else if (key == "Width") {
-      Width = StrToInt(value);
-    } else if (key == "Color") {
-      Color = StrToInt(value);
-    } else if (key == "Style") {
-      Style = StrToInt(value);
-    } else if (key == "RotatePoint") {
-      RotatePoint = GetPointFromSource(1, value, RotatePoint);
-    } else if (key == "GroupIDs") {
-      GroupIDs = value;
-    } else if (key == "OriginalPoints" || key == "ActualPoints") {
-      bool orig = key == "OriginalPoints";
-      int& read = orig ? origRead : actRead;
-      int n = std::min(kPointsPerLine, PointCount - read);
-      for (int k = 1; k <= n; ++k) {
-        TPoint p = GetPointFromSource(k, value);
-        if (orig)
-          SetOrig(read + k, p);
-        else
-          SetActual(read + k, p);
-      }
-      if (n > 0) read += n;
-    }
+    if (!ReadCommonKey(key, value, origRead, actRead) && Special)
+      ReadSpecialKey(key, value);
   }
   // A count beyond what the text carried is padded, but never past what
   // its lines could have held.
@@ -314,15 +340,27 @@ void TFigure::SetPropertiesFromSource(TStringList& Lines) {
   EnsurePoints(PointCount);
 }
 
+void TFigure::SetPropertiesFromSource(TStringList& Lines) {
+  TSourceLines scanned(Lines);
+  ReadSource(TSourceRange{&scanned, 0, scanned.Count()}, false);
+}
+
 TFigure* TFigure::CreateFromSource(TStringList& Lines, TBlockObj* Block,
                                    TDrawStyle DrawStyle) {
-  std::string key, value;
+  TSourceLines scanned(Lines);
+  return CreateFromSource(TSourceRange{&scanned, 0, scanned.Count()}, Block,
+                          DrawStyle);
+}
+
+TFigure* TFigure::CreateFromSource(const TSourceRange& Lines, TBlockObj* Block,
+                                   TDrawStyle DrawStyle) {
+  std::string_view key, value;
   if (Lines.Count() == 0 || !CheckStatement(Lines[0], key, value) ||
       key != "FigType")
     return nullptr;
-  using Reader = TFigure* (*)(TStringList&, TBlockObj*, TDrawStyle);
+  using Reader = TFigure* (*)(const TSourceRange&, TBlockObj*, TDrawStyle);
   static const struct {
-    const char* name;
+    std::string_view name;
     Reader read;
   } kClasses[] = {
       {"TLine", &TLine::VirtualCreateFromSource},
