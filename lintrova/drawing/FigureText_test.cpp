@@ -337,8 +337,8 @@ TEST_F(FigureTextTest, DuplicateCarriesEveryAttribute) {
       f->GetSourceText(a);
       copy->GetSourceText(c);
       EXPECT_EQ(LinesOf(c), LinesOf(a));
-      f->rotate(300, b->ToBlock(centre));
-      copy->rotate(300, b->ToBlock(centre));
+      f->rotate(300, TPoint(centre.X - b->BlockX, centre.Y - b->BlockY));
+      copy->rotate(300, TPoint(centre.X - b->BlockX, centre.Y - b->BlockY));
     }
   }
 }

@@ -52,12 +52,12 @@ struct TImport {
   TColor BrushColor = clWhite;
   std::vector<TPoint> Points;
 
-  // Mapped points are kept within the drawing's range, so that the
-  // figures made of them (relative to their first point) can be saved and
-  // read back.
+  // Mapped points are kept within half the drawing's range: a figure
+  // stores its points relative to its first, and those distances must stay
+  // within the range for the drawing to be saved and read back.
   static int Within(std::int64_t v) {
-    return static_cast<int>(
-        std::clamp<std::int64_t>(v, -kMaxDrawingValue, kMaxDrawingValue));
+    constexpr std::int64_t kHalf = kMaxDrawingValue / 2;
+    return static_cast<int>(std::clamp<std::int64_t>(v, -kHalf, kHalf));
   }
   int MapX(long double c) const {
     return Within(std::int64_t{X} + Round(c * R / 63));
