@@ -145,11 +145,11 @@ bool TEllipse::FinishRead() {
   return true;
 }
 
-void TEllipse::GetSpecialProperties(TStringList& Lines) {
-  WriteKey(Lines, "ALen", ALen);
-  WriteKey(Lines, "BLen", BLen);
-  WriteKey(Lines, "BrushStyle", BrushStyle);
-  WriteKey(Lines, "BrushColor", BrushColor);
+void TEllipse::GetSpecialProperties(TSourceWriter& Out) {
+  WriteKey(Out, "ALen", ALen);
+  WriteKey(Out, "BLen", BLen);
+  WriteKey(Out, "BrushStyle", BrushStyle);
+  WriteKey(Out, "BrushColor", BrushColor);
 }
 
 void TEllipse::draw(TLVDrawEngine& Engine) {
@@ -240,15 +240,15 @@ bool TElpArc::FinishRead() {
   return true;
 }
 
-void TElpArc::GetSpecialProperties(TStringList& Lines) {
-  WriteKey(Lines, "ALen", ALen);
-  WriteKey(Lines, "BLen", BLen);
-  WriteKey(Lines, "StartAngle", StartAngle);
-  WriteKey(Lines, "DrawAngle", DrawAngle);
+void TElpArc::GetSpecialProperties(TSourceWriter& Out) {
+  WriteKey(Out, "ALen", ALen);
+  WriteKey(Out, "BLen", BLen);
+  WriteKey(Out, "StartAngle", StartAngle);
+  WriteKey(Out, "DrawAngle", DrawAngle);
   // Older texts end after DrawAngle; they read as open arcs.
-  WriteKey(Lines, "ArcStyle", ArcStyle);
-  WriteKey(Lines, "BrushStyle", BrushStyle);
-  WriteKey(Lines, "BrushColor", BrushColor);
+  WriteKey(Out, "ArcStyle", ArcStyle);
+  WriteKey(Out, "BrushStyle", BrushStyle);
+  WriteKey(Out, "BrushColor", BrushColor);
 }
 
 void TElpArc::draw(TLVDrawEngine& Engine) {
@@ -346,10 +346,10 @@ bool TCircle::FinishRead() {
   return true;
 }
 
-void TCircle::GetSpecialProperties(TStringList& Lines) {
-  WriteKey(Lines, "Radius", Radius);
-  WriteKey(Lines, "BrushStyle", BrushStyle);
-  WriteKey(Lines, "BrushColor", BrushColor);
+void TCircle::GetSpecialProperties(TSourceWriter& Out) {
+  WriteKey(Out, "Radius", Radius);
+  WriteKey(Out, "BrushStyle", BrushStyle);
+  WriteKey(Out, "BrushColor", BrushColor);
 }
 
 void TCircle::draw(TLVDrawEngine& Engine) {
@@ -434,11 +434,11 @@ bool TArc::FinishRead() {
   return true;
 }
 
-void TArc::GetSpecialProperties(TStringList& Lines) {
-  WriteKey(Lines, "Radius", Radius);
-  WriteKey(Lines, "ArcStyle", ArcStyle);
-  WriteKey(Lines, "BrushStyle", BrushStyle);
-  WriteKey(Lines, "BrushColor", BrushColor);
+void TArc::GetSpecialProperties(TSourceWriter& Out) {
+  WriteKey(Out, "Radius", Radius);
+  WriteKey(Out, "ArcStyle", ArcStyle);
+  WriteKey(Out, "BrushStyle", BrushStyle);
+  WriteKey(Out, "BrushColor", BrushColor);
 }
 
 void TArc::draw(TLVDrawEngine& Engine) {

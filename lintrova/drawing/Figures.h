@@ -28,7 +28,7 @@
   }                                                                       \
   static TFigure* VirtualCreateFromSource(                                \
       const TSourceRange& Lines, TBlockObj* Block, TDrawStyle DrawStyle); \
-  void GetSpecialProperties(TStringList& Lines) override;                 \
+  void GetSpecialProperties(TSourceWriter& Out) override;                 \
   void draw(TLVDrawEngine& Engine) override;                              \
   void getModPoints(TModPointList& List) override;                        \
   void getbounds(int& MaxX, int& MaxY, int& MinX, int& MinY) override;    \

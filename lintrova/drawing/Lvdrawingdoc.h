@@ -215,6 +215,7 @@ class TLVDrawingDoc {
 
   // ---- document text and files ----
   void GetSourceText(TStringList& Lines) const;
+  void GetSourceText(TSourceWriter& Out) const;
   // False (and "Invalid Layer Number") when N is no layer number. Writes a
   // temporary file beside FileName and replaces FileName with it.
   bool SaveToFile(int N, const std::string& FileName) const;

@@ -115,10 +115,16 @@ void ParseDocBlock(const TSourceRange& Lines, TLVDrawEngine* Engine,
 }  // namespace
 
 void TLVDrawingDoc::GetSourceText(TStringList& Lines) const {
+  TSourceWriter out(Lines);
+  GetSourceText(out);
+}
+
+void TLVDrawingDoc::GetSourceText(TSourceWriter& Out) const {
   auto put = [&](const char* prefix, int v) {
-    Lines.Add(std::string(prefix) + IntToStr(v));
+    Out << prefix << v;
+    Out.EndLine();
   };
-  Lines.Add("DocBegin");
+  Out.Line("DocBegin");
   put("  BackGround = ", GetDocProperty(dpBackGround));
   put("  GridColor = ", GetDocProperty(dpGridColor));
   put("  GridStep = ", GetDocProperty(dpGridStep));
@@ -131,16 +137,17 @@ void TLVDrawingDoc::GetSourceText(TStringList& Lines) const {
   put("  MapScale = ", MapScale);
   for (const TGuideSpec& g : GetGuides()) {
     if (g.GuideType == gtHorz)
-      Lines.Add("  Guide = [-1," + IntToStr(g.GuidePos) + "]");
+      Out << "  Guide = [-1," << g.GuidePos << "]";
     else
-      Lines.Add("  Guide = [" + IntToStr(g.GuidePos) + ",-1]");
+      Out << "  Guide = [" << g.GuidePos << ",-1]";
+    Out.EndLine();
   }
   for (TLayer* l : Layers) {
-    Lines.Add("  LayerBegin");
-    l->GetSourceText(Lines);
-    Lines.Add("  LayerEnd");
+    Out.Line("  LayerBegin");
+    l->GetSourceText(Out);
+    Out.Line("  LayerEnd");
   }
-  Lines.Add("DocEnd");
+  Out.Line("DocEnd");
 }
 
 bool TLVDrawingDoc::SaveToFile(int N, const std::string& FileName) const {
@@ -148,12 +155,16 @@ bool TLVDrawingDoc::SaveToFile(int N, const std::string& FileName) const {
     ShowDrawingError(kInvalidLayer);
     return false;
   }
-  TStringList lines;
-  GetSourceText(lines);
+  // The text goes to the file in one piece, as the string list would
+  // write it, without a string a line on the way.
+  std::string text;
+  TSourceWriter out(text);
+  GetSourceText(out);
   // A write that fails half-way must not cost the previous file.
   const std::string temp = FileName + ".~lv";
   try {
-    lines.SaveToFile(temp);
+    TFileStream stream(temp, fmCreate);
+    stream.WriteBuffer(text.data(), static_cast<int>(text.size()));
   } catch (...) {
     std::error_code ec;
     std::filesystem::remove(temp, ec);
@@ -239,13 +250,13 @@ void TLVDrawingDoc::ReadDocument(const TSourceLines& Lines) {
 
 std::string TLVDrawingDoc::BuildClipboardText(
     const std::vector<TBlockObj*>& Blocks) {
-  TStringList lines;
+  std::string body;
+  TSourceWriter out(body);
   for (TBlockObj* b : Blocks) {
-    lines.Add("    BlockBegin");
-    b->GetSourceText(lines);
-    lines.Add("    BlockEnd");
+    out.Line("    BlockBegin");
+    b->GetSourceText(out);
+    out.Line("    BlockEnd");
   }
-  const std::string body = lines.Text();
   const std::string head = std::string(kMarker) + "\r\n";
   const size_t n = head.size() + body.size() + 20;
   return std::string(kMarker) + std::to_string(n) + "\r\n" + body;

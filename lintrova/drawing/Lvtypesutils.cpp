@@ -1,6 +1,7 @@
 #include "lintrova/drawing/Lvtypesutils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -271,6 +272,26 @@ void TSourceLines::Classify() {
   headers_.reserve(lines_.size());
   for (std::string_view l : lines_)
     headers_.push_back(static_cast<std::uint8_t>(CheckHeader(l)));
+}
+
+TSourceWriter& TSourceWriter::operator<<(std::string_view S) {
+  (text_ ? *text_ : line_).append(S);
+  return *this;
+}
+
+TSourceWriter& TSourceWriter::operator<<(int V) {
+  char buf[16];
+  auto r = std::to_chars(buf, buf + sizeof buf, V);
+  return *this << std::string_view(buf, static_cast<size_t>(r.ptr - buf));
+}
+
+void TSourceWriter::EndLine() {
+  if (text_) {
+    text_->append("\r\n");
+  } else {
+    list_->Add(line_);
+    line_.clear();
+  }
 }
 
 const std::int32_t* readInt(const void* P, int Index) {

@@ -228,6 +228,35 @@ class TSourceLines {
   std::vector<std::uint8_t> headers_;
 };
 
+// Where a drawing text is written: a string list, a line each, or one
+// text, each line followed by CR LF (what the list's text would be), which
+// spares a string a line on the way to a file.
+class TSourceWriter {
+ public:
+  explicit TSourceWriter(TStrings& Lines) : list_(&Lines) {}
+  explicit TSourceWriter(std::string& Text) : text_(&Text) {}
+  TSourceWriter(const TSourceWriter&) = delete;
+  TSourceWriter& operator=(const TSourceWriter&) = delete;
+
+  // Pieces of the current line.
+  TSourceWriter& operator<<(std::string_view S);
+  TSourceWriter& operator<<(const char* S) {
+    return *this << std::string_view(S);
+  }
+  TSourceWriter& operator<<(int V);
+  // Ends the current line.
+  void EndLine();
+  void Line(std::string_view S) {
+    *this << S;
+    EndLine();
+  }
+
+ private:
+  TStrings* list_ = nullptr;
+  std::string* text_ = nullptr;
+  std::string line_;
+};
+
 // Lines [First, Last) of a scanned text: what one reader is given.
 struct TSourceRange {
   const TSourceLines* Lines;

@@ -89,10 +89,11 @@ bool TBMPObject::FinishRead() {
   return true;
 }
 
-void TBMPObject::GetSpecialProperties(TStringList& Lines) {
-  WriteKey(Lines, "PictureName", "'" + PictureName);
-  WriteKey(Lines, "VertFlipped", VertFlipped ? "True" : "False");
-  WriteKey(Lines, "HorzFlipped", HorzFlipped ? "True" : "False");
+void TBMPObject::GetSpecialProperties(TSourceWriter& Out) {
+  Out << "        PictureName = '" << PictureName;
+  Out.EndLine();
+  WriteKey(Out, "VertFlipped", VertFlipped ? "True" : "False");
+  WriteKey(Out, "HorzFlipped", HorzFlipped ? "True" : "False");
 }
 
 void TBMPObject::draw(TLVDrawEngine& Engine) {
@@ -252,19 +253,22 @@ bool TText::FinishRead() {
   return true;
 }
 
-void TText::GetSpecialProperties(TStringList& Lines) {
-  WriteKey(Lines, "Text", "'" + Text);
-  WriteKey(Lines, "FontName", "'" + Font->Name());
-  WriteKey(Lines, "FontHeight", FontHeight);
-  WriteKey(Lines, "FontWidth", FontWidth);
-  WriteKey(Lines, "FontColor", FontColor);
+void TText::GetSpecialProperties(TSourceWriter& Out) {
+  Out << "        Text = '" << Text;
+  Out.EndLine();
+  Out << "        FontName = '" << Font->Name();
+  Out.EndLine();
+  WriteKey(Out, "FontHeight", FontHeight);
+  WriteKey(Out, "FontWidth", FontWidth);
+  WriteKey(Out, "FontColor", FontColor);
   // A set style is written with four blanks, a clear one with eight; both
   // read alike.
   auto flag = [&](const char* key, TFontStyle s) {
     if (Font->Style().Contains(s))
-      Lines.Add(std::string("    ") + key + " = True");
+      Out << "    " << key << " = True";
     else
-      Lines.Add(std::string("        ") + key + " = False");
+      Out << "        " << key << " = False";
+    Out.EndLine();
   };
   flag("FontBold", fsBold);
   flag("FontItalic", fsItalic);

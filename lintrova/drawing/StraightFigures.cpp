@@ -76,8 +76,8 @@ bool TLine::FinishRead() {
   return true;
 }
 
-void TLine::GetSpecialProperties(TStringList& Lines) {
-  WriteKey(Lines, "RowStyle", RowStyle);
+void TLine::GetSpecialProperties(TSourceWriter& Out) {
+  WriteKey(Out, "RowStyle", RowStyle);
 }
 
 void TLine::draw(TLVDrawEngine& Engine) {
@@ -124,7 +124,7 @@ bool TVertex::FinishRead() {
   return true;
 }
 
-void TVertex::GetSpecialProperties(TStringList&) {}
+void TVertex::GetSpecialProperties(TSourceWriter&) {}
 
 void TVertex::draw(TLVDrawEngine& Engine) {
   TPoint p = LayerPoint(1);
@@ -177,8 +177,8 @@ bool TPolyline::ReadSpecialKey(std::string_view Key, std::string_view Value) {
   return ReadRowStyle(*this, Key, Value);
 }
 
-void TPolyline::GetSpecialProperties(TStringList& Lines) {
-  WriteKey(Lines, "RowStyle", RowStyle);
+void TPolyline::GetSpecialProperties(TSourceWriter& Out) {
+  WriteKey(Out, "RowStyle", RowStyle);
 }
 
 void TPolyline::draw(TLVDrawEngine& Engine) {
@@ -230,9 +230,9 @@ bool TPolygon::ReadSpecialKey(std::string_view Key, std::string_view Value) {
   return ReadBrushKey(Key, Value);
 }
 
-void TPolygon::GetSpecialProperties(TStringList& Lines) {
-  WriteKey(Lines, "BrushStyle", BrushStyle);
-  WriteKey(Lines, "BrushColor", BrushColor);
+void TPolygon::GetSpecialProperties(TSourceWriter& Out) {
+  WriteKey(Out, "BrushStyle", BrushStyle);
+  WriteKey(Out, "BrushColor", BrushColor);
 }
 
 void TPolygon::draw(TLVDrawEngine& Engine) {
@@ -293,9 +293,9 @@ bool TRectangle::FinishRead() {
   return true;
 }
 
-void TRectangle::GetSpecialProperties(TStringList& Lines) {
-  WriteKey(Lines, "BrushStyle", BrushStyle);
-  WriteKey(Lines, "BrushColor", BrushColor);
+void TRectangle::GetSpecialProperties(TSourceWriter& Out) {
+  WriteKey(Out, "BrushStyle", BrushStyle);
+  WriteKey(Out, "BrushColor", BrushColor);
 }
 
 void TRectangle::draw(TLVDrawEngine& Engine) {
@@ -352,7 +352,7 @@ bool TBezier::FinishRead() {
   return true;
 }
 
-void TBezier::GetSpecialProperties(TStringList&) {}
+void TBezier::GetSpecialProperties(TSourceWriter&) {}
 
 void TBezier::draw(TLVDrawEngine& Engine) {
   SetPenMode(Engine);

@@ -194,13 +194,21 @@ bool TBlockObj::trim(int X, int Y) {
 }
 
 void TBlockObj::GetSourceText(TStringList& Lines) {
-  Lines.Add("      BlockX = " + std::to_string(BlockX));
-  Lines.Add("      BlockY = " + std::to_string(BlockY));
-  Lines.Add("      FigCount = " + std::to_string(Figures.size()));
+  TSourceWriter out(Lines);
+  GetSourceText(out);
+}
+
+void TBlockObj::GetSourceText(TSourceWriter& Out) {
+  Out << "      BlockX = " << BlockX;
+  Out.EndLine();
+  Out << "      BlockY = " << BlockY;
+  Out.EndLine();
+  Out << "      FigCount = " << static_cast<int>(Figures.size());
+  Out.EndLine();
   for (TFigure* f : Figures) {
-    Lines.Add("      FigureBegin");
-    f->GetSourceText(Lines);
-    Lines.Add("      FigureEnd");
+    Out.Line("      FigureBegin");
+    f->GetSourceText(Out);
+    Out.Line("      FigureEnd");
   }
 }
 

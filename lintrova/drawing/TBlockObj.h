@@ -64,6 +64,7 @@ class TBlockObj {
   static TBlockObj* CreateFromSource(TStringList& Lines, TLayer* Layer);
   static TBlockObj* CreateFromSource(const TSourceRange& Lines, TLayer* Layer);
   void GetSourceText(TStringList& Lines);
+  void GetSourceText(TSourceWriter& Out);
   // Appends a figure the block takes over.
   void Add(TFigure* Figure);
   // A layer point relative to the block.

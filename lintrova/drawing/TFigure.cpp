@@ -13,21 +13,18 @@ namespace {
 
 constexpr int kPointsPerLine = 10;
 
-std::string PointText(const TPoint& p) {
-  std::string s(1, '[');
-  s.append(std::to_string(p.X)).append(1, ',');
-  s.append(std::to_string(p.Y)).append(1, ']');
-  return s;
+void WritePoint(TSourceWriter& Out, const TPoint& p) {
+  Out << "[" << p.X << "," << p.Y << "]";
 }
 
-void WritePoints(TStringList& Lines, const char* key,
+void WritePoints(TSourceWriter& Out, const char* key,
                  const std::vector<TPoint>& points, int count) {
   count = std::min<int>(count, static_cast<int>(points.size()));
   for (int i = 0; i < count; i += kPointsPerLine) {
-    std::string line = std::string("        ") + key + " = ";
+    Out << "        " << key << " = ";
     for (int j = i; j < count && j < i + kPointsPerLine; ++j)
-      line += PointText(points[static_cast<size_t>(j)]);
-    Lines.Add(line);
+      WritePoint(Out, points[static_cast<size_t>(j)]);
+    Out.EndLine();
   }
 }
 
@@ -242,28 +239,37 @@ void TFigure::ModifySelection(TModifyMode Mode, int Value) {
   }
 }
 
-void TFigure::WriteKey(TStringList& Lines, const char* Key, int Value) {
-  Lines.Add(std::string("        ") + Key + " = " + std::to_string(Value));
+void TFigure::WriteKey(TSourceWriter& Out, const char* Key, int Value) {
+  Out << "        " << Key << " = " << Value;
+  Out.EndLine();
 }
 
-void TFigure::WriteKey(TStringList& Lines, const char* Key,
-                       const std::string& Value) {
-  Lines.Add(std::string("        ") + Key + " = " + Value);
+void TFigure::WriteKey(TSourceWriter& Out, const char* Key,
+                       std::string_view Value) {
+  Out << "        " << Key << " = " << Value;
+  Out.EndLine();
 }
 
 void TFigure::GetSourceText(TStringList& Lines) {
-  WriteKey(Lines, "FigType", ClassName());
-  WriteKey(Lines, "AngleToPoint", AngleToPoint);
-  WriteKey(Lines, "Angle", Angle);
-  WriteKey(Lines, "PointCount", PointCount);
-  WriteKey(Lines, "RotatePoint", PointText(RotatePoint));
-  WriteKey(Lines, "GroupIDs", GroupIDs);
-  WriteKey(Lines, "Width", Width);
-  WriteKey(Lines, "Color", Color);
-  WriteKey(Lines, "Style", Style);
-  WritePoints(Lines, "OriginalPoints", OriginalPoints, PointCount);
-  WritePoints(Lines, "ActualPoints", ActualPoints, PointCount);
-  GetSpecialProperties(Lines);
+  TSourceWriter out(Lines);
+  GetSourceText(out);
+}
+
+void TFigure::GetSourceText(TSourceWriter& Out) {
+  WriteKey(Out, "FigType", ClassName());
+  WriteKey(Out, "AngleToPoint", AngleToPoint);
+  WriteKey(Out, "Angle", Angle);
+  WriteKey(Out, "PointCount", PointCount);
+  Out << "        RotatePoint = ";
+  WritePoint(Out, RotatePoint);
+  Out.EndLine();
+  WriteKey(Out, "GroupIDs", GroupIDs);
+  WriteKey(Out, "Width", Width);
+  WriteKey(Out, "Color", Color);
+  WriteKey(Out, "Style", Style);
+  WritePoints(Out, "OriginalPoints", OriginalPoints, PointCount);
+  WritePoints(Out, "ActualPoints", ActualPoints, PointCount);
+  GetSpecialProperties(Out);
 }
 
 namespace {

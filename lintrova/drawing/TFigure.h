@@ -58,8 +58,9 @@ class TFigure {
   // The class name written as FigType.
   virtual const char* ClassName() const = 0;
 
-  virtual void GetSourceText(TStringList& Lines);
-  virtual void GetSpecialProperties(TStringList& Lines) = 0;
+  void GetSourceText(TStringList& Lines);
+  virtual void GetSourceText(TSourceWriter& Out);
+  virtual void GetSpecialProperties(TSourceWriter& Out) = 0;
   virtual void draw(TLVDrawEngine& Engine) {}
   virtual void getModPoints(TModPointList& List) {}
   virtual void getbounds(int& MaxX, int& MaxY, int& MinX, int& MinY) {}
@@ -121,9 +122,10 @@ class TFigure {
   // Handles at the four corners and edge middles (indices 1..8).
   void RectHandles(TModPointList& List, TModPointType Type);
 
-  static void WriteKey(TStringList& Lines, const char* Key, int Value);
-  static void WriteKey(TStringList& Lines, const char* Key,
-                       const std::string& Value);
+  // A line of eight blanks, Key, " = " and the value.
+  static void WriteKey(TSourceWriter& Out, const char* Key, int Value);
+  static void WriteKey(TSourceWriter& Out, const char* Key,
+                       std::string_view Value);
 
   // Reading: lines 1.. of the figure's text, every statement once, the
   // common keys first and any other through ReadSpecialKey; then

@@ -493,15 +493,22 @@ bool TLayer::selectwithinArea(const TRect& R, bool Add) {
 // ---- text ------------------------------------------------------------------------
 
 void TLayer::GetSourceText(TStringList& Lines) {
-  Lines.Add("    LayerName = '" + Name);
-  Lines.Add(std::string("    LayerVisible = ") + (State == seen ? "LayerVisible"
-                                                  : State == lost
-                                                      ? "LayerNonVisible"
-                                                      : "LayerFlue"));
+  TSourceWriter out(Lines);
+  GetSourceText(out);
+}
+
+void TLayer::GetSourceText(TSourceWriter& Out) {
+  Out << "    LayerName = '" << Name;
+  Out.EndLine();
+  Out << "    LayerVisible = "
+      << (State == seen   ? "LayerVisible"
+          : State == lost ? "LayerNonVisible"
+                          : "LayerFlue");
+  Out.EndLine();
   for (TBlockObj* b : Blocks) {
-    Lines.Add("    BlockBegin");
-    b->GetSourceText(Lines);
-    Lines.Add("    BlockEnd");
+    Out.Line("    BlockBegin");
+    b->GetSourceText(Out);
+    Out.Line("    BlockEnd");
   }
 }
 

@@ -192,6 +192,7 @@ class TLayer {
   static TLayer* CreateFromSource(const TSourceRange& Lines,
                                   TLVDrawEngine* Engine);
   void GetSourceText(TStringList& Lines);
+  void GetSourceText(TSourceWriter& Out);
 
  private:
   template <class F>
