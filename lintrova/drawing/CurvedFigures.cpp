@@ -132,7 +132,7 @@ TFigure* TEllipse::VirtualCreateFromSource(const TSourceRange& Lines,
                                            TDrawStyle DrawStyle) {
   return ReadInto(std::make_unique<TEllipse>(0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                              Block, DrawStyle),
-                  Lines);
+                  Lines, 3);
 }
 
 bool TEllipse::ReadSpecialKey(std::string_view Key, std::string_view Value) {
@@ -140,16 +140,10 @@ bool TEllipse::ReadSpecialKey(std::string_view Key, std::string_view Value) {
          ReadLength(Key, Value, "BLen", BLen) || ReadBrushKey(Key, Value);
 }
 
-bool TEllipse::FinishRead() {
-  EnsurePoints(3);
-  return true;
-}
-
 void TEllipse::GetSpecialProperties(TSourceWriter& Out) {
   WriteKey(Out, "ALen", ALen);
   WriteKey(Out, "BLen", BLen);
-  WriteKey(Out, "BrushStyle", BrushStyle);
-  WriteKey(Out, "BrushColor", BrushColor);
+  WriteBrushKeys(Out);
 }
 
 void TEllipse::draw(TLVDrawEngine& Engine) {
@@ -220,7 +214,7 @@ TFigure* TElpArc::VirtualCreateFromSource(const TSourceRange& Lines,
                                           TDrawStyle DrawStyle) {
   return ReadInto(std::make_unique<TElpArc>(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                             0, Block, DrawStyle),
-                  Lines);
+                  Lines, 4);
 }
 
 bool TElpArc::ReadSpecialKey(std::string_view Key, std::string_view Value) {
@@ -235,11 +229,6 @@ bool TElpArc::ReadSpecialKey(std::string_view Key, std::string_view Value) {
          ReadBrushKey(Key, Value);
 }
 
-bool TElpArc::FinishRead() {
-  EnsurePoints(4);
-  return true;
-}
-
 void TElpArc::GetSpecialProperties(TSourceWriter& Out) {
   WriteKey(Out, "ALen", ALen);
   WriteKey(Out, "BLen", BLen);
@@ -247,8 +236,7 @@ void TElpArc::GetSpecialProperties(TSourceWriter& Out) {
   WriteKey(Out, "DrawAngle", DrawAngle);
   // Older texts end after DrawAngle; they read as open arcs.
   WriteKey(Out, "ArcStyle", ArcStyle);
-  WriteKey(Out, "BrushStyle", BrushStyle);
-  WriteKey(Out, "BrushColor", BrushColor);
+  WriteBrushKeys(Out);
 }
 
 void TElpArc::draw(TLVDrawEngine& Engine) {
@@ -334,22 +322,16 @@ TFigure* TCircle::VirtualCreateFromSource(const TSourceRange& Lines,
                                           TDrawStyle DrawStyle) {
   return ReadInto(
       std::make_unique<TCircle>(0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle),
-      Lines);
+      Lines, 1);
 }
 
 bool TCircle::ReadSpecialKey(std::string_view Key, std::string_view Value) {
   return ReadLength(Key, Value, "Radius", Radius) || ReadBrushKey(Key, Value);
 }
 
-bool TCircle::FinishRead() {
-  EnsurePoints(1);
-  return true;
-}
-
 void TCircle::GetSpecialProperties(TSourceWriter& Out) {
   WriteKey(Out, "Radius", Radius);
-  WriteKey(Out, "BrushStyle", BrushStyle);
-  WriteKey(Out, "BrushColor", BrushColor);
+  WriteBrushKeys(Out);
 }
 
 void TCircle::draw(TLVDrawEngine& Engine) {
@@ -418,7 +400,7 @@ TFigure* TArc::VirtualCreateFromSource(const TSourceRange& Lines,
                                        TBlockObj* Block, TDrawStyle DrawStyle) {
   return ReadInto(std::make_unique<TArc>(0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0,
                                          Block, DrawStyle),
-                  Lines);
+                  Lines, 3);
 }
 
 bool TArc::ReadSpecialKey(std::string_view Key, std::string_view Value) {
@@ -429,16 +411,10 @@ bool TArc::ReadSpecialKey(std::string_view Key, std::string_view Value) {
   return ReadLength(Key, Value, "Radius", Radius) || ReadBrushKey(Key, Value);
 }
 
-bool TArc::FinishRead() {
-  EnsurePoints(3);
-  return true;
-}
-
 void TArc::GetSpecialProperties(TSourceWriter& Out) {
   WriteKey(Out, "Radius", Radius);
   WriteKey(Out, "ArcStyle", ArcStyle);
-  WriteKey(Out, "BrushStyle", BrushStyle);
-  WriteKey(Out, "BrushColor", BrushColor);
+  WriteBrushKeys(Out);
 }
 
 void TArc::draw(TLVDrawEngine& Engine) {

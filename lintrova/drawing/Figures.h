@@ -39,7 +39,6 @@ class TLine : public TFigure {
   LV_FIGURE_CLASS(TLine)
  protected:
   bool ReadSpecialKey(std::string_view Key, std::string_view Value) override;
-  bool FinishRead() override;
 
  public:
   TLine(int X1, int Y1, int X2, int Y2, int Width, int Style, TColor Color,
@@ -48,10 +47,6 @@ class TLine : public TFigure {
 
 class TVertex : public TFigure {
   LV_FIGURE_CLASS(TVertex)
- protected:
-  bool FinishRead() override;
-
- public:
   TVertex(int X, int Y, TBlockObj* Block, TDrawStyle DrawStyle);
 };
 
@@ -80,7 +75,6 @@ class TRectangle : public TFigure {
   LV_FIGURE_CLASS(TRectangle)
  protected:
   bool ReadSpecialKey(std::string_view Key, std::string_view Value) override;
-  bool FinishRead() override;
 
  public:
   TRectangle(int X1, int Y1, int X2, int Y2, int Width, int Style, TColor Color,
@@ -90,10 +84,6 @@ class TRectangle : public TFigure {
 
 class TBezier : public TFigure {
   LV_FIGURE_CLASS(TBezier)
- protected:
-  bool FinishRead() override;
-
- public:
   TBezier(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4,
           int Width, int Style, TColor Color, TBlockObj* Block,
           TDrawStyle DrawStyle);
@@ -111,7 +101,6 @@ class TEllipse : public TFigure {
   LV_FIGURE_CLASS(TEllipse)
  protected:
   bool ReadSpecialKey(std::string_view Key, std::string_view Value) override;
-  bool FinishRead() override;
 
  public:
   TEllipse(int CX, int CY, int ALen, int BLen, int Angle, int Width, int Style,
@@ -132,7 +121,6 @@ class TElpArc : public TFigure {
   LV_FIGURE_CLASS(TElpArc)
  protected:
   bool ReadSpecialKey(std::string_view Key, std::string_view Value) override;
-  bool FinishRead() override;
 
  public:
   TElpArc(int CX, int CY, int ALen, int BLen, int Angle, int StartAngle,
@@ -154,7 +142,6 @@ class TCircle : public TFigure {
   LV_FIGURE_CLASS(TCircle)
  protected:
   bool ReadSpecialKey(std::string_view Key, std::string_view Value) override;
-  bool FinishRead() override;
 
  public:
   TCircle(int CX, int CY, int Radius, int Width, int Style, TColor Color,
@@ -168,7 +155,6 @@ class TArc : public TFigure {
   LV_FIGURE_CLASS(TArc)
  protected:
   bool ReadSpecialKey(std::string_view Key, std::string_view Value) override;
-  bool FinishRead() override;
 
  public:
   // (X1, Y1) and (X2, Y2) are moved onto the circle along their direction
@@ -222,7 +208,6 @@ class TText : public TFigure {
   LV_FIGURE_CLASS(TText)
  protected:
   bool ReadSpecialKey(std::string_view Key, std::string_view Value) override;
-  bool FinishRead() override;
 
  public:
   TText(int X, int Y, const std::string& Text, const TFont& Font,

@@ -63,7 +63,7 @@ TFigure* TBMPObject::VirtualCreateFromSource(const TSourceRange& Lines,
   if (name.empty()) return nullptr;
   return ReadInto(
       std::unique_ptr<TBMPObject>(new TBMPObject(NoLoad{}, Block, DrawStyle)),
-      Lines);
+      Lines, 4);
 }
 
 bool TBMPObject::ReadSpecialKey(std::string_view Key, std::string_view Value) {
@@ -83,7 +83,6 @@ bool TBMPObject::FinishRead() {
     // name, flips and points and writes them back.
     Picture.Clear();
   }
-  EnsurePoints(4);
   if (VertFlipped) Picture.FlipVert();
   if (HorzFlipped) Picture.FlipHorz();
   return true;
@@ -210,7 +209,7 @@ TFigure* TText::VirtualCreateFromSource(const TSourceRange& Lines,
                                         TDrawStyle DrawStyle) {
   auto f = std::make_unique<TText>(0, 0, "", TFont(), Block, DrawStyle);
   f->Font->SetStyle(TFontStyles());
-  return ReadInto(std::move(f), Lines);
+  return ReadInto(std::move(f), Lines, 4);
 }
 
 bool TText::ReadSpecialKey(std::string_view Key, std::string_view Value) {
@@ -245,11 +244,6 @@ bool TText::ReadSpecialKey(std::string_view Key, std::string_view Value) {
     }
     return false;
   }
-  return true;
-}
-
-bool TText::FinishRead() {
-  EnsurePoints(4);
   return true;
 }
 

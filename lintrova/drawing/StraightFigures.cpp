@@ -64,16 +64,12 @@ TFigure* TLine::VirtualCreateFromSource(const TSourceRange& Lines,
                                         TBlockObj* Block,
                                         TDrawStyle DrawStyle) {
   return ReadInto(
-      std::make_unique<TLine>(0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle), Lines);
+      std::make_unique<TLine>(0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle), Lines,
+      2);
 }
 
 bool TLine::ReadSpecialKey(std::string_view Key, std::string_view Value) {
   return ReadRowStyle(*this, Key, Value);
-}
-
-bool TLine::FinishRead() {
-  EnsurePoints(2);
-  return true;
 }
 
 void TLine::GetSpecialProperties(TSourceWriter& Out) {
@@ -116,12 +112,7 @@ TVertex::TVertex(int X, int Y, TBlockObj* Block, TDrawStyle DrawStyle)
 TFigure* TVertex::VirtualCreateFromSource(const TSourceRange& Lines,
                                           TBlockObj* Block,
                                           TDrawStyle DrawStyle) {
-  return ReadInto(std::make_unique<TVertex>(0, 0, Block, DrawStyle), Lines);
-}
-
-bool TVertex::FinishRead() {
-  EnsurePoints(1);
-  return true;
+  return ReadInto(std::make_unique<TVertex>(0, 0, Block, DrawStyle), Lines, 1);
 }
 
 void TVertex::GetSpecialProperties(TSourceWriter&) {}
@@ -170,7 +161,7 @@ TFigure* TPolyline::VirtualCreateFromSource(const TSourceRange& Lines,
                                             TDrawStyle DrawStyle) {
   return ReadInto(
       std::make_unique<TPolyline>(nullptr, 0, 0, 0, 0, 0, Block, DrawStyle),
-      Lines);
+      Lines, 0);
 }
 
 bool TPolyline::ReadSpecialKey(std::string_view Key, std::string_view Value) {
@@ -223,7 +214,7 @@ TFigure* TPolygon::VirtualCreateFromSource(const TSourceRange& Lines,
                                            TDrawStyle DrawStyle) {
   return ReadInto(
       std::make_unique<TPolygon>(nullptr, 0, 0, 0, 0, 0, 0, Block, DrawStyle),
-      Lines);
+      Lines, 0);
 }
 
 bool TPolygon::ReadSpecialKey(std::string_view Key, std::string_view Value) {
@@ -231,8 +222,7 @@ bool TPolygon::ReadSpecialKey(std::string_view Key, std::string_view Value) {
 }
 
 void TPolygon::GetSpecialProperties(TSourceWriter& Out) {
-  WriteKey(Out, "BrushStyle", BrushStyle);
-  WriteKey(Out, "BrushColor", BrushColor);
+  WriteBrushKeys(Out);
 }
 
 void TPolygon::draw(TLVDrawEngine& Engine) {
@@ -281,21 +271,15 @@ TFigure* TRectangle::VirtualCreateFromSource(const TSourceRange& Lines,
                                              TDrawStyle DrawStyle) {
   return ReadInto(
       std::make_unique<TRectangle>(0, 0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle),
-      Lines);
+      Lines, 4);
 }
 
 bool TRectangle::ReadSpecialKey(std::string_view Key, std::string_view Value) {
   return ReadBrushKey(Key, Value);
 }
 
-bool TRectangle::FinishRead() {
-  EnsurePoints(4);
-  return true;
-}
-
 void TRectangle::GetSpecialProperties(TSourceWriter& Out) {
-  WriteKey(Out, "BrushStyle", BrushStyle);
-  WriteKey(Out, "BrushColor", BrushColor);
+  WriteBrushKeys(Out);
 }
 
 void TRectangle::draw(TLVDrawEngine& Engine) {
@@ -344,12 +328,7 @@ TFigure* TBezier::VirtualCreateFromSource(const TSourceRange& Lines,
                                           TDrawStyle DrawStyle) {
   return ReadInto(std::make_unique<TBezier>(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                             Block, DrawStyle),
-                  Lines);
-}
-
-bool TBezier::FinishRead() {
-  EnsurePoints(4);
-  return true;
+                  Lines, 4);
 }
 
 void TBezier::GetSpecialProperties(TSourceWriter&) {}

@@ -332,6 +332,11 @@ bool TFigure::ReadBrushKey(std::string_view Key, std::string_view Value) {
   return true;
 }
 
+void TFigure::WriteBrushKeys(TSourceWriter& Out) const {
+  WriteKey(Out, "BrushStyle", BrushStyle);
+  WriteKey(Out, "BrushColor", BrushColor);
+}
+
 void TFigure::ReadSource(const TSourceRange& Lines, bool Special) {
   int origRead = 0, actRead = 0;
   std::string_view key, value;

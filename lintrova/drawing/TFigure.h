@@ -139,11 +139,15 @@ class TFigure {
   virtual bool FinishRead() { return true; }
   // BrushStyle and BrushColor, the keys of the filled figures.
   bool ReadBrushKey(std::string_view Key, std::string_view Value);
-  // The figure F read from Lines, or nil when its text makes none.
+  void WriteBrushKeys(TSourceWriter& Out) const;
+  // The figure F read from Lines, with at least Points points, or nil
+  // when its text makes none.
   template <class T>
-  static TFigure* ReadInto(std::unique_ptr<T> F, const TSourceRange& Lines) {
+  static TFigure* ReadInto(std::unique_ptr<T> F, const TSourceRange& Lines,
+                           int Points) {
     TFigure* f = F.get();
     f->ReadSource(Lines, true);
+    f->EnsurePoints(Points);
     return f->FinishRead() ? F.release() : nullptr;
   }
 

@@ -416,7 +416,9 @@ void TLayer::ungroupSelection() {
     std::string id = f->curGroupId();
     if (i == 0 || id != previous) {
       if (run) Blocks.push_back(run);
-      TPoint p = f->getP1();
+      // A chain read without points has no first point: its block goes
+      // where the group's is.
+      TPoint p = f->ActualPoints.empty() ? TPoint() : f->getP1();
       run = new TBlockObj(AddCoord(p.X, u->BlockX), AddCoord(p.Y, u->BlockY),
                           this);
       run->Selected = true;

@@ -13,7 +13,9 @@
 // errors pass through.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,16 +55,27 @@ class TModPointChain {
  public:
   class iterator {
    public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TModPoint*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = TModPoint* const*;
+    using reference = TModPoint*;
+    iterator() = default;
     explicit iterator(TModPoint* At) : at_(At) {}
     TModPoint* operator*() const { return at_; }
     iterator& operator++() {
       at_ = at_->next_;
       return *this;
     }
+    iterator operator++(int) {
+      iterator before = *this;
+      ++*this;
+      return before;
+    }
     bool operator==(const iterator&) const = default;
 
    private:
-    TModPoint* at_;
+    TModPoint* at_ = nullptr;
   };
 
   TModPointChain() = default;
