@@ -270,6 +270,7 @@ struct TSourceRange {
     return TSourceRange{Lines, First + From, First + To};
   }
 };
+
 // The address of the Index-th (1-based) 32-bit integer starting at P.
 const std::int32_t* readInt(const void* P, int Index);
 

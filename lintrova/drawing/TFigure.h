@@ -9,7 +9,8 @@
 // Text format: GetSourceText appends the figure's lines (eight blanks, key,
 // " = ", value) for the block writer to put between "FigureBegin" and
 // "FigureEnd"; CreateFromSource reads them back. A value that is not a
-// decimal integer raises EConvertError out of the reader. A PointCount
+// decimal integer, or a coordinate, length or angle beyond
+// kMaxDrawingValue, raises EConvertError out of the reader. A PointCount
 // larger than the points read pads both lists with (0, 0) points (never
 // more than the lines could have carried, ten points a line).
 #pragma once
