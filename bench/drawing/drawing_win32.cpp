@@ -1,10 +1,15 @@
 // The drawing document: a drawing of mixed figures (lines, rectangles,
-// circles, polylines, polygons, ellipses) saved to a file, loaded back and
-// repainted into a 1024 x 768 memory bitmap at 100 %, the repaint side by
-// side with bare GDI calls that draw the same primitives with the same
-// pens and brushes. Prints each time and the ratio document / GDI; exits
-// non-zero when the loaded drawing's text differs from the saved one or a
-// side painted nothing.
+// circles, polylines, polygons, ellipses) saved to a file, loaded back,
+// repainted into a 1024 x 768 memory bitmap at 100 %, then selected and
+// deselected as a whole. The repaint runs side by side with bare GDI calls
+// that draw the same primitives with the same pens and brushes; every
+// other time is printed on a line of its own with its ratio to that bare
+// repaint. Select all and deselect all are the document's own operations
+// (select all takes its undo copy of the drawing); the repaint that
+// follows them in the control is the repaint measured here. Exits
+// non-zero when the loaded drawing's text differs from the saved one, a
+// side painted nothing, or the selection is not every block with its
+// handles (and then none).
 //
 // usage: bench_drawing [figures] [repeats]   (default 100000 1)
 #include <windows.h>
@@ -233,16 +238,41 @@ int main(int argc, char** argv) {
     bare = std::min(bare, Since(t));
     inkBare = Inked(bmp);
   }
+
+  t = Clock::now();
+  b.SelectAll(0);
+  const double selectAll = Since(t);
+  TLayer& base = *b.Layers[0];
+  bool selected = b.HasSelection && base.ModPoints.size() >= base.Blocks.size();
+  for (TBlockObj* blk : base.Blocks)
+    selected = selected && blk->Selected && !blk->ModPoints.empty();
+  t = Clock::now();
+  b.DeselectAll(0);
+  const double deselectAll = Since(t);
+  bool deselected = !b.HasSelection && base.ModPoints.empty();
+  for (TBlockObj* blk : base.Blocks)
+    deselected = deselected && !blk->Selected && blk->ModPoints.empty();
+
+  auto line = [&](const char* what, double s) {
+    std::printf("%-13s %8.3f s   ratio %.2f\n", what, s,
+                bare > 0 ? s / bare : 0.0);
+  };
   std::printf("figures %d\n", count);
-  std::printf("save      %8.3f s\n", save);
-  std::printf("load      %8.3f s\n", load);
-  std::printf("repaint   %8.3f s (document)\n", doc);
-  std::printf("repaint   %8.3f s (bare GDI)   ratio %.2f\n", bare,
-              bare > 0 ? doc / bare : 0.0);
+  std::printf("repaint (bare GDI) %8.3f s\n", bare);
+  line("repaint", doc);
+  line("load", load);
+  line("save", save);
+  line("select all", selectAll);
+  line("deselect all", deselectAll);
   std::printf("inked pixels: document %ld, bare GDI %ld\n", inkDoc, inkBare);
   if (!same)
     std::fprintf(stderr, "loaded drawing differs from the saved one\n");
   if (count > 0 && (inkDoc == 0 || inkBare == 0))
     std::fprintf(stderr, "a side painted nothing\n");
-  return same && (count == 0 || (inkDoc > 0 && inkBare > 0)) ? 0 : 1;
+  if (!selected || !deselected)
+    std::fprintf(stderr, "select all or deselect all missed blocks\n");
+  return same && (count == 0 || (inkDoc > 0 && inkBare > 0)) && selected &&
+                 deselected
+             ? 0
+             : 1;
 }

@@ -12,7 +12,9 @@ namespace {
 constexpr long double kPi = 3.14159265358979323846264338327950288L;
 constexpr int kCurveSegments = 400;
 
-std::int64_t Sq(std::int64_t v) {
+// Squares of coordinate differences, which can pass 2^32 (and their
+// squares 2^64).
+long double Sq(long double v) {
   return v * v;
 }
 
@@ -20,22 +22,18 @@ std::int64_t Sq(std::int64_t v) {
 // C, then 0.9 < x^2/A^2 + y^2/B^2 < 1.1.
 bool OnEllipseRing(const TPoint& C, int A, int B, int Angle, int X, int Y) {
   if (static_cast<std::int64_t>(A) * B == 0) return false;
-  TPoint q = getRelativePointbyAngle(-Angle, C, TPoint(X, Y));
-  long double v =
-      static_cast<long double>(Sq(static_cast<std::int64_t>(q.X) - C.X)) /
-          Sq(A) +
-      static_cast<long double>(Sq(static_cast<std::int64_t>(q.Y) - C.Y)) /
-          Sq(B);
+  TPoint q = getRelativePointbyAngle(SubCoord(0, Angle), C, TPoint(X, Y));
+  long double v = Sq(static_cast<long double>(q.X) - C.X) / Sq(A) +
+                  Sq(static_cast<long double>(q.Y) - C.Y) / Sq(B);
   double d = static_cast<double>(v);
   return 0.9 < d && d < 1.1;
 }
 
 bool OnCircleRing(const TPoint& C, int R, int X, int Y) {
   if (R == 0) return false;
-  long double v =
-      static_cast<long double>(Sq(static_cast<std::int64_t>(X) - C.X) +
-                               Sq(static_cast<std::int64_t>(Y) - C.Y)) /
-      Sq(R);
+  long double v = (Sq(static_cast<long double>(X) - C.X) +
+                   Sq(static_cast<long double>(Y) - C.Y)) /
+                  Sq(R);
   return 0.9L < v && v < 1.1L;
 }
 
@@ -58,20 +56,36 @@ bool PixelInRegion(const TDrawRegion* region, const TLVDrawEngine& engine,
 void FigureBounds(const TRect& b, const TBlockObj* block, int& MaxX, int& MaxY,
                   int& MinX, int& MinY) {
   int bx = block ? block->BlockX : 0, by = block ? block->BlockY : 0;
-  MinX = b.Left - bx, MaxX = b.Right - bx;
-  MaxY = b.Top - by, MinY = b.Bottom - by;
+  MinX = SubCoord(b.Left, bx), MaxX = SubCoord(b.Right, bx);
+  MaxY = SubCoord(b.Top, by), MinY = SubCoord(b.Bottom, by);
 }
 
 // (X, Y) moved onto the circle of radius R about (CX, CY) along its
 // direction from the centre.
 TPoint OntoCircle(int CX, int CY, int R, int X, int Y) {
-  if (Y == CY) return CX < X ? TPoint(CX + R, CY) : TPoint(CX - R, CY);
-  if (X == CX) return CY < Y ? TPoint(CX, CY + R) : TPoint(CX, CY - R);
+  if (Y == CY)
+    return CX < X ? TPoint(AddCoord(CX, R), CY) : TPoint(SubCoord(CX, R), CY);
+  if (X == CX)
+    return CY < Y ? TPoint(CX, AddCoord(CY, R)) : TPoint(CX, SubCoord(CY, R));
   long double t = std::fabs(static_cast<long double>(Y) - CY) /
                   std::fabs(static_cast<long double>(X) - CX);
   int w = Round(R / std::sqrt(t * t + 1));
   int h = Round(w * t);
-  return TPoint(X < CX ? CX - w : CX + w, Y < CY ? CY - h : CY + h);
+  return TPoint(X < CX ? SubCoord(CX, w) : AddCoord(CX, w),
+                Y < CY ? SubCoord(CY, h) : AddCoord(CY, h));
+}
+
+// The square of side 2 R about C, in 64 bits clamped.
+TRect SquareAbout(const TPoint& C, int R) {
+  return TRect(SubCoord(C.X, R), SubCoord(C.Y, R), AddCoord(C.X, R),
+               AddCoord(C.Y, R));
+}
+
+bool ReadLength(std::string_view Key, std::string_view Value, const char* Name,
+                int& Field) {
+  if (Key != Name) return false;
+  Field = SourceCoord(Value);
+  return true;
 }
 
 }  // namespace
@@ -92,8 +106,9 @@ TEllipse::TEllipse(int CX, int CY, int ALen, int BLen, int Angle, int Width,
                    TBlockObj* Block, TDrawStyle DrawStyle)
     : TFigure(Block, DrawStyle), ALen(ALen), BLen(BLen) {
   TPoint c(CX, CY);
-  TPoint pts[] = {c, getRelativePointbyAngle(Angle, c, TPoint(CX + ALen, CY)),
-                  getRelativePointbyAngle(Angle, c, TPoint(CX, CY + BLen))};
+  TPoint pts[] = {
+      c, getRelativePointbyAngle(Angle, c, TPoint(AddCoord(CX, ALen), CY)),
+      getRelativePointbyAngle(Angle, c, TPoint(CX, AddCoord(CY, BLen)))};
   for (int i = 0; i < 3; ++i) SetOrig(i + 1, pts[i]), SetActual(i + 1, pts[i]);
   PointCount = 3;
   this->Angle = Angle;
@@ -112,24 +127,23 @@ TEllipse::TEllipse(int X1, int Y1, int X2, int Y2, int X3, int Y3, int Width,
   this->BrushStyle = BrushStyle, this->BrushColor = BrushColor;
 }
 
-TFigure* TEllipse::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
+TFigure* TEllipse::VirtualCreateFromSource(const TSourceRange& Lines,
+                                           TBlockObj* Block,
                                            TDrawStyle DrawStyle) {
-  auto f = std::make_unique<TEllipse>(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, Block,
-                                      DrawStyle);
-  f->SetPropertiesFromSource(Lines);
-  ReadKey(Lines, "ALen", f->ALen);
-  ReadKey(Lines, "BLen", f->BLen);
-  ReadKey(Lines, "BrushStyle", f->BrushStyle);
-  ReadKey(Lines, "BrushColor", f->BrushColor);
-  f->EnsurePoints(3);
-  return f.release();
+  return ReadInto(std::make_unique<TEllipse>(0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                             Block, DrawStyle),
+                  Lines, 3);
 }
 
-void TEllipse::GetSpecialProperties(TStringList& Lines) {
-  WriteKey(Lines, "ALen", ALen);
-  WriteKey(Lines, "BLen", BLen);
-  WriteKey(Lines, "BrushStyle", BrushStyle);
-  WriteKey(Lines, "BrushColor", BrushColor);
+bool TEllipse::ReadSpecialKey(std::string_view Key, std::string_view Value) {
+  return ReadLength(Key, Value, "ALen", ALen) ||
+         ReadLength(Key, Value, "BLen", BLen) || ReadBrushKey(Key, Value);
+}
+
+void TEllipse::GetSpecialProperties(TSourceWriter& Out) {
+  WriteKey(Out, "ALen", ALen);
+  WriteKey(Out, "BLen", BLen);
+  WriteBrushKeys(Out);
 }
 
 void TEllipse::draw(TLVDrawEngine& Engine) {
@@ -139,7 +153,7 @@ void TEllipse::draw(TLVDrawEngine& Engine) {
   ALen = Round(Distance(GetActual(1), GetActual(2)));
   BLen = Round(Distance(GetActual(1), GetActual(3)));
   RegionStillValid(Region, RegionView, &Engine);
-  Engine.drawellipse(c.X, c.Y, ALen, BLen, -Angle, kCurveSegments,
+  Engine.drawellipse(c.X, c.Y, ALen, BLen, SubCoord(0, Angle), kCurveSegments,
                      PenColorToDraw(), Width, Style, FillColorToDraw(),
                      BrushStyle, Region, Bounds);
   RegionView = TViewStamp::Of(Engine);
@@ -165,11 +179,10 @@ bool TEllipse::isPointIn(int X, int Y) {
 }
 
 TFigure* TEllipse::duplicate() {
-  TPoint c = GetOrig(1);
-  auto* f = new TEllipse(c.X, c.Y, ALen, BLen, Angle, Width, Style, Color,
-                         BrushStyle, BrushColor, Block, DrawStyle);
+  auto* f = new TEllipse(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
   f->CopyCommon(*this);
-  f->SetActual(1, GetActual(1));
+  f->ALen = ALen, f->BLen = BLen;
+  f->Bounds = Bounds;
   return f;
 }
 
@@ -186,7 +199,8 @@ TElpArc::TElpArc(int CX, int CY, int ALen, int BLen, int Angle, int StartAngle,
       DrawAngle(DrawAngle),
       ArcStyle(ArcStyle) {
   TPoint c(CX, CY);
-  TPoint axis = getRelativePointbyAngle(Angle, c, TPoint(CX + ALen, CY));
+  TPoint axis =
+      getRelativePointbyAngle(Angle, c, TPoint(AddCoord(CX, ALen), CY));
   TPoint pts[] = {c, TPoint(), TPoint(), axis};
   for (int i = 0; i < 4; ++i) SetOrig(i + 1, pts[i]), SetActual(i + 1, pts[i]);
   PointCount = 4;
@@ -195,31 +209,34 @@ TElpArc::TElpArc(int CX, int CY, int ALen, int BLen, int Angle, int StartAngle,
   this->BrushStyle = BrushStyle, this->BrushColor = BrushColor;
 }
 
-TFigure* TElpArc::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
+TFigure* TElpArc::VirtualCreateFromSource(const TSourceRange& Lines,
+                                          TBlockObj* Block,
                                           TDrawStyle DrawStyle) {
-  auto f = std::make_unique<TElpArc>(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                     Block, DrawStyle);
-  f->SetPropertiesFromSource(Lines);
-  ReadKey(Lines, "ALen", f->ALen);
-  ReadKey(Lines, "BLen", f->BLen);
-  ReadKey(Lines, "StartAngle", f->StartAngle);
-  ReadKey(Lines, "DrawAngle", f->DrawAngle);
-  ReadKey(Lines, "ArcStyle", f->ArcStyle);
-  ReadKey(Lines, "BrushStyle", f->BrushStyle);
-  ReadKey(Lines, "BrushColor", f->BrushColor);
-  f->EnsurePoints(4);
-  return f.release();
+  return ReadInto(std::make_unique<TElpArc>(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                            0, Block, DrawStyle),
+                  Lines, 4);
 }
 
-void TElpArc::GetSpecialProperties(TStringList& Lines) {
-  WriteKey(Lines, "ALen", ALen);
-  WriteKey(Lines, "BLen", BLen);
-  WriteKey(Lines, "StartAngle", StartAngle);
-  WriteKey(Lines, "DrawAngle", DrawAngle);
+bool TElpArc::ReadSpecialKey(std::string_view Key, std::string_view Value) {
+  if (Key == "ArcStyle") {
+    ArcStyle = SourceInt(Value);
+    return true;
+  }
+  return ReadLength(Key, Value, "ALen", ALen) ||
+         ReadLength(Key, Value, "BLen", BLen) ||
+         ReadLength(Key, Value, "StartAngle", StartAngle) ||
+         ReadLength(Key, Value, "DrawAngle", DrawAngle) ||
+         ReadBrushKey(Key, Value);
+}
+
+void TElpArc::GetSpecialProperties(TSourceWriter& Out) {
+  WriteKey(Out, "ALen", ALen);
+  WriteKey(Out, "BLen", BLen);
+  WriteKey(Out, "StartAngle", StartAngle);
+  WriteKey(Out, "DrawAngle", DrawAngle);
   // Older texts end after DrawAngle; they read as open arcs.
-  WriteKey(Lines, "ArcStyle", ArcStyle);
-  WriteKey(Lines, "BrushStyle", BrushStyle);
-  WriteKey(Lines, "BrushColor", BrushColor);
+  WriteKey(Out, "ArcStyle", ArcStyle);
+  WriteBrushKeys(Out);
 }
 
 void TElpArc::draw(TLVDrawEngine& Engine) {
@@ -233,14 +250,14 @@ void TElpArc::draw(TLVDrawEngine& Engine) {
   Angle = DirectionAngle(GetActual(1), GetActual(4));
   TPoint s, e;
   RegionStillValid(Region, RegionView, &Engine);
-  Engine.DrawEllipticArc(c.X, c.Y, ALen, BLen, -Angle, StartAngle, DrawAngle,
-                         kCurveSegments, PenColorToDraw(), Width, Style,
-                         FillColorToDraw(), BrushStyle, ArcStyle, s, e, Region,
-                         Bounds);
+  Engine.DrawEllipticArc(c.X, c.Y, ALen, BLen, SubCoord(0, Angle), StartAngle,
+                         DrawAngle, kCurveSegments, PenColorToDraw(), Width,
+                         Style, FillColorToDraw(), BrushStyle, ArcStyle, s, e,
+                         Region, Bounds);
   RegionView = TViewStamp::Of(Engine);
   int bx = Block ? Block->BlockX : 0, by = Block ? Block->BlockY : 0;
-  SetActual(2, TPoint(s.X - bx, s.Y - by));
-  SetActual(3, TPoint(e.X - bx, e.Y - by));
+  SetActual(2, TPoint(SubCoord(s.X, bx), SubCoord(s.Y, by)));
+  SetActual(3, TPoint(SubCoord(e.X, bx), SubCoord(e.Y, by)));
 }
 
 void TElpArc::getModPoints(TModPointList& List) {
@@ -269,8 +286,8 @@ bool TElpArc::isPointIn(int X, int Y) {
 }
 
 void TElpArc::Invert() {
-  StartAngle += DrawAngle;
-  DrawAngle = 3600 - DrawAngle;
+  StartAngle = AddCoord(StartAngle, DrawAngle);
+  DrawAngle = SubCoord(3600, DrawAngle);
 }
 
 void TElpArc::ArrangeStyle(int S) {
@@ -280,12 +297,10 @@ void TElpArc::ArrangeStyle(int S) {
 }
 
 TFigure* TElpArc::duplicate() {
-  TPoint c = GetOrig(1);
-  auto* f = new TElpArc(c.X, c.Y, ALen, BLen, Angle, StartAngle, DrawAngle,
-                        Width, Style, Color, BrushStyle, BrushColor, ArcStyle,
-                        Block, DrawStyle);
+  auto* f = new TElpArc(0, 0, ALen, BLen, 0, StartAngle, DrawAngle, 0, 0, 0, 0,
+                        0, ArcStyle, Block, DrawStyle);
   f->CopyCommon(*this);
-  f->SetActual(1, GetActual(1));
+  f->Bounds = Bounds;
   return f;
 }
 
@@ -302,21 +317,21 @@ TCircle::TCircle(int CX, int CY, int Radius, int Width, int Style, TColor Color,
   this->BrushStyle = BrushStyle, this->BrushColor = BrushColor;
 }
 
-TFigure* TCircle::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
+TFigure* TCircle::VirtualCreateFromSource(const TSourceRange& Lines,
+                                          TBlockObj* Block,
                                           TDrawStyle DrawStyle) {
-  auto f = std::make_unique<TCircle>(0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
-  f->SetPropertiesFromSource(Lines);
-  ReadKey(Lines, "Radius", f->Radius);
-  ReadKey(Lines, "BrushStyle", f->BrushStyle);
-  ReadKey(Lines, "BrushColor", f->BrushColor);
-  f->EnsurePoints(1);
-  return f.release();
+  return ReadInto(
+      std::make_unique<TCircle>(0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle),
+      Lines, 1);
 }
 
-void TCircle::GetSpecialProperties(TStringList& Lines) {
-  WriteKey(Lines, "Radius", Radius);
-  WriteKey(Lines, "BrushStyle", BrushStyle);
-  WriteKey(Lines, "BrushColor", BrushColor);
+bool TCircle::ReadSpecialKey(std::string_view Key, std::string_view Value) {
+  return ReadLength(Key, Value, "Radius", Radius) || ReadBrushKey(Key, Value);
+}
+
+void TCircle::GetSpecialProperties(TSourceWriter& Out) {
+  WriteKey(Out, "Radius", Radius);
+  WriteBrushKeys(Out);
 }
 
 void TCircle::draw(TLVDrawEngine& Engine) {
@@ -324,24 +339,26 @@ void TCircle::draw(TLVDrawEngine& Engine) {
   TPoint c = LayerPoint(1);
   Engine.DrawCircle(c.X, c.Y, Radius, PenColorToDraw(), Width, Style,
                     FillColorToDraw(), BrushStyle);
-  if (!Region)
-    Region = TDrawRegion::CreateEllipse(c.X - Radius, c.Y - Radius,
-                                        c.X + Radius, c.Y + Radius);
+  if (!Region) {
+    TRect r = SquareAbout(c, Radius);
+    Region = TDrawRegion::CreateEllipse(r.Left, r.Top, r.Right, r.Bottom);
+  }
 }
 
 void TCircle::getModPoints(TModPointList& List) {
   TPoint c = LayerPoint(1);
   AddHandle(List, ptUnDefined, ptCross, c, 0);
-  AddHandle(List, ptCirclePoint, ptRect, TPoint(c.X, c.Y + Radius), 0);
-  AddHandle(List, ptCirclePoint, ptRect, TPoint(c.X, c.Y - Radius), 0);
-  AddHandle(List, ptCirclePoint, ptRect, TPoint(c.X + Radius, c.Y), 0);
-  AddHandle(List, ptCirclePoint, ptRect, TPoint(c.X - Radius, c.Y), 0);
+  TRect r = SquareAbout(c, Radius);
+  AddHandle(List, ptCirclePoint, ptRect, TPoint(c.X, r.Bottom), 0);
+  AddHandle(List, ptCirclePoint, ptRect, TPoint(c.X, r.Top), 0);
+  AddHandle(List, ptCirclePoint, ptRect, TPoint(r.Right, c.Y), 0);
+  AddHandle(List, ptCirclePoint, ptRect, TPoint(r.Left, c.Y), 0);
 }
 
 void TCircle::getbounds(int& MaxX, int& MaxY, int& MinX, int& MinY) {
-  TPoint c = GetActual(1);
-  MaxX = c.X + Radius, MinX = c.X - Radius;
-  MaxY = c.Y + Radius, MinY = c.Y - Radius;
+  TRect r = SquareAbout(GetActual(1), Radius);
+  MaxX = r.Right, MinX = r.Left;
+  MaxY = r.Bottom, MinY = r.Top;
 }
 
 bool TCircle::isPointIn(int X, int Y) {
@@ -355,11 +372,8 @@ void TCircle::scale(int PercentX, int PercentY, const TPoint& Centre) {
 }
 
 TFigure* TCircle::duplicate() {
-  TPoint c = GetOrig(1);
-  auto* f = new TCircle(c.X, c.Y, Radius, Width, Style, Color, BrushStyle,
-                        BrushColor, Block, DrawStyle);
+  auto* f = new TCircle(0, 0, Radius, 0, 0, 0, 0, 0, Block, DrawStyle);
   f->CopyCommon(*this);
-  f->SetActual(1, GetActual(1));
   return f;
 }
 
@@ -382,35 +396,36 @@ TArc::~TArc() {
   DeleteRegion(ChordRegion);
 }
 
-TFigure* TArc::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
-                                       TDrawStyle DrawStyle) {
-  auto f = std::make_unique<TArc>(0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, Block,
-                                  DrawStyle);
-  f->SetPropertiesFromSource(Lines);
-  ReadKey(Lines, "Radius", f->Radius);
-  ReadKey(Lines, "ArcStyle", f->ArcStyle);
-  ReadKey(Lines, "BrushStyle", f->BrushStyle);
-  ReadKey(Lines, "BrushColor", f->BrushColor);
-  f->EnsurePoints(3);
-  return f.release();
+TFigure* TArc::VirtualCreateFromSource(const TSourceRange& Lines,
+                                       TBlockObj* Block, TDrawStyle DrawStyle) {
+  return ReadInto(std::make_unique<TArc>(0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0,
+                                         Block, DrawStyle),
+                  Lines, 3);
 }
 
-void TArc::GetSpecialProperties(TStringList& Lines) {
-  WriteKey(Lines, "Radius", Radius);
-  WriteKey(Lines, "ArcStyle", ArcStyle);
-  WriteKey(Lines, "BrushStyle", BrushStyle);
-  WriteKey(Lines, "BrushColor", BrushColor);
+bool TArc::ReadSpecialKey(std::string_view Key, std::string_view Value) {
+  if (Key == "ArcStyle") {
+    ArcStyle = SourceInt(Value);
+    return true;
+  }
+  return ReadLength(Key, Value, "Radius", Radius) || ReadBrushKey(Key, Value);
+}
+
+void TArc::GetSpecialProperties(TSourceWriter& Out) {
+  WriteKey(Out, "Radius", Radius);
+  WriteKey(Out, "ArcStyle", ArcStyle);
+  WriteBrushKeys(Out);
 }
 
 void TArc::draw(TLVDrawEngine& Engine) {
   SetPenMode(Engine);
   TPoint c = LayerPoint(1), s = LayerPoint(2), e = LayerPoint(3);
-  int r = Radius;
-  Engine.drawarc(c.X - r, c.Y - r, c.X + r, c.Y + r, s.X, s.Y, e.X, e.Y,
+  TRect r = SquareAbout(c, Radius);
+  Engine.drawarc(r.Left, r.Top, r.Right, r.Bottom, s.X, s.Y, e.X, e.Y,
                  PenColorToDraw(), Width, Style, FillColorToDraw(), BrushStyle,
                  ArcStyle);
   if (!Region && ArcStyle != 0) {
-    Region = TDrawRegion::CreateEllipse(c.X - r, c.Y - r, c.X + r, c.Y + r);
+    Region = TDrawRegion::CreateEllipse(r.Left, r.Top, r.Right, r.Bottom);
     DeleteRegion(ChordRegion);
     if (ArcStyle == 2) {
       TPoint tri[] = {c, s, e};
@@ -434,9 +449,9 @@ int TArc::Quadrant(const TPoint& C, const TPoint& P) {
 
 void TArc::getbounds(int& MaxX, int& MaxY, int& MinX, int& MinY) {
   TPoint c = GetActual(1), s = GetActual(2), e = GetActual(3);
-  int r = Radius;
   bool pie = ArcStyle == 1;
-  MaxX = c.X + r, MinX = c.X - r, MaxY = c.Y + r, MinY = c.Y - r;
+  TRect sq = SquareAbout(c, Radius);
+  MaxX = sq.Right, MinX = sq.Left, MaxY = sq.Bottom, MinY = sq.Top;
   int qs = Quadrant(c, s), qe = Quadrant(c, e);
   switch (qs * 10 + qe) {
     case 11:
@@ -570,11 +585,8 @@ void TArc::mirror(const TPoint& L1, const TPoint& L2) {
 }
 
 TFigure* TArc::duplicate() {
-  TPoint c = GetOrig(1), a = GetOrig(2), b = GetOrig(3);
-  auto* f = new TArc(c.X, c.Y, Radius, a.X, a.Y, b.X, b.Y, Width, Style, Color,
-                     BrushStyle, BrushColor, ArcStyle, Block, DrawStyle);
+  auto* f = new TArc(0, 0, Radius, 1, 0, 1, 0, 0, 0, 0, 0, 0, ArcStyle, Block,
+                     DrawStyle);
   f->CopyCommon(*this);
-  f->ActualPoints = ActualPoints;
-  f->OriginalPoints = OriginalPoints;
   return f;
 }

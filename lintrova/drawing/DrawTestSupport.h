@@ -11,11 +11,11 @@ struct TTestView {
   void Install(TLVDrawEngine& e) {
     e.ConvertXY = [this](int& x, int& y) {
       x = Round(x * Scale);
-      y = PageHeight - Round(y * Scale);
+      y = SubCoord(PageHeight, Round(y * Scale));
     };
     e.DeConvertXY = [this](int& x, int& y) {
       x = Round(x / Scale);
-      y = Round((PageHeight - y) / Scale);
+      y = Round((static_cast<long double>(PageHeight) - y) / Scale);
     };
     e.ConvertDim = [this](int& d) { d = Round(d * Scale); };
     e.DeConvertDim = [this](int& d) { d = Round(d / Scale); };

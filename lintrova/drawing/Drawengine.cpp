@@ -9,6 +9,12 @@ namespace {
 
 constexpr long double kPi = 3.14159265358979323846264338327950288L;
 
+// The box of half-sizes A and B about C.
+TRect Box(const TPoint& C, int A, int B) {
+  return TRect(SubCoord(C.X, A), SubCoord(C.Y, B), AddCoord(C.X, A),
+               AddCoord(C.Y, B));
+}
+
 }  // namespace
 
 TPenStyle PenStyleOf(int style) {
@@ -51,10 +57,13 @@ bool TLVDrawEngine::ArrowBase(int FromX, int FromY, int TipX, int TipY,
   std::int64_t dy = static_cast<std::int64_t>(TipY) - FromY;
   if (dx == 0 && dy == 0) return false;
   const int L = kArrowLength, W = kArrowHalfWidth;
-  const TPoint right1(TipX + L, TipY - W), right2(TipX + L, TipY + W);
-  const TPoint left1(TipX - L, TipY - W), left2(TipX - L, TipY + W);
-  const TPoint lower1(TipX - W, TipY - L), lower2(TipX + W, TipY - L);
-  const TPoint upper1(TipX - W, TipY + L), upper2(TipX + W, TipY + L);
+  auto at = [&](int dx, int dy) {
+    return TPoint(AddCoord(TipX, dx), AddCoord(TipY, dy));
+  };
+  const TPoint right1 = at(L, -W), right2 = at(L, W);
+  const TPoint left1 = at(-L, -W), left2 = at(-L, W);
+  const TPoint lower1 = at(-W, -L), lower2 = at(W, -L);
+  const TPoint upper1 = at(-W, L), upper2 = at(W, L);
   const TPoint tip(TipX, TipY);
   if (dy == 0) {
     B1 = dx < 0 ? right1 : left1;
@@ -213,9 +222,8 @@ void TLVDrawEngine::DrawCircle(int CX, int CY, int Radius, TColor PenColor,
   Canvas->Pen()->SetStyle(PenStyleOf(PenStyle));
   Canvas->Brush()->SetColor(BrushColor);
   Canvas->Brush()->SetStyle(BrushStyleOf(BrushStyle));
-  TPoint c = ToPixel(CX, CY);
-  int r = ToPixels(Radius);
-  Canvas->Ellipse(c.X - r, c.Y - r, c.X + r, c.Y + r);
+  TRect box = Box(ToPixel(CX, CY), ToPixels(Radius), ToPixels(Radius));
+  Canvas->Ellipse(box.Left, box.Top, box.Right, box.Bottom);
 }
 
 void TLVDrawEngine::drawarc(int X1, int Y1, int X2, int Y2, int X3, int Y3,
@@ -275,7 +283,7 @@ void TLVDrawEngine::drawellipse(int CX, int CY, int A, int B, int Angle,
   int a = ToPixels(A), b = ToPixels(B);
   TRect px;
   if (Angle == 0) {
-    px = TRect(ctr.X - a, ctr.Y - b, ctr.X + a, ctr.Y + b);
+    px = Box(ctr, a, b);
     Canvas->Ellipse(px.Left, px.Top, px.Right, px.Bottom);
     if (!Region)
       Region = TDrawRegion::CreateEllipse(px.Left, px.Top, px.Right, px.Bottom);
@@ -372,24 +380,25 @@ void TLVDrawEngine::drawselectionpoint(int X, int Y, TPointType Shape, int Size,
   Canvas->Brush()->SetColor(Color);
   Canvas->Brush()->SetStyle(bsSolid);
   TPoint p = ToPixel(X, Y);
+  TRect b = Box(p, Size, Size);
   switch (Shape) {
     case ptRect:
-      Canvas->Rectangle(p.X - Size, p.Y - Size, p.X + Size, p.Y + Size);
+      Canvas->Rectangle(b.Left, b.Top, b.Right, b.Bottom);
       break;
     case ptCircle:
-      Canvas->Ellipse(p.X - Size, p.Y - Size, p.X + Size, p.Y + Size);
+      Canvas->Ellipse(b.Left, b.Top, b.Right, b.Bottom);
       break;
     case ptCross:
-      Canvas->MoveTo(p.X, p.Y - Size);
-      Canvas->LineTo(p.X, p.Y + Size);
-      Canvas->MoveTo(p.X - Size, p.Y);
-      Canvas->LineTo(p.X + Size, p.Y);
+      Canvas->MoveTo(p.X, b.Top);
+      Canvas->LineTo(p.X, b.Bottom);
+      Canvas->MoveTo(b.Left, p.Y);
+      Canvas->LineTo(b.Right, p.Y);
       break;
     case ptStar:
-      Canvas->MoveTo(p.X - Size, p.Y - Size);
-      Canvas->LineTo(p.X + Size, p.Y + Size);
-      Canvas->MoveTo(p.X + Size, p.Y - Size);
-      Canvas->LineTo(p.X - Size, p.Y + Size);
+      Canvas->MoveTo(b.Left, b.Top);
+      Canvas->LineTo(b.Right, b.Bottom);
+      Canvas->MoveTo(b.Right, b.Top);
+      Canvas->LineTo(b.Left, b.Bottom);
       break;
   }
 }
@@ -435,10 +444,12 @@ void TLVDrawEngine::MakeMask(TPoint P1, TPoint P2, TPoint P3, TPoint P4,
   int maxX = std::max({P1.X, P2.X, P3.X, P4.X});
   int minY = std::min({P1.Y, P2.Y, P3.Y, P4.Y});
   int maxY = std::max({P1.Y, P2.Y, P3.Y, P4.Y});
-  if (!Mask.SetSize(maxX - minX, maxY - minY, 0xFFFFFF)) return;
-  TPoint quad[4] = {
-      TPoint(P1.X - minX, P1.Y - minY), TPoint(P2.X - minX, P2.Y - minY),
-      TPoint(P3.X - minX, P3.Y - minY), TPoint(P4.X - minX, P4.Y - minY)};
+  if (!Mask.SetSize(SubCoord(maxX, minX), SubCoord(maxY, minY), 0xFFFFFF))
+    return;
+  auto shifted = [&](const TPoint& p) {
+    return TPoint(SubCoord(p.X, minX), SubCoord(p.Y, minY));
+  };
+  TPoint quad[4] = {shifted(P1), shifted(P2), shifted(P3), shifted(P4)};
   std::unique_ptr<TDrawRegion> r(TDrawRegion::CreatePolygon(quad, 4));
   for (int y = 0; y < Mask.Height(); ++y)
     for (int x = 0; x < Mask.Width(); ++x)

@@ -257,7 +257,7 @@ TEST_F(FigureGeometryTest, Transforms) {
   tilted.rotate(450, TPoint(0, 0));
   TFigure* copy = tilted.duplicate();
   EXPECT_EQ(copy->ActualPoints, tilted.ActualPoints);
-  EXPECT_EQ(copy->AngleToPoint, 0);
+  EXPECT_EQ(copy->AngleToPoint, 450);
   delete copy;
 
   TText text(0, 0, "abc", TFont(), nullptr, dsNormal);

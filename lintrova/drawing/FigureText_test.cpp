@@ -2,6 +2,8 @@
 // readers' faults.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "lintrova/drawing/DrawTestSupport.h"
 #include "lintrova/drawing/Figures.h"
 #include "lintrova/drawing/TLayer.h"
@@ -304,6 +306,108 @@ TEST_F(FigureTextTest, TextStylesReadWithEitherIndent) {
   EXPECT_TRUE(back->Font->Style().Contains(fsBold));
   EXPECT_TRUE(back->Font->Style().Contains(fsItalic));
   delete f;
+}
+
+// Undo snapshots are duplicates: a copy must be the figure again, down to
+// its rotation state, so that the next rotation about the same centre
+// turns both alike.
+TEST_F(FigureTextTest, DuplicateCarriesEveryAttribute) {
+  FillLayer();
+  layer.draw(engine);
+  const TPoint centre(7, -3);
+  for (TBlockObj* b : layer.Blocks) b->Rotate(300, centre);
+  layer.draw(engine);
+  int n = 0;
+  for (TBlockObj* b : layer.Blocks) {
+    TFigure* f = b->Figures[0];
+    f->ModifySelection(mmRowStyle, 5);  // kept where it is not drawn
+    f->addgroupId(++n);
+    std::unique_ptr<TFigure> copy(f->duplicate());
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(std::string(f->ClassName()) + " round " +
+                   std::to_string(round));
+      EXPECT_EQ(copy->Block, f->Block);
+      EXPECT_EQ(copy->AngleToPoint, f->AngleToPoint);
+      EXPECT_EQ(copy->RotatePoint, f->RotatePoint);
+      EXPECT_EQ(copy->OriginalPoints, f->OriginalPoints);
+      EXPECT_EQ(copy->ActualPoints, f->ActualPoints);
+      EXPECT_EQ(copy->RowStyle, 5);
+      // The text holds every other attribute, the class's own included.
+      TStringList a, c;
+      f->GetSourceText(a);
+      copy->GetSourceText(c);
+      EXPECT_EQ(LinesOf(c), LinesOf(a));
+      f->rotate(300, TPoint(centre.X - b->BlockX, centre.Y - b->BlockY));
+      copy->rotate(300, TPoint(centre.X - b->BlockX, centre.Y - b->BlockY));
+    }
+  }
+}
+
+// A value the drawing cannot hold is refused with a message of a readable
+// length, however long the value.
+TEST_F(FigureTextTest, ValuesOutOfRangeAreRefused) {
+  const std::string huge(10 * 1024 * 1024, '7');
+  const std::vector<std::string> line = {
+      "      FigureBegin", "        FigType = TLine", "        PointCount = 2",
+      "        ActualPoints = [1,0][0,0]", "      FigureEnd"};
+  struct Case {
+    std::string first;  // the block's first line
+    std::string point;  // the figure's point line
+  } cases[] = {
+      // A block at the end of the 32-bit range: its line's first point
+      // would lie past it.
+      {"      BlockX = 2147483647", line[3]},
+      {"      BlockX = " + huge, line[3]},
+      {"      BlockY = -1073741824", line[3]},
+      {"      BlockX = 0", "        ActualPoints = [1073741824,0][0,0]"},
+  };
+  for (const Case& c : cases) {
+    TextLines l({c.first, line[0], line[1], line[2], c.point, line[4]});
+    try {
+      TBlockObj::CreateFromSource(l, &layer);
+      ADD_FAILURE() << c.first.substr(0, 40) << " was read";
+    } catch (const EConvertError& e) {
+      EXPECT_LT(e.Message().size(), 100u) << c.first.substr(0, 40);
+    }
+  }
+  // A point that is no number reads as (0, 0), as before.
+  TextLines text({"      BlockX = 1073741823", line[0], line[1], line[2],
+                  "        ActualPoints = [1,0][" + huge + "x,0]", line[4]});
+  TBlockObj* b = layer.addblockfromsource(text);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->Figures[0]->LayerPoint(2), TPoint(1073741823, 0));
+}
+
+// Geometry at the ends of the 32-bit range saturates instead of
+// overflowing (a fault the sanitizer build stops at).
+TEST_F(FigureTextTest, GeometryAtTheIntLimits) {
+  const int big = 2147483647;
+  for (TPoint at : {TPoint(big, big), TPoint(-big, -big)}) {
+    auto* b = new TBlockObj(at.X, at.Y, &layer);
+    b->Add(new TLine(1, 0, 0, 0, 1, 0, 0, rsBothSolid, b, dsNormal));
+    b->Add(new TCircle(0, 0, big, 1, 0, 0, 0, 0, b, dsNormal));
+    b->Add(new TArc(0, 0, big, 1, 1, -1, 1, 1, 0, 0, 0, 0, 2, b, dsNormal));
+    b->Add(new TEllipse(0, 0, big, big, 0, 1, 0, 0, 0, 0, b, dsNormal));
+    b->Add(new TVertex(-big, big, b, dsNormal));
+    layer.Blocks.push_back(b);
+    b->Draw(engine);
+    b->Select();
+    b->drawselectionpoints(engine);
+    b->checkpoint(at.X, -at.Y);
+    b->CheckifInArea(TRect(0, 0, big, big));
+    b->Rotate(900, TPoint(-at.X, at.Y));
+    b->mirror(TPoint(-big, 0), TPoint(-big, 1));
+    b->scale(300, 300, TPoint(-at.X, -at.Y));
+    b->move(big, big);
+    delete b->duplicate(big, -big);
+    layer.reselect();
+  }
+  layer.groupSelection();
+  layer.ungroupSelection();
+  TPoint chain[] = {{big, 0}, {-big, 0}, {0, big}};
+  layer.PolyLine(chain, 3, 1, 0, 0, rsBothLight);
+  layer.Line(-big, -big, big, big, 1, 0, 0, rsBothSolid);
+  layer.draw(engine);
 }
 
 }  // namespace

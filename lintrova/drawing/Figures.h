@@ -21,22 +21,26 @@
 #include "lintrova/drawing/PixelImage.h"
 #include "lintrova/drawing/TFigure.h"
 
-#define LV_FIGURE_CLASS(Name)                                          \
- public:                                                               \
-  const char* ClassName() const override {                             \
-    return #Name;                                                      \
-  }                                                                    \
-  static TFigure* VirtualCreateFromSource(                             \
-      TStringList& Lines, TBlockObj* Block, TDrawStyle DrawStyle);     \
-  void GetSpecialProperties(TStringList& Lines) override;              \
-  void draw(TLVDrawEngine& Engine) override;                           \
-  void getModPoints(TModPointList& List) override;                     \
-  void getbounds(int& MaxX, int& MaxY, int& MinX, int& MinY) override; \
-  bool isPointIn(int X, int Y) override;                               \
+#define LV_FIGURE_CLASS(Name)                                             \
+ public:                                                                  \
+  const char* ClassName() const override {                                \
+    return #Name;                                                         \
+  }                                                                       \
+  static TFigure* VirtualCreateFromSource(                                \
+      const TSourceRange& Lines, TBlockObj* Block, TDrawStyle DrawStyle); \
+  void GetSpecialProperties(TSourceWriter& Out) override;                 \
+  void draw(TLVDrawEngine& Engine) override;                              \
+  void getModPoints(TModPointList& List) override;                        \
+  void getbounds(int& MaxX, int& MaxY, int& MinX, int& MinY) override;    \
+  bool isPointIn(int X, int Y) override;                                  \
   TFigure* duplicate() override;
 
 class TLine : public TFigure {
   LV_FIGURE_CLASS(TLine)
+ protected:
+  bool ReadSpecialKey(std::string_view Key, std::string_view Value) override;
+
+ public:
   TLine(int X1, int Y1, int X2, int Y2, int Width, int Style, TColor Color,
         int RowStyle, TBlockObj* Block, TDrawStyle DrawStyle);
 };
@@ -48,12 +52,20 @@ class TVertex : public TFigure {
 
 class TPolyline : public TFigure {
   LV_FIGURE_CLASS(TPolyline)
+ protected:
+  bool ReadSpecialKey(std::string_view Key, std::string_view Value) override;
+
+ public:
   TPolyline(const TPoint* Points, int Count, int Width, int Style, TColor Color,
             int RowStyle, TBlockObj* Block, TDrawStyle DrawStyle);
 };
 
 class TPolygon : public TFigure {
   LV_FIGURE_CLASS(TPolygon)
+ protected:
+  bool ReadSpecialKey(std::string_view Key, std::string_view Value) override;
+
+ public:
   TPolygon(const TPoint* Points, int Count, int Width, int Style, TColor Color,
            int BrushStyle, TColor BrushColor, TBlockObj* Block,
            TDrawStyle DrawStyle);
@@ -61,6 +73,10 @@ class TPolygon : public TFigure {
 
 class TRectangle : public TFigure {
   LV_FIGURE_CLASS(TRectangle)
+ protected:
+  bool ReadSpecialKey(std::string_view Key, std::string_view Value) override;
+
+ public:
   TRectangle(int X1, int Y1, int X2, int Y2, int Width, int Style, TColor Color,
              int BrushStyle, TColor BrushColor, TBlockObj* Block,
              TDrawStyle DrawStyle);
@@ -83,6 +99,10 @@ struct TViewStamp {
 
 class TEllipse : public TFigure {
   LV_FIGURE_CLASS(TEllipse)
+ protected:
+  bool ReadSpecialKey(std::string_view Key, std::string_view Value) override;
+
+ public:
   TEllipse(int CX, int CY, int ALen, int BLen, int Angle, int Width, int Style,
            TColor Color, int BrushStyle, TColor BrushColor, TBlockObj* Block,
            TDrawStyle DrawStyle);
@@ -99,6 +119,10 @@ class TEllipse : public TFigure {
 
 class TElpArc : public TFigure {
   LV_FIGURE_CLASS(TElpArc)
+ protected:
+  bool ReadSpecialKey(std::string_view Key, std::string_view Value) override;
+
+ public:
   TElpArc(int CX, int CY, int ALen, int BLen, int Angle, int StartAngle,
           int DrawAngle, int Width, int Style, TColor Color, int BrushStyle,
           TColor BrushColor, int ArcStyle, TBlockObj* Block,
@@ -116,6 +140,10 @@ class TElpArc : public TFigure {
 
 class TCircle : public TFigure {
   LV_FIGURE_CLASS(TCircle)
+ protected:
+  bool ReadSpecialKey(std::string_view Key, std::string_view Value) override;
+
+ public:
   TCircle(int CX, int CY, int Radius, int Width, int Style, TColor Color,
           int BrushStyle, TColor BrushColor, TBlockObj* Block,
           TDrawStyle DrawStyle);
@@ -125,6 +153,10 @@ class TCircle : public TFigure {
 
 class TArc : public TFigure {
   LV_FIGURE_CLASS(TArc)
+ protected:
+  bool ReadSpecialKey(std::string_view Key, std::string_view Value) override;
+
+ public:
   // (X1, Y1) and (X2, Y2) are moved onto the circle along their direction
   // from the centre.
   TArc(int CX, int CY, int Radius, int X1, int Y1, int X2, int Y2, int Width,
@@ -147,6 +179,11 @@ class TArc : public TFigure {
 // empty picture and its name, flips and points.
 class TBMPObject : public TFigure {
   LV_FIGURE_CLASS(TBMPObject)
+ protected:
+  bool ReadSpecialKey(std::string_view Key, std::string_view Value) override;
+  bool FinishRead() override;
+
+ public:
   TBMPObject(int X, int Y, const std::string& FileName, TBlockObj* Block,
              TDrawStyle DrawStyle);
   TPixelImage Picture;
@@ -169,6 +206,10 @@ class TBMPObject : public TFigure {
 
 class TText : public TFigure {
   LV_FIGURE_CLASS(TText)
+ protected:
+  bool ReadSpecialKey(std::string_view Key, std::string_view Value) override;
+
+ public:
   TText(int X, int Y, const std::string& Text, const TFont& Font,
         TBlockObj* Block, TDrawStyle DrawStyle);
   TColor FontColor = 0;

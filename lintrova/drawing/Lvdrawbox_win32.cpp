@@ -304,15 +304,15 @@ void TLVDrawBox::DeConvertDim(int& D) {
 
 void TLVDrawBox::ConvertXY(int& X, int& Y) {
   ConvertDim(X);
-  X += FPageLeft;
+  X = AddCoord(X, FPageLeft);
   ConvertDim(Y);
-  Y = FPageTop + FPageHeightPx - Y;
+  Y = SubCoord(std::int64_t{FPageTop} + FPageHeightPx, Y);
 }
 
 void TLVDrawBox::DeConvertXY(int& X, int& Y) {
-  X -= FPageLeft;
+  X = SubCoord(X, FPageLeft);
   DeConvertDim(X);
-  Y = FPageTop + FPageHeightPx - Y;
+  Y = SubCoord(std::int64_t{FPageTop} + FPageHeightPx, Y);
   DeConvertDim(Y);
 }
 

@@ -121,6 +121,24 @@ TEST_F(DrawingTest, DocumentTextReachesTheSurface) {
   EXPECT_EQ(b->WorkHeight(), 2100);
 }
 
+// A square page is landscape by its size alone; the file's orientation
+// must win on reading, or the default page comes back turned.
+TEST_F(DrawingTest, APageSurvivesItsOwnFile) {
+  const std::string file = (dir / "page.lvd").string();
+  for (TPageOrient o : {poPortrait, poLandscape}) {
+    a->setorient(o);
+    ASSERT_EQ(a->PageOrient(), o);
+    ASSERT_TRUE(a->SaveToFile(0, file));
+    TLVDrawing* b = new TLVDrawing(form);
+    b->LoadFromFile(file);
+    EXPECT_EQ(b->PageOrient(), o);
+    EXPECT_EQ(b->WorkWidth(), 1000);
+    EXPECT_EQ(b->WorkHeight(), 1000);
+    EXPECT_EQ(b->PageLayout(), plCustom);
+    delete b;
+  }
+}
+
 TEST_F(DrawingTest, ClipboardRoundTripBetweenTwoDrawings) {
   TLVDrawing* b = new TLVDrawing(form);
   a->Circle(0, 300, 300, 40, 1, 0, 0xFF, 0, 0);

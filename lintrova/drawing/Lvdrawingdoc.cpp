@@ -16,7 +16,7 @@ void FreeLayers(std::vector<TLayer*>& L) {
 
 // Left, Right and the centre along an axis of a union of bounds.
 int Middle(int Low, int High) {
-  return Low + Round((High - Low) / 2.0L);
+  return AddCoord(Low, Round((static_cast<long double>(High) - Low) / 2));
 }
 }  // namespace
 
@@ -243,8 +243,7 @@ void MoveContents(TLayer* From, TLayer* Into) {
     Into->Blocks.push_back(b);
   }
   From->Blocks.clear();
-  for (TModPoint* m : From->ModPoints) Into->ModPoints.push_back(m);
-  From->ModPoints.clear();
+  Into->ModPoints.splice(From->ModPoints);
 }
 }  // namespace
 
@@ -469,7 +468,8 @@ void Distribute(std::vector<TBlockObj*>& B, Centre centre, KeyOf key,
     if (key(B[i]) < key(B[lo])) lo = i;
   }
   const int cHigh = centre(B[hi]), cLow = centre(B[lo]);
-  const long double step = static_cast<long double>(cHigh - cLow) / (n - 1);
+  const long double step = (static_cast<long double>(cHigh) - cLow) /
+                           static_cast<long double>(n - 1);
   // At most 1000 slots are kept; blocks beyond them are left in place.
   const size_t slots = std::min<size_t>(n, 1000);
   std::vector<bool> taken(slots, false);
@@ -480,7 +480,7 @@ void Distribute(std::vector<TBlockObj*>& B, Centre centre, KeyOf key,
     size_t bestSlot = 0;
     for (size_t k = 1; k + 1 < slots; ++k) {
       if (taken[k]) continue;
-      long double s = cLow + Round(k * step);
+      long double s = static_cast<long double>(cLow) + Round(k * step);
       long double d = std::fabs(s - c);
       if (bestSlot == 0 || d < best) {
         best = d;
@@ -489,7 +489,7 @@ void Distribute(std::vector<TBlockObj*>& B, Centre centre, KeyOf key,
     }
     if (bestSlot == 0) continue;
     taken[bestSlot] = true;
-    shift(B[i], cLow + Round(bestSlot * step) - c);
+    shift(B[i], SubCoord(AddCoord(cLow, Round(bestSlot * step)), c));
   }
 }
 }  // namespace
@@ -533,26 +533,26 @@ void TLVDrawingDoc::AlignSelection(int Layer, THorzAligns HA, TVertAligns VA) {
     int dx = 0, dy = 0;
     switch (HA) {
       case haTop:
-        dy = R.Top - B.Top;
+        dy = SubCoord(R.Top, B.Top);
         break;
       case haBottom:
-        dy = R.Bottom - B.Bottom;
+        dy = SubCoord(R.Bottom, B.Bottom);
         break;
       case haCenter:
-        dy = Middle(R.Bottom, R.Top) - Middle(B.Bottom, B.Top);
+        dy = SubCoord(Middle(R.Bottom, R.Top), Middle(B.Bottom, B.Top));
         break;
       default:
         break;
     }
     switch (VA) {
       case vaLeft:
-        dx = R.Left - B.Left;
+        dx = SubCoord(R.Left, B.Left);
         break;
       case vaRight:
-        dx = R.Right - B.Right;
+        dx = SubCoord(R.Right, B.Right);
         break;
       case vaCenter:
-        dx = Middle(R.Left, R.Right) - Middle(B.Left, B.Right);
+        dx = SubCoord(Middle(R.Left, R.Right), Middle(B.Left, B.Right));
         break;
       default:
         break;
@@ -737,7 +737,8 @@ void TLVDrawingDoc::ArrayRectSelection(int N, int DX, int DY, int Columns,
     for (int j = 0; j < Columns; ++j) {
       if (i == 0 && j == 0) continue;
       for (TBlockObj* b : blocks)
-        b->Layer->Blocks.push_back(b->duplicate(j * DX, i * DY));
+        b->Layer->Blocks.push_back(b->duplicate(Clamp32(std::int64_t{j} * DX),
+                                                Clamp32(std::int64_t{i} * DY)));
     }
   AfterChange();
   Refresh();
@@ -764,7 +765,7 @@ void TLVDrawingDoc::ArrayPolarSelection(int N, const TPoint& Centre, int Step) {
   for (int k = 1; k <= copies; ++k) {
     TPoint Q = getRelativePointbyAngle(k * a, Centre, P);
     for (TBlockObj* b : blocks) {
-      TBlockObj* d = b->duplicate(Q.X - P.X, Q.Y - P.Y);
+      TBlockObj* d = b->duplicate(SubCoord(Q.X, P.X), SubCoord(Q.Y, P.Y));
       b->Layer->Blocks.push_back(d);
       d->Rotate(k * a, Q);
     }
@@ -895,7 +896,7 @@ void TLVDrawingDoc::prConvertDim(int& D) const {
 }
 
 void TLVDrawingDoc::prConvertXY(int& X, int& Y) const {
-  Y = GetDocProperty(dpWorkHeight) - Y;
+  Y = SubCoord(GetDocProperty(dpWorkHeight), Y);
   prConvertDim(X);
   prConvertDim(Y);
 }

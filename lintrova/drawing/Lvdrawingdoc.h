@@ -215,11 +215,15 @@ class TLVDrawingDoc {
 
   // ---- document text and files ----
   void GetSourceText(TStringList& Lines) const;
+  void GetSourceText(TSourceWriter& Out) const;
   // False (and "Invalid Layer Number") when N is no layer number. Writes a
   // temporary file beside FileName and replaces FileName with it.
   bool SaveToFile(int N, const std::string& FileName) const;
   void LoadFromFile(const std::string& FileName);
   void LoadFromSource(TStringList& Lines);
+  // The document of scanned lines (what the two above read). The page
+  // orientation the text stores is applied after its size.
+  void ReadDocument(const TSourceLines& Lines);
 
   // ---- clipboard ----
   // The clipboard text of the blocks: "LintrovaClipBoard" and the length

@@ -14,6 +14,7 @@
 //   14  end of file
 // A count is never trusted beyond what the record's size can hold, and a
 // record whose size runs past the image ends the import.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -34,6 +35,11 @@ std::int16_t Int16At(const std::uint8_t* p) {
   return static_cast<std::int16_t>(v);
 }
 
+// Half the distance of two coordinates, towards zero.
+int HalfSpan(std::int64_t a, std::int64_t b) {
+  return static_cast<int>((a > b ? a - b : b - a) / 2);
+}
+
 struct TImport {
   TLayer* Layer = nullptr;
   int X = 0, Y = 0;
@@ -46,8 +52,19 @@ struct TImport {
   TColor BrushColor = clWhite;
   std::vector<TPoint> Points;
 
-  int MapX(long double c) const { return X + Round(c * R / 63); }
-  int MapY(long double c) const { return Y - Round(c * R / 63); }
+  // Mapped points are kept within half the drawing's range: a figure
+  // stores its points relative to its first, and those distances must stay
+  // within the range for the drawing to be saved and read back.
+  static int Within(std::int64_t v) {
+    constexpr std::int64_t kHalf = kMaxDrawingValue / 2;
+    return static_cast<int>(std::clamp<std::int64_t>(v, -kHalf, kHalf));
+  }
+  int MapX(long double c) const {
+    return Within(std::int64_t{X} + Round(c * R / 63));
+  }
+  int MapY(long double c) const {
+    return Within(std::int64_t{Y} - Round(c * R / 63));
+  }
   TPoint Map(int x, int y) const { return TPoint(MapX(x), MapY(y)); }
 
   void Box(const std::uint8_t* r, int& L, int& T, int& Rt, int& B) const {
@@ -109,8 +126,8 @@ struct TImport {
       case 42:
         if (size >= 24) {
           Box(r, L, T, Rt, B);
-          Layer->Ellipse((L + Rt) / 2, (T + B) / 2, std::abs(L - Rt) / 2,
-                         std::abs(T - B) / 2, 0, PenWidth, PenStyle, PenColor,
+          Layer->Ellipse(MidCoord(L, Rt), MidCoord(T, B), HalfSpan(L, Rt),
+                         HalfSpan(T, B), 0, PenWidth, PenStyle, PenColor,
                          BrushStyle, BrushColor);
         }
         break;
@@ -129,7 +146,7 @@ struct TImport {
           Box(r, L, T, Rt, B);
           TPoint s = Map(Int32At(r + 24), Int32At(r + 28));
           TPoint e = Map(Int32At(r + 32), Int32At(r + 36));
-          Layer->Arc((L + Rt) / 2, (T + B) / 2, std::abs(Rt - L) / 2, s.X, s.Y,
+          Layer->Arc(MidCoord(L, Rt), MidCoord(T, B), HalfSpan(Rt, L), s.X, s.Y,
                      e.X, e.Y, PenWidth, PenStyle, PenColor, 0, 0, 0);
         }
         break;

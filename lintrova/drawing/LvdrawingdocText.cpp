@@ -21,27 +21,19 @@
 #include "lintrova/drawing/Lvdrawingdoc.h"
 #include "platform/vcl/core/Exception.h"
 #include "platform/vcl/core/SysUtils.h"
+#include "platform/vcl/core/TStream.h"
 
 namespace {
 const char kMarker[] = "LintrovaClipBoard";
 const char kInvalidLayer[] = "Invalid Layer Number";
 
 // CheckStatement, also for a key followed by more than one blank.
-bool DocStatement(const std::string& Line, std::string& Key,
-                  std::string& Value) {
-  if (CheckStatement(Line, Key, Value)) return true;
-  int count = 0;
-  TTokenArray tokens;
-  GetTokensInLine(Line, count, tokens);
-  std::vector<std::string> kept;
-  for (int i = 0; i < count && i < kMaxTokens; ++i)
-    if (!tokens[i].empty()) kept.push_back(tokens[i]);
-  if (kept.size() != 3 || kept[1] != "=") return false;
+bool DocStatement(std::string_view Line, std::string_view& Key,
+                  std::string_view& Value) {
   // A quoted value may be empty or hold blanks; properties never do, so
-  // only number-valued keys reach here in practice.
-  Key = kept[0];
-  Value = kept[2];
-  return true;
+  // only number-valued keys reach the second form in practice.
+  return CheckStatement(Line, Key, Value) ||
+         CheckStatement(Line, Key, Value, true);
 }
 
 struct TParsedDoc {
@@ -60,8 +52,8 @@ struct TParsedDoc {
   }
 };
 
-bool PropertyOfKey(const std::string& Key, TDocProperty& P, bool& MapScale) {
-  static const std::pair<const char*, TDocProperty> keys[] = {
+bool PropertyOfKey(std::string_view Key, TDocProperty& P, bool& MapScale) {
+  static const std::pair<std::string_view, TDocProperty> keys[] = {
       {"BackGround", dpBackGround}, {"GridColor", dpGridColor},
       {"GridStep", dpGridStep},     {"GuideColor", dpGuideColor},
       {"PageLayout", dpPageLayout}, {"PageOrient", dpPageOrient},
@@ -77,39 +69,45 @@ bool PropertyOfKey(const std::string& Key, TDocProperty& P, bool& MapScale) {
   return false;
 }
 
+bool IsColour(TDocProperty P) {
+  return P == dpBackGround || P == dpGridColor || P == dpGuideColor;
+}
+
 // One document block (the lines between DocBegin and DocEnd).
-void ParseDocBlock(const std::vector<std::string>& Lines, TLVDrawEngine* Engine,
+void ParseDocBlock(const TSourceRange& Lines, TLVDrawEngine* Engine,
                    TParsedDoc& Out) {
-  size_t i = 0;
-  for (; i < Lines.size() && CheckHeader(Lines[i]) != stLayerBegin; ++i) {
-    std::string key, value;
+  int i = 0;
+  for (; i < Lines.Count() && Lines.Header(i) != stLayerBegin; ++i) {
+    std::string_view key, value;
     if (!DocStatement(Lines[i], key, value)) continue;
     TParsedDoc::Item item;
     if (key == "Guide") {
       const TPoint none(INT32_MIN, INT32_MIN);
       TPoint p = GetPointFromSource(1, value, none);
       if (p == none) continue;
+      CheckDrawingRange(p.X, value);
+      CheckDrawingRange(p.Y, value);
       item.IsGuide = true;
       item.Guide =
           p.Y == -1 ? TGuideSpec{gtVert, p.X} : TGuideSpec{gtHorz, p.Y};
     } else if (PropertyOfKey(key, item.Property, item.IsMapScale)) {
-      item.Value = StrToInt(value);
+      item.Value = !item.IsMapScale && IsColour(item.Property)
+                       ? SourceInt(value)
+                       : SourceCoord(value);
     } else {
       continue;
     }
     Out.Items.push_back(item);
   }
-  while (i < Lines.size()) {
-    if (CheckHeader(Lines[i]) != stLayerBegin) {
+  while (i < Lines.Count()) {
+    if (Lines.Header(i) != stLayerBegin) {
       ++i;
       continue;
     }
-    TStringList group;
-    size_t j = i + 1;
-    for (; j < Lines.size() && CheckHeader(Lines[j]) != stLayerEnd; ++j)
-      group.Add(Lines[j]);
-    if (j == Lines.size()) throw EReadError("LayerBegin without LayerEnd");
-    TLayer* l = TLayer::CreateFromSource(group, Engine);
+    int j = i + 1;
+    while (j < Lines.Count() && Lines.Header(j) != stLayerEnd) ++j;
+    if (j == Lines.Count()) throw EReadError("LayerBegin without LayerEnd");
+    TLayer* l = TLayer::CreateFromSource(Lines.Sub(i + 1, j), Engine);
     if (l) Out.Layers.push_back(l);
     i = j + 1;
   }
@@ -117,10 +115,16 @@ void ParseDocBlock(const std::vector<std::string>& Lines, TLVDrawEngine* Engine,
 }  // namespace
 
 void TLVDrawingDoc::GetSourceText(TStringList& Lines) const {
+  TSourceWriter out(Lines);
+  GetSourceText(out);
+}
+
+void TLVDrawingDoc::GetSourceText(TSourceWriter& Out) const {
   auto put = [&](const char* prefix, int v) {
-    Lines.Add(std::string(prefix) + IntToStr(v));
+    Out << prefix << v;
+    Out.EndLine();
   };
-  Lines.Add("DocBegin");
+  Out.Line("DocBegin");
   put("  BackGround = ", GetDocProperty(dpBackGround));
   put("  GridColor = ", GetDocProperty(dpGridColor));
   put("  GridStep = ", GetDocProperty(dpGridStep));
@@ -133,16 +137,17 @@ void TLVDrawingDoc::GetSourceText(TStringList& Lines) const {
   put("  MapScale = ", MapScale);
   for (const TGuideSpec& g : GetGuides()) {
     if (g.GuideType == gtHorz)
-      Lines.Add("  Guide = [-1," + IntToStr(g.GuidePos) + "]");
+      Out << "  Guide = [-1," << g.GuidePos << "]";
     else
-      Lines.Add("  Guide = [" + IntToStr(g.GuidePos) + ",-1]");
+      Out << "  Guide = [" << g.GuidePos << ",-1]";
+    Out.EndLine();
   }
   for (TLayer* l : Layers) {
-    Lines.Add("  LayerBegin");
-    l->GetSourceText(Lines);
-    Lines.Add("  LayerEnd");
+    Out.Line("  LayerBegin");
+    l->GetSourceText(Out);
+    Out.Line("  LayerEnd");
   }
-  Lines.Add("DocEnd");
+  Out.Line("DocEnd");
 }
 
 bool TLVDrawingDoc::SaveToFile(int N, const std::string& FileName) const {
@@ -150,12 +155,16 @@ bool TLVDrawingDoc::SaveToFile(int N, const std::string& FileName) const {
     ShowDrawingError(kInvalidLayer);
     return false;
   }
-  TStringList lines;
-  GetSourceText(lines);
+  // The text goes to the file in one piece, as the string list would
+  // write it, without a string a line on the way.
+  std::string text;
+  TSourceWriter out(text);
+  GetSourceText(out);
   // A write that fails half-way must not cost the previous file.
   const std::string temp = FileName + ".~lv";
   try {
-    lines.SaveToFile(temp);
+    TFileStream stream(temp, fmCreate);
+    stream.WriteBuffer(text.data(), static_cast<int>(text.size()));
   } catch (...) {
     std::error_code ec;
     std::filesystem::remove(temp, ec);
@@ -171,25 +180,37 @@ bool TLVDrawingDoc::SaveToFile(int N, const std::string& FileName) const {
 }
 
 void TLVDrawingDoc::LoadFromFile(const std::string& FileName) {
-  TStringList lines;
-  lines.LoadFromFile(FileName);
-  LoadFromSource(lines);
+  // The file's text is scanned where it lies: no string a line.
+  std::string text;
+  {
+    TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
+    int size = stream.Size();
+    if (size > 0) {
+      text.resize(static_cast<size_t>(size));
+      text.resize(static_cast<size_t>(stream.Read(text.data(), size)));
+    }
+  }
+  TSourceLines lines(text);
+  ReadDocument(lines);
 }
 
 void TLVDrawingDoc::LoadFromSource(TStringList& Lines) {
+  TSourceLines lines(Lines);
+  ReadDocument(lines);
+}
+
+void TLVDrawingDoc::ReadDocument(const TSourceLines& Lines) {
   // Everything is read into a fresh layer list first; the open document
   // changes only once the whole source has been read.
   TParsedDoc parsed;
   bool anyDoc = false;
   const int count = Lines.Count();
   for (int i = 0; i < count; ++i) {
-    if (CheckHeader(Lines[i]) != stDocBegin) continue;
-    std::vector<std::string> block;
+    if (Lines.Header(i) != stDocBegin) continue;
     int j = i + 1;
-    for (; j < count && CheckHeader(Lines[j]) != stDocEnd; ++j)
-      block.push_back(Lines[j]);
+    while (j < count && Lines.Header(j) != stDocEnd) ++j;
     if (j == count) throw EReadError("DocBegin without DocEnd");
-    ParseDocBlock(block, DrawEngine.get(), parsed);
+    ParseDocBlock(TSourceRange{&Lines, i + 1, j}, DrawEngine.get(), parsed);
     anyDoc = true;
     i = j;
   }
@@ -200,11 +221,17 @@ void TLVDrawingDoc::LoadFromSource(TStringList& Lines) {
   Layers = std::move(parsed.Layers);
   parsed.Layers.clear();
   if (Layers.empty()) NewDocLayer("Base Layer");
+  // The size setters choose the orientation from the size (a square page
+  // turns landscape): the orientation the file stores is applied after
+  // them, so that it is the one the document comes back with.
+  const TParsedDoc::Item* orient = nullptr;
   for (const TParsedDoc::Item& item : parsed.Items) {
     if (item.IsGuide) {
       AddGuide(item.Guide);
     } else if (item.IsMapScale) {
       SetMapScale(item.Value);
+    } else if (item.Property == dpPageOrient) {
+      orient = &item;
     } else if (item.Property == dpWorkWidth || item.Property == dpWorkHeight) {
       // The standard layouts decide their own size.
       if (GetDocProperty(dpPageLayout) == plCustom)
@@ -213,6 +240,7 @@ void TLVDrawingDoc::LoadFromSource(TStringList& Lines) {
       SetDocProperty(item.Property, item.Value);
     }
   }
+  if (orient) SetDocProperty(dpPageOrient, orient->Value);
   AfterChange();
   HasSelection = true;
   DeselectAll(0);
@@ -222,34 +250,33 @@ void TLVDrawingDoc::LoadFromSource(TStringList& Lines) {
 
 std::string TLVDrawingDoc::BuildClipboardText(
     const std::vector<TBlockObj*>& Blocks) {
-  TStringList lines;
+  std::string body;
+  TSourceWriter out(body);
   for (TBlockObj* b : Blocks) {
-    lines.Add("    BlockBegin");
-    b->GetSourceText(lines);
-    lines.Add("    BlockEnd");
+    out.Line("    BlockBegin");
+    b->GetSourceText(out);
+    out.Line("    BlockEnd");
   }
-  const std::string body = lines.Text();
   const std::string head = std::string(kMarker) + "\r\n";
   const size_t n = head.size() + body.size() + 20;
   return std::string(kMarker) + std::to_string(n) + "\r\n" + body;
 }
 
 bool TLVDrawingDoc::ParseClipboardText(const std::string& Text, TLayer* Layer) {
-  TStringList lines;
-  lines.SetText(Text);
+  TSourceLines lines(Text);
   if (lines.Count() == 0) return false;
-  if (Trim(lines[0]).rfind(kMarker, 0) != 0) return false;
+  if (Trim(std::string(lines[0])).rfind(kMarker, 0) != 0) return false;
   // Blocks are read into a scratch layer, so a reader error adds nothing.
   TLayer scratch("");
   scratch.Engine = Layer->Engine;
   for (int i = 1; i < lines.Count(); ++i) {
-    if (CheckHeader(lines[i]) != stBlockBegin) continue;
-    TStringList group;
+    if (lines.Header(i) != stBlockBegin) continue;
     int j = i + 1;
-    for (; j < lines.Count() && CheckHeader(lines[j]) != stBlockEnd; ++j)
-      group.Add(lines[j]);
+    while (j < lines.Count() && lines.Header(j) != stBlockEnd) ++j;
     if (j == lines.Count()) break;
-    scratch.addblockfromsource(group);
+    TBlockObj* b =
+        TBlockObj::CreateFromSource(TSourceRange{&lines, i + 1, j}, &scratch);
+    if (b) scratch.Blocks.push_back(b);
     i = j;
   }
   for (TBlockObj* b : scratch.Blocks) {

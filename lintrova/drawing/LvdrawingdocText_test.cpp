@@ -357,6 +357,52 @@ TEST_F(DocTextTest, MetafileRecordsBecomeOneGroup) {
   EXPECT_TRUE(d.Layers[0]->Blocks.empty());
 }
 
+// Record coordinates at the ends of the 32-bit range map into the
+// drawing's range: no overflow, and the drawing can be saved and read.
+TEST_F(DocTextTest, MetafileCoordinatesAtTheIntLimits) {
+  TTestDoc d;
+  TEmf m(kBounds, kFrame);
+  const int big = 0x7fffffff, small = -0x7fffffff - 1;
+  m.Record(3, {0, 0, 0, 0, 3, big, big, small, 0, 0, small});
+  m.Record(27, {big, small});
+  m.Record(54, {small, big});
+  m.Record(42, {small, small, big, big});
+  m.Record(43, {big, small, small, big});
+  m.Record(45, {small, small, big, big, big, 0, small, 0});
+  m.Eof();
+  ASSERT_TRUE(d.InsertEMFBits(0, big, small, m.bytes.data(), m.bytes.size()));
+  TBlockObj* g = d.Layers[0]->Blocks[0];
+  ASSERT_EQ(g->Figures.size(), 5u);
+  EXPECT_EQ(g->Figures[0]->LayerPoint(1),
+            TPoint(kMaxDrawingValue / 2, -(kMaxDrawingValue / 2)));
+  d.Draw();
+  d.RefreshSelection();
+  TStringList text;
+  d.GetSourceText(text);
+  TTestDoc back;
+  back.LoadFromSource(text);
+  EXPECT_EQ(Text(back), text.Text());
+}
+
+// A number of ten megabytes is quoted in its error by its first
+// characters only.
+TEST_F(DocTextTest, HugeNumbersGiveShortMessages) {
+  const std::string huge(10 * 1024 * 1024, '9');
+  for (const char* key : {"GridStep", "BackGround", "MapScale"}) {
+    TStringList src;
+    src.SetText(std::string("DocBegin\r\n  ") + key + " = " + huge +
+                "\r\nDocEnd\r\n");
+    TTestDoc d;
+    try {
+      d.LoadFromSource(src);
+      ADD_FAILURE() << key << " was read";
+    } catch (const EConvertError& e) {
+      EXPECT_LT(e.Message().size(), 100u) << key;
+      EXPECT_EQ(e.Message().rfind("'9999", 0), 0u) << key;
+    }
+  }
+}
+
 TEST_F(DocTextTest, MetafileBoundsAndCountsAreChecked) {
   // A vertical line: bounds of no width; the heights give the ratio.
   {

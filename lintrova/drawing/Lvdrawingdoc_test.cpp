@@ -212,6 +212,8 @@ TEST_F(DocTest, UndoAndRedoOfEveryChangingOperation) {
     d.Line(0, 0, 0, 100, 50, 1, 0, 0, 0);
     d.Arc(0, 200, 0, 50, 250, 0, 200, 50, 1, 0, 0, 0, 0, 0);
     d.Vertex(1, 10, 10);
+    // A rotation state the undo copy must keep: its text shows it.
+    d.RotateSelection(0, 300, {0, 0});
     d.SaveState();
     const std::string before = text(d);
     op(d);

@@ -32,7 +32,7 @@ class TSpyFigure : public TFigure {
  public:
   explicit TSpyFigure(TBlockObj* B) : TFigure(B, dsNormal) {}
   const char* ClassName() const override { return "TSpy"; }
-  void GetSpecialProperties(TStringList&) override {}
+  void GetSpecialProperties(TSourceWriter&) override {}
   TFigure* duplicate() override { return new TSpyFigure(Block); }
   void ModifyTextAndFont(TModifyMode, int, const std::string&,
                          TFontStyles Styles) override {

@@ -75,6 +75,42 @@ TEST(TokenizerTest, StatementsAndHeaders) {
   EXPECT_EQ(CheckHeader(""), stUndefined);
 }
 
+// The one-pass recognisers classify every line as the token split does:
+// a statement is exactly three tokens with "=" second, a marker exactly
+// one token. Lines are drawn from the characters that matter (blanks,
+// quotes, "=", the markers' letters) so that the odd cases come up often.
+TEST(TokenizerTest, RecognisersAgreeWithTheTokenSplit) {
+  const std::string pieces[] = {" ",        "  ",          "'",      "=",
+                                "Key",      "FigureBegin", "DocEnd", "x",
+                                "LayerEnd", "BlockBegin",  "n",      "d"};
+  unsigned seed = 7;
+  for (int round = 0; round < 20000; ++round) {
+    std::string line;
+    int n = static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 7;
+    for (int k = 0; k < n; ++k)
+      line += pieces[((seed = seed * 1103515245u + 12345u) >> 16) % 12];
+    int count = 0;
+    TTokenArray t;
+    GetTokensInLine(line, count, t);
+    TStatementType header = stUndefined;
+    if (count == 1)
+      for (auto [text, type] : {std::pair{"FigureBegin", StFigureBegin},
+                                {"DocEnd", stDocEnd},
+                                {"LayerEnd", stLayerEnd},
+                                {"BlockBegin", stBlockBegin}})
+        if (t[0] == text) header = type;
+    EXPECT_EQ(CheckHeader(line), header) << "[" << line << "]";
+    std::string_view key, value;
+    bool statement = count == 3 && t[1] == "=";
+    ASSERT_EQ(CheckStatement(std::string_view(line), key, value), statement)
+        << "[" << line << "]";
+    if (statement) {
+      EXPECT_EQ(key, t[0]) << "[" << line << "]";
+      EXPECT_EQ(value, t[2]) << "[" << line << "]";
+    }
+  }
+}
+
 TEST(TokenizerTest, PointsFromSource) {
   EXPECT_EQ(GetPointFromSource(2, "[1,2][3,4]"), TPoint(3, 4));
   EXPECT_EQ(GetPointFromSource(1, "[ -5, 7]"), TPoint(-5, 7));

@@ -21,12 +21,12 @@ std::vector<TPoint> LayerCorners(const TFigure& f) {
   return out;
 }
 
-bool ReadFlag(TStringList& Lines, const char* key) {
-  std::string k, v;
-  bool flag = false;
-  for (int i = 1; i < Lines.Count(); ++i)
-    if (CheckStatement(Lines[i], k, v) && k == key) flag = v == "True";
-  return flag;
+// A flag key: True when its value is "True".
+bool ReadFlag(std::string_view Key, std::string_view Value, const char* Name,
+              bool& Flag) {
+  if (Key != Name) return false;
+  Flag = Value == "True";
+  return true;
 }
 
 }  // namespace
@@ -47,46 +47,52 @@ TBMPObject::TBMPObject(int X, int Y, const std::string& FileName,
   PictureName = FileName;
   Picture.LoadFromFile(FileName);
   int w = PixelsToUnits(Picture.Width()), h = PixelsToUnits(Picture.Height());
-  TPoint pts[] = {{X, Y}, {X + w, Y}, {X + w, Y - h}, {X, Y - h}};
+  const int xw = AddCoord(X, w), yh = SubCoord(Y, h);
+  TPoint pts[] = {{X, Y}, {xw, Y}, {xw, yh}, {X, yh}};
   for (int i = 0; i < 4; ++i) SetOrig(i + 1, pts[i]), SetActual(i + 1, pts[i]);
 }
 
-TFigure* TBMPObject::VirtualCreateFromSource(TStringList& Lines,
+TFigure* TBMPObject::VirtualCreateFromSource(const TSourceRange& Lines,
                                              TBlockObj* Block,
                                              TDrawStyle DrawStyle) {
-  std::string name;
-  std::string k, v;
-  for (int i = 1; i < Lines.Count(); ++i) {
+  // Without a file name there is no figure, whatever else the lines say:
+  // the name is looked for before anything is converted.
+  std::string_view k, v, name;
+  for (int i = 1; i < Lines.Count(); ++i)
     if (CheckStatement(Lines[i], k, v) && k == "PictureName") name = v;
-  }
   if (name.empty()) return nullptr;
-  auto* f = new TBMPObject(NoLoad{}, Block, DrawStyle);
-  f->PictureName = name;
-  try {
-    try {
-      f->Picture.LoadFromFile(name);
-    } catch (const Exception&) {
-      // A moved or broken file leaves an empty picture; the figure keeps its
-      // name, flips and points and writes them back.
-      f->Picture.Clear();
-    }
-    f->SetPropertiesFromSource(Lines);
-  } catch (...) {
-    delete f;
-    throw;
-  }
-  f->EnsurePoints(4);
-  f->VertFlipped = ReadFlag(Lines, "VertFlipped");
-  f->HorzFlipped = ReadFlag(Lines, "HorzFlipped");
-  if (f->VertFlipped) f->Picture.FlipVert();
-  if (f->HorzFlipped) f->Picture.FlipHorz();
-  return f;
+  return ReadInto(
+      std::unique_ptr<TBMPObject>(new TBMPObject(NoLoad{}, Block, DrawStyle)),
+      Lines, 4);
 }
 
-void TBMPObject::GetSpecialProperties(TStringList& Lines) {
-  WriteKey(Lines, "PictureName", "'" + PictureName);
-  WriteKey(Lines, "VertFlipped", VertFlipped ? "True" : "False");
-  WriteKey(Lines, "HorzFlipped", HorzFlipped ? "True" : "False");
+bool TBMPObject::ReadSpecialKey(std::string_view Key, std::string_view Value) {
+  if (Key == "PictureName") {
+    PictureName = Value;
+    return true;
+  }
+  return ReadFlag(Key, Value, "VertFlipped", VertFlipped) ||
+         ReadFlag(Key, Value, "HorzFlipped", HorzFlipped);
+}
+
+bool TBMPObject::FinishRead() {
+  try {
+    Picture.LoadFromFile(PictureName);
+  } catch (const Exception&) {
+    // A moved or broken file leaves an empty picture; the figure keeps its
+    // name, flips and points and writes them back.
+    Picture.Clear();
+  }
+  if (VertFlipped) Picture.FlipVert();
+  if (HorzFlipped) Picture.FlipHorz();
+  return true;
+}
+
+void TBMPObject::GetSpecialProperties(TSourceWriter& Out) {
+  Out << "        PictureName = '" << PictureName;
+  Out.EndLine();
+  WriteKey(Out, "VertFlipped", VertFlipped ? "True" : "False");
+  WriteKey(Out, "HorzFlipped", HorzFlipped ? "True" : "False");
 }
 
 void TBMPObject::draw(TLVDrawEngine& Engine) {
@@ -160,14 +166,13 @@ void TBMPObject::scale(int PercentX, int PercentY, const TPoint& Centre) {
 TFigure* TBMPObject::duplicate() {
   // The copy takes the picture from memory: the file may have moved since.
   auto* f = new TBMPObject(NoLoad{}, Block, DrawStyle);
-  f->PictureName = PictureName;
-  f->Width = Width, f->Style = Style, f->Color = Color;
   f->CopyCommon(*this);
-  f->ActualPoints = ActualPoints;
-  f->OriginalPoints = OriginalPoints;
+  f->PictureName = PictureName;
   f->Picture = Picture;
   f->VertFlipped = VertFlipped;
   f->HorzFlipped = HorzFlipped;
+  // The copy has no image of its own yet.
+  f->NeedRebuild = true;
   return f;
 }
 
@@ -184,10 +189,8 @@ TText::TText(int X, int Y, const std::string& Text, const TFont& Font,
   } else {
     TextWidth = TextHeight = 100;
   }
-  TPoint pts[] = {{X, Y},
-                  {X + TextWidth, Y},
-                  {X + TextWidth, Y - TextHeight},
-                  {X, Y - TextHeight}};
+  const int xw = AddCoord(X, TextWidth), yh = SubCoord(Y, TextHeight);
+  TPoint pts[] = {{X, Y}, {xw, Y}, {xw, yh}, {X, yh}};
   for (int i = 0; i < 4; ++i) SetOrig(i + 1, pts[i]), SetActual(i + 1, pts[i]);
 }
 
@@ -201,45 +204,65 @@ void TText::MeasureFont() {
   FontHeight = Round(cell / 4.0L * 10);
 }
 
-TFigure* TText::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
+TFigure* TText::VirtualCreateFromSource(const TSourceRange& Lines,
+                                        TBlockObj* Block,
                                         TDrawStyle DrawStyle) {
-  TFont font;
-  auto* f = new TText(0, 0, "", font, Block, DrawStyle);
-  try {
-    f->SetPropertiesFromSource(Lines);
-    f->EnsurePoints(4);
-    TFontStyles style;
-    std::string name;
-    ReadString(Lines, "Text", f->Text);
-    if (ReadString(Lines, "FontName", name)) f->Font->SetName(name);
-    ReadKey(Lines, "FontHeight", f->FontHeight);
-    ReadKey(Lines, "FontWidth", f->FontWidth);
-    ReadKey(Lines, "FontColor", f->FontColor);
-    if (ReadFlag(Lines, "FontBold")) style.Include(fsBold);
-    if (ReadFlag(Lines, "FontItalic")) style.Include(fsItalic);
-    if (ReadFlag(Lines, "FontStrike")) style.Include(fsStrikeOut);
-    if (ReadFlag(Lines, "FontUnderline")) style.Include(fsUnderline);
-    f->Font->SetStyle(style);
-  } catch (...) {
-    delete f;
-    throw;
-  }
-  return f;
+  auto f = std::make_unique<TText>(0, 0, "", TFont(), Block, DrawStyle);
+  f->Font->SetStyle(TFontStyles());
+  return ReadInto(std::move(f), Lines, 4);
 }
 
-void TText::GetSpecialProperties(TStringList& Lines) {
-  WriteKey(Lines, "Text", "'" + Text);
-  WriteKey(Lines, "FontName", "'" + Font->Name());
-  WriteKey(Lines, "FontHeight", FontHeight);
-  WriteKey(Lines, "FontWidth", FontWidth);
-  WriteKey(Lines, "FontColor", FontColor);
+bool TText::ReadSpecialKey(std::string_view Key, std::string_view Value) {
+  static const struct {
+    const char* key;
+    TFontStyle style;
+  } kStyles[] = {{"FontBold", fsBold},
+                 {"FontItalic", fsItalic},
+                 {"FontStrike", fsStrikeOut},
+                 {"FontUnderline", fsUnderline}};
+  if (Key == "Text") {
+    Text = Value;
+  } else if (Key == "FontName") {
+    Font->SetName(std::string(Value));
+  } else if (Key == "FontHeight") {
+    FontHeight = SourceCoord(Value);
+  } else if (Key == "FontWidth") {
+    FontWidth = SourceCoord(Value);
+  } else if (Key == "FontColor") {
+    FontColor = SourceInt(Value);
+  } else {
+    for (const auto& s : kStyles) {
+      bool on = false;
+      if (!ReadFlag(Key, Value, s.key, on)) continue;
+      TFontStyles style = Font->Style();
+      if (on)
+        style.Include(s.style);
+      else
+        style.Exclude(s.style);
+      Font->SetStyle(style);
+      return true;
+    }
+    return false;
+  }
+  return true;
+}
+
+void TText::GetSpecialProperties(TSourceWriter& Out) {
+  Out << "        Text = '" << Text;
+  Out.EndLine();
+  Out << "        FontName = '" << Font->Name();
+  Out.EndLine();
+  WriteKey(Out, "FontHeight", FontHeight);
+  WriteKey(Out, "FontWidth", FontWidth);
+  WriteKey(Out, "FontColor", FontColor);
   // A set style is written with four blanks, a clear one with eight; both
   // read alike.
   auto flag = [&](const char* key, TFontStyle s) {
     if (Font->Style().Contains(s))
-      Lines.Add(std::string("    ") + key + " = True");
+      Out << "    " << key << " = True";
     else
-      Lines.Add(std::string("        ") + key + " = False");
+      Out << "        " << key << " = False";
+    Out.EndLine();
   };
   flag("FontBold", fsBold);
   flag("FontItalic", fsItalic);
@@ -252,8 +275,8 @@ void TText::draw(TLVDrawEngine& Engine) {
   Font->SetColor(c);
   Engine.Canvas->Pen()->SetColor(0);
   TPoint p = LayerPoint(1), extent;
-  Engine.drawtext(p.X, p.Y, -Angle, Text, *Font, FontHeight, FontWidth,
-                  &extent);
+  Engine.drawtext(p.X, p.Y, SubCoord(0, Angle), Text, *Font, FontHeight,
+                  FontWidth, &extent);
   int w = extent.X, h = extent.Y;
   if (Engine.DeConvertDim) Engine.DeConvertDim(w), Engine.DeConvertDim(h);
   TextWidth = w;
@@ -267,9 +290,8 @@ void TText::draw(TLVDrawEngine& Engine) {
 void TText::setRegionPoints() {
   if (!Block) return;
   TPoint p = GetActual(1);
-  TPoint q[] = {{p.X + TextWidth, p.Y},
-                {p.X + TextWidth, p.Y - TextHeight},
-                {p.X, p.Y - TextHeight}};
+  const int xw = AddCoord(p.X, TextWidth), yh = SubCoord(p.Y, TextHeight);
+  TPoint q[] = {{xw, p.Y}, {xw, yh}, {p.X, yh}};
   for (int i = 0; i < 3; ++i)
     SetActual(i + 2, getRelativePointbyAngle(Angle, p, q[i]));
   OriginalPoints = ActualPoints;
@@ -294,9 +316,8 @@ bool TText::isPointIn(int X, int Y) {
   if (!Block) return false;
   int maxX, maxY, minX, minY;
   MinMaxOfActual(maxX, maxY, minX, minY);
-  minX += Block->BlockX, maxX += Block->BlockX;
-  minY += Block->BlockY, maxY += Block->BlockY;
-  return minX < X && X < maxX && minY < Y && Y < maxY;
+  const std::int64_t bx = Block->BlockX, by = Block->BlockY;
+  return minX + bx < X && X < maxX + bx && minY + by < Y && Y < maxY + by;
 }
 
 void TText::rotate(int A, const TPoint& Centre) {
@@ -306,7 +327,7 @@ void TText::rotate(int A, const TPoint& Centre) {
   bool degenerate = GetActual(1) == GetActual(2);
   TFigure::rotate(A, Centre);
   if (degenerate)
-    Angle += A;
+    Angle = AddCoord(Angle, A);
   else
     CAlculateAngle();
 }
@@ -352,16 +373,15 @@ void TText::ModifyTextAndFont(TModifyMode Mode, int Value,
 }
 
 TFigure* TText::duplicate() {
-  TPoint p = GetOrig(1);
-  auto* f = new TText(p.X, p.Y, Text, *Font, Block, DrawStyle);
-  f->GroupIDs = GroupIDs;
-  f->ActualPoints = ActualPoints;
-  f->OriginalPoints = OriginalPoints;
-  f->OriginalPoints[0] = p;
-  f->Angle = Angle;
+  // Made without a block, so the font is not measured again: the copy
+  // takes the measures of this one.
+  auto* f = new TText(0, 0, Text, *Font, nullptr, DrawStyle);
+  f->Block = Block;
+  f->CopyCommon(*this);
+  f->FontColor = FontColor;
   f->FontHeight = FontHeight;
   f->FontWidth = FontWidth;
-  f->RotatePoint = RotatePoint;
-  f->FontColor = FontColor;
+  f->TextWidth = TextWidth;
+  f->TextHeight = TextHeight;
   return f;
 }

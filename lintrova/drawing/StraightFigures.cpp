@@ -27,6 +27,12 @@ std::vector<TPoint> LayerPoints(const TFigure& f, int count) {
   return out;
 }
 
+bool ReadRowStyle(TFigure& f, std::string_view Key, std::string_view Value) {
+  if (Key != "RowStyle") return false;
+  f.RowStyle = SourceInt(Value);
+  return true;
+}
+
 bool OnChain(const std::vector<TPoint>& p, const TPoint& q, bool closed) {
   for (size_t i = 0; i + 1 < p.size(); ++i)
     if (IspointInLine(p[i], p[i + 1], q)) return true;
@@ -54,17 +60,20 @@ TLine::TLine(int X1, int Y1, int X2, int Y2, int Width, int Style, TColor Color,
   this->RowStyle = RowStyle;
 }
 
-TFigure* TLine::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
+TFigure* TLine::VirtualCreateFromSource(const TSourceRange& Lines,
+                                        TBlockObj* Block,
                                         TDrawStyle DrawStyle) {
-  auto f = std::make_unique<TLine>(0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
-  f->SetPropertiesFromSource(Lines);
-  ReadKey(Lines, "RowStyle", f->RowStyle);
-  f->EnsurePoints(2);
-  return f.release();
+  return ReadInto(
+      std::make_unique<TLine>(0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle), Lines,
+      2);
 }
 
-void TLine::GetSpecialProperties(TStringList& Lines) {
-  WriteKey(Lines, "RowStyle", RowStyle);
+bool TLine::ReadSpecialKey(std::string_view Key, std::string_view Value) {
+  return ReadRowStyle(*this, Key, Value);
+}
+
+void TLine::GetSpecialProperties(TSourceWriter& Out) {
+  WriteKey(Out, "RowStyle", RowStyle);
 }
 
 void TLine::draw(TLVDrawEngine& Engine) {
@@ -87,11 +96,8 @@ bool TLine::isPointIn(int X, int Y) {
 }
 
 TFigure* TLine::duplicate() {
-  TPoint a = GetOrig(1), b = GetOrig(2);
-  auto* f = new TLine(a.X, a.Y, b.X, b.Y, Width, Style, Color, RowStyle, Block,
-                      DrawStyle);
+  auto* f = new TLine(0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
   f->CopyCommon(*this);
-  f->ActualPoints = ActualPoints;
   return f;
 }
 
@@ -103,15 +109,13 @@ TVertex::TVertex(int X, int Y, TBlockObj* Block, TDrawStyle DrawStyle)
   SetPoints(*this, &p, 1);
 }
 
-TFigure* TVertex::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
+TFigure* TVertex::VirtualCreateFromSource(const TSourceRange& Lines,
+                                          TBlockObj* Block,
                                           TDrawStyle DrawStyle) {
-  auto f = std::make_unique<TVertex>(0, 0, Block, DrawStyle);
-  f->SetPropertiesFromSource(Lines);
-  f->EnsurePoints(1);
-  return f.release();
+  return ReadInto(std::make_unique<TVertex>(0, 0, Block, DrawStyle), Lines, 1);
 }
 
-void TVertex::GetSpecialProperties(TStringList&) {}
+void TVertex::GetSpecialProperties(TSourceWriter&) {}
 
 void TVertex::draw(TLVDrawEngine& Engine) {
   TPoint p = LayerPoint(1);
@@ -125,7 +129,8 @@ void TVertex::getModPoints(TModPointList& List) {
 
 void TVertex::getbounds(int& MaxX, int& MaxY, int& MinX, int& MinY) {
   TPoint p = GetActual(1);
-  MaxX = p.X + 3, MaxY = p.Y + 3, MinX = p.X - 3, MinY = p.Y - 3;
+  MaxX = AddCoord(p.X, 3), MaxY = AddCoord(p.Y, 3);
+  MinX = SubCoord(p.X, 3), MinY = SubCoord(p.Y, 3);
 }
 
 bool TVertex::isPointIn(int X, int Y) {
@@ -135,11 +140,8 @@ bool TVertex::isPointIn(int X, int Y) {
 }
 
 TFigure* TVertex::duplicate() {
-  TPoint p = GetOrig(1);
-  auto* f = new TVertex(p.X, p.Y, Block, DrawStyle);
-  f->Width = Width, f->Style = Style, f->Color = Color;
+  auto* f = new TVertex(0, 0, Block, DrawStyle);
   f->CopyCommon(*this);
-  f->ActualPoints = ActualPoints;
   return f;
 }
 
@@ -154,18 +156,20 @@ TPolyline::TPolyline(const TPoint* Points, int Count, int Width, int Style,
   this->RowStyle = RowStyle;
 }
 
-TFigure* TPolyline::VirtualCreateFromSource(TStringList& Lines,
+TFigure* TPolyline::VirtualCreateFromSource(const TSourceRange& Lines,
                                             TBlockObj* Block,
                                             TDrawStyle DrawStyle) {
-  auto f =
-      std::make_unique<TPolyline>(nullptr, 0, 0, 0, 0, 0, Block, DrawStyle);
-  f->SetPropertiesFromSource(Lines);
-  ReadKey(Lines, "RowStyle", f->RowStyle);
-  return f.release();
+  return ReadInto(
+      std::make_unique<TPolyline>(nullptr, 0, 0, 0, 0, 0, Block, DrawStyle),
+      Lines, 0);
 }
 
-void TPolyline::GetSpecialProperties(TStringList& Lines) {
-  WriteKey(Lines, "RowStyle", RowStyle);
+bool TPolyline::ReadSpecialKey(std::string_view Key, std::string_view Value) {
+  return ReadRowStyle(*this, Key, Value);
+}
+
+void TPolyline::GetSpecialProperties(TSourceWriter& Out) {
+  WriteKey(Out, "RowStyle", RowStyle);
 }
 
 void TPolyline::draw(TLVDrawEngine& Engine) {
@@ -189,10 +193,8 @@ bool TPolyline::isPointIn(int X, int Y) {
 }
 
 TFigure* TPolyline::duplicate() {
-  auto* f = new TPolyline(OriginalPoints.data(), PointCount, Width, Style,
-                          Color, RowStyle, Block, DrawStyle);
+  auto* f = new TPolyline(nullptr, 0, 0, 0, 0, 0, Block, DrawStyle);
   f->CopyCommon(*this);
-  f->ActualPoints = ActualPoints;
   return f;
 }
 
@@ -207,19 +209,20 @@ TPolygon::TPolygon(const TPoint* Points, int Count, int Width, int Style,
   this->BrushStyle = BrushStyle, this->BrushColor = BrushColor;
 }
 
-TFigure* TPolygon::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
+TFigure* TPolygon::VirtualCreateFromSource(const TSourceRange& Lines,
+                                           TBlockObj* Block,
                                            TDrawStyle DrawStyle) {
-  auto f =
-      std::make_unique<TPolygon>(nullptr, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
-  f->SetPropertiesFromSource(Lines);
-  ReadKey(Lines, "BrushStyle", f->BrushStyle);
-  ReadKey(Lines, "BrushColor", f->BrushColor);
-  return f.release();
+  return ReadInto(
+      std::make_unique<TPolygon>(nullptr, 0, 0, 0, 0, 0, 0, Block, DrawStyle),
+      Lines, 0);
 }
 
-void TPolygon::GetSpecialProperties(TStringList& Lines) {
-  WriteKey(Lines, "BrushStyle", BrushStyle);
-  WriteKey(Lines, "BrushColor", BrushColor);
+bool TPolygon::ReadSpecialKey(std::string_view Key, std::string_view Value) {
+  return ReadBrushKey(Key, Value);
+}
+
+void TPolygon::GetSpecialProperties(TSourceWriter& Out) {
+  WriteBrushKeys(Out);
 }
 
 void TPolygon::draw(TLVDrawEngine& Engine) {
@@ -246,10 +249,8 @@ bool TPolygon::isPointIn(int X, int Y) {
 }
 
 TFigure* TPolygon::duplicate() {
-  auto* f = new TPolygon(OriginalPoints.data(), PointCount, Width, Style, Color,
-                         BrushStyle, BrushColor, Block, DrawStyle);
+  auto* f = new TPolygon(nullptr, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
   f->CopyCommon(*this);
-  f->ActualPoints = ActualPoints;
   return f;
 }
 
@@ -265,21 +266,20 @@ TRectangle::TRectangle(int X1, int Y1, int X2, int Y2, int Width, int Style,
   this->BrushStyle = BrushStyle, this->BrushColor = BrushColor;
 }
 
-TFigure* TRectangle::VirtualCreateFromSource(TStringList& Lines,
+TFigure* TRectangle::VirtualCreateFromSource(const TSourceRange& Lines,
                                              TBlockObj* Block,
                                              TDrawStyle DrawStyle) {
-  auto f =
-      std::make_unique<TRectangle>(0, 0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
-  f->SetPropertiesFromSource(Lines);
-  ReadKey(Lines, "BrushStyle", f->BrushStyle);
-  ReadKey(Lines, "BrushColor", f->BrushColor);
-  f->EnsurePoints(4);
-  return f.release();
+  return ReadInto(
+      std::make_unique<TRectangle>(0, 0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle),
+      Lines, 4);
 }
 
-void TRectangle::GetSpecialProperties(TStringList& Lines) {
-  WriteKey(Lines, "BrushStyle", BrushStyle);
-  WriteKey(Lines, "BrushColor", BrushColor);
+bool TRectangle::ReadSpecialKey(std::string_view Key, std::string_view Value) {
+  return ReadBrushKey(Key, Value);
+}
+
+void TRectangle::GetSpecialProperties(TSourceWriter& Out) {
+  WriteBrushKeys(Out);
 }
 
 void TRectangle::draw(TLVDrawEngine& Engine) {
@@ -307,12 +307,8 @@ bool TRectangle::isPointIn(int X, int Y) {
 }
 
 TFigure* TRectangle::duplicate() {
-  TPoint a = GetOrig(1), c = GetOrig(3);
-  auto* f = new TRectangle(a.X, a.Y, c.X, c.Y, Width, Style, Color, BrushStyle,
-                           BrushColor, Block, DrawStyle);
+  auto* f = new TRectangle(0, 0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
   f->CopyCommon(*this);
-  f->ActualPoints = ActualPoints;
-  f->OriginalPoints = OriginalPoints;
   return f;
 }
 
@@ -327,16 +323,15 @@ TBezier::TBezier(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4,
   this->Width = Width, this->Style = Style, this->Color = Color;
 }
 
-TFigure* TBezier::VirtualCreateFromSource(TStringList& Lines, TBlockObj* Block,
+TFigure* TBezier::VirtualCreateFromSource(const TSourceRange& Lines,
+                                          TBlockObj* Block,
                                           TDrawStyle DrawStyle) {
-  auto f = std::make_unique<TBezier>(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, Block,
-                                     DrawStyle);
-  f->SetPropertiesFromSource(Lines);
-  f->EnsurePoints(4);
-  return f.release();
+  return ReadInto(std::make_unique<TBezier>(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                            Block, DrawStyle),
+                  Lines, 4);
 }
 
-void TBezier::GetSpecialProperties(TStringList&) {}
+void TBezier::GetSpecialProperties(TSourceWriter&) {}
 
 void TBezier::draw(TLVDrawEngine& Engine) {
   SetPenMode(Engine);
@@ -374,10 +369,7 @@ bool TBezier::isPointIn(int X, int Y) {
 }
 
 TFigure* TBezier::duplicate() {
-  const std::vector<TPoint>& o = OriginalPoints;
-  auto* f = new TBezier(o[0].X, o[0].Y, o[1].X, o[1].Y, o[2].X, o[2].Y, o[3].X,
-                        o[3].Y, Width, Style, Color, Block, DrawStyle);
+  auto* f = new TBezier(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, Block, DrawStyle);
   f->CopyCommon(*this);
-  f->ActualPoints = ActualPoints;
   return f;
 }

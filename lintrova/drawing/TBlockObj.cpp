@@ -11,17 +11,19 @@ namespace {
 
 // The reader's line access: past the end is the list-index error a
 // truncated text must raise.
-const std::string& LineAt(TStringList& Lines, int i, std::string& buffer) {
+void CheckLine(const TSourceRange& Lines, int i) {
   if (i < 0 || i >= Lines.Count())
     throw EListError("List index out of bounds (" + std::to_string(i) + ")");
-  buffer = Lines[i];
-  return buffer;
 }
 
 }  // namespace
 
 TBlockObj::TBlockObj(int X, int Y, TLayer* Layer)
     : Layer(Layer), BlockX(X), BlockY(Y) {}
+
+TPoint TBlockObj::ToBlock(const TPoint& P) const {
+  return TPoint(SubCoord(P.X, BlockX), SubCoord(P.Y, BlockY));
+}
 
 TBlockObj::~TBlockObj() {
   Deselect();
@@ -61,8 +63,8 @@ void TBlockObj::Select() {
   }
   if (!Layer) return;
   TRect b = GetBounds();
-  int mx = b.Left + (b.Right - b.Left) / 2;
-  int my = b.Bottom + (b.Top - b.Bottom) / 2;
+  int mx = static_cast<int>(b.Left + (std::int64_t{b.Right} - b.Left) / 2);
+  int my = static_cast<int>(b.Bottom + (std::int64_t{b.Top} - b.Bottom) / 2);
   const TPoint at[] = {
       {b.Left, b.Top},     {mx, b.Top},    {b.Right, b.Top},   {b.Right, my},
       {b.Right, b.Bottom}, {mx, b.Bottom}, {b.Left, b.Bottom}, {b.Left, my}};
@@ -82,25 +84,25 @@ void TBlockObj::Deselect() {
 }
 
 void TBlockObj::move(int DX, int DY) {
-  BlockX += DX;
-  BlockY += DY;
+  BlockX = AddCoord(BlockX, DX);
+  BlockY = AddCoord(BlockY, DY);
   ResetRegion();
 }
 
 void TBlockObj::mirror(const TPoint& L1, const TPoint& L2) {
-  TPoint a(L1.X - BlockX, L1.Y - BlockY), b(L2.X - BlockX, L2.Y - BlockY);
+  TPoint a = ToBlock(L1), b = ToBlock(L2);
   for (TFigure* f : Figures) f->mirror(a, b);
   ResetRegion();
 }
 
 void TBlockObj::Rotate(int Angle, const TPoint& Centre) {
-  TPoint c(Centre.X - BlockX, Centre.Y - BlockY);
+  TPoint c = ToBlock(Centre);
   for (TFigure* f : Figures) f->rotate(Angle, c);
   ResetRegion();
 }
 
 void TBlockObj::scale(int PercentX, int PercentY, const TPoint& Centre) {
-  TPoint c(Centre.X - BlockX, Centre.Y - BlockY);
+  TPoint c = ToBlock(Centre);
   for (TFigure* f : Figures) f->scale(PercentX, PercentY, c);
   ResetRegion();
 }
@@ -153,7 +155,8 @@ TRect TBlockObj::GetBounds() {
     maxX = std::max(maxX, ax), maxY = std::max(maxY, ay);
     minX = std::min(minX, ix), minY = std::min(minY, iy);
   }
-  return TRect(BlockX + minX, BlockY + maxY, BlockX + maxX, BlockY + minY);
+  return TRect(AddCoord(BlockX, minX), AddCoord(BlockY, maxY),
+               AddCoord(BlockX, maxX), AddCoord(BlockY, minY));
 }
 
 void TBlockObj::drawselectionpoints(TLVDrawEngine& Engine) {
@@ -173,11 +176,11 @@ bool TBlockObj::CheckifInArea(const TRect& R) {
 }
 
 TBlockObj* TBlockObj::duplicate(int DX, int DY) {
-  auto* copy = new TBlockObj(BlockX + DX, BlockY + DY, Layer);
+  auto* copy = new TBlockObj(AddCoord(BlockX, DX), AddCoord(BlockY, DY), Layer);
   for (TFigure* f : Figures) {
     TFigure* d = f->duplicate();
-    d->RotatePoint.X += DX;
-    d->RotatePoint.Y += DY;
+    d->RotatePoint =
+        TPoint(AddCoord(d->RotatePoint.X, DX), AddCoord(d->RotatePoint.Y, DY));
     copy->Add(d);
   }
   return copy;
@@ -191,52 +194,58 @@ bool TBlockObj::trim(int X, int Y) {
 }
 
 void TBlockObj::GetSourceText(TStringList& Lines) {
-  Lines.Add("      BlockX = " + std::to_string(BlockX));
-  Lines.Add("      BlockY = " + std::to_string(BlockY));
-  Lines.Add("      FigCount = " + std::to_string(Figures.size()));
+  TSourceWriter out(Lines);
+  GetSourceText(out);
+}
+
+void TBlockObj::GetSourceText(TSourceWriter& Out) {
+  Out << "      BlockX = " << BlockX;
+  Out.EndLine();
+  Out << "      BlockY = " << BlockY;
+  Out.EndLine();
+  Out << "      FigCount = " << static_cast<int>(Figures.size());
+  Out.EndLine();
   for (TFigure* f : Figures) {
-    Lines.Add("      FigureBegin");
-    f->GetSourceText(Lines);
-    Lines.Add("      FigureEnd");
+    Out.Line("      FigureBegin");
+    f->GetSourceText(Out);
+    Out.Line("      FigureEnd");
   }
 }
 
 TBlockObj* TBlockObj::CreateFromSource(TStringList& Lines, TLayer* Layer) {
+  TSourceLines scanned(Lines);
+  return CreateFromSource(TSourceRange{&scanned, 0, scanned.Count()}, Layer);
+}
+
+TBlockObj* TBlockObj::CreateFromSource(const TSourceRange& Lines,
+                                       TLayer* Layer) {
   int x = 0, y = 0;
-  std::string line, key, value;
+  std::string_view key, value;
   int i = 0;
   for (;; ++i) {
-    LineAt(Lines, i, line);
-    if (CheckHeader(line) == StFigureBegin) break;
-    if (!CheckStatement(line, key, value)) continue;
+    CheckLine(Lines, i);
+    if (Lines.Header(i) == StFigureBegin) break;
+    if (!CheckStatement(Lines[i], key, value)) continue;
     if (key == "BlockX")
-      x = StrToInt(value);
+      x = SourceCoord(value);
     else if (key == "BlockY")
-      y = StrToInt(value);
+      y = SourceCoord(value);
     else if (key == "FigCount")
-      StrToInt(value);
+      SourceInt(value);
   }
-  auto* block = new TBlockObj(x, y, Layer);
-  try {
-    for (; i < Lines.Count(); ++i) {
-      if (CheckHeader(Lines[i]) != StFigureBegin) continue;
-      TStringList figure;
-      for (++i;; ++i) {
-        LineAt(Lines, i, line);
-        if (CheckHeader(line) == stFigureEnd) break;
-        figure.Add(line);
-      }
-      TFigure* f = TFigure::CreateFromSource(figure, block, dsNormal);
-      if (f) block->Add(f);
+  auto block = std::make_unique<TBlockObj>(x, y, Layer);
+  for (; i < Lines.Count(); ++i) {
+    if (Lines.Header(i) != StFigureBegin) continue;
+    const int first = i + 1;
+    for (++i;; ++i) {
+      CheckLine(Lines, i);
+      if (Lines.Header(i) == stFigureEnd) break;
     }
-  } catch (...) {
-    delete block;
-    throw;
+    TFigure* f =
+        TFigure::CreateFromSource(Lines.Sub(first, i), block.get(), dsNormal);
+    if (f) block->Add(f);
   }
   // A block of no figure would be written as a text that cannot be read.
-  if (block->Figures.empty()) {
-    delete block;
-    return nullptr;
-  }
-  return block;
+  if (block->Figures.empty()) return nullptr;
+  return block.release();
 }

@@ -62,7 +62,11 @@ class TBlockObj {
   bool trim(int X, int Y);
 
   static TBlockObj* CreateFromSource(TStringList& Lines, TLayer* Layer);
+  static TBlockObj* CreateFromSource(const TSourceRange& Lines, TLayer* Layer);
   void GetSourceText(TStringList& Lines);
+  void GetSourceText(TSourceWriter& Out);
   // Appends a figure the block takes over.
   void Add(TFigure* Figure);
+  // A layer point relative to the block.
+  TPoint ToBlock(const TPoint& P) const;
 };

@@ -13,21 +13,18 @@ namespace {
 
 constexpr int kPointsPerLine = 10;
 
-std::string PointText(const TPoint& p) {
-  std::string s(1, '[');
-  s.append(std::to_string(p.X)).append(1, ',');
-  s.append(std::to_string(p.Y)).append(1, ']');
-  return s;
+void WritePoint(TSourceWriter& Out, const TPoint& p) {
+  Out << "[" << p.X << "," << p.Y << "]";
 }
 
-void WritePoints(TStringList& Lines, const char* key,
+void WritePoints(TSourceWriter& Out, const char* key,
                  const std::vector<TPoint>& points, int count) {
   count = std::min<int>(count, static_cast<int>(points.size()));
   for (int i = 0; i < count; i += kPointsPerLine) {
-    std::string line = std::string("        ") + key + " = ";
+    Out << "        " << key << " = ";
     for (int j = i; j < count && j < i + kPointsPerLine; ++j)
-      line += PointText(points[static_cast<size_t>(j)]);
-    Lines.Add(line);
+      WritePoint(Out, points[static_cast<size_t>(j)]);
+    Out.EndLine();
   }
 }
 
@@ -96,8 +93,8 @@ void TFigure::RectHandles(TModPointList& List, TModPointType Type) {
   for (int k = 1; k <= 4; ++k) {
     TPoint a = LayerPoint(k), b = LayerPoint(k == 4 ? 1 : k + 1);
     AddHandle(List, Type, ptRect, a, 2 * k - 1);
-    AddHandle(List, Type, ptRect, TPoint((a.X + b.X) / 2, (a.Y + b.Y) / 2),
-              2 * k);
+    AddHandle(List, Type, ptRect,
+              TPoint(MidCoord(a.X, b.X), MidCoord(a.Y, b.Y)), 2 * k);
   }
 }
 
@@ -109,9 +106,20 @@ void TFigure::EnsurePoints(int Count) {
 }
 
 void TFigure::CopyCommon(const TFigure& From) {
-  Angle = From.Angle;
   GroupIDs = From.GroupIDs;
+  Width = From.Width;
+  Color = From.Color;
+  Style = From.Style;
+  RowStyle = From.RowStyle;
+  AngleToPoint = From.AngleToPoint;
+  Angle = From.Angle;
+  BrushColor = From.BrushColor;
+  BrushStyle = From.BrushStyle;
+  OriginalPoints = From.OriginalPoints;
+  ActualPoints = From.ActualPoints;
   RotatePoint = From.RotatePoint;
+  PointCount = From.PointCount;
+  NeedRebuild = From.NeedRebuild;
 }
 
 void TFigure::MinMaxOfActual(int& MaxX, int& MaxY, int& MinX, int& MinY) const {
@@ -151,7 +159,9 @@ void TFigure::SetActual(int I, const TPoint& P) {
 }
 
 void TFigure::setactualpoints(TPoint& Out, const TPoint& P) const {
-  Out = Block ? TPoint(P.X + Block->BlockX, P.Y + Block->BlockY) : P;
+  Out = Block
+            ? TPoint(AddCoord(P.X, Block->BlockX), AddCoord(P.Y, Block->BlockY))
+            : P;
 }
 
 TPoint TFigure::LayerPoint(int I) const {
@@ -161,8 +171,8 @@ TPoint TFigure::LayerPoint(int I) const {
 }
 
 void TFigure::move(int DX, int DY) {
-  for (TPoint& p : OriginalPoints) p.X -= DX, p.Y -= DY;
-  for (TPoint& p : ActualPoints) p.X -= DX, p.Y -= DY;
+  for (auto* list : {&OriginalPoints, &ActualPoints})
+    for (TPoint& p : *list) p = TPoint(SubCoord(p.X, DX), SubCoord(p.Y, DY));
 }
 
 void TFigure::addgroupId(int N) {
@@ -185,7 +195,7 @@ void TFigure::rotate(int A, const TPoint& Centre) {
     OriginalPoints = ActualPoints;
     RotatePoint = Centre;
   }
-  AngleToPoint += A;
+  AngleToPoint = AddCoord(AngleToPoint, A);
   size_t n = std::min(OriginalPoints.size(), ActualPoints.size());
   for (size_t i = 0; i < n; ++i)
     ActualPoints[i] =
@@ -229,84 +239,111 @@ void TFigure::ModifySelection(TModifyMode Mode, int Value) {
   }
 }
 
-void TFigure::WriteKey(TStringList& Lines, const char* Key, int Value) {
-  Lines.Add(std::string("        ") + Key + " = " + std::to_string(Value));
+void TFigure::WriteKey(TSourceWriter& Out, const char* Key, int Value) {
+  Out << "        " << Key << " = " << Value;
+  Out.EndLine();
 }
 
-void TFigure::WriteKey(TStringList& Lines, const char* Key,
-                       const std::string& Value) {
-  Lines.Add(std::string("        ") + Key + " = " + Value);
-}
-
-bool TFigure::ReadString(TStringList& Lines, const char* Key,
-                         std::string& Value) {
-  bool found = false;
-  std::string key, value;
-  for (int i = 1; i < Lines.Count(); ++i) {
-    if (CheckStatement(Lines[i], key, value) && key == Key) {
-      Value = value;
-      found = true;
-    }
-  }
-  return found;
-}
-
-bool TFigure::ReadKey(TStringList& Lines, const char* Key, int& Value) {
-  std::string text;
-  if (!ReadString(Lines, Key, text)) return false;
-  Value = StrToInt(text);
-  return true;
+void TFigure::WriteKey(TSourceWriter& Out, const char* Key,
+                       std::string_view Value) {
+  Out << "        " << Key << " = " << Value;
+  Out.EndLine();
 }
 
 void TFigure::GetSourceText(TStringList& Lines) {
-  WriteKey(Lines, "FigType", ClassName());
-  WriteKey(Lines, "AngleToPoint", AngleToPoint);
-  WriteKey(Lines, "Angle", Angle);
-  WriteKey(Lines, "PointCount", PointCount);
-  WriteKey(Lines, "RotatePoint", PointText(RotatePoint));
-  WriteKey(Lines, "GroupIDs", GroupIDs);
-  WriteKey(Lines, "Width", Width);
-  WriteKey(Lines, "Color", Color);
-  WriteKey(Lines, "Style", Style);
-  WritePoints(Lines, "OriginalPoints", OriginalPoints, PointCount);
-  WritePoints(Lines, "ActualPoints", ActualPoints, PointCount);
-  GetSpecialProperties(Lines);
+  TSourceWriter out(Lines);
+  GetSourceText(out);
 }
 
-void TFigure::SetPropertiesFromSource(TStringList& Lines) {
+void TFigure::GetSourceText(TSourceWriter& Out) {
+  WriteKey(Out, "FigType", ClassName());
+  WriteKey(Out, "AngleToPoint", AngleToPoint);
+  WriteKey(Out, "Angle", Angle);
+  WriteKey(Out, "PointCount", PointCount);
+  Out << "        RotatePoint = ";
+  WritePoint(Out, RotatePoint);
+  Out.EndLine();
+  WriteKey(Out, "GroupIDs", GroupIDs);
+  WriteKey(Out, "Width", Width);
+  WriteKey(Out, "Color", Color);
+  WriteKey(Out, "Style", Style);
+  WritePoints(Out, "OriginalPoints", OriginalPoints, PointCount);
+  WritePoints(Out, "ActualPoints", ActualPoints, PointCount);
+  GetSpecialProperties(Out);
+}
+
+namespace {
+
+// Points of a point line, each coordinate within the drawing's range.
+int ReadPoints(std::string_view Value, TPoint* Out, int Count) {
+  int n = GetPointsFromSource(Value, Out, Count);
+  for (int k = 0; k < std::min(n, Count); ++k) {
+    CheckDrawingRange(Out[k].X, Value);
+    CheckDrawingRange(Out[k].Y, Value);
+  }
+  return n;
+}
+
+}  // namespace
+
+bool TFigure::ReadCommonKey(std::string_view key, std::string_view value,
+                            int& OrigRead, int& ActRead) {
+  if (key == "AngleToPoint") {
+    AngleToPoint = SourceCoord(value);
+  } else if (key == "Angle") {
+    Angle = SourceCoord(value);
+  } else if (key == "PointCount") {
+    PointCount = SourceInt(value);
+  } else if (key == "Width") {
+    Width = SourceCoord(value);
+  } else if (key == "Color") {
+    Color = SourceInt(value);
+  } else if (key == "Style") {
+    Style = SourceCoord(value);
+  } else if (key == "RotatePoint") {
+    ReadPoints(value, &RotatePoint, 1);
+  } else if (key == "GroupIDs") {
+    GroupIDs = value;
+  } else if (key == "OriginalPoints" || key == "ActualPoints") {
+    bool orig = key == "OriginalPoints";
+    int& read = orig ? OrigRead : ActRead;
+    int n = std::min(kPointsPerLine, PointCount - read);
+    if (n <= 0) return true;
+    TPoint p[kPointsPerLine];
+    ReadPoints(value, p, n);
+    std::vector<TPoint>& list = orig ? OriginalPoints : ActualPoints;
+    if (static_cast<int>(list.size()) < read + n)
+      list.resize(static_cast<size_t>(read + n));
+    std::copy(p, p + n, list.begin() + read);
+    read += n;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool TFigure::ReadBrushKey(std::string_view Key, std::string_view Value) {
+  if (Key == "BrushStyle")
+    BrushStyle = SourceInt(Value);
+  else if (Key == "BrushColor")
+    BrushColor = SourceInt(Value);
+  else
+    return false;
+  return true;
+}
+
+void TFigure::WriteBrushKeys(TSourceWriter& Out) const {
+  WriteKey(Out, "BrushStyle", BrushStyle);
+  WriteKey(Out, "BrushColor", BrushColor);
+}
+
+void TFigure::ReadSource(const TSourceRange& Lines, bool Special) {
   int origRead = 0, actRead = 0;
-  std::string key, value;
+  std::string_view key, value;
   for (int i = 1; i < Lines.Count(); ++i) {
     if (!CheckStatement(Lines[i], key, value)) continue;
-    if (key == "AngleToPoint") {
-      AngleToPoint = StrToInt(value);
-    } else if (key == "Angle") {
-      Angle = StrToInt(value);
-    } else if (key == "PointCount") {
-      PointCount = StrToInt(value);
-    } else if (key == "Width") {
-      Width = StrToInt(value);
-    } else if (key == "Color") {
-      Color = StrToInt(value);
-    } else if (key == "Style") {
-      Style = StrToInt(value);
-    } else if (key == "RotatePoint") {
-      RotatePoint = GetPointFromSource(1, value, RotatePoint);
-    } else if (key == "GroupIDs") {
-      GroupIDs = value;
-    } else if (key == "OriginalPoints" || key == "ActualPoints") {
-      bool orig = key == "OriginalPoints";
-      int& read = orig ? origRead : actRead;
-      int n = std::min(kPointsPerLine, PointCount - read);
-      for (int k = 1; k <= n; ++k) {
-        TPoint p = GetPointFromSource(k, value);
-        if (orig)
-          SetOrig(read + k, p);
-        else
-          SetActual(read + k, p);
-      }
-      if (n > 0) read += n;
-    }
+    if (!ReadCommonKey(key, value, origRead, actRead) && Special)
+      ReadSpecialKey(key, value);
   }
   // A count beyond what the text carried is padded, but never past what
   // its lines could have held.
@@ -314,15 +351,27 @@ void TFigure::SetPropertiesFromSource(TStringList& Lines) {
   EnsurePoints(PointCount);
 }
 
+void TFigure::SetPropertiesFromSource(TStringList& Lines) {
+  TSourceLines scanned(Lines);
+  ReadSource(TSourceRange{&scanned, 0, scanned.Count()}, false);
+}
+
 TFigure* TFigure::CreateFromSource(TStringList& Lines, TBlockObj* Block,
                                    TDrawStyle DrawStyle) {
-  std::string key, value;
+  TSourceLines scanned(Lines);
+  return CreateFromSource(TSourceRange{&scanned, 0, scanned.Count()}, Block,
+                          DrawStyle);
+}
+
+TFigure* TFigure::CreateFromSource(const TSourceRange& Lines, TBlockObj* Block,
+                                   TDrawStyle DrawStyle) {
+  std::string_view key, value;
   if (Lines.Count() == 0 || !CheckStatement(Lines[0], key, value) ||
       key != "FigType")
     return nullptr;
-  using Reader = TFigure* (*)(TStringList&, TBlockObj*, TDrawStyle);
+  using Reader = TFigure* (*)(const TSourceRange&, TBlockObj*, TDrawStyle);
   static const struct {
-    const char* name;
+    std::string_view name;
     Reader read;
   } kClasses[] = {
       {"TLine", &TLine::VirtualCreateFromSource},

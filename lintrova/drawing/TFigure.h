@@ -9,12 +9,15 @@
 // Text format: GetSourceText appends the figure's lines (eight blanks, key,
 // " = ", value) for the block writer to put between "FigureBegin" and
 // "FigureEnd"; CreateFromSource reads them back. A value that is not a
-// decimal integer raises EConvertError out of the reader. A PointCount
+// decimal integer, or a coordinate, length or angle beyond
+// kMaxDrawingValue, raises EConvertError out of the reader. A PointCount
 // larger than the points read pads both lists with (0, 0) points (never
 // more than the lines could have carried, ten points a line).
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lintrova/drawing/DrawRegion.h"
@@ -56,8 +59,9 @@ class TFigure {
   // The class name written as FigType.
   virtual const char* ClassName() const = 0;
 
-  virtual void GetSourceText(TStringList& Lines);
-  virtual void GetSpecialProperties(TStringList& Lines) = 0;
+  void GetSourceText(TStringList& Lines);
+  virtual void GetSourceText(TSourceWriter& Out);
+  virtual void GetSpecialProperties(TSourceWriter& Out) = 0;
   virtual void draw(TLVDrawEngine& Engine) {}
   virtual void getModPoints(TModPointList& List) {}
   virtual void getbounds(int& MaxX, int& MaxY, int& MinX, int& MinY) {}
@@ -73,9 +77,13 @@ class TFigure {
   virtual TFigure* duplicate() = 0;
 
   // The figure its lines describe (FigType first), or nil for an unknown
-  // type; the caller owns it.
+  // type; the caller owns it. Each line is scanned once: the common keys
+  // and the class's own are read in the same pass.
   static TFigure* CreateFromSource(TStringList& Lines, TBlockObj* Block,
                                    TDrawStyle DrawStyle);
+  static TFigure* CreateFromSource(const TSourceRange& Lines, TBlockObj* Block,
+                                   TDrawStyle DrawStyle);
+  // The common keys of the lines alone.
   void SetPropertiesFromSource(TStringList& Lines);
 
   // Point I (1-based); EListError when the list is shorter.
@@ -107,19 +115,46 @@ class TFigure {
                  const TPoint& At, int Index, TColor HandleColor = 0xFF0000);
   // Both lists hold at least Count points (padded with (0, 0)).
   void EnsurePoints(int Count);
-  // Copies the attributes, ids and points a duplicate carries over.
+  // Copies every attribute of the base class (all but Block, DrawStyle
+  // and the cached Region): a duplicate is the figure again, rotation
+  // state included.
   void CopyCommon(const TFigure& From);
   void MinMaxOfActual(int& MaxX, int& MaxY, int& MinX, int& MinY) const;
   // Handles at the four corners and edge middles (indices 1..8).
   void RectHandles(TModPointList& List, TModPointType Type);
 
-  static void WriteKey(TStringList& Lines, const char* Key, int Value);
-  static void WriteKey(TStringList& Lines, const char* Key,
-                       const std::string& Value);
-  // Every statement of lines 1.. whose key is Key, as an integer.
-  static bool ReadKey(TStringList& Lines, const char* Key, int& Value);
-  static bool ReadString(TStringList& Lines, const char* Key,
-                         std::string& Value);
+  // A line of eight blanks, Key, " = " and the value.
+  static void WriteKey(TSourceWriter& Out, const char* Key, int Value);
+  static void WriteKey(TSourceWriter& Out, const char* Key,
+                       std::string_view Value);
+
+  // Reading: lines 1.. of the figure's text, every statement once, the
+  // common keys first and any other through ReadSpecialKey; then
+  // FinishRead. A key read twice takes its last value.
+  void ReadSource(const TSourceRange& Lines, bool Special);
+  // A key of the class's own; false for one it does not know.
+  virtual bool ReadSpecialKey(std::string_view Key, std::string_view Value) {
+    return false;
+  }
+  // After the last line; false when the text makes no figure.
+  virtual bool FinishRead() { return true; }
+  // BrushStyle and BrushColor, the keys of the filled figures.
+  bool ReadBrushKey(std::string_view Key, std::string_view Value);
+  void WriteBrushKeys(TSourceWriter& Out) const;
+  // The figure F read from Lines, with at least Points points, or nil
+  // when its text makes none.
+  template <class T>
+  static TFigure* ReadInto(std::unique_ptr<T> F, const TSourceRange& Lines,
+                           int Points) {
+    TFigure* f = F.get();
+    f->ReadSource(Lines, true);
+    f->EnsurePoints(Points);
+    return f->FinishRead() ? F.release() : nullptr;
+  }
+
+ private:
+  bool ReadCommonKey(std::string_view Key, std::string_view Value,
+                     int& OrigRead, int& ActRead);
 };
 
 // Direction of the axis point Q seen from P, as a clockwise angle (the rule

@@ -23,13 +23,51 @@ bool TModPoint::IsPointIn(int PX, int PY, int Tolerance) const {
          std::llabs(static_cast<long long>(PY) - Y) <= Tolerance;
 }
 
+void TModPointChain::push_back(TModPoint* M) {
+  M->chain_ = this;
+  M->prev_ = last_;
+  M->next_ = nullptr;
+  (last_ ? last_->next_ : first_) = M;
+  last_ = M;
+  ++size_;
+}
+
+bool TModPointChain::erase(TModPoint* M) {
+  if (!M || M->chain_ != this) return false;
+  (M->prev_ ? M->prev_->next_ : first_) = M->next_;
+  (M->next_ ? M->next_->prev_ : last_) = M->prev_;
+  --size_;
+  delete M;
+  return true;
+}
+
+void TModPointChain::clear() {
+  for (TModPoint* m = first_; m;) {
+    TModPoint* next = m->next_;
+    delete m;
+    m = next;
+  }
+  first_ = last_ = nullptr;
+  size_ = 0;
+}
+
+void TModPointChain::splice(TModPointChain& From) {
+  if (&From == this || From.empty()) return;
+  for (TModPoint* m = From.first_; m; m = m->next_) m->chain_ = this;
+  From.first_->prev_ = last_;
+  (last_ ? last_->next_ : first_) = From.first_;
+  last_ = From.last_;
+  size_ += From.size_;
+  From.first_ = From.last_ = nullptr;
+  From.size_ = 0;
+}
+
 TLayer::TLayer(const std::string& Name) {
   SetName(Name);
 }
 
 TLayer::~TLayer() {
   clear();
-  for (TModPoint* m : ModPoints) delete m;
 }
 
 void TLayer::destroybody() {
@@ -96,10 +134,7 @@ TModPoint* TLayer::RegisterModPoint(TFigure* Figure, TBlockObj* Block,
 }
 
 void TLayer::UnRegisterModPoint(TModPoint* Handle) {
-  auto it = std::find(ModPoints.begin(), ModPoints.end(), Handle);
-  if (it == ModPoints.end()) return;
-  ModPoints.erase(it);
-  delete Handle;
+  ModPoints.erase(Handle);
 }
 
 TModPoint* TLayer::HitTestModPoint(int X, int Y) {
@@ -148,8 +183,8 @@ TBlockObj* TLayer::Add(int X, int Y, F make) {
 TBlockObj* TLayer::Line(int X1, int Y1, int X2, int Y2, int Width, int Style,
                         TColor Color, int RowStyle) {
   return Add(X1, Y1, [&](TBlockObj* b) {
-    return new TLine(0, 0, X2 - X1, Y2 - Y1, Width, Style, Color, RowStyle, b,
-                     dsNormal);
+    return new TLine(0, 0, SubCoord(X2, X1), SubCoord(Y2, Y1), Width, Style,
+                     Color, RowStyle, b, dsNormal);
   });
 }
 
@@ -161,8 +196,10 @@ TBlockObj* TLayer::Vertex(int X, int Y) {
 namespace {
 std::vector<TPoint> RelativeTo(const TPoint* pts, int count) {
   std::vector<TPoint> out;
+  out.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i)
-    out.emplace_back(pts[i].X - pts[0].X, pts[i].Y - pts[0].Y);
+    out.emplace_back(SubCoord(pts[i].X, pts[0].X),
+                     SubCoord(pts[i].Y, pts[0].Y));
   return out;
 }
 }  // namespace
@@ -201,8 +238,9 @@ TBlockObj* TLayer::Ellipse3P(int CX, int CY, int X2, int Y2, int X3, int Y3,
                              int Width, int Style, TColor Color, int BrushStyle,
                              TColor BrushColor) {
   return Add(CX, CY, [&](TBlockObj* b) {
-    return new TEllipse(0, 0, X2 - CX, Y2 - CY, X3 - CX, Y3 - CY, Width, Style,
-                        Color, BrushStyle, BrushColor, b, dsNormal);
+    return new TEllipse(0, 0, SubCoord(X2, CX), SubCoord(Y2, CY),
+                        SubCoord(X3, CX), SubCoord(Y3, CY), Width, Style, Color,
+                        BrushStyle, BrushColor, b, dsNormal);
   });
 }
 
@@ -220,8 +258,9 @@ TBlockObj* TLayer::EllipticArc(int CX, int CY, int ALen, int BLen, int Angle,
 TBlockObj* TLayer::Bezier(int X1, int Y1, int X2, int Y2, int X3, int Y3,
                           int X4, int Y4, int Width, int Style, TColor Color) {
   return Add(X1, Y1, [&](TBlockObj* b) {
-    return new TBezier(0, 0, X2 - X1, Y2 - Y1, X3 - X1, Y3 - Y1, X4 - X1,
-                       Y4 - Y1, Width, Style, Color, b, dsNormal);
+    return new TBezier(0, 0, SubCoord(X2, X1), SubCoord(Y2, Y1),
+                       SubCoord(X3, X1), SubCoord(Y3, Y1), SubCoord(X4, X1),
+                       SubCoord(Y4, Y1), Width, Style, Color, b, dsNormal);
   });
 }
 
@@ -237,9 +276,9 @@ TBlockObj* TLayer::Arc(int CX, int CY, int Radius, int X1, int Y1, int X2,
                        int Y2, int Width, int Style, TColor Color,
                        int BrushStyle, TColor BrushColor, int ArcStyle) {
   return Add(CX, CY, [&](TBlockObj* b) {
-    return new TArc(0, 0, Radius, X1 - CX, Y1 - CY, X2 - CX, Y2 - CY, Width,
-                    Style, Color, BrushStyle, BrushColor, ArcStyle, b,
-                    dsNormal);
+    return new TArc(0, 0, Radius, SubCoord(X1, CX), SubCoord(Y1, CY),
+                    SubCoord(X2, CX), SubCoord(Y2, CY), Width, Style, Color,
+                    BrushStyle, BrushColor, ArcStyle, b, dsNormal);
   });
 }
 
@@ -247,8 +286,8 @@ TBlockObj* TLayer::Rectangle(int X1, int Y1, int X2, int Y2, int Width,
                              int Style, TColor Color, int BrushStyle,
                              TColor BrushColor) {
   return Add(X1, Y1, [&](TBlockObj* b) {
-    return new TRectangle(0, 0, X2 - X1, Y2 - Y1, Width, Style, Color,
-                          BrushStyle, BrushColor, b, dsNormal);
+    return new TRectangle(0, 0, SubCoord(X2, X1), SubCoord(Y2, Y1), Width,
+                          Style, Color, BrushStyle, BrushColor, b, dsNormal);
   });
 }
 
@@ -350,7 +389,8 @@ void TLayer::groupSelection() {
     if (!group) group = new TBlockObj(s->BlockX, s->BlockY, this);
     for (TFigure* f : s->Figures) {
       f->addgroupId(k);
-      f->move(group->BlockX - s->BlockX, group->BlockY - s->BlockY);
+      f->move(SubCoord(group->BlockX, s->BlockX),
+              SubCoord(group->BlockY, s->BlockY));
       group->Add(f);
     }
     s->Figures.clear();
@@ -376,12 +416,15 @@ void TLayer::ungroupSelection() {
     std::string id = f->curGroupId();
     if (i == 0 || id != previous) {
       if (run) Blocks.push_back(run);
-      TPoint p = f->getP1();
-      run = new TBlockObj(p.X + u->BlockX, p.Y + u->BlockY, this);
+      // A chain read without points has no first point: its block goes
+      // where the group's is.
+      TPoint p = f->ActualPoints.empty() ? TPoint() : f->getP1();
+      run = new TBlockObj(AddCoord(p.X, u->BlockX), AddCoord(p.Y, u->BlockY),
+                          this);
       run->Selected = true;
     }
     previous = id;
-    f->move(run->BlockX - u->BlockX, run->BlockY - u->BlockY);
+    f->move(SubCoord(run->BlockX, u->BlockX), SubCoord(run->BlockY, u->BlockY));
     f->delgroupId();
     run->Add(f);
   }
@@ -452,49 +495,58 @@ bool TLayer::selectwithinArea(const TRect& R, bool Add) {
 // ---- text ------------------------------------------------------------------------
 
 void TLayer::GetSourceText(TStringList& Lines) {
-  Lines.Add("    LayerName = '" + Name);
-  Lines.Add(std::string("    LayerVisible = ") + (State == seen ? "LayerVisible"
-                                                  : State == lost
-                                                      ? "LayerNonVisible"
-                                                      : "LayerFlue"));
+  TSourceWriter out(Lines);
+  GetSourceText(out);
+}
+
+void TLayer::GetSourceText(TSourceWriter& Out) {
+  Out << "    LayerName = '" << Name;
+  Out.EndLine();
+  Out << "    LayerVisible = "
+      << (State == seen   ? "LayerVisible"
+          : State == lost ? "LayerNonVisible"
+                          : "LayerFlue");
+  Out.EndLine();
   for (TBlockObj* b : Blocks) {
-    Lines.Add("    BlockBegin");
-    b->GetSourceText(Lines);
-    Lines.Add("    BlockEnd");
+    Out.Line("    BlockBegin");
+    b->GetSourceText(Out);
+    Out.Line("    BlockEnd");
   }
 }
 
 TLayer* TLayer::CreateFromSource(TStringList& Lines, TLVDrawEngine* Engine) {
-  auto* layer = new TLayer("");
+  TSourceLines scanned(Lines);
+  return CreateFromSource(TSourceRange{&scanned, 0, scanned.Count()}, Engine);
+}
+
+TLayer* TLayer::CreateFromSource(const TSourceRange& Lines,
+                                 TLVDrawEngine* Engine) {
+  auto layer = std::make_unique<TLayer>("");
   layer->Engine = Engine;
-  try {
-    std::string key, value;
-    int i = 0;
-    for (; i < Lines.Count(); ++i) {
-      if (CheckHeader(Lines[i]) == stBlockBegin) break;
-      if (!CheckStatement(Lines[i], key, value)) continue;
-      if (key == "LayerName")
-        layer->SetName(value);
-      else if (key == "LayerVisible")
-        layer->State = value == "LayerVisible"      ? seen
-                       : value == "LayerNonVisible" ? lost
-                                                    : flue;
-    }
-    for (; i < Lines.Count(); ++i) {
-      if (CheckHeader(Lines[i]) != stBlockBegin) continue;
-      TStringList block;
-      for (++i;; ++i) {
-        if (i >= Lines.Count())
-          throw EListError("List index out of bounds (" + std::to_string(i) +
-                           ")");
-        if (CheckHeader(Lines[i]) == stBlockEnd) break;
-        block.Add(Lines[i]);
-      }
-      layer->addblockfromsource(block);
-    }
-  } catch (...) {
-    delete layer;
-    throw;
+  std::string_view key, value;
+  int i = 0;
+  for (; i < Lines.Count(); ++i) {
+    if (Lines.Header(i) == stBlockBegin) break;
+    if (!CheckStatement(Lines[i], key, value)) continue;
+    if (key == "LayerName")
+      layer->SetName(std::string(value));
+    else if (key == "LayerVisible")
+      layer->State = value == "LayerVisible"      ? seen
+                     : value == "LayerNonVisible" ? lost
+                                                  : flue;
   }
-  return layer;
+  for (; i < Lines.Count(); ++i) {
+    if (Lines.Header(i) != stBlockBegin) continue;
+    const int first = i + 1;
+    for (++i;; ++i) {
+      if (i >= Lines.Count())
+        throw EListError("List index out of bounds (" + std::to_string(i) +
+                         ")");
+      if (Lines.Header(i) == stBlockEnd) break;
+    }
+    TBlockObj* b =
+        TBlockObj::CreateFromSource(Lines.Sub(first, i), layer.get());
+    if (b) layer->Blocks.push_back(b);
+  }
+  return layer.release();
 }

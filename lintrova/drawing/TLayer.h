@@ -13,16 +13,23 @@
 // errors pass through.
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "lintrova/drawing/TBlockObj.h"
 
+class TModPointChain;
+
 class TModPoint {
  public:
   TModPoint(TFigure* Figure, TBlockObj* Block, TModPointType ModPointType,
             TPointType PointType, TColor Color, int X, int Y, int Index);
+  TModPoint(const TModPoint&) = delete;
+  TModPoint& operator=(const TModPoint&) = delete;
   int X;
   int Y;
   int Index;
@@ -32,6 +39,68 @@ class TModPoint {
   TBlockObj* Block;
   TColor Color;
   bool IsPointIn(int X, int Y, int Tolerance) const;
+
+ private:
+  friend class TModPointChain;
+  TModPointChain* chain_ = nullptr;
+  TModPoint* prev_ = nullptr;
+  TModPoint* next_ = nullptr;
+};
+
+// The handles of a layer in the order they were registered. Each handle
+// knows its place, so appending and removing one take constant time and
+// selecting or deselecting every block of a large layer stays linear. The
+// chain owns its handles.
+class TModPointChain {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TModPoint*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = TModPoint* const*;
+    using reference = TModPoint*;
+    iterator() = default;
+    explicit iterator(TModPoint* At) : at_(At) {}
+    TModPoint* operator*() const { return at_; }
+    iterator& operator++() {
+      at_ = at_->next_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator before = *this;
+      ++*this;
+      return before;
+    }
+    bool operator==(const iterator&) const = default;
+
+   private:
+    TModPoint* at_ = nullptr;
+  };
+
+  TModPointChain() = default;
+  ~TModPointChain() { clear(); }
+  TModPointChain(const TModPointChain&) = delete;
+  TModPointChain& operator=(const TModPointChain&) = delete;
+
+  iterator begin() const { return iterator(first_); }
+  iterator end() const { return iterator(nullptr); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  // Appends a handle the chain takes over.
+  void push_back(TModPoint* M);
+  // Deletes M when it belongs to this chain; false (and nothing done)
+  // otherwise.
+  bool erase(TModPoint* M);
+  // Deletes every handle.
+  void clear();
+  // Moves every handle of From to the end of this chain, in order.
+  void splice(TModPointChain& From);
+
+ private:
+  TModPoint* first_ = nullptr;
+  TModPoint* last_ = nullptr;
+  size_t size_ = 0;
 };
 
 // Shows a message box (error icon, OK button) in the Windows build; tests
@@ -49,7 +118,7 @@ class TLayer {
 
   std::string Name;
   std::vector<TBlockObj*> Blocks;
-  std::vector<TModPoint*> ModPoints;
+  TModPointChain ModPoints;
   TShow State = seen;
   TLVDrawEngine* Engine = nullptr;
 
@@ -133,7 +202,10 @@ class TLayer {
   bool selectwithinArea(const TRect& R, bool Add);
 
   static TLayer* CreateFromSource(TStringList& Lines, TLVDrawEngine* Engine);
+  static TLayer* CreateFromSource(const TSourceRange& Lines,
+                                  TLVDrawEngine* Engine);
   void GetSourceText(TStringList& Lines);
+  void GetSourceText(TSourceWriter& Out);
 
  private:
   template <class F>

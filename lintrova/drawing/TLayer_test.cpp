@@ -237,4 +237,53 @@ TEST_F(LayerTest, FluedLayersDrawSilverAndChainsHaveNoLimit) {
   EXPECT_TRUE(layer.Blocks[0]->checkpoint(11999, 1));
 }
 
+// Handles stay in the order they were registered when others leave the
+// list.
+TEST_F(LayerTest, HandlesKeepTheirOrder) {
+  TBlockObj* a = layer.Line(0, 0, 10, 0, 1, 0, 0, 0);
+  TBlockObj* b = layer.Line(0, 0, 10, 0, 1, 0, 0, 0);
+  TBlockObj* c = layer.Line(0, 20, 10, 20, 1, 0, 0, 0);
+  b->Deselect();
+  std::vector<TModPoint*> order(layer.ModPoints.begin(), layer.ModPoints.end());
+  std::vector<TModPoint*> expect = {a->ModPoints[0], a->ModPoints[1],
+                                    c->ModPoints[0], c->ModPoints[1]};
+  EXPECT_EQ(order, expect);
+  b->Select();  // b's handles now come last, and a's are found first
+  EXPECT_EQ(layer.ModPoints.size(), 6u);
+  EXPECT_EQ(layer.HitTestModPoint(0, 0), a->ModPoints[0]);
+  a->Deselect();
+  EXPECT_EQ(layer.HitTestModPoint(0, 0), b->ModPoints[0]);
+  // A handle of another layer is no handle of this one.
+  TLayer other("Other");
+  TModPoint* foreign = other.RegisterModPoint(nullptr, nullptr, ptGroupPoint,
+                                              ptRect, 0, 0, 0, 1);
+  layer.UnRegisterModPoint(foreign);
+  EXPECT_EQ(other.ModPoints.size(), 1u);
+  EXPECT_EQ(layer.ModPoints.size(), 4u);
+  layer.deselectall();
+  EXPECT_TRUE(layer.ModPoints.empty());
+}
+
+// A chain read without points has no first point; ungrouping a group that
+// holds it places its block at the group's position instead of failing
+// half-way with figures in two blocks.
+TEST_F(LayerTest, UngroupOfAChainWithoutPoints) {
+  TStringList text;
+  text.SetText(
+      "      BlockX = 5\r\n      BlockY = 6\r\n"
+      "      FigureBegin\r\n        FigType = TPolyline\r\n"
+      "        GroupIDs = 0001\r\n      FigureEnd\r\n"
+      "      FigureBegin\r\n        FigType = TVertex\r\n"
+      "        GroupIDs = 0002\r\n        PointCount = 1\r\n"
+      "        ActualPoints = [3,4]\r\n      FigureEnd\r\n");
+  TBlockObj* g = layer.addblockfromsource(text);
+  ASSERT_NE(g, nullptr);
+  g->Select();
+  layer.ungroupSelection();
+  ASSERT_EQ(layer.Blocks.size(), 2u);
+  EXPECT_EQ(layer.Blocks[0]->BlockX, 5);
+  EXPECT_EQ(layer.Blocks[0]->BlockY, 6);
+  EXPECT_EQ(layer.Blocks[1]->Figures[0]->LayerPoint(1), TPoint(8, 10));
+}
+
 }  // namespace

@@ -82,7 +82,8 @@ configure_and_build() {
     "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQBX_FUZZ=ON >/dev/null \
     || return 1
   log "building fuzz ($JOBS jobs)"
-  cmake --build "$BUILD/fuzz" -j"$JOBS" --target qbx_formula_fuzz qbx_sql_fuzz || return 1
+  cmake --build "$BUILD/fuzz" -j"$JOBS" --target qbx_formula_fuzz qbx_sql_fuzz \
+    lintrova_drawing_fuzz || return 1
 }
 
 make_prefix() {
