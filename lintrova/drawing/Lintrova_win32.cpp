@@ -1,8 +1,5 @@
 #include "lintrova/drawing/Lintrova.h"
 
-#include "lintrova/drawing/Figures.h"
-#include "lintrova/drawing/TBlockObj.h"
-#include "lintrova/drawing/TLayer.h"
 #include "platform/vcl/core/SysUtils.h"
 #include "platform/vcl/ui/TDialogs.h"
 #include "platform/vcl/ui/TOpenDialog.h"
