@@ -14,6 +14,7 @@
 #include "lintrova/macro/Lvcomp.h"
 #include "lintrova/macro/Lvsystemsc.h"
 #include "lintrova/macro/TLVEvent.h"
+#include "lintrova/ui/MacroWindowHost.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TButton.h"
 #include "platform/vcl/ui/TForm.h"
@@ -128,6 +129,7 @@ int main() {
   std::ofstream("Greeter.pas") << kScript;
 
   InitializeVclUi();
+  InstallMacroWindowHost();
   IntlistsInitialize();
   LvcompInitialize();
   LvsystemscInitialize();
@@ -187,6 +189,7 @@ int main() {
   LvsystemscFinalize();
   LvcompFinalize();
   IntlistsFinalize();
+  RemoveMacroWindowHost();
   FinalizeVclUi();
   return rc;
 }

@@ -11,16 +11,14 @@
 // SyncEnv, in registration order. The control neither owns nor frees them;
 // a client that goes away unregisters first. Windows only.
 //
-// An action (the clicks of one tool, Algorithms of the editor) keeps its
-// state once per process: only one editor control of the process is in an
-// action at a time. Changing the tool ends the action under way without
-// committing it. The rubber band is drawn in exclusive-or mode on the
-// surface and drawn again after every repaint, so erasing it always
-// restores the page. The handle a drag grabbed is copied at the press
-// (figure, block, kind, index); the drop checks that its block is still in
-// the drawing before it changes anything.
+// The mouse work (press, move, release, commit, the drag of selections
+// and handles) is the edit controller's (EditController.h), over this
+// control's document; the control gives it the window: the tool, the
+// read-out, the surface's drag, the dialogs and zooming. Changing the tool
+// ends the action under way without committing it.
 #pragma once
 
+#include "lintrova/drawing/EditController.h"
 #include "lintrova/drawing/Lvdrawing.h"
 
 #include <vector>
@@ -41,27 +39,7 @@ class TLVEditorClient {
   ~TLVEditorClient() = default;
 };
 
-enum TTraceState {
-  tsSelect,
-  tsLine,
-  tsRect,
-  tsEllipse,
-  tsCircle,
-  tsElpArc,
-  tsArc1,
-  tsBezier,
-  tsPolyLine,
-  tsPolygon,
-  tsText,
-  tsKnife,
-  tsRotate,
-  tsZoom,
-  tsNone
-};
-
-enum TTraceLineState { lsBoth, lsVert, lsHorz };
-
-class TLintrova : public TLVDrawing {
+class TLintrova : public TLVDrawing, private TEditorWindow {
   VCL_DECLARE_CLASS(TLintrova)
  public:
   explicit TLintrova(TComponent* AOwner);
@@ -82,16 +60,16 @@ class TLintrova : public TLVDrawing {
   int ArrayColumns = 0;
   int ArrayRows = 0;
 
-  TTraceState TraceState() const { return FTraceState; }
-  int ClickCount() const { return FClickCount; }
-  TFigure* TraceFigure() const { return FTraceFigure.get(); }
+  TTraceState TraceState() const { return FEditor.TraceState(); }
+  int ClickCount() const { return FEditor.ClickCount(); }
+  TFigure* TraceFigure() const { return FEditor.TraceFigure(); }
   TSpeedButton* SnapButtons(int I) const { return FSnapButtons.at(I - 1); }
   TPanel* XReadout() const { return FXReadout; }
   TPanel* YReadout() const { return FYReadout; }
   TOpenDialog* BlockOpenDialog() const { return FBlockOpenDialog; }
   TOpenPictureDialog* PictureOpenDialog() const { return FPictureOpenDialog; }
   // The rubber band is on the screen (drawn an odd number of times).
-  bool TraceShown() const { return FTraceShown; }
+  bool TraceShown() const { return FEditor.TraceShown(); }
 
   // Buttons 1..6 take the view options' state, then every registered
   // dialog and bar refreshes.
@@ -114,12 +92,13 @@ class TLintrova : public TLVDrawing {
   // Ends any action under way.
   void ResetActions() override;
 
-  void EndOfAction(int X, int Y, TShiftState Shift);
-  void StartModification();
-  void TraceModification(int X, int Y);
-  void EndModification(int X, int Y);
+  void EndOfAction(int X, int Y, TShiftState Shift) {
+    FEditor.EndOfAction(X, Y, Shift.Contains(ssShift));
+  }
+  void StartModification() { FEditor.StartModification(); }
+  void TraceModification(int X, int Y) { FEditor.TraceModification(X, Y); }
+  void EndModification(int X, int Y) { FEditor.EndModification(X, Y); }
   void optionsclicked(TObject* Sender);
-  // Cleans up a drag of the surface that ended elsewhere or was cancelled.
 
   // Repaints the page and then the rubber band of the action under way.
   void DoSurfacePaint(TObject* Sender) override;
@@ -128,27 +107,20 @@ class TLintrova : public TLVDrawing {
   void FontChanged() override;
 
  private:
-  // The rubber band: a new one replaces (and frees) the old one and is
-  // drawn at once; Show/HideTrace draw it when it is off or on the screen.
-  void NewTrace(TFigure* Figure);
-  void ShowTrace();
-  void HideTrace();
-  void DropTrace();
-  // Deselect before a drawing tool's first point, unless Shift holds.
-  void DeselectFor(TShiftState Shift);
-  void StartArea(int X, int Y);
-  TPoint TracePointAt(int I) const;
-  // The handle's block and figure are still in the drawing.
-  bool HitHandleAlive() const;
-  bool AskText(const String& Prompt, String& Text);
-  void InsertBlockDialog(int X, int Y);
-  void InsertPictureDialog(int X, int Y);
+  // ---- the window the controller edits in ----
+  TLVTool EditTool() const override { return ToolIdx(); }
+  int& ArrayColumnCount() override { return ArrayColumns; }
+  int& ArrayRowCount() override { return ArrayRows; }
+  void ShowPointer(int X, int Y) override;
+  void ArmSurfaceDrag() override;
+  void BeginSurfaceDrag() override;
+  void CancelSurfaceDrag() override;
+  bool AskText(const std::string& Prompt, std::string& Text) override;
+  void InsertBlockDialog(int X, int Y) override;
+  void InsertPictureDialog(int X, int Y) override;
+  void ZoomToArea(const TRect& R) override { ZoomArea(R); }
 
   std::vector<TSpeedButton*> FSnapButtons;  // owned as components
-  TTraceState FTraceState = tsNone;
-  std::unique_ptr<TFigure> FTraceFigure;
-  int FClickCount = 0;
-  TPoint FFirstPoint{0, 0};
   std::vector<TLVEditorClient*> FDialogList;
   std::vector<TLVEditorClient*> FBarList;
   TPanel* FStatusPanel = nullptr;
@@ -158,5 +130,5 @@ class TLintrova : public TLVDrawing {
   TPanel* FFillPanel = nullptr;
   TOpenDialog* FBlockOpenDialog = nullptr;  // owned as components
   TOpenPictureDialog* FPictureOpenDialog = nullptr;
-  bool FTraceShown = false;
+  TEditController FEditor{*this, *this, ProcessEditorState()};
 };

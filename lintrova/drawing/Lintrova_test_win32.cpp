@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "lintrova/drawing/EditorToolCases.h"
 #include "lintrova/drawing/Figures.h"
 #include "lintrova/drawing/TBlockObj.h"
 #include "lintrova/drawing/TLayer.h"
@@ -180,78 +181,8 @@ class EditorUseTest : public ::testing::Test {
   TLintrova* ed = nullptr;
 };
 
-struct ToolCase {
-  const char* name;
-  TLVTool tool;
-  Points clicks;
-  bool rightEnds;  // a right click ends the action
-  const char* figure;
-  Points points;
-  int radius;
-};
-
 TEST_F(EditorUseTest, EachDrawingToolMakesItsFigureFromItsClicks) {
-  const ToolCase cases[] = {
-      {"line",
-       toLine,
-       {{50, 50}, {150, 100}},
-       false,
-       "TLine",
-       {{50, 50}, {150, 100}},
-       0},
-      {"rect",
-       toRect,
-       {{50, 50}, {150, 100}},
-       false,
-       "TRectangle",
-       {{50, 50}, {150, 50}, {150, 100}, {50, 100}},
-       0},
-      {"polygon",
-       toPolygon,
-       {{50, 50}, {150, 50}, {100, 150}},
-       true,
-       "TPolygon",
-       {{50, 50}, {150, 50}, {100, 150}},
-       0},
-      {"polyline",
-       toPolyLine,
-       {{50, 50}, {150, 50}, {100, 150}},
-       true,
-       "TPolyline",
-       {{50, 50}, {150, 50}, {100, 150}},
-       0},
-      {"ellipse",
-       toEllipse,
-       {{200, 200}, {300, 200}, {200, 250}},
-       false,
-       "TEllipse",
-       {{200, 200}, {300, 200}, {200, 250}},
-       0},
-      {"circle",
-       toCircle,
-       {{200, 200}, {230, 240}},
-       false,
-       "TCircle",
-       {{200, 200}},
-       50},
-      {"arc",
-       toArc,
-       {{200, 200}, {300, 200}, {200, 300}},
-       false,
-       "TArc",
-       {{200, 200}, {300, 200}, {200, 300}},
-       100},
-      // Clicks give the start, the end, then the two control points.
-      {"bezier",
-       toBezier,
-       {{50, 50}, {350, 50}, {100, 150}, {300, 150}},
-       false,
-       "TBezier",
-       {{50, 50}, {100, 150}, {300, 150}, {350, 50}},
-       0},
-      {"point", toPoint, {{120, 80}}, false, "TVertex", {{120, 80}}, 0},
-  };
-  for (const ToolCase& c : cases) {
+  for (const ToolCase& c : DrawingToolCases()) {
     SCOPED_TRACE(c.name);
     ed->Clear(0);
     ed->setToolIdx(c.tool);

@@ -11,6 +11,31 @@ std::function<bool(const std::string&, const std::string&, std::string&)>
 
 std::function<int(TComponent*, bool)> ShowFormHook;
 
+namespace {
+TMacroWindowHost* gWindowHost = nullptr;
+}  // namespace
+
+void SetMacroWindowHost(TMacroWindowHost* Host) {
+  gWindowHost = Host;
+}
+
+TMacroWindowHost* MacroWindowHost() {
+  return gWindowHost;
+}
+
+TComponent* HostScreen() {
+  return gWindowHost ? gWindowHost->Screen() : nullptr;
+}
+
+TComponent* HostApplication() {
+  return gWindowHost ? gWindowHost->Application() : nullptr;
+}
+
+int HostShowForm(TComponent* Form, bool Modal) {
+  if (ShowFormHook) return ShowFormHook(Form, Modal);
+  return gWindowHost ? gWindowHost->ShowForm(Form, Modal) : 0;
+}
+
 bool IsFormClass(const TMetaClass* Class) {
   for (TClass c = Class; c; c = c->ClassParent())
     if (c->ClassName() == "TForm") return true;

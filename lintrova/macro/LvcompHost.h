@@ -1,8 +1,10 @@
 // What the macro components need of the host's user interface: the screen
 // and application objects every script sees, whether a component is a form,
-// and a message box. The win32 build takes them from the component library's
-// user-interface layer; the native build has no screen, no application and
-// writes messages to standard error.
+// and a message box. The screen, the application and the showing of forms
+// come from the window host that the host with windows installs (the
+// package's start-up); until one is, there is no screen and no application
+// and forms are not shown. Message boxes are the platform's own in the win32
+// build; the native build writes messages to standard error.
 #pragma once
 
 #include <functional>
@@ -12,6 +14,21 @@
 class TComponent;
 class TObject;
 class TMetaClass;
+
+class TMacroWindowHost {
+ public:
+  virtual TComponent* Screen() = 0;
+  virtual TComponent* Application() = 0;
+  // Shows the form, modally when asked; the modal result.
+  virtual int ShowForm(TComponent* Form, bool Modal) = 0;
+
+ protected:
+  ~TMacroWindowHost() = default;
+};
+
+// Borrowed: the host must stay alive until it is replaced or removed (nil).
+void SetMacroWindowHost(TMacroWindowHost* Host);
+TMacroWindowHost* MacroWindowHost();
 
 // nil where the host has none.
 TComponent* HostScreen();
@@ -26,8 +43,8 @@ bool IsFormClass(const TMetaClass* Class);
 // the class is nil or no form class), owned by the application. Exception
 // "No form class is registered" when there is none.
 TComponent* HostNewForm(const TMetaClass* Class);
-// Shows the form, modally when asked; the modal result (0 where the host
-// has no modal loop). ShowFormHook, when set, does it instead.
+// Shows the form, modally when asked; the modal result (0 without a window
+// host). ShowFormHook, when set, does it instead.
 int HostShowForm(TComponent* Form, bool Modal);
 extern std::function<int(TComponent* Form, bool Modal)> ShowFormHook;
 

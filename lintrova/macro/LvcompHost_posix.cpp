@@ -2,24 +2,12 @@
 
 #include "lintrova/macro/LvcompHost.h"
 
-TComponent* HostScreen() {
-  return nullptr;
-}
-
-TComponent* HostApplication() {
-  return nullptr;
-}
-
 void ShowMacroMessage(const std::string& text) {
   if (MacroMessageHook) {
     MacroMessageHook(text);
     return;
   }
   std::fprintf(stderr, "%s\n", text.c_str());
-}
-
-int HostShowForm(TComponent* Form, bool Modal) {
-  return ShowFormHook ? ShowFormHook(Form, Modal) : 0;
 }
 
 int HostMessageDlg(const std::string& text, int type,

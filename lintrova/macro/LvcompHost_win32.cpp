@@ -4,26 +4,6 @@
 #include <vector>
 
 #include "lintrova/macro/LvcompHost.h"
-#include "platform/vcl/ui/TApplication.h"
-#include "platform/vcl/ui/TForm.h"
-#include "platform/vcl/ui/TScreen.h"
-
-TComponent* HostScreen() {
-  return Screen;
-}
-
-TComponent* HostApplication() {
-  return Application;
-}
-
-int HostShowForm(TComponent* Form, bool Modal) {
-  if (ShowFormHook) return ShowFormHook(Form, Modal);
-  auto* f = dynamic_cast<TCustomForm*>(Form);
-  if (!f) return 0;
-  if (Modal) return f->ShowModal();
-  f->Show();
-  return 0;
-}
 
 void ShowMacroMessage(const std::string& text) {
   if (MacroMessageHook) {

@@ -4,6 +4,7 @@
 #include "lintrova/macro/Intlists.h"
 #include "lintrova/macro/Lvcomp.h"
 #include "lintrova/macro/Lvsystemsc.h"
+#include "lintrova/ui/MacroWindowHost.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TForm.h"
 
@@ -13,6 +14,7 @@ int gInitCount = 0;
 
 void LvcompinitInitialize() {
   if (gInitCount++ > 0) return;
+  InstallMacroWindowHost();
   UseUnits();
   // A script form whose class the registry does not know, or that has no
   // script, is made as a plain form, found by this name.
@@ -22,6 +24,7 @@ void LvcompinitInitialize() {
 void LvcompinitFinalize() {
   if (gInitCount == 0 || --gInitCount > 0) return;
   UnRegisterClass(TForm::StaticClass());
+  RemoveMacroWindowHost();
 }
 
 void InitializePackageUnits() {

@@ -9,7 +9,8 @@
 // It also enters TForm into the class registry, the class of every form
 // read from a form file with a script that names TForm as its parent or
 // without a script; the classes of the controls on such a form are the
-// host's to register.
+// host's to register. It installs the macro components' window host
+// (MacroWindowHost.h) and removes it at its last finalisation.
 //
 // InitializePackageUnits runs the initialisations in that order, after the
 // component library's (InitializeVclUi); FinalizePackageUnits runs the

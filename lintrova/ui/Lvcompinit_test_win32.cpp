@@ -10,9 +10,11 @@
 
 #include "lintrova/macro/Intlists.h"
 #include "lintrova/macro/Lvcomp.h"
+#include "lintrova/macro/LvcompHost.h"
 #include "lintrova/macro/TLVEvent.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TForm.h"
+#include "platform/vcl/ui/TScreen.h"
 #include "platform/vcl/ui/TStdCtrls.h"
 
 namespace {
@@ -31,9 +33,16 @@ TEST(PackageUnits, StartUpBindsEveryDeclaredUnitOnceBeforeAnyCompilation) {
     comp.SetExpression("IntToStr(6 * 7) + Copy('xyz', 2, 1)");
     EXPECT_EQ(comp.getresult().AsString(), "42y");
   }
+  // Scripts see the library's screen and application through the window
+  // host the start-up installs, until its last finalisation.
+  EXPECT_EQ(HostScreen(), Screen);
+  EXPECT_EQ(HostApplication(), Application);
   FinalizePackageUnits();
   EXPECT_NE(UnitList, nullptr);  // the outer start-up still holds the tables
+  EXPECT_EQ(HostApplication(), Application);
   FinalizePackageUnits();
+  EXPECT_EQ(HostScreen(), nullptr);
+  EXPECT_EQ(HostApplication(), nullptr);
 }
 
 // Forms from form files, read with nothing registered but what the
