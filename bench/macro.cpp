@@ -183,8 +183,11 @@ std::string Format(const Variant& v) {
     case varDouble:
       std::snprintf(buf, sizeof buf, "%.6f", v.AsDouble());
       return buf;
-    default:
-      return "[" + VarToStr(v) + "]";
+    default: {
+      std::string text(1, '[');
+      text.append(VarToStr(v)).push_back(']');
+      return text;
+    }
   }
 }
 

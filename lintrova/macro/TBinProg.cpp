@@ -1,7 +1,10 @@
 #include "lintrova/macro/TBinProg.h"
 
 #include <cmath>
+#include <memory>
+#include <new>
 #include <span>
+#include <stdexcept>
 
 #include "lintrova/macro/ECompilerError.h"
 #include "lintrova/macro/MacroMessages.h"
@@ -59,7 +62,8 @@ inline void SetDoubleResult(Variant& x, double r) {
       d.SetString(s.RawString());
       break;
     default:
-      if (&d != &s) d = s;
+      // An array already shared with the source stays as it is.
+      if (&d != &s && !d.SharesArrayWith(s)) d = s;
   }
 }
 
@@ -200,6 +204,20 @@ bool IsValidOp(int32_t op) {
          OpcodeName(op) != nullptr;
 }
 
+bool IsMove(int32_t op) {
+  return op == Move || op == LoadConst;
+}
+
+bool IsRelation(int32_t op) {
+  return op >= GreaterOrEqual && op <= Less;
+}
+
+// Instructions that write slot A and go on with the next instruction.
+bool FallsThrough(int32_t op) {
+  return (op >= Add && op <= Negate) || op == Increment || op == Decrement ||
+         IsMove(op);
+}
+
 }  // namespace
 
 TBinProg::TBinProg(TStream& stream) : vars_(ProgramSlots) {
@@ -228,7 +246,12 @@ void TBinProg::Validate() {
   int last = 0;
   for (int i = 0; i < n;) {
     const TProgItem& item = code_[i];
-    Instr in{item.Op, item.A, item.B, 0, 0};
+    Instr in;
+    in.Op = item.Op;
+    in.A = item.A;
+    in.B = item.B;
+    in.X = 0;
+    int skip = 0;
     auto slot = [&](int32_t s) {
       if (s < 0 || s >= ProgramSlots) invalid("slot " + IntToStr(s), i);
     };
@@ -237,7 +260,7 @@ void TBinProg::Validate() {
     };
     auto items = [&](int count) {
       if (count > n - i - 1) invalid("missing operand items", i);
-      in.Skip = count;
+      skip = count;
     };
     switch (item.Op) {
       case Add:
@@ -324,10 +347,11 @@ void TBinProg::Validate() {
       default:  // Halt, Return, SetObject, and the invalid codes
         break;
     }
+    in.Next = i + 1 + skip;
     run_[i] = in;
     isInstr_[i] = 1;
     last = i;
-    i += 1 + in.Skip;
+    i = in.Next;
   }
   // Control must not run past the last instruction: it stops, jumps, or
   // is an invalid code that raises.
@@ -338,12 +362,103 @@ void TBinProg::Validate() {
     if (labels_[l] < 0 || labels_[l] >= n || !isInstr_[labels_[l]])
       invalid("place " + IntToStr(labels_[l]) + " of label " + IntToStr(l),
               labels_[l]);
+  Translate();
+}
+
+TBinProg::Instr TBinProg::Single(int index) const {
+  Instr in = run_[index];
+  in.MoveCount = 0;
+  in.Then = ThenNone;
+  // The const_casts give the instruction pointers into the program's own
+  // arrays, which never move once loaded; constants are only read.
+  Variant* v = const_cast<Variant*>(vars_.data());
+  switch (in.Op) {
+    case Jump:
+    case Gosub:
+    case Halt:
+    case Return:
+    case SetObject:
+    case GetDyna:
+    case SetDyna:
+      break;
+    case PutElement:
+      in.Dst = v + in.X;
+      in.Src = v + in.B;
+      break;
+    case LoadConst:
+      in.Dst = v + in.A;
+      in.Src = &constants_[in.B];
+      break;
+    default:
+      if (!IsValidOp(in.Op)) break;
+      in.Dst = v + in.A;
+      if ((in.Op <= Less && in.Op != LogicalNot) || in.Op == Move)
+        in.Src = v + in.B;
+  }
+  return in;
+}
+
+// Every instruction start gets the longest step that begins there: up to
+// MaxMoves moves and constant loads, the instruction after them, and then
+// the conditional jump on a comparison's result, a jump, or a move of the
+// result. Steps only join instructions that run one after the other, and
+// each writes every slot that its instructions write, in their order.
+void TBinProg::Translate() {
+  const int n = CodeCount();
+  std::vector<Instr> single(n);
+  for (int i = 0; i < n; i = run_[i].Next) single[i] = Single(i);
+  for (int i = 0; i < n; i = single[i].Next) {
+    int j = i, moves = 0;
+    while (moves < MaxMoves && IsMove(code_[j].Op) && j + 1 < n) {
+      ++moves;
+      ++j;
+    }
+    // SetObjectOperand changes a SetObject where it stands, so it starts
+    // its own step.
+    if (moves > 0 && (!IsValidOp(code_[j].Op) || code_[j].Op == SetObject)) {
+      --moves;
+      --j;
+    }
+    Instr step = single[j];
+    step.MoveCount = static_cast<uint8_t>(moves);
+    for (int k = 0; k < moves; ++k) {
+      step.MoveDst[k] = single[i + k].Dst;
+      step.MoveSrc[k] = single[i + k].Src;
+    }
+    const int after = step.Next;
+    if (FallsThrough(step.Op) && after < n) {
+      const TProgItem& t = code_[after];
+      if (t.Op == JumpIfFalse && IsRelation(step.Op) && t.A == step.A) {
+        step.Then = ThenBranch;
+        step.Label = t.B;
+        step.Next = after + 1;
+      } else if (t.Op == Jump) {
+        step.Then = ThenJump;
+        step.Label = t.A;
+        step.Next = after + 1;
+      } else if (t.Op == Move && t.B == step.A) {
+        step.Then = ThenMove;
+        step.ThenDst = single[after].Dst;
+        step.Next = after + 1;
+      }
+    }
+    run_[i] = step;
+  }
 }
 
 Variant& TBinProg::Slot(int index) {
   if (index < 0 || index >= ProgramSlots)
     Error(msg::Format(msg::InvalidProgram, "slot " + IntToStr(index)));
+  if (!loans_.empty()) RecallLoans();
   return vars_[index];
+}
+
+// Someone looks at the variables during a call: the lenders get back the
+// values they had when the call began, and the routines go on with arrays
+// of their own from their next change.
+void TBinProg::RecallLoans() {
+  for (auto& [slot, loan] : loans_) loan->Restore(vars_[slot]);
+  loans_.clear();
 }
 
 int TBinProg::LabelPlace(int label) const {
@@ -388,8 +503,15 @@ void TBinProg::RunFrom(int start) {
       }
     }
   } frame{*this, depth_, pc_, object_, running_ > 0};
+  if (!loans_.empty()) RecallLoans();
   ++running_;
-  dispatch(start, frame.base);
+  try {
+    dispatch(start, frame.base);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(SysConst::SOutOfMemory);
+  } catch (const std::length_error&) {
+    throw EOutOfMemory(SysConst::SOutOfMemory);
+  }
 }
 
 TDynaVarItem* TBinProg::Provider(const ProviderRef& ref) {
@@ -419,41 +541,67 @@ void TBinProg::Call(const BoundCall& call, int32_t resultSlot) {
     args = heap.data();
   }
   for (int i = 0; i < n; ++i) Assign(args[i], v[call.Args[i]]);
+  // Arrays of var parameters are lent, not copied (TBinProg.h); a routine
+  // that fails leaves its caller's variables as they were.
+  const size_t mark = loans_.size();
+  std::unique_ptr<VariantLoan[]> loans;
+  for (int i = 0; i < n; ++i) {
+    Variant& lender = v[call.Args[i]];
+    if (f->Kinds[i] != pkVar || !lender.IsArray()) continue;
+    if (!loans) loans = std::make_unique<VariantLoan[]>(n);
+    if (loans[i].Begin(lender)) loans_.emplace_back(call.Args[i], &loans[i]);
+  }
+  struct Restorer {
+    TBinProg& p;
+    size_t mark;
+    ~Restorer() {
+      while (p.loans_.size() > mark) {
+        auto [slot, loan] = p.loans_.back();
+        loan->Restore(p.vars_[slot]);
+        p.loans_.pop_back();
+      }
+    }
+  } restorer{*this, mark};
   Variant r = f->Callback(object_, std::span<Variant>(args, n));
+  while (loans_.size() > mark) {
+    loans_.back().second->End();
+    loans_.pop_back();
+  }
   Assign(v[resultSlot], r);
   for (int i = 0; i < n; ++i)
     if (f->Kinds[i] == pkVar) Assign(v[call.Args[i]], args[i]);
 }
 
 void TBinProg::dispatch(int pc, int base) {
-  Variant* const v = vars_.data();
   const Instr* const code = run_.data();
   const int32_t* const labels = labels_.data();
   for (;;) {
     const Instr& in = code[pc];
-    pc += 1 + in.Skip;
+    for (int k = 0; k < in.MoveCount; ++k)
+      Assign(*in.MoveDst[k], *in.MoveSrc[k]);
+    pc = in.Next;
     switch (in.Op) {
       case Add:
       case Subtract:
       case Multiply:
-        AddSubMul(in.Op, v[in.A], v[in.B]);
+        AddSubMul(in.Op, *in.Dst, *in.Src);
         break;
       case IntDivide:
       case Modulo:
-        DivMod(in.Op, v[in.A], v[in.B]);
+        DivMod(in.Op, *in.Dst, *in.Src);
         break;
       case Divide:
-        RealDivide(v[in.A], v[in.B]);
+        RealDivide(*in.Dst, *in.Src);
         break;
       case ShiftLeft:
       case ShiftRight:
       case LogicalOr:
       case LogicalXor:
       case LogicalAnd:
-        v[in.A] = VarBinaryOp(v[in.A], v[in.B], LogicOp(in.Op));
+        *in.Dst = VarBinaryOp(*in.Dst, *in.Src, LogicOp(in.Op));
         break;
       case LogicalNot:
-        v[in.A] = VarNot(v[in.A]);
+        *in.Dst = VarNot(*in.Dst);
         break;
       case GreaterOrEqual:
       case Equal:
@@ -461,26 +609,27 @@ void TBinProg::dispatch(int pc, int base) {
       case NotEqual:
       case Greater:
       case Less:
-        Relation(in.Op, v[in.A], v[in.B]);
+        Relation(in.Op, *in.Dst, *in.Src);
         break;
       case Negate:
-        v[in.A] = VarNegate(v[in.A]);
+        *in.Dst = VarNegate(*in.Dst);
         break;
       case Jump:
         pc = labels[in.A];
         break;
       case JumpIfFalse:
-        if (IsFalse(v[in.A])) pc = labels[in.B];
+        if (IsFalse(*in.Dst)) pc = labels[in.B];
         break;
       case LoadConst:
-        Assign(v[in.A], constants_[in.B]);
+      case Move:
+        Assign(*in.Dst, *in.Src);
         break;
       case Halt:
         pc_ = pc;
         return;
       case Increment:
       case Decrement: {
-        Variant& x = v[in.A];
+        Variant& x = *in.Dst;
         if (x.VType() == varInteger)
           SetIntegerResult(x, static_cast<int64_t>(x.RawInteger()) +
                                   (in.Op == Increment ? 1 : -1));
@@ -507,21 +656,18 @@ void TBinProg::dispatch(int pc, int base) {
         const ProviderRef& ref = providers_[in.X];
         TDynaVarItem* p = Provider(ref);
         Variant value = p->GetVar ? p->GetVar(in.A) : Variant();
-        Assign(v[ref.ValueSlot], value);
+        Assign(vars_[ref.ValueSlot], value);
         break;
       }
       case SetDyna: {
         pc_ = pc;
         const ProviderRef& ref = providers_[in.X];
         TDynaVarItem* p = Provider(ref);
-        if (p->SetVar) p->SetVar(in.A, v[ref.ValueSlot]);
+        if (p->SetVar) p->SetVar(in.A, vars_[ref.ValueSlot]);
         break;
       }
       case SetObjectFromVar:
-        object_ = VarToObj(v[in.A]);
-        break;
-      case Move:
-        Assign(v[in.A], v[in.B]);
+        object_ = VarToObj(*in.Dst);
         break;
       case Gosub:
         if (depth_ >= ReturnStackSize) {
@@ -539,14 +685,27 @@ void TBinProg::dispatch(int pc, int base) {
         pc = stack_[--depth_];
         break;
       case NewArray:
-        v[in.A] = VarArrayCreate(0, in.B);
+        *in.Dst = VarArrayCreate(0, in.B);
         break;
       case PutElement:
-        v[in.X].PutElement(in.A, v[in.B]);
+        in.Dst->PutElement(in.A, *in.Src);
         break;
       default:
         pc_ = pc;
         Error(msg::InvalidOpcode);
+    }
+    switch (in.Then) {
+      case ThenNone:
+        break;
+      case ThenBranch:
+        if (IsFalse(*in.Dst)) pc = labels[in.Label];
+        break;
+      case ThenJump:
+        pc = labels[in.Label];
+        break;
+      case ThenMove:
+        Assign(*in.ThenDst, *in.Dst);
+        break;
     }
   }
 }
