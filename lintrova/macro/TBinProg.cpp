@@ -41,8 +41,10 @@ inline void SetIntegerResult(Variant& x, int64_t r) {
 }
 
 inline void SetDoubleResult(Variant& x, double r) {
-  if (std::isinf(r)) throw EOverflow(SysConst::SOverflow);
-  if (std::isnan(r)) throw EInvalidOp(SysConst::SInvalidOp);
+  if (!std::isfinite(r)) [[unlikely]] {
+    if (std::isinf(r)) throw EOverflow(SysConst::SOverflow);
+    throw EInvalidOp(SysConst::SInvalidOp);
+  }
   x.SetDouble(r);
 }
 
@@ -95,9 +97,14 @@ void AddSubMul(int32_t op, Variant& x, const Variant& y) {
 
 void DivMod(int32_t op, Variant& x, const Variant& y) {
   if (x.VType() == varInteger && y.VType() == varInteger) {
-    const int64_t a = x.RawInteger(), b = y.RawInteger();
+    // 32-bit division: a 64-bit one costs several times as much. Only
+    // MinInt div -1 leaves 32 bits.
+    const int32_t a = x.RawInteger(), b = y.RawInteger();
     if (b == 0) throw EDivByZero(SysConst::SDivByZero);
-    SetIntegerResult(x, op == IntDivide ? a / b : a % b);
+    if (b == -1)
+      SetIntegerResult(x, op == IntDivide ? -static_cast<int64_t>(a) : 0);
+    else
+      x.SetInteger(op == IntDivide ? a / b : a % b);
     return;
   }
   x = VarBinaryOp(x, y, op == IntDivide ? opIntDivide : opModulus);
@@ -116,6 +123,25 @@ void RealDivide(Variant& x, const Variant& y) {
   x = VarBinaryOp(x, y, opDivide);
 }
 
+// A comparison of numbers whose ordering is c; = and <> also want the
+// same type.
+bool NumberRelation(int32_t op, int c, bool sameType) {
+  switch (op) {
+    case GreaterOrEqual:
+      return c >= 0;
+    case Equal:
+      return sameType && c == 0;
+    case LessOrEqual:
+      return c <= 0;
+    case NotEqual:
+      return !sameType || c != 0;
+    case Greater:
+      return c > 0;
+    default:
+      return c < 0;
+  }
+}
+
 void Relation(int32_t op, Variant& x, const Variant& y) {
   const TVarType tx = x.VType(), ty = y.VType();
   bool r;
@@ -125,26 +151,7 @@ void Relation(int32_t op, Variant& x, const Variant& y) {
                              ? -1
                              : (y.RawInteger() < x.RawInteger() ? 1 : 0))
                       : Sign(NumberOf(x), NumberOf(y));
-    switch (op) {
-      case GreaterOrEqual:
-        r = c >= 0;
-        break;
-      case Equal:
-        r = tx == ty && c == 0;
-        break;
-      case LessOrEqual:
-        r = c <= 0;
-        break;
-      case NotEqual:
-        r = tx != ty || c != 0;
-        break;
-      case Greater:
-        r = c > 0;
-        break;
-      default:
-        r = c < 0;
-        break;
-    }
+    r = NumberRelation(op, c, tx == ty);
   } else {
     TVarCompareOp cmp;
     switch (op) {
@@ -184,6 +191,85 @@ bool IsFalse(const Variant& v) {
   }
 }
 
+// x := l op y for the arithmetic and comparison codes, l being the value a
+// folded move would have put into x first. The shortcuts compute from l
+// directly; everything else (errors included) puts l into x and goes the
+// way the unfolded code goes.
+bool IsRelation(int32_t op);
+
+void Binary(int32_t op, Variant& x, const Variant& l, const Variant& y) {
+  const TVarType tl = l.VType(), ty = y.VType();
+  if (tl == varInteger && ty == varInteger && op != Divide) {
+    const int32_t a = l.RawInteger(), b = y.RawInteger();
+    switch (op) {
+      case Add:
+        SetIntegerResult(x, static_cast<int64_t>(a) + b);
+        return;
+      case Subtract:
+        SetIntegerResult(x, static_cast<int64_t>(a) - b);
+        return;
+      case Multiply:
+        SetIntegerResult(x, static_cast<int64_t>(a) * b);
+        return;
+      case IntDivide:
+      case Modulo:
+        if (b == 0 || b == -1) break;
+        x.SetInteger(op == IntDivide ? a / b : a % b);
+        return;
+      default:
+        x.SetBoolean(NumberRelation(op, a < b ? -1 : (b < a ? 1 : 0), true));
+        return;
+    }
+  }
+  if (IsNumber(tl) && IsNumber(ty) && op != IntDivide && op != Modulo) {
+    const double a = NumberOf(l), b = NumberOf(y);
+    if (IsRelation(op)) {
+      x.SetBoolean(NumberRelation(op, Sign(a, b), tl == ty));
+      return;
+    }
+    double r;
+    switch (op) {
+      case Add:
+        r = a + b;
+        break;
+      case Subtract:
+        r = a - b;
+        break;
+      case Multiply:
+        r = a * b;
+        break;
+      case Divide:
+        r = b == 0 ? std::nan("") : a / b;
+        break;
+      default:
+        r = std::nan("");
+        break;
+    }
+    if (std::isfinite(r)) {
+      x.SetDouble(r);
+      return;
+    }
+  }
+  if (&x != &l) Assign(x, l);
+  switch (op) {
+    case Add:
+    case Subtract:
+    case Multiply:
+      AddSubMul(op, x, y);
+      break;
+    case IntDivide:
+    case Modulo:
+      DivMod(op, x, y);
+      break;
+    case Divide:
+      RealDivide(x, y);
+      break;
+    default:
+      Relation(op, x, y);
+      break;
+  }
+}
+
 TVarOp LogicOp(int32_t op) {
   switch (op) {
     case ShiftLeft:
@@ -212,6 +298,11 @@ bool IsRelation(int32_t op) {
   return op >= GreaterOrEqual && op <= Less;
 }
 
+// The codes Binary serves.
+bool IsBinary(int32_t op) {
+  return (op >= Add && op <= Divide) || IsRelation(op);
+}
+
 // Instructions that write slot A and go on with the next instruction.
 bool FallsThrough(int32_t op) {
   return (op >= Add && op <= Negate) || op == Increment || op == Decrement ||
@@ -220,7 +311,8 @@ bool FallsThrough(int32_t op) {
 
 }  // namespace
 
-TBinProg::TBinProg(TStream& stream) : vars_(ProgramSlots) {
+TBinProg::TBinProg(TStream& stream, std::vector<uint8_t> scratch)
+    : vars_(ProgramSlots), scratch_(std::move(scratch)) {
   TByteCodeImage image = ReadByteCode(stream);
   constants_ = std::move(image.Constants);
   labels_ = std::move(image.LabelPlaces);
@@ -394,6 +486,7 @@ TBinProg::Instr TBinProg::Single(int index) const {
       in.Dst = v + in.A;
       if ((in.Op <= Less && in.Op != LogicalNot) || in.Op == Move)
         in.Src = v + in.B;
+      in.Lhs = in.Dst;
   }
   return in;
 }
@@ -403,6 +496,86 @@ TBinProg::Instr TBinProg::Single(int index) const {
 // the conditional jump on a comparison's result, a jump, or a move of the
 // result. Steps only join instructions that run one after the other, and
 // each writes every slot that its instructions write, in their order.
+// Drops move k of the step when nothing after it in the step needs what it
+// wrote or changes what it read.
+bool TBinProg::Drop(Instr& st, int k) {
+  for (int m = k + 1; m < st.MoveCount; ++m)
+    if (st.MoveDst[m] == st.MoveSrc[k] || st.MoveSrc[m] == st.MoveDst[k] ||
+        st.MoveDst[m] == st.MoveDst[k])
+      return false;
+  for (int m = k + 1; m < st.MoveCount; ++m) {
+    st.MoveDst[m - 1] = st.MoveDst[m];
+    st.MoveSrc[m - 1] = st.MoveSrc[m];
+  }
+  --st.MoveCount;
+  return true;
+}
+
+// A move into the operation's own slot becomes its left operand (Binary
+// still writes the slot); a move into a scratch slot that only the
+// operation reads becomes its right operand and is left out.
+void TBinProg::Fold(Instr& st, int at) const {
+  const Instr before = st;
+  for (int k = st.MoveCount - 1; k >= 0; --k) {
+    if (st.MoveDst[k] != st.Dst) continue;
+    const Variant* from = st.MoveSrc[k];
+    if (Drop(st, k)) {
+      st.Lhs = from;
+      if (st.Src == st.Dst) st.Src = from;
+    }
+    break;
+  }
+  const int u = static_cast<int>(st.Src - vars_.data());
+  if (st.Src != st.Dst && u >= 0 && u < ProgramSlots && IsScratch(u) &&
+      st.Lhs != st.Src && Dead(u, at + 1, 0)) {
+    for (int k = st.MoveCount - 1; k >= 0; --k) {
+      if (st.MoveDst[k] != st.Src) continue;
+      const Variant* from = st.MoveSrc[k];
+      if (Drop(st, k)) st.Src = from;
+      break;
+    }
+  }
+  // Binary writes the slot before it has read an operand held there.
+  if (st.Src == st.Dst && st.Lhs != st.Dst) st = before;
+}
+
+bool TBinProg::IsScratch(int slot) const {
+  return slot >= 0 && slot < static_cast<int>(scratch_.size()) &&
+         scratch_[slot];
+}
+
+// True when, on every way on from code index at, scratch slot u is written
+// before it is read or the run halts; false when that is not certain.
+bool TBinProg::Dead(int u, int at, int depth) const {
+  for (int steps = 0; steps < 64 && depth < 4; ++steps) {
+    if (at < 0 || at >= CodeCount()) return false;
+    const TProgItem& c = code_[at];
+    switch (c.Op) {
+      case Halt:
+        return true;
+      case Jump:
+        at = labels_[c.A];
+        continue;
+      case JumpIfFalse:
+        if (c.A == u) return false;
+        return Dead(u, labels_[c.B], depth + 1) && Dead(u, at + 1, depth + 1);
+      case LoadConst:
+        if (c.A == u) return true;
+        break;
+      case Move:
+        if (c.B == u) return false;
+        if (c.A == u) return true;
+        break;
+      default:
+        if (!FallsThrough(c.Op)) return false;
+        if (c.A == u || (c.B == u && c.Op <= Less && c.Op != LogicalNot))
+          return false;
+    }
+    ++at;
+  }
+  return false;
+}
+
 void TBinProg::Translate() {
   const int n = CodeCount();
   std::vector<Instr> single(n);
@@ -425,6 +598,7 @@ void TBinProg::Translate() {
       step.MoveDst[k] = single[i + k].Dst;
       step.MoveSrc[k] = single[i + k].Src;
     }
+    if (IsBinary(step.Op)) Fold(step, j);
     const int after = step.Next;
     if (FallsThrough(step.Op) && after < n) {
       const TProgItem& t = code_[after];
@@ -584,14 +758,16 @@ void TBinProg::dispatch(int pc, int base) {
       case Add:
       case Subtract:
       case Multiply:
-        AddSubMul(in.Op, *in.Dst, *in.Src);
-        break;
       case IntDivide:
       case Modulo:
-        DivMod(in.Op, *in.Dst, *in.Src);
-        break;
       case Divide:
-        RealDivide(*in.Dst, *in.Src);
+      case GreaterOrEqual:
+      case Equal:
+      case LessOrEqual:
+      case NotEqual:
+      case Greater:
+      case Less:
+        Binary(in.Op, *in.Dst, *in.Lhs, *in.Src);
         break;
       case ShiftLeft:
       case ShiftRight:
@@ -602,14 +778,6 @@ void TBinProg::dispatch(int pc, int base) {
         break;
       case LogicalNot:
         *in.Dst = VarNot(*in.Dst);
-        break;
-      case GreaterOrEqual:
-      case Equal:
-      case LessOrEqual:
-      case NotEqual:
-      case Greater:
-      case Less:
-        Relation(in.Op, *in.Dst, *in.Src);
         break;
       case Negate:
         *in.Dst = VarNegate(*in.Dst);

@@ -58,7 +58,10 @@ class TBinProg : public TObject {
   VCL_DECLARE_CLASS(TBinProg)
  public:
   // Reads the program from the stream's position (ByteCodeStream.h).
-  explicit TBinProg(TStream& stream);
+  // scratch, when given, marks the slots (by index) that only the code
+  // reads, the compiler's temporaries: a store into one may be left out
+  // where the code writes it again, or halts, before reading it.
+  explicit TBinProg(TStream& stream, std::vector<uint8_t> scratch = {});
   ~TBinProg() override;
 
   void Run() { RunFrom(0); }
@@ -103,6 +106,7 @@ class TBinProg : public TObject {
     int32_t Label = 0;         // ThenBranch, ThenJump: the label
     Variant* Dst = nullptr;    // slot A
     const Variant* Src = nullptr;  // slot B, or constant B of LoadConst
+    const Variant* Lhs = nullptr;  // left operand: slot A, or a folded move's
     Variant* ThenDst = nullptr;    // ThenMove: slot that receives slot A
     Variant* MoveDst[MaxMoves] = {};
     const Variant* MoveSrc[MaxMoves] = {};
@@ -119,6 +123,10 @@ class TBinProg : public TObject {
 
   void Validate();
   void Translate();
+  void Fold(Instr& step, int at) const;
+  bool IsScratch(int slot) const;
+  bool Dead(int slot, int at, int depth) const;
+  static bool Drop(Instr& step, int k);
   Instr Single(int index) const;
   void RecallLoans();
   // Executes from pc until the run stops; base is the return-stack depth
@@ -129,6 +137,7 @@ class TBinProg : public TObject {
   TDynaVarItem* Provider(const ProviderRef& ref);
 
   std::vector<Variant> vars_;
+  std::vector<uint8_t> scratch_;
   std::vector<Variant> constants_;
   std::vector<int32_t> labels_;
   std::vector<TProgItem> code_;

@@ -140,15 +140,19 @@ class Variant {
   bool RawBoolean() const { return FData.Boolean; }
   const String& RawString() const { return FString; }
   void SetInteger(std::int32_t Value) {
-    Reset(varInteger);
-    FData.Integer = Value;
+    if (HoldsStorage()) Reset(varInteger);
+    FType = varInteger;
+    FData.Raw = static_cast<std::uint32_t>(Value);  // the payload, zero above
   }
   void SetDouble(double Value) {
-    Reset(varDouble);
+    if (HoldsStorage()) Reset(varDouble);
+    FType = varDouble;
     FData.Double = Value;
   }
   void SetBoolean(bool Value) {
-    Reset(varBoolean);
+    if (HoldsStorage()) Reset(varBoolean);
+    FType = varBoolean;
+    FData.Raw = 0;
     FData.Boolean = Value;
   }
   void SetString(const String& Value) {
@@ -205,6 +209,11 @@ class Variant {
     bool Boolean;
   };
   void CopyFrom(const Variant& Other);
+  // Only strings and arrays hold storage; every other value has an empty
+  // FString and no FArray.
+  bool HoldsStorage() const {
+    return (FType & (varString | varArray)) != 0 || FType == varOleStr;
+  }
   void Reset(TVarType Type) {
     if (FArray) DropArray();
     FString.clear();
