@@ -706,24 +706,45 @@ void TBinProg::Call(const BoundCall& call, int32_t resultSlot) {
     Assign(v[resultSlot], r);
     return;
   }
+  // The arguments are copies of the argument slots (an array's elements
+  // are shared, not copied), built in place for the common short lists.
   constexpr int kLocal = 8;
-  Variant local[kLocal];
+  alignas(Variant) unsigned char local[kLocal * sizeof(Variant)];
   std::vector<Variant> heap;
-  Variant* args = local;
-  if (n > kLocal) {
+  Variant* args;
+  if (n <= kLocal) {
+    args = reinterpret_cast<Variant*>(local);
+  } else {
     heap.resize(n);
     args = heap.data();
   }
-  for (int i = 0; i < n; ++i) Assign(args[i], v[call.Args[i]]);
+  struct Arguments {
+    Variant* args;
+    int built;
+    bool inPlace;
+    ~Arguments() {
+      if (inPlace)
+        for (int i = 0; i < built; ++i) args[i].~Variant();
+    }
+  } owned{args, 0, n <= kLocal};
+  for (int i = 0; i < n; ++i) {
+    if (owned.inPlace)
+      new (&args[i]) Variant(v[call.Args[i]]);
+    else
+      Assign(args[i], v[call.Args[i]]);
+    owned.built = i + 1;
+  }
   // Arrays of var parameters are lent, not copied (TBinProg.h); a routine
-  // that fails leaves its caller's variables as they were.
+  // that fails leaves its caller's variables as they were. Loans come from
+  // a pool, so their records of replaced elements keep their storage.
   const size_t mark = loans_.size();
-  std::unique_ptr<VariantLoan[]> loans;
   for (int i = 0; i < n; ++i) {
     Variant& lender = v[call.Args[i]];
     if (f->Kinds[i] != pkVar || !lender.IsArray()) continue;
-    if (!loans) loans = std::make_unique<VariantLoan[]>(n);
-    if (loans[i].Begin(lender)) loans_.emplace_back(call.Args[i], &loans[i]);
+    if (loanPool_.size() <= loans_.size())
+      loanPool_.push_back(std::make_unique<VariantLoan>());
+    VariantLoan* loan = loanPool_[loans_.size()].get();
+    if (loan->Begin(lender)) loans_.emplace_back(call.Args[i], loan);
   }
   struct Restorer {
     TBinProg& p;

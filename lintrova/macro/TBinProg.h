@@ -44,6 +44,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -144,6 +145,7 @@ class TBinProg : public TObject {
   std::vector<Instr> run_;
   // Active loans of var parameters: (slot, loan) of the calls in progress.
   std::vector<std::pair<int32_t, VariantLoan*>> loans_;
+  std::vector<std::unique_ptr<VariantLoan>> loanPool_;  // loans_[k] uses [k]
   std::vector<uint8_t> isInstr_;  // 1 where an instruction starts
   std::vector<BoundCall> bound_;
   std::vector<ProviderRef> providers_;
