@@ -210,8 +210,7 @@ std::string LuaSource(const std::vector<Program>& programs, long iterations,
     s += "do\n local function run(n)\n" + p.lua + " end\n local result\n";
     s += " for r = 1, " + std::to_string(reps) + " do\n";
     s += "  local t0 = os.clock()\n";
-    s += "  result = show(run(" + std::to_string(Count(p, iterations)) +
-         "))\n";
+    s += "  result = show(run(" + std::to_string(Count(p, iterations)) + "))\n";
     s += "  print(string.format('time " + std::to_string(k) +
          " %.6f', os.clock() - t0))\n";
     s += " end\n print('result " + std::to_string(k) + " ' .. result)\nend\n";
@@ -263,8 +262,8 @@ int main(int argc, char** argv) {
       }
       for (const char* name : p.results) {
         if (!macroResults[k].empty()) macroResults[k] += " ";
-        macroResults[k] += Format(
-            runner.Program()->Slot(runner.Variables.IDByName(name)));
+        macroResults[k] +=
+            Format(runner.Program()->Slot(runner.Variables.IDByName(name)));
       }
     } catch (const Exception& e) {
       std::fprintf(stderr, "macro, %s: %s\n", p.name, e.Message().c_str());

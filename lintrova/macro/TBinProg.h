@@ -104,8 +104,8 @@ class TBinProg : public TObject {
     int32_t Next;  // code index after the step (operand items skipped)
     uint8_t MoveCount = 0;
     ThenKind Then = ThenNone;
-    int32_t Label = 0;         // ThenBranch, ThenJump: the label
-    Variant* Dst = nullptr;    // slot A
+    int32_t Label = 0;             // ThenBranch, ThenJump: the label
+    Variant* Dst = nullptr;        // slot A
     const Variant* Src = nullptr;  // slot B, or constant B of LoadConst
     const Variant* Lhs = nullptr;  // left operand: slot A, or a folded move's
     Variant* ThenDst = nullptr;    // ThenMove: slot that receives slot A

@@ -599,9 +599,8 @@ void Variant::PutElement(int Index, const Variant& Value) {
   GetElement(Index);  // bounds first
   // The new element is taken before the elements become this value's own:
   // storing an array into itself stores a share of its old elements.
-  Variant element = FArray->ElemType == varVariant
-                        ? Value
-                        : Value.AsType(FArray->ElemType);
+  Variant element =
+      FArray->ElemType == varVariant ? Value : Value.AsType(FArray->ElemType);
   ArrayData& d = WritableArray(false);
   const size_t i = static_cast<size_t>(static_cast<long long>(Index) - d.Low);
   if (d.Loan) d.Loan->FReplaced.emplace_back(static_cast<int>(i), d.Items[i]);
