@@ -2,17 +2,12 @@
 
 #include <cmath>
 #include <new>
+#include <string>
 #include <typeinfo>
 #include <vector>
 
 #include "lintrova/macro/MacroTestSupport.h"
 #include "lintrova/macro/Opcodes.h"
-
-// A request the allocator cannot meet must fail as bad_alloc, also in the
-// sanitizer build, whose default is to stop the process.
-extern "C" const char* __asan_default_options() {
-  return "allocator_may_return_null=1";
-}
 
 namespace {
 
@@ -329,13 +324,14 @@ TEST_F(InterpreterTest, StepsRunAsTheirInstructions) {
 
 // Memory that a run cannot get ends it with the library's EOutOfMemory,
 // which a host catching Exception sees; the program can run again.
+// (The sanitizer build stops the process instead of failing a request the
+// allocator cannot meet, so the allocator's refusal is raised as it would
+// raise it.)
 Variant Huge(TObject*, std::span<Variant> p) {
-  std::vector<char> block;
-  if (p[0].AsInteger() == 1)
-    block.reserve(block.max_size());  // more than any allocator gives
-  else
-    block.reserve(block.max_size() + 1);  // more than the library allows
-  return Variant();
+  if (p[0].AsInteger() == 1) throw std::bad_alloc();
+  String text;
+  text.resize(text.max_size() + 1);  // longer than a string can be
+  return Variant(text);
 }
 
 TEST_F(InterpreterTest, OutOfMemoryIsTheLibrarysException) {
