@@ -4,7 +4,8 @@
 // 100-element array through routines of the host. Each program is compiled
 // once by the macro runner and run as a user's macro runs; the lua5.4
 // interpreter runs its twin in a child process that times itself, in the
-// same run. The host's array routines are native on both sides: bound
+// same run: each repetition of a program runs on both sides in turn, so
+// that both see the machine alike. The host's array routines are native on both sides: bound
 // callbacks for the macro, the C functions rawget and rawset for Lua.
 //
 // Prints, per program, the median time of each side, the ratio macro / Lua
@@ -17,7 +18,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -191,31 +191,48 @@ std::string Format(const Variant& v) {
   }
 }
 
-std::string LuaSource(const std::vector<Program>& programs, long iterations,
-                      int reps) {
-  std::string s =
-      "local rawget, rawset = rawget, rawset\n"
-      "local function fmt(v)\n"
-      "  if type(v) == 'string' then return '[' .. v .. ']' end\n"
-      "  if math.type(v) == 'integer' then return string.format('%d', v) end\n"
-      "  return string.format('%.6f', v)\n"
-      "end\n"
-      "local function show(...)\n"
-      "  local t = {}\n"
-      "  for k, v in ipairs({...}) do t[k] = fmt(v) end\n"
-      "  return table.concat(t, ' ')\n"
-      "end\n";
-  for (size_t k = 0; k < programs.size(); ++k) {
-    const Program& p = programs[k];
-    s += "do\n local function run(n)\n" + p.lua + " end\n local result\n";
-    s += " for r = 1, " + std::to_string(reps) + " do\n";
-    s += "  local t0 = os.clock()\n";
-    s += "  result = show(run(" + std::to_string(Count(p, iterations)) + "))\n";
-    s += "  print(string.format('time " + std::to_string(k) +
-         " %.6f', os.clock() - t0))\n";
-    s += " end\n print('result " + std::to_string(k) + " ' .. result)\nend\n";
+std::string LuaSource(const Program& p, long count) {
+  return "local rawget, rawset = rawget, rawset\n"
+         "local function fmt(v)\n"
+         "  if type(v) == 'string' then return '[' .. v .. ']' end\n"
+         "  if math.type(v) == 'integer' then return string.format('%d', v) "
+         "end\n"
+         "  return string.format('%.6f', v)\n"
+         "end\n"
+         "local function show(...)\n"
+         "  local t = {}\n"
+         "  for k, v in ipairs({...}) do t[k] = fmt(v) end\n"
+         "  return table.concat(t, ' ')\n"
+         "end\n"
+         "local function run(n)\n" +
+         p.lua +
+         "end\n"
+         "local t0 = os.clock()\n"
+         "local result = show(run(" +
+         std::to_string(count) +
+         "))\n"
+         "print(string.format('time %.6f', os.clock() - t0))\n"
+         "print('result ' .. result)\n";
+}
+
+// Runs the Lua script once: its time in seconds (negative when lua5.4 did
+// not run) and its result.
+double RunLua(const std::filesystem::path& script, std::string& result) {
+  double time = -1;
+  const std::string command = "lua5.4 '" + script.string() + "'";
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char line[4096];
+    while (std::fgets(line, sizeof line, p)) {
+      std::string l(line);
+      while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+      if (l.rfind("time ", 0) == 0)
+        time = std::atof(l.c_str() + 5);
+      else if (l.rfind("result ", 0) == 0)
+        result = l.substr(7);
+    }
+    if (pclose(p) != 0) time = -1;
   }
-  return s;
+  return time;
 }
 
 double Median(std::vector<double> v) {
@@ -241,10 +258,19 @@ int main(int argc, char** argv) {
   AddFun("ArrNew", ArrNew, {pkValue});
   AddFun("ArrGet", ArrGet, {pkValue, pkValue});
   AddProc("ArrPut", ArrPut, {pkVar, pkValue, pkValue});
-  std::vector<std::vector<double>> macroTimes(programs.size());
-  std::vector<std::string> macroResults(programs.size());
-  for (size_t k = 0; k < programs.size(); ++k) {
+  const auto script = std::filesystem::temp_directory_path() /
+                      ("bench_macro_" + std::to_string(getpid()) + ".lua");
+  std::vector<std::vector<double>> macroTimes(programs.size()),
+      luaTimes(programs.size());
+  std::vector<std::string> macroResults(programs.size()),
+      luaResults(programs.size());
+  int status = 0;
+  for (size_t k = 0; k < programs.size() && status == 0; ++k) {
     const Program& p = programs[k];
+    {
+      std::ofstream out(script);
+      out << LuaSource(p, Count(p, iterations));
+    }
     try {
       const std::string text = Substitute(p.macro, Count(p, iterations));
       TMemoryStream source;
@@ -259,6 +285,14 @@ int main(int argc, char** argv) {
         runner.Run();
         macroTimes[k].push_back(
             std::chrono::duration<double>(Clock::now() - t0).count());
+        const double lua = RunLua(script, luaResults[k]);
+        if (lua < 0) {
+          std::fprintf(stderr,
+                       "lua5.4 did not run (is Debian's lua5.4 installed?)\n");
+          status = 1;
+          break;
+        }
+        luaTimes[k].push_back(lua);
       }
       for (const char* name : p.results) {
         if (!macroResults[k].empty()) macroResults[k] += " ";
@@ -267,44 +301,12 @@ int main(int argc, char** argv) {
       }
     } catch (const Exception& e) {
       std::fprintf(stderr, "macro, %s: %s\n", p.name, e.Message().c_str());
-      IntlistsFinalize();
-      return 1;
+      status = 1;
     }
   }
   IntlistsFinalize();
-
-  // The Lua side, in a child process that times each repetition itself.
-  const auto script = std::filesystem::temp_directory_path() /
-                      ("bench_macro_" + std::to_string(getpid()) + ".lua");
-  {
-    std::ofstream out(script);
-    out << LuaSource(programs, iterations, reps);
-  }
-  std::map<size_t, std::vector<double>> luaTimes;
-  std::map<size_t, std::string> luaResults;
-  const std::string command = "lua5.4 '" + script.string() + "'";
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char line[4096];
-    while (std::fgets(line, sizeof line, p)) {
-      std::string l(line);
-      while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-      char* rest = nullptr;
-      if (l.rfind("time ", 0) == 0) {
-        const size_t k = std::strtoul(l.c_str() + 5, &rest, 10);
-        luaTimes[k].push_back(std::atof(rest));
-      } else if (l.rfind("result ", 0) == 0) {
-        const size_t k = std::strtoul(l.c_str() + 7, &rest, 10);
-        luaResults[k] = *rest == ' ' ? rest + 1 : rest;
-      }
-    }
-    pclose(p);
-  }
   std::filesystem::remove(script);
-  if (luaTimes.size() != programs.size()) {
-    std::fprintf(stderr,
-                 "lua5.4 did not run (is Debian's lua5.4 installed?)\n");
-    return 1;
-  }
+  if (status) return status;
 
   std::printf("iterations %ld, repetitions %d (median seconds)\n", iterations,
               reps);
