@@ -16,9 +16,13 @@
 // Loading also translates the code into the form that runs: each
 // instruction with the moves and constant loads before it and the jump or
 // move after it that it can take in one step, its operands resolved to the
-// slots and constants they name. Every instruction start keeps a form of
-// its own, so a run may start or land anywhere an instruction starts, and
-// every slot is written as the code writes it.
+// slots and constants they name; a move into the slot an operation works
+// on becomes the operation's operand. Every instruction start keeps a form
+// of its own, so a run may start or land anywhere an instruction starts,
+// and every slot is written as the code writes it, but for the scratch
+// slots the loader is told of (the compiler's temporaries): a store into
+// one of those that the code overwrites, or halts, before reading it is
+// left out.
 //
 // Running: RunFrom executes until Halt, or Return at the depth the run
 // started at. A run inside a run of the same program (a bound routine that
