@@ -8,14 +8,14 @@
 // that both see the machine alike. The host's array routines are native on both sides: bound
 // callbacks for the macro, the C functions rawget and rawset for Lua.
 //
-// Prints, per program, the median time of each side, the ratio macro / Lua
+// Prints, per program, the median processor time of each side, the ratio macro / Lua
 // and both results; exits 1 when a result differs or Lua cannot be run.
 //
 // usage: bench_macro [iterations [repetitions]]   (default 2000000 5)
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -30,7 +30,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Processor time of this process, as Lua's os.clock measures its own: on a
+// busy machine the time a process waits for a processor is no one's.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
 
 // One program on both sides. The macro leaves its result in the variables
 // of Results; Lua returns the same values in that order from run(n), and
@@ -281,10 +287,9 @@ int main(int argc, char** argv) {
       runner.Run();
       runner.CompileOnly = false;
       for (int r = 0; r < reps; ++r) {
-        const auto t0 = Clock::now();
+        const double t0 = CpuSeconds();
         runner.Run();
-        macroTimes[k].push_back(
-            std::chrono::duration<double>(Clock::now() - t0).count());
+        macroTimes[k].push_back(CpuSeconds() - t0);
         const double lua = RunLua(script, luaResults[k]);
         if (lua < 0) {
           std::fprintf(stderr,

@@ -99,7 +99,7 @@ class TBinProg : public TObject {
   // Code as it runs, one entry per instruction start: the moves before
   // the instruction (Moves), the instruction itself with its operands
   // resolved, and what follows it in the same step (Then).
-  static constexpr int MaxMoves = 3;
+  static constexpr int MaxMoves = 6;
   enum ThenKind : uint8_t { ThenNone, ThenBranch, ThenJump, ThenMove };
   struct Instr {
     int32_t Op, A, B;
