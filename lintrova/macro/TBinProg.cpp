@@ -197,7 +197,8 @@ bool IsFalse(const Variant& v) {
 // way the unfolded code goes.
 bool IsRelation(int32_t op);
 
-void Binary(int32_t op, Variant& x, const Variant& l, const Variant& y) {
+[[gnu::always_inline]] inline void Binary(int32_t op, Variant& x,
+                                          const Variant& l, const Variant& y) {
   const TVarType tl = l.VType(), ty = y.VType();
   if (tl == varInteger && ty == varInteger && op != Divide) {
     const int32_t a = l.RawInteger(), b = y.RawInteger();
@@ -770,131 +771,165 @@ void TBinProg::Call(const BoundCall& call, int32_t resultSlot) {
 void TBinProg::dispatch(int pc, int base) {
   const Instr* const code = run_.data();
   const int32_t* const labels = labels_.data();
-  for (;;) {
-    const Instr& in = code[pc];
-    for (int k = 0; k < in.MoveCount; ++k)
-      Assign(*in.MoveDst[k], *in.MoveSrc[k]);
-    pc = in.Next;
-    switch (in.Op) {
-      case Add:
-      case Subtract:
-      case Multiply:
-      case IntDivide:
-      case Modulo:
-      case Divide:
-      case GreaterOrEqual:
-      case Equal:
-      case LessOrEqual:
-      case NotEqual:
-      case Greater:
-      case Less:
-        Binary(in.Op, *in.Dst, *in.Lhs, *in.Src);
-        break;
-      case ShiftLeft:
-      case ShiftRight:
-      case LogicalOr:
-      case LogicalXor:
-      case LogicalAnd:
-        *in.Dst = VarBinaryOp(*in.Dst, *in.Src, LogicOp(in.Op));
-        break;
-      case LogicalNot:
-        *in.Dst = VarNot(*in.Dst);
-        break;
-      case Negate:
-        *in.Dst = VarNegate(*in.Dst);
-        break;
-      case Jump:
-        pc = labels[in.A];
-        break;
-      case JumpIfFalse:
-        if (IsFalse(*in.Dst)) pc = labels[in.B];
-        break;
-      case LoadConst:
-      case Move:
-        Assign(*in.Dst, *in.Src);
-        break;
-      case Halt:
+  // Arithmetic and comparison steps end with a jump of their own to the
+  // next step (threaded code), so that the processor foresees each from its
+  // own place; every other step goes through the switch below.
+  static void* const kStep[] = {
+      &&add,   &&subtract, &&multiply, &&intDivide, &&modulo,  &&divide,
+      &&other, &&other,    &&other,    &&other,     &&other,   &&other,
+      &&ge,    &&equal,    &&le,       &&notEqual,  &&greater, &&less};
+  const Instr* in;
+#define MACRO_NEXT_STEP()                                              \
+  do {                                                                 \
+    in = &code[pc];                                                    \
+    for (int k = 0; k < in->MoveCount; ++k)                            \
+      Assign(*in->MoveDst[k], *in->MoveSrc[k]);                        \
+    pc = in->Next;                                                     \
+    goto*(static_cast<uint32_t>(in->Op) <= static_cast<uint32_t>(Less) \
+              ? kStep[in->Op]                                          \
+              : &&other);                                              \
+  } while (0)
+#define MACRO_BINARY_STEP(name, op)                  \
+  name:                                              \
+  Binary(op, *in->Dst, *in->Lhs, *in->Src);          \
+  switch (in->Then) {                                \
+    case ThenNone:                                   \
+      break;                                         \
+    case ThenBranch:                                 \
+      if (IsFalse(*in->Dst)) pc = labels[in->Label]; \
+      break;                                         \
+    case ThenJump:                                   \
+      pc = labels[in->Label];                        \
+      break;                                         \
+    case ThenMove:                                   \
+      Assign(*in->ThenDst, *in->Dst);                \
+      break;                                         \
+  }                                                  \
+  MACRO_NEXT_STEP();
+
+  MACRO_NEXT_STEP();
+  MACRO_BINARY_STEP(add, Add)
+  MACRO_BINARY_STEP(subtract, Subtract)
+  MACRO_BINARY_STEP(multiply, Multiply)
+  MACRO_BINARY_STEP(intDivide, IntDivide)
+  MACRO_BINARY_STEP(modulo, Modulo)
+  MACRO_BINARY_STEP(divide, Divide)
+  MACRO_BINARY_STEP(ge, GreaterOrEqual)
+  MACRO_BINARY_STEP(equal, Equal)
+  MACRO_BINARY_STEP(le, LessOrEqual)
+  MACRO_BINARY_STEP(notEqual, NotEqual)
+  MACRO_BINARY_STEP(greater, Greater)
+  MACRO_BINARY_STEP(less, Less)
+#undef MACRO_BINARY_STEP
+other : {
+  switch (in->Op) {
+    case ShiftLeft:
+    case ShiftRight:
+    case LogicalOr:
+    case LogicalXor:
+    case LogicalAnd:
+      *in->Dst = VarBinaryOp(*in->Dst, *in->Src, LogicOp(in->Op));
+      break;
+    case LogicalNot:
+      *in->Dst = VarNot(*in->Dst);
+      break;
+    case Negate:
+      *in->Dst = VarNegate(*in->Dst);
+      break;
+    case Jump:
+      pc = labels[in->A];
+      break;
+    case JumpIfFalse:
+      if (IsFalse(*in->Dst)) pc = labels[in->B];
+      break;
+    case LoadConst:
+    case Move:
+      Assign(*in->Dst, *in->Src);
+      break;
+    case Halt:
+      pc_ = pc;
+      return;
+    case Increment:
+    case Decrement: {
+      Variant& x = *in->Dst;
+      if (x.VType() == varInteger)
+        SetIntegerResult(x, static_cast<int64_t>(x.RawInteger()) +
+                                (in->Op == Increment ? 1 : -1));
+      else
+        x = VarBinaryOp(x, Variant(1),
+                        in->Op == Increment ? opAdd : opSubtract);
+      break;
+    }
+    case CallBound:
+      pc_ = pc;
+      Call(bound_[in->X], in->A);
+      break;
+    case SetObject: {
+      TObject* obj = nullptr;
+      if (in->A != 0) {
+        obj = HandleToObject(static_cast<Cardinal>(in->A));
+        if (!obj) Error(msg::InvalidObject);
+      }
+      object_ = obj;
+      break;
+    }
+    case GetDyna: {
+      pc_ = pc;
+      const ProviderRef& ref = providers_[in->X];
+      TDynaVarItem* p = Provider(ref);
+      Variant value = p->GetVar ? p->GetVar(in->A) : Variant();
+      Assign(vars_[ref.ValueSlot], value);
+      break;
+    }
+    case SetDyna: {
+      pc_ = pc;
+      const ProviderRef& ref = providers_[in->X];
+      TDynaVarItem* p = Provider(ref);
+      if (p->SetVar) p->SetVar(in->A, vars_[ref.ValueSlot]);
+      break;
+    }
+    case SetObjectFromVar:
+      object_ = VarToObj(*in->Dst);
+      break;
+    case Gosub:
+      if (depth_ >= ReturnStackSize) {
+        pc_ = pc;
+        Error(msg::ReturnStackOverflow);
+      }
+      stack_[depth_++] = pc;
+      pc = labels[in->A];
+      break;
+    case Return:
+      if (depth_ <= base) {
         pc_ = pc;
         return;
-      case Increment:
-      case Decrement: {
-        Variant& x = *in.Dst;
-        if (x.VType() == varInteger)
-          SetIntegerResult(x, static_cast<int64_t>(x.RawInteger()) +
-                                  (in.Op == Increment ? 1 : -1));
-        else
-          x = VarBinaryOp(x, Variant(1),
-                          in.Op == Increment ? opAdd : opSubtract);
-        break;
       }
-      case CallBound:
-        pc_ = pc;
-        Call(bound_[in.X], in.A);
-        break;
-      case SetObject: {
-        TObject* obj = nullptr;
-        if (in.A != 0) {
-          obj = HandleToObject(static_cast<Cardinal>(in.A));
-          if (!obj) Error(msg::InvalidObject);
-        }
-        object_ = obj;
-        break;
-      }
-      case GetDyna: {
-        pc_ = pc;
-        const ProviderRef& ref = providers_[in.X];
-        TDynaVarItem* p = Provider(ref);
-        Variant value = p->GetVar ? p->GetVar(in.A) : Variant();
-        Assign(vars_[ref.ValueSlot], value);
-        break;
-      }
-      case SetDyna: {
-        pc_ = pc;
-        const ProviderRef& ref = providers_[in.X];
-        TDynaVarItem* p = Provider(ref);
-        if (p->SetVar) p->SetVar(in.A, vars_[ref.ValueSlot]);
-        break;
-      }
-      case SetObjectFromVar:
-        object_ = VarToObj(*in.Dst);
-        break;
-      case Gosub:
-        if (depth_ >= ReturnStackSize) {
-          pc_ = pc;
-          Error(msg::ReturnStackOverflow);
-        }
-        stack_[depth_++] = pc;
-        pc = labels[in.A];
-        break;
-      case Return:
-        if (depth_ <= base) {
-          pc_ = pc;
-          return;
-        }
-        pc = stack_[--depth_];
-        break;
-      case NewArray:
-        *in.Dst = VarArrayCreate(0, in.B);
-        break;
-      case PutElement:
-        in.Dst->PutElement(in.A, *in.Src);
-        break;
-      default:
-        pc_ = pc;
-        Error(msg::InvalidOpcode);
-    }
-    switch (in.Then) {
-      case ThenNone:
-        break;
-      case ThenBranch:
-        if (IsFalse(*in.Dst)) pc = labels[in.Label];
-        break;
-      case ThenJump:
-        pc = labels[in.Label];
-        break;
-      case ThenMove:
-        Assign(*in.ThenDst, *in.Dst);
-        break;
-    }
+      pc = stack_[--depth_];
+      break;
+    case NewArray:
+      *in->Dst = VarArrayCreate(0, in->B);
+      break;
+    case PutElement:
+      in->Dst->PutElement(in->A, *in->Src);
+      break;
+    default:
+      pc_ = pc;
+      Error(msg::InvalidOpcode);
   }
+  switch (in->Then) {
+    case ThenNone:
+      break;
+    case ThenBranch:
+      if (IsFalse(*in->Dst)) pc = labels[in->Label];
+      break;
+    case ThenJump:
+      pc = labels[in->Label];
+      break;
+    case ThenMove:
+      Assign(*in->ThenDst, *in->Dst);
+      break;
+  }
+  MACRO_NEXT_STEP();
+}
+#undef MACRO_NEXT_STEP
 }
