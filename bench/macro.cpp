@@ -8,8 +8,10 @@
 // that both see the machine alike. The host's array routines are native on both sides: bound
 // callbacks for the macro, the C functions rawget and rawset for Lua.
 //
-// Prints, per program, the median processor time of each side, the ratio macro / Lua
-// and both results; exits 1 when a result differs or Lua cannot be run.
+// Prints, per program, the best processor time of each side (on a shared
+// machine other work only ever adds time), the ratio macro / Lua of the
+// best times and of the medians, and both results; exits 1 when a result
+// differs or Lua cannot be run.
 //
 // usage: bench_macro [iterations [repetitions]]   (default 2000000 5)
 #include <algorithm>
@@ -241,6 +243,10 @@ double RunLua(const std::filesystem::path& script, std::string& result) {
   return time;
 }
 
+double Best(const std::vector<double>& v) {
+  return *std::min_element(v.begin(), v.end());
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t m = v.size() / 2;
@@ -313,14 +319,16 @@ int main(int argc, char** argv) {
   std::filesystem::remove(script);
   if (status) return status;
 
-  std::printf("iterations %ld, repetitions %d (median seconds)\n", iterations,
-              reps);
-  std::printf("%-42s %10s %10s %7s\n", "program", "macro", "lua", "ratio");
+  std::printf("iterations %ld, repetitions %d (best processor seconds)\n",
+              iterations, reps);
+  std::printf("%-42s %10s %10s %7s %8s\n", "program", "macro", "lua", "ratio",
+              "(median)");
   bool agree = true;
   for (size_t k = 0; k < programs.size(); ++k) {
-    const double m = Median(macroTimes[k]), l = Median(luaTimes[k]);
-    std::printf("%-42s %10.4f %10.4f %7.2f\n", programs[k].name, m, l,
-                l > 0 ? m / l : 0.0);
+    const double m = Best(macroTimes[k]), l = Best(luaTimes[k]);
+    const double mm = Median(macroTimes[k]), lm = Median(luaTimes[k]);
+    std::printf("%-42s %10.4f %10.4f %7.2f %8.2f\n", programs[k].name, m, l,
+                l > 0 ? m / l : 0.0, lm > 0 ? mm / lm : 0.0);
     if (macroResults[k] != luaResults[k]) {
       std::printf("  results differ: macro %s, lua %s\n",
                   macroResults[k].c_str(), luaResults[k].c_str());
