@@ -1,7 +1,10 @@
 #include "lintrova/macro/TBinProg.h"
 
 #include <cmath>
+#include <memory>
+#include <new>
 #include <span>
+#include <stdexcept>
 
 #include "lintrova/macro/ECompilerError.h"
 #include "lintrova/macro/MacroMessages.h"
@@ -38,8 +41,10 @@ inline void SetIntegerResult(Variant& x, int64_t r) {
 }
 
 inline void SetDoubleResult(Variant& x, double r) {
-  if (std::isinf(r)) throw EOverflow(SysConst::SOverflow);
-  if (std::isnan(r)) throw EInvalidOp(SysConst::SInvalidOp);
+  if (!std::isfinite(r)) [[unlikely]] {
+    if (std::isinf(r)) throw EOverflow(SysConst::SOverflow);
+    throw EInvalidOp(SysConst::SInvalidOp);
+  }
   x.SetDouble(r);
 }
 
@@ -59,7 +64,8 @@ inline void SetDoubleResult(Variant& x, double r) {
       d.SetString(s.RawString());
       break;
     default:
-      if (&d != &s) d = s;
+      // An array already shared with the source stays as it is.
+      if (&d != &s && !d.SharesArrayWith(s)) d = s;
   }
 }
 
@@ -91,9 +97,14 @@ void AddSubMul(int32_t op, Variant& x, const Variant& y) {
 
 void DivMod(int32_t op, Variant& x, const Variant& y) {
   if (x.VType() == varInteger && y.VType() == varInteger) {
-    const int64_t a = x.RawInteger(), b = y.RawInteger();
+    // 32-bit division: a 64-bit one costs several times as much. Only
+    // MinInt div -1 leaves 32 bits.
+    const int32_t a = x.RawInteger(), b = y.RawInteger();
     if (b == 0) throw EDivByZero(SysConst::SDivByZero);
-    SetIntegerResult(x, op == IntDivide ? a / b : a % b);
+    if (b == -1)
+      SetIntegerResult(x, op == IntDivide ? -static_cast<int64_t>(a) : 0);
+    else
+      x.SetInteger(op == IntDivide ? a / b : a % b);
     return;
   }
   x = VarBinaryOp(x, y, op == IntDivide ? opIntDivide : opModulus);
@@ -112,6 +123,25 @@ void RealDivide(Variant& x, const Variant& y) {
   x = VarBinaryOp(x, y, opDivide);
 }
 
+// A comparison of numbers whose ordering is c; = and <> also want the
+// same type.
+bool NumberRelation(int32_t op, int c, bool sameType) {
+  switch (op) {
+    case GreaterOrEqual:
+      return c >= 0;
+    case Equal:
+      return sameType && c == 0;
+    case LessOrEqual:
+      return c <= 0;
+    case NotEqual:
+      return !sameType || c != 0;
+    case Greater:
+      return c > 0;
+    default:
+      return c < 0;
+  }
+}
+
 void Relation(int32_t op, Variant& x, const Variant& y) {
   const TVarType tx = x.VType(), ty = y.VType();
   bool r;
@@ -121,26 +151,7 @@ void Relation(int32_t op, Variant& x, const Variant& y) {
                              ? -1
                              : (y.RawInteger() < x.RawInteger() ? 1 : 0))
                       : Sign(NumberOf(x), NumberOf(y));
-    switch (op) {
-      case GreaterOrEqual:
-        r = c >= 0;
-        break;
-      case Equal:
-        r = tx == ty && c == 0;
-        break;
-      case LessOrEqual:
-        r = c <= 0;
-        break;
-      case NotEqual:
-        r = tx != ty || c != 0;
-        break;
-      case Greater:
-        r = c > 0;
-        break;
-      default:
-        r = c < 0;
-        break;
-    }
+    r = NumberRelation(op, c, tx == ty);
   } else {
     TVarCompareOp cmp;
     switch (op) {
@@ -180,6 +191,86 @@ bool IsFalse(const Variant& v) {
   }
 }
 
+// x := l op y for the arithmetic and comparison codes, l being the value a
+// folded move would have put into x first. The shortcuts compute from l
+// directly; everything else (errors included) puts l into x and goes the
+// way the unfolded code goes.
+bool IsRelation(int32_t op);
+
+[[gnu::always_inline]] inline void Binary(int32_t op, Variant& x,
+                                          const Variant& l, const Variant& y) {
+  const TVarType tl = l.VType(), ty = y.VType();
+  if (tl == varInteger && ty == varInteger && op != Divide) {
+    const int32_t a = l.RawInteger(), b = y.RawInteger();
+    switch (op) {
+      case Add:
+        SetIntegerResult(x, static_cast<int64_t>(a) + b);
+        return;
+      case Subtract:
+        SetIntegerResult(x, static_cast<int64_t>(a) - b);
+        return;
+      case Multiply:
+        SetIntegerResult(x, static_cast<int64_t>(a) * b);
+        return;
+      case IntDivide:
+      case Modulo:
+        if (b == 0 || b == -1) break;
+        x.SetInteger(op == IntDivide ? a / b : a % b);
+        return;
+      default:
+        x.SetBoolean(NumberRelation(op, a < b ? -1 : (b < a ? 1 : 0), true));
+        return;
+    }
+  }
+  if (IsNumber(tl) && IsNumber(ty) && op != IntDivide && op != Modulo) {
+    const double a = NumberOf(l), b = NumberOf(y);
+    if (IsRelation(op)) {
+      x.SetBoolean(NumberRelation(op, Sign(a, b), tl == ty));
+      return;
+    }
+    double r;
+    switch (op) {
+      case Add:
+        r = a + b;
+        break;
+      case Subtract:
+        r = a - b;
+        break;
+      case Multiply:
+        r = a * b;
+        break;
+      case Divide:
+        r = b == 0 ? std::nan("") : a / b;
+        break;
+      default:
+        r = std::nan("");
+        break;
+    }
+    if (std::isfinite(r)) {
+      x.SetDouble(r);
+      return;
+    }
+  }
+  if (&x != &l) Assign(x, l);
+  switch (op) {
+    case Add:
+    case Subtract:
+    case Multiply:
+      AddSubMul(op, x, y);
+      break;
+    case IntDivide:
+    case Modulo:
+      DivMod(op, x, y);
+      break;
+    case Divide:
+      RealDivide(x, y);
+      break;
+    default:
+      Relation(op, x, y);
+      break;
+  }
+}
+
 TVarOp LogicOp(int32_t op) {
   switch (op) {
     case ShiftLeft:
@@ -200,9 +291,29 @@ bool IsValidOp(int32_t op) {
          OpcodeName(op) != nullptr;
 }
 
+bool IsMove(int32_t op) {
+  return op == Move || op == LoadConst;
+}
+
+bool IsRelation(int32_t op) {
+  return op >= GreaterOrEqual && op <= Less;
+}
+
+// The codes Binary serves.
+bool IsBinary(int32_t op) {
+  return (op >= Add && op <= Divide) || IsRelation(op);
+}
+
+// Instructions that write slot A and go on with the next instruction.
+bool FallsThrough(int32_t op) {
+  return (op >= Add && op <= Negate) || op == Increment || op == Decrement ||
+         IsMove(op);
+}
+
 }  // namespace
 
-TBinProg::TBinProg(TStream& stream) : vars_(ProgramSlots) {
+TBinProg::TBinProg(TStream& stream, std::vector<uint8_t> scratch)
+    : vars_(ProgramSlots), scratch_(std::move(scratch)) {
   TByteCodeImage image = ReadByteCode(stream);
   constants_ = std::move(image.Constants);
   labels_ = std::move(image.LabelPlaces);
@@ -228,7 +339,12 @@ void TBinProg::Validate() {
   int last = 0;
   for (int i = 0; i < n;) {
     const TProgItem& item = code_[i];
-    Instr in{item.Op, item.A, item.B, 0, 0};
+    Instr in;
+    in.Op = item.Op;
+    in.A = item.A;
+    in.B = item.B;
+    in.X = 0;
+    int skip = 0;
     auto slot = [&](int32_t s) {
       if (s < 0 || s >= ProgramSlots) invalid("slot " + IntToStr(s), i);
     };
@@ -237,7 +353,7 @@ void TBinProg::Validate() {
     };
     auto items = [&](int count) {
       if (count > n - i - 1) invalid("missing operand items", i);
-      in.Skip = count;
+      skip = count;
     };
     switch (item.Op) {
       case Add:
@@ -324,10 +440,11 @@ void TBinProg::Validate() {
       default:  // Halt, Return, SetObject, and the invalid codes
         break;
     }
+    in.Next = i + 1 + skip;
     run_[i] = in;
     isInstr_[i] = 1;
     last = i;
-    i += 1 + in.Skip;
+    i = in.Next;
   }
   // Control must not run past the last instruction: it stops, jumps, or
   // is an invalid code that raises.
@@ -338,12 +455,185 @@ void TBinProg::Validate() {
     if (labels_[l] < 0 || labels_[l] >= n || !isInstr_[labels_[l]])
       invalid("place " + IntToStr(labels_[l]) + " of label " + IntToStr(l),
               labels_[l]);
+  Translate();
+}
+
+TBinProg::Instr TBinProg::Single(int index) const {
+  Instr in = run_[index];
+  in.MoveCount = 0;
+  in.Then = ThenNone;
+  // The const_casts give the instruction pointers into the program's own
+  // arrays, which never move once loaded; constants are only read.
+  Variant* v = const_cast<Variant*>(vars_.data());
+  switch (in.Op) {
+    case Jump:
+    case Gosub:
+    case Halt:
+    case Return:
+    case SetObject:
+    case GetDyna:
+    case SetDyna:
+      break;
+    case PutElement:
+      in.Dst = v + in.X;
+      in.Src = v + in.B;
+      break;
+    case LoadConst:
+      in.Dst = v + in.A;
+      in.Src = &constants_[in.B];
+      break;
+    default:
+      if (!IsValidOp(in.Op)) break;
+      in.Dst = v + in.A;
+      if ((in.Op <= Less && in.Op != LogicalNot) || in.Op == Move)
+        in.Src = v + in.B;
+      in.Lhs = in.Dst;
+  }
+  return in;
+}
+
+// Every instruction start gets the longest step that begins there: up to
+// MaxMoves moves and constant loads, the instruction after them, and then
+// the conditional jump on a comparison's result, a jump, or a move of the
+// result. Steps only join instructions that run one after the other, and
+// each writes every slot that its instructions write, in their order.
+// Drops move k of the step when nothing after it in the step needs what it
+// wrote or changes what it read.
+bool TBinProg::Drop(Instr& st, int k) {
+  for (int m = k + 1; m < st.MoveCount; ++m)
+    if (st.MoveDst[m] == st.MoveSrc[k] || st.MoveSrc[m] == st.MoveDst[k] ||
+        st.MoveDst[m] == st.MoveDst[k])
+      return false;
+  for (int m = k + 1; m < st.MoveCount; ++m) {
+    st.MoveDst[m - 1] = st.MoveDst[m];
+    st.MoveSrc[m - 1] = st.MoveSrc[m];
+  }
+  --st.MoveCount;
+  return true;
+}
+
+// A move into the operation's own slot becomes its left operand (Binary
+// still writes the slot); a move into a scratch slot that only the
+// operation reads becomes its right operand and is left out.
+void TBinProg::Fold(Instr& st, int at) const {
+  const Instr before = st;
+  for (int k = st.MoveCount - 1; k >= 0; --k) {
+    if (st.MoveDst[k] != st.Dst) continue;
+    const Variant* from = st.MoveSrc[k];
+    if (Drop(st, k)) {
+      st.Lhs = from;
+      if (st.Src == st.Dst) st.Src = from;
+    }
+    break;
+  }
+  const int u = static_cast<int>(st.Src - vars_.data());
+  if (st.Src != st.Dst && u >= 0 && u < ProgramSlots && IsScratch(u) &&
+      st.Lhs != st.Src && Dead(u, at + 1, 0)) {
+    for (int k = st.MoveCount - 1; k >= 0; --k) {
+      if (st.MoveDst[k] != st.Src) continue;
+      const Variant* from = st.MoveSrc[k];
+      if (Drop(st, k)) st.Src = from;
+      break;
+    }
+  }
+  // Binary writes the slot before it has read an operand held there.
+  if (st.Src == st.Dst && st.Lhs != st.Dst) st = before;
+}
+
+bool TBinProg::IsScratch(int slot) const {
+  return slot >= 0 && slot < static_cast<int>(scratch_.size()) &&
+         scratch_[slot];
+}
+
+// True when, on every way on from code index at, scratch slot u is written
+// before it is read or the run halts; false when that is not certain.
+bool TBinProg::Dead(int u, int at, int depth) const {
+  for (int steps = 0; steps < 64 && depth < 4; ++steps) {
+    if (at < 0 || at >= CodeCount()) return false;
+    const TProgItem& c = code_[at];
+    switch (c.Op) {
+      case Halt:
+        return true;
+      case Jump:
+        at = labels_[c.A];
+        continue;
+      case JumpIfFalse:
+        if (c.A == u) return false;
+        return Dead(u, labels_[c.B], depth + 1) && Dead(u, at + 1, depth + 1);
+      case LoadConst:
+        if (c.A == u) return true;
+        break;
+      case Move:
+        if (c.B == u) return false;
+        if (c.A == u) return true;
+        break;
+      default:
+        if (!FallsThrough(c.Op)) return false;
+        if (c.A == u || (c.B == u && c.Op <= Less && c.Op != LogicalNot))
+          return false;
+    }
+    ++at;
+  }
+  return false;
+}
+
+void TBinProg::Translate() {
+  const int n = CodeCount();
+  std::vector<Instr> single(n);
+  for (int i = 0; i < n; i = run_[i].Next) single[i] = Single(i);
+  for (int i = 0; i < n; i = single[i].Next) {
+    int j = i, moves = 0;
+    while (moves < MaxMoves && IsMove(code_[j].Op) && j + 1 < n) {
+      ++moves;
+      ++j;
+    }
+    // SetObjectOperand changes a SetObject where it stands, so it starts
+    // its own step.
+    if (moves > 0 && (!IsValidOp(code_[j].Op) || code_[j].Op == SetObject)) {
+      --moves;
+      --j;
+    }
+    Instr step = single[j];
+    step.MoveCount = static_cast<uint8_t>(moves);
+    for (int k = 0; k < moves; ++k) {
+      step.MoveDst[k] = single[i + k].Dst;
+      step.MoveSrc[k] = single[i + k].Src;
+    }
+    if (IsBinary(step.Op)) Fold(step, j);
+    const int after = step.Next;
+    if (FallsThrough(step.Op) && after < n) {
+      const TProgItem& t = code_[after];
+      if (t.Op == JumpIfFalse && IsRelation(step.Op) && t.A == step.A) {
+        step.Then = ThenBranch;
+        step.Label = t.B;
+        step.Next = after + 1;
+      } else if (t.Op == Jump) {
+        step.Then = ThenJump;
+        step.Label = t.A;
+        step.Next = after + 1;
+      } else if (t.Op == Move && t.B == step.A) {
+        step.Then = ThenMove;
+        step.ThenDst = single[after].Dst;
+        step.Next = after + 1;
+      }
+    }
+    run_[i] = step;
+  }
 }
 
 Variant& TBinProg::Slot(int index) {
   if (index < 0 || index >= ProgramSlots)
     Error(msg::Format(msg::InvalidProgram, "slot " + IntToStr(index)));
+  if (!loans_.empty()) RecallLoans();
   return vars_[index];
+}
+
+// Someone looks at the variables during a call: the lenders get back the
+// values they had when the call began, and the routines go on with arrays
+// of their own from their next change.
+void TBinProg::RecallLoans() {
+  for (auto& [slot, loan] : loans_) loan->Restore(vars_[slot]);
+  loans_.clear();
 }
 
 int TBinProg::LabelPlace(int label) const {
@@ -388,8 +678,15 @@ void TBinProg::RunFrom(int start) {
       }
     }
   } frame{*this, depth_, pc_, object_, running_ > 0};
+  if (!loans_.empty()) RecallLoans();
   ++running_;
-  dispatch(start, frame.base);
+  try {
+    dispatch(start, frame.base);
+  } catch (const std::bad_alloc&) {
+    throw EOutOfMemory(SysConst::SOutOfMemory);
+  } catch (const std::length_error&) {
+    throw EOutOfMemory(SysConst::SOutOfMemory);
+  }
 }
 
 TDynaVarItem* TBinProg::Provider(const ProviderRef& ref) {
@@ -410,143 +707,229 @@ void TBinProg::Call(const BoundCall& call, int32_t resultSlot) {
     Assign(v[resultSlot], r);
     return;
   }
+  // The arguments are copies of the argument slots (an array's elements
+  // are shared, not copied), built in place for the common short lists.
   constexpr int kLocal = 8;
-  Variant local[kLocal];
+  alignas(Variant) unsigned char local[kLocal * sizeof(Variant)];
   std::vector<Variant> heap;
-  Variant* args = local;
-  if (n > kLocal) {
+  Variant* args;
+  if (n <= kLocal) {
+    args = reinterpret_cast<Variant*>(local);
+  } else {
     heap.resize(n);
     args = heap.data();
   }
-  for (int i = 0; i < n; ++i) Assign(args[i], v[call.Args[i]]);
+  struct Arguments {
+    Variant* args;
+    int built;
+    bool inPlace;
+    ~Arguments() {
+      if (inPlace)
+        for (int i = 0; i < built; ++i) args[i].~Variant();
+    }
+  } owned{args, 0, n <= kLocal};
+  for (int i = 0; i < n; ++i) {
+    if (owned.inPlace)
+      new (&args[i]) Variant(v[call.Args[i]]);
+    else
+      Assign(args[i], v[call.Args[i]]);
+    owned.built = i + 1;
+  }
+  // Arrays of var parameters are lent, not copied (TBinProg.h); a routine
+  // that fails leaves its caller's variables as they were. Loans come from
+  // a pool, so their records of replaced elements keep their storage.
+  const size_t mark = loans_.size();
+  for (int i = 0; i < n; ++i) {
+    Variant& lender = v[call.Args[i]];
+    if (f->Kinds[i] != pkVar || !lender.IsArray()) continue;
+    if (loanPool_.size() <= loans_.size())
+      loanPool_.push_back(std::make_unique<VariantLoan>());
+    VariantLoan* loan = loanPool_[loans_.size()].get();
+    if (loan->Begin(lender)) loans_.emplace_back(call.Args[i], loan);
+  }
+  struct Restorer {
+    TBinProg& p;
+    size_t mark;
+    ~Restorer() {
+      while (p.loans_.size() > mark) {
+        auto [slot, loan] = p.loans_.back();
+        loan->Restore(p.vars_[slot]);
+        p.loans_.pop_back();
+      }
+    }
+  } restorer{*this, mark};
   Variant r = f->Callback(object_, std::span<Variant>(args, n));
+  while (loans_.size() > mark) {
+    loans_.back().second->End();
+    loans_.pop_back();
+  }
   Assign(v[resultSlot], r);
   for (int i = 0; i < n; ++i)
     if (f->Kinds[i] == pkVar) Assign(v[call.Args[i]], args[i]);
 }
 
 void TBinProg::dispatch(int pc, int base) {
-  Variant* const v = vars_.data();
   const Instr* const code = run_.data();
   const int32_t* const labels = labels_.data();
-  for (;;) {
-    const Instr& in = code[pc];
-    pc += 1 + in.Skip;
-    switch (in.Op) {
-      case Add:
-      case Subtract:
-      case Multiply:
-        AddSubMul(in.Op, v[in.A], v[in.B]);
-        break;
-      case IntDivide:
-      case Modulo:
-        DivMod(in.Op, v[in.A], v[in.B]);
-        break;
-      case Divide:
-        RealDivide(v[in.A], v[in.B]);
-        break;
-      case ShiftLeft:
-      case ShiftRight:
-      case LogicalOr:
-      case LogicalXor:
-      case LogicalAnd:
-        v[in.A] = VarBinaryOp(v[in.A], v[in.B], LogicOp(in.Op));
-        break;
-      case LogicalNot:
-        v[in.A] = VarNot(v[in.A]);
-        break;
-      case GreaterOrEqual:
-      case Equal:
-      case LessOrEqual:
-      case NotEqual:
-      case Greater:
-      case Less:
-        Relation(in.Op, v[in.A], v[in.B]);
-        break;
-      case Negate:
-        v[in.A] = VarNegate(v[in.A]);
-        break;
-      case Jump:
-        pc = labels[in.A];
-        break;
-      case JumpIfFalse:
-        if (IsFalse(v[in.A])) pc = labels[in.B];
-        break;
-      case LoadConst:
-        Assign(v[in.A], constants_[in.B]);
-        break;
-      case Halt:
+  // Arithmetic and comparison steps end with a jump of their own to the
+  // next step (threaded code), so that the processor foresees each from its
+  // own place; every other step goes through the switch below.
+  static void* const kStep[] = {
+      &&add,   &&subtract, &&multiply, &&intDivide, &&modulo,  &&divide,
+      &&other, &&other,    &&other,    &&other,     &&other,   &&other,
+      &&ge,    &&equal,    &&le,       &&notEqual,  &&greater, &&less};
+  const Instr* in;
+#define MACRO_NEXT_STEP()                                              \
+  do {                                                                 \
+    in = &code[pc];                                                    \
+    for (int k = 0; k < in->MoveCount; ++k)                            \
+      Assign(*in->MoveDst[k], *in->MoveSrc[k]);                        \
+    pc = in->Next;                                                     \
+    goto*(static_cast<uint32_t>(in->Op) <= static_cast<uint32_t>(Less) \
+              ? kStep[in->Op]                                          \
+              : &&other);                                              \
+  } while (0)
+#define MACRO_BINARY_STEP(name, op)                  \
+  name:                                              \
+  Binary(op, *in->Dst, *in->Lhs, *in->Src);          \
+  switch (in->Then) {                                \
+    case ThenNone:                                   \
+      break;                                         \
+    case ThenBranch:                                 \
+      if (IsFalse(*in->Dst)) pc = labels[in->Label]; \
+      break;                                         \
+    case ThenJump:                                   \
+      pc = labels[in->Label];                        \
+      break;                                         \
+    case ThenMove:                                   \
+      Assign(*in->ThenDst, *in->Dst);                \
+      break;                                         \
+  }                                                  \
+  MACRO_NEXT_STEP();
+
+  MACRO_NEXT_STEP();
+  MACRO_BINARY_STEP(add, Add)
+  MACRO_BINARY_STEP(subtract, Subtract)
+  MACRO_BINARY_STEP(multiply, Multiply)
+  MACRO_BINARY_STEP(intDivide, IntDivide)
+  MACRO_BINARY_STEP(modulo, Modulo)
+  MACRO_BINARY_STEP(divide, Divide)
+  MACRO_BINARY_STEP(ge, GreaterOrEqual)
+  MACRO_BINARY_STEP(equal, Equal)
+  MACRO_BINARY_STEP(le, LessOrEqual)
+  MACRO_BINARY_STEP(notEqual, NotEqual)
+  MACRO_BINARY_STEP(greater, Greater)
+  MACRO_BINARY_STEP(less, Less)
+#undef MACRO_BINARY_STEP
+other : {
+  switch (in->Op) {
+    case ShiftLeft:
+    case ShiftRight:
+    case LogicalOr:
+    case LogicalXor:
+    case LogicalAnd:
+      *in->Dst = VarBinaryOp(*in->Dst, *in->Src, LogicOp(in->Op));
+      break;
+    case LogicalNot:
+      *in->Dst = VarNot(*in->Dst);
+      break;
+    case Negate:
+      *in->Dst = VarNegate(*in->Dst);
+      break;
+    case Jump:
+      pc = labels[in->A];
+      break;
+    case JumpIfFalse:
+      if (IsFalse(*in->Dst)) pc = labels[in->B];
+      break;
+    case LoadConst:
+    case Move:
+      Assign(*in->Dst, *in->Src);
+      break;
+    case Halt:
+      pc_ = pc;
+      return;
+    case Increment:
+    case Decrement: {
+      Variant& x = *in->Dst;
+      if (x.VType() == varInteger)
+        SetIntegerResult(x, static_cast<int64_t>(x.RawInteger()) +
+                                (in->Op == Increment ? 1 : -1));
+      else
+        x = VarBinaryOp(x, Variant(1),
+                        in->Op == Increment ? opAdd : opSubtract);
+      break;
+    }
+    case CallBound:
+      pc_ = pc;
+      Call(bound_[in->X], in->A);
+      break;
+    case SetObject: {
+      TObject* obj = nullptr;
+      if (in->A != 0) {
+        obj = HandleToObject(static_cast<Cardinal>(in->A));
+        if (!obj) Error(msg::InvalidObject);
+      }
+      object_ = obj;
+      break;
+    }
+    case GetDyna: {
+      pc_ = pc;
+      const ProviderRef& ref = providers_[in->X];
+      TDynaVarItem* p = Provider(ref);
+      Variant value = p->GetVar ? p->GetVar(in->A) : Variant();
+      Assign(vars_[ref.ValueSlot], value);
+      break;
+    }
+    case SetDyna: {
+      pc_ = pc;
+      const ProviderRef& ref = providers_[in->X];
+      TDynaVarItem* p = Provider(ref);
+      if (p->SetVar) p->SetVar(in->A, vars_[ref.ValueSlot]);
+      break;
+    }
+    case SetObjectFromVar:
+      object_ = VarToObj(*in->Dst);
+      break;
+    case Gosub:
+      if (depth_ >= ReturnStackSize) {
+        pc_ = pc;
+        Error(msg::ReturnStackOverflow);
+      }
+      stack_[depth_++] = pc;
+      pc = labels[in->A];
+      break;
+    case Return:
+      if (depth_ <= base) {
         pc_ = pc;
         return;
-      case Increment:
-      case Decrement: {
-        Variant& x = v[in.A];
-        if (x.VType() == varInteger)
-          SetIntegerResult(x, static_cast<int64_t>(x.RawInteger()) +
-                                  (in.Op == Increment ? 1 : -1));
-        else
-          x = VarBinaryOp(x, Variant(1),
-                          in.Op == Increment ? opAdd : opSubtract);
-        break;
       }
-      case CallBound:
-        pc_ = pc;
-        Call(bound_[in.X], in.A);
-        break;
-      case SetObject: {
-        TObject* obj = nullptr;
-        if (in.A != 0) {
-          obj = HandleToObject(static_cast<Cardinal>(in.A));
-          if (!obj) Error(msg::InvalidObject);
-        }
-        object_ = obj;
-        break;
-      }
-      case GetDyna: {
-        pc_ = pc;
-        const ProviderRef& ref = providers_[in.X];
-        TDynaVarItem* p = Provider(ref);
-        Variant value = p->GetVar ? p->GetVar(in.A) : Variant();
-        Assign(v[ref.ValueSlot], value);
-        break;
-      }
-      case SetDyna: {
-        pc_ = pc;
-        const ProviderRef& ref = providers_[in.X];
-        TDynaVarItem* p = Provider(ref);
-        if (p->SetVar) p->SetVar(in.A, v[ref.ValueSlot]);
-        break;
-      }
-      case SetObjectFromVar:
-        object_ = VarToObj(v[in.A]);
-        break;
-      case Move:
-        Assign(v[in.A], v[in.B]);
-        break;
-      case Gosub:
-        if (depth_ >= ReturnStackSize) {
-          pc_ = pc;
-          Error(msg::ReturnStackOverflow);
-        }
-        stack_[depth_++] = pc;
-        pc = labels[in.A];
-        break;
-      case Return:
-        if (depth_ <= base) {
-          pc_ = pc;
-          return;
-        }
-        pc = stack_[--depth_];
-        break;
-      case NewArray:
-        v[in.A] = VarArrayCreate(0, in.B);
-        break;
-      case PutElement:
-        v[in.X].PutElement(in.A, v[in.B]);
-        break;
-      default:
-        pc_ = pc;
-        Error(msg::InvalidOpcode);
-    }
+      pc = stack_[--depth_];
+      break;
+    case NewArray:
+      *in->Dst = VarArrayCreate(0, in->B);
+      break;
+    case PutElement:
+      in->Dst->PutElement(in->A, *in->Src);
+      break;
+    default:
+      pc_ = pc;
+      Error(msg::InvalidOpcode);
   }
+  switch (in->Then) {
+    case ThenNone:
+      break;
+    case ThenBranch:
+      if (IsFalse(*in->Dst)) pc = labels[in->Label];
+      break;
+    case ThenJump:
+      pc = labels[in->Label];
+      break;
+    case ThenMove:
+      Assign(*in->ThenDst, *in->Dst);
+      break;
+  }
+  MACRO_NEXT_STEP();
+}
+#undef MACRO_NEXT_STEP
 }

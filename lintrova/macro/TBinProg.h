@@ -13,11 +13,28 @@
 // resolved at load time, so routines bound afterwards shift nothing under
 // a loaded program; providers are checked by identity at every access.
 //
+// Loading also translates the code into the form that runs: each
+// instruction with the moves and constant loads before it and the jump or
+// move after it that it can take in one step, its operands resolved to the
+// slots and constants they name; a move into the slot an operation works
+// on becomes the operation's operand. Every instruction start keeps a form
+// of its own, so a run may start or land anywhere an instruction starts,
+// and every slot is written as the code writes it, but for the scratch
+// slots the loader is told of (the compiler's temporaries): a store into
+// one of those that the code overwrites, or halts, before reading it is
+// left out.
+//
 // Running: RunFrom executes until Halt, or Return at the depth the run
 // started at. A run inside a run of the same program (a bound routine that
 // runs it again) gets its own counter; when it ends, the program counter
 // and the current object are those of the outer run again. Variables and
 // the current object otherwise keep their values from one run to the next.
+//
+// A var parameter holding an array is lent to the bound routine, which
+// changes it in place (VariantLoan); the caller's variable shows its old
+// value to anyone who looks during the call (Slot, a nested run) and the
+// routine's value after it. A run that runs out of memory raises
+// EOutOfMemory.
 //
 // Run-time errors raise ECompilerError ("Unknown user Function", "Invalid
 // opcode", "Return stack overflow ...", "Invalid object reference",
@@ -31,6 +48,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "lintrova/macro/ByteCodeStream.h"
@@ -44,7 +63,10 @@ class TBinProg : public TObject {
   VCL_DECLARE_CLASS(TBinProg)
  public:
   // Reads the program from the stream's position (ByteCodeStream.h).
-  explicit TBinProg(TStream& stream);
+  // scratch, when given, marks the slots (by index) that only the code
+  // reads, the compiler's temporaries: a store into one may be left out
+  // where the code writes it again, or halts, before reading it.
+  explicit TBinProg(TStream& stream, std::vector<uint8_t> scratch = {});
   ~TBinProg() override;
 
   void Run() { RunFrom(0); }
@@ -74,13 +96,25 @@ class TBinProg : public TObject {
   void SetObjectOperand(int codeIndex, TObject* obj);
 
  private:
-  // Code as it runs: the instruction's fields, and for CallBound, GetDyna,
-  // SetDyna and PutElement what the operand items and the tables give.
+  // Code as it runs, one entry per instruction start: the moves before
+  // the instruction (Moves), the instruction itself with its operands
+  // resolved, and what follows it in the same step (Then).
+  static constexpr int MaxMoves = 6;
+  enum ThenKind : uint8_t { ThenNone, ThenBranch, ThenJump, ThenMove };
   struct Instr {
     int32_t Op, A, B;
     int32_t X;     // CallBound: index into bound_; GetDyna/SetDyna: into
                    // providers_; PutElement: the array's slot
-    int32_t Skip;  // operand items after the instruction
+    int32_t Next;  // code index after the step (operand items skipped)
+    uint8_t MoveCount = 0;
+    ThenKind Then = ThenNone;
+    int32_t Label = 0;             // ThenBranch, ThenJump: the label
+    Variant* Dst = nullptr;        // slot A
+    const Variant* Src = nullptr;  // slot B, or constant B of LoadConst
+    const Variant* Lhs = nullptr;  // left operand: slot A, or a folded move's
+    Variant* ThenDst = nullptr;    // ThenMove: slot that receives slot A
+    Variant* MoveDst[MaxMoves] = {};
+    const Variant* MoveSrc[MaxMoves] = {};
   };
   struct BoundCall {
     const TFunListItem* Routine;
@@ -93,6 +127,13 @@ class TBinProg : public TObject {
   };
 
   void Validate();
+  void Translate();
+  void Fold(Instr& step, int at) const;
+  bool IsScratch(int slot) const;
+  bool Dead(int slot, int at, int depth) const;
+  static bool Drop(Instr& step, int k);
+  Instr Single(int index) const;
+  void RecallLoans();
   // Executes from pc until the run stops; base is the return-stack depth
   // the run started at. The instructions are dispatched by their code
   // through one switch (a table of the 53 codes).
@@ -101,10 +142,14 @@ class TBinProg : public TObject {
   TDynaVarItem* Provider(const ProviderRef& ref);
 
   std::vector<Variant> vars_;
+  std::vector<uint8_t> scratch_;
   std::vector<Variant> constants_;
   std::vector<int32_t> labels_;
   std::vector<TProgItem> code_;
   std::vector<Instr> run_;
+  // Active loans of var parameters: (slot, loan) of the calls in progress.
+  std::vector<std::pair<int32_t, VariantLoan*>> loans_;
+  std::vector<std::unique_ptr<VariantLoan>> loanPool_;  // loans_[k] uses [k]
   std::vector<uint8_t> isInstr_;  // 1 where an instruction starts
   std::vector<BoundCall> bound_;
   std::vector<ProviderRef> providers_;

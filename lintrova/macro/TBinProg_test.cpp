@@ -1,7 +1,10 @@
 #include "lintrova/macro/TBinProg.h"
 
 #include <cmath>
+#include <new>
+#include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "lintrova/macro/MacroTestSupport.h"
 #include "lintrova/macro/Opcodes.h"
@@ -226,6 +229,128 @@ TEST_F(InterpreterTest, NestedRunsKeepTheOuterRunsCounterAndObject) {
   EXPECT_EQ(s.Var("N").AsInteger(), 11);
   EXPECT_EQ(gProgram->CurrentObject(), &a);
   EXPECT_EQ(gProgram->ReturnDepth(), 0);
+}
+
+// Arrays in var parameters are lent to the routine, which changes them in
+// place: the caller's variable shows its old value to anyone who looks
+// during the call, the new one after it, and the old one when the routine
+// fails; no other variable ever sees the change.
+std::vector<int> gDuring;
+bool gFail = false;
+Variant MakePair(TObject*, std::span<Variant>) {
+  return VarArrayOf({1, 2});
+}
+Variant Poke(TObject*, std::span<Variant> p) {
+  p[0].PutElement(0, p[1]);
+  gDuring.push_back(gProgram->Slot(gSlot).GetElement(0).AsInteger());
+  p[0].PutElement(1, 20);
+  if (p.size() > 2) p[2].PutElement(1, 30);  // a value parameter
+  if (gFail) throw EAbort("stop");
+  return Variant();
+}
+
+TEST_F(InterpreterTest, VarArraysAreLentToRoutines) {
+  AddFun("MakePair", MakePair, {pkNone});
+  AddProc("Poke", Poke, {pkVar, pkValue});
+  AddProc("Poke3", Poke, {pkVar, pkValue, pkValue});
+  Script s(
+      "var a, b, c: variant;\n"
+      "begin a := MakePair; b := a; Poke(a, 5); c := a; Poke3(a, 6, a);"
+      " end.");
+  s.runner->CompileOnly = true;
+  s.Run();
+  gProgram = s.runner->Program();
+  gSlot = s.runner->Variables.IDByName("A");
+  s.runner->CompileOnly = false;
+  gDuring.clear();
+  s.Run();
+  EXPECT_EQ(gDuring, (std::vector<int>{1, 5}));  // the old value, during
+  EXPECT_EQ(s.Var("A").GetElement(0).AsInteger(), 6);
+  EXPECT_EQ(s.Var("A").GetElement(1).AsInteger(), 20);
+  EXPECT_EQ(s.Var("B").GetElement(0).AsInteger(), 1);  // shared before
+  EXPECT_EQ(s.Var("B").GetElement(1).AsInteger(), 2);
+  EXPECT_EQ(s.Var("C").GetElement(0).AsInteger(), 5);  // taken between
+  gFail = true;
+  EXPECT_THROW(s.Run(), EAbort);
+  gFail = false;
+  gSlot = -1;
+  EXPECT_EQ(s.Var("A").GetElement(0).AsInteger(), 1);  // as before the call
+  EXPECT_EQ(s.Var("A").GetElement(1).AsInteger(), 2);
+}
+
+// Each instruction start runs as the instructions from there run one by
+// one, whatever steps the loaded form joins them into.
+TEST_F(InterpreterTest, StepsRunAsTheirInstructions) {
+  TByteCodeImage image;
+  image.Constants = {Variant(5), Variant(7)};
+  image.LabelPlaces = {0, 6};
+  image.Code = {{LoadConst, 0, 0}, {LoadConst, 1, 1}, {Multiply, 0, 1},
+                {Move, 2, 0},      {Less, 2, 1},      {JumpIfFalse, 2, 1},
+                {Halt, 0, 0}};
+  TMemoryStream stream;
+  WriteByteCode(stream, image);
+  stream.SetPosition(0);
+  TBinProg p(stream);
+  struct Case {
+    int start;
+    Variant s0, s1;
+    int want0, want1;
+    bool want2;
+  } cases[] = {
+      {0, Variant(), Variant(), 35, 7, false},
+      {2, Variant(3), Variant(4), 12, 4, false},
+      {3, Variant(3), Variant(4), 3, 4, true},
+      {4, Variant(3), Variant(4), 3, 4, false},
+  };
+  for (const Case& c : cases) {
+    p.Slot(0) = c.s0;
+    p.Slot(1) = c.s1;
+    p.Slot(2) = Variant(9);
+    if (c.start == 4) p.Slot(2) = Variant(5);
+    p.RunFrom(c.start);
+    EXPECT_EQ(p.Slot(0).AsInteger(), c.want0) << c.start;
+    EXPECT_EQ(p.Slot(1).AsInteger(), c.want1) << c.start;
+    EXPECT_EQ(p.Slot(2).AsBoolean(), c.want2) << c.start;  // every slot
+  }
+  // A failing step leaves the variables as the failing instruction found
+  // them.
+  Script s(
+      "var x, y, z: integer;\n"
+      "begin x := 7; z := 1; y := (x + 1) div (z - 1); end.");
+  EXPECT_THROW(s.Run(), EDivByZero);
+  EXPECT_EQ(s.Var("X").AsInteger(), 7);
+  EXPECT_TRUE(VarIsEmpty(s.Var("Y")));
+}
+
+// Memory that a run cannot get ends it with the library's EOutOfMemory,
+// which a host catching Exception sees; the program can run again.
+// (The sanitizer build stops the process instead of failing a request the
+// allocator cannot meet, so the allocator's refusal is raised as it would
+// raise it.)
+Variant Huge(TObject*, std::span<Variant> p) {
+  if (p[0].AsInteger() == 1) throw std::bad_alloc();
+  String text;
+  text.resize(text.max_size() + 1);  // longer than a string can be
+  return Variant(text);
+}
+
+TEST_F(InterpreterTest, OutOfMemoryIsTheLibrarysException) {
+  AddFun("Huge", Huge, {pkValue});
+  Script s("var x, n: integer; begin x := 1; n := Huge(n); x := 2; end.");
+  for (int kind : {1, 2}) {
+    s.runner->CompileOnly = true;
+    s.Run();
+    s.runner->CompileOnly = false;
+    s.Var("N") = Variant(kind);
+    try {
+      s.Run();
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.ClassName(), "EOutOfMemory");
+      EXPECT_EQ(e.Message(), "Out of memory");
+    }
+    EXPECT_EQ(s.Var("X").AsInteger(), 1);
+  }
 }
 
 // --- errors -------------------------------------------------------------------

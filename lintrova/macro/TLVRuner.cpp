@@ -41,8 +41,16 @@ void TLVRuner::Compile() {
   }
   keep();
   objectRefs_ = compiler.NamedObjectRefs;
+  // Every slot that names no variable, parameter or result is one of the
+  // compiler's temporaries.
+  std::vector<uint8_t> scratch(ProgramSlots, 1);
+  for (int i = 0; i < compiler.Variables.Count(); ++i) {
+    const TIdentListItem* item = compiler.Variables.Items(i);
+    if (!item->IsProc && item->ID >= 0 && item->ID < ProgramSlots)
+      scratch[item->ID] = 0;
+  }
   code_->SetPosition(0);
-  program_ = std::make_unique<TBinProg>(*code_);
+  program_ = std::make_unique<TBinProg>(*code_, std::move(scratch));
   compiled_ = true;
 }
 

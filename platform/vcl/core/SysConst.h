@@ -52,6 +52,7 @@ inline constexpr const char* SDivByZero = "Division by zero";
 inline constexpr const char* SIntOverflow = "Integer overflow";
 inline constexpr const char* SZeroDivide = "Floating point division by zero";
 inline constexpr const char* SOverflow = "Floating point overflow";
+inline constexpr const char* SOutOfMemory = "Out of memory";
 inline constexpr const char* SInvalidOp = "Invalid floating point operation";
 inline constexpr const char* SUnknownProperty = "Property %s does not exist";
 inline constexpr const char* SPropertyReadOnly = "Property %s is read-only";

@@ -82,10 +82,28 @@
 // script language leaves the case open; [chosen] marks a sound choice where
 // the platform would silently wrap.
 
+// Shared elements of array values. Refs counts the values that hold them;
+// one of those may be a lender (Loan set), whose value is the elements with
+// the loan's replaced elements put back. A value may change the elements in
+// place when it is their only holder besides a lender (the loan keeps what
+// it replaces), and may resize them only when it is their only holder.
 struct Variant::ArrayData {
+  int Refs = 1;
+  VariantLoan* Loan = nullptr;
   int Low = 0;
   TVarType ElemType = varVariant;
   std::vector<Variant> Items;
+
+  ArrayData* Clone() const {
+    auto* d = new ArrayData;
+    d->Low = Low;
+    d->ElemType = ElemType;
+    d->Items = Items;
+    return d;
+  }
+  static void Release(ArrayData* d) {
+    if (d && --d->Refs == 0) delete d;
+  }
 };
 
 class VariantAccess {
@@ -201,7 +219,7 @@ Variant::Variant(Variant&& Other) noexcept
     : FType(Other.FType),
       FData(Other.FData),
       FString(std::move(Other.FString)),
-      FArray(std::move(Other.FArray)) {
+      FArray(std::exchange(Other.FArray, nullptr)) {
   Other.FType = varEmpty;
   Other.FData.Raw = 0;
 }
@@ -216,24 +234,31 @@ Variant& Variant::operator=(const Variant& Other) {
 
 Variant& Variant::operator=(Variant&& Other) noexcept {
   if (this != &Other) {
+    // Other may live in the elements this value lets go of: take all of it
+    // before releasing them.
+    ArrayData* old = FArray;
     FType = Other.FType;
     FData = Other.FData;
     FString = std::move(Other.FString);
-    FArray = std::move(Other.FArray);
+    FArray = std::exchange(Other.FArray, nullptr);
     Other.FType = varEmpty;
     Other.FData.Raw = 0;
     Other.FString.clear();
+    ArrayData::Release(old);
   }
   return *this;
 }
 
-Variant::~Variant() = default;
+Variant::~Variant() {
+  ArrayData::Release(FArray);
+}
 
 void Variant::CopyFrom(const Variant& Other) {
   FType = Other.FType;
   FData = Other.FData;
   FString = Other.FString;
-  if (Other.FArray) FArray = std::make_unique<ArrayData>(*Other.FArray);
+  FArray = Other.FArray;
+  if (FArray) ++FArray->Refs;
 }
 
 Variant::Variant(int Value) : FType(varInteger) {
@@ -331,7 +356,7 @@ Variant Variant::ArrayCreate(int Low, int High, TVarType ElementType) {
     throw EVariantError(SysConst::SVarArrayCreate);
   Variant v;
   v.FType = static_cast<TVarType>(varArray | ElementType);
-  v.FArray = std::make_unique<ArrayData>();
+  v.FArray = new ArrayData;
   v.FArray->Low = Low;
   v.FArray->ElemType = ElementType;
   Variant zero;
@@ -365,14 +390,24 @@ TObject* Variant::AsObject() const {
 }
 
 void Variant::DropArray() {
-  FArray.reset();
+  ArrayData::Release(std::exchange(FArray, nullptr));
+}
+
+Variant::ArrayData& Variant::WritableArray(bool Resizing) {
+  if (!FArray) throw EVariantError(SysConst::SVarNotArray);
+  const int holders = FArray->Refs - (FArray->Loan && !Resizing ? 1 : 0);
+  if (holders > 1) {
+    ArrayData* own = FArray->Clone();
+    ArrayData::Release(std::exchange(FArray, own));
+  }
+  return *FArray;
 }
 
 void Variant::Clear() {
   FType = varEmpty;
   FData.Raw = 0;
   FString.clear();
-  FArray.reset();
+  DropArray();
 }
 
 // ---- conversions -----------------------------------------------------------------------
@@ -561,15 +596,15 @@ const Variant& Variant::GetElement(int Index) const {
 }
 
 void Variant::PutElement(int Index, const Variant& Value) {
-  Variant& slot = (*this)[Index];
-  if (FArray->ElemType == varVariant)
-    slot = Value;
-  else
-    slot = Value.AsType(FArray->ElemType);
-}
-
-Variant& Variant::operator[](int Index) {
-  return const_cast<Variant&>(GetElement(Index));
+  GetElement(Index);  // bounds first
+  // The new element is taken before the elements become this value's own:
+  // storing an array into itself stores a share of its old elements.
+  Variant element =
+      FArray->ElemType == varVariant ? Value : Value.AsType(FArray->ElemType);
+  ArrayData& d = WritableArray(false);
+  const size_t i = static_cast<size_t>(static_cast<long long>(Index) - d.Low);
+  if (d.Loan) d.Loan->FReplaced.emplace_back(static_cast<int>(i), d.Items[i]);
+  d.Items[i] = std::move(element);
 }
 
 const Variant& Variant::operator[](int Index) const {
@@ -582,7 +617,44 @@ void Variant::ArrayRedim(int High) {
   if (count < 0 || count > (1 << 24))
     throw EVariantError(SysConst::SVarArrayCreate);
   Variant zero = ArrayCreate(0, 0, FArray->ElemType).GetElement(0);
-  FArray->Items.resize(static_cast<size_t>(count), zero);
+  WritableArray(true).Items.resize(static_cast<size_t>(count), zero);
+}
+
+// ---- loans ----------------------------------------------------------------------------
+
+VariantLoan::~VariantLoan() {
+  End();
+}
+
+bool VariantLoan::Begin(Variant& Owner) {
+  if (FArray || !Owner.FArray || Owner.FArray->Loan) return false;
+  FArray = Owner.FArray;
+  FArray->Loan = this;
+  FReplaced.clear();
+  return true;
+}
+
+void VariantLoan::End() {
+  if (!FArray) return;
+  FArray->Loan = nullptr;
+  FArray = nullptr;
+  FReplaced.clear();
+}
+
+void VariantLoan::Restore(Variant& Owner) {
+  if (!FArray) return;
+  Variant::ArrayData* d = FArray;
+  std::vector<std::pair<int, Variant>> replaced = std::move(FReplaced);
+  End();
+  if (Owner.FArray != d || replaced.empty()) return;
+  if (d->Refs > 1) {
+    // Others hold the changed elements: the owner gets elements of its own.
+    Variant::ArrayData* own = d->Clone();
+    Variant::ArrayData::Release(std::exchange(Owner.FArray, own));
+    d = own;
+  }
+  for (auto it = replaced.rbegin(); it != replaced.rend(); ++it)
+    d->Items[static_cast<size_t>(it->first)] = std::move(it->second);
 }
 
 // ---- free routines ---------------------------------------------------------------------

@@ -2,9 +2,12 @@
 // variant arrays, arithmetic, ordering and conversions.
 //
 // A Variant owns its payload: a String (String and OleStr), or an array of
-// Variants (value semantics: copying a Variant copies its elements), or one
-// scalar in an 8-byte union whose first 32 bits are the "payload" that holds
-// an Integer's value. Copying copies the whole union, also for Empty, so an
+// Variants, or one scalar in an 8-byte union whose first 32 bits are the
+// "payload" that holds an Integer's value. Arrays have value semantics but
+// are shared until written: a copy shares the elements, and the first
+// change through either value gives that value elements of its own, so a
+// change never shows through another value. An array can never hold
+// itself, directly or through others, so values free in any order. Copying copies the whole union, also for Empty, so an
 // object reference written into the payload of an Empty value (FromObject)
 // survives copies; every operation that computes a new value starts from a
 // clean union, so arithmetic on such a value sees a plain Empty.
@@ -23,12 +26,13 @@
 #pragma once
 
 #include <initializer_list>
-#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/vcl/core/SysTypes.h"
 
 class TObject;
+class VariantLoan;
 
 using TVarType = Word;
 
@@ -136,15 +140,19 @@ class Variant {
   bool RawBoolean() const { return FData.Boolean; }
   const String& RawString() const { return FString; }
   void SetInteger(std::int32_t Value) {
-    Reset(varInteger);
-    FData.Integer = Value;
+    if (HoldsStorage()) Reset(varInteger);
+    FType = varInteger;
+    FData.Raw = static_cast<std::uint32_t>(Value);  // the payload, zero above
   }
   void SetDouble(double Value) {
-    Reset(varDouble);
+    if (HoldsStorage()) Reset(varDouble);
+    FType = varDouble;
     FData.Double = Value;
   }
   void SetBoolean(bool Value) {
-    Reset(varBoolean);
+    if (HoldsStorage()) Reset(varBoolean);
+    FType = varBoolean;
+    FData.Raw = 0;
     FData.Boolean = Value;
   }
   void SetString(const String& Value) {
@@ -181,9 +189,12 @@ class Variant {
   int ArrayHighBound() const;
   const Variant& GetElement(int Index) const;
   void PutElement(int Index, const Variant& Value);
-  Variant& operator[](int Index);  // element reference, bounds checked
-  const Variant& operator[](int Index) const;
+  const Variant& operator[](int Index) const;  // GetElement
   void ArrayRedim(int High);
+  // True when both values are arrays that share their elements.
+  bool SharesArrayWith(const Variant& Other) const {
+    return FArray && FArray == Other.FArray;
+  }
 
  private:
   struct ArrayData;
@@ -198,6 +209,11 @@ class Variant {
     bool Boolean;
   };
   void CopyFrom(const Variant& Other);
+  // Only strings and arrays hold storage; every other value has an empty
+  // FString and no FArray.
+  bool HoldsStorage() const {
+    return (FType & (varString | varArray)) != 0 || FType == varOleStr;
+  }
   void Reset(TVarType Type) {
     if (FArray) DropArray();
     FString.clear();
@@ -205,12 +221,47 @@ class Variant {
     FData.Raw = 0;
   }
   void DropArray();
+  ArrayData& WritableArray(bool Resizing);
   friend class VariantAccess;
+  friend class VariantLoan;
 
   TVarType FType = varEmpty;
   Scalar FData;
   String FString;
-  std::unique_ptr<ArrayData> FArray;
+  ArrayData* FArray = nullptr;  // shared; see WritableArray
+};
+
+// The array of a variable lent to a routine that may change it in place
+// (a var parameter), while the variable must keep the value it had until
+// the routine returns. The routine works on a share of the array; its
+// changes go into the elements themselves, and the loan keeps the elements
+// they replaced, so ending the loan costs nothing and restoring the
+// variable costs what was changed, never a copy made in advance.
+//
+// While a loan is active the lending variable must not be read or written
+// (its elements may show the borrower's changes); Restore or End first.
+// Not copyable; it must end (Restore or End) before it is destroyed.
+class VariantLoan {
+ public:
+  VariantLoan() = default;
+  VariantLoan(const VariantLoan&) = delete;
+  VariantLoan& operator=(const VariantLoan&) = delete;
+  ~VariantLoan();
+
+  // Lends Owner's array. False, and nothing lent, when Owner holds no
+  // array or its array is lent already.
+  bool Begin(Variant& Owner);
+  bool Active() const { return FArray != nullptr; }
+  // Owner gets back the value it had when the loan began.
+  void Restore(Variant& Owner);
+  // Owner keeps the array as it now is (the caller writes the borrower's
+  // value back).
+  void End();
+
+ private:
+  friend class Variant;
+  Variant::ArrayData* FArray = nullptr;
+  std::vector<std::pair<int, Variant>> FReplaced;  // (position, old element)
 };
 
 // The library's free-standing variant routines.

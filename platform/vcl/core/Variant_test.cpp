@@ -290,6 +290,115 @@ TEST(VariantArrays, BoundsAndValueSemantics) {
   EXPECT_THROW(VarArrayCreate(5, 3), EVariantError);
 }
 
+// Copies share their elements until one of them is written; no write ever
+// shows through another value, and no array can come to hold itself.
+TEST(VariantArrays, SharedUntilWritten) {
+  Variant a = VarArrayOf({1, 2, 3});
+  Variant b = a;
+  EXPECT_TRUE(b.SharesArrayWith(a));
+  b.PutElement(0, 10);
+  EXPECT_FALSE(b.SharesArrayWith(a));
+  EXPECT_EQ(a.GetElement(0).AsInteger(), 1);
+  EXPECT_EQ(b.GetElement(0).AsInteger(), 10);
+  Variant c = a;
+  VarArrayRedim(c, 4);
+  EXPECT_EQ(VarArrayHighBound(a, 1), 2);
+  EXPECT_EQ(VarArrayHighBound(c, 1), 4);
+
+  // An array stored into itself stores its old elements; the values free
+  // in any order (the sanitizer build checks that nothing leaks).
+  Variant self = VarArrayOf({1, 2});
+  self.PutElement(0, self);
+  EXPECT_EQ(VarArrayHighBound(self.GetElement(0), 1), 1);
+  EXPECT_EQ(self.GetElement(0).GetElement(0).AsInteger(), 1);
+  Variant outer = VarArrayOf({self, self});
+  Variant inner = outer.GetElement(1);
+  outer.PutElement(1, outer);
+  self = Variant();
+  EXPECT_EQ(inner.GetElement(1).AsInteger(), 2);
+  outer = inner;
+  inner = Variant();
+  EXPECT_TRUE(outer.IsArray());
+  // A value moved into the array it was an element of.
+  Variant nest = VarArrayOf({VarArrayOf({7})});
+  nest = Variant(nest.GetElement(0));
+  EXPECT_EQ(nest.GetElement(0).AsInteger(), 7);
+}
+
+// A loan lets the borrower change the elements in place; the lender can
+// always get back the value it had, whatever the borrower did meanwhile.
+TEST(VariantArrays, LoansRestoreTheLendersValue) {
+  struct Case {
+    const char* what;
+    std::function<void(Variant& borrower, Variant& other)> act;
+    int lender0, borrower0;  // element 0 after Restore (-1: not an array)
+    int other0 = 0;          // element 0 of the other value (0: none)
+    bool inPlace = false;    // the borrower still shares the lender's array
+  } cases[] = {
+      {"nothing", [](Variant&, Variant&) {}, 1, 1},
+      {"writes",
+       [](Variant& b, Variant&) {
+         b.PutElement(0, 5);
+         b.PutElement(0, 6);
+         b.PutElement(1, 7);
+       },
+       1, 6, 0, true},
+      {"writes, then shares",
+       [](Variant& b, Variant& o) {
+         b.PutElement(0, 5);
+         o = b;
+         b.PutElement(0, 8);
+       },
+       1, 8, 5},
+      {"writes, then lets go",
+       [](Variant& b, Variant&) {
+         b.PutElement(0, 5);
+         b = Variant(9);
+       },
+       1, -1},
+      {"resizes", [](Variant& b, Variant&) { VarArrayRedim(b, 9); }, 1, 1},
+      {"a share writes",
+       [](Variant& b, Variant& o) {
+         o = b;
+         b = Variant();
+         o.PutElement(0, 4);
+       },
+       1, -1, 4},
+  };
+  for (const Case& c : cases) {
+    Variant lender = VarArrayOf({1, 2});
+    Variant borrower = lender;
+    Variant other;
+    VariantLoan loan;
+    ASSERT_TRUE(loan.Begin(lender)) << c.what;
+    EXPECT_FALSE(VariantLoan().Begin(lender)) << c.what;  // lent already
+    c.act(borrower, other);
+    if (c.inPlace) EXPECT_TRUE(borrower.SharesArrayWith(lender)) << c.what;
+    loan.Restore(lender);
+    EXPECT_FALSE(loan.Active());
+    EXPECT_EQ(lender.GetElement(0).AsInteger(), c.lender0) << c.what;
+    EXPECT_EQ(lender.GetElement(1).AsInteger(), 2) << c.what;
+    EXPECT_EQ(VarArrayHighBound(lender, 1), 1) << c.what;
+    if (c.borrower0 < 0)
+      EXPECT_FALSE(borrower.IsArray()) << c.what;
+    else
+      EXPECT_EQ(borrower.GetElement(0).AsInteger(), c.borrower0) << c.what;
+    if (c.other0) EXPECT_EQ(other.GetElement(0).AsInteger(), c.other0);
+  }
+  // End keeps the borrower's changes for everyone.
+  Variant lender = VarArrayOf({1});
+  Variant borrower = lender;
+  VariantLoan loan;
+  ASSERT_TRUE(loan.Begin(lender));
+  borrower.PutElement(0, 3);
+  loan.End();
+  EXPECT_EQ(lender.GetElement(0).AsInteger(), 3);
+  borrower.PutElement(0, 4);  // shared again: copied now
+  EXPECT_EQ(lender.GetElement(0).AsInteger(), 3);
+  Variant scalar(1);
+  EXPECT_FALSE(VariantLoan().Begin(scalar));
+}
+
 TEST(VariantObjects, HandlesTravelInEmptyPayload) {
   auto* obj = new TObject;
   Variant v = Variant::FromObject(obj);
