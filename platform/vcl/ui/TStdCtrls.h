@@ -27,7 +27,7 @@
 
 #include "platform/vcl/core/TStrings.h"
 #include "platform/vcl/ui/TComboBox.h"
-#include "platform/vcl/ui/TControl.h"
+#include "platform/vcl/ui/TCustomControl.h"
 
 // A control that paints on a solid background brush (its own colour or its
 // parent's) for the WM_CTLCOLOR* its parent reflects.
