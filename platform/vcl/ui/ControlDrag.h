@@ -19,7 +19,7 @@ struct DragInfo {
   TPoint Pos;  // last screen position
 };
 extern DragInfo gDrag;
-extern bool gEndingDrag;  // our own ReleaseCapture is not a cancel
+extern bool gEndingDrag;      // our own ReleaseCapture is not a cancel
 extern TPoint gLastMousePos;  // screen position of the last mouse message
 
 void ShowDragCursor();

@@ -473,202 +473,63 @@ void TWinControl::WndProc(TMessage& Message) {
     MouseWindowMessage(Message);
     return;
   }
+  bool answered = false;
   switch (Message.Msg) {
     case WM_PAINT:
-      if (FDefWndProc) break;  // system controls paint themselves
-      PaintHandler(Message);
-      return;
     case WM_ERASEBKGND:
-      if (FDefWndProc) break;
-      {
-        RECT r;
-        GetClientRect(FHandle, &r);
-        HBRUSH brush = CreateSolidBrush(ColorToRGB(FColor));
-        ::FillRect(reinterpret_cast<HDC>(Message.WParam), &r, brush);
-        DeleteObject(brush);
-        Message.Result = 1;
-      }
-      return;
-    case WM_COMMAND:
-      if (Message.LParam) {
-        if (TWinControl* child =
-                FindControl(reinterpret_cast<HWND>(Message.LParam))) {
-          TMessage reflected{CN_COMMAND, Message.WParam, Message.LParam, 0};
-          child->WndProc(reflected);
-          Message.Result = reflected.Result;
-          return;
-        }
-      }
+    case WM_PRINTCLIENT:
+      answered = PaintMessage(Message);
       break;
+    case WM_COMMAND:
     case WM_HSCROLL:
     case WM_VSCROLL:
-      if (Message.LParam) {
-        if (TWinControl* child =
-                FindControl(reinterpret_cast<HWND>(Message.LParam))) {
-          TMessage reflected{CN_BASE + Message.Msg, Message.WParam,
-                             Message.LParam, 0};
-          child->WndProc(reflected);
-          Message.Result = reflected.Result;
-          return;
-        }
-      }
+      answered =
+          ReflectToChild(Message, reinterpret_cast<HWND>(Message.LParam), true);
       break;
     case WM_DRAWITEM: {
       auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(Message.LParam);
-      if (TWinControl* child = item ? FindControl(item->hwndItem) : nullptr) {
-        TMessage reflected{CN_DRAWITEM, Message.WParam, Message.LParam, 0};
-        child->WndProc(reflected);
-        Message.Result = reflected.Result;
-        return;
-      }
+      answered = ReflectToChild(Message, item ? item->hwndItem : nullptr, true);
       break;
     }
-    case WM_WINDOWPOSCHANGED:
-      DefaultHandler(Message);
-      UpdateBounds();
-      return;
-    case WM_SIZE:
-      DefaultHandler(Message);
-      UpdateBounds();
-      AlignControls();
-      Resize();
-      return;
-    case WM_PRINTCLIENT:
-      if (FDefWndProc) break;
-      {
-        HDC dc = reinterpret_cast<HDC>(Message.WParam);
-        RECT r;
-        GetClientRect(FHandle, &r);
-        HBRUSH brush = CreateSolidBrush(ColorToRGB(FColor));
-        ::FillRect(dc, &r, brush);
-        DeleteObject(brush);
-        PaintWindow(dc);
-        PaintControls(dc);
-      }
-      return;
-    case WM_SETFOCUS:
-      DefaultHandler(Message);
-      if (OnEnter.Assigned()) OnEnter(this);
-      return;
-    case WM_KILLFOCUS:
-      DefaultHandler(Message);
-      if (OnExit.Assigned()) OnExit(this);
-      return;
-    case WM_MOUSELEAVE:
-      FTrackingLeave = false;
-      SetMouseControl(nullptr);
-      Perform(CM_MOUSELEAVE, 0, 0);
-      break;
-    case WM_CAPTURECHANGED:
-      FMouseCapture = nullptr;
-      if (!gEndingDrag && gDrag.Source && gDrag.Capture == FHandle &&
-          reinterpret_cast<HWND>(Message.LParam) != FHandle)
-        DragDone(false);
-      break;
-    case WM_SETCURSOR:
-      if (gDrag.Source && gDrag.Started) {
-        ShowDragCursor();
-        Message.Result = 1;
-        return;
-      }
-      if (LOWORD(Message.LParam) == HTCLIENT && Screen) {
-        POINT s;
-        GetCursorPos(&s);
-        TPoint p = ScreenToClient(TPoint(s));
-        TControl* c = ControlAtPos(p);
-        if (!c || dynamic_cast<TWinControl*>(c)) c = this;
-        if (c->Cursor() != crDefault) {
-          ::SetCursor(Screen->Cursors(c->Cursor()));
-          Message.Result = 1;
-          return;
-        }
-      }
-      break;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORLISTBOX:
-      if (TWinControl* child =
-              FindControl(reinterpret_cast<HWND>(Message.LParam))) {
-        TMessage reflected{CN_BASE + Message.Msg, Message.WParam,
-                           Message.LParam, 0};
-        child->WndProc(reflected);
-        if (reflected.Result) {
-          Message.Result = reflected.Result;
-          return;
-        }
-      }
+      answered = ReflectToChild(Message, reinterpret_cast<HWND>(Message.LParam),
+                                false);
       break;
-    case WM_CONTEXTMENU: {
-      // From the keyboard (-1, -1): at the control's top-left corner.
-      TPoint at(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
-      if (at.X == -1 && at.Y == -1) at = ClientToScreen(TPoint(0, 0));
-      if (DoPopup(at)) {
-        Message.Result = 0;
-        return;
-      }
+    case WM_WINDOWPOSCHANGED:
+    case WM_SIZE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      // The window moves or takes the focus first; the control then reads
+      // its new bounds back and tells its handlers.
+      DefaultHandler(Message);
+      WindowChanged(Message.Msg);
+      return;
+    case WM_MOUSELEAVE:
+      MouseLeft();
       break;
-    }
+    case WM_CAPTURECHANGED:
+      CaptureChanged(reinterpret_cast<HWND>(Message.LParam));
+      break;
+    case WM_SETCURSOR:
+      answered = CursorMessage(Message);
+      break;
+    case WM_CONTEXTMENU:
+      answered = ContextMenuMessage(Message);
+      break;
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: {
-      WORD key = LOWORD(Message.WParam);
-      FDropDialogChar = false;
-      KeyDown(key, KeyboardShift());
-      if (key == 0) {
-        Message.Result = 0;
-        return;
-      }
-      Message.WParam = key;
-      if (Message.Msg == WM_KEYDOWN && key == VK_TAB && !WantKey(key) &&
-          (GetWindowLongA(FHandle, GWL_STYLE) & WS_TABSTOP)) {
-        TShiftState shift = KeyboardShift();
-        if (!shift.Contains(ssCtrl) && !shift.Contains(ssAlt)) {
-          TWinControl* root = this;
-          while (root->Parent()) root = root->Parent();
-          HWND next = GetNextDlgTabItem(root->Handle(), FHandle,
-                                        shift.Contains(ssShift));
-          FDropDialogChar = true;
-          if (next && next != FHandle) ::SetFocus(next);
-          Message.Result = 0;
-          return;
-        }
-      }
-      if (Message.Msg == WM_KEYDOWN && (key == VK_RETURN || key == VK_ESCAPE) &&
-          !WantKey(key)) {
-        FDropDialogChar = true;
-        // A button that took the key may have freed this control.
-        if (DialogKey(key)) {
-          Message.Result = 0;
-          return;
-        }
-        FDropDialogChar = false;
-      }
+    case WM_SYSKEYDOWN:
+      answered = KeyDownMessage(Message);
       break;
-    }
     case WM_KEYUP:
-    case WM_SYSKEYUP: {
-      WORD key = LOWORD(Message.WParam);
-      KeyUp(key, KeyboardShift());
-      if (key == 0) {
-        Message.Result = 0;
-        return;
-      }
-      Message.WParam = key;
+    case WM_SYSKEYUP:
+      answered = KeyUpMessage(Message);
       break;
-    }
-    case WM_CHAR: {
-      char key = static_cast<char>(Message.WParam);
-      bool drop =
-          FDropDialogChar && (key == '\r' || key == '\x1b' || key == '\t');
-      FDropDialogChar = false;
-      if (!drop) KeyPress(key);
-      if (drop || key == 0) {
-        Message.Result = 0;
-        return;
-      }
-      Message.WParam = static_cast<unsigned char>(key);
+    case WM_CHAR:
+      answered = CharMessage(Message);
       break;
-    }
     case CN_COMMAND:
     case CN_HSCROLL:
     case CN_VSCROLL:
@@ -681,5 +542,163 @@ void TWinControl::WndProc(TMessage& Message) {
     default:
       break;
   }
-  DefaultHandler(Message);
+  if (!answered) DefaultHandler(Message);
+}
+
+void TWinControl::FillBackground(HDC DC) {
+  RECT r;
+  GetClientRect(FHandle, &r);
+  HBRUSH brush = CreateSolidBrush(ColorToRGB(FColor));
+  ::FillRect(DC, &r, brush);
+  DeleteObject(brush);
+}
+
+bool TWinControl::PaintMessage(TMessage& Message) {
+  if (FDefWndProc) return false;  // system controls paint themselves
+  switch (Message.Msg) {
+    case WM_PAINT:
+      PaintHandler(Message);
+      return true;
+    case WM_ERASEBKGND:
+      FillBackground(reinterpret_cast<HDC>(Message.WParam));
+      Message.Result = 1;
+      return true;
+    default: {
+      HDC dc = reinterpret_cast<HDC>(Message.WParam);
+      FillBackground(dc);
+      PaintWindow(dc);
+      PaintControls(dc);
+      return true;
+    }
+  }
+}
+
+bool TWinControl::ReflectToChild(TMessage& Message, HWND Child,
+                                 bool AnswerZero) {
+  TWinControl* child = Child ? FindControl(Child) : nullptr;
+  if (!child) return false;
+  TMessage reflected{CN_BASE + Message.Msg, Message.WParam, Message.LParam, 0};
+  child->WndProc(reflected);
+  if (!reflected.Result && !AnswerZero) return false;
+  Message.Result = reflected.Result;
+  return true;
+}
+
+void TWinControl::WindowChanged(UINT Msg) {
+  switch (Msg) {
+    case WM_WINDOWPOSCHANGED:
+      UpdateBounds();
+      return;
+    case WM_SIZE:
+      UpdateBounds();
+      AlignControls();
+      Resize();
+      return;
+    case WM_SETFOCUS:
+      if (OnEnter.Assigned()) OnEnter(this);
+      return;
+    default:
+      if (OnExit.Assigned()) OnExit(this);
+      return;
+  }
+}
+
+void TWinControl::MouseLeft() {
+  FTrackingLeave = false;
+  SetMouseControl(nullptr);
+  Perform(CM_MOUSELEAVE, 0, 0);
+}
+
+void TWinControl::CaptureChanged(HWND NewCapture) {
+  FMouseCapture = nullptr;
+  if (!gEndingDrag && gDrag.Source && gDrag.Capture == FHandle &&
+      NewCapture != FHandle)
+    DragDone(false);
+}
+
+bool TWinControl::CursorMessage(TMessage& Message) {
+  if (gDrag.Source && gDrag.Started) {
+    ShowDragCursor();
+    Message.Result = 1;
+    return true;
+  }
+  if (LOWORD(Message.LParam) != HTCLIENT || !Screen) return false;
+  POINT s;
+  GetCursorPos(&s);
+  TPoint p = ScreenToClient(TPoint(s));
+  TControl* c = ControlAtPos(p);
+  if (!c || dynamic_cast<TWinControl*>(c)) c = this;
+  if (c->Cursor() == crDefault) return false;
+  ::SetCursor(Screen->Cursors(c->Cursor()));
+  Message.Result = 1;
+  return true;
+}
+
+bool TWinControl::ContextMenuMessage(TMessage& Message) {
+  // From the keyboard (-1, -1): at the control's top-left corner.
+  TPoint at(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
+  if (at.X == -1 && at.Y == -1) at = ClientToScreen(TPoint(0, 0));
+  if (!DoPopup(at)) return false;
+  Message.Result = 0;
+  return true;
+}
+
+bool TWinControl::KeyDownMessage(TMessage& Message) {
+  WORD key = LOWORD(Message.WParam);
+  FDropDialogChar = false;
+  KeyDown(key, KeyboardShift());
+  if (key == 0) {
+    Message.Result = 0;
+    return true;
+  }
+  Message.WParam = key;
+  if (Message.Msg != WM_KEYDOWN) return false;
+  if (key == VK_TAB && !WantKey(key) &&
+      (GetWindowLongA(FHandle, GWL_STYLE) & WS_TABSTOP)) {
+    TShiftState shift = KeyboardShift();
+    if (!shift.Contains(ssCtrl) && !shift.Contains(ssAlt)) {
+      TWinControl* root = this;
+      while (root->Parent()) root = root->Parent();
+      HWND next =
+          GetNextDlgTabItem(root->Handle(), FHandle, shift.Contains(ssShift));
+      FDropDialogChar = true;
+      if (next && next != FHandle) ::SetFocus(next);
+      Message.Result = 0;
+      return true;
+    }
+  }
+  if ((key == VK_RETURN || key == VK_ESCAPE) && !WantKey(key)) {
+    FDropDialogChar = true;
+    // A button that took the key may have freed this control.
+    if (DialogKey(key)) {
+      Message.Result = 0;
+      return true;
+    }
+    FDropDialogChar = false;
+  }
+  return false;
+}
+
+bool TWinControl::KeyUpMessage(TMessage& Message) {
+  WORD key = LOWORD(Message.WParam);
+  KeyUp(key, KeyboardShift());
+  if (key == 0) {
+    Message.Result = 0;
+    return true;
+  }
+  Message.WParam = key;
+  return false;
+}
+
+bool TWinControl::CharMessage(TMessage& Message) {
+  char key = static_cast<char>(Message.WParam);
+  bool drop = FDropDialogChar && (key == '\r' || key == '\x1b' || key == '\t');
+  FDropDialogChar = false;
+  if (!drop) KeyPress(key);
+  if (drop || key == 0) {
+    Message.Result = 0;
+    return true;
+  }
+  Message.WParam = static_cast<unsigned char>(key);
+  return false;
 }

@@ -120,6 +120,23 @@ class TWinControl : public TControl {
  private:
   friend LRESULT CALLBACK VclWindowProc(HWND, UINT, WPARAM, LPARAM);
   void MouseWindowMessage(TMessage& Message);
+  // WndProc's message groups. Those that return bool answer true when they
+  // have answered the message, false to leave it to DefaultHandler.
+  bool PaintMessage(TMessage& Message);
+  void FillBackground(HDC DC);
+  // Sends a child window's notification back to its control as
+  // CN_BASE + Msg; a zero answer leaves the message to DefaultHandler
+  // unless AnswerZero (colour messages: zero means no colour of its own).
+  bool ReflectToChild(TMessage& Message, HWND Child, bool AnswerZero);
+  // After DefaultHandler: moved, resized, focused or unfocused.
+  void WindowChanged(UINT Msg);
+  void MouseLeft();
+  void CaptureChanged(HWND NewCapture);
+  bool CursorMessage(TMessage& Message);
+  bool ContextMenuMessage(TMessage& Message);
+  bool KeyDownMessage(TMessage& Message);
+  bool KeyUpMessage(TMessage& Message);
+  bool CharMessage(TMessage& Message);
   void SetMouseControl(TControl* Control);
   HWND FHandle = nullptr;
   WNDPROC FDefWndProc = nullptr;
