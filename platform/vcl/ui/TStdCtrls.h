@@ -20,6 +20,9 @@
 // ParentColor is set (the default), else on their own Color. Index
 // arguments out of range raise EListError (list boxes) or EStringListError
 // (the string lists Lines() and Items()).
+//
+// Each family has its own header; this one includes them all, for the
+// units that use several.
 #pragma once
 
 #include "platform/vcl/ui/TBrushedControl.h"
