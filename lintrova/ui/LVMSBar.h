@@ -18,7 +18,8 @@
 
 #include "platform/vcl/core/TSet.h"
 #include "platform/vcl/ui/TBitmap.h"
-#include "platform/vcl/ui/TControl.h"
+#include "platform/vcl/ui/TCustomControl.h"
+#include "platform/vcl/ui/TGraphicControl.h"
 #include "platform/vcl/ui/TForm.h"
 
 class TLVOfficeBar;

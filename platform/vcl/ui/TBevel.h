@@ -5,7 +5,7 @@
 // one-pixel lines along its side of the bounds; bsSpacer draws nothing.
 #pragma once
 
-#include "platform/vcl/ui/TControl.h"
+#include "platform/vcl/ui/TGraphicControl.h"
 
 enum TBevelShape {
   bsBox,

@@ -8,7 +8,7 @@
 // button clicks that button.
 #pragma once
 
-#include "platform/vcl/ui/TControl.h"
+#include "platform/vcl/ui/TWinControl.h"
 
 class TButton : public TWinControl {
   VCL_DECLARE_CLASS(TButton)

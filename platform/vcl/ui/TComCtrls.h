@@ -24,7 +24,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/vcl/ui/TControl.h"
+#include "platform/vcl/ui/TCustomControl.h"
+#include "platform/vcl/ui/TGraphicControl.h"
 
 class TCustomImageList;
 class TStatusBar;

@@ -16,7 +16,7 @@
 
 #include "platform/vcl/core/TSet.h"
 #include "platform/vcl/core/TStrings.h"
-#include "platform/vcl/ui/TControl.h"
+#include "platform/vcl/ui/TWinControl.h"
 
 enum TComboBoxStyle {
   csDropDown,

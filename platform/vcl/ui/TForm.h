@@ -6,7 +6,7 @@
 // application owns those made by CreateForm).
 #pragma once
 
-#include "platform/vcl/ui/TControl.h"
+#include "platform/vcl/ui/TWinControl.h"
 
 // Posted by Release; the form frees itself when it receives it.
 constexpr UINT CM_RELEASE = 0xB000 + 33;

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "platform/vcl/ui/TControl.h"
+#include "platform/vcl/ui/TCustomControl.h"
 #include "platform/vcl/ui/TStdCtrls.h"
 
 using TSelectCellEvent =

@@ -8,7 +8,7 @@
 // becomes the control under the mouse.
 #pragma once
 
-#include "platform/vcl/ui/TControl.h"
+#include "platform/vcl/ui/TCustomControl.h"
 
 class THintWindow : public TCustomControl {
   VCL_DECLARE_CLASS(THintWindow)

@@ -15,7 +15,7 @@
 // OnKeyDown, OnKeyPress, OnKeyUp, OnScroll, OnStartDrag.
 #pragma once
 
-#include "platform/vcl/ui/TControl.h"
+#include "platform/vcl/ui/TWinControl.h"
 
 enum TScrollBarKind { sbHorizontal, sbVertical };
 enum TScrollCode {

@@ -2,7 +2,7 @@
 // Canvas.
 #pragma once
 
-#include "platform/vcl/ui/TControl.h"
+#include "platform/vcl/ui/TGraphicControl.h"
 
 class TPaintBox : public TGraphicControl {
   VCL_DECLARE_CLASS(TPaintBox)

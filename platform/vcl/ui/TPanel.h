@@ -6,7 +6,7 @@
 // highlight at the bottom right, bvRaised the other way round.
 #pragma once
 
-#include "platform/vcl/ui/TControl.h"
+#include "platform/vcl/ui/TCustomControl.h"
 
 enum TBevelCut { bvNone, bvLowered, bvRaised };
 

@@ -2,7 +2,7 @@
 // laid out by alignment; it does not scroll them itself.
 #pragma once
 
-#include "platform/vcl/ui/TControl.h"
+#include "platform/vcl/ui/TWinControl.h"
 
 class TScrollBox : public TWinControl {
   VCL_DECLARE_CLASS(TScrollBox)

@@ -1,6 +1,7 @@
 #include "platform/vcl/ui/TSpeedButton.h"
 
 #include "platform/vcl/core/TypInfo.h"
+#include "platform/vcl/ui/TWinControl.h"
 
 namespace {
 

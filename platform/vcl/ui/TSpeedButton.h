@@ -10,7 +10,7 @@
 #pragma once
 
 #include "platform/vcl/ui/TBitmap.h"
-#include "platform/vcl/ui/TControl.h"
+#include "platform/vcl/ui/TGraphicControl.h"
 
 #include <memory>
 

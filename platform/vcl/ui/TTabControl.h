@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "platform/vcl/ui/TControl.h"
+#include "platform/vcl/ui/TWinControl.h"
 
 class TTabControl : public TWinControl {
   VCL_DECLARE_CLASS(TTabControl)

@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "platform/vcl/ui/TApplication.h"
-#include "platform/vcl/ui/TControl.h"
+#include "platform/vcl/ui/TWinControl.h"
 #include "platform/vcl/ui/TMenus.h"
 #include "platform/vcl/ui/TScreen.h"
 
