@@ -6,6 +6,7 @@
 #include "qbx/objects/FBL_TextExporter.h"
 #include "qbx/objects/FBL_TextImporter.h"
 #include "qbx/objects/OBL_BaseObject.h"
+#include "qbx/objects/OBL_JoinSet.h"
 #include "qbx/objects/OBL_Link.h"
 #include "qbx/objects/OBL_ObjectTable.h"
 #include "qbx/objects/OBL_Parser.h"

@@ -25,7 +25,7 @@
 #include "qbx/foundation/FBL_Array.h"
 #include "qbx/foundation/FBL_String.h"
 #include "qbx/objects/OBL_DataBase.h"
-#include "qbx/objects/OBL_JoinSet.h"
+#include "qbx/objects/OBL_RowSet.h"
 #include "qbx/objects/OBL_Psevdonim.h"
 #include "qbx/objects/OBL_Statement.h"
 

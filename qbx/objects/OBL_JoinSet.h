@@ -22,20 +22,13 @@
 #include <memory>
 #include <vector>
 
-#include "qbx/foundation/FBL_ArraySet.h"
+#include "qbx/objects/OBL_RowSet.h"
 
 struct OBL_Statement;
 class OBL_Object;
+class FBL_ArraySet;
 class FBL_BitSet;
 struct SQL_CondNode;
-
-// The rows of a run: row r (1-based), result table c (0-based) is entry
-// (r - 1) * width + c of ids, one entry a result table of the statement.
-struct OBL_RowSet {
-  std::unique_ptr<FBL_ArraySet> ids;
-  uint32_t width = 0;
-  uint32_t RowCount() const { return ids && width ? ids->Count() / width : 0; }
-};
 
 class OBL_JoinSet {
  public:
