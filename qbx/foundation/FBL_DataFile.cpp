@@ -165,6 +165,56 @@ void FBL_DataFile::Flush() {
 void FBL_DataFile::ResetFields() {
   FBL_FileWin::ResetFields();
   writeMissSize_ = FBL_Cache::kGranule;
+  growthPending_ = extendingWrite_ = false;
+  newEntries_.clear();
+}
+
+uint32_t FBL_DataFile::RawWrite(const void* buffer, uint32_t offset,
+                                uint32_t count) {
+  // A write-back of the map (or anything else that a deferred growth's own
+  // write did not start) may name the new segments: the file holds them
+  // first, and their own entries. When that fails, so does the write, and
+  // the disk keeps a map that its file covers.
+  if (!extendingWrite_ && (growthPending_ || !newEntries_.empty())) {
+    if (growthPending_) SetLength(length_);
+    WriteNewEntries();
+  }
+  return FBL_FileWin::RawWrite(buffer, offset, count);
+}
+
+void FBL_DataFile::WriteNewEntries() {
+  std::vector<uint32_t> segs;
+  segs.swap(newEntries_);
+  std::sort(segs.begin(), segs.end());
+  segs.erase(std::unique(segs.begin(), segs.end()), segs.end());
+  const uint32_t capacity = header_.mapSegments * (header_.segmentSize / 4);
+  auto at = [](uint32_t s) { return kMapOffset + (s - 1) * 4; };
+  try {
+    for (size_t i = 0; i < segs.size();) {
+      if (segs[i] == 0 || segs[i] > capacity) Throw301();
+      // The entries inside one cache granule go in one write: their block
+      // writes them together as well.
+      size_t j = i + 1;
+      while (j < segs.size() && segs[j] <= capacity &&
+             at(segs[j]) / FBL_Cache::kGranule ==
+                 at(segs[i]) / FBL_Cache::kGranule)
+        ++j;
+      const uint32_t from = at(segs[i]), n = at(segs[j - 1]) + 4 - from;
+      std::vector<uint8_t> b(n);
+      if (gFBL_Cache->ReadCached(this, from, n, b.data()) < n) throw kShortRead;
+      RawWrite(b.data(), from, n);
+      i = j;
+    }
+  } catch (...) {
+    // Still owed: the links stay off the disk until they are written.
+    newEntries_.insert(newEntries_.end(), segs.begin(), segs.end());
+    throw;
+  }
+}
+
+void FBL_DataFile::SetLength(uint32_t newLength) {
+  FBL_FileWin::SetLength(newLength);
+  growthPending_ = false;
 }
 
 uint32_t FBL_DataFile::ReadU32(uint32_t offset) {
@@ -231,6 +281,10 @@ void FBL_DataFile::WriteEntry(const FilesTableEntry& e, int32_t index) {
 }
 
 void FBL_DataFile::FlushCachedOnly() {
+  if (!newEntries_.empty()) {
+    if (growthPending_) SetLength(length_);
+    WriteNewEntries();
+  }
   FBL_File::Flush();
 }
 
@@ -310,6 +364,8 @@ void FBL_DataFile::Open() {
     return;
   }
   FBL_FileWin::Open();
+  growthPending_ = extendingWrite_ = false;
+  newEntries_.clear();
   try {
     uint8_t h[28];
     if (gFBL_Cache->ReadCached(this, 0, 28, h) < 28) throw kShortRead;
@@ -551,19 +607,21 @@ void FBL_DataFile::ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero,
   CutStaleTail(file);
   std::vector<uint32_t> added;
   uint32_t endOfLast = 0;
+  uint32_t firstLink = 0;  // the old chain end, linked to the first new one
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t s = FindFreeSegment(1);
     if (s == 0) {
       GrowSegmentMap();
-      undo.Follow(nullptr, &added);
+      undo.Follow(&firstLink, &added);
       s = FindFreeSegment((seg / 4) * (header_.mapSegments - 1) + 1);
     }
     if (s == 0) Throw301();
     added.push_back(s);
     SetMapEntry(s, kEndMark);
-    undo.Follow(nullptr, &added);
+    undo.Follow(&firstLink, &added);
     const uint32_t last = chainEnd();
-    undo.Follow(nullptr, &added);
+    undo.Follow(&firstLink, &added);
+    if (i == 0) firstLink = last;
     SetMapEntry(last, added.back());
     ++file->entry_.segmentCount;
   }
@@ -577,6 +635,7 @@ void FBL_DataFile::ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero,
       if (deferredFrom && !zero) {
         *deferredFrom = Length();
         length_ = endOfLast;  // the caller's write reaches it
+        growthPending_ = true;
       } else
         SetLength(endOfLast);
     }
@@ -589,8 +648,18 @@ void FBL_DataFile::ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero,
   // From here the map, the count and the entry are whole in the cache; a
   // write-back that fails keeps them there for the next one.
   undo.Commit();
+  // The new entries and their links in one granule reach the disk in one
+  // write; otherwise the new entries go first, once the file holds them.
+  bool oneGranule = firstLink != 0;
+  for (uint32_t s : added)
+    oneGranule = oneGranule && (s - 1) / (FBL_Cache::kGranule / 4) ==
+                                   (firstLink - 1) / (FBL_Cache::kGranule / 4);
+  if (!oneGranule)
+    newEntries_.insert(newEntries_.end(), added.begin(), added.end());
   if (flushTable && file != filesTable_) filesTable_->Flush();
-  FlushCachedOnly();
+  // A deferred growth's map waits for the write that grows the file (a
+  // write-back that cannot wait resizes first, see RawWrite).
+  if (!deferredFrom || *deferredFrom == 0) FlushCachedOnly();
 }
 
 // A shrink writes the entry before the cut chain (see SetEmbeddedLength);
@@ -836,6 +905,8 @@ void FBL_DataFile::CompleteGrowth(uint32_t T) {
 }
 
 void FBL_DataFile::FollowMovedSegment(uint32_t from, uint32_t to) {
+  for (uint32_t& s : newEntries_)
+    if (s == from) s = to;
   for (uint32_t i = 1; i <= files_.Count(); ++i) {
     FBL_EmbededFile* f = files_[i];
     if (f->entry_.firstSegment == from) f->entry_.firstSegment = to;
@@ -980,6 +1051,7 @@ uint32_t FBL_DataFile::WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
   uint32_t at = offset % seg;
   uint32_t done = 0;
   uint32_t lastSeg = 0, lastEnd = 0;
+  uint32_t countBefore = file->entry_.segmentCount, countAfter = 0;
   try {
     if (grow > 0) {
       uint32_t need = (end - 1) / seg + 1;
@@ -993,12 +1065,17 @@ uint32_t FBL_DataFile::WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
         ExtendChain(file, need - file->entry_.segmentCount, offset > length,
                     false, defer ? &deferredFrom : nullptr);
         extended = true;
+        countAfter = file->entry_.segmentCount;
       }
     }
     while (done < count) {
       uint32_t s = SegmentOf(file, k);
       uint32_t piece = std::min(count - done, seg - at);
+      // Only the piece's own write may run ahead of the resize: the
+      // segment was looked up before, so nothing else runs inside it.
+      extendingWrite_ = deferredFrom != 0;
       RawWrite(in + done, SegmentOffset(s) + at, piece);
+      extendingWrite_ = false;
       done += piece;
       lastSeg = s;
       lastEnd = at + piece;
@@ -1006,18 +1083,42 @@ uint32_t FBL_DataFile::WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
       ++k;
     }
   } catch (...) {
-    if (deferredFrom != 0 && length_ > deferredFrom) {
+    extendingWrite_ = false;
+    if (deferredFrom != 0 && growthPending_) {
       // The system file may have stopped short: resize it after all, so
-      // that it stays a whole number of segments long; failing that, the
-      // length is the one before, as when the resize itself fails.
-      uint32_t n = length_;
-      length_ = deferredFrom;
+      // that it stays a whole number of segments long. Failing that, the
+      // extension is taken back, as when its resize fails: the map in the
+      // cache must not keep segments the file does not hold. When a
+      // write-back inside extended the chain further, the growth stays
+      // pending instead, and no write reaches the disk before its resize.
       try {
-        SetLength(n);
+        SetLength(length_);
       } catch (...) {
+        try {
+          if (file->entry_.segmentCount == countAfter &&
+              file->entry_.length == length && countBefore > 0) {
+            SetChainFrom(SegmentOf(file, countBefore), kEndMark, 0);
+            file->entry_.segmentCount = countBefore;
+            file->ForgetChainPosition();
+            WriteEntry(file->entry_, file->entryIndex_);
+            length_ = deferredFrom;
+            growthPending_ = false;
+          }
+        } catch (...) {
+        }
       }
     }
     throw;
+  }
+  if (deferredFrom != 0) {
+    // The last piece ends where the chain's last segment does; should a
+    // segment freed meanwhile have been taken out of order, the file is
+    // resized to the map's end.
+    if (growthPending_ && lastSeg != 0 &&
+        uint64_t(SegmentOffset(lastSeg)) + lastEnd >= length_)
+      growthPending_ = false;
+    if (growthPending_) SetLength(length_);
+    FlushCachedOnly();
   }
   // Bytes past the end that a write-back run inside this one wrote (the
   // cache making room) are not zeroed over.

@@ -77,6 +77,13 @@ class FBL_DataFile : public FBL_FileWin {
   void Close() override;
   // Writes back the files table before the header, map and system buffers.
   void Flush() override;
+  // While a chain extension's own write is to grow the system file, every
+  // other write first makes the file as long as the map believes it is; and
+  // the new segments' own map entries go before any write that could carry
+  // the links to them.
+  uint32_t RawWrite(const void* buffer, uint32_t offset,
+                    uint32_t count) override;
+  void SetLength(uint32_t newLength) override;
   void ResetFields() override;
   virtual void Create(uint32_t segmentSize, uint32_t parameter);  // slot 19
   using FBL_FileWin::Create;
@@ -113,7 +120,8 @@ class FBL_DataFile : public FBL_FileWin {
   // deferredFrom: the caller's write covers the new segments up to the end
   // of the last one, so the system file grows by that write rather than by
   // a resize first; the length before is stored there (left alone when the
-  // file did not grow), and the caller resizes if its write fails.
+  // file did not grow). The map is then left to the caller, which writes it
+  // back after its own write, and resizes if that write fails.
   void ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero,
                    bool flushTable = true, uint32_t* deferredFrom = nullptr);
   // Returns the segment that took over the moved one's bytes and links, or
@@ -160,6 +168,18 @@ class FBL_DataFile : public FBL_FileWin {
   FBL_FilesTableEmb* filesTable_ = nullptr;
   FBL_DataFileHost* host_ = nullptr;
   uint32_t freeHint_ = 1;  // every map entry below it is in use
+  // length_ runs ahead of the system file: a deferred chain extension's
+  // segments are in the map (in the cache), its write has not reached
+  // their end yet. A map on disk that names segments past the file's end
+  // would make the reopened container refuse that chain and every growth.
+  bool growthPending_ = false;
+  bool extendingWrite_ = false;  // the pending growth's own write is running
+  // New segments of an extension whose own map entries must reach the disk
+  // before the links to them do: a link that got there alone would name a
+  // segment the disk calls free (or that it does not hold), which a later
+  // file takes, or a reopen meets past the end.
+  std::vector<uint32_t> newEntries_;
+  void WriteNewEntries();
   // Every (from, to) move of a map growth since the container was opened;
   // a chain extension that a nested growth ran inside follows them.
   std::vector<std::pair<uint32_t, uint32_t>> moves_;

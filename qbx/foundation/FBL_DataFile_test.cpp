@@ -691,6 +691,53 @@ TEST_F(DataFileTest, NestedMapGrowthsKeepTheMapWhole) {
   }
 }
 
+// A write that grows the container by its own last piece and that the disk
+// refuses, resize included, takes its extension back: once the disk takes
+// writes again the same write succeeds, and the closed container holds no
+// chain that runs past its end.
+TEST_F(DataFileTest, RefusedGrowthByAWriteIsTakenBack) {
+  std::string p = Path("r.qdb");
+  std::vector<uint8_t> data(70 * 1024);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 5 + i / 997);
+  const uint32_t kHead = 2048, kTail = 64 * 1024;
+  {
+    FBL_DataFile d(p.c_str(), nullptr);
+    d.Create(1024, 0);
+    d.Open();
+    FBL_EmbededFile f(&d, 1, kTableHigh);
+    f.Create();
+    f.Open();
+    f.Write(data.data(), kHead);
+    f.Flush();
+    const uint32_t before = d.Length();
+    gFBL_Cache->DropFilePages(&f);  // so that the long write goes straight
+    os::SetWriteRefusedForTest(true);
+    EXPECT_NE(CodeOf([&] { f.Write(data.data() + kHead, kTail); }), 0);
+    os::SetWriteRefusedForTest(false);
+    EXPECT_EQ(d.Length(), before);
+    EXPECT_EQ(f.Entry().segmentCount, 2u);
+    // The disk takes writes again.
+    f.SetPosition(kHead);
+    EXPECT_NO_THROW(f.Write(data.data() + kHead, kTail));
+    f.Close();
+    try {
+      d.Close();  // reports the refused write once more
+    } catch (...) {
+    }
+  }
+  EXPECT_EQ(CheckChains(p), "");
+  FBL_DataFile d(p.c_str(), nullptr);
+  d.Open();
+  FBL_EmbededFile g(&d, 1, kTableHigh);
+  g.Open();
+  ASSERT_EQ(g.Length(), kHead + kTail);
+  std::vector<uint8_t> back(kHead + kTail);
+  g.Read(back.data(), uint32_t(back.size()));
+  EXPECT_EQ(0, std::memcmp(back.data(), data.data(), back.size()));
+  g.Close();
+  d.Close();
+}
+
 // A shrink that the disk stops at any call, once or from then on, leaves a
 // file that reads whole at its old or its new length (the disk never holds
 // a length that the chain does not cover), and growing it past the old end
