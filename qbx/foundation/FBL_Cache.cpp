@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <iterator>
 #include <cstring>
 #include <exception>
@@ -881,6 +882,9 @@ void FBL_Cache::TrimFile(FBL_File* file, uint32_t n, bool tellHolder) {
     FBL_CacheHandle prev = b->filePrev_;
     if (b->offset_ + b->valid_ <= n) break;
     if (b->offset_ >= n) {
+      // Its holder would go on reading memory the cache reuses.
+      assert((tellHolder || b->holder_ == nullptr) &&
+             "a held block is dropped only with word to its holder");
       if (tellHolder && b->holder_)
         b->holder_->Notify(FBL_BlockLocker::kBlockDropped, b);
       b->holder_ = nullptr;

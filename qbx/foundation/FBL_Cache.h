@@ -170,6 +170,8 @@ class FBL_Cache {
   // to the first whose valid bytes end at or before n, drops blocks starting
   // at or after n without write-back (telling the holder event 2 only when
   // tellHolder) and cuts a straddling block's valid and dirty range to n.
+  // REQUIRES (asserted in debug builds): tellHolder, unless no block past n
+  // is held.
   void TrimFile(FBL_File* file, uint32_t n, bool tellHolder);
   // The block of file that covers offset, or null; the LRU order is left
   // alone.

@@ -1,6 +1,7 @@
 #include "qbx/foundation/FBL_PageFile.h"
 
 #include <algorithm>
+#include <cassert>
 #include <vector>
 
 #include "qbx/foundation/FBL_ArraySet.h"
@@ -340,6 +341,9 @@ void FBL_PageFile::ForwardBlockEvent(int event, FBL_CacheBlock* block) {
       page->SwapAfterLoad();
     return;
   }
+  assert((block->Holder() != this ||
+          (page != nullptr && page->HoldsBlock(block))) &&
+         "the page file holds only its page object's pinned block");
   if (page == nullptr || !page->HoldsBlock(block)) return;
   if (event == kBlockMoved) {
     page->BlockMoved(block);
@@ -351,6 +355,7 @@ void FBL_PageFile::ForwardBlockEvent(int event, FBL_CacheBlock* block) {
       if (page->Buffer() != nullptr) page->SwapAfterLoad();
     }
     page->Release();
+    assert(block->Holder() == nullptr && "a dropped block is unpinned");
   } else if (event == kBlockWriting) {
     if (!Foreign() || page->Buffer() == nullptr || pageInFileOrder_ || storing_)
       return;

@@ -14,6 +14,11 @@
 // that block to the page object (re-attach on a move, release on a drop), so
 // a pinned block may be taken away under memory pressure.
 //
+// REQUIRES (asserted in debug builds): every block the page file holds is
+// the one its page object pins, and a drop leaves it held by nobody; a pin
+// the page object has forgotten would keep a block from eviction and let
+// the cache's moves go unheard.
+//
 // Errors: xFBL_SXCorrupted 370 for an inventory that does not fit its pages
 // (more entries than the inventory pages hold, an inventory page count
 // beyond the page count, a page size of 0), an entry of 0, of an inventory

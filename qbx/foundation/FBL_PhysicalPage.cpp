@@ -1,5 +1,6 @@
 #include "qbx/foundation/FBL_PhysicalPage.h"
 
+#include <cassert>
 #include <cstring>
 #include <vector>
 
@@ -11,6 +12,16 @@ FBL_PhysicalPage::FBL_PhysicalPage(FBL_PageFile* file, uint16_t pageHeaderSize)
 
 FBL_PhysicalPage::~FBL_PhysicalPage() {
   Unpin();
+}
+
+bool FBL_PhysicalPage::PinnedAtBuffer() const {
+  if (block_ == nullptr || *block_ == nullptr || buffer_ == nullptr)
+    return false;
+  const FBL_CacheBlock* b = *block_;
+  return b->Holder() == file_ && b->Offset() <= offset_ &&
+         uint64_t(offset_) + file_->PageSize() <=
+             uint64_t(b->Offset()) + b->Capacity() &&
+         buffer_ == b->Data() + (offset_ - b->Offset());
 }
 
 bool FBL_PhysicalPage::Foreign() const {
@@ -28,6 +39,8 @@ void FBL_PhysicalPage::Unpin() {
 
 void FBL_PhysicalPage::Release() {
   if (block_ != nullptr) {
+    assert((buffer_ == nullptr || PinnedAtBuffer()) &&
+           "a page goes back to file order in its pinned block");
     if (Foreign() && buffer_ != nullptr) SwapBeforeStore();
     Unpin();
   }
@@ -133,6 +146,9 @@ void FBL_PhysicalPage::LoadPage(bool zero) {
   if (zero) std::memset(bytes, 0, ps);
   AttachBuffer(bytes);
   buffer_ = bytes;
+  // A block that a raw read or write holds for the moment (its temporary
+  // holder) is not pinned for the page, and would be evicted under it.
+  assert(PinnedAtBuffer() && "a loaded page is pinned in its block");
   if (Foreign()) SwapAfterLoad();
 }
 
@@ -140,6 +156,11 @@ void FBL_PhysicalPage::MarkDirty(const void* address, uint32_t length,
                                  uint32_t delta) {
   PageRewritten(page_);
   if (block_ == nullptr || length == 0) return;
+  assert(PinnedAtBuffer() && "a page is marked dirty in its pinned block");
+  assert(static_cast<const uint8_t*>(address) + delta >= buffer_ &&
+         static_cast<const uint8_t*>(address) + delta + length <=
+             buffer_ + file_->PageSize() &&
+         "the dirty range lies inside the page");
   const uint32_t fileOffset =
       offset_ + uint32_t(static_cast<const uint8_t*>(address) - buffer_) +
       delta;
@@ -205,7 +226,9 @@ bool FBL_PhysicalPage::HoldsBlock(const FBL_CacheBlock* block) const {
 }
 
 void FBL_PhysicalPage::BlockMoved(FBL_CacheBlock* block) {
+  assert(HoldsBlock(block) && "only the pinned block's move is followed");
   uint8_t* bytes = block->Data() + (offset_ - block->Offset());
   buffer_ = bytes;
   ReattachBuffer(bytes);
+  assert(PinnedAtBuffer() && "a moved page stays pinned in its block");
 }

@@ -16,8 +16,14 @@
 // byte ends inside the page, the file's blocks are written back and dropped
 // and the page is loaded again; when even then no block can hold a whole
 // page the load fails with xFBL_Exception 308. Not copyable.
+//
+// REQUIRES (asserted in debug builds): while the page object has a buffer,
+// its block is pinned with the page file as holder and holds the whole
+// current page at the buffer; this holds after every load, move and dirty
+// marking, and whenever the buffer is read (Buffer()).
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 
 #include "qbx/foundation/FBL_Cache.h"
@@ -52,7 +58,8 @@ class FBL_PhysicalPage {
   // Loads the current page into a pinned block; zero clears its bytes.
   void LoadPage(bool zero);
   // Marks [address + delta, + length) of the current page dirty; the page
-  // file's length grows to cover it.
+  // file's length grows to cover it. REQUIRES: once loaded, the range lies
+  // inside the current page.
   void MarkDirty(const void* address, uint32_t length, uint32_t delta);
   // Appends a zeroed physical page and makes it current; returns the new
   // page count.
@@ -66,13 +73,18 @@ class FBL_PhysicalPage {
 
   // Cache events for the pinned block, forwarded by the page file.
   bool HoldsBlock(const FBL_CacheBlock* block) const;
+  // REQUIRES: block is the pinned block (HoldsBlock).
   void BlockMoved(FBL_CacheBlock* block);
 
   FBL_PageFile* PageFile() const { return file_; }
   uint16_t PageHeaderSize() const { return pageHeaderSize_; }
   uint32_t CurrentPage() const { return page_; }
   uint32_t PageOffset() const { return offset_; }
-  uint8_t* Buffer() const { return buffer_; }
+  uint8_t* Buffer() const {
+    assert((buffer_ == nullptr || PinnedAtBuffer()) &&
+           "a page object reads its page only from its pinned block");
+    return buffer_;
+  }
   FBL_CacheHandle Block() const { return block_; }
 
  protected:
@@ -90,4 +102,7 @@ class FBL_PhysicalPage {
 
  private:
   FBL_CacheHandle PinCoveringBlock();
+  // The promise above, for the assertions: the block is pinned by the page
+  // file and holds the whole current page at the buffer.
+  bool PinnedAtBuffer() const;
 };

@@ -18,13 +18,18 @@ class TestChild {
   // Reads the child's output until a line equal to line (true) or the end
   // of the output (false).
   bool WaitForLine(const std::string& line);
-  // Closes the child's input and returns its exit status.
+  // Closes the child's input and returns its exit status (128 + the signal
+  // when a signal ended it).
   int Finish();
 
   static std::string Argument();
   // In the child: announces a line and waits until the parent finishes.
   static void Signal(const std::string& line);
   static void WaitForParent();
+  // In the child: ends it with status 142 (128 + SIGALRM) once it has run
+  // for seconds, so that a hang fails the parent's test instead of stalling
+  // it.
+  static void LimitTime(unsigned seconds);
 
  private:
   struct Impl;

@@ -67,7 +67,9 @@ int TestChild::Finish() {
   impl_->toChild = -1;
   int st = 0;
   if (impl_->pid > 0 && ::waitpid(impl_->pid, &st, 0) == impl_->pid)
-    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    status_ = WIFEXITED(st)     ? WEXITSTATUS(st)
+              : WIFSIGNALED(st) ? 128 + WTERMSIG(st)
+                                : -1;
   return status_;
 }
 
@@ -84,4 +86,8 @@ void TestChild::WaitForParent() {
   char c;
   while (::read(0, &c, 1) > 0) {
   }
+}
+
+void TestChild::LimitTime(unsigned seconds) {
+  ::alarm(seconds);
 }

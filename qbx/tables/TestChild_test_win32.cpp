@@ -109,3 +109,18 @@ void TestChild::WaitForParent() {
   while (::ReadFile(in, &c, 1, &n, nullptr) && n > 0) {
   }
 }
+
+namespace {
+DWORD WINAPI EndAfter(void* milliseconds) {
+  ::Sleep(static_cast<DWORD>(reinterpret_cast<uintptr_t>(milliseconds)));
+  ::TerminateProcess(::GetCurrentProcess(), 142);
+  return 0;
+}
+}  // namespace
+
+void TestChild::LimitTime(unsigned seconds) {
+  const uintptr_t ms = uintptr_t(seconds) * 1000u;
+  if (HANDLE t = ::CreateThread(nullptr, 0, EndAfter,
+                                reinterpret_cast<void*>(ms), 0, nullptr))
+    ::CloseHandle(t);
+}

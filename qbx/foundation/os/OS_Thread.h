@@ -2,8 +2,9 @@
 #define QBX_FOUNDATION_OS_OS_THREAD_H
 
 // Threads, locks, sleeping and the tick count of the kernel, one
-// implementation per platform (OS_Thread_win32.cpp, OS_Thread_posix.cpp).
-// Nothing above this module knows which one it was built with.
+// implementation per platform (OS_Thread_win32.cpp, OS_Thread_posix.cpp);
+// the test hooks are shared by both (OS_TestHooks.cpp). Nothing above this
+// module knows which one it was built with.
 
 #include <cstdint>
 
@@ -48,6 +49,9 @@ OS_ThreadHandle OS_CreateThreadSuspended(uint32_t stackSize,
 // Makes the next OS_CreateThreadSuspended fail with errorCode, as the
 // system would; for tests of the callers' error paths.
 void OS_FailNextThreadCreation(uint32_t errorCode);
+// For the platforms' threads: the error armed by OS_FailNextThreadCreation
+// (disarming it), or 0.
+uint32_t OS_InjectedThreadCreationFault();
 
 // Lets a suspended thread run. Resuming a running thread does nothing.
 void OS_ResumeThread(OS_ThreadHandle thread);
@@ -72,5 +76,8 @@ uint32_t OS_TickCount();
 // system's clock. Not meant to be changed while kernel threads run.
 typedef uint32_t (*OS_TickSource)();
 void OS_SetTickSource(OS_TickSource source);
+// For the platforms' threads: the system's clock, which OS_TickCount reads
+// unless a tick source replaces it.
+uint32_t OS_SystemTickCount();
 
 #endif

@@ -79,17 +79,11 @@ static void* ThreadStart(void* p) {
   return nullptr;
 }
 
-static std::atomic<uint32_t> gFailNextCreation{0};
-
-void OS_FailNextThreadCreation(uint32_t errorCode) {
-  gFailNextCreation.store(errorCode);
-}
-
 OS_ThreadHandle OS_CreateThreadSuspended(uint32_t stackSize,
                                          OS_ThreadEntry entry, void* argument,
                                          uint32_t* threadId,
                                          uint32_t* errorCode) {
-  if (uint32_t injected = gFailNextCreation.exchange(0)) {
+  if (uint32_t injected = OS_InjectedThreadCreationFault()) {
     *errorCode = injected;
     return nullptr;
   }
@@ -167,14 +161,7 @@ void OS_Sleep(uint32_t ms) {
   }
 }
 
-static std::atomic<OS_TickSource> gTickSource{nullptr};
-
-void OS_SetTickSource(OS_TickSource source) {
-  gTickSource.store(source);
-}
-
-uint32_t OS_TickCount() {
-  if (OS_TickSource source = gTickSource.load()) return source();
+uint32_t OS_SystemTickCount() {
   // The coarse clock reads in a few nanoseconds where the precise one may
   // take tens (the yield point asks once per record of a loop); its
   // resolution of a few milliseconds is finer than GetTickCount's.

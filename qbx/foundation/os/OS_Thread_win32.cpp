@@ -55,17 +55,11 @@ static unsigned __stdcall ThreadStart(void* p) {
   return entry(argument);
 }
 
-static std::atomic<uint32_t> gFailNextCreation{0};
-
-void OS_FailNextThreadCreation(uint32_t errorCode) {
-  gFailNextCreation.store(errorCode);
-}
-
 OS_ThreadHandle OS_CreateThreadSuspended(uint32_t stackSize,
                                          OS_ThreadEntry entry, void* argument,
                                          uint32_t* threadId,
                                          uint32_t* errorCode) {
-  if (uint32_t injected = gFailNextCreation.exchange(0)) {
+  if (uint32_t injected = OS_InjectedThreadCreationFault()) {
     *errorCode = injected;
     return nullptr;
   }
@@ -119,13 +113,6 @@ void OS_Sleep(uint32_t ms) {
   SleepEx(ms, TRUE);
 }
 
-static std::atomic<OS_TickSource> gTickSource{nullptr};
-
-void OS_SetTickSource(OS_TickSource source) {
-  gTickSource.store(source);
-}
-
-uint32_t OS_TickCount() {
-  if (OS_TickSource source = gTickSource.load()) return source();
+uint32_t OS_SystemTickCount() {
   return GetTickCount();
 }

@@ -5,14 +5,15 @@
 // close, and a fresh process must find every record whose flush returned
 // before the failure intact, its indexes answering for it.
 //
-// Each run forks twice: a child runs the workload with the fault armed and
-// writes what it flushed; a second child opens the files as a new process
-// would and checks them. CI samples the calls; QBX_DISK_SWEEP=full (or a
-// stride, QBX_DISK_SWEEP=3) sweeps by hand, QBX_DISK_SWEEP_REPORT=1 prints
-// the figures, QBX_DISK_SWEEP_AT=n runs call n alone.
+// Each run starts this program twice more (TestChild): a child runs the
+// workload with the fault armed and writes what it flushed; a second child
+// opens the files as a new process would and checks them. Nothing but the
+// files passes from one to the next, in either build. CI samples the calls
+// (more coarsely under Wine, where a process starts slowly);
+// QBX_DISK_SWEEP=full (or a stride, QBX_DISK_SWEEP=3) sweeps by hand,
+// QBX_DISK_SWEEP_REPORT=1 prints the figures, QBX_DISK_SWEEP_AT=n runs call
+// n alone.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,12 +34,21 @@
 #include "qbx/tables/FBL_IndexedTable.h"
 #include "qbx/tables/FBL_SecondaryIndex.h"
 #include "qbx/tables/TablesTestSupport.h"
+#include "qbx/tables/TestChild.h"
 
 namespace {
 
 constexpr uint32_t kCacheBytes = 512u * 1024u;
 constexpr int kPhases = 5;
 constexpr uint32_t kTableId = 1;
+// CI's sample: every call below kCiFirst, then every kCiStride-th (a
+// prime, so that the sample drifts across the flushes' phases). A run costs
+// two process starts, which take about ten times as long under Wine.
+#ifdef _WIN32
+constexpr uint64_t kCiFirst = 4, kCiStride = 71;
+#else
+constexpr uint64_t kCiFirst = 8, kCiStride = 11;
+#endif
 
 // The values of record k at version v; k never changes.
 std::string GroupText(uint32_t k, uint32_t v) {
@@ -48,8 +58,8 @@ double Number(uint32_t k, uint32_t v) {
   return k * 1000.0 + v;
 }
 // The VarChar workload: short values (4 to 40 bytes, maximum length 40) or
-// long ones (up to 190 bytes, maximum length 200, a few to a page). Set once
-// in the parent before any child forks.
+// long ones (up to 190 bytes, maximum length 200, a few to a page). Set in
+// the parent and handed to each child with its job.
 bool gLongValues = false;
 // Records added per phase (set with gLongValues).
 int gAdds = 24;
@@ -179,7 +189,7 @@ void MustGoTo(FBL_Table* table, uint32_t id) {
   if (!table->GoToRecord(id)) {
     std::fprintf(stderr, "record %u vanished during the workload\n", id);
     std::fflush(stderr);
-    ::_exit(5);
+    std::_Exit(5);
   }
 }
 
@@ -396,30 +406,91 @@ std::string Check(const std::string& path, const std::string& modelPath,
   return bad.str();
 }
 
-// Runs f in a child process with a fresh cache and a time limit; returns
-// its exit status (128 + signal when it died).
-template <class F>
-int InChild(F f) {
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::alarm(30);  // a hang ends the child
-    FBL_DestroyCache();
-    FBL_CreateCache(kCacheBytes);
-    int code = 0;
-    try {
-      code = f();
-    } catch (...) {
-      code = 3;
-    }
-    FBL_DestroyCache();
-    std::fflush(nullptr);
-    ::_exit(code);
+// A child's job: what it does and with what, as one line of fields
+// separated by '|' (paths hold no '|').
+struct Job {
+  std::string what;  // "base", "workload" or "check"
+  std::string path, model, out;
+  uint64_t n = 0;
+  bool fromThenOn = false, longValues = false, fresh = false;
+  uint32_t fileCount = 0;
+  int adds = 24;
+
+  std::string Encode() const {
+    std::ostringstream o;
+    o << what << "|" << path << "|" << model << "|" << out << "|" << n << "|"
+      << fromThenOn << "|" << longValues << "|" << fresh << "|" << fileCount
+      << "|" << adds;
+    return o.str();
   }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return 99;
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return WEXITSTATUS(status);
+  static Job Decode(const std::string& line) {
+    std::vector<std::string> f;
+    size_t from = 0;
+    for (size_t bar; (bar = line.find('|', from)) != std::string::npos;
+         from = bar + 1)
+      f.push_back(line.substr(from, bar - from));
+    f.push_back(line.substr(from));
+    Job j;
+    if (f.size() != 10) return j;
+    j.what = f[0];
+    j.path = f[1];
+    j.model = f[2];
+    j.out = f[3];
+    j.n = std::strtoull(f[4].c_str(), nullptr, 10);
+    j.fromThenOn = f[5] == "1";
+    j.longValues = f[6] == "1";
+    j.fresh = f[7] == "1";
+    j.fileCount = uint32_t(std::atoi(f[8].c_str()));
+    j.adds = std::atoi(f[9].c_str());
+    return j;
+  }
+};
+
+// Runs the job in a child process (the test below, in this program run
+// again); returns its exit status, 128 + signal when it died, 99 when it
+// could not start.
+int InChild(const Job& job) {
+  std::fflush(nullptr);
+  TestChild child("DiskFailureSweepChild.Run", job.Encode());
+  const int status = child.Finish();
+  return status < 0 ? 99 : status;
+}
+
+// The child's side: a fresh cache of the sweep's size and a time limit (a
+// hang ends the child), the job, and an exit with its status. Does nothing
+// in a normal run.
+TEST(DiskFailureSweepChild, Run) {
+  const std::string line = TestChild::Argument();
+  if (line.empty()) return;
+  const Job job = Job::Decode(line);
+  TestChild::LimitTime(30);
+  FBL_InitKernel();
+  FBL_DestroyCache();
+  FBL_CreateCache(kCacheBytes);
+  gLongValues = job.longValues;
+  gAdds = job.adds;
+  int code = 0;
+  try {
+    if (job.what == "base") {
+      MakeBase(job.path, job.fileCount);
+    } else if (job.what == "workload") {
+      RunResult r = Workload(job.path, job.model, job.n, job.fromThenOn,
+                             job.fresh ? job.fileCount : 0);
+      std::ofstream(job.out) << r.struck << " " << r.reported << " " << r.calls
+                             << " " << r.mapsBefore << " " << r.mapsAfter;
+    } else if (job.what == "check") {
+      const std::string faults = Check(job.path, job.model, job.fresh);
+      std::ofstream(job.out) << faults;
+      code = faults.empty() ? 0 : 1;
+    } else {
+      code = 2;
+    }
+  } catch (...) {
+    code = 3;
+  }
+  FBL_DestroyCache();
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 class DiskFailureSweep : public TablesTest {
@@ -437,20 +508,21 @@ class DiskFailureSweep : public TablesTest {
         std::filesystem::remove(Path("w") + ext, ec);
         continue;
       }
-      std::filesystem::copy_file(
-          base + ext, Path("w") + ext,
-          std::filesystem::copy_options::overwrite_existing, ec);
-      if (ec && std::filesystem::exists(base + ext)) return "copy failed";
-      if (!std::filesystem::exists(base + ext))
-        std::filesystem::remove(Path("w") + ext, ec);
+      // Removed first: the win32 library's overwrite_existing takes any two
+      // files for the same one (their inode numbers are all 0) and refuses.
+      std::filesystem::remove(Path("w") + ext, ec);
+      if (!std::filesystem::exists(base + ext)) continue;
+      std::filesystem::copy_file(base + ext, Path("w") + ext, ec);
+      if (ec) return "copy failed";
     }
     std::filesystem::remove(model, ec);
-    const int w = InChild([&] {
-      RunResult r = Workload(db, model, n, fromThenOn, fresh_ ? fileCount : 0);
-      std::ofstream(result) << r.struck << " " << r.reported << " " << r.calls
-                            << " " << r.mapsBefore << " " << r.mapsAfter;
-      return 0;
-    });
+    std::filesystem::remove(result, ec);
+    Job job = NewJob("workload", db, fileCount);
+    job.model = model;
+    job.out = result;
+    job.n = n;
+    job.fromThenOn = fromThenOn;
+    const int w = InChild(job);
     std::string out;
     RunResult r;
     std::ifstream in(result);
@@ -460,11 +532,10 @@ class DiskFailureSweep : public TablesTest {
     if (w != 0) out += "workload exited with " + std::to_string(w) + "\n";
     if (r.struck && !r.reported) out += "the failure was reported as success\n";
     const std::string report = Path("report.txt");
-    const int c = InChild([&] {
-      const std::string faults = Check(db, model, fresh_);
-      std::ofstream(report) << faults;
-      return faults.empty() ? 0 : 1;
-    });
+    std::filesystem::remove(report, ec);
+    job.what = "check";
+    job.out = report;
+    const int c = InChild(job);
     if (c != 0) {
       std::ifstream rep(report);
       std::stringstream ss;
@@ -481,20 +552,18 @@ class DiskFailureSweep : public TablesTest {
     fresh_ = fresh;
     const char* env = std::getenv("QBX_DISK_SWEEP");
     const bool report = std::getenv("QBX_DISK_SWEEP_REPORT") != nullptr;
-    if (!fresh)
-      ASSERT_EQ(InChild([&] {
-                  MakeBase(Path("base") + ".qdb", fileCount);
-                  return 0;
-                }),
-                0);
+    if (!fresh) {
+      ASSERT_EQ(InChild(NewJob("base", Path("base") + ".qdb", fileCount)), 0);
+    }
     uint64_t total = 0;
     bool grew = false;
     ASSERT_EQ(RunOne(fileCount, 0, false, &total, &grew), "");
     ASSERT_GT(total, 10u);
     // The workload runs across a growth of a segment map.
-    if (!fresh) EXPECT_TRUE(grew);
-    // CI: the first calls, then a prime stride over the rest.
-    uint64_t stride = 11;
+    if (!fresh) {
+      EXPECT_TRUE(grew);
+    }
+    uint64_t stride = kCiStride, first = kCiFirst;
     if (env && std::strcmp(env, "full") == 0)
       stride = 1;
     else if (env && std::atoi(env) > 0)
@@ -504,7 +573,7 @@ class DiskFailureSweep : public TablesTest {
     uint32_t runs = 0, failures = 0;
     for (bool fromThenOn : {false, true}) {
       for (uint64_t n = only ? only : 1; n <= (only ? only : total + 1);
-           n += (n < 8 ? 1 : stride)) {
+           n += (n < first ? 1 : stride)) {
         const std::string what = RunOne(fileCount, n, fromThenOn, nullptr);
         ++runs;
         if (!what.empty()) {
@@ -526,6 +595,17 @@ class DiskFailureSweep : public TablesTest {
           fileCount, longValues ? "long" : "short",
           fresh ? ", new database" : "", static_cast<unsigned long long>(total),
           runs, failures);
+  }
+
+  Job NewJob(const char* what, const std::string& path, uint32_t fileCount) {
+    Job job;
+    job.what = what;
+    job.path = path;
+    job.fileCount = fileCount;
+    job.longValues = gLongValues;
+    job.adds = gAdds;
+    job.fresh = fresh_;
+    return job;
   }
 
   bool fresh_ = false;

@@ -1,5 +1,10 @@
-// The test hooks of OS_File.h, shared by both platforms' files.
+// The test hooks of OS_File.h and OS_Thread.h, one copy that both
+// platforms' back ends consult: a fault sweep then injects the same faults
+// in every build.
+#include <atomic>
+
 #include "qbx/foundation/os/OS_File.h"
+#include "qbx/foundation/os/OS_Thread.h"
 
 namespace os {
 namespace {
@@ -46,3 +51,27 @@ bool WriteFaultStruckForTest() {
 }
 
 }  // namespace os
+
+namespace {
+
+std::atomic<uint32_t> gFailNextCreation{0};
+std::atomic<OS_TickSource> gTickSource{nullptr};
+
+}  // namespace
+
+void OS_FailNextThreadCreation(uint32_t errorCode) {
+  gFailNextCreation.store(errorCode);
+}
+
+uint32_t OS_InjectedThreadCreationFault() {
+  return gFailNextCreation.exchange(0);
+}
+
+void OS_SetTickSource(OS_TickSource source) {
+  gTickSource.store(source);
+}
+
+uint32_t OS_TickCount() {
+  if (OS_TickSource source = gTickSource.load()) return source();
+  return OS_SystemTickCount();
+}
