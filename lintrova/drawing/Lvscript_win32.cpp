@@ -6,6 +6,7 @@
 #include "lintrova/macro/Intlists.h"
 #include "platform/vcl/core/SysUtils.h"
 #include "platform/vcl/core/TStrings.h"
+#include "platform/vcl/ui/ColorIdents.h"
 
 namespace {
 
@@ -459,8 +460,8 @@ struct NamedValue {
 };
 
 // In registration order; the values are the ordinals of the drawing's
-// enumerations, the platform's pen and brush styles and the Win32
-// character sets.
+// enumerations and the platform's pen and brush styles. The Win32 character
+// sets (CharsetIdents) follow them.
 constexpr NamedValue kConstants[] = {
     {"gtNone", gtNone},
     {"gtNinty", gtNinty},
@@ -557,27 +558,8 @@ constexpr NamedValue kConstants[] = {
     {"rsRightLight", rsRightLight},
     {"rsLeftLight", rsLeftLight},
     {"rsBothLight", rsBothLight},
-    {"ANSI_CHARSET", ANSI_CHARSET},
-    {"DEFAULT_CHARSET", DEFAULT_CHARSET},
-    {"SYMBOL_CHARSET", SYMBOL_CHARSET},
-    {"MAC_CHARSET", MAC_CHARSET},
-    {"SHIFTJIS_CHARSET", SHIFTJIS_CHARSET},
-    {"HANGEUL_CHARSET", HANGEUL_CHARSET},
-    {"JOHAB_CHARSET", JOHAB_CHARSET},
-    {"GB2312_CHARSET", GB2312_CHARSET},
-    {"CHINESEBIG5_CHARSET", CHINESEBIG5_CHARSET},
-    {"GREEK_CHARSET", GREEK_CHARSET},
-    {"TURKISH_CHARSET", TURKISH_CHARSET},
-    {"VIETNAMESE_CHARSET", VIETNAMESE_CHARSET},
-    {"HEBREW_CHARSET", HEBREW_CHARSET},
-    {"ARABIC_CHARSET", ARABIC_CHARSET},
-    {"BALTIC_CHARSET", BALTIC_CHARSET},
-    {"RUSSIAN_CHARSET", RUSSIAN_CHARSET},
-    {"THAI_CHARSET", THAI_CHARSET},
-    {"EASTEUROPE_CHARSET", EASTEUROPE_CHARSET},
-    {"OEM_CHARSET", OEM_CHARSET},
 };
-static_assert(std::size(kConstants) == 114);
+static_assert(std::size(kConstants) == 95);
 
 }  // namespace
 
@@ -605,6 +587,8 @@ void RegisterLintrovaUnit() {
   RegisterFigureRoutines();
   RegisterAttributeRoutines();
   for (const NamedValue& c : kConstants) AddConst(c.Name, Variant(c.Value));
+  for (const TCharsetIdent& c : CharsetIdents())
+    AddConst(c.Name, Variant(c.Value));
 }
 
 void LvscriptInitialize() {

@@ -60,6 +60,31 @@ constexpr TColorIdent kColors[] = {
 
 }  // namespace
 
+std::span<const TCharsetIdent> CharsetIdents() {
+  static constexpr TCharsetIdent kCharsets[] = {
+      {"ANSI_CHARSET", ANSI_CHARSET},
+      {"DEFAULT_CHARSET", DEFAULT_CHARSET},
+      {"SYMBOL_CHARSET", SYMBOL_CHARSET},
+      {"MAC_CHARSET", MAC_CHARSET},
+      {"SHIFTJIS_CHARSET", SHIFTJIS_CHARSET},
+      {"HANGEUL_CHARSET", HANGEUL_CHARSET},
+      {"JOHAB_CHARSET", JOHAB_CHARSET},
+      {"GB2312_CHARSET", GB2312_CHARSET},
+      {"CHINESEBIG5_CHARSET", CHINESEBIG5_CHARSET},
+      {"GREEK_CHARSET", GREEK_CHARSET},
+      {"TURKISH_CHARSET", TURKISH_CHARSET},
+      {"VIETNAMESE_CHARSET", VIETNAMESE_CHARSET},
+      {"HEBREW_CHARSET", HEBREW_CHARSET},
+      {"ARABIC_CHARSET", ARABIC_CHARSET},
+      {"BALTIC_CHARSET", BALTIC_CHARSET},
+      {"RUSSIAN_CHARSET", RUSSIAN_CHARSET},
+      {"THAI_CHARSET", THAI_CHARSET},
+      {"EASTEUROPE_CHARSET", EASTEUROPE_CHARSET},
+      {"OEM_CHARSET", OEM_CHARSET},
+  };
+  return kCharsets;
+}
+
 bool ColorToIdent(TColor Color, String& Ident) {
   for (const TColorIdent& c : kColors) {
     if (c.Value == Color) {
@@ -96,24 +121,8 @@ void RegisterIntegerIdents() {
        {"crMultiDrag", -16},     {"crSQLWait", -17},     {"crNo", -18},
        {"crAppStart", -19},      {"crHelp", -20},        {"crHandPoint", -21},
        {"crSize", -22},          {"crSizeAll", -22}});
-  RegisterIntegerConsts("TFontCharset",
-                        {{"ANSI_CHARSET", ANSI_CHARSET},
-                         {"DEFAULT_CHARSET", DEFAULT_CHARSET},
-                         {"SYMBOL_CHARSET", SYMBOL_CHARSET},
-                         {"MAC_CHARSET", MAC_CHARSET},
-                         {"SHIFTJIS_CHARSET", SHIFTJIS_CHARSET},
-                         {"HANGEUL_CHARSET", HANGEUL_CHARSET},
-                         {"JOHAB_CHARSET", JOHAB_CHARSET},
-                         {"GB2312_CHARSET", GB2312_CHARSET},
-                         {"CHINESEBIG5_CHARSET", CHINESEBIG5_CHARSET},
-                         {"GREEK_CHARSET", GREEK_CHARSET},
-                         {"TURKISH_CHARSET", TURKISH_CHARSET},
-                         {"VIETNAMESE_CHARSET", VIETNAMESE_CHARSET},
-                         {"HEBREW_CHARSET", HEBREW_CHARSET},
-                         {"ARABIC_CHARSET", ARABIC_CHARSET},
-                         {"BALTIC_CHARSET", BALTIC_CHARSET},
-                         {"RUSSIAN_CHARSET", RUSSIAN_CHARSET},
-                         {"THAI_CHARSET", THAI_CHARSET},
-                         {"EASTEUROPE_CHARSET", EASTEUROPE_CHARSET},
-                         {"OEM_CHARSET", OEM_CHARSET}});
+  std::vector<std::pair<String, int>> charsets;
+  for (const TCharsetIdent& c : CharsetIdents())
+    charsets.emplace_back(c.Name, c.Value);
+  RegisterIntegerConsts("TFontCharset", charsets);
 }

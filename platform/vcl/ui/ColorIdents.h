@@ -3,6 +3,8 @@
 // first in the table); identifiers compare without case.
 #pragma once
 
+#include <span>
+
 #include "platform/vcl/core/SysTypes.h"
 #include "platform/vcl/ui/Types.h"
 
@@ -11,6 +13,15 @@ constexpr TColor clDefault = 0x20000000;
 
 bool ColorToIdent(TColor Color, String& Ident);
 bool IdentToColor(const String& Ident, TColor& Color);
+
+// The Win32 character sets by name ("ANSI_CHARSET", ...), in the
+// platform's order; the form reader and the drawing's script unit both name
+// them.
+struct TCharsetIdent {
+  const char* Name;
+  int Value;
+};
+std::span<const TCharsetIdent> CharsetIdents();
 
 // Gives the form reader (RegisterIntegerConsts) the identifiers a form file
 // writes for integer properties: the colours above for "TColor", the cursor
