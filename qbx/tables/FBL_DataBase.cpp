@@ -1,9 +1,11 @@
 #include "qbx/tables/FBL_DataBase.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qbx/foundation/FBL_Cache.h"
 #include "qbx/foundation/FBL_EmbededFile.h"
@@ -253,13 +255,7 @@ void FBL_DataBase::CloseFiles() {
     delete schema_;
     schema_ = nullptr;
   }
-  FBL_DataFile* files[4] = {blob_, index_, main_, description_};
-  for (int i = 0; i < 4; ++i) {
-    FBL_DataFile* f = files[i];
-    if (!f) continue;
-    bool seen = false;
-    for (int j = 0; j < i; ++j) seen = seen || files[j] == f;
-    if (seen) continue;
+  for (FBL_DataFile* f : Containers(true)) {
     Try(first, [&] { CloseFully(f); });
     delete f;
   }
@@ -437,12 +433,7 @@ void FBL_DataBase::Flush() {
   // A record's bit and the table's count reach the disk after the record's
   // values and index keys: a flush the disk stops half way leaves records
   // that are whole, or not there.
-  FBL_DataFile* containers[4] = {description_, main_, index_, blob_};
-  for (int i = 0; i < 4; ++i) {
-    FBL_DataFile* c = containers[i];
-    bool seen = !c;
-    for (int j = 0; j < i; ++j) seen = seen || containers[j] == c;
-    if (seen) continue;
+  for (FBL_DataFile* c : Containers(false)) {
     FBL_Array<FBL_EmbededFile*>& files = c->EmbeddedFiles();
     for (uint32_t k = 1; k <= files.Count(); ++k) {
       FBL_EmbededFile* f = files[k];
@@ -457,6 +448,16 @@ void FBL_DataBase::Flush() {
   if (index_ && index_ != main_) index_->Flush();
 }
 
+std::vector<FBL_DataFile*> FBL_DataBase::Containers(bool reverse) const {
+  FBL_DataFile* all[4] = {description_, main_, index_, blob_};
+  if (reverse) std::reverse(std::begin(all), std::end(all));
+  std::vector<FBL_DataFile*> distinct;
+  for (FBL_DataFile* f : all)
+    if (f && std::find(distinct.begin(), distinct.end(), f) == distinct.end())
+      distinct.push_back(f);
+  return distinct;
+}
+
 void FBL_DataBase::FlushDataFiles() {
   if (description_) description_->Flush();
   if (main_ && main_ != description_) main_->Flush();
@@ -468,13 +469,8 @@ void FBL_DataBase::StampHeaders() {
   ContainerFileHeader& d = description_->Header();
   d.version = (d.version & 0xFFFF0000u) | kCurrentVersion;
   const uint32_t word = d.version;
-  FBL_DataFile* files[4] = {description_, main_, index_, blob_};
-  for (int i = 0; i < 4; ++i) {
-    FBL_DataFile* f = files[i];
-    if (!f) continue;
-    bool seen = false;
-    for (int j = 0; j < i; ++j) seen = seen || files[j] == f;
-    if (seen || !f->Exists()) continue;
+  for (FBL_DataFile* f : Containers(false)) {
+    if (!f->Exists()) continue;
     f->Open();
     try {
       f->Header().version = word;

@@ -34,6 +34,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "qbx/foundation/FBL_Array.h"
 #include "qbx/foundation/FBL_DataFile.h"
@@ -102,6 +103,9 @@ class FBL_DataBase : public FBL_DataFileHost {
   // again before the exception passes on.
   void OpenOrUndo(const std::function<void()>& body);
   void CloseFiles();
+  // The containers of the layout, each once (layouts of fewer files share
+  // them): description, main, index, BLOB order, or the reverse.
+  std::vector<FBL_DataFile*> Containers(bool reverse) const;
 
   FBL_Array<FBL_DataBaseFile*> tableFiles_;
   FBL_DataFile* description_ = nullptr;
