@@ -183,8 +183,11 @@ int16_t FBL_CountedPage::Compare() {
 int16_t FBL_CountedPage::ProbeCompare(uint32_t n) {
   if (!RemembersBounds()) return FBL_LogicalPage::ProbeCompare(n);
   RenewBoundsStamp();
-  const uint32_t p = index_->Inventory().PhysicalPageOf(n);
-  if (p < bounds_.size() && bounds_[p].stamp == boundsStamp_) {
+  // One read of the entry serves the page number and the run mark.
+  const uint32_t entry = index_->Inventory().EntryAt(n);
+  const uint32_t p = entry & FBL_InventarPage::kPageBits;
+  if (p < bounds_.size() && bounds_[p].stamp == boundsStamp_ &&
+      p > index_->InventoryPages() && p <= index_->PageCount()) {
     // Compare() of page n, from its remembered keys.
     const PageBounds& b = bounds_[p];
     if (b.empty) return 0;
@@ -196,7 +199,7 @@ int16_t FBL_CountedPage::ProbeCompare(uint32_t n) {
     }
     auto sign = [](int16_t c) { return int16_t(c < 0 ? -1 : (c > 0 ? 1 : 0)); };
     const int16_t c = sign(Field()->CompareToValue(first));
-    if (InRun(n)) return c < 0 ? -1 : 1;
+    if (entry & FBL_InventarPage::kInRun) return c < 0 ? -1 : 1;
     if (c <= 0) return c;
     return sign(Field()->CompareToValue(last)) > 0 ? 1 : 0;
   }
@@ -225,6 +228,26 @@ void FBL_CountedPage::ProbeHint(uint32_t n) {
 
 void FBL_CountedPage::PageRewritten(uint32_t n) {
   if (n < bounds_.size()) bounds_[n].stamp = 0;
+  // The current page changes in place: its bounds are taken again from its
+  // bytes when the object moves on, so that the next search need not read
+  // it.
+  if (n != 0 && n == page_ && RemembersBounds()) staleBounds_ = n;
+}
+
+bool FBL_CountedPage::SelectPage(uint32_t n) {
+  if (staleBounds_ != 0 && n != logical_) {
+    if (page_ == staleBounds_ && buffer_ != nullptr) {
+      RenewBoundsStamp();
+      RememberBounds(logical_);
+    }
+    staleBounds_ = 0;
+  }
+  return FBL_LogicalPage::SelectPage(n);
+}
+
+void FBL_CountedPage::Release() {
+  staleBounds_ = 0;
+  FBL_LogicalPage::Release();
 }
 
 void FBL_CountedPage::RememberBounds(uint32_t n) {

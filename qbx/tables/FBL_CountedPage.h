@@ -21,7 +21,9 @@ class FBL_CountedPage : public FBL_LogicalPage {
   // headerSize 0 means 4.
   FBL_CountedPage(FBL_SecondaryIndex* index, uint16_t headerSize = 0);
 
+  void Release() override;                       // 1
   int16_t Compare() override;                    // 4
+  bool SelectPage(uint32_t n) override;          // 5
   void AttachBuffer(uint8_t* bytes) override;    // 6
   void ReattachBuffer(uint8_t* bytes) override;  // 7
   void SwapAfterLoad() override;                 // 10
@@ -148,5 +150,8 @@ class FBL_CountedPage : public FBL_LogicalPage {
   // 2p + 1, for slots of varying width; they count while bounds_[p] does.
   std::vector<std::string> keyBounds_;
   uint32_t boundsStamp_ = 0;
+  // The physical page changed while current whose bounds are to be taken
+  // again when another page is selected (0: none).
+  uint32_t staleBounds_ = 0;
   uint32_t boundsEpoch_ = 0;
 };
