@@ -193,9 +193,12 @@ int16_t FBL_CountedPage::ProbeCompare(uint32_t n) {
     if (b.empty) return 0;
     const uint8_t* first = b.first;
     const uint8_t* last = b.last;
-    if (!FixedSlots()) {
+    if (!FixedSlots() && b.longKeys) {
       first = reinterpret_cast<const uint8_t*>(keyBounds_[2 * p].data());
       last = reinterpret_cast<const uint8_t*>(keyBounds_[2 * p + 1].data());
+    } else if (!FixedSlots()) {
+      first = &shortKeys_[size_t(p) * 2 * kShortKey];
+      last = first + kShortKey;
     }
     auto sign = [](int16_t c) { return int16_t(c < 0 ? -1 : (c > 0 ? 1 : 0)); };
     const int16_t c = sign(Field()->CompareToValue(first));
@@ -223,7 +226,13 @@ void FBL_CountedPage::ProbeHint(uint32_t n) {
   if (bounds_.empty() || n == 0 || n > LogicalPageCount()) return;
   const uint32_t p =
       index_->Inventory().EntryAt(n) & FBL_InventarPage::kPageBits;
-  if (p < bounds_.size()) __builtin_prefetch(&bounds_[p]);
+  if (p >= bounds_.size()) return;
+  __builtin_prefetch(&bounds_[p]);
+  if (size_t(p) * 2 * kShortKey < shortKeys_.size()) {
+    const uint8_t* keys = &shortKeys_[size_t(p) * 2 * kShortKey];
+    __builtin_prefetch(keys);
+    __builtin_prefetch(keys + kShortKey);
+  }
 }
 
 void FBL_CountedPage::PageRewritten(uint32_t n) {
@@ -277,11 +286,23 @@ void FBL_CountedPage::RememberBounds(uint32_t n) {
       b.stamp = 0;
       return;
     }
-    if (keyBounds_.size() < 2 * bounds_.size())
-      keyBounds_.resize(2 * bounds_.size());
-    const char* bytes = reinterpret_cast<const char*>(buffer_);
-    keyBounds_[2 * p].assign(bytes + FirstSlotOffset(), firstBytes);
-    keyBounds_[2 * p + 1].assign(bytes + lastOff, lastBytes);
+    if (firstBytes <= kShortKey && lastBytes <= kShortKey) {
+      // Short keys lie in one array beside the entries: a probe reads no
+      // memory of its own per key.
+      if (shortKeys_.size() < bounds_.size() * 2 * kShortKey)
+        shortKeys_.resize(bounds_.size() * 2 * kShortKey);
+      uint8_t* keys = &shortKeys_[size_t(p) * 2 * kShortKey];
+      std::memcpy(keys, buffer_ + FirstSlotOffset(), firstBytes);
+      std::memcpy(keys + kShortKey, buffer_ + lastOff, lastBytes);
+      b.longKeys = 0;
+    } else {
+      if (keyBounds_.size() < 2 * bounds_.size())
+        keyBounds_.resize(2 * bounds_.size());
+      const char* bytes = reinterpret_cast<const char*>(buffer_);
+      keyBounds_[2 * p].assign(bytes + FirstSlotOffset(), firstBytes);
+      keyBounds_[2 * p + 1].assign(bytes + lastOff, lastBytes);
+      b.longKeys = 1;
+    }
   }
   b.stamp = boundsStamp_;
 }

@@ -140,14 +140,19 @@ class FBL_CountedPage : public FBL_LogicalPage {
   struct PageBounds {
     uint32_t stamp = 0;
     uint8_t empty = 0;
+    uint8_t longKeys = 0;  // slots of varying width: keys in keyBounds_
     uint8_t first[8] = {};
     uint8_t last[8] = {};
   };
   void RenewBoundsStamp();
   void RememberBounds(uint32_t n);
   std::vector<PageBounds> bounds_;
-  // The first and last keys (slot bytes) of physical page p at 2p and
-  // 2p + 1, for slots of varying width; they count while bounds_[p] does.
+  // The first and last keys (slot bytes) of physical page p, for slots of
+  // varying width; they count while bounds_[p] does. Keys of at most
+  // kShortKey bytes lie at 2p and 2p + 1 slots of kShortKey bytes in
+  // shortKeys_, longer ones at 2p and 2p + 1 in keyBounds_.
+  static constexpr uint32_t kShortKey = 48;
+  std::vector<uint8_t> shortKeys_;
   std::vector<std::string> keyBounds_;
   uint32_t boundsStamp_ = 0;
   // The physical page changed while current whose bounds are to be taken
