@@ -27,6 +27,7 @@
 
 #include "qbx/foundation/FBL_String.h"
 #include "qbx/tables/FBL_BaseField.h"
+#include "qbx/tables/FBL_TextCollation.h"
 
 class FBL_FieldIndex;
 class FBL_KeySink;
@@ -87,6 +88,17 @@ class BF_STRING : public FBL_BaseField {
   void IndexDelete(bool updateSortMap, uint32_t recordId) override;
   int16_t CompareToValue(const void* key) const override;
   int16_t CompareValues(const void* a, const void* b) const override;
+  // CompareToValue with the current key given (CurrentKey's form): an index
+  // operation that compares one key many times builds it once.
+  int16_t CompareKeyToValue(const unsigned char* mine, const void* key) const {
+    const unsigned char* other = static_cast<const unsigned char*>(key);
+    return FBL_CompareSign(compare_(reinterpret_cast<const char*>(mine + 1),
+                                    mine[0],
+                                    reinterpret_cast<const char*>(other + 1),
+                                    other[0], collation_));
+  }
+  // Key form of the current value (or of the key the value points at).
+  void CurrentKey(unsigned char* key) const;
   FBL_SM* GetSortMap(bool build) override;
   void WriteDescription(FBL_FileStream* stream) override;
   void ReadDescription(FBL_FileStream* stream) override;
@@ -125,8 +137,6 @@ class BF_STRING : public FBL_BaseField {
   uint16_t GetBytes(void* out, uint16_t outSize) const;
 
  protected:
-  // Key form of the current value (or of the key the value points at).
-  void CurrentKey(unsigned char* key) const;
   // Key form of a text into key (256 bytes).
   static void MakeKey(const char* text, unsigned char* key);
   // Replaces the value buffer by maxLength + 1 zero bytes.

@@ -138,7 +138,11 @@ int16_t FBL_CountedPage::CompareKeyAt(uint16_t i) const {
 }
 
 int16_t FBL_CountedPage::CompareKeyFrom(uint32_t off) const {
-  const int16_t c = Field()->CompareToValue(buffer_ + off);
+  return CompareOpKey(buffer_ + off);
+}
+
+int16_t FBL_CountedPage::CompareOpKey(const uint8_t* key) const {
+  const int16_t c = Field()->CompareToValue(key);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -200,11 +204,10 @@ int16_t FBL_CountedPage::ProbeCompare(uint32_t n) {
       first = &shortKeys_[size_t(p) * 2 * kShortKey];
       last = first + kShortKey;
     }
-    auto sign = [](int16_t c) { return int16_t(c < 0 ? -1 : (c > 0 ? 1 : 0)); };
-    const int16_t c = sign(Field()->CompareToValue(first));
+    const int16_t c = CompareOpKey(first);
     if (entry & FBL_InventarPage::kInRun) return c < 0 ? -1 : 1;
     if (c <= 0) return c;
-    return sign(Field()->CompareToValue(last)) > 0 ? 1 : 0;
+    return CompareOpKey(last) > 0 ? 1 : 0;
   }
   SelectAndNotify(n);
   const int16_t c = Compare();

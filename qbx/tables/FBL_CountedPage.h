@@ -101,6 +101,8 @@ class FBL_CountedPage : public FBL_LogicalPage {
   static void Put16(uint8_t* p, uint16_t v);
   static void Put32(uint8_t* p, uint32_t v);
 
+  // The operation's key against a raw key: -1, 0 or 1.
+  virtual int16_t CompareOpKey(const uint8_t* key) const;
   int16_t CompareKeyAt(uint16_t i) const;
   int16_t CompareKeyFrom(uint32_t off) const;
   uint32_t CountAt(uint16_t i) const;

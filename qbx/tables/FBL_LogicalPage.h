@@ -123,7 +123,10 @@ class FBL_LogicalPage : public FBL_PhysicalPage {
   // ignore it).
   void SetKeepPage(bool keep) { keepPage_ = keep; }
 
-  void SetCursor(SegmentCursor* cursor) { cursor_ = cursor; }
+  void SetCursor(SegmentCursor* cursor) {
+    cursor_ = cursor;
+    ++cursorStamp_;
+  }
   SegmentCursor* Cursor() const { return cursor_; }
   void SetRecordId(uint32_t id) { recordId_ = id; }
   uint32_t RecordId() const { return recordId_; }
@@ -159,6 +162,9 @@ class FBL_LogicalPage : public FBL_PhysicalPage {
   uint32_t recordId_ = 0;
   uint16_t keyLength_;
   SegmentCursor* cursor_ = nullptr;
+  // Moves on with every cursor set or cleared. A cursor is made for one key
+  // (its segment is the key's), so while it stays the key does.
+  uint64_t cursorStamp_ = 0;
   bool keepPage_ = false;
 };
 

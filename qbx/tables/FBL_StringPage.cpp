@@ -81,6 +81,17 @@ void FBL_StringPage::SwapKeys(uint8_t* page, bool toFile) {
   }
 }
 
+int16_t FBL_StringPage::CompareOpKey(const uint8_t* key) const {
+  if (cursor_ == nullptr) return FBL_CountedPage::CompareOpKey(key);
+  if (opKeyStamp_ != cursorStamp_) {
+    opKeyStamp_ = cursorStamp_;
+    opString_ = dynamic_cast<const BF_STRING*>(Field());
+    if (opString_) opString_->CurrentKey(opKey_);
+  }
+  if (opString_ == nullptr) return FBL_CountedPage::CompareOpKey(key);
+  return opString_->CompareKeyToValue(opKey_, key);
+}
+
 bool FBL_StringPage::FindInPage() {
   if (InRun(logical_)) {
     found_ = 1;

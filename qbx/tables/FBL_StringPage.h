@@ -13,6 +13,8 @@
 
 #include "qbx/tables/FBL_CountedPage.h"
 
+class BF_STRING;
+
 class FBL_StringPage : public FBL_CountedPage {
  public:
   explicit FBL_StringPage(FBL_SecondaryIndex* index);
@@ -39,4 +41,13 @@ class FBL_StringPage : public FBL_CountedPage {
   void WriteOpKey(uint8_t* dst) const override;
   void SwapKeys(uint8_t* page, bool toFile) override;
   bool FixedSlots() const override { return false; }
+  int16_t CompareOpKey(const uint8_t* key) const override;
+
+ private:
+  // The key form of the operation's key, built at its first comparison
+  // under the cursor of stamp opKeyStamp_; opString_ is null for a field
+  // that is no string field (compared through CompareToValue).
+  mutable uint64_t opKeyStamp_ = 0;
+  mutable const BF_STRING* opString_ = nullptr;
+  mutable unsigned char opKey_[256] = {};
 };

@@ -8,10 +8,6 @@ FBL_CompareFunc FBL_CompareForCollation(uint16_t collation) {
   return static_cast<FBL_CompareFunc>(BinaryCompare);
 }
 
-int16_t FBL_CompareSign(int v) {
-  return static_cast<int16_t>(v < 0 ? -1 : (v > 0 ? 1 : 0));
-}
-
 void FBL_ChangeCollation(FBL_BaseField* field, uint16_t& collation,
                          FBL_CompareFunc& compare, uint16_t newCollation,
                          bool saveSchema) {

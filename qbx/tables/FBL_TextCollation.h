@@ -15,7 +15,9 @@ class FBL_BaseField;
 FBL_CompareFunc FBL_CompareForCollation(uint16_t collation);
 
 // A compare function's answer as -1, 0 or 1.
-int16_t FBL_CompareSign(int v);
+inline int16_t FBL_CompareSign(int v) {
+  return static_cast<int16_t>(v < 0 ? -1 : (v > 0 ? 1 : 0));
+}
 
 // Gives field, which keeps collation and compare, the collation id
 // newCollation: the database saves its schema (with saveSchema, when the
