@@ -154,7 +154,7 @@ void FBL_CountedPage::SetCountAt(uint16_t i, uint32_t c) {
   Put32(buffer_ + SlotOffset(buffer_, i) + KeyBytesAt(buffer_, i), c);
 }
 
-uint32_t FBL_CountedPage::IdsBefore(uint16_t i) const {
+uint32_t FBL_CountedPage::IdsBefore(uint16_t i, uint32_t* offset) const {
   uint32_t sum = 0;
   const uint32_t end = SlotEnd();
   uint32_t off = FirstSlotOffset();
@@ -162,6 +162,7 @@ uint32_t FBL_CountedPage::IdsBefore(uint16_t i) const {
     sum += CountFrom(buffer_, off);
     off += SlotSizeFrom(buffer_, off);
   }
+  if (offset) *offset = off;
   return sum;
 }
 
@@ -265,6 +266,7 @@ void FBL_CountedPage::Release() {
 void FBL_CountedPage::RememberBounds(uint32_t n) {
   if (buffer_ == nullptr || logical_ != n || page_ == 0) return;
   const uint32_t p = page_;
+  if (p == staleBounds_) staleBounds_ = 0;
   if (p >= bounds_.size())
     bounds_.resize(std::max<size_t>(p, index_->PageCount()) + 1);
   PageBounds& b = bounds_[p];
@@ -398,13 +400,11 @@ void FBL_CountedPage::RemoveId(uint32_t g) {
   Put16(buffer_ + 2, uint16_t(m - 1));
 }
 
-void FBL_CountedPage::OpenSlotAt(uint16_t i, uint32_t size) {
-  const uint32_t at = SlotOffset(buffer_, i);
+uint32_t FBL_CountedPage::OpenSlotAt(uint32_t at, uint32_t size) {
   const uint32_t end = FirstSlotOffset() + SlotTotal(buffer_);
   std::memmove(buffer_ + at + size, buffer_ + at, end - at);
-  const uint16_t n = uint16_t(KeyCount() + 1);
-  Put16(buffer_, n);
-  SetSlotTotal(buffer_, end - FirstSlotOffset() + size, n);
+  Put16(buffer_, uint16_t(KeyCount() + 1));
+  return end - FirstSlotOffset() + size;
 }
 
 void FBL_CountedPage::RemoveSlotAt(uint16_t i) {
@@ -428,13 +428,14 @@ void FBL_CountedPage::InsertHere() {
     InsertId(g0 + j, recordId_);
     SetCountAt(slot, c + 1);
   } else {
-    const uint32_t g0 = IdsBefore(current_);
+    uint32_t at = 0;
+    const uint32_t g0 = IdsBefore(current_, &at);
     const uint32_t keyBytes = OpKeyBytes();
-    OpenSlotAt(current_, keyBytes + 4);
-    uint8_t* s = buffer_ + SlotOffset(buffer_, current_);
+    const uint32_t total = OpenSlotAt(at, keyBytes + 4);
+    uint8_t* s = buffer_ + at;
     WriteOpKey(s);
     Put32(s + keyBytes, 1);
-    SetSlotTotal(buffer_, SlotTotal(buffer_), KeyCount());
+    SetSlotTotal(buffer_, total, KeyCount());
     InsertId(g0, recordId_);
     found_ = 1;
   }

@@ -116,14 +116,18 @@ class FBL_CountedPage : public FBL_LogicalPage {
   uint32_t IdAt(uint32_t g) const {
     return Get32(buffer_ + Size() - 4 * (g + 1));
   }
-  uint32_t IdsBefore(uint16_t i) const;
+  // The ids of slots [0, i); offset (when given) receives slot i's offset.
+  uint32_t IdsBefore(uint16_t i, uint32_t* offset = nullptr) const;
   bool InRun(uint32_t n);
   bool SameKeyAsFirst();
   // Place of the record id in group [g0, g0 + c): the first id not below it.
   uint32_t IdPlace(uint32_t g0, uint32_t c) const;
   void InsertId(uint32_t g, uint32_t id);
   void RemoveId(uint32_t g);
-  void OpenSlotAt(uint16_t i, uint32_t size);
+  // Moves the slots from offset at up by size and counts one key more;
+  // returns the new slot total, which the caller stores (SetSlotTotal) once
+  // the new slot is written.
+  uint32_t OpenSlotAt(uint32_t at, uint32_t size);
   void RemoveSlotAt(uint16_t i);
   void ChooseRunPageById();
   // Appends the ids of slots [from, to) of the current page.
