@@ -227,9 +227,10 @@ void FBL_CountedPage::RenewBoundsStamp() {
 }
 
 void FBL_CountedPage::ProbeHint(uint32_t n) {
-  if (bounds_.empty() || n == 0 || n > LogicalPageCount()) return;
-  const uint32_t p =
-      index_->Inventory().EntryAt(n) & FBL_InventarPage::kPageBits;
+  if (bounds_.empty() || n == 0) return;
+  FBL_InventarPage& inv = index_->Inventory();
+  if (n > inv.Count()) return;
+  const uint32_t p = inv.EntryAt(n) & FBL_InventarPage::kPageBits;
   if (p >= bounds_.size()) return;
   __builtin_prefetch(&bounds_[p]);
   if (size_t(p) * 2 * kShortKey < shortKeys_.size()) {
