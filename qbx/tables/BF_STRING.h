@@ -92,10 +92,9 @@ class BF_STRING : public FBL_BaseField {
   // operation that compares one key many times builds it once.
   int16_t CompareKeyToValue(const unsigned char* mine, const void* key) const {
     const unsigned char* other = static_cast<const unsigned char*>(key);
-    return FBL_CompareSign(compare_(reinterpret_cast<const char*>(mine + 1),
-                                    mine[0],
-                                    reinterpret_cast<const char*>(other + 1),
-                                    other[0], collation_));
+    return FBL_CompareSign(compare_(
+        reinterpret_cast<const char*>(mine + 1), mine[0],
+        reinterpret_cast<const char*>(other + 1), other[0], collation_));
   }
   // Key form of the current value (or of the key the value points at).
   void CurrentKey(unsigned char* key) const;

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "qbx/foundation/FBL_ArraySet.h"
+#include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_DataFile.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/tables/BF_Numeric.h"
+#include "qbx/tables/BF_STRING.h"
 #include "qbx/tables/FBL_SecondaryIndex.h"
 #include "qbx/tables/TablesTestSupport.h"
 
@@ -251,6 +253,77 @@ TEST_F(StringPageTest, VaryingKeysAgreeWithAModelWhileTheyComeAndGo) {
     for (auto it = pairs.begin(); it != pairs.end();)
       it = it->second.empty() ? pairs.erase(it) : std::next(it);
     check("after deletes");
+  }
+}
+
+// Every insertion changes a page in place, often its first or last key,
+// and the next searches go by what the index remembers of the pages it
+// left: right after each insertion, in ascending, descending and scrambled
+// order, the new key, an earlier one and an absent one are looked up, and a
+// present key is refused. Keys of 1 to 70 characters, so that both short
+// and long page bounds occur.
+TEST_F(StringPageTest, SearchesBetweenInsertionsFindWhatThePagesHold) {
+  const char* const kOrders[] = {"ascending", "descending", "scrambled"};
+  std::vector<BF_STRING*> fields;
+  for (const char* order : kOrders)
+    fields.push_back(
+        Attach(new BF_STRING(order, 80, kFieldIndexed | kFieldUnique)));
+  table_->Init();
+  const uint32_t n = 600;
+  auto keyOf = [](uint32_t k) {
+    char head[16];
+    std::snprintf(head, sizeof head, "%04u", k);
+    std::string t(head);
+    t.resize(1 + (k * 13) % 70 < 4 ? 4 : 1 + (k * 13) % 70, char('a' + k % 26));
+    return t;
+  };
+  auto ids = [](FBL_BitSet* set) {
+    std::unique_ptr<FBL_BitSet> owned(set);
+    std::vector<uint32_t> v;
+    for (uint32_t i = 1; set && i <= set->GetBitCount(); ++i)
+      if (set->GetBit(i)) v.push_back(i);
+    return v;
+  };
+  // Per order: key number -> record id.
+  std::vector<std::vector<uint32_t>> keyIds(fields.size(),
+                                            std::vector<uint32_t>(n + 1, 0));
+  for (uint32_t id = 1; id <= n; ++id) {
+    for (size_t o = 0; o < fields.size(); ++o) {
+      const uint32_t k = o == 0 ? id : o == 1 ? n + 1 - id : (id * 271) % n + 1;
+      fields[o]->PutString(keyOf(k).c_str());
+      fields[o]->IndexInsert(id, nullptr, nullptr, false);
+      keyIds[o][k] = id;
+    }
+    table_->AddRecord(false);
+    for (size_t o = 0; o < fields.size(); ++o) {
+      BF_STRING* f = fields[o];
+      const uint32_t k = o == 0 ? id : o == 1 ? n + 1 - id : (id * 271) % n + 1;
+      const uint32_t earlier = (id * 7919) % n + 1;
+      for (uint32_t probe : {k, earlier}) {
+        const std::string text = keyOf(probe);
+        const std::vector<uint32_t> want =
+            keyIds[o][probe] ? std::vector<uint32_t>{keyIds[o][probe]}
+                             : std::vector<uint32_t>{};
+        ASSERT_EQ(ids(f->FindValue(text.c_str())), want)
+            << kOrders[o] << " after id " << id << ": " << text;
+      }
+      const std::string absent = keyOf(k) + "~";
+      ASSERT_TRUE(ids(f->FindValue(absent.c_str())).empty())
+          << kOrders[o] << " " << absent;
+      if (id % 50 == 0 && keyIds[o][earlier]) {
+        f->PutString(keyOf(earlier).c_str());
+        EXPECT_THROW(f->IndexInsert(n + 1, nullptr, nullptr, false),
+                     xFBL_FieldIsUnique)
+            << kOrders[o];
+      }
+    }
+  }
+  for (size_t o = 0; o < fields.size(); ++o) {
+    FBL_SecondaryIndex* x = IndexOf(fields[o]);
+    EXPECT_GT(x->LogicalPageCount(), 10u) << kOrders[o];
+    std::unique_ptr<FBL_ArraySet> all(
+        x->FindRangeToArraySet(true, nullptr, nullptr, true));
+    EXPECT_EQ(all->Count(), n) << kOrders[o];
   }
 }
 
