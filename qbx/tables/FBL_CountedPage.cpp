@@ -183,22 +183,34 @@ int16_t FBL_CountedPage::Compare() {
 int16_t FBL_CountedPage::ProbeCompare(uint32_t n) {
   if (!RemembersBounds()) return FBL_LogicalPage::ProbeCompare(n);
   RenewBoundsStamp();
-  const uint32_t p = index_->Inventory().PhysicalPageOf(n);
-  if (p < bounds_.size() && bounds_[p].stamp == boundsStamp_) {
-    // Compare() of page n, from its remembered keys.
+  // One read of the entry gives the physical page and the run mark.
+  const uint32_t entry = index_->Inventory().EntryAt(n);
+  const uint32_t p = entry & FBL_InventarPage::kPageBits;
+  const bool known = p > index_->InventoryPages() && p <= index_->PageCount();
+  const uint8_t* first = nullptr;
+  const uint8_t* last = nullptr;
+  if (!known) {
+  } else if (p < keyLines_.size() && keyLines_[p].stamp == boundsStamp_) {
+    const KeyLines& k = keyLines_[p];
+    first = k.first;
+    last = k.last;
+  } else if (p < bounds_.size() && bounds_[p].stamp == boundsStamp_) {
     const PageBounds& b = bounds_[p];
     if (b.empty) return 0;
-    const uint8_t* first = b.first;
-    const uint8_t* last = b.last;
+    first = b.first;
+    last = b.last;
     if (!FixedSlots()) {
       first = reinterpret_cast<const uint8_t*>(keyBounds_[2 * p].data());
       last = reinterpret_cast<const uint8_t*>(keyBounds_[2 * p + 1].data());
     }
-    auto sign = [](int16_t c) { return int16_t(c < 0 ? -1 : (c > 0 ? 1 : 0)); };
-    const int16_t c = sign(Field()->CompareToValue(first));
-    if (InRun(n)) return c < 0 ? -1 : 1;
-    if (c <= 0) return c;
-    return sign(Field()->CompareToValue(last)) > 0 ? 1 : 0;
+  }
+  if (first != nullptr) {
+    // Compare() of page n, from its remembered keys.
+    FBL_BaseField* field = Field();
+    const int16_t c = field->CompareToValue(first);
+    if ((entry & FBL_InventarPage::kInRun) != 0) return c < 0 ? -1 : 1;
+    if (c <= 0) return c < 0 ? -1 : 0;
+    return field->CompareToValue(last) > 0 ? 1 : 0;
   }
   SelectAndNotify(n);
   const int16_t c = Compare();
@@ -212,6 +224,7 @@ void FBL_CountedPage::RenewBoundsStamp() {
   boundsEpoch_ = epoch;
   if (++boundsStamp_ == 0) {
     bounds_.assign(bounds_.size(), PageBounds());
+    keyLines_.assign(keyLines_.size(), KeyLines());
     boundsStamp_ = 1;
   }
 }
@@ -220,11 +233,15 @@ void FBL_CountedPage::ProbeHint(uint32_t n) {
   if (bounds_.empty() || n == 0 || n > LogicalPageCount()) return;
   const uint32_t p =
       index_->Inventory().EntryAt(n) & FBL_InventarPage::kPageBits;
-  if (p < bounds_.size()) __builtin_prefetch(&bounds_[p]);
+  if (p < keyLines_.size())
+    __builtin_prefetch(&keyLines_[p]);
+  else if (p < bounds_.size())
+    __builtin_prefetch(&bounds_[p]);
 }
 
 void FBL_CountedPage::PageRewritten(uint32_t n) {
   if (n < bounds_.size()) bounds_[n].stamp = 0;
+  if (n < keyLines_.size()) keyLines_[n].stamp = 0;
 }
 
 void FBL_CountedPage::RememberBounds(uint32_t n) {
@@ -233,6 +250,8 @@ void FBL_CountedPage::RememberBounds(uint32_t n) {
   if (p >= bounds_.size())
     bounds_.resize(std::max<size_t>(p, index_->PageCount()) + 1);
   PageBounds& b = bounds_[p];
+  b.stamp = 0;
+  if (p < keyLines_.size()) keyLines_[p].stamp = 0;
   const uint16_t k = KeyCount();
   b.empty = k == 0 ? 1 : 0;
   if (k != 0 && FixedSlots()) {
@@ -250,8 +269,15 @@ void FBL_CountedPage::RememberBounds(uint32_t n) {
     const uint32_t firstBytes = KeyBytesFrom(buffer_, FirstSlotOffset());
     const uint32_t lastBytes = KeyBytesFrom(buffer_, lastOff);
     if (off != end || FirstSlotOffset() + firstBytes > end ||
-        lastOff + lastBytes > end) {
-      b.stamp = 0;
+        lastOff + lastBytes > end)
+      return;
+    if (firstBytes <= sizeof(KeyLines::first) &&
+        lastBytes <= sizeof(KeyLines::last)) {
+      if (keyLines_.size() < bounds_.size()) keyLines_.resize(bounds_.size());
+      KeyLines& lines = keyLines_[p];
+      std::memcpy(lines.first, buffer_ + FirstSlotOffset(), firstBytes);
+      std::memcpy(lines.last, buffer_ + lastOff, lastBytes);
+      lines.stamp = boundsStamp_;
       return;
     }
     if (keyBounds_.size() < 2 * bounds_.size())

@@ -141,11 +141,22 @@ class FBL_CountedPage : public FBL_LogicalPage {
     uint8_t first[8] = {};
     uint8_t last[8] = {};
   };
+  // The same for a page with slots of varying width whose first and last
+  // keys fit (a page without keys stays in bounds_): 128 bytes, which the processor fetches as one pair of lines,
+  // so that a probe reads memory it could ask for ahead instead of chasing
+  // pointers.
+  struct alignas(128) KeyLines {
+    uint32_t stamp = 0;
+    uint8_t first[60] = {};
+    uint8_t last[64] = {};
+  };
   void RenewBoundsStamp();
   void RememberBounds(uint32_t n);
   std::vector<PageBounds> bounds_;
-  // The first and last keys (slot bytes) of physical page p at 2p and
-  // 2p + 1, for slots of varying width; they count while bounds_[p] does.
+  // For slots of varying width: keyLines_[p] when its stamp counts, else
+  // the first and last keys (slot bytes) of physical page p at 2p and
+  // 2p + 1 of keyBounds_ while bounds_[p] counts.
+  std::vector<KeyLines> keyLines_;
   std::vector<std::string> keyBounds_;
   uint32_t boundsStamp_ = 0;
   uint32_t boundsEpoch_ = 0;
