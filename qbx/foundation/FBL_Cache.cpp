@@ -970,6 +970,14 @@ FBL_CacheHandle FBL_Cache::Covering(const FBL_File* file,
   return nullptr;
 }
 
+void FBL_Cache::Prefetch(const FBL_File* file, uint32_t position) const {
+  const FBL_CacheHandle h = Covering(file, position);
+  if (h == nullptr) return;
+  const FBL_CacheBlock* b = *h;
+  if (position - b->offset_ < b->valid_)
+    __builtin_prefetch(b->data_ + (position - b->offset_));
+}
+
 FBL_CacheBlock* FBL_Cache::InWindow(const FBL_File* file,
                                     uint32_t window) const {
   const uint32_t bucket = WindowBucket(file, window);

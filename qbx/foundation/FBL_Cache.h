@@ -162,6 +162,10 @@ class FBL_Cache {
                       void* buffer, int stopByte = -1);
   uint32_t WriteCached(FBL_File* file, uint32_t position, uint32_t count,
                        const void* source);
+  // Asks the processor for the line of the byte at position of file when a
+  // block holds it (nothing is loaded, the LRU order stays): a caller about
+  // to read several files at scattered places lets their misses overlap.
+  void Prefetch(const FBL_File* file, uint32_t position) const;
   void FlushFile(FBL_File* file, FBL_CacheHandle stop = nullptr);
   void FlushAll();
   void DropFilePages(FBL_File* file, FBL_CacheHandle stop = nullptr);

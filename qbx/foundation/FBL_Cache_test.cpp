@@ -127,6 +127,24 @@ TEST_F(CacheTest, ReadsNeverPassTheEndOfTheFile) {
   EXPECT_EQ(C().ReadCached(&f, 4000, 10, buf), 0u);
 }
 
+TEST_F(CacheTest, PrefetchLoadsNothingAndKeepsTheLruOrder) {
+  MemFile f;
+  f.bytes.assign(100000, 7);
+  f.Open();
+  // Nothing cached: no block comes of it.
+  C().Prefetch(&f, 5000);
+  EXPECT_EQ(C().LruHead(), nullptr);
+  FBL_CacheHandle a = C().GetPage(&f, 0, 10, false);
+  FBL_CacheHandle b = C().GetPage(&f, 8192, 10, false);
+  ASSERT_EQ(C().LruHead(), b);
+  // A byte of the older block, one past the blocks and one past the file.
+  for (uint32_t at : {5u, 4000u, 200000u}) {
+    C().Prefetch(&f, at);
+    EXPECT_EQ(C().LruHead(), b) << at;
+    EXPECT_EQ(C().LruTail(), a) << at;
+  }
+}
+
 TEST_F(CacheTest, StopByteTakesLfAfterCr) {
   MemFile f;
   const char text[] = "ab\r\ncd";

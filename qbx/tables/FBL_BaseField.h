@@ -209,6 +209,9 @@ class FBL_BaseField {
 
   uint32_t CurrentRecord() const { return current_; }
   void SetCurrentRecord(uint32_t id) { current_ = id; }
+  // The record's bytes in the field's column are about to be read: asks
+  // for them ahead when the cache holds them.
+  void PrefetchRecord(uint32_t recordId) const;
   void* Value() const { return value_; }
   void SetNull(bool isNull) { isNull_ = isNull ? 1 : 0; }
   bool NullFlag() const { return isNull_ != 0; }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "qbx/foundation/FBL_BitSetFile.h"
+#include "qbx/foundation/FBL_Cache.h"
 #include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/tables/FBL_BaseField.h"
 #include "qbx/tables/FBL_DataBase.h"
@@ -164,6 +165,12 @@ void FBL_BaseField::Renumber(uint16_t newFieldNumber) {
 
 // ---------------------------------------------------------------------------
 // Records of fixed-width columns (slots 54 to 56)
+
+void FBL_BaseField::PrefetchRecord(uint32_t recordId) const {
+  FBL_EmbededFile* column = desc_ ? desc_->column : nullptr;
+  if (column && recordId != 0 && gFBL_Cache)
+    gFBL_Cache->Prefetch(column, (recordId - 1) * ValueWidth());
+}
 
 uint32_t FBL_BaseField::ReadFixedRecord(uint32_t recordId, void* buffer) {
   current_ = recordId;

@@ -271,6 +271,7 @@ void FBL_CountedPage::RememberBounds(uint32_t n) {
   if (p >= bounds_.size())
     bounds_.resize(std::max<size_t>(p, index_->PageCount()) + 1);
   PageBounds& b = bounds_[p];
+  b.stamp = 0;
   const uint16_t k = KeyCount();
   b.empty = k == 0 ? 1 : 0;
   if (k != 0 && FixedSlots()) {
@@ -288,10 +289,8 @@ void FBL_CountedPage::RememberBounds(uint32_t n) {
     const uint32_t firstBytes = KeyBytesFrom(buffer_, FirstSlotOffset());
     const uint32_t lastBytes = KeyBytesFrom(buffer_, lastOff);
     if (off != end || FirstSlotOffset() + firstBytes > end ||
-        lastOff + lastBytes > end) {
-      b.stamp = 0;
+        lastOff + lastBytes > end)
       return;
-    }
     if (firstBytes <= kShortKey && lastBytes <= kShortKey) {
       // Short keys lie in one array beside the entries: a probe reads no
       // memory of its own per key.
@@ -733,9 +732,14 @@ void FBL_CountedPage::MergeFrom(const uint8_t* image, uint32_t n) {
 void FBL_CountedPage::AppendIdsOf(uint16_t from, uint16_t to,
                                   FBL_ArraySet* out) const {
   if (from >= to) return;
-  uint32_t g = IdsBefore(from);
+  // One walk to the first slot gives its offset and the ids before it.
+  uint32_t g = 0;
   const uint32_t end = SlotEnd();
-  uint32_t off = SlotOffset(buffer_, from);
+  uint32_t off = FirstSlotOffset();
+  for (uint16_t i = 0; i < from && off < end; ++i) {
+    g += CountFrom(buffer_, off);
+    off += SlotSizeFrom(buffer_, off);
+  }
   for (uint16_t i = from; i < to && off < end; ++i) {
     const uint32_t c = CountFrom(buffer_, off);
     for (uint32_t j = 0; j < c; ++j) out->AppendRecord(IdAt(g + j));
@@ -772,18 +776,23 @@ IndexPosition FBL_CountedPage::PositionLow(bool inclusive) {
   }
   for (; p <= count; ++p) {
     SelectAndNotify(p);
+    // Slots of varying width: their offsets from one walk.
+    const uint32_t* at = FixedSlots() ? nullptr : SlotOffsets();
+    auto offsetOf = [&](uint16_t i) {
+      return at ? at[i] : SlotOffset(buffer_, i);
+    };
     // Keys ascend: the qualifying slots are a tail of the page.
     uint16_t lo = 0, hi = KeyCount();
     while (lo < hi) {
       const uint16_t mid = uint16_t((lo + hi) / 2);
-      if (qualifies(mid))
+      const int16_t c = CompareKeyFrom(offsetOf(mid));
+      if (inclusive ? c <= 0 : c < 0)
         hi = mid;
       else
         lo = uint16_t(mid + 1);
     }
     if (lo < KeyCount())
-      return IndexPosition(
-          1, p, uint16_t(SlotOffset(buffer_, lo) - FirstSlotOffset()));
+      return IndexPosition(1, p, uint16_t(offsetOf(lo) - FirstSlotOffset()));
   }
   return IndexPosition(2);
 }
@@ -809,35 +818,58 @@ IndexPosition FBL_CountedPage::PositionHigh(bool inclusive) {
   }
   for (; p >= 1; --p) {
     SelectAndNotify(p);
+    // Slots of varying width: their offsets from one walk.
+    const uint32_t* at = FixedSlots() ? nullptr : SlotOffsets();
+    auto offsetOf = [&](uint16_t i) {
+      return at ? at[i] : SlotOffset(buffer_, i);
+    };
     // The qualifying slots are a head of the page.
     uint16_t lo = 0, hi = KeyCount();
     while (lo < hi) {
       const uint16_t mid = uint16_t((lo + hi) / 2);
-      if (qualifies(mid))
+      const int16_t c = CompareKeyFrom(offsetOf(mid));
+      if (inclusive ? c >= 0 : c > 0)
         lo = uint16_t(mid + 1);
       else
         hi = mid;
     }
     if (lo > 0)
       return IndexPosition(
-          1, p,
-          uint16_t(SlotOffset(buffer_, uint16_t(lo - 1)) - FirstSlotOffset()));
+          1, p, uint16_t(offsetOf(uint16_t(lo - 1)) - FirstSlotOffset()));
   }
   return IndexPosition(0);
 }
 
-uint16_t FBL_CountedPage::SlotOfOffset(uint16_t n, uint32_t offset) const {
+const uint32_t* FBL_CountedPage::SlotOffsets() {
+  const uint16_t n = KeyCount();
+  slotOffsets_.resize(size_t(n) + 1);
+  uint32_t* at = slotOffsets_.data();
+  const uint32_t end = SlotEnd();
+  uint32_t off = FirstSlotOffset();
+  for (uint32_t i = 0; i <= n; ++i) {
+    at[i] = off;
+    if (off < end) off += SlotSizeFrom(buffer_, off);
+  }
+  return at;
+}
+
+uint16_t FBL_CountedPage::SlotOfOffset(uint16_t n, uint32_t offset,
+                                       uint32_t* at) const {
   if (FixedSlots()) {
     const uint32_t s = keyLength_ + 4u;
-    return uint16_t(std::min<uint32_t>(n, (offset + s - 1) / s));
+    const uint16_t i = uint16_t(std::min<uint32_t>(n, (offset + s - 1) / s));
+    if (at) *at = FirstSlotOffset() + uint32_t(i) * s;
+    return i;
   }
   const uint32_t end = SlotEnd();
   uint32_t off = FirstSlotOffset();
-  for (uint16_t i = 0; i < n && off < end; ++i) {
-    if (off - FirstSlotOffset() >= offset) return i;
+  uint16_t i = 0;
+  for (; i < n && off < end; ++i) {
+    if (off - FirstSlotOffset() >= offset) break;
     off += SlotSizeFrom(buffer_, off);
   }
-  return n;
+  if (at) *at = off;
+  return i < n && off < end ? i : n;
 }
 
 FBL_ArraySet* FBL_CountedPage::RangeToArraySet(const IndexPosition* low,
@@ -872,8 +904,9 @@ bool FBL_CountedPage::HoldsKeyAt(const IndexPosition& position) {
   if (position.kind != 1 || position.page != logical_ || buffer_ == nullptr)
     return true;
   const uint16_t n = KeyCount();
-  const uint16_t i = SlotOfOffset(n, position.offset);
-  return i < n && CompareKeyAt(i) == 0;
+  uint32_t at = 0;
+  const uint16_t i = SlotOfOffset(n, position.offset, &at);
+  return i < n && CompareKeyFrom(at) == 0;
 }
 
 bool FBL_CountedPage::KeySlotAt(const IndexPosition& position) {
@@ -881,8 +914,9 @@ bool FBL_CountedPage::KeySlotAt(const IndexPosition& position) {
       InRun(logical_))
     return false;
   const uint16_t n = KeyCount();
-  const uint16_t i = SlotOfOffset(n, position.offset);
-  return i < n && CompareKeyAt(i) == 0;
+  uint32_t at = 0;
+  const uint16_t i = SlotOfOffset(n, position.offset, &at);
+  return i < n && CompareKeyFrom(at) == 0;
 }
 
 FBL_ArraySet* FBL_CountedPage::SelectByKeySet(FBL_ArraySet* ids,

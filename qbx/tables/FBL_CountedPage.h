@@ -86,8 +86,14 @@ class FBL_CountedPage : public FBL_LogicalPage {
   // slots vary).
   virtual bool FixedSlots() const { return true; }
   // Slot index of a position's offset on the current page: the first slot
-  // starting at or after it (n when none does).
-  uint16_t SlotOfOffset(uint16_t n, uint32_t offset) const;
+  // starting at or after it (n when none does); at, when given, receives
+  // that slot's offset from the page start.
+  uint16_t SlotOfOffset(uint16_t n, uint32_t offset,
+                        uint32_t* at = nullptr) const;
+  // The offsets of the current page's slots 0 to n (n: the end of the slot
+  // area) as SlotOffset gives them, from one walk; valid until the page or
+  // its bytes change.
+  const uint32_t* SlotOffsets();
   // Whether the page searches may answer from remembered first and last
   // keys (fixed slots with keys of at most 8 bytes, or slots of any width,
   // whose keys are kept apart).
@@ -160,6 +166,7 @@ class FBL_CountedPage : public FBL_LogicalPage {
   static constexpr uint32_t kShortKey = 48;
   std::vector<uint8_t> shortKeys_;
   std::vector<std::string> keyBounds_;
+  std::vector<uint32_t> slotOffsets_;
   uint32_t boundsStamp_ = 0;
   // The physical page changed while current whose bounds are to be taken
   // again when another page is selected (0: none).

@@ -185,6 +185,77 @@ TEST_F(StringPageTest, ManyKeysSplitAndAUniqueStringIndexRefusesAPresentKey) {
   EXPECT_EQ(n, 1u);
 }
 
+// A unique string index kept open, as a session keeps it, with keys whose
+// lengths lie on both sides of what the page searches keep of a page's first
+// and last keys beside the page (and far past it): single keys come and go
+// between point searches, so pages gain and lose their first and last keys
+// while their neighbours' remembered keys stay.
+TEST_F(StringPageTest, PointSearchesFindEveryKeyWhateverItsLength) {
+  auto* s = Attach(
+      new TextKeyField("s", kFieldIndexed | kFieldUnique | kFieldUniqueAux));
+  table_->Init();
+  FBL_SecondaryIndex* x = IndexOf(s);
+  x->Create();
+  x->Open();
+  const size_t lengths[] = {1, 20, 58, 59, 60, 61, 63, 64, 65, 120, 255};
+  uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  std::map<std::string, uint32_t> model;
+  auto keyOf = [&](uint32_t k) {
+    // Keys differ early (the number) and share a long tail, so a compare
+    // must read far into the key to order keys that differ late.
+    std::string t = std::to_string(k % 997 + 1000) + "|";
+    t.resize(lengths[k % std::size(lengths)], 'x');
+    if (t.size() > 6) t.back() = char('a' + k % 26);
+    return t;
+  };
+  auto find = [&](const std::string& key) {
+    char b[256] = {};
+    std::memcpy(b, key.data(), key.size());
+    std::unique_ptr<FBL_ArraySet> r(x->FindRangeToArraySet(true, b, b, true));
+    return std::vector<uint32_t>(r->Begin(), r->End());
+  };
+  auto check = [&](const char* when) {
+    for (const auto& [key, id] : model) {
+      ASSERT_EQ(find(key), std::vector<uint32_t>{id}) << when << " " << key;
+      // Just above the key: absent unless the model holds it.
+      const std::string above = key.size() < 255 ? key + "!" : key;
+      if (!model.count(above)) {
+        EXPECT_TRUE(find(above).empty()) << above;
+      }
+    }
+  };
+  uint32_t id = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string key = keyOf(next());
+    if (model.count(key)) continue;
+    s->Put(key);
+    x->InsertKey(++id);
+    model[key] = id;
+  }
+  ASSERT_GT(x->LogicalPageCount(), 50u);
+  check("after inserts");
+  for (int i = 0; i < 1500; ++i) {
+    auto it = std::next(model.begin(), next() % model.size());
+    ASSERT_EQ(find(it->first), std::vector<uint32_t>{it->second});
+    s->Put(it->first);
+    x->DeleteKey(it->second);
+    EXPECT_TRUE(find(it->first).empty()) << it->first;
+    model.erase(it);
+    const std::string key = keyOf(next());
+    if (model.count(key)) continue;
+    s->Put(key);
+    x->InsertKey(++id);
+    model[key] = id;
+    ASSERT_EQ(find(key), std::vector<uint32_t>{id}) << key;
+  }
+  check("after keys came and went");
+  x->Close();
+}
+
 // Keys of every length from 1 to 60 with one to many ids each, coming and
 // going in scrambled order: every walk over a page's slots (search, ids
 // before a slot, split, merge, range) agrees with a plain model.

@@ -230,6 +230,9 @@ void FBL_Table::WriteHeader() {
 // Records (slots 9 to 17)
 
 void FBL_Table::LoadCurrentRecord() {
+  // The columns lie in separate files: let their misses overlap.
+  for (FBL_BaseField* f : fields_)
+    if (!(f->GetFlags() & kFieldMethod)) f->PrefetchRecord(current_);
   for (FBL_BaseField* f : fields_) {
     if (f->GetFlags() & kFieldMethod)
       f->SetCurrentRecord(current_);
