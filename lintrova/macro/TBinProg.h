@@ -98,9 +98,18 @@ class TBinProg : public TObject {
  private:
   // Code as it runs, one entry per instruction start: the moves before
   // the instruction (Moves), the instruction itself with its operands
-  // resolved, and what follows it in the same step (Then).
+  // resolved, and what follows it in the same step (Then). ThenStore is a
+  // ThenMove out of a scratch slot that is dead after it: an arithmetic or
+  // comparison result that needs no error goes straight into ThenDst.
   static constexpr int MaxMoves = 6;
-  enum ThenKind : uint8_t { ThenNone, ThenBranch, ThenJump, ThenMove };
+  enum ThenKind : uint8_t {
+    ThenNone,
+    ThenBranch,
+    ThenJump,
+    ThenMove,
+    ThenStore
+  };
+  static constexpr int ThenKinds = 5;
   struct Instr {
     int32_t Op, A, B;
     int32_t X;     // CallBound: index into bound_; GetDyna/SetDyna: into
@@ -108,6 +117,9 @@ class TBinProg : public TObject {
     int32_t Next;  // code index after the step (operand items skipped)
     uint8_t MoveCount = 0;
     ThenKind Then = ThenNone;
+    // 0: dispatched by Op; else 1 + ThenKinds * (arithmetic or comparison
+    // code, numbered 0..11) + Then, one handler each.
+    uint8_t Kind = 0;
     int32_t Label = 0;             // ThenBranch, ThenJump: the label
     Variant* Dst = nullptr;        // slot A
     const Variant* Src = nullptr;  // slot B, or constant B of LoadConst
@@ -131,6 +143,8 @@ class TBinProg : public TObject {
   void Fold(Instr& step, int at) const;
   bool IsScratch(int slot) const;
   bool Dead(int slot, int at, int depth) const;
+  enum SlotFate { SlotWritten, SlotReturns, SlotRead };
+  SlotFate Fate(int slot, int at, int depth) const;
   static bool Drop(Instr& step, int k);
   Instr Single(int index) const;
   void RecallLoans();

@@ -133,23 +133,24 @@ class Variant {
   // In-place access for hot loops (the script interpreter). The Raw readers
   // require the type they name (varInteger, varDouble, varBoolean,
   // varString). The setters replace any value, like assigning a new
-  // Variant, but keep the string buffer for the next text;
+  // Variant, but keep the string buffer for the next text (the scalar ones
+  // are always inlined: a call costs more than they do);
   // AppendString requires varString.
   std::int32_t RawInteger() const { return FData.Integer; }
   double RawDouble() const { return FData.Double; }
   bool RawBoolean() const { return FData.Boolean; }
   const String& RawString() const { return FString; }
-  void SetInteger(std::int32_t Value) {
+  [[gnu::always_inline]] void SetInteger(std::int32_t Value) {
     if (HoldsStorage()) Reset(varInteger);
     FType = varInteger;
     FData.Raw = static_cast<std::uint32_t>(Value);  // the payload, zero above
   }
-  void SetDouble(double Value) {
+  [[gnu::always_inline]] void SetDouble(double Value) {
     if (HoldsStorage()) Reset(varDouble);
     FType = varDouble;
     FData.Double = Value;
   }
-  void SetBoolean(bool Value) {
+  [[gnu::always_inline]] void SetBoolean(bool Value) {
     if (HoldsStorage()) Reset(varBoolean);
     FType = varBoolean;
     FData.Raw = 0;
@@ -211,7 +212,7 @@ class Variant {
   void CopyFrom(const Variant& Other);
   // Only strings and arrays hold storage; every other value has an empty
   // FString and no FArray.
-  bool HoldsStorage() const {
+  [[gnu::always_inline]] bool HoldsStorage() const {
     return (FType & (varString | varArray)) != 0 || FType == varOleStr;
   }
   void Reset(TVarType Type) {
