@@ -50,23 +50,12 @@ inline void SetDoubleResult(Variant& x, double r) {
 
 // slot := value, reusing the slot's string buffer.
 [[gnu::always_inline]] inline void Assign(Variant& d, const Variant& s) {
-  switch (s.VType()) {
-    case varInteger:
-      d.SetInteger(s.RawInteger());
-      break;
-    case varDouble:
-      d.SetDouble(s.RawDouble());
-      break;
-    case varBoolean:
-      d.SetBoolean(s.RawBoolean());
-      break;
-    case varString:
-      d.SetString(s.RawString());
-      break;
-    default:
-      // An array already shared with the source stays as it is.
-      if (&d != &s && !d.SharesArrayWith(s)) d = s;
-  }
+  if (s.IsScalar())
+    d.SetScalar(s);
+  else if (s.VType() == varString)
+    d.SetString(s.RawString());
+  else if (&d != &s && !d.SharesArrayWith(s))
+    d = s;  // an array already shared with the source stays as it is
 }
 
 inline int Sign(double x, double y) {

@@ -167,6 +167,14 @@ class Variant {
     FString = Value;
   }
   void AppendString(const String& Value) { FString += Value; }
+  // True for every value but strings and arrays; SetScalar copies such a
+  // value (type and whole union, as a copy does) into this one.
+  bool IsScalar() const { return !HoldsStorage(); }
+  [[gnu::always_inline]] void SetScalar(const Variant& Value) {
+    if (HoldsStorage()) Reset(Value.FType);
+    FType = Value.FType;
+    FData = Value.FData;
+  }
 
   // Conversions by the rule table.
   int AsInteger() const;
