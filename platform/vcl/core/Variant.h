@@ -141,17 +141,17 @@ class Variant {
   bool RawBoolean() const { return FData.Boolean; }
   const String& RawString() const { return FString; }
   [[gnu::always_inline]] void SetInteger(std::int32_t Value) {
-    if (HoldsStorage()) Reset(varInteger);
+    if (FType != varInteger && HoldsStorage()) Reset(varInteger);
     FType = varInteger;
     FData.Raw = static_cast<std::uint32_t>(Value);  // the payload, zero above
   }
   [[gnu::always_inline]] void SetDouble(double Value) {
-    if (HoldsStorage()) Reset(varDouble);
+    if (FType != varDouble && HoldsStorage()) Reset(varDouble);
     FType = varDouble;
     FData.Double = Value;
   }
   [[gnu::always_inline]] void SetBoolean(bool Value) {
-    if (HoldsStorage()) Reset(varBoolean);
+    if (FType != varBoolean && HoldsStorage()) Reset(varBoolean);
     FType = varBoolean;
     FData.Raw = 0;
     FData.Boolean = Value;
@@ -171,7 +171,7 @@ class Variant {
   // value (type and whole union, as a copy does) into this one.
   bool IsScalar() const { return !HoldsStorage(); }
   [[gnu::always_inline]] void SetScalar(const Variant& Value) {
-    if (HoldsStorage()) Reset(Value.FType);
+    if (FType != Value.FType && HoldsStorage()) Reset(Value.FType);
     FType = Value.FType;
     FData = Value.FData;
   }
