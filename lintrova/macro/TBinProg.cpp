@@ -1,5 +1,6 @@
 #include "lintrova/macro/TBinProg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -665,6 +666,17 @@ void TBinProg::Translate() {
     }
     run_[i] = step;
   }
+  // run_ keeps its place from here on.
+  for (int i = 0; i < n; i = single[i].Next) {
+    Instr& step = run_[i];
+    step.Following = run_.data() + std::min(step.Next, n);
+    if (step.Then == ThenBranch || step.Then == ThenJump)
+      step.Target = &run_[labels_[step.Label]];
+    else if (step.Op == Jump || step.Op == Gosub)
+      step.Target = &run_[labels_[step.A]];
+    else if (step.Op == JumpIfFalse)
+      step.Target = &run_[labels_[step.B]];
+  }
 }
 
 Variant& TBinProg::Slot(int index) {
@@ -814,9 +826,8 @@ void TBinProg::Call(const BoundCall& call, int32_t resultSlot) {
     if (f->Kinds[i] == pkVar) Assign(v[call.Args[i]], args[i]);
 }
 
-void TBinProg::dispatch(int pc, int base) {
+void TBinProg::dispatch(int start, int base) {
   const Instr* const code = run_.data();
-  const int32_t* const labels = labels_.data();
   // Arithmetic and comparison steps, one handler for each code and each
   // Then, end with a jump of their own to the next step (threaded code), so
   // that the processor foresees each from its own place; every other step
@@ -838,13 +849,16 @@ void TBinProg::dispatch(int pc, int base) {
                                 MACRO_HANDLERS(less)};
 #undef MACRO_HANDLERS
   static_assert(sizeof kStep / sizeof kStep[0] == 1 + 12 * ThenKinds);
+  // in is the step that runs, next the one after it (Following, or where
+  // the step jumps to).
   const Instr* in;
+  const Instr* next = &code[start];
 #define MACRO_NEXT_STEP()                       \
   do {                                          \
-    in = &code[pc];                             \
+    in = next;                                  \
     for (int k = 0; k < in->MoveCount; ++k)     \
       Assign(*in->MoveDst[k], *in->MoveSrc[k]); \
-    pc = in->Next;                              \
+    next = in->Following;                       \
     goto* kStep[in->Kind];                      \
   } while (0)
 #define MACRO_COMPUTE(op)                        \
@@ -857,10 +871,10 @@ void TBinProg::dispatch(int pc, int base) {
   MACRO_NEXT_STEP();                                               \
   name##Branch : MACRO_COMPUTE(op);                                \
   /* a comparison leaves a Boolean */                              \
-  if (!in->Dst->RawBoolean()) pc = labels[in->Label];              \
+  if (!in->Dst->RawBoolean()) next = in->Target;                   \
   MACRO_NEXT_STEP();                                               \
   name##Jump : MACRO_COMPUTE(op);                                  \
-  pc = labels[in->Label];                                          \
+  next = in->Target;                                               \
   MACRO_NEXT_STEP();                                               \
   name##Move : MACRO_COMPUTE(op);                                  \
   Assign(*in->ThenDst, *in->Dst);                                  \
@@ -902,17 +916,17 @@ other : {
       *in->Dst = VarNegate(*in->Dst);
       break;
     case Jump:
-      pc = labels[in->A];
+      next = in->Target;
       break;
     case JumpIfFalse:
-      if (IsFalse(*in->Dst)) pc = labels[in->B];
+      if (IsFalse(*in->Dst)) next = in->Target;
       break;
     case LoadConst:
     case Move:
       Assign(*in->Dst, *in->Src);
       break;
     case Halt:
-      pc_ = pc;
+      pc_ = in->Next;
       return;
     case Increment:
     case Decrement: {
@@ -926,7 +940,7 @@ other : {
       break;
     }
     case CallBound:
-      pc_ = pc;
+      pc_ = in->Next;
       Call(bound_[in->X], in->A);
       break;
     case SetObject: {
@@ -939,7 +953,7 @@ other : {
       break;
     }
     case GetDyna: {
-      pc_ = pc;
+      pc_ = in->Next;
       const ProviderRef& ref = providers_[in->X];
       TDynaVarItem* p = Provider(ref);
       Variant value = p->GetVar ? p->GetVar(in->A) : Variant();
@@ -947,7 +961,7 @@ other : {
       break;
     }
     case SetDyna: {
-      pc_ = pc;
+      pc_ = in->Next;
       const ProviderRef& ref = providers_[in->X];
       TDynaVarItem* p = Provider(ref);
       if (p->SetVar) p->SetVar(in->A, vars_[ref.ValueSlot]);
@@ -958,18 +972,18 @@ other : {
       break;
     case Gosub:
       if (depth_ >= ReturnStackSize) {
-        pc_ = pc;
+        pc_ = in->Next;
         Error(msg::ReturnStackOverflow);
       }
-      stack_[depth_++] = pc;
-      pc = labels[in->A];
+      stack_[depth_++] = in->Next;
+      next = in->Target;
       break;
     case Return:
       if (depth_ <= base) {
-        pc_ = pc;
+        pc_ = in->Next;
         return;
       }
-      pc = stack_[--depth_];
+      next = &code[stack_[--depth_]];
       break;
     case NewArray:
       *in->Dst = VarArrayCreate(0, in->B);
@@ -978,17 +992,17 @@ other : {
       in->Dst->PutElement(in->A, *in->Src);
       break;
     default:
-      pc_ = pc;
+      pc_ = in->Next;
       Error(msg::InvalidOpcode);
   }
   switch (in->Then) {
     case ThenNone:
       break;
     case ThenBranch:
-      if (IsFalse(*in->Dst)) pc = labels[in->Label];
+      if (IsFalse(*in->Dst)) next = in->Target;
       break;
     case ThenJump:
-      pc = labels[in->Label];
+      next = in->Target;
       break;
     case ThenMove:
     case ThenStore:  // arithmetic and comparison steps only

@@ -125,6 +125,8 @@ class TBinProg : public TObject {
     const Variant* Src = nullptr;  // slot B, or constant B of LoadConst
     const Variant* Lhs = nullptr;  // left operand: slot A, or a folded move's
     Variant* ThenDst = nullptr;    // ThenMove: slot that receives slot A
+    const Instr* Following = nullptr;  // the step at Next
+    const Instr* Target = nullptr;     // the step a jump of the step goes to
     Variant* MoveDst[MaxMoves] = {};
     const Variant* MoveSrc[MaxMoves] = {};
   };
@@ -151,7 +153,7 @@ class TBinProg : public TObject {
   // Executes from pc until the run stops; base is the return-stack depth
   // the run started at. The instructions are dispatched by their code
   // through one switch (a table of the 53 codes).
-  void dispatch(int pc, int base);
+  void dispatch(int start, int base);
   void Call(const BoundCall& call, int32_t resultSlot);
   TDynaVarItem* Provider(const ProviderRef& ref);
 
