@@ -197,14 +197,17 @@ bool IsRelation(int32_t op);
     const int32_t i = l.RawInteger(), j = y.RawInteger();
     switch (op) {
       case Add:
-        SetIntegerResult(out, static_cast<int64_t>(i) + j);
-        return true;
       case Subtract:
-        SetIntegerResult(out, static_cast<int64_t>(i) - j);
+      case Multiply: {
+        // A result beyond 32 bits is a Double: Slow.
+        int32_t r;
+        if (op == Add        ? __builtin_add_overflow(i, j, &r)
+            : op == Subtract ? __builtin_sub_overflow(i, j, &r)
+                             : __builtin_mul_overflow(i, j, &r)) [[unlikely]]
+          return false;
+        out.SetInteger(r);
         return true;
-      case Multiply:
-        SetIntegerResult(out, static_cast<int64_t>(i) * j);
-        return true;
+      }
       case IntDivide:
       case Modulo:
         if (j == 0 || j == -1) return false;
@@ -662,8 +665,9 @@ void TBinProg::Translate() {
     if (IsBinary(step.Op)) {
       const int code =
           step.Op <= Divide ? step.Op : step.Op - GreaterOrEqual + Divide + 1;
-      step.Kind = static_cast<uint8_t>(1 + ThenKinds * code + step.Then);
+      step.Work = static_cast<uint8_t>(1 + ThenKinds * code + step.Then);
     }
+    step.Kind = step.MoveCount > 0 ? MovesKind : step.Work;
     run_[i] = step;
   }
   // run_ keeps its place from here on.
@@ -846,20 +850,19 @@ void TBinProg::dispatch(int start, int base) {
                                 MACRO_HANDLERS(le),
                                 MACRO_HANDLERS(notEqual),
                                 MACRO_HANDLERS(greater),
-                                MACRO_HANDLERS(less)};
+                                MACRO_HANDLERS(less),
+                                &&moves};
 #undef MACRO_HANDLERS
-  static_assert(sizeof kStep / sizeof kStep[0] == 1 + 12 * ThenKinds);
+  static_assert(sizeof kStep / sizeof kStep[0] == MovesKind + 1);
   // in is the step that runs, next the one after it (Following, or where
   // the step jumps to).
   const Instr* in;
   const Instr* next = &code[start];
-#define MACRO_NEXT_STEP()                       \
-  do {                                          \
-    in = next;                                  \
-    for (int k = 0; k < in->MoveCount; ++k)     \
-      Assign(*in->MoveDst[k], *in->MoveSrc[k]); \
-    next = in->Following;                       \
-    goto* kStep[in->Kind];                      \
+#define MACRO_NEXT_STEP()  \
+  do {                     \
+    in = next;             \
+    next = in->Following;  \
+    goto* kStep[in->Kind]; \
   } while (0)
 #define MACRO_COMPUTE(op)                        \
   do {                                           \
@@ -886,6 +889,10 @@ void TBinProg::dispatch(int start, int base) {
   MACRO_NEXT_STEP();
 
   MACRO_NEXT_STEP();
+moves:
+  for (int k = 0; k < in->MoveCount; ++k)
+    Assign(*in->MoveDst[k], *in->MoveSrc[k]);
+  goto* kStep[in->Work];
   MACRO_BINARY_STEP(add, Add)
   MACRO_BINARY_STEP(subtract, Subtract)
   MACRO_BINARY_STEP(multiply, Multiply)

@@ -110,6 +110,7 @@ class TBinProg : public TObject {
     ThenStore
   };
   static constexpr int ThenKinds = 5;
+  static constexpr int MovesKind = 1 + 12 * ThenKinds;
   struct Instr {
     int32_t Op, A, B;
     int32_t X;     // CallBound: index into bound_; GetDyna/SetDyna: into
@@ -117,9 +118,11 @@ class TBinProg : public TObject {
     int32_t Next;  // code index after the step (operand items skipped)
     uint8_t MoveCount = 0;
     ThenKind Then = ThenNone;
-    // 0: dispatched by Op; else 1 + ThenKinds * (arithmetic or comparison
-    // code, numbered 0..11) + Then, one handler each.
+    // Work: 0, dispatched by Op; else 1 + ThenKinds * (arithmetic or
+    // comparison code, numbered 0..11) + Then, one handler each. Kind: the
+    // handler the step starts with, MovesKind when it has moves, else Work.
     uint8_t Kind = 0;
+    uint8_t Work = 0;
     int32_t Label = 0;             // ThenBranch, ThenJump: the label
     Variant* Dst = nullptr;        // slot A
     const Variant* Src = nullptr;  // slot B, or constant B of LoadConst
