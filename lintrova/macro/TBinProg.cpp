@@ -830,6 +830,11 @@ void TBinProg::Call(const BoundCall& call, int32_t resultSlot) {
     if (f->Kinds[i] == pkVar) Assign(v[call.Args[i]], args[i]);
 }
 
+// GCC would merge the handlers' identical jumps to the next step into one,
+// which the processor foresees far worse than one jump per handler.
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::optimize("no-crossjumping")]]
+#endif
 void TBinProg::dispatch(int start, int base) {
   const Instr* const code = run_.data();
   // Arithmetic and comparison steps, one handler for each code and each
