@@ -153,9 +153,10 @@ class TBinProg : public TObject {
   static bool Drop(Instr& step, int k);
   Instr Single(int index) const;
   void RecallLoans();
-  // Executes from pc until the run stops; base is the return-stack depth
-  // the run started at. The instructions are dispatched by their code
-  // through one switch (a table of the 53 codes).
+  // Executes from code index start until the run stops; base is the
+  // return-stack depth the run started at. Arithmetic and comparison steps
+  // have a handler each (by Kind); all other instructions are dispatched
+  // by their code through one switch (a table of the 53 codes).
   void dispatch(int start, int base);
   void Call(const BoundCall& call, int32_t resultSlot);
   TDynaVarItem* Provider(const ProviderRef& ref);
