@@ -791,10 +791,13 @@ void TBinProg::Call(const BoundCall& call, int32_t resultSlot) {
     }
   } owned{args, 0, n <= kLocal};
   for (int i = 0; i < n; ++i) {
-    if (owned.inPlace)
-      new (&args[i]) Variant(v[call.Args[i]]);
+    const Variant& arg = v[call.Args[i]];
+    if (!owned.inPlace)
+      Assign(args[i], arg);
+    else if (arg.IsScalar())
+      new (&args[i]) Variant(), args[i].SetScalar(arg);
     else
-      Assign(args[i], v[call.Args[i]]);
+      new (&args[i]) Variant(arg);
     owned.built = i + 1;
   }
   // Arrays of var parameters are lent, not copied (TBinProg.h); a routine
