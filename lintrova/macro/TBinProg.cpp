@@ -795,7 +795,7 @@ void TBinProg::Call(const BoundCall& call, int32_t resultSlot) {
     if (!owned.inPlace)
       Assign(args[i], arg);
     else if (arg.IsScalar())
-      new (&args[i]) Variant(), args[i].SetScalar(arg);
+      (new (&args[i]) Variant())->SetScalar(arg);
     else
       new (&args[i]) Variant(arg);
     owned.built = i + 1;
