@@ -1,5 +1,6 @@
 #include "lintrova/macro/TBinProg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -33,7 +34,7 @@ inline double NumberOf(const Variant& v) {
 }
 
 // An Integer result beyond 32 bits becomes a Double, as in Variant.cpp.
-inline void SetIntegerResult(Variant& x, int64_t r) {
+[[gnu::always_inline]] inline void SetIntegerResult(Variant& x, int64_t r) {
   if (r >= INT32_MIN && r <= INT32_MAX)
     x.SetInteger(static_cast<int32_t>(r));
   else
@@ -50,23 +51,12 @@ inline void SetDoubleResult(Variant& x, double r) {
 
 // slot := value, reusing the slot's string buffer.
 [[gnu::always_inline]] inline void Assign(Variant& d, const Variant& s) {
-  switch (s.VType()) {
-    case varInteger:
-      d.SetInteger(s.RawInteger());
-      break;
-    case varDouble:
-      d.SetDouble(s.RawDouble());
-      break;
-    case varBoolean:
-      d.SetBoolean(s.RawBoolean());
-      break;
-    case varString:
-      d.SetString(s.RawString());
-      break;
-    default:
-      // An array already shared with the source stays as it is.
-      if (&d != &s && !d.SharesArrayWith(s)) d = s;
-  }
+  if (s.IsScalar())
+    d.SetScalar(s);
+  else if (s.VType() == varString)
+    d.SetString(s.RawString());
+  else if (&d != &s && !d.SharesArrayWith(s))
+    d = s;  // an array already shared with the source stays as it is
 }
 
 inline int Sign(double x, double y) {
@@ -192,65 +182,84 @@ bool IsFalse(const Variant& v) {
 }
 
 // x := l op y for the arithmetic and comparison codes, l being the value a
-// folded move would have put into x first. The shortcuts compute from l
-// directly; everything else (errors included) puts l into x and goes the
-// way the unfolded code goes.
+// folded move would have put into x first. Fast computes the results of
+// Integer and Double operands that need no error, reading both operands
+// before it writes out (which may be either of them), and says whether it
+// did; Slow does everything else (errors included) the way the unfolded
+// code does: it puts l into x and applies the operation to x.
 bool IsRelation(int32_t op);
 
-[[gnu::always_inline]] inline void Binary(int32_t op, Variant& x,
-                                          const Variant& l, const Variant& y) {
+[[gnu::always_inline]] inline bool Fast(int32_t op, Variant& out,
+                                        const Variant& l, const Variant& y) {
   const TVarType tl = l.VType(), ty = y.VType();
-  if (tl == varInteger && ty == varInteger && op != Divide) {
-    const int32_t a = l.RawInteger(), b = y.RawInteger();
+  double a, b;
+  if (tl == varInteger && ty == varInteger) {
+    const int32_t i = l.RawInteger(), j = y.RawInteger();
     switch (op) {
       case Add:
-        SetIntegerResult(x, static_cast<int64_t>(a) + b);
-        return;
       case Subtract:
-        SetIntegerResult(x, static_cast<int64_t>(a) - b);
-        return;
-      case Multiply:
-        SetIntegerResult(x, static_cast<int64_t>(a) * b);
-        return;
+      case Multiply: {
+        // A result beyond 32 bits is a Double: Slow.
+        int32_t r;
+        if (op == Add        ? __builtin_add_overflow(i, j, &r)
+            : op == Subtract ? __builtin_sub_overflow(i, j, &r)
+                             : __builtin_mul_overflow(i, j, &r)) [[unlikely]]
+          return false;
+        out.SetInteger(r);
+        return true;
+      }
       case IntDivide:
       case Modulo:
-        if (b == 0 || b == -1) break;
-        x.SetInteger(op == IntDivide ? a / b : a % b);
-        return;
-      default:
-        x.SetBoolean(NumberRelation(op, a < b ? -1 : (b < a ? 1 : 0), true));
-        return;
-    }
-  }
-  if (IsNumber(tl) && IsNumber(ty) && op != IntDivide && op != Modulo) {
-    const double a = NumberOf(l), b = NumberOf(y);
-    if (IsRelation(op)) {
-      x.SetBoolean(NumberRelation(op, Sign(a, b), tl == ty));
-      return;
-    }
-    double r;
-    switch (op) {
-      case Add:
-        r = a + b;
-        break;
-      case Subtract:
-        r = a - b;
-        break;
-      case Multiply:
-        r = a * b;
-        break;
+        if (j == 0 || j == -1) return false;
+        out.SetInteger(op == IntDivide ? i / j : i % j);
+        return true;
       case Divide:
-        r = b == 0 ? std::nan("") : a / b;
+        a = i;
+        b = j;
         break;
       default:
-        r = std::nan("");
-        break;
+        out.SetBoolean(NumberRelation(op, i < j ? -1 : (j < i ? 1 : 0), true));
+        return true;
     }
-    if (std::isfinite(r)) {
-      x.SetDouble(r);
-      return;
-    }
+  } else if (tl == varDouble && ty == varDouble) {
+    a = l.RawDouble();
+    b = y.RawDouble();
+  } else if (IsNumber(tl) && IsNumber(ty)) {
+    a = NumberOf(l);
+    b = NumberOf(y);
+  } else {
+    return false;
   }
+  if (IsRelation(op)) {
+    out.SetBoolean(NumberRelation(op, Sign(a, b), tl == ty));
+    return true;
+  }
+  double r;
+  switch (op) {
+    case Add:
+      r = a + b;
+      break;
+    case Subtract:
+      r = a - b;
+      break;
+    case Multiply:
+      r = a * b;
+      break;
+    case Divide:
+      // A zero divisor gives an infinity or a NaN: Slow raises its error.
+      r = a / b;
+      break;
+    default:  // div and mod of Doubles: Slow
+      return false;
+  }
+  if (!std::isfinite(r)) [[unlikely]]
+    return false;
+  out.SetDouble(r);
+  return true;
+}
+
+[[gnu::noinline]] void Slow(int32_t op, Variant& x, const Variant& l,
+                            const Variant& y) {
   if (&x != &l) Assign(x, l);
   switch (op) {
     case Add:
@@ -299,7 +308,7 @@ bool IsRelation(int32_t op) {
   return op >= GreaterOrEqual && op <= Less;
 }
 
-// The codes Binary serves.
+// The codes Fast and Slow serve.
 bool IsBinary(int32_t op) {
   return (op >= Add && op <= Divide) || IsRelation(op);
 }
@@ -512,7 +521,7 @@ bool TBinProg::Drop(Instr& st, int k) {
   return true;
 }
 
-// A move into the operation's own slot becomes its left operand (Binary
+// A move into the operation's own slot becomes its left operand (Slow
 // still writes the slot); a move into a scratch slot that only the
 // operation reads becomes its right operand and is left out.
 void TBinProg::Fold(Instr& st, int at) const {
@@ -536,7 +545,7 @@ void TBinProg::Fold(Instr& st, int at) const {
       break;
     }
   }
-  // Binary writes the slot before it has read an operand held there.
+  // Slow writes the slot before it has read an operand held there.
   if (st.Src == st.Dst && st.Lhs != st.Dst) st = before;
 }
 
@@ -548,33 +557,53 @@ bool TBinProg::IsScratch(int slot) const {
 // True when, on every way on from code index at, scratch slot u is written
 // before it is read or the run halts; false when that is not certain.
 bool TBinProg::Dead(int u, int at, int depth) const {
+  return Fate(u, at, depth) == SlotWritten;
+}
+
+// What becomes of scratch slot u on every way on from code index at: it is
+// written (or the run halts) before it is read, or every way reaches a
+// Return without touching it (SlotReturns: a Gosub on the way goes on after
+// itself; otherwise the caller is not known), or neither is certain
+// (SlotRead). depth counts the ways taken.
+TBinProg::SlotFate TBinProg::Fate(int u, int at, int depth) const {
   for (int steps = 0; steps < 64 && depth < 4; ++steps) {
-    if (at < 0 || at >= CodeCount()) return false;
+    if (at < 0 || at >= CodeCount()) return SlotRead;
     const TProgItem& c = code_[at];
     switch (c.Op) {
       case Halt:
-        return true;
+        return SlotWritten;
       case Jump:
         at = labels_[c.A];
         continue;
-      case JumpIfFalse:
-        if (c.A == u) return false;
-        return Dead(u, labels_[c.B], depth + 1) && Dead(u, at + 1, depth + 1);
+      case JumpIfFalse: {
+        if (c.A == u) return SlotRead;
+        const SlotFate taken = Fate(u, labels_[c.B], depth + 1);
+        if (taken == SlotRead) return SlotRead;
+        const SlotFate on = Fate(u, at + 1, depth + 1);
+        return taken == on ? on : SlotRead;
+      }
+      case Gosub: {
+        const SlotFate called = Fate(u, labels_[c.A], depth + 1);
+        if (called != SlotReturns) return called;
+        break;
+      }
+      case Return:
+        return SlotReturns;
       case LoadConst:
-        if (c.A == u) return true;
+        if (c.A == u) return SlotWritten;
         break;
       case Move:
-        if (c.B == u) return false;
-        if (c.A == u) return true;
+        if (c.B == u) return SlotRead;
+        if (c.A == u) return SlotWritten;
         break;
       default:
-        if (!FallsThrough(c.Op)) return false;
+        if (!FallsThrough(c.Op)) return SlotRead;
         if (c.A == u || (c.B == u && c.Op <= Less && c.Op != LogicalNot))
-          return false;
+          return SlotRead;
     }
     ++at;
   }
-  return false;
+  return SlotRead;
 }
 
 void TBinProg::Translate() {
@@ -594,11 +623,24 @@ void TBinProg::Translate() {
       --j;
     }
     Instr step = single[j];
-    step.MoveCount = static_cast<uint8_t>(moves);
+    // A move into a scratch slot that the next move copies on, and nothing
+    // reads after that, becomes part of the next move.
+    int kept = 0;
+    const Variant* carried = nullptr;  // what a move taken over read
     for (int k = 0; k < moves; ++k) {
-      step.MoveDst[k] = single[i + k].Dst;
-      step.MoveSrc[k] = single[i + k].Src;
+      const Instr& m = single[i + k];
+      const Variant* src = carried ? carried : m.Src;
+      carried = nullptr;
+      if (k + 1 < moves && single[i + k + 1].Src == m.Dst && IsScratch(m.A) &&
+          Dead(m.A, i + k + 2, 0)) {
+        carried = src;
+        continue;
+      }
+      step.MoveDst[kept] = m.Dst;
+      step.MoveSrc[kept] = src;
+      ++kept;
     }
+    step.MoveCount = static_cast<uint8_t>(kept);
     if (IsBinary(step.Op)) Fold(step, j);
     const int after = step.Next;
     if (FallsThrough(step.Op) && after < n) {
@@ -615,9 +657,29 @@ void TBinProg::Translate() {
         step.Then = ThenMove;
         step.ThenDst = single[after].Dst;
         step.Next = after + 1;
+        if (IsBinary(step.Op) && t.A != t.B && IsScratch(step.A) &&
+            Dead(step.A, after + 1, 0))
+          step.Then = ThenStore;
       }
     }
+    if (IsBinary(step.Op)) {
+      const int code =
+          step.Op <= Divide ? step.Op : step.Op - GreaterOrEqual + Divide + 1;
+      step.Work = static_cast<uint8_t>(1 + ThenKinds * code + step.Then);
+    }
+    step.Kind = step.MoveCount > 0 ? MovesKind : step.Work;
     run_[i] = step;
+  }
+  // run_ keeps its place from here on.
+  for (int i = 0; i < n; i = single[i].Next) {
+    Instr& step = run_[i];
+    step.Following = run_.data() + std::min(step.Next, n);
+    if (step.Then == ThenBranch || step.Then == ThenJump)
+      step.Target = &run_[labels_[step.Label]];
+    else if (step.Op == Jump || step.Op == Gosub)
+      step.Target = &run_[labels_[step.A]];
+    else if (step.Op == JumpIfFalse)
+      step.Target = &run_[labels_[step.B]];
   }
 }
 
@@ -729,10 +791,13 @@ void TBinProg::Call(const BoundCall& call, int32_t resultSlot) {
     }
   } owned{args, 0, n <= kLocal};
   for (int i = 0; i < n; ++i) {
-    if (owned.inPlace)
-      new (&args[i]) Variant(v[call.Args[i]]);
+    const Variant& arg = v[call.Args[i]];
+    if (!owned.inPlace)
+      Assign(args[i], arg);
+    else if (arg.IsScalar())
+      (new (&args[i]) Variant())->SetScalar(arg);
     else
-      Assign(args[i], v[call.Args[i]]);
+      new (&args[i]) Variant(arg);
     owned.built = i + 1;
   }
   // Arrays of var parameters are lent, not copied (TBinProg.h); a routine
@@ -768,46 +833,74 @@ void TBinProg::Call(const BoundCall& call, int32_t resultSlot) {
     if (f->Kinds[i] == pkVar) Assign(v[call.Args[i]], args[i]);
 }
 
-void TBinProg::dispatch(int pc, int base) {
+// GCC would merge the handlers' identical jumps to the next step into one,
+// which the processor foresees far worse than one jump per handler.
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::optimize("no-crossjumping")]]
+#endif
+void TBinProg::dispatch(int start, int base) {
   const Instr* const code = run_.data();
-  const int32_t* const labels = labels_.data();
-  // Arithmetic and comparison steps end with a jump of their own to the
-  // next step (threaded code), so that the processor foresees each from its
-  // own place; every other step goes through the switch below.
-  static void* const kStep[] = {
-      &&add,   &&subtract, &&multiply, &&intDivide, &&modulo,  &&divide,
-      &&other, &&other,    &&other,    &&other,     &&other,   &&other,
-      &&ge,    &&equal,    &&le,       &&notEqual,  &&greater, &&less};
+  // Arithmetic and comparison steps, one handler for each code and each
+  // Then, end with a jump of their own to the next step (threaded code), so
+  // that the processor foresees each from its own place; every other step
+  // goes through the switch below.
+#define MACRO_HANDLERS(name) \
+  &&name##None, &&name##Branch, &&name##Jump, &&name##Move, &&name##Store
+  static void* const kStep[] = {&&other,
+                                MACRO_HANDLERS(add),
+                                MACRO_HANDLERS(subtract),
+                                MACRO_HANDLERS(multiply),
+                                MACRO_HANDLERS(intDivide),
+                                MACRO_HANDLERS(modulo),
+                                MACRO_HANDLERS(divide),
+                                MACRO_HANDLERS(ge),
+                                MACRO_HANDLERS(equal),
+                                MACRO_HANDLERS(le),
+                                MACRO_HANDLERS(notEqual),
+                                MACRO_HANDLERS(greater),
+                                MACRO_HANDLERS(less),
+                                &&moves};
+#undef MACRO_HANDLERS
+  static_assert(sizeof kStep / sizeof kStep[0] == MovesKind + 1);
+  // in is the step that runs, next the one after it (Following, or where
+  // the step jumps to).
   const Instr* in;
-#define MACRO_NEXT_STEP()                                              \
-  do {                                                                 \
-    in = &code[pc];                                                    \
-    for (int k = 0; k < in->MoveCount; ++k)                            \
-      Assign(*in->MoveDst[k], *in->MoveSrc[k]);                        \
-    pc = in->Next;                                                     \
-    goto*(static_cast<uint32_t>(in->Op) <= static_cast<uint32_t>(Less) \
-              ? kStep[in->Op]                                          \
-              : &&other);                                              \
+  const Instr* next = &code[start];
+#define MACRO_NEXT_STEP()  \
+  do {                     \
+    in = next;             \
+    next = in->Following;  \
+    goto* kStep[in->Kind]; \
   } while (0)
-#define MACRO_BINARY_STEP(name, op)                  \
-  name:                                              \
-  Binary(op, *in->Dst, *in->Lhs, *in->Src);          \
-  switch (in->Then) {                                \
-    case ThenNone:                                   \
-      break;                                         \
-    case ThenBranch:                                 \
-      if (IsFalse(*in->Dst)) pc = labels[in->Label]; \
-      break;                                         \
-    case ThenJump:                                   \
-      pc = labels[in->Label];                        \
-      break;                                         \
-    case ThenMove:                                   \
-      Assign(*in->ThenDst, *in->Dst);                \
-      break;                                         \
-  }                                                  \
+#define MACRO_COMPUTE(op)                        \
+  do {                                           \
+    if (!Fast(op, *in->Dst, *in->Lhs, *in->Src)) \
+      Slow(op, *in->Dst, *in->Lhs, *in->Src);    \
+  } while (0)
+#define MACRO_BINARY_STEP(name, op)                                \
+  name##None : MACRO_COMPUTE(op);                                  \
+  MACRO_NEXT_STEP();                                               \
+  name##Branch : MACRO_COMPUTE(op);                                \
+  /* a comparison leaves a Boolean */                              \
+  if (!in->Dst->RawBoolean()) next = in->Target;                   \
+  MACRO_NEXT_STEP();                                               \
+  name##Jump : MACRO_COMPUTE(op);                                  \
+  next = in->Target;                                               \
+  MACRO_NEXT_STEP();                                               \
+  name##Move : MACRO_COMPUTE(op);                                  \
+  Assign(*in->ThenDst, *in->Dst);                                  \
+  MACRO_NEXT_STEP();                                               \
+  name##Store : if (!Fast(op, *in->ThenDst, *in->Lhs, *in->Src)) { \
+    Slow(op, *in->Dst, *in->Lhs, *in->Src);                        \
+    Assign(*in->ThenDst, *in->Dst);                                \
+  }                                                                \
   MACRO_NEXT_STEP();
 
   MACRO_NEXT_STEP();
+moves:
+  for (int k = 0; k < in->MoveCount; ++k)
+    Assign(*in->MoveDst[k], *in->MoveSrc[k]);
+  goto* kStep[in->Work];
   MACRO_BINARY_STEP(add, Add)
   MACRO_BINARY_STEP(subtract, Subtract)
   MACRO_BINARY_STEP(multiply, Multiply)
@@ -821,6 +914,7 @@ void TBinProg::dispatch(int pc, int base) {
   MACRO_BINARY_STEP(greater, Greater)
   MACRO_BINARY_STEP(less, Less)
 #undef MACRO_BINARY_STEP
+#undef MACRO_COMPUTE
 other : {
   switch (in->Op) {
     case ShiftLeft:
@@ -837,17 +931,17 @@ other : {
       *in->Dst = VarNegate(*in->Dst);
       break;
     case Jump:
-      pc = labels[in->A];
+      next = in->Target;
       break;
     case JumpIfFalse:
-      if (IsFalse(*in->Dst)) pc = labels[in->B];
+      if (IsFalse(*in->Dst)) next = in->Target;
       break;
     case LoadConst:
     case Move:
       Assign(*in->Dst, *in->Src);
       break;
     case Halt:
-      pc_ = pc;
+      pc_ = in->Next;
       return;
     case Increment:
     case Decrement: {
@@ -861,7 +955,7 @@ other : {
       break;
     }
     case CallBound:
-      pc_ = pc;
+      pc_ = in->Next;
       Call(bound_[in->X], in->A);
       break;
     case SetObject: {
@@ -874,7 +968,7 @@ other : {
       break;
     }
     case GetDyna: {
-      pc_ = pc;
+      pc_ = in->Next;
       const ProviderRef& ref = providers_[in->X];
       TDynaVarItem* p = Provider(ref);
       Variant value = p->GetVar ? p->GetVar(in->A) : Variant();
@@ -882,7 +976,7 @@ other : {
       break;
     }
     case SetDyna: {
-      pc_ = pc;
+      pc_ = in->Next;
       const ProviderRef& ref = providers_[in->X];
       TDynaVarItem* p = Provider(ref);
       if (p->SetVar) p->SetVar(in->A, vars_[ref.ValueSlot]);
@@ -893,18 +987,18 @@ other : {
       break;
     case Gosub:
       if (depth_ >= ReturnStackSize) {
-        pc_ = pc;
+        pc_ = in->Next;
         Error(msg::ReturnStackOverflow);
       }
-      stack_[depth_++] = pc;
-      pc = labels[in->A];
+      stack_[depth_++] = in->Next;
+      next = in->Target;
       break;
     case Return:
       if (depth_ <= base) {
-        pc_ = pc;
+        pc_ = in->Next;
         return;
       }
-      pc = stack_[--depth_];
+      next = &code[stack_[--depth_]];
       break;
     case NewArray:
       *in->Dst = VarArrayCreate(0, in->B);
@@ -913,19 +1007,20 @@ other : {
       in->Dst->PutElement(in->A, *in->Src);
       break;
     default:
-      pc_ = pc;
+      pc_ = in->Next;
       Error(msg::InvalidOpcode);
   }
   switch (in->Then) {
     case ThenNone:
       break;
     case ThenBranch:
-      if (IsFalse(*in->Dst)) pc = labels[in->Label];
+      if (IsFalse(*in->Dst)) next = in->Target;
       break;
     case ThenJump:
-      pc = labels[in->Label];
+      next = in->Target;
       break;
     case ThenMove:
+    case ThenStore:  // arithmetic and comparison steps only
       Assign(*in->ThenDst, *in->Dst);
       break;
   }

@@ -98,9 +98,19 @@ class TBinProg : public TObject {
  private:
   // Code as it runs, one entry per instruction start: the moves before
   // the instruction (Moves), the instruction itself with its operands
-  // resolved, and what follows it in the same step (Then).
+  // resolved, and what follows it in the same step (Then). ThenStore is a
+  // ThenMove out of a scratch slot that is dead after it: an arithmetic or
+  // comparison result that needs no error goes straight into ThenDst.
   static constexpr int MaxMoves = 6;
-  enum ThenKind : uint8_t { ThenNone, ThenBranch, ThenJump, ThenMove };
+  enum ThenKind : uint8_t {
+    ThenNone,
+    ThenBranch,
+    ThenJump,
+    ThenMove,
+    ThenStore
+  };
+  static constexpr int ThenKinds = 5;
+  static constexpr int MovesKind = 1 + 12 * ThenKinds;
   struct Instr {
     int32_t Op, A, B;
     int32_t X;     // CallBound: index into bound_; GetDyna/SetDyna: into
@@ -108,11 +118,18 @@ class TBinProg : public TObject {
     int32_t Next;  // code index after the step (operand items skipped)
     uint8_t MoveCount = 0;
     ThenKind Then = ThenNone;
+    // Work: 0, dispatched by Op; else 1 + ThenKinds * (arithmetic or
+    // comparison code, numbered 0..11) + Then, one handler each. Kind: the
+    // handler the step starts with, MovesKind when it has moves, else Work.
+    uint8_t Kind = 0;
+    uint8_t Work = 0;
     int32_t Label = 0;             // ThenBranch, ThenJump: the label
     Variant* Dst = nullptr;        // slot A
     const Variant* Src = nullptr;  // slot B, or constant B of LoadConst
     const Variant* Lhs = nullptr;  // left operand: slot A, or a folded move's
     Variant* ThenDst = nullptr;    // ThenMove: slot that receives slot A
+    const Instr* Following = nullptr;  // the step at Next
+    const Instr* Target = nullptr;     // the step a jump of the step goes to
     Variant* MoveDst[MaxMoves] = {};
     const Variant* MoveSrc[MaxMoves] = {};
   };
@@ -131,13 +148,16 @@ class TBinProg : public TObject {
   void Fold(Instr& step, int at) const;
   bool IsScratch(int slot) const;
   bool Dead(int slot, int at, int depth) const;
+  enum SlotFate { SlotWritten, SlotReturns, SlotRead };
+  SlotFate Fate(int slot, int at, int depth) const;
   static bool Drop(Instr& step, int k);
   Instr Single(int index) const;
   void RecallLoans();
-  // Executes from pc until the run stops; base is the return-stack depth
-  // the run started at. The instructions are dispatched by their code
-  // through one switch (a table of the 53 codes).
-  void dispatch(int pc, int base);
+  // Executes from code index start until the run stops; base is the
+  // return-stack depth the run started at. Arithmetic and comparison steps
+  // have a handler each (by Kind); all other instructions are dispatched
+  // by their code through one switch (a table of the 53 codes).
+  void dispatch(int start, int base);
   void Call(const BoundCall& call, int32_t resultSlot);
   TDynaVarItem* Provider(const ProviderRef& ref);
 

@@ -322,6 +322,112 @@ TEST_F(InterpreterTest, StepsRunAsTheirInstructions) {
   EXPECT_TRUE(VarIsEmpty(s.Var("Y")));
 }
 
+// Stores into scratch slots (here 3 and 4) are left out only where no way
+// on reads them: not where the code after the step, a routine it calls or
+// the caller a routine returns to reads them, nor for a run that starts
+// between the moves.
+TEST_F(InterpreterTest, ScratchStoresLeftOutOnlyWhereNothingReadsThem) {
+  struct Case {
+    const char* what;
+    std::vector<TProgItem> code;
+    std::vector<int32_t> labels;
+    int start;
+    int want1, want2;  // slots 1 and 2 after the run
+  } cases[] = {
+      {"result into a variable, scratch read again",
+       {{Add, 3, 0}, {Move, 1, 3}, {Move, 2, 3}, {Halt, 0, 0}},
+       {},
+       0,
+       14,
+       14},
+      {"result into a variable, scratch read by a called routine",
+       {{Add, 3, 0},
+        {Move, 1, 3},
+        {Gosub, 0, 0},
+        {Halt, 0, 0},
+        {Move, 2, 3},
+        {Return, 0, 0}},
+       {4},
+       0,
+       14,
+       14},
+      {"result into a variable, scratch dead after the routine",
+       {{Add, 3, 0},
+        {Move, 1, 3},
+        {Gosub, 0, 0},
+        {Halt, 0, 0},
+        {LoadConst, 3, 0},
+        {Move, 2, 3},
+        {Return, 0, 0}},
+       {4},
+       0,
+       14,
+       2},
+      {"move chain, scratch read by a called routine",
+       {{Move, 3, 0},
+        {Move, 1, 3},
+        {Gosub, 0, 0},
+        {Halt, 0, 0},
+        {Move, 2, 3},
+        {Return, 0, 0}},
+       {4},
+       0,
+       5,
+       5},
+      {"move chain in a routine, scratch read by its caller",
+       {{Gosub, 0, 0},
+        {Move, 2, 3},
+        {Halt, 0, 0},
+        {Move, 3, 0},
+        {Move, 1, 3},
+        {Return, 0, 0}},
+       {3},
+       0,
+       5,
+       5},
+      {"move chain, run started at its second move",
+       {{Move, 3, 0},
+        {Move, 1, 3},
+        {LoadConst, 3, 0},
+        {Move, 2, 3},
+        {Halt, 0, 0}},
+       {},
+       1,
+       9,
+       2},
+      {"comparison into a variable, scratch read on one way",
+       {{Less, 3, 0},
+        {Move, 1, 3},
+        {JumpIfFalse, 1, 0},
+        {Halt, 0, 0},
+        {Move, 2, 3},
+        {Halt, 0, 0}},
+       {4},
+       0,
+       0,
+       0},
+  };
+  std::vector<uint8_t> scratch(ProgramSlots, 0);
+  scratch[3] = scratch[4] = 1;
+  for (const Case& c : cases) {
+    TByteCodeImage image;
+    image.Constants = {Variant(2)};
+    image.LabelPlaces = c.labels;
+    image.Code = c.code;
+    TMemoryStream stream;
+    WriteByteCode(stream, image);
+    stream.SetPosition(0);
+    TBinProg p(stream, scratch);
+    p.Slot(0) = Variant(5);
+    p.Slot(1) = Variant(0);
+    p.Slot(2) = Variant(0);
+    p.Slot(3) = Variant(9);
+    p.RunFrom(c.start);
+    EXPECT_EQ(p.Slot(1).AsInteger(), c.want1) << c.what;
+    EXPECT_EQ(p.Slot(2).AsInteger(), c.want2) << c.what;
+  }
+}
+
 // Memory that a run cannot get ends it with the library's EOutOfMemory,
 // which a host catching Exception sees; the program can run again.
 // (The sanitizer build stops the process instead of failing a request the

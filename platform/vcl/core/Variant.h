@@ -133,24 +133,25 @@ class Variant {
   // In-place access for hot loops (the script interpreter). The Raw readers
   // require the type they name (varInteger, varDouble, varBoolean,
   // varString). The setters replace any value, like assigning a new
-  // Variant, but keep the string buffer for the next text;
+  // Variant, but keep the string buffer for the next text (the scalar ones
+  // are always inlined: a call costs more than they do);
   // AppendString requires varString.
   std::int32_t RawInteger() const { return FData.Integer; }
   double RawDouble() const { return FData.Double; }
   bool RawBoolean() const { return FData.Boolean; }
   const String& RawString() const { return FString; }
-  void SetInteger(std::int32_t Value) {
-    if (HoldsStorage()) Reset(varInteger);
+  [[gnu::always_inline]] void SetInteger(std::int32_t Value) {
+    if (FType != varInteger && HoldsStorage()) Reset(varInteger);
     FType = varInteger;
     FData.Raw = static_cast<std::uint32_t>(Value);  // the payload, zero above
   }
-  void SetDouble(double Value) {
-    if (HoldsStorage()) Reset(varDouble);
+  [[gnu::always_inline]] void SetDouble(double Value) {
+    if (FType != varDouble && HoldsStorage()) Reset(varDouble);
     FType = varDouble;
     FData.Double = Value;
   }
-  void SetBoolean(bool Value) {
-    if (HoldsStorage()) Reset(varBoolean);
+  [[gnu::always_inline]] void SetBoolean(bool Value) {
+    if (FType != varBoolean && HoldsStorage()) Reset(varBoolean);
     FType = varBoolean;
     FData.Raw = 0;
     FData.Boolean = Value;
@@ -166,6 +167,14 @@ class Variant {
     FString = Value;
   }
   void AppendString(const String& Value) { FString += Value; }
+  // True for every value but strings and arrays; SetScalar copies such a
+  // value (type and whole union, as a copy does) into this one.
+  bool IsScalar() const { return !HoldsStorage(); }
+  [[gnu::always_inline]] void SetScalar(const Variant& Value) {
+    if (FType != Value.FType && HoldsStorage()) Reset(Value.FType);
+    FType = Value.FType;
+    FData = Value.FData;
+  }
 
   // Conversions by the rule table.
   int AsInteger() const;
@@ -211,7 +220,7 @@ class Variant {
   void CopyFrom(const Variant& Other);
   // Only strings and arrays hold storage; every other value has an empty
   // FString and no FArray.
-  bool HoldsStorage() const {
+  [[gnu::always_inline]] bool HoldsStorage() const {
     return (FType & (varString | varArray)) != 0 || FType == varOleStr;
   }
   void Reset(TVarType Type) {

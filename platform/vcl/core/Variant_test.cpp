@@ -421,6 +421,17 @@ TEST(VariantObjects, HandlesTravelInEmptyPayload) {
   Variant cleared = copy;
   VarClear(cleared);
   EXPECT_EQ(cleared.Payload32(), 0u);
+  // The in-place copy of a scalar carries the handle as a copy does, and
+  // lets go of the string or array the target held.
+  const Variant handle = Variant::FromPayload(0x1234);
+  const Variant array = VarArrayOf({1, 2});
+  for (Variant target : {Variant("text"), array, Variant(2.5)}) {
+    target.SetScalar(handle);
+    EXPECT_EQ(VarType(target), varEmpty);
+    EXPECT_EQ(target.Payload32(), 0x1234u);
+    EXPECT_TRUE(target.RawString().empty());
+    EXPECT_FALSE(target.SharesArrayWith(array));
+  }
 }
 
 }  // namespace
