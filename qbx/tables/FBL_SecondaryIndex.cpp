@@ -791,10 +791,17 @@ void FBL_SecondaryIndex::TransferRanks(FBL_SM* source, FBL_SM* target) {
 
 uint32_t FBL_SecondaryIndex::BuildSortMap(FBL_SM* map, uint32_t firstRank) {
   OpenScope open(this);
-  const uint32_t last =
-      entries_ == 0 ? firstRank - 1 : page_->BuildSortMap(map, firstRank);
-  FBL_Table* t = field_->GetTable();
-  map->SetRank(0, t && last != t->RecordCount() ? 1 : 0);
+  uint32_t last = firstRank - 1;
+  map->BeginRanks();
+  try {
+    if (entries_ != 0) last = page_->BuildSortMap(map, firstRank);
+    FBL_Table* t = field_->GetTable();
+    map->SetRank(0, t && last != t->RecordCount() ? 1 : 0);
+    map->EndRanks();
+  } catch (...) {
+    map->DropRanks();
+    throw;
+  }
   map->Flush();
   if (map->Container()) map->Container()->Flush();
   return last;
