@@ -184,16 +184,13 @@ int16_t FBL_CountedPage::ProbeCompare(uint32_t n) {
   if (!RemembersBounds()) return FBL_LogicalPage::ProbeCompare(n);
   RenewBoundsStamp();
   const uint32_t p = index_->Inventory().PhysicalPageOf(n);
-  if (p < bounds_.size() && bounds_[p].stamp == boundsStamp_) {
+  const PageBounds* known = BoundsOf(p);
+  if (known && known->stamp == boundsStamp_) {
     // Compare() of page n, from its remembered keys.
-    const PageBounds& b = bounds_[p];
+    const PageBounds& b = *known;
     if (b.empty) return 0;
-    const uint8_t* first = b.first;
-    const uint8_t* last = b.last;
-    if (!FixedSlots()) {
-      first = reinterpret_cast<const uint8_t*>(keyBounds_[2 * p].data());
-      last = reinterpret_cast<const uint8_t*>(keyBounds_[2 * p + 1].data());
-    }
+    const uint8_t* first = b.First();
+    const uint8_t* last = b.Last();
     auto sign = [](int16_t c) { return int16_t(c < 0 ? -1 : (c > 0 ? 1 : 0)); };
     const int16_t c = sign(Field()->CompareToValue(first));
     if (InRun(n)) return c < 0 ? -1 : 1;
@@ -211,28 +208,52 @@ void FBL_CountedPage::RenewBoundsStamp() {
   if (boundsStamp_ != 0 && epoch == boundsEpoch_) return;
   boundsEpoch_ = epoch;
   if (++boundsStamp_ == 0) {
-    bounds_.assign(bounds_.size(), PageBounds());
+    bounds_.clear();
     boundsStamp_ = 1;
   }
+}
+
+const uint8_t* FBL_CountedPage::PageBounds::First() const {
+  return longFirst.empty() ? first
+                           : reinterpret_cast<const uint8_t*>(longFirst.data());
+}
+
+const uint8_t* FBL_CountedPage::PageBounds::Last() const {
+  return longLast.empty() ? last
+                          : reinterpret_cast<const uint8_t*>(longLast.data());
+}
+
+const FBL_CountedPage::PageBounds* FBL_CountedPage::BoundsOf(uint32_t p) const {
+  const uint32_t c = p >> kBoundsChunkBits;
+  if (c >= bounds_.size() || !bounds_[c]) return nullptr;
+  return &bounds_[c][p & ((1u << kBoundsChunkBits) - 1)];
+}
+
+FBL_CountedPage::PageBounds& FBL_CountedPage::BoundsFor(uint32_t p) {
+  const uint32_t c = p >> kBoundsChunkBits;
+  if (c >= bounds_.size())
+    bounds_.resize(
+        std::max<size_t>(c, index_->PageCount() >> kBoundsChunkBits) + 1);
+  if (!bounds_[c]) bounds_[c].reset(new PageBounds[1u << kBoundsChunkBits]);
+  return bounds_[c][p & ((1u << kBoundsChunkBits) - 1)];
 }
 
 void FBL_CountedPage::ProbeHint(uint32_t n) {
   if (bounds_.empty() || n == 0 || n > LogicalPageCount()) return;
   const uint32_t p =
       index_->Inventory().EntryAt(n) & FBL_InventarPage::kPageBits;
-  if (p < bounds_.size()) __builtin_prefetch(&bounds_[p]);
+  if (const PageBounds* b = BoundsOf(p)) __builtin_prefetch(b);
 }
 
 void FBL_CountedPage::PageRewritten(uint32_t n) {
-  if (n < bounds_.size()) bounds_[n].stamp = 0;
+  const uint32_t c = n >> kBoundsChunkBits;
+  if (c < bounds_.size() && bounds_[c]) BoundsFor(n).stamp = 0;
 }
 
 void FBL_CountedPage::RememberBounds(uint32_t n) {
   if (buffer_ == nullptr || logical_ != n || page_ == 0) return;
   const uint32_t p = page_;
-  if (p >= bounds_.size())
-    bounds_.resize(std::max<size_t>(p, index_->PageCount()) + 1);
-  PageBounds& b = bounds_[p];
+  PageBounds& b = BoundsFor(p);
   const uint16_t k = KeyCount();
   b.empty = k == 0 ? 1 : 0;
   if (k != 0 && FixedSlots()) {
@@ -254,11 +275,17 @@ void FBL_CountedPage::RememberBounds(uint32_t n) {
       b.stamp = 0;
       return;
     }
-    if (keyBounds_.size() < 2 * bounds_.size())
-      keyBounds_.resize(2 * bounds_.size());
-    const char* bytes = reinterpret_cast<const char*>(buffer_);
-    keyBounds_[2 * p].assign(bytes + FirstSlotOffset(), firstBytes);
-    keyBounds_[2 * p + 1].assign(bytes + lastOff, lastBytes);
+    auto keep = [&](uint32_t off, uint32_t n, uint8_t* inline_,
+                    std::string& long_) {
+      if (n <= kInlineKey) {
+        std::memcpy(inline_, buffer_ + off, n);
+        long_.clear();
+      } else {
+        long_.assign(reinterpret_cast<const char*>(buffer_) + off, n);
+      }
+    };
+    keep(FirstSlotOffset(), firstBytes, b.first, b.longFirst);
+    keep(lastOff, lastBytes, b.last, b.longLast);
   }
   b.stamp = boundsStamp_;
 }

@@ -520,8 +520,9 @@ bool FBL_SecondaryIndex::PagesCoverEntries() {
   FieldDescriptor* d = field_ ? field_->Descriptor() : nullptr;
   if (logical == 0 && entries_ > 0 && d && !d->nulls) return false;
   std::vector<uint8_t> used(pageCount_ + 1, 0);
-  for (uint32_t i = 1; i <= logical; ++i) {
-    const uint32_t p = inventory_.EntryAt(i) & FBL_InventarPage::kPageBits;
+  const uint32_t* entries = inventory_.Entries();
+  for (uint32_t i = 0; i < logical; ++i) {
+    const uint32_t p = entries[i] & FBL_InventarPage::kPageBits;
     if (p <= inventoryPages_ || p > pageCount_ || used[p]) return false;
     used[p] = 1;
   }
