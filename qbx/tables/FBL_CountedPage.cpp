@@ -519,11 +519,21 @@ void FBL_CountedPage::LocateForInsert() {
         return;
       }
       lo = std::min(logical_ + 1, last);
-    } else {
-      if (logical_ == last)
+    } else if (logical_ == last) {
+      search = false;
+    } else if (c == 10) {
+      // Keys in order (an index build) go on past the page's last key: the
+      // next page decides as the search over the pages from here would.
+      const uint32_t here = logical_;
+      const int16_t next = ProbeCompare(here + 1);
+      if (next <= 0) {
+        SelectAndNotify(next < 0 ? here : here + 1);
         search = false;
-      else
-        lo = logical_;
+      } else {
+        lo = here + 1;
+      }
+    } else {
+      lo = logical_;
     }
   }
   if (search) SearchPages(lo, hi);
