@@ -78,7 +78,7 @@ void FBL_SM::SetRank(uint32_t recordId, uint32_t rank) {
 }
 
 void FBL_SM::BeginRanks() {
-  if (staged_) return;
+  if (staged_ || Length() > kMaxKeptBytes) return;
   ranks_.assign(Length() / 4, 0);
   if (!ranks_.empty())
     ReadAt(this, 0, ranks_.data(), uint32_t(ranks_.size() * 4));

@@ -43,7 +43,10 @@ class FBL_SM : public FBL_EmbededFile {
   // A build sets the rank of every record in the index's order, which is
   // not the file's: from BeginRanks the ranks are kept in memory (loaded
   // from the file) and EndRanks writes them in one piece. DropRanks
-  // forgets them unwritten (a failed build).
+  // forgets them unwritten (a failed build). A map longer than
+  // kMaxKeptBytes is written rank by rank as before, so that a build never
+  // needs that much memory beside the cache.
+  static constexpr uint32_t kMaxKeptBytes = 32u << 20;
   void BeginRanks();
   void EndRanks();
   void DropRanks();
