@@ -421,13 +421,17 @@ void FBL_SecondaryIndex::Close() {
     return;
   }
   if (!IsOpen()) return;
-  if (OpenCount() == 1) {
-    // A close that cannot store the length leaves the file open for the
-    // next opener, whose close tries again.
-    closeFailed_ = true;
-    StoreLength();
-    closeFailed_ = false;
+  if (OpenCount() > 1) {
+    // Not the last opener: only the count goes down; the header and the
+    // pins wait for the last close (or a flush).
+    FBL_EmbededFile::Close();
+    return;
   }
+  // A close that cannot store the length leaves the file open for the
+  // next opener, whose close tries again.
+  closeFailed_ = true;
+  StoreLength();
+  closeFailed_ = false;
   FBL_PageFile::Close();
   if (!IsOpen()) held_ = false;
 }
