@@ -57,6 +57,10 @@ uint32_t FBL_InventarPage::EntryAt(uint32_t i) {
   return At(i);
 }
 
+const uint32_t* FBL_InventarPage::Entries() const {
+  return entries_ == nullptr ? nullptr : entries_->Begin();
+}
+
 void FBL_InventarPage::ReplaceEntries(const uint32_t* entries, uint32_t n,
                                       bool write) {
   if (entries_ == nullptr || n > Capacity()) throw xFBL_SXCorrupted();

@@ -66,6 +66,9 @@ class FBL_InventarPage : public FBL_PhysicalPage {
   uint32_t Capacity() const;
   // The raw entry (page number and run bits) at position i.
   uint32_t EntryAt(uint32_t i);
+  // Every raw entry, Count() of them (null when none are loaded), for
+  // loops over the whole inventory.
+  const uint32_t* Entries() const;
   // Replaces every entry (a repair at open); write: also in the file. At
   // most Capacity() entries.
   void ReplaceEntries(const uint32_t* entries, uint32_t n, bool write);

@@ -191,20 +191,15 @@ int16_t FBL_CountedPage::ProbeCompare(uint32_t n) {
   // One read of the entry serves the page number and the run mark.
   const uint32_t entry = index_->Inventory().EntryAt(n);
   const uint32_t p = entry & FBL_InventarPage::kPageBits;
-  if (p < bounds_.size() && bounds_[p].stamp == boundsStamp_ &&
-      p > index_->InventoryPages() && p <= index_->PageCount()) {
+  const PageBounds* known =
+      p > index_->InventoryPages() && p <= index_->PageCount() ? BoundsOf(p)
+                                                               : nullptr;
+  if (known && known->stamp == boundsStamp_) {
     // Compare() of page n, from its remembered keys.
-    const PageBounds& b = bounds_[p];
+    const PageBounds& b = *known;
     if (b.empty) return 0;
-    const uint8_t* first = b.first;
-    const uint8_t* last = b.last;
-    if (!FixedSlots() && b.longKeys) {
-      first = reinterpret_cast<const uint8_t*>(keyBounds_[2 * p].data());
-      last = reinterpret_cast<const uint8_t*>(keyBounds_[2 * p + 1].data());
-    } else if (!FixedSlots()) {
-      first = &shortKeys_[size_t(p) * 2 * kShortKey];
-      last = first + kShortKey;
-    }
+    const uint8_t* first = b.First();
+    const uint8_t* last = b.Last();
     const int16_t c = CompareOpKey(first);
     if (entry & FBL_InventarPage::kInRun) return c < 0 ? -1 : 1;
     if (c <= 0) return c;
@@ -221,9 +216,34 @@ void FBL_CountedPage::RenewBoundsStamp() {
   if (boundsStamp_ != 0 && epoch == boundsEpoch_) return;
   boundsEpoch_ = epoch;
   if (++boundsStamp_ == 0) {
-    bounds_.assign(bounds_.size(), PageBounds());
+    bounds_.clear();
     boundsStamp_ = 1;
   }
+}
+
+const uint8_t* FBL_CountedPage::PageBounds::First() const {
+  return longFirst.empty() ? first
+                           : reinterpret_cast<const uint8_t*>(longFirst.data());
+}
+
+const uint8_t* FBL_CountedPage::PageBounds::Last() const {
+  return longLast.empty() ? last
+                          : reinterpret_cast<const uint8_t*>(longLast.data());
+}
+
+const FBL_CountedPage::PageBounds* FBL_CountedPage::BoundsOf(uint32_t p) const {
+  const uint32_t c = p >> kBoundsChunkBits;
+  if (c >= bounds_.size() || !bounds_[c]) return nullptr;
+  return &bounds_[c][p & ((1u << kBoundsChunkBits) - 1)];
+}
+
+FBL_CountedPage::PageBounds& FBL_CountedPage::BoundsFor(uint32_t p) {
+  const uint32_t c = p >> kBoundsChunkBits;
+  if (c >= bounds_.size())
+    bounds_.resize(
+        std::max<size_t>(c, index_->PageCount() >> kBoundsChunkBits) + 1);
+  if (!bounds_[c]) bounds_[c].reset(new PageBounds[1u << kBoundsChunkBits]);
+  return bounds_[c][p & ((1u << kBoundsChunkBits) - 1)];
 }
 
 void FBL_CountedPage::ProbeHint(uint32_t n) {
@@ -231,17 +251,15 @@ void FBL_CountedPage::ProbeHint(uint32_t n) {
   FBL_InventarPage& inv = index_->Inventory();
   if (n > inv.Count()) return;
   const uint32_t p = inv.EntryAt(n) & FBL_InventarPage::kPageBits;
-  if (p >= bounds_.size()) return;
-  __builtin_prefetch(&bounds_[p]);
-  if (size_t(p) * 2 * kShortKey < shortKeys_.size()) {
-    const uint8_t* keys = &shortKeys_[size_t(p) * 2 * kShortKey];
-    __builtin_prefetch(keys);
-    __builtin_prefetch(keys + kShortKey);
+  if (const PageBounds* b = BoundsOf(p)) {
+    __builtin_prefetch(b);
+    __builtin_prefetch(reinterpret_cast<const char*>(b) + 64);
   }
 }
 
 void FBL_CountedPage::PageRewritten(uint32_t n) {
-  if (n < bounds_.size()) bounds_[n].stamp = 0;
+  const uint32_t c = n >> kBoundsChunkBits;
+  if (c < bounds_.size() && bounds_[c]) BoundsFor(n).stamp = 0;
   // The current page changes in place: its bounds are taken again from its
   // bytes when the object moves on, so that the next search need not read
   // it.
@@ -268,9 +286,7 @@ void FBL_CountedPage::RememberBounds(uint32_t n) {
   if (buffer_ == nullptr || logical_ != n || page_ == 0) return;
   const uint32_t p = page_;
   if (p == staleBounds_) staleBounds_ = 0;
-  if (p >= bounds_.size())
-    bounds_.resize(std::max<size_t>(p, index_->PageCount()) + 1);
-  PageBounds& b = bounds_[p];
+  PageBounds& b = BoundsFor(p);
   b.stamp = 0;
   const uint16_t k = KeyCount();
   b.empty = k == 0 ? 1 : 0;
@@ -291,23 +307,17 @@ void FBL_CountedPage::RememberBounds(uint32_t n) {
     if (off != end || FirstSlotOffset() + firstBytes > end ||
         lastOff + lastBytes > end)
       return;
-    if (firstBytes <= kShortKey && lastBytes <= kShortKey) {
-      // Short keys lie in one array beside the entries: a probe reads no
-      // memory of its own per key.
-      if (shortKeys_.size() < bounds_.size() * 2 * kShortKey)
-        shortKeys_.resize(bounds_.size() * 2 * kShortKey);
-      uint8_t* keys = &shortKeys_[size_t(p) * 2 * kShortKey];
-      std::memcpy(keys, buffer_ + FirstSlotOffset(), firstBytes);
-      std::memcpy(keys + kShortKey, buffer_ + lastOff, lastBytes);
-      b.longKeys = 0;
-    } else {
-      if (keyBounds_.size() < 2 * bounds_.size())
-        keyBounds_.resize(2 * bounds_.size());
-      const char* bytes = reinterpret_cast<const char*>(buffer_);
-      keyBounds_[2 * p].assign(bytes + FirstSlotOffset(), firstBytes);
-      keyBounds_[2 * p + 1].assign(bytes + lastOff, lastBytes);
-      b.longKeys = 1;
-    }
+    auto keep = [&](uint32_t off, uint32_t n, uint8_t* inline_,
+                    std::string& long_) {
+      if (n <= kInlineKey) {
+        std::memcpy(inline_, buffer_ + off, n);
+        long_.clear();
+      } else {
+        long_.assign(reinterpret_cast<const char*>(buffer_) + off, n);
+      }
+    };
+    keep(FirstSlotOffset(), firstBytes, b.first, b.longFirst);
+    keep(lastOff, lastBytes, b.last, b.longLast);
   }
   b.stamp = boundsStamp_;
 }
@@ -540,11 +550,21 @@ void FBL_CountedPage::LocateForInsert() {
         return;
       }
       lo = std::min(logical_ + 1, last);
-    } else {
-      if (logical_ == last)
+    } else if (logical_ == last) {
+      search = false;
+    } else if (c == 10) {
+      // Keys in order (an index build) go on past the page's last key: the
+      // next page decides as the search over the pages from here would.
+      const uint32_t here = logical_;
+      const int16_t next = ProbeCompare(here + 1);
+      if (next <= 0) {
+        SelectAndNotify(next < 0 ? here : here + 1);
         search = false;
-      else
-        lo = logical_;
+      } else {
+        lo = here + 1;
+      }
+    } else {
+      lo = logical_;
     }
   }
   if (search) SearchPages(lo, hi);

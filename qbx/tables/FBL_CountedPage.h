@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,23 +150,29 @@ class FBL_CountedPage : public FBL_LogicalPage {
   // page was last selected by a search. An entry counts while its stamp is
   // the current one; a page whose bytes change loses its entry, and the
   // stamp moves on when the file is opened anew.
+  // The first and last keys (slot bytes) are kept in the entry up to
+  // kInlineKey bytes, so that remembering a page allocates nothing; longer
+  // ones (keys of varying width) in the strings.
+  static constexpr uint32_t kInlineKey = 48;
   struct PageBounds {
     uint32_t stamp = 0;
     uint8_t empty = 0;
-    uint8_t longKeys = 0;  // slots of varying width: keys in keyBounds_
-    uint8_t first[8] = {};
-    uint8_t last[8] = {};
+    uint8_t first[kInlineKey] = {};
+    uint8_t last[kInlineKey] = {};
+    std::string longFirst, longLast;
+    const uint8_t* First() const;
+    const uint8_t* Last() const;
   };
+  // Entries live in chunks made when a page of the chunk is first
+  // remembered, so that the first search after an open costs the pages it
+  // reads, not an entry for every page of the file.
+  static constexpr uint32_t kBoundsChunkBits = 4;
+  using BoundsChunk = std::unique_ptr<PageBounds[]>;
+  const PageBounds* BoundsOf(uint32_t p) const;
+  PageBounds& BoundsFor(uint32_t p);
   void RenewBoundsStamp();
   void RememberBounds(uint32_t n);
-  std::vector<PageBounds> bounds_;
-  // The first and last keys (slot bytes) of physical page p, for slots of
-  // varying width; they count while bounds_[p] does. Keys of at most
-  // kShortKey bytes lie at 2p and 2p + 1 slots of kShortKey bytes in
-  // shortKeys_, longer ones at 2p and 2p + 1 in keyBounds_.
-  static constexpr uint32_t kShortKey = 48;
-  std::vector<uint8_t> shortKeys_;
-  std::vector<std::string> keyBounds_;
+  std::vector<BoundsChunk> bounds_;
   std::vector<uint32_t> slotOffsets_;
   uint32_t boundsStamp_ = 0;
   // The physical page changed while current whose bounds are to be taken

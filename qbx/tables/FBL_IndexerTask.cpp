@@ -68,6 +68,13 @@ void FBL_KeySorter::SortIndexKeys() {
     std::memcpy(&rb, b + kl, 4);
     return ra < rb;
   };
+  // Without a kernel thread nothing can run between two heap steps, so no
+  // yield and no stop can come during the sort: one introsort gives the
+  // same order (keys, then ids, are all distinct) in far fewer compares.
+  if (!ActiveThread()) {
+    std::sort(entries_.begin(), entries_.end(), less);
+    return;
+  }
   auto sift = [&](size_t root, size_t end) {
     for (;;) {
       size_t child = 2 * root + 1;

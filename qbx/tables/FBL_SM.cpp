@@ -55,7 +55,11 @@ void FBL_SM::Create() {
 
 uint32_t FBL_SM::GetRank(uint32_t recordId) {
   uint32_t rank = 0;
-  ReadAt(this, recordId * 4, &rank, 4);
+  if (staged_) {
+    if (recordId < ranks_.size()) rank = ranks_[recordId];
+  } else {
+    ReadAt(this, recordId * 4, &rank, 4);
+  }
   if (Swaps(this)) Reverse(&rank, 4);
   return rank;
 }
@@ -63,9 +67,36 @@ uint32_t FBL_SM::GetRank(uint32_t recordId) {
 void FBL_SM::SetRank(uint32_t recordId, uint32_t rank) {
   // The ids come from index pages: one from a damaged page must not grow the
   // map, and its container, past the slots the map was made with.
-  if (uint64_t(recordId) * 4 + 4 > Length()) throw xFBL_SXCorrupted();
   if (Swaps(this)) Reverse(&rank, 4);
+  if (staged_) {
+    if (recordId >= ranks_.size()) throw xFBL_SXCorrupted();
+    ranks_[recordId] = rank;
+    return;
+  }
+  if (uint64_t(recordId) * 4 + 4 > Length()) throw xFBL_SXCorrupted();
   WriteAt(this, recordId * 4, &rank, 4);
+}
+
+void FBL_SM::BeginRanks() {
+  if (staged_ || Length() > kMaxKeptBytes) return;
+  ranks_.assign(Length() / 4, 0);
+  if (!ranks_.empty())
+    ReadAt(this, 0, ranks_.data(), uint32_t(ranks_.size() * 4));
+  staged_ = true;
+}
+
+void FBL_SM::EndRanks() {
+  if (!staged_) return;
+  staged_ = false;
+  std::vector<uint32_t> ranks;
+  ranks.swap(ranks_);
+  if (!ranks.empty())
+    WriteAt(this, 0, ranks.data(), uint32_t(ranks.size() * 4));
+}
+
+void FBL_SM::DropRanks() {
+  staged_ = false;
+  std::vector<uint32_t>().swap(ranks_);
 }
 
 bool FBL_SM::InsertRank(uint32_t, uint32_t) {

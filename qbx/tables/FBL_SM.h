@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "qbx/foundation/FBL_EmbededFile.h"
 
@@ -39,10 +40,23 @@ class FBL_SM : public FBL_EmbededFile {
   bool InsertRank(uint32_t recordId, uint32_t rank);
   void DropFile();
 
+  // A build sets the rank of every record in the index's order, which is
+  // not the file's: from BeginRanks the ranks are kept in memory (loaded
+  // from the file) and EndRanks writes them in one piece. DropRanks
+  // forgets them unwritten (a failed build). A map longer than
+  // kMaxKeptBytes is written rank by rank as before, so that a build never
+  // needs that much memory beside the cache.
+  static constexpr uint32_t kMaxKeptBytes = 32u << 20;
+  void BeginRanks();
+  void EndRanks();
+  void DropRanks();
+
   FBL_BaseField* Field() const { return field_; }
   uint32_t RecordCount() const { return recordCount_; }
 
  private:
   FBL_BaseField* field_;
   uint32_t recordCount_;
+  bool staged_ = false;
+  std::vector<uint32_t> ranks_;  // while staged: every slot, in file order
 };

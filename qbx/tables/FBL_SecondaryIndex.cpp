@@ -421,13 +421,17 @@ void FBL_SecondaryIndex::Close() {
     return;
   }
   if (!IsOpen()) return;
-  if (OpenCount() == 1) {
-    // A close that cannot store the length leaves the file open for the
-    // next opener, whose close tries again.
-    closeFailed_ = true;
-    StoreLength();
-    closeFailed_ = false;
+  if (OpenCount() > 1) {
+    // Not the last opener: only the count goes down; the header and the
+    // pins wait for the last close (or a flush).
+    FBL_EmbededFile::Close();
+    return;
   }
+  // A close that cannot store the length leaves the file open for the
+  // next opener, whose close tries again.
+  closeFailed_ = true;
+  StoreLength();
+  closeFailed_ = false;
   FBL_PageFile::Close();
   if (!IsOpen()) held_ = false;
 }
@@ -520,8 +524,9 @@ bool FBL_SecondaryIndex::PagesCoverEntries() {
   FieldDescriptor* d = field_ ? field_->Descriptor() : nullptr;
   if (logical == 0 && entries_ > 0 && d && !d->nulls) return false;
   std::vector<uint8_t> used(pageCount_ + 1, 0);
-  for (uint32_t i = 1; i <= logical; ++i) {
-    const uint32_t p = inventory_.EntryAt(i) & FBL_InventarPage::kPageBits;
+  const uint32_t* entries = inventory_.Entries();
+  for (uint32_t i = 0; i < logical; ++i) {
+    const uint32_t p = entries[i] & FBL_InventarPage::kPageBits;
     if (p <= inventoryPages_ || p > pageCount_ || used[p]) return false;
     used[p] = 1;
   }
@@ -791,10 +796,17 @@ void FBL_SecondaryIndex::TransferRanks(FBL_SM* source, FBL_SM* target) {
 
 uint32_t FBL_SecondaryIndex::BuildSortMap(FBL_SM* map, uint32_t firstRank) {
   OpenScope open(this);
-  const uint32_t last =
-      entries_ == 0 ? firstRank - 1 : page_->BuildSortMap(map, firstRank);
-  FBL_Table* t = field_->GetTable();
-  map->SetRank(0, t && last != t->RecordCount() ? 1 : 0);
+  uint32_t last = firstRank - 1;
+  map->BeginRanks();
+  try {
+    if (entries_ != 0) last = page_->BuildSortMap(map, firstRank);
+    FBL_Table* t = field_->GetTable();
+    map->SetRank(0, t && last != t->RecordCount() ? 1 : 0);
+    map->EndRanks();
+  } catch (...) {
+    map->DropRanks();
+    throw;
+  }
   map->Flush();
   if (map->Container()) map->Container()->Flush();
   return last;
