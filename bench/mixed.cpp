@@ -554,16 +554,15 @@ Side RunSqlite(const std::string& dir, const Data& d) {
   std::filesystem::remove(path);
   sqlite3* db = OpenTuned(path);
   Exec(db, gPad ? "CREATE TABLE t(l INTEGER, s TEXT UNIQUE, d REAL, t "
-                 "INTEGER, b INTEGER, p TEXT)"
-               : "CREATE TABLE t(l INTEGER, s TEXT UNIQUE, d REAL, t "
-                 "INTEGER, b INTEGER)");
+                  "INTEGER, b INTEGER, p TEXT)"
+                : "CREATE TABLE t(l INTEGER, s TEXT UNIQUE, d REAL, t "
+                  "INTEGER, b INTEGER)");
   Exec(db, "CREATE INDEX tl ON t(l)");
 
   auto t0 = Clock::now();
   BatchClock batches(&r);
-  sqlite3_stmt* q =
-      Prepare(db, gPad ? "INSERT INTO t VALUES(?, ?, ?, ?, ?, ?)"
-                       : "INSERT INTO t VALUES(?, ?, ?, ?, ?)");
+  sqlite3_stmt* q = Prepare(db, gPad ? "INSERT INTO t VALUES(?, ?, ?, ?, ?, ?)"
+                                     : "INSERT INTO t VALUES(?, ?, ?, ?, ?)");
   Batched(db, q, d.l.size(), [&](sqlite3_stmt* s, size_t i) {
     batches.Row(i);
     sqlite3_bind_int(s, 1, d.l[i]);
@@ -713,9 +712,9 @@ int main(int argc, char** argv) {
       "cache %u MiB (SQLite %u MiB)%s\n",
       n, lookups, d.updates.size(), d.deletes.size(), kRanges,
       gKernelCache >> 20, kCacheBytes >> 20,
-      gPad ? (", rows padded by " + std::to_string(gPad) + " characters")
-                 .c_str()
-           : "");
+      gPad
+          ? (", rows padded by " + std::to_string(gPad) + " characters").c_str()
+          : "");
   std::printf("%-8s %12s %12s %12s   %8s %8s\n", "", "interface", "tables",
               "SQLite-tuned", "if/lite", "tab/lite");
   for (int s = 0; s < kSteps; ++s) {
@@ -736,13 +735,14 @@ int main(int argc, char** argv) {
         api.lastBatch,
         kernel.firstBatch > 0 ? kernel.lastBatch / kernel.firstBatch : 0.0,
         lite.lastBatch / lite.firstBatch);
-  std::printf("database after the insert: interface %.1f MiB, SQLite %.1f MiB\n",
-              double(api.bytes) / 1048576, double(lite.bytes) / 1048576);
+  std::printf(
+      "database after the insert: interface %.1f MiB, SQLite %.1f MiB\n",
+      double(api.bytes) / 1048576, double(lite.bytes) / 1048576);
   PrintChecks("interface", api.c);
   if (tables) PrintChecks("tables", kernel.c);
   PrintChecks("SQLite", lite.c);
-  const bool same = Agree(api.c, lite.c, true) &&
-                    (!tables || Agree(kernel.c, lite.c, false));
+  const bool same =
+      Agree(api.c, lite.c, true) && (!tables || Agree(kernel.c, lite.c, false));
   if (!same) std::printf("the sides disagree\n");
   return same ? 0 : 2;
 }
