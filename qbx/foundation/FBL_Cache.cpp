@@ -253,15 +253,27 @@ void FBL_Cache::FreeSlot(FBL_CacheHandle h) {
 }
 
 // The size classes partition the sorted free list: every block before the
-// head of class k is smaller than k KiB, so a walk for a size may start at
-// the head of its class.
+// head of class k is smaller than k x kClassStep bytes, so a walk for a size
+// may start at the head of its class.
 uint32_t FBL_Cache::SizeClass(uint32_t size) {
-  return std::min(size / kGranule, kSizeClasses - 1);
+  return std::min(size / kClassStep, kSizeClasses - 1);
+}
+
+void FBL_Cache::MarkClass(uint32_t k, bool inUse) {
+  const uint64_t bit = uint64_t(1) << (k % 64);
+  if (inUse)
+    classesInUse_[k / 64] |= bit;
+  else
+    classesInUse_[k / 64] &= ~bit;
 }
 
 FBL_CacheBlock* FBL_Cache::FirstOfClassFrom(uint32_t k) const {
-  const uint64_t above = classesInUse_ & (~uint64_t(0) << k);
-  return above ? classHead_[std::countr_zero(above)] : nullptr;
+  if (k >= kSizeClasses) return nullptr;
+  uint32_t w = k / 64;
+  uint64_t above = classesInUse_[w] & (~uint64_t(0) << (k % 64));
+  while (!above && ++w < kClassWords) above = classesInUse_[w];
+  return above ? classHead_[w * 64 + uint32_t(std::countr_zero(above))]
+               : nullptr;
 }
 
 void FBL_Cache::FreeListInsert(FBL_CacheBlock* b) {
@@ -271,7 +283,7 @@ void FBL_Cache::FreeListInsert(FBL_CacheBlock* b) {
   while (at && static_cast<uint32_t>(-at->size_) < size) at = at->freeLarger_;
   if (!classHead_[k] || at == classHead_[k]) {
     classHead_[k] = b;
-    classesInUse_ |= uint64_t(1) << k;
+    MarkClass(k, true);
   }
   b->freeLarger_ = at;
   if (at) {
@@ -295,7 +307,7 @@ void FBL_Cache::FreeListRemove(FBL_CacheBlock* b) {
       classHead_[k] = n;
     } else {
       classHead_[k] = nullptr;
-      classesInUse_ &= ~(uint64_t(1) << k);
+      MarkClass(k, false);
     }
   }
   if (b->freeSmaller_)
@@ -341,10 +353,19 @@ bool FBL_Cache::Fits(const FBL_CacheBlock* f, uint32_t need) {
   return fs == need || fs >= need + kSlotSize;
 }
 
+// The first block of the sorted free list that fits: one of exactly need
+// bytes lies in need's class; failing that, the first of at least
+// need + kSlotSize bytes lies in that size's class or later, and the classes
+// in between hold only sizes that do not fit.
 FBL_CacheBlock* FBL_Cache::BestFit(uint32_t need) const {
   if (!freeTail_ || static_cast<uint32_t>(-freeTail_->size_) < need)
     return nullptr;
-  for (FBL_CacheBlock* f = FirstOfClassFrom(SizeClass(need)); f;
+  const uint32_t k = SizeClass(need);
+  for (FBL_CacheBlock* f = classHead_[k];
+       f && SizeClass(static_cast<uint32_t>(-f->size_)) == k;
+       f = f->freeLarger_)
+    if (Fits(f, need)) return f;
+  for (FBL_CacheBlock* f = FirstOfClassFrom(SizeClass(need + kSlotSize)); f;
        f = f->freeLarger_)
     if (Fits(f, need)) return f;
   return nullptr;
@@ -438,7 +459,7 @@ void FBL_Cache::Compact() {
   last_ = prevKept;
   freeHead_ = freeTail_ = nullptr;
   std::fill(std::begin(classHead_), std::end(classHead_), nullptr);
-  classesInUse_ = 0;
+  std::fill(std::begin(classesInUse_), std::end(classesInUse_), 0);
 }
 
 void FBL_Cache::Release(FBL_CacheBlock* b) {

@@ -227,8 +227,15 @@ class FBL_Cache {
   void FreeSlot(FBL_CacheHandle h);
   FBL_CacheBlock* NewHeader();
   void DropHeader(FBL_CacheBlock* b);
-  static constexpr uint32_t kSizeClasses = 64;
+  // Free blocks below kExactClassLimit bytes are classed by their size in
+  // steps of kClassStep (every size the cache makes is a multiple of it),
+  // larger ones in one open class.
+  static constexpr uint32_t kClassStep = 64;
+  static constexpr uint32_t kExactClassLimit = 128 * 1024;
+  static constexpr uint32_t kSizeClasses = kExactClassLimit / kClassStep + 1;
+  static constexpr uint32_t kClassWords = (kSizeClasses + 63) / 64;
   static uint32_t SizeClass(uint32_t size);
+  void MarkClass(uint32_t k, bool inUse);
   // The head of the first non-empty size class from k on, or null.
   FBL_CacheBlock* FirstOfClassFrom(uint32_t k) const;
   void FreeListInsert(FBL_CacheBlock* b);
@@ -264,10 +271,9 @@ class FBL_Cache {
   uint32_t largest_ = kInitialLargest;
   FBL_CacheBlock* freeHead_ = nullptr;  // smallest
   FBL_CacheBlock* freeTail_ = nullptr;  // largest
-  // The first free block of each size class (k KiB to k + 1 KiB, the last
-  // class open upwards), and which classes hold one.
+  // The first free block of each size class, and which classes hold one.
   FBL_CacheBlock* classHead_[kSizeClasses] = {};
-  uint64_t classesInUse_ = 0;
+  uint64_t classesInUse_[kClassWords] = {};
   uint32_t handleCapacity_ = 0;
   uint32_t handlesInUse_ = 0;
   FBL_CacheBlock** handles_ = nullptr;
