@@ -26,7 +26,9 @@
 //   --pad=N      a sixth field p, a String of N characters (not indexed),
 //                on every side: wider rows, so a few million of them make
 //                a database of gigabytes
-//   --no-tables  skip the table classes (the sides left still agree)
+//   --no-tables  skip the table classes
+//   --no-sqlite  skip SQLite (no ratios then)
+//   the sides left still have to agree
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -674,7 +676,7 @@ int main(int argc, char** argv) {
       argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
   const uint32_t n = argc > 2 ? uint32_t(std::stoul(argv[2])) : 200000u;
   const uint32_t lookups = argc > 3 ? uint32_t(std::stoul(argv[3])) : 10000u;
-  bool tables = true;
+  bool tables = true, sqlite = true;
   for (int a = 4; a < argc; ++a) {
     const std::string o = argv[a];
     if (o.rfind("--cache=", 0) == 0)
@@ -683,6 +685,8 @@ int main(int argc, char** argv) {
       gPad = uint16_t(std::min(std::stoul(o.substr(6)), 4000ul));
     else if (o == "--no-tables")
       tables = false;
+    else if (o == "--no-sqlite")
+      sqlite = false;
     else {
       std::fprintf(stderr, "bench_mixed: unknown option %s\n", o.c_str());
       return 1;
@@ -705,7 +709,7 @@ int main(int argc, char** argv) {
   }
   FBL_DestroyCache();
   QBX_DestroyStaticMembers();
-  const Side lite = RunSqlite(dir, d);
+  const Side lite = sqlite ? RunSqlite(dir, d) : Side();
 
   std::printf(
       "%u rows, %u lookups, %zu updates, %zu deletes, %u ranges; "
@@ -719,13 +723,20 @@ int main(int argc, char** argv) {
               "SQLite-tuned", "if/lite", "tab/lite");
   for (int s = 0; s < kSteps; ++s) {
     const double base = lite.t[s] > 0 ? lite.t[s] : 1e-9;
-    if (s == kSelect || !tables)
-      std::printf("%-8s %10.4f s %12s %10.4f s   %8.2f %8s\n", kStepNames[s],
-                  api.t[s], "-", lite.t[s], api.t[s] / base, "-");
+    const bool tab = tables && s != kSelect;
+    std::printf("%-8s %10.4f s ", kStepNames[s], api.t[s]);
+    if (tab)
+      std::printf("%10.4f s ", kernel.t[s]);
     else
-      std::printf("%-8s %10.4f s %10.4f s %10.4f s   %8.2f %8.2f\n",
-                  kStepNames[s], api.t[s], kernel.t[s], lite.t[s],
-                  api.t[s] / base, kernel.t[s] / base);
+      std::printf("%12s ", "-");
+    if (sqlite)
+      std::printf("%10.4f s   %8.2f ", lite.t[s], api.t[s] / base);
+    else
+      std::printf("%12s   %8s ", "-", "-");
+    if (tab && sqlite)
+      std::printf("%8.2f\n", kernel.t[s] / base);
+    else
+      std::printf("%8s\n", "-");
   }
   if (api.firstBatch > 0)
     std::printf(
@@ -734,15 +745,16 @@ int main(int argc, char** argv) {
         kScaleBatch, api.lastBatch / api.firstBatch, api.firstBatch,
         api.lastBatch,
         kernel.firstBatch > 0 ? kernel.lastBatch / kernel.firstBatch : 0.0,
-        lite.lastBatch / lite.firstBatch);
+        lite.firstBatch > 0 ? lite.lastBatch / lite.firstBatch : 0.0);
   std::printf(
       "database after the insert: interface %.1f MiB, SQLite %.1f MiB\n",
       double(api.bytes) / 1048576, double(lite.bytes) / 1048576);
   PrintChecks("interface", api.c);
   if (tables) PrintChecks("tables", kernel.c);
-  PrintChecks("SQLite", lite.c);
-  const bool same =
-      Agree(api.c, lite.c, true) && (!tables || Agree(kernel.c, lite.c, false));
+  if (sqlite) PrintChecks("SQLite", lite.c);
+  const bool same = sqlite ? Agree(api.c, lite.c, true) &&
+                                 (!tables || Agree(kernel.c, lite.c, false))
+                           : !tables || Agree(api.c, kernel.c, false);
   if (!same) std::printf("the sides disagree\n");
   return same ? 0 : 2;
 }
