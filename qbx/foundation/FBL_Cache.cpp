@@ -936,27 +936,31 @@ FBL_CacheHandle FBL_Cache::FindBlock(FBL_File* file, uint32_t offset) const {
 static_assert(FBL_Cache::kInitialLargest + FBL_Cache::kGranule <=
                   (1u << FBL_Cache::kWindowShift),
               "a block must not span more than two windows");
+static_assert(FBL_Cache::kSmallBlock <= (1u << FBL_Cache::kSmallWindowShift),
+              "a small block must not span more than two small windows");
 
-uint32_t FBL_Cache::WindowBucket(const FBL_File* file, uint32_t window) const {
+uint32_t FBL_Cache::WindowBucket(const FBL_File* file, uint32_t window,
+                                 uint32_t shift) const {
   uint64_t k = (uint64_t(reinterpret_cast<uintptr_t>(file)) >> 4) *
                    0x9E3779B97F4A7C15ull ^
-               uint64_t(window) * 0xC2B2AE3D27D4EB4Full;
+               (uint64_t(window) << 5 | shift) * 0xC2B2AE3D27D4EB4Full;
   return uint32_t(k >> 32) & windowMask_;
 }
 
 // Link k of a block is used in the chain of its k-th window; when both
 // windows fall into one bucket the block is linked once, through link 0.
 void FBL_Cache::IndexBlock(FBL_CacheBlock* b) {
-  const uint32_t w0 = b->offset_ >> kWindowShift;
+  const uint32_t shift = ShiftOf(b);
+  const uint32_t w0 = b->offset_ >> shift;
   const uint32_t w1 =
-      (b->offset_ + (b->capacity_ ? b->capacity_ - 1 : 0)) >> kWindowShift;
-  const uint32_t b0 = WindowBucket(b->file_, w0);
+      (b->offset_ + (b->capacity_ ? b->capacity_ - 1 : 0)) >> shift;
+  const uint32_t b0 = WindowBucket(b->file_, w0, shift);
   b->windowBucket0_ = b0;
   b->windowNext_[0] = windows_[b0];
   windows_[b0] = b;
   b->windowNext_[1] = nullptr;
   if (w1 != w0) {
-    const uint32_t b1 = WindowBucket(b->file_, w1);
+    const uint32_t b1 = WindowBucket(b->file_, w1, shift);
     if (b1 != b0) {
       b->windowNext_[1] = windows_[b1];
       windows_[b1] = b;
@@ -965,11 +969,12 @@ void FBL_Cache::IndexBlock(FBL_CacheBlock* b) {
 }
 
 void FBL_Cache::UnindexBlock(FBL_CacheBlock* b) {
-  const uint32_t w0 = b->offset_ >> kWindowShift;
+  const uint32_t shift = ShiftOf(b);
+  const uint32_t w0 = b->offset_ >> shift;
   const uint32_t w1 =
-      (b->offset_ + (b->capacity_ ? b->capacity_ - 1 : 0)) >> kWindowShift;
-  const uint32_t b0 = WindowBucket(b->file_, w0);
-  const uint32_t b1 = w1 != w0 ? WindowBucket(b->file_, w1) : b0;
+      (b->offset_ + (b->capacity_ ? b->capacity_ - 1 : 0)) >> shift;
+  const uint32_t b0 = WindowBucket(b->file_, w0, shift);
+  const uint32_t b1 = w1 != w0 ? WindowBucket(b->file_, w1, shift) : b0;
   for (uint32_t k = 0; k < (b1 != b0 ? 2u : 1u); ++k) {
     const uint32_t bucket = k == 0 ? b0 : b1;
     FBL_CacheBlock** at = &windows_[bucket];
@@ -979,10 +984,9 @@ void FBL_Cache::UnindexBlock(FBL_CacheBlock* b) {
   b->windowNext_[0] = b->windowNext_[1] = nullptr;
 }
 
-FBL_CacheHandle FBL_Cache::Covering(const FBL_File* file,
-                                    uint32_t offset) const {
-  if (!file->firstBlock_) return nullptr;
-  const uint32_t bucket = WindowBucket(file, offset >> kWindowShift);
+FBL_CacheHandle FBL_Cache::CoveringIn(const FBL_File* file, uint32_t offset,
+                                      uint32_t shift) const {
+  const uint32_t bucket = WindowBucket(file, offset >> shift, shift);
   for (FBL_CacheBlock* x = windows_[bucket]; x;) {
     if (x->file_ == file && offset - x->offset_ < x->capacity_)
       return x->handle_;
@@ -991,14 +995,21 @@ FBL_CacheHandle FBL_Cache::Covering(const FBL_File* file,
   return nullptr;
 }
 
-FBL_CacheBlock* FBL_Cache::InWindow(const FBL_File* file,
-                                    uint32_t window) const {
-  const uint32_t bucket = WindowBucket(file, window);
+FBL_CacheHandle FBL_Cache::Covering(const FBL_File* file,
+                                    uint32_t offset) const {
+  if (!file->firstBlock_) return nullptr;
+  if (FBL_CacheHandle h = CoveringIn(file, offset, kSmallWindowShift)) return h;
+  return CoveringIn(file, offset, kWindowShift);
+}
+
+FBL_CacheBlock* FBL_Cache::InWindow(const FBL_File* file, uint32_t window,
+                                    uint32_t shift) const {
+  const uint32_t bucket = WindowBucket(file, window, shift);
   for (FBL_CacheBlock* x = windows_[bucket]; x;) {
-    if (x->file_ == file) {
-      const uint32_t w0 = x->offset_ >> kWindowShift;
+    if (x->file_ == file && ShiftOf(x) == shift) {
+      const uint32_t w0 = x->offset_ >> shift;
       const uint32_t w1 =
-          (x->offset_ + (x->capacity_ ? x->capacity_ - 1 : 0)) >> kWindowShift;
+          (x->offset_ + (x->capacity_ ? x->capacity_ - 1 : 0)) >> shift;
       if (w0 <= window && window <= w1) return x;
     }
     x = *NextInChain(x, bucket);
@@ -1015,11 +1026,17 @@ FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file,
   FBL_CacheHandle first = file->firstBlock_, last = file->lastBlock_;
   if (!last || (*last)->offset_ <= start) return nullptr;
   if ((*first)->offset_ > start) return first;
-  const uint32_t w = start >> kWindowShift;
   FBL_CacheBlock* near = nullptr;
+  const uint32_t v = start >> kSmallWindowShift;
+  for (uint32_t d = 0; d < kNearSmallWindows && !near; ++d) {
+    if (v + d >= v) near = InWindow(file, v + d, kSmallWindowShift);
+    if (!near && d > 0 && d <= v)
+      near = InWindow(file, v - d, kSmallWindowShift);
+  }
+  const uint32_t w = start >> kWindowShift;
   for (uint32_t d = 0; d < kNearWindows && !near; ++d) {
-    if (w + d >= w) near = InWindow(file, w + d);
-    if (!near && d > 0 && d <= w) near = InWindow(file, w - d);
+    if (w + d >= w) near = InWindow(file, w + d, kWindowShift);
+    if (!near && d > 0 && d <= w) near = InWindow(file, w - d, kWindowShift);
   }
   FBL_CacheHandle h;
   if (near) {

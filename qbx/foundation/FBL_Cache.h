@@ -131,11 +131,16 @@ class FBL_Cache {
   static constexpr uint32_t kEvictRaise = 5120;
   static constexpr uint32_t kMapGrowRaise = 33792;
   static constexpr uint32_t kInitialLargest = 51200;
-  // Width of the windows of the block index (64 KiB).
+  // Width of the windows of the block index: 64 KiB for blocks larger than
+  // kSmallBlock, 4 KiB for the others, so that no window holds more than a
+  // few blocks of one file.
   static constexpr uint32_t kWindowShift = 16;
+  static constexpr uint32_t kSmallWindowShift = 12;
+  static constexpr uint32_t kSmallBlock = 1u << kSmallWindowShift;
   // Windows on each side of an offset searched for a neighbouring block of
-  // the file before its chain is walked.
+  // the file before its chain is walked (large, small).
   static constexpr uint32_t kNearWindows = 32;
+  static constexpr uint32_t kNearSmallWindows = 8;
   // Longer than the largest block the cache makes: staging such a transfer
   // in blocks only adds a copy.
   static constexpr uint32_t kDirectMin = kInitialLargest;
@@ -249,13 +254,21 @@ class FBL_Cache {
   // The block of file whose range holds offset, or null, through the
   // window index.
   FBL_CacheHandle Covering(const FBL_File* file, uint32_t offset) const;
-  // The window index: a hash of (file, offset / 64 KiB) over the headers'
-  // own links, so that indexing a block allocates nothing. A block is
-  // linked under each window its range touches.
-  uint32_t WindowBucket(const FBL_File* file, uint32_t window) const;
+  // The window index: a hash of (file, window) over the headers' own
+  // links, so that indexing a block allocates nothing. A block is linked
+  // under each window of its size's width that its range touches.
+  uint32_t WindowBucket(const FBL_File* file, uint32_t window,
+                        uint32_t shift) const;
+  static uint32_t ShiftOf(const FBL_CacheBlock* b) {
+    return b->capacity_ <= kSmallBlock ? kSmallWindowShift : kWindowShift;
+  }
+  FBL_CacheHandle CoveringIn(const FBL_File* file, uint32_t offset,
+                             uint32_t shift) const;
   void IndexBlock(FBL_CacheBlock* b);
-  // A block of file whose range touches the window, or null.
-  FBL_CacheBlock* InWindow(const FBL_File* file, uint32_t window) const;
+  // A block of file whose range touches the window of the given width, or
+  // null.
+  FBL_CacheBlock* InWindow(const FBL_File* file, uint32_t window,
+                           uint32_t shift) const;
   // The file's first block that starts after start, or null.
   FBL_CacheHandle FileSuccessor(const FBL_File* file, uint32_t start) const;
   void UnindexBlock(FBL_CacheBlock* b);
