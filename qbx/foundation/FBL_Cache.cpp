@@ -169,6 +169,9 @@ FBL_Cache::FBL_Cache(uint32_t size) {
   handles_ = new FBL_CacheBlock*[slotCount_]();
   handleEnd_ = handles_;
   lowFree_ = handles_;
+  const uint32_t words = (slotCount_ + 63) / 64;
+  emptySlots_ = new uint64_t[words];
+  std::fill(emptySlots_, emptySlots_ + words, ~uint64_t(0));
   // Blocks in use never exceed the slots, free blocks never exceed the
   // blocks in use + 1 (no two free neighbours).
   uint32_t headers = 2 * slotCount_ + 2;
@@ -194,6 +197,7 @@ FBL_Cache::~FBL_Cache() {
   lruHead_ = lruTail_ = nullptr;
   handleEnd_ = lowFree_ = handles_;
   delete[] windows_;
+  delete[] emptySlots_;
   delete[] pool_;
   delete[] handles_;
   delete[] memory_;
@@ -231,21 +235,26 @@ void FBL_Cache::DropHeader(FBL_CacheBlock* b) {
   spare_ = b;
 }
 
+// The lowest empty slot below the handle end, else the one at the end:
+// every slot from the end on is empty, so that is the lowest empty slot.
 FBL_CacheHandle FBL_Cache::TakeSlot() {
-  if (handlesInUse_ < static_cast<uint32_t>(handleEnd_ - handles_)) {
-    for (FBL_CacheBlock** s = lowFree_; s < handleEnd_; ++s)
-      if (*s == nullptr) {
-        lowFree_ = s + 1;
-        return s;
-      }
-  }
-  if (handleEnd_ >= handles_ + slotCount_) return nullptr;
-  lowFree_ = handleEnd_ + 1;
-  return handleEnd_++;
+  const uint32_t words = (slotCount_ + 63) / 64;
+  uint32_t w = static_cast<uint32_t>(lowFree_ - handles_) / 64;
+  while (w < words && emptySlots_[w] == 0) ++w;
+  if (w == words) return nullptr;
+  const uint32_t i = w * 64 + uint32_t(std::countr_zero(emptySlots_[w]));
+  if (i >= slotCount_) return nullptr;
+  emptySlots_[w] &= ~(uint64_t(1) << (i % 64));
+  FBL_CacheBlock** s = handles_ + i;
+  lowFree_ = s + 1;
+  if (s >= handleEnd_) handleEnd_ = s + 1;
+  return s;
 }
 
 void FBL_Cache::FreeSlot(FBL_CacheHandle h) {
   *h = nullptr;
+  const uint32_t i = static_cast<uint32_t>(h - handles_);
+  emptySlots_[i / 64] |= uint64_t(1) << (i % 64);
   --handlesInUse_;
   if (h < lowFree_) lowFree_ = h;
   while (handleEnd_ > handles_ && handleEnd_[-1] == nullptr) --handleEnd_;

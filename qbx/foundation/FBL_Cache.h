@@ -293,6 +293,7 @@ class FBL_Cache {
   uint32_t slotCount_ = 0;  // physical slots: room for the reserve's blocks too
   FBL_CacheBlock** handleEnd_ = nullptr;
   FBL_CacheBlock** lowFree_ = nullptr;  // every slot below it is in use
+  uint64_t* emptySlots_ = nullptr;      // bit i: slot i holds no block
   FBL_CacheHandle lruHead_ = nullptr;
   FBL_CacheHandle lruTail_ = nullptr;
   friend class FBL_CacheBlock;
