@@ -168,6 +168,16 @@ class FBL_DataFile : public FBL_FileWin {
   FBL_FilesTableEmb* filesTable_ = nullptr;
   FBL_DataFileHost* host_ = nullptr;
   uint32_t freeHint_ = 1;  // every map entry below it is in use
+  // Goes up whenever a map entry that linked one segment to the next
+  // changes: the chains embedded files followed under an older generation
+  // may have changed. Linking a chain's end or a free segment leaves every
+  // followed chain as it was.
+  uint64_t mapGeneration_ = 1;
+  // Segments of a chain from which on an embedded file keeps the chain it
+  // followed (nearer ones are a few links from the first), and the longest
+  // it keeps (4 bytes a segment).
+  static constexpr size_t kFollowFrom = 16;
+  static constexpr size_t kFollowedMax = size_t(1) << 20;
   // length_ runs ahead of the system file: a deferred chain extension's
   // segments are in the map (in the cache), its write has not reached
   // their end yet. A map on disk that names segments past the file's end
