@@ -649,8 +649,16 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
         continue;  // a victim's write-back may have made blocks of the file
     }
     h = AllocBlock(dataSize);
-    if (h || !(ioDepth_ > 0 && last_ && last_->size_ > 0 && !last_->holder_))
-      break;
+    if (h) break;
+    if (ioDepth_ == 0) {
+      // The write-backs of the victims may have taken the room made for
+      // this block (blocks of their own, loaded on the way).
+      FBL_CacheHandle victim = Evict();
+      if (!victim) break;
+      FreeBlock(victim);
+      continue;
+    }
+    if (!(last_ && last_->size_ > 0 && !last_->holder_)) break;
     FreeBlock(last_->handle_);
   }
   if (!h) throw xFBL_Exception(kFBL_ErrMissingObject, "no room in the cache");
