@@ -265,12 +265,11 @@ uint32_t FBL_DataFile::MapEntry(uint32_t s) {
   return ReadU32(kMapOffset + (s - 1) * 4);
 }
 
-void FBL_DataFile::SetMapEntry(uint32_t s, uint32_t value) {
+void FBL_DataFile::SetMapEntry(uint32_t s, uint32_t value, bool chainEnd) {
   uint32_t capacity = header_.mapSegments * (header_.segmentSize / 4);
   if (s == 0 || s > capacity) Throw301();
-  const uint32_t old = MapEntry(s);
-  if (undo_) undo_->emplace_back(s, old);
-  if (old != 0 && old != kEndMark) ++mapGeneration_;
+  if (undo_) undo_->emplace_back(s, MapEntry(s));
+  if (!chainEnd) ++mapGeneration_;
   WriteU32(kMapOffset + (s - 1) * 4, value);
   if (value == 0 && s < freeHint_) freeHint_ = s;
 }
@@ -533,7 +532,7 @@ void FBL_DataFile::CreateEmbedded(FBL_EmbededFile* file) {
     if (off + seg > Length()) SetLength(off + seg);
     WriteZeros(off, seg);
   }
-  SetMapEntry(s, kEndMark);
+  SetMapEntry(s, kEndMark, true);
   ++header_.embeddedFiles;
   FilesTableEntry e;
   e.firstSegment = s;
@@ -646,12 +645,12 @@ void FBL_DataFile::ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero,
     }
     if (s == 0) Throw301();
     added.push_back(s);
-    SetMapEntry(s, kEndMark);
+    SetMapEntry(s, kEndMark, true);
     undo.Follow(&firstLink, &added);
     const uint32_t last = chainEnd();
     undo.Follow(&firstLink, &added);
     if (i == 0) firstLink = last;
-    SetMapEntry(last, added.back());
+    SetMapEntry(last, added.back(), true);
     ++file->entry_.segmentCount;
   }
   for (uint32_t s : added)
