@@ -18,9 +18,17 @@
 // calls would not open. Prints each step's times and the ratios to
 // SQLite; exits 2 when the sides disagree (counts, sums, order).
 //
-// usage: bench_mixed [directory] [rows] [lookups]
+// usage: bench_mixed [directory] [rows] [lookups] [options]
 //   (defaults: the system's temp folder, 200,000 rows, 10,000 lookups;
 //   CI runs it with small counts and checks only that the sides agree)
+// options, for long runs by hand:
+//   --cache=MiB  the kernel's cache (64 by default; SQLite keeps 64 MiB)
+//   --pad=N      a sixth field p, a String of N characters (not indexed),
+//                on every side: wider rows, so a few million of them make
+//                a database of gigabytes
+//   --no-tables  skip the table classes
+//   --no-sqlite  skip SQLite (no ratios then)
+//   the sides left still have to agree
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -56,6 +64,8 @@
 namespace {
 
 constexpr uint32_t kCacheBytes = 64u << 20;
+uint32_t gKernelCache = kCacheBytes;
+uint16_t gPad = 0;
 constexpr uint32_t kBatch = 10000;
 constexpr uint32_t kRanges = 100;
 constexpr int32_t kLongRange = 1000000;
@@ -128,6 +138,17 @@ Data MakeData(uint32_t n, uint32_t lookups) {
   return d;
 }
 
+// The pad field's value of row i (0-based): gPad characters, the row
+// number first.
+const char* PadOf(size_t i) {
+  static std::string pad;
+  pad.assign(gPad, char('a' + i % 26));
+  char digits[24];
+  const int n = std::snprintf(digits, sizeof digits, "%zu", i);
+  std::memcpy(&pad[0], digits, std::min<size_t>(size_t(n), pad.size()));
+  return pad.c_str();
+}
+
 // What each side saw; all must agree.
 struct Checks {
   uint64_t found = 0;
@@ -150,6 +171,7 @@ struct Side {
   // Insert times of the first and the last full batch of kScaleBatch rows:
   // equal when inserting grows linearly.
   double firstBatch = 0, lastBatch = 0;
+  uintmax_t bytes = 0;  // the database's size after the insert
 };
 
 constexpr uint32_t kScaleBatch = 250000;
@@ -171,6 +193,18 @@ class BatchClock {
   Clock::time_point start_;
 };
 
+// Bytes of the files whose names start with path's name (a database may
+// keep more than one file).
+uintmax_t BytesOf(const std::string& path) {
+  const std::filesystem::path p(path);
+  const std::string stem = p.filename().string();
+  uintmax_t bytes = 0;
+  for (const auto& e : std::filesystem::directory_iterator(p.parent_path()))
+    if (e.is_regular_file() && e.path().filename().string().rfind(stem, 0) == 0)
+      bytes += e.file_size();
+  return bytes;
+}
+
 uint32_t FirstOf(const FBL_Set* set) {
   if (!set) return 0;
   std::unique_ptr<FBL_SetIterator> it(set->CreateIterator());
@@ -187,6 +221,7 @@ struct ApiFields {
   QBX_Double* d;
   QBX_Date* t;
   QBX_Boolean* b;
+  QBX_String* p = nullptr;
 };
 
 ApiFields DeclareApi() {
@@ -198,6 +233,7 @@ ApiFields DeclareApi() {
   f.d = new QBX_Double("d");
   f.t = new QBX_Date("t");
   f.b = new QBX_Boolean("b");
+  if (gPad) f.p = new QBX_String("p", gPad, 0xFFFF);
   return f;
 }
 
@@ -250,11 +286,13 @@ Side RunApi(const std::string& dir, const Data& d) {
       f.d->SetValue(d.d[i]);
       f.t->SetValue(d.year[i], d.month[i], d.day[i]);
       f.b->SetValue(d.b[i]);
+      if (f.p) f.p->SetValue(PadOf(i));
       f.table->AddRecord();
       batches.Row(i);
     }
     db.Flush();
     r.t[kInsert] = Since(t0);
+    r.bytes = BytesOf(path);
 
     t0 = Clock::now();
     for (uint32_t p : d.probes) ApiLookup(f, d.s[p - 1], &r.c);
@@ -321,6 +359,7 @@ struct KernelTable {
   BF_DOUBLE* d;
   BF_DATE* t;
   BF_BOOL* b;
+  BF_STRING* p = nullptr;
 };
 
 KernelTable OpenKernelTable(FBL_DataBase* db) {
@@ -337,6 +376,10 @@ KernelTable OpenKernelTable(FBL_DataBase* db) {
         static_cast<FBL_BaseField*>(k.d), static_cast<FBL_BaseField*>(k.t),
         static_cast<FBL_BaseField*>(k.b)})
     f->AttachToTable(k.table.get(), true);
+  if (gPad) {
+    k.p = new BF_STRING("p", gPad, 0);
+    k.p->AttachToTable(k.table.get(), true);
+  }
   k.table->Init();
   return k;
 }
@@ -383,6 +426,7 @@ Side RunKernel(const std::string& dir, const Data& d) {
       k.d->PutValue(d.d[i]);
       k.t->PutValue(PackDate(d.year[i], d.month[i], d.day[i]));
       k.b->PutValue(d.b[i] != 0);
+      if (k.p) k.p->PutString(PadOf(i));
       k.table->AddRecord(false);
       batches.Row(i);
     }
@@ -511,14 +555,16 @@ Side RunSqlite(const std::string& dir, const Data& d) {
   const std::string path = dir + "/bench_mixed.sqlite";
   std::filesystem::remove(path);
   sqlite3* db = OpenTuned(path);
-  Exec(db,
-       "CREATE TABLE t(l INTEGER, s TEXT UNIQUE, d REAL, t INTEGER, b "
-       "INTEGER)");
+  Exec(db, gPad ? "CREATE TABLE t(l INTEGER, s TEXT UNIQUE, d REAL, t "
+                  "INTEGER, b INTEGER, p TEXT)"
+                : "CREATE TABLE t(l INTEGER, s TEXT UNIQUE, d REAL, t "
+                  "INTEGER, b INTEGER)");
   Exec(db, "CREATE INDEX tl ON t(l)");
 
   auto t0 = Clock::now();
   BatchClock batches(&r);
-  sqlite3_stmt* q = Prepare(db, "INSERT INTO t VALUES(?, ?, ?, ?, ?)");
+  sqlite3_stmt* q = Prepare(db, gPad ? "INSERT INTO t VALUES(?, ?, ?, ?, ?, ?)"
+                                     : "INSERT INTO t VALUES(?, ?, ?, ?, ?)");
   Batched(db, q, d.l.size(), [&](sqlite3_stmt* s, size_t i) {
     batches.Row(i);
     sqlite3_bind_int(s, 1, d.l[i]);
@@ -526,9 +572,11 @@ Side RunSqlite(const std::string& dir, const Data& d) {
     sqlite3_bind_double(s, 3, d.d[i]);
     sqlite3_bind_int(s, 4, PackDate(d.year[i], d.month[i], d.day[i]));
     sqlite3_bind_int(s, 5, d.b[i]);
+    if (gPad) sqlite3_bind_text(s, 6, PadOf(i), gPad, SQLITE_TRANSIENT);
   });
   sqlite3_finalize(q);
   r.t[kInsert] = Since(t0);
+  r.bytes = BytesOf(path);
 
   // One read transaction for the lookups rather than a lock and check of
   // the file per statement.
@@ -628,54 +676,85 @@ int main(int argc, char** argv) {
       argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
   const uint32_t n = argc > 2 ? uint32_t(std::stoul(argv[2])) : 200000u;
   const uint32_t lookups = argc > 3 ? uint32_t(std::stoul(argv[3])) : 10000u;
+  bool tables = true, sqlite = true;
+  for (int a = 4; a < argc; ++a) {
+    const std::string o = argv[a];
+    if (o.rfind("--cache=", 0) == 0)
+      gKernelCache = uint32_t(std::stoul(o.substr(8))) << 20;
+    else if (o.rfind("--pad=", 0) == 0)
+      gPad = uint16_t(std::min(std::stoul(o.substr(6)), 4000ul));
+    else if (o == "--no-tables")
+      tables = false;
+    else if (o == "--no-sqlite")
+      sqlite = false;
+    else {
+      std::fprintf(stderr, "bench_mixed: unknown option %s\n", o.c_str());
+      return 1;
+    }
+  }
   if (n < 10) {
     std::fprintf(stderr, "bench_mixed: at least 10 rows\n");
     return 1;
   }
   const Data d = MakeData(n, lookups);
   QBX_InitStaticMembers();
-  FBL_CreateCache(kCacheBytes);
+  FBL_CreateCache(gKernelCache);
   Side api, kernel;
   try {
     api = RunApi(dir, d);
-    kernel = RunKernel(dir, d);
+    if (tables) kernel = RunKernel(dir, d);
   } catch (const xFBL_Exception& e) {
     std::fprintf(stderr, "kernel error %d\n", e.GetCode());
     return 1;
   }
   FBL_DestroyCache();
   QBX_DestroyStaticMembers();
-  const Side lite = RunSqlite(dir, d);
+  const Side lite = sqlite ? RunSqlite(dir, d) : Side();
 
   std::printf(
       "%u rows, %u lookups, %zu updates, %zu deletes, %u ranges; "
-      "cache %u MiB\n",
+      "cache %u MiB (SQLite %u MiB)%s\n",
       n, lookups, d.updates.size(), d.deletes.size(), kRanges,
-      kCacheBytes >> 20);
+      gKernelCache >> 20, kCacheBytes >> 20,
+      gPad
+          ? (", rows padded by " + std::to_string(gPad) + " characters").c_str()
+          : "");
   std::printf("%-8s %12s %12s %12s   %8s %8s\n", "", "interface", "tables",
               "SQLite-tuned", "if/lite", "tab/lite");
   for (int s = 0; s < kSteps; ++s) {
     const double base = lite.t[s] > 0 ? lite.t[s] : 1e-9;
-    if (s == kSelect)
-      std::printf("%-8s %10.4f s %12s %10.4f s   %8.2f %8s\n", kStepNames[s],
-                  api.t[s], "-", lite.t[s], api.t[s] / base, "-");
+    const bool tab = tables && s != kSelect;
+    std::printf("%-8s %10.4f s ", kStepNames[s], api.t[s]);
+    if (tab)
+      std::printf("%10.4f s ", kernel.t[s]);
     else
-      std::printf("%-8s %10.4f s %10.4f s %10.4f s   %8.2f %8.2f\n",
-                  kStepNames[s], api.t[s], kernel.t[s], lite.t[s],
-                  api.t[s] / base, kernel.t[s] / base);
+      std::printf("%12s ", "-");
+    if (sqlite)
+      std::printf("%10.4f s   %8.2f ", lite.t[s], api.t[s] / base);
+    else
+      std::printf("%12s   %8s ", "-", "-");
+    if (tab && sqlite)
+      std::printf("%8.2f\n", kernel.t[s] / base);
+    else
+      std::printf("%8s\n", "-");
   }
   if (api.firstBatch > 0)
     std::printf(
         "insert batches of %u rows, last / first: interface %.2f (%.3f s, "
         "%.3f s), tables %.2f, SQLite %.2f\n",
         kScaleBatch, api.lastBatch / api.firstBatch, api.firstBatch,
-        api.lastBatch, kernel.lastBatch / kernel.firstBatch,
-        lite.lastBatch / lite.firstBatch);
+        api.lastBatch,
+        kernel.firstBatch > 0 ? kernel.lastBatch / kernel.firstBatch : 0.0,
+        lite.firstBatch > 0 ? lite.lastBatch / lite.firstBatch : 0.0);
+  std::printf(
+      "database after the insert: interface %.1f MiB, SQLite %.1f MiB\n",
+      double(api.bytes) / 1048576, double(lite.bytes) / 1048576);
   PrintChecks("interface", api.c);
-  PrintChecks("tables", kernel.c);
-  PrintChecks("SQLite", lite.c);
-  const bool same =
-      Agree(api.c, lite.c, true) && Agree(kernel.c, lite.c, false);
+  if (tables) PrintChecks("tables", kernel.c);
+  if (sqlite) PrintChecks("SQLite", lite.c);
+  const bool same = sqlite ? Agree(api.c, lite.c, true) &&
+                                 (!tables || Agree(kernel.c, lite.c, false))
+                           : !tables || Agree(api.c, kernel.c, false);
   if (!same) std::printf("the sides disagree\n");
   return same ? 0 : 2;
 }

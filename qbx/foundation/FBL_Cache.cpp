@@ -169,6 +169,9 @@ FBL_Cache::FBL_Cache(uint32_t size) {
   handles_ = new FBL_CacheBlock*[slotCount_]();
   handleEnd_ = handles_;
   lowFree_ = handles_;
+  const uint32_t words = (slotCount_ + 63) / 64;
+  emptySlots_ = new uint64_t[words];
+  std::fill(emptySlots_, emptySlots_ + words, ~uint64_t(0));
   // Blocks in use never exceed the slots, free blocks never exceed the
   // blocks in use + 1 (no two free neighbours).
   uint32_t headers = 2 * slotCount_ + 2;
@@ -194,6 +197,7 @@ FBL_Cache::~FBL_Cache() {
   lruHead_ = lruTail_ = nullptr;
   handleEnd_ = lowFree_ = handles_;
   delete[] windows_;
+  delete[] emptySlots_;
   delete[] pool_;
   delete[] handles_;
   delete[] memory_;
@@ -231,21 +235,26 @@ void FBL_Cache::DropHeader(FBL_CacheBlock* b) {
   spare_ = b;
 }
 
+// The lowest empty slot below the handle end, else the one at the end:
+// every slot from the end on is empty, so that is the lowest empty slot.
 FBL_CacheHandle FBL_Cache::TakeSlot() {
-  if (handlesInUse_ < static_cast<uint32_t>(handleEnd_ - handles_)) {
-    for (FBL_CacheBlock** s = lowFree_; s < handleEnd_; ++s)
-      if (*s == nullptr) {
-        lowFree_ = s + 1;
-        return s;
-      }
-  }
-  if (handleEnd_ >= handles_ + slotCount_) return nullptr;
-  lowFree_ = handleEnd_ + 1;
-  return handleEnd_++;
+  const uint32_t words = (slotCount_ + 63) / 64;
+  uint32_t w = static_cast<uint32_t>(lowFree_ - handles_) / 64;
+  while (w < words && emptySlots_[w] == 0) ++w;
+  if (w == words) return nullptr;
+  const uint32_t i = w * 64 + uint32_t(std::countr_zero(emptySlots_[w]));
+  if (i >= slotCount_) return nullptr;
+  emptySlots_[w] &= ~(uint64_t(1) << (i % 64));
+  FBL_CacheBlock** s = handles_ + i;
+  lowFree_ = s + 1;
+  if (s >= handleEnd_) handleEnd_ = s + 1;
+  return s;
 }
 
 void FBL_Cache::FreeSlot(FBL_CacheHandle h) {
   *h = nullptr;
+  const uint32_t i = static_cast<uint32_t>(h - handles_);
+  emptySlots_[i / 64] |= uint64_t(1) << (i % 64);
   --handlesInUse_;
   if (h < lowFree_) lowFree_ = h;
   while (handleEnd_ > handles_ && handleEnd_[-1] == nullptr) --handleEnd_;
@@ -253,15 +262,27 @@ void FBL_Cache::FreeSlot(FBL_CacheHandle h) {
 }
 
 // The size classes partition the sorted free list: every block before the
-// head of class k is smaller than k KiB, so a walk for a size may start at
-// the head of its class.
+// head of class k is smaller than k x kClassStep bytes, so a walk for a size
+// may start at the head of its class.
 uint32_t FBL_Cache::SizeClass(uint32_t size) {
-  return std::min(size / kGranule, kSizeClasses - 1);
+  return std::min(size / kClassStep, kSizeClasses - 1);
+}
+
+void FBL_Cache::MarkClass(uint32_t k, bool inUse) {
+  const uint64_t bit = uint64_t(1) << (k % 64);
+  if (inUse)
+    classesInUse_[k / 64] |= bit;
+  else
+    classesInUse_[k / 64] &= ~bit;
 }
 
 FBL_CacheBlock* FBL_Cache::FirstOfClassFrom(uint32_t k) const {
-  const uint64_t above = classesInUse_ & (~uint64_t(0) << k);
-  return above ? classHead_[std::countr_zero(above)] : nullptr;
+  if (k >= kSizeClasses) return nullptr;
+  uint32_t w = k / 64;
+  uint64_t above = classesInUse_[w] & (~uint64_t(0) << (k % 64));
+  while (!above && ++w < kClassWords) above = classesInUse_[w];
+  return above ? classHead_[w * 64 + uint32_t(std::countr_zero(above))]
+               : nullptr;
 }
 
 void FBL_Cache::FreeListInsert(FBL_CacheBlock* b) {
@@ -271,7 +292,7 @@ void FBL_Cache::FreeListInsert(FBL_CacheBlock* b) {
   while (at && static_cast<uint32_t>(-at->size_) < size) at = at->freeLarger_;
   if (!classHead_[k] || at == classHead_[k]) {
     classHead_[k] = b;
-    classesInUse_ |= uint64_t(1) << k;
+    MarkClass(k, true);
   }
   b->freeLarger_ = at;
   if (at) {
@@ -295,7 +316,7 @@ void FBL_Cache::FreeListRemove(FBL_CacheBlock* b) {
       classHead_[k] = n;
     } else {
       classHead_[k] = nullptr;
-      classesInUse_ &= ~(uint64_t(1) << k);
+      MarkClass(k, false);
     }
   }
   if (b->freeSmaller_)
@@ -341,10 +362,19 @@ bool FBL_Cache::Fits(const FBL_CacheBlock* f, uint32_t need) {
   return fs == need || fs >= need + kSlotSize;
 }
 
+// The first block of the sorted free list that fits: one of exactly need
+// bytes lies in need's class; failing that, the first of at least
+// need + kSlotSize bytes lies in that size's class or later, and the classes
+// in between hold only sizes that do not fit.
 FBL_CacheBlock* FBL_Cache::BestFit(uint32_t need) const {
   if (!freeTail_ || static_cast<uint32_t>(-freeTail_->size_) < need)
     return nullptr;
-  for (FBL_CacheBlock* f = FirstOfClassFrom(SizeClass(need)); f;
+  const uint32_t k = SizeClass(need);
+  for (FBL_CacheBlock* f = classHead_[k];
+       f && SizeClass(static_cast<uint32_t>(-f->size_)) == k;
+       f = f->freeLarger_)
+    if (Fits(f, need)) return f;
+  for (FBL_CacheBlock* f = FirstOfClassFrom(SizeClass(need + kSlotSize)); f;
        f = f->freeLarger_)
     if (Fits(f, need)) return f;
   return nullptr;
@@ -438,7 +468,7 @@ void FBL_Cache::Compact() {
   last_ = prevKept;
   freeHead_ = freeTail_ = nullptr;
   std::fill(std::begin(classHead_), std::end(classHead_), nullptr);
-  classesInUse_ = 0;
+  std::fill(std::begin(classesInUse_), std::end(classesInUse_), 0);
 }
 
 void FBL_Cache::Release(FBL_CacheBlock* b) {
@@ -619,8 +649,16 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
         continue;  // a victim's write-back may have made blocks of the file
     }
     h = AllocBlock(dataSize);
-    if (h || !(ioDepth_ > 0 && last_ && last_->size_ > 0 && !last_->holder_))
-      break;
+    if (h) break;
+    if (ioDepth_ == 0) {
+      // The write-backs of the victims may have taken the room made for
+      // this block (blocks of their own, loaded on the way).
+      FBL_CacheHandle victim = Evict();
+      if (!victim) break;
+      FreeBlock(victim);
+      continue;
+    }
+    if (!(last_ && last_->size_ > 0 && !last_->holder_)) break;
     FreeBlock(last_->handle_);
   }
   if (!h) throw xFBL_Exception(kFBL_ErrMissingObject, "no room in the cache");
@@ -915,27 +953,31 @@ FBL_CacheHandle FBL_Cache::FindBlock(FBL_File* file, uint32_t offset) const {
 static_assert(FBL_Cache::kInitialLargest + FBL_Cache::kGranule <=
                   (1u << FBL_Cache::kWindowShift),
               "a block must not span more than two windows");
+static_assert(FBL_Cache::kSmallBlock <= (1u << FBL_Cache::kSmallWindowShift),
+              "a small block must not span more than two small windows");
 
-uint32_t FBL_Cache::WindowBucket(const FBL_File* file, uint32_t window) const {
+uint32_t FBL_Cache::WindowBucket(const FBL_File* file, uint32_t window,
+                                 uint32_t shift) const {
   uint64_t k = (uint64_t(reinterpret_cast<uintptr_t>(file)) >> 4) *
                    0x9E3779B97F4A7C15ull ^
-               uint64_t(window) * 0xC2B2AE3D27D4EB4Full;
+               (uint64_t(window) << 5 | shift) * 0xC2B2AE3D27D4EB4Full;
   return uint32_t(k >> 32) & windowMask_;
 }
 
 // Link k of a block is used in the chain of its k-th window; when both
 // windows fall into one bucket the block is linked once, through link 0.
 void FBL_Cache::IndexBlock(FBL_CacheBlock* b) {
-  const uint32_t w0 = b->offset_ >> kWindowShift;
+  const uint32_t shift = ShiftOf(b);
+  const uint32_t w0 = b->offset_ >> shift;
   const uint32_t w1 =
-      (b->offset_ + (b->capacity_ ? b->capacity_ - 1 : 0)) >> kWindowShift;
-  const uint32_t b0 = WindowBucket(b->file_, w0);
+      (b->offset_ + (b->capacity_ ? b->capacity_ - 1 : 0)) >> shift;
+  const uint32_t b0 = WindowBucket(b->file_, w0, shift);
   b->windowBucket0_ = b0;
   b->windowNext_[0] = windows_[b0];
   windows_[b0] = b;
   b->windowNext_[1] = nullptr;
   if (w1 != w0) {
-    const uint32_t b1 = WindowBucket(b->file_, w1);
+    const uint32_t b1 = WindowBucket(b->file_, w1, shift);
     if (b1 != b0) {
       b->windowNext_[1] = windows_[b1];
       windows_[b1] = b;
@@ -944,11 +986,12 @@ void FBL_Cache::IndexBlock(FBL_CacheBlock* b) {
 }
 
 void FBL_Cache::UnindexBlock(FBL_CacheBlock* b) {
-  const uint32_t w0 = b->offset_ >> kWindowShift;
+  const uint32_t shift = ShiftOf(b);
+  const uint32_t w0 = b->offset_ >> shift;
   const uint32_t w1 =
-      (b->offset_ + (b->capacity_ ? b->capacity_ - 1 : 0)) >> kWindowShift;
-  const uint32_t b0 = WindowBucket(b->file_, w0);
-  const uint32_t b1 = w1 != w0 ? WindowBucket(b->file_, w1) : b0;
+      (b->offset_ + (b->capacity_ ? b->capacity_ - 1 : 0)) >> shift;
+  const uint32_t b0 = WindowBucket(b->file_, w0, shift);
+  const uint32_t b1 = w1 != w0 ? WindowBucket(b->file_, w1, shift) : b0;
   for (uint32_t k = 0; k < (b1 != b0 ? 2u : 1u); ++k) {
     const uint32_t bucket = k == 0 ? b0 : b1;
     FBL_CacheBlock** at = &windows_[bucket];
@@ -958,10 +1001,9 @@ void FBL_Cache::UnindexBlock(FBL_CacheBlock* b) {
   b->windowNext_[0] = b->windowNext_[1] = nullptr;
 }
 
-FBL_CacheHandle FBL_Cache::Covering(const FBL_File* file,
-                                    uint32_t offset) const {
-  if (!file->firstBlock_) return nullptr;
-  const uint32_t bucket = WindowBucket(file, offset >> kWindowShift);
+FBL_CacheHandle FBL_Cache::CoveringIn(const FBL_File* file, uint32_t offset,
+                                      uint32_t shift) const {
+  const uint32_t bucket = WindowBucket(file, offset >> shift, shift);
   for (FBL_CacheBlock* x = windows_[bucket]; x;) {
     if (x->file_ == file && offset - x->offset_ < x->capacity_)
       return x->handle_;
@@ -978,14 +1020,21 @@ void FBL_Cache::Prefetch(const FBL_File* file, uint32_t position) const {
     __builtin_prefetch(b->data_ + (position - b->offset_));
 }
 
-FBL_CacheBlock* FBL_Cache::InWindow(const FBL_File* file,
-                                    uint32_t window) const {
-  const uint32_t bucket = WindowBucket(file, window);
+FBL_CacheHandle FBL_Cache::Covering(const FBL_File* file,
+                                    uint32_t offset) const {
+  if (!file->firstBlock_) return nullptr;
+  if (FBL_CacheHandle h = CoveringIn(file, offset, kSmallWindowShift)) return h;
+  return CoveringIn(file, offset, kWindowShift);
+}
+
+FBL_CacheBlock* FBL_Cache::InWindow(const FBL_File* file, uint32_t window,
+                                    uint32_t shift) const {
+  const uint32_t bucket = WindowBucket(file, window, shift);
   for (FBL_CacheBlock* x = windows_[bucket]; x;) {
-    if (x->file_ == file) {
-      const uint32_t w0 = x->offset_ >> kWindowShift;
+    if (x->file_ == file && ShiftOf(x) == shift) {
+      const uint32_t w0 = x->offset_ >> shift;
       const uint32_t w1 =
-          (x->offset_ + (x->capacity_ ? x->capacity_ - 1 : 0)) >> kWindowShift;
+          (x->offset_ + (x->capacity_ ? x->capacity_ - 1 : 0)) >> shift;
       if (w0 <= window && window <= w1) return x;
     }
     x = *NextInChain(x, bucket);
@@ -1002,11 +1051,17 @@ FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file,
   FBL_CacheHandle first = file->firstBlock_, last = file->lastBlock_;
   if (!last || (*last)->offset_ <= start) return nullptr;
   if ((*first)->offset_ > start) return first;
-  const uint32_t w = start >> kWindowShift;
   FBL_CacheBlock* near = nullptr;
+  const uint32_t v = start >> kSmallWindowShift;
+  for (uint32_t d = 0; d < kNearSmallWindows && !near; ++d) {
+    if (v + d >= v) near = InWindow(file, v + d, kSmallWindowShift);
+    if (!near && d > 0 && d <= v)
+      near = InWindow(file, v - d, kSmallWindowShift);
+  }
+  const uint32_t w = start >> kWindowShift;
   for (uint32_t d = 0; d < kNearWindows && !near; ++d) {
-    if (w + d >= w) near = InWindow(file, w + d);
-    if (!near && d > 0 && d <= w) near = InWindow(file, w - d);
+    if (w + d >= w) near = InWindow(file, w + d, kWindowShift);
+    if (!near && d > 0 && d <= w) near = InWindow(file, w - d, kWindowShift);
   }
   FBL_CacheHandle h;
   if (near) {

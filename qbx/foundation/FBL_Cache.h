@@ -131,11 +131,16 @@ class FBL_Cache {
   static constexpr uint32_t kEvictRaise = 5120;
   static constexpr uint32_t kMapGrowRaise = 33792;
   static constexpr uint32_t kInitialLargest = 51200;
-  // Width of the windows of the block index (64 KiB).
+  // Width of the windows of the block index: 64 KiB for blocks larger than
+  // kSmallBlock, 4 KiB for the others, so that no window holds more than a
+  // few blocks of one file.
   static constexpr uint32_t kWindowShift = 16;
+  static constexpr uint32_t kSmallWindowShift = 12;
+  static constexpr uint32_t kSmallBlock = 1u << kSmallWindowShift;
   // Windows on each side of an offset searched for a neighbouring block of
-  // the file before its chain is walked.
+  // the file before its chain is walked (large, small).
   static constexpr uint32_t kNearWindows = 32;
+  static constexpr uint32_t kNearSmallWindows = 8;
   // Longer than the largest block the cache makes: staging such a transfer
   // in blocks only adds a copy.
   static constexpr uint32_t kDirectMin = kInitialLargest;
@@ -231,8 +236,15 @@ class FBL_Cache {
   void FreeSlot(FBL_CacheHandle h);
   FBL_CacheBlock* NewHeader();
   void DropHeader(FBL_CacheBlock* b);
-  static constexpr uint32_t kSizeClasses = 64;
+  // Free blocks below kExactClassLimit bytes are classed by their size in
+  // steps of kClassStep (every size the cache makes is a multiple of it),
+  // larger ones in one open class.
+  static constexpr uint32_t kClassStep = 64;
+  static constexpr uint32_t kExactClassLimit = 128 * 1024;
+  static constexpr uint32_t kSizeClasses = kExactClassLimit / kClassStep + 1;
+  static constexpr uint32_t kClassWords = (kSizeClasses + 63) / 64;
   static uint32_t SizeClass(uint32_t size);
+  void MarkClass(uint32_t k, bool inUse);
   // The head of the first non-empty size class from k on, or null.
   FBL_CacheBlock* FirstOfClassFrom(uint32_t k) const;
   void FreeListInsert(FBL_CacheBlock* b);
@@ -246,13 +258,21 @@ class FBL_Cache {
   // The block of file whose range holds offset, or null, through the
   // window index.
   FBL_CacheHandle Covering(const FBL_File* file, uint32_t offset) const;
-  // The window index: a hash of (file, offset / 64 KiB) over the headers'
-  // own links, so that indexing a block allocates nothing. A block is
-  // linked under each window its range touches.
-  uint32_t WindowBucket(const FBL_File* file, uint32_t window) const;
+  // The window index: a hash of (file, window) over the headers' own
+  // links, so that indexing a block allocates nothing. A block is linked
+  // under each window of its size's width that its range touches.
+  uint32_t WindowBucket(const FBL_File* file, uint32_t window,
+                        uint32_t shift) const;
+  static uint32_t ShiftOf(const FBL_CacheBlock* b) {
+    return b->capacity_ <= kSmallBlock ? kSmallWindowShift : kWindowShift;
+  }
+  FBL_CacheHandle CoveringIn(const FBL_File* file, uint32_t offset,
+                             uint32_t shift) const;
   void IndexBlock(FBL_CacheBlock* b);
-  // A block of file whose range touches the window, or null.
-  FBL_CacheBlock* InWindow(const FBL_File* file, uint32_t window) const;
+  // A block of file whose range touches the window of the given width, or
+  // null.
+  FBL_CacheBlock* InWindow(const FBL_File* file, uint32_t window,
+                           uint32_t shift) const;
   // The file's first block that starts after start, or null.
   FBL_CacheHandle FileSuccessor(const FBL_File* file, uint32_t start) const;
   void UnindexBlock(FBL_CacheBlock* b);
@@ -268,16 +288,16 @@ class FBL_Cache {
   uint32_t largest_ = kInitialLargest;
   FBL_CacheBlock* freeHead_ = nullptr;  // smallest
   FBL_CacheBlock* freeTail_ = nullptr;  // largest
-  // The first free block of each size class (k KiB to k + 1 KiB, the last
-  // class open upwards), and which classes hold one.
+  // The first free block of each size class, and which classes hold one.
   FBL_CacheBlock* classHead_[kSizeClasses] = {};
-  uint64_t classesInUse_ = 0;
+  uint64_t classesInUse_[kClassWords] = {};
   uint32_t handleCapacity_ = 0;
   uint32_t handlesInUse_ = 0;
   FBL_CacheBlock** handles_ = nullptr;
   uint32_t slotCount_ = 0;  // physical slots: room for the reserve's blocks too
   FBL_CacheBlock** handleEnd_ = nullptr;
   FBL_CacheBlock** lowFree_ = nullptr;  // every slot below it is in use
+  uint64_t* emptySlots_ = nullptr;      // bit i: slot i holds no block
   FBL_CacheHandle lruHead_ = nullptr;
   FBL_CacheHandle lruTail_ = nullptr;
   friend class FBL_CacheBlock;

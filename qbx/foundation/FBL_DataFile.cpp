@@ -265,10 +265,11 @@ uint32_t FBL_DataFile::MapEntry(uint32_t s) {
   return ReadU32(kMapOffset + (s - 1) * 4);
 }
 
-void FBL_DataFile::SetMapEntry(uint32_t s, uint32_t value) {
+void FBL_DataFile::SetMapEntry(uint32_t s, uint32_t value, bool chainEnd) {
   uint32_t capacity = header_.mapSegments * (header_.segmentSize / 4);
   if (s == 0 || s > capacity) Throw301();
   if (undo_) undo_->emplace_back(s, MapEntry(s));
+  if (!chainEnd) ++mapGeneration_;
   WriteU32(kMapOffset + (s - 1) * 4, value);
   if (value == 0 && s < freeHint_) freeHint_ = s;
 }
@@ -443,12 +444,39 @@ uint32_t FBL_DataFile::SegmentOf(FBL_EmbededFile* file, uint32_t k) {
   uint32_t first = file->entry_.firstSegment;
   if (first == 0 || first > SegmentCountOfFile()) Throw301();
   if (k <= 1) return first;
+  // Far into a long chain the segments followed before serve while no link
+  // of the map changed; reading a link may run anything (a write-back of
+  // this very file), so the followed chain is looked at afresh after each.
+  uint32_t segments = SegmentCountOfFile();
+  while (k > kFollowFrom && k <= kFollowedMax) {
+    std::vector<uint32_t>& chain = file->chain_;
+    if (file->chainGeneration_ != mapGeneration_ || chain.empty() ||
+        chain[0] != first) {
+      chain.assign(1, first);
+      file->chainGeneration_ = mapGeneration_;
+    }
+    if (k <= chain.size()) {
+      const uint32_t s = chain[k - 1];
+      if (s > segments) Throw301();
+      return s;
+    }
+    const uint32_t from = chain.back();
+    const size_t have = chain.size();
+    const uint32_t next = MapEntry(from);
+    segments = SegmentCountOfFile();
+    if (file->chainGeneration_ != mapGeneration_ || chain.size() != have ||
+        chain[0] != file->entry_.firstSegment)
+      continue;
+    if (next == kEndMark) Throw307();
+    if (next == 0 || next > segments) Throw301();
+    chain.push_back(next);
+  }
   uint32_t s = first, steps = k - 1;
   if (file->chainSegment_ != 0 && k > file->chainK_) {
     s = file->chainSegment_;
     steps = k - file->chainK_;
   }
-  uint32_t segments = SegmentCountOfFile();
+  segments = SegmentCountOfFile();
   while (steps-- > 0) {
     if (s == 0 || s > segments) Throw301();
     uint32_t next = MapEntry(s);
@@ -504,7 +532,7 @@ void FBL_DataFile::CreateEmbedded(FBL_EmbededFile* file) {
     if (off + seg > Length()) SetLength(off + seg);
     WriteZeros(off, seg);
   }
-  SetMapEntry(s, kEndMark);
+  SetMapEntry(s, kEndMark, true);
   ++header_.embeddedFiles;
   FilesTableEntry e;
   e.firstSegment = s;
@@ -513,7 +541,7 @@ void FBL_DataFile::CreateEmbedded(FBL_EmbededFile* file) {
   e.id = file->id_;
   file->entry_ = e;
   file->entryIndex_ = slot;
-  file->chainK_ = file->chainSegment_ = 0;
+  file->ForgetChainPosition();
   WriteHeader();
   WriteEntry(e, slot);
   filesTable_->Flush();
@@ -617,12 +645,12 @@ void FBL_DataFile::ExtendChain(FBL_EmbededFile* file, uint32_t n, bool zero,
     }
     if (s == 0) Throw301();
     added.push_back(s);
-    SetMapEntry(s, kEndMark);
+    SetMapEntry(s, kEndMark, true);
     undo.Follow(&firstLink, &added);
     const uint32_t last = chainEnd();
     undo.Follow(&firstLink, &added);
     if (i == 0) firstLink = last;
-    SetMapEntry(last, added.back());
+    SetMapEntry(last, added.back(), true);
     ++file->entry_.segmentCount;
   }
   for (uint32_t s : added)
@@ -911,6 +939,7 @@ void FBL_DataFile::FollowMovedSegment(uint32_t from, uint32_t to) {
     FBL_EmbededFile* f = files_[i];
     if (f->entry_.firstSegment == from) f->entry_.firstSegment = to;
     if (f->chainSegment_ == from) f->chainK_ = f->chainSegment_ = 0;
+    f->chain_.clear();
   }
 }
 

@@ -110,7 +110,9 @@ class FBL_DataFile : public FBL_FileWin {
   uint32_t FindFreeSegment(uint32_t start);
   // Map entry of segment s (byte order converted).
   uint32_t MapEntry(uint32_t s);
-  void SetMapEntry(uint32_t s, uint32_t value);
+  // chainEnd: s is free or ends its chain (linking it keeps every chain
+  // followed so far as it was).
+  void SetMapEntry(uint32_t s, uint32_t value, bool chainEnd = false);
   // Writes a files-table entry at slot index (byte order converted).
   void WriteEntry(const struct FilesTableEntry& e, int32_t index);
 
@@ -168,6 +170,15 @@ class FBL_DataFile : public FBL_FileWin {
   FBL_FilesTableEmb* filesTable_ = nullptr;
   FBL_DataFileHost* host_ = nullptr;
   uint32_t freeHint_ = 1;  // every map entry below it is in use
+  // Goes up whenever a map entry changes, except where a chain's end or a
+  // free segment is linked: the chains embedded files followed under an
+  // older generation may have changed.
+  uint64_t mapGeneration_ = 1;
+  // Segments of a chain from which on an embedded file keeps the chain it
+  // followed (nearer ones are a few links from the first), and the longest
+  // it keeps (4 bytes a segment).
+  static constexpr size_t kFollowFrom = 16;
+  static constexpr size_t kFollowedMax = size_t(1) << 20;
   // length_ runs ahead of the system file: a deferred chain extension's
   // segments are in the map (in the cache), its write has not reached
   // their end yet. A map on disk that names segments past the file's end

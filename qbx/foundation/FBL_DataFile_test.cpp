@@ -954,3 +954,86 @@ TEST_F(DataFileTest, DeleteCutShortNeverGivesOutSegmentsStillNamed) {
 }
 
 }  // namespace
+
+// Long interleaved chains, read far into them and backwards, stay right
+// while their links change: a chain cut and grown again onto segments
+// another file freed, a file deleted and its segments taken by a new one,
+// and two growths of the segment map that move segments of the chains.
+TEST_F(DataFileTest, LongChainsReadRightAfterTheirLinksChange) {
+  std::string p = Path("chains.qdb");
+  auto byte = [](uint32_t id, uint32_t at) {
+    return uint8_t(at * 7 + at / 1024 * 13 + id * 31);
+  };
+  auto put = [&](FBL_EmbededFile& f, uint32_t id, uint32_t from,
+                 uint32_t to) {  // kilobytes [from, to)
+    std::vector<uint8_t> b(1024);
+    for (uint32_t k = from; k < to; ++k) {
+      for (uint32_t i = 0; i < 1024; ++i) b[i] = byte(id, k * 1024 + i);
+      ASSERT_EQ(f.RawWrite(b.data(), k * 1024, 1024), 1024u);
+    }
+  };
+  auto check = [&](FBL_EmbededFile& f, uint32_t id, uint32_t kilobytes) {
+    ASSERT_GE(f.Entry().segmentCount, kilobytes);
+    std::vector<uint8_t> b(1024);
+    for (uint32_t k = kilobytes; k-- > 0;) {  // backwards: no remembered step
+      ASSERT_EQ(f.RawRead(b.data(), k * 1024, 1024), 1024u);
+      for (uint32_t i = 0; i < 1024; ++i)
+        ASSERT_EQ(b[i], byte(id, k * 1024 + i)) << id << " at " << k;
+    }
+  };
+  {
+    FBL_DataFile d(p.c_str(), nullptr);
+    d.Create(1024, 0);
+    d.Open();
+    FBL_EmbededFile a(&d, 1, kTableHigh), b(&d, 2, kTableHigh),
+        c(&d, 3, kTableHigh);
+    a.Create();
+    b.Create();
+    a.Open();
+    b.Open();
+    for (uint32_t k = 0; k < 40; ++k) {
+      put(a, 1, k, k + 1);
+      put(b, 2, k, k + 1);
+    }
+    check(a, 1, 40);
+    check(b, 2, 40);
+    a.SetLength(20 * 1024);  // frees a's last 20 segments
+    put(b, 2, 40, 70);       // b takes them
+    put(a, 1, 20, 40);
+    check(a, 1, 40);
+    check(b, 2, 70);
+    b.Close();
+    b.Delete();
+    c.Create();
+    c.Open();
+    put(c, 3, 0, 50);  // on b's old segments
+    check(a, 1, 40);
+    check(c, 3, 50);
+    const uint32_t mapBefore = d.Header().mapSegments;
+    for (uint32_t k = 0; k < 260; ++k) {
+      put(a, 1, 40 + k, 41 + k);
+      put(c, 3, 50 + k, 51 + k);
+      if (k % 50 == 0) {
+        check(a, 1, 41 + k);
+        check(c, 3, 51 + k);
+      }
+    }
+    EXPECT_GE(d.Header().mapSegments, mapBefore + 2);
+    check(a, 1, 300);
+    check(c, 3, 310);
+    a.Close();
+    c.Close();
+    d.Flush();
+    d.Close();
+  }
+  FBL_DataFile d(p.c_str(), nullptr);
+  d.Open();
+  FBL_EmbededFile a(&d, 1, kTableHigh), c(&d, 3, kTableHigh);
+  a.Open();
+  c.Open();
+  check(a, 1, 300);
+  check(c, 3, 310);
+  a.Close();
+  c.Close();
+  d.Close();
+}

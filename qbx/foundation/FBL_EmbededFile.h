@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "qbx/foundation/FBL_File.h"
 #include "qbx/foundation/FBL_Types.h"
@@ -71,6 +72,7 @@ class FBL_EmbededFile : public FBL_File {
   void ForgetChainPosition() {
     chainK_ = 0;
     chainSegment_ = 0;
+    chain_.clear();
   }
 
   FBL_FileId id_;
@@ -79,6 +81,11 @@ class FBL_EmbededFile : public FBL_File {
   int32_t entryIndex_ = -1;
   uint32_t chainK_ = 0;  // remembered chain position (k, segment)
   uint32_t chainSegment_ = 0;
+  // The chain's segments from the first as far as they were followed, read
+  // under the container's map generation chainGeneration_ (see
+  // FBL_DataFile::SegmentOf).
+  std::vector<uint32_t> chain_;
+  uint64_t chainGeneration_ = 0;
 
  private:
   // The container is going away while this object lives on (a table whose
