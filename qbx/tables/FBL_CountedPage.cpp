@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "qbx/foundation/FBL_ArraySet.h"
 #include "qbx/foundation/FBL_ByteOrder.h"
 #include "qbx/foundation/FBL_Exception.h"
+#include "qbx/tables/BF_Numeric.h"
 #include "qbx/tables/FBL_BaseField.h"
 #include "qbx/tables/FBL_IndexSegmentTable.h"
 #include "qbx/tables/FBL_SM.h"
@@ -183,11 +185,59 @@ int16_t FBL_CountedPage::Compare() {
   return CompareKeyAt(uint16_t(n - 1)) > 0 ? 1 : 0;
 }
 
+inline bool FBL_CountedPage::FencesCurrent() {
+  if (index_->PageGeneration() == fenceGeneration_ &&
+      index_->BoundsEpoch() == fenceEpoch_)
+    return fenceCount_ != 0;
+  return RebuildFences();
+}
+
+inline FBL_CountedPage::Fence* FBL_CountedPage::FenceAt(uint32_t n) {
+  if (n == 0 || n > fenceCount_ || fences_.empty()) return nullptr;
+  // The map names the block holding the step's first page; the pages up to
+  // the next step lie in it or in the few blocks after it.
+  size_t b = fenceMap_[n / kFenceMapStep];
+  while (n - fences_[b].start >= fences_[b].f.size()) {
+    if (++b >= fences_.size()) return nullptr;
+  }
+  fenceHint_ = b;
+  return &fences_[b].f[n - fences_[b].start];
+}
+
 // The page searches of a lookup touch a few scattered pages each; with the
 // pages' first and last keys remembered, only the page found is read.
 int16_t FBL_CountedPage::ProbeCompare(uint32_t n) {
   if (!RemembersBounds()) return FBL_LogicalPage::ProbeCompare(n);
   RenewBoundsStamp();
+  if (probeStamp_ != cursorStamp_) {
+    probeStamp_ = cursorStamp_;
+    probeFences_ = cursor_ != nullptr && OpKeyPrefix(&probeOp_);
+  }
+  const uint64_t op = probeOp_;
+  const bool fences = probeFences_ && FencesCurrent();
+  fenceProbes_ = false;
+  if (fences) {
+    const Fence* f = FenceAt(n);
+    const uint8_t flags = f != nullptr ? uint8_t(f->first >> 4 & 0xF) : 0;
+    if ((flags & kFenceValid) != 0) {
+      // Compare() of page n wherever the prefixes decide it; a tie goes
+      // on to the whole keys below.
+      if ((flags & kFenceEmpty) != 0) {
+        fenceProbes_ = true;
+        return 0;
+      }
+      const int16_t c = PrefixOrder(op, f->first);
+      if (c != 0) {
+        fenceProbes_ = true;
+        if ((flags & kFenceRun) != 0) return c < 0 ? -1 : 1;
+        if (c < 0) return -1;
+        const int16_t d = PrefixOrder(op, f->last);
+        if (d > 0) return 1;
+        if (d < 0) return 0;
+        fenceProbes_ = false;
+      }
+    }
+  }
   // One read of the entry serves the page number and the run mark.
   const uint32_t entry = index_->Inventory().EntryAt(n);
   const uint32_t p = entry & FBL_InventarPage::kPageBits;
@@ -197,9 +247,14 @@ int16_t FBL_CountedPage::ProbeCompare(uint32_t n) {
   if (known && known->stamp == boundsStamp_) {
     // Compare() of page n, from its remembered keys.
     const PageBounds& b = *known;
-    if (b.empty) return 0;
+    if (b.empty) {
+      if (fences) FillFence(n, true, false, nullptr, nullptr);
+      return 0;
+    }
     const uint8_t* first = b.First();
     const uint8_t* last = b.Last();
+    if (fences)
+      FillFence(n, false, (entry & FBL_InventarPage::kInRun) != 0, first, last);
     const int16_t c = CompareOpKey(first);
     if (entry & FBL_InventarPage::kInRun) return c < 0 ? -1 : 1;
     if (c <= 0) return c;
@@ -247,6 +302,10 @@ FBL_CountedPage::PageBounds& FBL_CountedPage::BoundsFor(uint32_t p) {
 }
 
 void FBL_CountedPage::ProbeHint(uint32_t n) {
+  if (fenceProbes_) {
+    if (const Fence* f = FenceAt(n)) __builtin_prefetch(f);
+    return;
+  }
   if (bounds_.empty() || n == 0) return;
   FBL_InventarPage& inv = index_->Inventory();
   if (n > inv.Count()) return;
@@ -260,6 +319,16 @@ void FBL_CountedPage::ProbeHint(uint32_t n) {
 void FBL_CountedPage::PageRewritten(uint32_t n) {
   const uint32_t c = n >> kBoundsChunkBits;
   if (c < bounds_.size() && bounds_[c]) BoundsFor(n).stamp = 0;
+  // A copy between physical pages keeps each logical page's keys; a page
+  // changed in place is the current one.
+  if (n != 0 && n == page_ && fenceCount_ != 0) {
+    if (logical_ != 0 && logical_ <= index_->Inventory().Count() &&
+        (index_->Inventory().EntryAt(logical_) & FBL_InventarPage::kPageBits) ==
+            n)
+      DropFence(logical_);
+    else if (n != index_->PageCount())
+      fenceGeneration_ = 0;  // not a page just appended: start again
+  }
   // The current page changes in place: its bounds are taken again from its
   // bytes when the object moves on, so that the next search need not read
   // it.
@@ -290,10 +359,13 @@ void FBL_CountedPage::RememberBounds(uint32_t n) {
   b.stamp = 0;
   const uint16_t k = KeyCount();
   b.empty = k == 0 ? 1 : 0;
+  const uint8_t* firstKey = buffer_ + FirstSlotOffset();
+  const uint8_t* lastKey = nullptr;
   if (k != 0 && FixedSlots()) {
-    std::memcpy(b.first, buffer_ + SlotOffset(buffer_, 0), keyLength_);
-    std::memcpy(b.last, buffer_ + SlotOffset(buffer_, uint16_t(k - 1)),
-                keyLength_);
+    firstKey = buffer_ + SlotOffset(buffer_, 0);
+    lastKey = buffer_ + SlotOffset(buffer_, uint16_t(k - 1));
+    std::memcpy(b.first, firstKey, keyLength_);
+    std::memcpy(b.last, lastKey, keyLength_);
   } else if (k != 0) {
     // Keys of any width: their slot bytes, kept beside the page's entry.
     const uint32_t end = SlotEnd();
@@ -307,6 +379,7 @@ void FBL_CountedPage::RememberBounds(uint32_t n) {
     if (off != end || FirstSlotOffset() + firstBytes > end ||
         lastOff + lastBytes > end)
       return;
+    lastKey = buffer_ + lastOff;
     auto keep = [&](uint32_t off, uint32_t n, uint8_t* inline_,
                     std::string& long_) {
       if (n <= kInlineKey) {
@@ -320,6 +393,155 @@ void FBL_CountedPage::RememberBounds(uint32_t n) {
     keep(lastOff, lastBytes, b.last, b.longLast);
   }
   b.stamp = boundsStamp_;
+  if ((k == 0 || lastKey != nullptr) && (!FixedSlots() || NumericKind() != 0) &&
+      FencesCurrent())
+    FillFence(n, k == 0, k != 0 && InRun(n), firstKey, lastKey);
+}
+
+uint64_t FBL_CountedPage::KeyPrefix(const uint8_t* key) {
+  const uint8_t L = key[0] < 7 ? key[0] : 7;
+  uint64_t v = 0;
+  for (uint8_t i = 0; i < 7; ++i) v = (v << 8) | (i < L ? key[1 + i] : 0u);
+  return v << 8 | L;
+}
+
+// The byte order of two keys from their prefixes: -1 or 1 where the bytes
+// both prefixes hold differ, 0 where they cannot tell.
+int16_t FBL_CountedPage::PrefixOrder(uint64_t a, uint64_t b) {
+  const uint64_t la = a & 0xF, lb = b & 0xF;
+  const uint64_t n = la < lb ? la : lb;
+  if (n == 0) return 0;
+  const uint64_t mask = ~(~uint64_t(0) >> (8 * n));
+  const uint64_t x = a & mask, y = b & mask;
+  if (x == y) return 0;
+  return x < y ? -1 : 1;
+}
+
+// Long and ULong keys of the plain number fields, whose order is that of
+// their numbers: as 4 big-endian bytes in that order.
+int FBL_CountedPage::NumericKind() const {
+  if (numericKind_ < 0) {
+    const FBL_BaseField* f = Field();
+    numericKind_ = 0;
+    if (f != nullptr && FixedSlots() && keyLength_ == 4) {
+      if (typeid(*f) == typeid(BF_LONG)) numericKind_ = 1;
+      if (typeid(*f) == typeid(BF_ULONG)) numericKind_ = 2;
+    }
+  }
+  return numericKind_;
+}
+
+uint64_t FBL_CountedPage::NumericPrefix(uint32_t bits) const {
+  const uint32_t u = numericKind_ == 1 ? bits ^ 0x80000000u : bits;
+  return uint64_t(u) << 32 | 4u;
+}
+
+bool FBL_CountedPage::OpKeyPrefix(uint64_t* prefix) const {
+  if (NumericKind() == 0) return false;
+  uint32_t bits = 0;
+  if (numericKind_ == 1)
+    bits = uint32_t(static_cast<const BF_LONG*>(Field())->GetValue());
+  else
+    bits = static_cast<const BF_ULONG*>(Field())->GetValue();
+  *prefix = NumericPrefix(bits);
+  return true;
+}
+
+uint64_t FBL_CountedPage::FencePrefix(const uint8_t* key) const {
+  if (!FixedSlots()) return KeyPrefix(key);
+  uint32_t bits = 0;
+  std::memcpy(&bits, key, 4);
+  return NumericPrefix(bits);
+}
+
+bool FBL_CountedPage::RebuildFences() {
+  const uint32_t generation = index_->PageGeneration();
+  const uint32_t epoch = index_->BoundsEpoch();
+  const uint32_t count = LogicalPageCount();
+  fences_.clear();
+  for (uint32_t start = 1; start <= count; start += kFenceBlock / 2) {
+    FenceBlock block;
+    block.start = start;
+    block.f.resize(std::min<uint32_t>(kFenceBlock / 2, count - start + 1));
+    fences_.push_back(std::move(block));
+  }
+  fenceCount_ = count;
+  fenceGeneration_ = generation;
+  fenceEpoch_ = epoch;
+  MapFenceBlocks();
+  return count != 0;
+}
+
+void FBL_CountedPage::MapFenceBlocks() {
+  fenceMap_.assign(fenceCount_ / kFenceMapStep + 1, 0);
+  size_t b = 0;
+  for (size_t k = 0; k < fenceMap_.size(); ++k) {
+    const uint32_t n = std::max<uint32_t>(1, uint32_t(k * kFenceMapStep));
+    while (b + 1 < fences_.size() && fences_[b + 1].start <= n) ++b;
+    fenceMap_[k] = uint32_t(b);
+  }
+}
+
+void FBL_CountedPage::DropFence(uint32_t n) {
+  if (Fence* f = FenceAt(n)) f->first = 0;
+}
+
+void FBL_CountedPage::FillFence(uint32_t n, bool empty, bool run,
+                                const uint8_t* first, const uint8_t* last) {
+  Fence* f = FenceAt(n);
+  if (f == nullptr) return;
+  const uint8_t flags =
+      uint8_t(kFenceValid | (empty ? kFenceEmpty : 0) | (run ? kFenceRun : 0));
+  f->first = (empty ? 0 : FencePrefix(first)) | uint64_t(flags) << 4;
+  f->last = empty ? 0 : FencePrefix(last);
+}
+
+void FBL_CountedPage::LogicalPagesShifted(uint32_t n, bool inserted) {
+  if (fenceCount_ == 0) return;
+  const uint32_t count = LogicalPageCount();
+  const bool follows =
+      fenceGeneration_ + 1 == index_->PageGeneration() &&
+      fenceEpoch_ == index_->BoundsEpoch() &&
+      (inserted ? fenceCount_ + 1 == count : fenceCount_ == count + 1) &&
+      n >= 1 && n <= (inserted ? count : fenceCount_);
+  if (!follows) {
+    fenceGeneration_ = 0;
+    return;
+  }
+  // The block holding n (for an insertion after the last page, the last).
+  const uint32_t at = inserted && n == fenceCount_ + 1 ? fenceCount_ : n;
+  if (FenceAt(at) == nullptr) {
+    fenceGeneration_ = 0;
+    return;
+  }
+  const size_t b = fenceHint_;
+  FenceBlock& block = fences_[b];
+  const uint32_t i = n - block.start;
+  if (inserted) {
+    block.f.insert(block.f.begin() + i, Fence());
+    if (block.f.size() > kFenceBlock) {
+      FenceBlock upper;
+      const size_t half = block.f.size() / 2;
+      upper.start = uint32_t(block.start + half);
+      upper.f.assign(block.f.begin() + half, block.f.end());
+      block.f.resize(half);
+      fences_.insert(fences_.begin() + b + 1, std::move(upper));
+      for (size_t k = b + 2; k < fences_.size(); ++k) ++fences_[k].start;
+    } else {
+      for (size_t k = b + 1; k < fences_.size(); ++k) ++fences_[k].start;
+    }
+  } else {
+    block.f.erase(block.f.begin() + i);
+    for (size_t k = b + 1; k < fences_.size(); ++k) --fences_[k].start;
+    if (block.f.empty()) fences_.erase(fences_.begin() + b);
+  }
+  fenceCount_ = count;
+  fenceGeneration_ = index_->PageGeneration();
+  MapFenceBlocks();
+  // The inventory moves run marks of the neighbours with a page.
+  if (n > 1) DropFence(n - 1);
+  DropFence(n);
+  DropFence(n + 1);
 }
 
 int16_t FBL_CountedPage::CompareForInsert() {
@@ -647,7 +869,10 @@ void FBL_CountedPage::AppendPage() {
   FBL_InventarPage& inv = index_->Inventory();
   const bool oneKey = KeyCount() == 1 && SameKeyAsFirst();
   const bool run = InRun(logical_);
-  if (oneKey && !run) inv.MarkRunStart(logical_);
+  if (oneKey && !run) {
+    inv.MarkRunStart(logical_);
+    DropFence(logical_);
+  }
   std::vector<uint8_t> key;
   if (oneKey || (run && SameKeyAsFirst())) {
     const uint32_t kb = KeyBytesAt(buffer_, 0);
@@ -661,6 +886,7 @@ void FBL_CountedPage::AppendPage() {
     Put32(buffer_ + FirstSlotOffset() + key.size(), 0);
     SetSlotTotal(buffer_, uint32_t(key.size()) + 4, 1);
     inv.MarkInRun(logical_);
+    DropFence(logical_);
     FBL_PhysicalPage::MarkDirty();
     found_ = 1;
   } else {
@@ -700,6 +926,8 @@ uint16_t FBL_CountedPage::SplitInto(uint8_t* image) {
     Put16(image + 2, uint16_t(kept));
     if (!inv.IsInRun(logical_ - 1)) inv.MarkRunStart(logical_ - 1);
     inv.MarkInRun(logical_);
+    DropFence(logical_ - 1);
+    DropFence(logical_);
     return moved > 0 && recordId_ >= IdAt(0) ? 2 : 1;
   }
   // Keep the fewest leading keys whose slots and ids fill half the page.

@@ -110,6 +110,16 @@ class FBL_CountedPage : public FBL_LogicalPage {
 
   // The operation's key against a raw key: -1, 0 or 1.
   virtual int16_t CompareOpKey(const uint8_t* key) const;
+  // The first bytes of the operation's key (KeyPrefix), where the field
+  // orders keys by their bytes so that differing prefixes decide the
+  // order; false where they do not.
+  virtual bool OpKeyPrefix(uint64_t* prefix) const;
+  // Up to 7 key bytes of a length-prefixed slot key, big-endian and
+  // zero-padded, above a low byte whose bits 0-3 count them.
+  static uint64_t KeyPrefix(const uint8_t* key);
+  static int16_t PrefixOrder(uint64_t a, uint64_t b);
+  // The prefix of a stored key (slot form for slots of varying width).
+  uint64_t FencePrefix(const uint8_t* key) const;
   int16_t CompareKeyAt(uint16_t i) const;
   int16_t CompareKeyFrom(uint32_t off) const;
   uint32_t CountAt(uint16_t i) const;
@@ -173,6 +183,51 @@ class FBL_CountedPage : public FBL_LogicalPage {
   void RenewBoundsStamp();
   void RememberBounds(uint32_t n);
   std::vector<BoundsChunk> bounds_;
+
+  // The page searches' upper level: per logical page, in logical order,
+  // the prefixes of its first and last keys and its run mark, so that the
+  // probes of a descent read a few neighbouring lines instead of each its
+  // own inventory entry, bounds and keys. Blocks keep a page coming or
+  // going to one block's move. An entry counts while valid; the level is
+  // dropped as a whole when the pages changed in a way it did not follow
+  // (page generation, bounds epoch or page count moved).
+  // Prefixes (KeyPrefix) of the page's first and last keys; bits 4-7 of
+  // first hold the flags (0: the entry does not count).
+  struct Fence {
+    uint64_t first = 0;
+    uint64_t last = 0;
+  };
+  struct FenceBlock {
+    uint32_t start = 1;  // logical page of f[0]
+    std::vector<Fence> f;
+  };
+  static constexpr uint8_t kFenceValid = 1, kFenceRun = 2, kFenceEmpty = 4;
+  static constexpr uint32_t kFenceBlock = 512;
+  static constexpr uint32_t kFenceMapStep = 64;
+  void MapFenceBlocks();
+  // 1 for a BF_LONG, 2 for a BF_ULONG field, 0 for other fixed keys.
+  int NumericKind() const;
+  uint64_t NumericPrefix(uint32_t bits) const;
+  mutable int8_t numericKind_ = -1;
+  bool FencesCurrent();
+  bool RebuildFences();
+  Fence* FenceAt(uint32_t n);
+  void DropFence(uint32_t n);
+  void FillFence(uint32_t n, bool empty, bool run, const uint8_t* first,
+                 const uint8_t* last);
+  void LogicalPagesShifted(uint32_t n, bool inserted) override;
+  std::vector<FenceBlock> fences_;
+  uint32_t fenceCount_ = 0;
+  uint32_t fenceGeneration_ = 0;
+  uint32_t fenceEpoch_ = 0;
+  // Block of logical page k * kFenceMapStep (page 1 for k = 0).
+  std::vector<uint32_t> fenceMap_;
+  size_t fenceHint_ = 0;      // block of the last FenceAt
+  bool fenceProbes_ = false;  // the last probe was answered by the level
+  // The operation's prefix (OpKeyPrefix) for the cursor of probeStamp_.
+  uint64_t probeStamp_ = 0;
+  uint64_t probeOp_ = 0;
+  bool probeFences_ = false;
   std::vector<uint32_t> slotOffsets_;
   uint32_t boundsStamp_ = 0;
   // The physical page changed while current whose bounds are to be taken

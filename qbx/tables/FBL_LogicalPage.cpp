@@ -159,6 +159,7 @@ void FBL_LogicalPage::InsertPage(uint32_t L) {
   const uint16_t inventoryPages = index_->InventoryPages();
   index_->Segments().SetStartAndShift(cursor_->segment, L, true);
   index_->Inventory().InsertEntry(L, physical);
+  LogicalPagesShifted(L, true);
   if (index_->InventoryPages() != inventoryPages) {
     // The data page after the inventory moved to the file's end to make
     // room for it; only that page's check goes with it.
@@ -195,6 +196,7 @@ void FBL_LogicalPage::DeletePage(uint32_t n) {
   DropLastPage();
   index_->SetPageSane(lastPhysical, false);
   inv.RemoveEntry(n);
+  LogicalPagesShifted(n, false);
   if (index_->InventoryPages() != inventoryPages) index_->ForgetSanePages();
   index_->Segments().SetStartAndShift(
       cursor_->segment, cursor_->first == cursor_->last ? 0 : n, false);

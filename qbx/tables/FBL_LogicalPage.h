@@ -149,6 +149,12 @@ class FBL_LogicalPage : public FBL_PhysicalPage {
   }
   // Logical page n may be probed soon (a memory prefetch, no more).
   virtual void ProbeHint(uint32_t n) { (void)n; }
+  // Logical page n came (inserted) or went; the pages after it moved up or
+  // down by one. Called once the inventory holds the change.
+  virtual void LogicalPagesShifted(uint32_t n, bool inserted) {
+    (void)n;
+    (void)inserted;
+  }
   bool IsSegmentLast() const;
   bool IsSegmentFirst() const;
   uint32_t TableRecordCount() const;

@@ -148,6 +148,7 @@ class FBL_SecondaryIndex : public FBL_PageFile, public FBL_FieldIndex {
   // The page objects report every page that comes or goes, so that the
   // order check of the inventory is made once per shape of the index.
   void NotePagesChanged() { ++pageGeneration_; }
+  uint32_t PageGeneration() const { return pageGeneration_; }
   // Changes whenever what the page object may remember of physical pages
   // can be stale as a whole (ForgetPageBounds).
   uint32_t BoundsEpoch() const { return boundsEpoch_; }

@@ -1,5 +1,6 @@
 #include "qbx/tables/FBL_SecondaryIndex.h"
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -334,6 +335,98 @@ TEST_F(IndexTest, PointSearchesAgreeWithThePairsWhileKeysComeAndGo) {
   }
   check("at the end");
   x->Close();
+}
+
+// A Long field of the plain kind searches its pages through a level of
+// key prefixes kept in page order; a field class of its own (which might
+// order its numbers its own way) searches them plainly. Given the same keys
+// and ids, both land on the same pages with the same counts after every
+// change: splits, runs of three heavy keys, pages going, the inventory
+// growing past one page and shrinking, keys at both ends of the range.
+TEST_F(IndexTest, PrefixLevelLandsWhereThePlainSearchLands) {
+  struct PlainLong : BF_LONG {
+    using BF_LONG::BF_LONG;
+  };
+  auto* fast = Indexed(new BF_LONG("fast", kFieldIndexed));
+  auto* plain = Indexed(new PlainLong("plain", kFieldIndexed));
+  table_->Init();
+  FBL_SecondaryIndex* fx = IndexOf(fast);
+  FBL_SecondaryIndex* px = IndexOf(plain);
+  fx->Create();
+  px->Create();
+  fx->Open();
+  px->Open();
+  uint32_t seed = 4711;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  std::map<int32_t, std::set<uint32_t>> model;
+  auto same = [&](int32_t key, const char* when) {
+    fast->PutValue(key);
+    plain->PutValue(key);
+    uint32_t fn = 0, pn = 0;
+    const bool ff = fx->FindKey(&fn), pf = px->FindKey(&pn);
+    const auto it = model.find(key);
+    ASSERT_EQ(pf, it != model.end()) << when << " " << key;
+    ASSERT_EQ(ff, pf) << when << " " << key;
+    ASSERT_EQ(fn, pn) << when << " " << key;
+    if (pf) {
+      ASSERT_EQ(pn, it->second.size()) << when << " " << key;
+    }
+    ASSERT_EQ(static_cast<FBL_LogicalPage*>(fx->PageObject())->CurrentLogical(),
+              static_cast<FBL_LogicalPage*>(px->PageObject())->CurrentLogical())
+        << when << " " << key;
+  };
+  auto sample = [&](const char* when) {
+    ASSERT_EQ(fx->LogicalPageCount(), px->LogicalPageCount()) << when;
+    for (int i = 0; i < 40 && !model.empty(); ++i) {
+      const int32_t k = std::next(model.begin(), next() % model.size())->first;
+      for (int32_t probe :
+           {k, k == INT32_MAX ? k : k + 1, k == INT32_MIN ? k : k - 1})
+        same(probe, when);
+    }
+  };
+  std::vector<std::pair<int32_t, uint32_t>> pairs;
+  const int32_t heavy[] = {INT32_MIN, -1, 0};
+  uint32_t id = 0;
+  for (int i = 0; i < 30000; ++i) {
+    const uint32_t r = next();
+    const int32_t key = r % 5 == 0   ? heavy[r % 3]
+                        : r % 5 == 1 ? INT32_MAX - int32_t(r % 50)
+                                     : int32_t(r * 2654435761u);
+    ++id;
+    fast->PutValue(key);
+    fx->InsertKey(id);
+    plain->PutValue(key);
+    px->InsertKey(id);
+    model[key].insert(id);
+    pairs.emplace_back(key, id);
+    same(key, "insert");
+    if (i % 500 == 0) sample("inserts");
+  }
+  const uint32_t most = px->LogicalPageCount();
+  ASSERT_GT(most, 300u);  // more than one inventory page holds (256)
+  sample("after inserts");
+  for (size_t i = pairs.size(); i > 1; --i)
+    std::swap(pairs[i - 1], pairs[next() % i]);
+  for (size_t i = 0; i < pairs.size() * 99 / 100; ++i) {
+    const auto& [key, r] = pairs[i];
+    fast->PutValue(key);
+    fx->DeleteKey(r);
+    plain->PutValue(key);
+    px->DeleteKey(r);
+    auto it = model.find(key);
+    it->second.erase(r);
+    if (it->second.empty()) model.erase(it);
+    same(key, "delete");
+    if (i % 500 == 0) sample("deletes");
+  }
+  EXPECT_LT(px->LogicalPageCount(), 256u);  // the inventory shrank
+  sample("after deletes");
+  for (const auto& [key, ids] : model) same(key, "end");
+  fx->Close();
+  px->Close();
 }
 
 TEST_F(IndexTest, AddressedPageHolds254IdsAndKeepsTheSegmentTotal) {

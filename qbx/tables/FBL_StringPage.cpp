@@ -81,15 +81,32 @@ void FBL_StringPage::SwapKeys(uint8_t* page, bool toFile) {
   }
 }
 
-int16_t FBL_StringPage::CompareOpKey(const uint8_t* key) const {
-  if (cursor_ == nullptr) return FBL_CountedPage::CompareOpKey(key);
+const BF_STRING* FBL_StringPage::OpString() const {
+  if (cursor_ == nullptr) return nullptr;
   if (opKeyStamp_ != cursorStamp_) {
     opKeyStamp_ = cursorStamp_;
     opString_ = dynamic_cast<const BF_STRING*>(Field());
-    if (opString_) opString_->CurrentKey(opKey_);
+    opBytewise_ = false;
+    if (opString_) {
+      opString_->CurrentKey(opKey_);
+      opPrefix_ = KeyPrefix(opKey_);
+      opBytewise_ = opString_->CompareFunction() ==
+                    static_cast<FBL_CompareFunc>(BinaryCompare);
+    }
   }
-  if (opString_ == nullptr) return FBL_CountedPage::CompareOpKey(key);
-  return opString_->CompareKeyToValue(opKey_, key);
+  return opString_;
+}
+
+int16_t FBL_StringPage::CompareOpKey(const uint8_t* key) const {
+  const BF_STRING* s = OpString();
+  if (s == nullptr) return FBL_CountedPage::CompareOpKey(key);
+  return s->CompareKeyToValue(opKey_, key);
+}
+
+bool FBL_StringPage::OpKeyPrefix(uint64_t* prefix) const {
+  if (OpString() == nullptr || !opBytewise_) return false;
+  *prefix = opPrefix_;
+  return true;
 }
 
 bool FBL_StringPage::FindInPage() {

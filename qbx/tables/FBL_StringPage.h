@@ -42,12 +42,17 @@ class FBL_StringPage : public FBL_CountedPage {
   void SwapKeys(uint8_t* page, bool toFile) override;
   bool FixedSlots() const override { return false; }
   int16_t CompareOpKey(const uint8_t* key) const override;
+  bool OpKeyPrefix(uint64_t* prefix) const override;
 
  private:
+  // The operation's string field (building its key), or null.
+  const BF_STRING* OpString() const;
   // The key form of the operation's key, built at its first comparison
   // under the cursor of stamp opKeyStamp_; opString_ is null for a field
   // that is no string field (compared through CompareToValue).
   mutable uint64_t opKeyStamp_ = 0;
   mutable const BF_STRING* opString_ = nullptr;
   mutable unsigned char opKey_[256] = {};
+  mutable uint64_t opPrefix_ = 0;
+  mutable bool opBytewise_ = false;
 };

@@ -398,6 +398,110 @@ TEST_F(StringPageTest, SearchesBetweenInsertionsFindWhatThePagesHold) {
   }
 }
 
+// A string field ordered by its bytes searches its pages through a level
+// of key prefixes kept in page order; a field compared through its own
+// function searches them plainly. The same keys and ids given to both must
+// land on the same pages with the same counts after every change, while
+// pages split, runs of one key grow and shrink, pages go and the inventory
+// grows past one page and shrinks again. Keys: a long shared prefix (the
+// prefixes tie), fewer than 8 characters (short prefixes), spread letters,
+// and three keys with enough ids for runs.
+TEST_F(StringPageTest, PrefixLevelLandsWhereThePlainSearchLands) {
+  auto* plain = Attach(new TextKeyField("plain", kFieldIndexed));
+  auto* bytes = Attach(new BF_STRING("bytes", 80, kFieldIndexed));
+  table_->Init();
+  FBL_SecondaryIndex* px = IndexOf(plain);
+  FBL_SecondaryIndex* bx = IndexOf(bytes);
+  px->Create();
+  bx->Create();
+  px->Open();
+  bx->Open();
+  uint32_t seed = 777;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  auto keyOf = [](uint32_t k) {
+    switch (k % 4) {
+      case 0:
+        return "sharedprefix-" + std::to_string(k);
+      case 1:
+        return std::to_string(k % 99991);
+      case 2: {
+        std::string t;
+        for (uint32_t v = k * 2654435761u, i = 0; i < 12 + k % 14; ++i)
+          t += char('a' + (v >> (i % 27)) % 26);
+        return t;
+      }
+      default:
+        return "hot" + std::to_string(k % 3);
+    }
+  };
+  std::map<std::string, std::set<uint32_t>> model;
+  auto same = [&](const std::string& key, const char* when) {
+    plain->Put(key);
+    bytes->PutString(key.c_str());
+    uint32_t pn = 0, bn = 0;
+    const bool pf = px->FindKey(&pn), bf = bx->FindKey(&bn);
+    const auto it = model.find(key);
+    const size_t want = it == model.end() ? 0 : it->second.size();
+    ASSERT_EQ(pf, want != 0) << when << " " << key;
+    ASSERT_EQ(bf, pf) << when << " " << key;
+    ASSERT_EQ(bn, pn) << when << " " << key;
+    if (pf) {
+      ASSERT_EQ(pn, want) << when << " " << key;
+    }
+    ASSERT_EQ(static_cast<FBL_LogicalPage*>(bx->PageObject())->CurrentLogical(),
+              static_cast<FBL_LogicalPage*>(px->PageObject())->CurrentLogical())
+        << when << " " << key;
+  };
+  auto sample = [&](const char* when) {
+    ASSERT_EQ(bx->LogicalPageCount(), px->LogicalPageCount()) << when;
+    for (int i = 0; i < 40 && !model.empty(); ++i) {
+      const auto it = std::next(model.begin(), next() % model.size());
+      same(it->first, when);
+      same(it->first + "!", when);
+      same(it->first.substr(0, it->first.size() - 1), when);
+    }
+  };
+  std::vector<std::pair<std::string, uint32_t>> pairs;
+  uint32_t id = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string key = keyOf(next() % 15000);
+    ++id;
+    plain->Put(key);
+    px->InsertKey(id);
+    bytes->PutString(key.c_str());
+    bx->InsertKey(id);
+    model[key].insert(id);
+    pairs.emplace_back(key, id);
+    same(key, "insert");
+    if (i % 500 == 0) sample("inserts");
+  }
+  const uint32_t most = px->LogicalPageCount();
+  ASSERT_GT(most, 300u);  // more than one inventory page holds (256)
+  sample("after inserts");
+  for (size_t i = pairs.size(); i > 1; --i)
+    std::swap(pairs[i - 1], pairs[next() % i]);
+  for (size_t i = 0; i < pairs.size() * 9 / 10; ++i) {
+    const auto& [key, r] = pairs[i];
+    plain->Put(key);
+    px->DeleteKey(r);
+    bytes->PutString(key.c_str());
+    bx->DeleteKey(r);
+    auto it = model.find(key);
+    it->second.erase(r);
+    if (it->second.empty()) model.erase(it);
+    same(key, "delete");
+    if (i % 500 == 0) sample("deletes");
+  }
+  EXPECT_LT(px->LogicalPageCount(), most / 2);  // the inventory shrank
+  sample("after deletes");
+  for (const auto& [key, ids] : model) same(key, "end");
+  px->Close();
+  bx->Close();
+}
+
 class ForeignIndexTest : public TablesTest {
  protected:
   void TearDown() override {
