@@ -549,6 +549,59 @@ TEST_F(CacheTest, LookupByOffsetAgreesWithTheFileChains) {
   for (MemFile& f : files) EXPECT_EQ(C().FindBlock(&f, 0), nullptr);
 }
 
+// Small blocks of one file scattered over the whole 4 GiB range, far apart
+// (nothing else of the file lies near a miss), made, evicted, freed and
+// trimmed away at random: each new block goes in front of the first block
+// that starts after it and is shrunk to the gap before that block, exactly
+// as a walk of the chain finds it.
+TEST_F(CacheTest, FarApartBlocksTakeTheirPlaceByOffset) {
+  MemFile f;  // empty: misses load nothing, whatever the offset
+  f.Open();
+  uint32_t seed = 777;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  auto walkSuccessor = [&f](uint32_t start) -> FBL_CacheHandle {
+    FBL_CacheHandle h = f.FirstBlock();
+    while (h && (*h)->Offset() <= start) h = (*h)->FileNext();
+    return h;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    // Offsets spread over 4 GiB, a quarter of them just before a block
+    // already there, so that new blocks are shrunk to the gap.
+    uint32_t off = (next() << 8 ^ next()) & ~1023u;
+    FBL_CacheHandle last = f.LastBlock();
+    if (round % 4 == 1 && last && (*last)->Offset() >= 4096)
+      off = (*last)->Offset() - 1024 * (1 + next() % 3);
+    const uint32_t want = 1 + next() % 6000;
+    if (C().FindBlock(&f, off)) continue;
+    FBL_CacheHandle h = C().GetPage(&f, off, want, false);
+    ASSERT_EQ((*h)->Offset(), off) << round;
+    // The evictions made for it may have taken blocks after it; its
+    // successor is the first of those left.
+    FBL_CacheHandle succ = (*h)->FileNext();
+    ASSERT_EQ(succ, walkSuccessor(off)) << round;
+    uint32_t cap = (want + 1023) / 1024 * 1024;
+    if (succ && (*succ)->Offset() - off <= cap) cap = (*succ)->Offset() - off;
+    EXPECT_EQ((*h)->Capacity(), cap) << round;
+    uint32_t n = 0;
+    for (FBL_CacheHandle c = f.FirstBlock(); c; c = (*c)->FileNext()) {
+      ++n;
+      if ((*c)->FileNext()) {
+        ASSERT_LE(uint64_t((*c)->Offset()) + (*c)->Capacity(),
+                  (*(*c)->FileNext())->Offset())
+            << round;
+      }
+    }
+    ASSERT_EQ(n, f.BlockCount()) << round;
+    if (next() % 4 == 0) C().FreeBlock(h);
+    if (round % 5000 == 4999) C().TrimFile(&f, next() << 8, true);
+  }
+  C().DropFilePages(&f);
+  EXPECT_EQ(f.FirstBlock(), nullptr);
+}
+
 }  // namespace
 
 namespace {
