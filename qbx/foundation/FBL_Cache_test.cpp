@@ -688,3 +688,72 @@ TEST_F(CacheTest, AFullCacheSeldomCompacts) {
 }
 
 }  // namespace
+
+namespace {
+// A file whose every write-back first reads another file through the
+// cache (as an embedded file's write-back reads its container's map), so
+// that evicting its dirty blocks loads blocks of the other file.
+class ReadsOtherOnWriteBack : public MemFile {
+ public:
+  MemFile* other = nullptr;
+  uint32_t* seed = nullptr;  // where in other, shared by several files
+  uint32_t nested = 0;       // bytes read
+  uint32_t RawWrite(const void* buf, uint32_t off, uint32_t n) override {
+    if (!other) return MemFile::RawWrite(buf, off, n);
+    *seed = *seed * 1103515245u + 12345u;
+    std::vector<uint8_t> got(nested);
+    gFBL_Cache->ReadCached(other, (*seed >> 4) % (64u << 20), nested,
+                           got.data());
+    return MemFile::RawWrite(buf, off, n);
+  }
+};
+}  // namespace
+
+// Small dirty blocks whose write-backs load blocks of another file, among
+// long reads of a third file: the victims evicted to make room for a block
+// load blocks of their own on the way and may leave less room than the
+// block needs. The miss then evicts further instead of failing with 308.
+TEST(CacheWriteBackTest, RoomTakenByTheVictimsWriteBacksIsMadeAgain) {
+  struct Case {
+    uint32_t cacheKiB, nestedKiB, seed;
+  };
+  for (const Case& c :
+       {Case{1152, 3, 2}, Case{1088, 1, 36}, Case{1088, 4, 99}}) {
+    SCOPED_TRACE(c.seed);
+    FBL_DestroyCache();
+    FBL_CreateCache(c.cacheKiB * 1024);
+    MemFile other, plain;
+    other.Open();
+    plain.Open();
+    std::vector<ReadsOtherOnWriteBack> fs(3);
+    uint32_t where = 1000 + c.seed;
+    for (ReadsOtherOnWriteBack& f : fs) {
+      f.other = &other;
+      f.seed = &where;
+      f.nested = c.nestedKiB * 1024;
+      f.Open();
+    }
+    uint32_t s = 99 + c.seed;
+    auto next = [&s] {
+      s = s * 1103515245u + 12345u;
+      return s >> 8;
+    };
+    std::vector<uint8_t> buf(50000);
+    for (int round = 0; round < 3000; ++round) {
+      ReadsOtherOnWriteBack& f = fs[next() % 3];
+      const uint32_t at = next() % (32u << 20);
+      if (next() % 8) {
+        const uint32_t want = 1 + next() % 1024;
+        FBL_CacheHandle h = nullptr;
+        ASSERT_NO_THROW(h = gFBL_Cache->GetPage(&f, at, want, false)) << round;
+        gFBL_Cache->MarkDirty(h, at, 1);
+      } else {
+        const uint32_t n = 1 + next() % 50000;
+        ASSERT_NO_THROW(gFBL_Cache->ReadCached(&plain, at, n, buf.data()))
+            << round;
+      }
+    }
+    for (ReadsOtherOnWriteBack& f : fs) f.other = nullptr;
+    FBL_DestroyCache();
+  }
+}
