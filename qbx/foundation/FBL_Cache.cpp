@@ -1029,11 +1029,46 @@ FBL_CacheHandle FBL_Cache::Covering(const FBL_File* file,
   return CoveringIn(file, offset, kWindowShift);
 }
 
+FBL_CacheBlock* FBL_Cache::InWindow(const FBL_File* file, uint32_t window,
+                                    uint32_t shift) const {
+  const uint32_t bucket = WindowBucket(file, window, shift);
+  for (FBL_CacheBlock* x = windows_[bucket]; x;) {
+    if (x->file_ == file && ShiftOf(x) == shift) {
+      const uint32_t w0 = x->offset_ >> shift;
+      const uint32_t w1 =
+          (x->offset_ + (x->capacity_ ? x->capacity_ - 1 : 0)) >> shift;
+      if (w0 <= window && window <= w1) return x;
+    }
+    x = *NextInChain(x, bucket);
+  }
+  return nullptr;
+}
+
+// The chain is ordered by offset. A block of the file in the window of
+// start (most misses continue a neighbour) lies a few links from the place;
+// failing that, the file's treap finds it.
 FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file,
                                          uint32_t start) const {
   FBL_CacheHandle first = file->firstBlock_, last = file->lastBlock_;
   if (!last || (*last)->offset_ <= start) return nullptr;
   if ((*first)->offset_ > start) return first;
+  const FBL_CacheBlock* near =
+      InWindow(file, start >> kSmallWindowShift, kSmallWindowShift);
+  if (!near) near = InWindow(file, start >> kWindowShift, kWindowShift);
+  if (near) {
+    FBL_CacheHandle h = near->handle_;
+    for (int steps = 0; steps < kNearSteps && h; ++steps) {
+      if ((*h)->offset_ > start) {
+        FBL_CacheHandle p = (*h)->filePrev_;
+        if (!p || (*p)->offset_ <= start) return h;
+        h = p;
+      } else {
+        FBL_CacheHandle n = (*h)->fileNext_;
+        if (!n || (*n)->offset_ > start) return n;
+        h = n;
+      }
+    }
+  }
   const FBL_CacheBlock* x = *first;
   while (x->treeParent_) x = x->treeParent_;
   const FBL_CacheBlock* found = nullptr;

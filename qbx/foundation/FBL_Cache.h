@@ -273,6 +273,12 @@ class FBL_Cache {
   FBL_CacheHandle CoveringIn(const FBL_File* file, uint32_t offset,
                              uint32_t shift) const;
   void IndexBlock(FBL_CacheBlock* b);
+  // A block of file whose range touches the window of the given width, or
+  // null.
+  FBL_CacheBlock* InWindow(const FBL_File* file, uint32_t window,
+                           uint32_t shift) const;
+  // Links walked from a block near start before the treap is searched.
+  static constexpr int kNearSteps = 8;
   // The file's first block that starts after start, or null: O(log n) in
   // the file's blocks, through its treap.
   FBL_CacheHandle FileSuccessor(const FBL_File* file, uint32_t start) const;
