@@ -483,6 +483,7 @@ void FBL_Cache::Release(FBL_CacheBlock* b) {
   LruUnlink(h);
   if (f) {
     UnindexBlock(b);
+    TreeRemove(b);
     if (b->filePrev_)
       (*b->filePrev_)->fileNext_ = b->fileNext_;
     else
@@ -672,6 +673,7 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
   b->dirtyTo_ = 0;
   b->holder_ = nullptr;
   IndexBlock(b);
+  TreeInsert(b, after);
   LruPushHead(h);
   b->fileNext_ = after;
   if (after) {
@@ -1042,40 +1044,92 @@ FBL_CacheBlock* FBL_Cache::InWindow(const FBL_File* file, uint32_t window,
   return nullptr;
 }
 
-// The chain is ordered by offset. The place is found from a block in the
-// nearest window that holds one of the file's blocks: only blocks of the
-// windows in between, which hold none, lie between that block and the place.
-// When no block lies near, the chain is walked from its nearer end.
+// The chain is ordered by offset. A block of the file in the window of
+// start (most misses continue a neighbour) lies a few links from the place;
+// failing that, the file's treap finds it.
 FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file,
                                          uint32_t start) const {
   FBL_CacheHandle first = file->firstBlock_, last = file->lastBlock_;
   if (!last || (*last)->offset_ <= start) return nullptr;
   if ((*first)->offset_ > start) return first;
-  FBL_CacheBlock* near = nullptr;
-  const uint32_t v = start >> kSmallWindowShift;
-  for (uint32_t d = 0; d < kNearSmallWindows && !near; ++d) {
-    if (v + d >= v) near = InWindow(file, v + d, kSmallWindowShift);
-    if (!near && d > 0 && d <= v)
-      near = InWindow(file, v - d, kSmallWindowShift);
-  }
-  const uint32_t w = start >> kWindowShift;
-  for (uint32_t d = 0; d < kNearWindows && !near; ++d) {
-    if (w + d >= w) near = InWindow(file, w + d, kWindowShift);
-    if (!near && d > 0 && d <= w) near = InWindow(file, w - d, kWindowShift);
-  }
-  FBL_CacheHandle h;
+  const FBL_CacheBlock* near =
+      InWindow(file, start >> kSmallWindowShift, kSmallWindowShift);
+  if (!near) near = InWindow(file, start >> kWindowShift, kWindowShift);
   if (near) {
-    h = near->handle_;
-  } else if (start - (*first)->offset_ < (*last)->offset_ - start) {
-    h = first;
+    FBL_CacheHandle h = near->handle_;
+    for (int steps = 0; steps < kNearSteps && h; ++steps) {
+      if ((*h)->offset_ > start) {
+        FBL_CacheHandle p = (*h)->filePrev_;
+        if (!p || (*p)->offset_ <= start) return h;
+        h = p;
+      } else {
+        FBL_CacheHandle n = (*h)->fileNext_;
+        if (!n || (*n)->offset_ > start) return n;
+        h = n;
+      }
+    }
+  }
+  const FBL_CacheBlock* x = *first;
+  while (x->treeParent_) x = x->treeParent_;
+  const FBL_CacheBlock* found = nullptr;
+  while (x) {
+    if (x->offset_ > start) {
+      found = x;
+      x = x->treeLeft_;
+    } else {
+      x = x->treeRight_;
+    }
+  }
+  return found->handle_;
+}
+
+void FBL_Cache::TreeRotateUp(FBL_CacheBlock* x) {
+  FBL_CacheBlock* p = x->treeParent_;
+  FBL_CacheBlock* g = p->treeParent_;
+  if (p->treeLeft_ == x) {
+    p->treeLeft_ = x->treeRight_;
+    if (x->treeRight_) x->treeRight_->treeParent_ = p;
+    x->treeRight_ = p;
   } else {
-    h = last;
+    p->treeRight_ = x->treeLeft_;
+    if (x->treeLeft_) x->treeLeft_->treeParent_ = p;
+    x->treeLeft_ = p;
   }
-  if ((*h)->offset_ > start) {
-    while ((*h)->filePrev_ && (*(*h)->filePrev_)->offset_ > start)
-      h = (*h)->filePrev_;
-    return h;
+  p->treeParent_ = x;
+  x->treeParent_ = g;
+  if (g) (g->treeLeft_ == p ? g->treeLeft_ : g->treeRight_) = x;
+}
+
+// In the order by offset, b lies between after and the block before it; one
+// of the two has no child on b's side, and b becomes that child.
+void FBL_Cache::TreeInsert(FBL_CacheBlock* b, FBL_CacheHandle after) {
+  treeSeed_ ^= treeSeed_ << 13;
+  treeSeed_ ^= treeSeed_ >> 17;
+  treeSeed_ ^= treeSeed_ << 5;
+  b->treePriority_ = treeSeed_;
+  b->treeLeft_ = b->treeRight_ = b->treeParent_ = nullptr;
+  FBL_CacheHandle before = after ? (*after)->filePrev_ : b->file_->lastBlock_;
+  if (after && !(*after)->treeLeft_) {
+    (*after)->treeLeft_ = b;
+    b->treeParent_ = *after;
+  } else if (before) {
+    (*before)->treeRight_ = b;
+    b->treeParent_ = *before;
+  } else {
+    return;  // the file's only block
   }
-  while (h && (*h)->offset_ <= start) h = (*h)->fileNext_;
-  return h;
+  while (b->treeParent_ && b->treeParent_->treePriority_ < b->treePriority_)
+    TreeRotateUp(b);
+}
+
+void FBL_Cache::TreeRemove(FBL_CacheBlock* b) {
+  while (b->treeLeft_ && b->treeRight_)
+    TreeRotateUp(b->treeLeft_->treePriority_ > b->treeRight_->treePriority_
+                     ? b->treeLeft_
+                     : b->treeRight_);
+  FBL_CacheBlock* child = b->treeLeft_ ? b->treeLeft_ : b->treeRight_;
+  FBL_CacheBlock* p = b->treeParent_;
+  if (child) child->treeParent_ = p;
+  if (p) (p->treeLeft_ == b ? p->treeLeft_ : p->treeRight_) = child;
+  b->treeLeft_ = b->treeRight_ = b->treeParent_ = nullptr;
 }

@@ -120,6 +120,14 @@ class FBL_CacheBlock {
   // touches (a block spans at most two).
   FBL_CacheBlock* windowNext_[2] = {nullptr, nullptr};
   uint32_t windowBucket0_ = 0;  // the bucket that link 0 belongs to
+  // A treap over the blocks of one file keyed by offset (a heap by
+  // treePriority_), so that a new block's place in its file's chain is
+  // found without walking the chain. Its root is the ancestor of the file's
+  // first block that has no parent.
+  FBL_CacheBlock* treeLeft_ = nullptr;
+  FBL_CacheBlock* treeRight_ = nullptr;
+  FBL_CacheBlock* treeParent_ = nullptr;
+  uint32_t treePriority_ = 0;
 };
 
 class FBL_Cache {
@@ -137,10 +145,6 @@ class FBL_Cache {
   static constexpr uint32_t kWindowShift = 16;
   static constexpr uint32_t kSmallWindowShift = 12;
   static constexpr uint32_t kSmallBlock = 1u << kSmallWindowShift;
-  // Windows on each side of an offset searched for a neighbouring block of
-  // the file before its chain is walked (large, small).
-  static constexpr uint32_t kNearWindows = 32;
-  static constexpr uint32_t kNearSmallWindows = 8;
   // Longer than the largest block the cache makes: staging such a transfer
   // in blocks only adds a copy.
   static constexpr uint32_t kDirectMin = kInitialLargest;
@@ -273,9 +277,18 @@ class FBL_Cache {
   // null.
   FBL_CacheBlock* InWindow(const FBL_File* file, uint32_t window,
                            uint32_t shift) const;
-  // The file's first block that starts after start, or null.
+  // Links walked from a block near start before the treap is searched.
+  static constexpr int kNearSteps = 8;
+  // The file's first block that starts after start, or null: O(log n) in
+  // the file's blocks, through its treap.
   FBL_CacheHandle FileSuccessor(const FBL_File* file, uint32_t start) const;
   void UnindexBlock(FBL_CacheBlock* b);
+  // Puts b, not yet on its file's chain, into the file's treap; after is
+  // the block b goes in front of (null: b goes last).
+  void TreeInsert(FBL_CacheBlock* b, FBL_CacheHandle after);
+  void TreeRemove(FBL_CacheBlock* b);
+  // Lifts x over its parent, keeping the order by offset.
+  static void TreeRotateUp(FBL_CacheBlock* x);
   static FBL_CacheBlock** NextInChain(FBL_CacheBlock* x, uint32_t bucket) {
     return &x->windowNext_[x->windowBucket0_ == bucket ? 0 : 1];
   }
@@ -313,6 +326,7 @@ class FBL_Cache {
   uint32_t windowMask_ = 0;
   uint64_t compactions_ = 0;
   uint64_t movedBytes_ = 0;
+  uint32_t treeSeed_ = 0x2545F491u;  // the treaps' priorities
 };
 
 // The process-wide cache; null when there is none.

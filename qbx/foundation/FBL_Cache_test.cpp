@@ -549,6 +549,59 @@ TEST_F(CacheTest, LookupByOffsetAgreesWithTheFileChains) {
   for (MemFile& f : files) EXPECT_EQ(C().FindBlock(&f, 0), nullptr);
 }
 
+// Small blocks of one file scattered over the whole 4 GiB range, far apart
+// (nothing else of the file lies near a miss), made, evicted, freed and
+// trimmed away at random: each new block goes in front of the first block
+// that starts after it and is shrunk to the gap before that block, exactly
+// as a walk of the chain finds it.
+TEST_F(CacheTest, FarApartBlocksTakeTheirPlaceByOffset) {
+  MemFile f;  // empty: misses load nothing, whatever the offset
+  f.Open();
+  uint32_t seed = 777;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  auto walkSuccessor = [&f](uint32_t start) -> FBL_CacheHandle {
+    FBL_CacheHandle h = f.FirstBlock();
+    while (h && (*h)->Offset() <= start) h = (*h)->FileNext();
+    return h;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    // Offsets spread over 4 GiB, a quarter of them just before a block
+    // already there, so that new blocks are shrunk to the gap.
+    uint32_t off = (next() << 8 ^ next()) & ~1023u;
+    FBL_CacheHandle last = f.LastBlock();
+    if (round % 4 == 1 && last && (*last)->Offset() >= 4096)
+      off = (*last)->Offset() - 1024 * (1 + next() % 3);
+    const uint32_t want = 1 + next() % 6000;
+    if (C().FindBlock(&f, off)) continue;
+    FBL_CacheHandle h = C().GetPage(&f, off, want, false);
+    ASSERT_EQ((*h)->Offset(), off) << round;
+    // The evictions made for it may have taken blocks after it; its
+    // successor is the first of those left.
+    FBL_CacheHandle succ = (*h)->FileNext();
+    ASSERT_EQ(succ, walkSuccessor(off)) << round;
+    uint32_t cap = (want + 1023) / 1024 * 1024;
+    if (succ && (*succ)->Offset() - off <= cap) cap = (*succ)->Offset() - off;
+    EXPECT_EQ((*h)->Capacity(), cap) << round;
+    uint32_t n = 0;
+    for (FBL_CacheHandle c = f.FirstBlock(); c; c = (*c)->FileNext()) {
+      ++n;
+      if ((*c)->FileNext()) {
+        ASSERT_LE(uint64_t((*c)->Offset()) + (*c)->Capacity(),
+                  (*(*c)->FileNext())->Offset())
+            << round;
+      }
+    }
+    ASSERT_EQ(n, f.BlockCount()) << round;
+    if (next() % 4 == 0) C().FreeBlock(h);
+    if (round % 5000 == 4999) C().TrimFile(&f, next() << 8, true);
+  }
+  C().DropFilePages(&f);
+  EXPECT_EQ(f.FirstBlock(), nullptr);
+}
+
 }  // namespace
 
 namespace {
@@ -635,3 +688,72 @@ TEST_F(CacheTest, AFullCacheSeldomCompacts) {
 }
 
 }  // namespace
+
+namespace {
+// A file whose every write-back first reads another file through the
+// cache (as an embedded file's write-back reads its container's map), so
+// that evicting its dirty blocks loads blocks of the other file.
+class ReadsOtherOnWriteBack : public MemFile {
+ public:
+  MemFile* other = nullptr;
+  uint32_t* seed = nullptr;  // where in other, shared by several files
+  uint32_t nested = 0;       // bytes read
+  uint32_t RawWrite(const void* buf, uint32_t off, uint32_t n) override {
+    if (!other) return MemFile::RawWrite(buf, off, n);
+    *seed = *seed * 1103515245u + 12345u;
+    std::vector<uint8_t> got(nested);
+    gFBL_Cache->ReadCached(other, (*seed >> 4) % (64u << 20), nested,
+                           got.data());
+    return MemFile::RawWrite(buf, off, n);
+  }
+};
+}  // namespace
+
+// Small dirty blocks whose write-backs load blocks of another file, among
+// long reads of a third file: the victims evicted to make room for a block
+// load blocks of their own on the way and may leave less room than the
+// block needs. The miss then evicts further instead of failing with 308.
+TEST(CacheWriteBackTest, RoomTakenByTheVictimsWriteBacksIsMadeAgain) {
+  struct Case {
+    uint32_t cacheKiB, nestedKiB, seed;
+  };
+  for (const Case& c :
+       {Case{1152, 3, 2}, Case{1088, 1, 36}, Case{1088, 4, 99}}) {
+    SCOPED_TRACE(c.seed);
+    FBL_DestroyCache();
+    FBL_CreateCache(c.cacheKiB * 1024);
+    MemFile other, plain;
+    other.Open();
+    plain.Open();
+    std::vector<ReadsOtherOnWriteBack> fs(3);
+    uint32_t where = 1000 + c.seed;
+    for (ReadsOtherOnWriteBack& f : fs) {
+      f.other = &other;
+      f.seed = &where;
+      f.nested = c.nestedKiB * 1024;
+      f.Open();
+    }
+    uint32_t s = 99 + c.seed;
+    auto next = [&s] {
+      s = s * 1103515245u + 12345u;
+      return s >> 8;
+    };
+    std::vector<uint8_t> buf(50000);
+    for (int round = 0; round < 3000; ++round) {
+      ReadsOtherOnWriteBack& f = fs[next() % 3];
+      const uint32_t at = next() % (32u << 20);
+      if (next() % 8) {
+        const uint32_t want = 1 + next() % 1024;
+        FBL_CacheHandle h = nullptr;
+        ASSERT_NO_THROW(h = gFBL_Cache->GetPage(&f, at, want, false)) << round;
+        gFBL_Cache->MarkDirty(h, at, 1);
+      } else {
+        const uint32_t n = 1 + next() % 50000;
+        ASSERT_NO_THROW(gFBL_Cache->ReadCached(&plain, at, n, buf.data()))
+            << round;
+      }
+    }
+    for (ReadsOtherOnWriteBack& f : fs) f.other = nullptr;
+    FBL_DestroyCache();
+  }
+}
