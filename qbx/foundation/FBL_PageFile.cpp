@@ -40,21 +40,12 @@ FBL_InventarPage::~FBL_InventarPage() {
   delete entries_;
 }
 
-uint32_t FBL_InventarPage::Count() const {
-  return entries_ == nullptr ? 0 : entries_->Count();
-}
-
 uint32_t FBL_InventarPage::Capacity() const {
   return entries_ == nullptr ? 0 : entries_->Capacity();
 }
 
-uint32_t& FBL_InventarPage::At(uint32_t i) {
-  if (i == 0 || i > Count()) throw xFBL_SXCorrupted();
-  return entries_->Begin()[i - 1];
-}
-
-uint32_t FBL_InventarPage::EntryAt(uint32_t i) {
-  return At(i);
+void FBL_InventarPage::BadPosition() {
+  throw xFBL_SXCorrupted();
 }
 
 const uint32_t* FBL_InventarPage::Entries() const {

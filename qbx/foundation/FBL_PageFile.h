@@ -29,10 +29,9 @@
 
 #include <cstdint>
 
+#include "qbx/foundation/FBL_ArraySet.h"
 #include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_PhysicalPage.h"
-
-class FBL_ArraySet;
 
 class FBL_InventarPage : public FBL_PhysicalPage {
  public:
@@ -62,10 +61,14 @@ class FBL_InventarPage : public FBL_PhysicalPage {
   bool CheckOrder(double percent) const;
   void ShrinkInventory();
 
-  uint32_t Count() const;
+  // Inline: the page searches read entries in their inner loops.
+  uint32_t Count() const {
+    return entries_ == nullptr ? 0
+                               : uint32_t(entries_->End() - entries_->Begin());
+  }
   uint32_t Capacity() const;
   // The raw entry (page number and run bits) at position i.
-  uint32_t EntryAt(uint32_t i);
+  uint32_t EntryAt(uint32_t i) { return At(i); }
   // Every raw entry, Count() of them (null when none are loaded), for
   // loops over the whole inventory.
   const uint32_t* Entries() const;
@@ -74,7 +77,11 @@ class FBL_InventarPage : public FBL_PhysicalPage {
   void ReplaceEntries(const uint32_t* entries, uint32_t n, bool write);
 
  private:
-  uint32_t& At(uint32_t i);
+  uint32_t& At(uint32_t i) {
+    if (i == 0 || i > Count()) BadPosition();
+    return entries_->Begin()[i - 1];
+  }
+  [[noreturn]] static void BadPosition();
 
   FBL_ArraySet* entries_ = nullptr;
 };
