@@ -980,14 +980,9 @@ void FBL_CountedPage::MergeFrom(const uint8_t* image, uint32_t n) {
 void FBL_CountedPage::AppendIdsOf(uint16_t from, uint16_t to,
                                   FBL_ArraySet* out) const {
   if (from >= to) return;
-  // One walk to the first slot gives its offset and the ids before it.
-  uint32_t g = 0;
+  uint32_t off = 0;
+  uint32_t g = IdsBefore(from, &off);
   const uint32_t end = SlotEnd();
-  uint32_t off = FirstSlotOffset();
-  for (uint16_t i = 0; i < from && off < end; ++i) {
-    g += CountFrom(buffer_, off);
-    off += SlotSizeFrom(buffer_, off);
-  }
   for (uint16_t i = from; i < to && off < end; ++i) {
     const uint32_t c = CountFrom(buffer_, off);
     for (uint32_t j = 0; j < c; ++j) out->AppendRecord(IdAt(g + j));
