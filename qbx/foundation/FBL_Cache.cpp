@@ -968,37 +968,35 @@ uint32_t FBL_Cache::WindowBucket(const FBL_File* file, uint32_t window,
 
 // Link k of a block is used in the chain of its k-th window; when both
 // windows fall into one bucket the block is linked once, through link 0.
-void FBL_Cache::IndexBlock(FBL_CacheBlock* b) {
+uint32_t FBL_Cache::BucketsOf(const FBL_CacheBlock* b,
+                              uint32_t bucket[2]) const {
   const uint32_t shift = ShiftOf(b);
   const uint32_t w0 = b->offset_ >> shift;
-  const uint32_t w1 =
-      (b->offset_ + (b->capacity_ ? b->capacity_ - 1 : 0)) >> shift;
-  const uint32_t b0 = WindowBucket(b->file_, w0, shift);
-  b->windowBucket0_ = b0;
-  b->windowNext_[0] = windows_[b0];
-  windows_[b0] = b;
+  const uint32_t w1 = LastWindowOf(b, shift);
+  bucket[0] = WindowBucket(b->file_, w0, shift);
+  if (w1 == w0) return 1;
+  bucket[1] = WindowBucket(b->file_, w1, shift);
+  return bucket[1] != bucket[0] ? 2 : 1;
+}
+
+void FBL_Cache::IndexBlock(FBL_CacheBlock* b) {
+  uint32_t bucket[2];
+  const uint32_t n = BucketsOf(b, bucket);
+  b->windowBucket0_ = bucket[0];
   b->windowNext_[1] = nullptr;
-  if (w1 != w0) {
-    const uint32_t b1 = WindowBucket(b->file_, w1, shift);
-    if (b1 != b0) {
-      b->windowNext_[1] = windows_[b1];
-      windows_[b1] = b;
-    }
+  for (uint32_t k = 0; k < n; ++k) {
+    b->windowNext_[k] = windows_[bucket[k]];
+    windows_[bucket[k]] = b;
   }
 }
 
 void FBL_Cache::UnindexBlock(FBL_CacheBlock* b) {
-  const uint32_t shift = ShiftOf(b);
-  const uint32_t w0 = b->offset_ >> shift;
-  const uint32_t w1 =
-      (b->offset_ + (b->capacity_ ? b->capacity_ - 1 : 0)) >> shift;
-  const uint32_t b0 = WindowBucket(b->file_, w0, shift);
-  const uint32_t b1 = w1 != w0 ? WindowBucket(b->file_, w1, shift) : b0;
-  for (uint32_t k = 0; k < (b1 != b0 ? 2u : 1u); ++k) {
-    const uint32_t bucket = k == 0 ? b0 : b1;
-    FBL_CacheBlock** at = &windows_[bucket];
-    while (*at && *at != b) at = NextInChain(*at, bucket);
-    if (*at) *at = *NextInChain(b, bucket);
+  uint32_t bucket[2];
+  const uint32_t n = BucketsOf(b, bucket);
+  for (uint32_t k = 0; k < n; ++k) {
+    FBL_CacheBlock** at = &windows_[bucket[k]];
+    while (*at && *at != b) at = NextInChain(*at, bucket[k]);
+    if (*at) *at = *NextInChain(b, bucket[k]);
   }
   b->windowNext_[0] = b->windowNext_[1] = nullptr;
 }
@@ -1034,10 +1032,8 @@ FBL_CacheBlock* FBL_Cache::InWindow(const FBL_File* file, uint32_t window,
   const uint32_t bucket = WindowBucket(file, window, shift);
   for (FBL_CacheBlock* x = windows_[bucket]; x;) {
     if (x->file_ == file && ShiftOf(x) == shift) {
-      const uint32_t w0 = x->offset_ >> shift;
-      const uint32_t w1 =
-          (x->offset_ + (x->capacity_ ? x->capacity_ - 1 : 0)) >> shift;
-      if (w0 <= window && window <= w1) return x;
+      if (x->offset_ >> shift <= window && window <= LastWindowOf(x, shift))
+        return x;
     }
     x = *NextInChain(x, bucket);
   }

@@ -270,6 +270,13 @@ class FBL_Cache {
   static uint32_t ShiftOf(const FBL_CacheBlock* b) {
     return b->capacity_ <= kSmallBlock ? kSmallWindowShift : kWindowShift;
   }
+  // The last window of the given width that a block's range touches (the
+  // first is offset >> shift).
+  static uint32_t LastWindowOf(const FBL_CacheBlock* b, uint32_t shift) {
+    return (b->offset_ + (b->capacity_ ? b->capacity_ - 1 : 0)) >> shift;
+  }
+  // The buckets a block is linked under: 1 or 2 of them, distinct.
+  uint32_t BucketsOf(const FBL_CacheBlock* b, uint32_t bucket[2]) const;
   FBL_CacheHandle CoveringIn(const FBL_File* file, uint32_t offset,
                              uint32_t shift) const;
   void IndexBlock(FBL_CacheBlock* b);
