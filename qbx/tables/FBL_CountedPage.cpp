@@ -466,10 +466,106 @@ bool FBL_CountedPage::RebuildFences() {
     fences_.push_back(std::move(block));
   }
   fenceCount_ = count;
+  fenceHoles_ = count;
   fenceGeneration_ = generation;
   fenceEpoch_ = epoch;
   MapFenceBlocks();
+  // The pages whose keys are remembered count at once.
+  if (!bounds_.empty() && count <= index_->Inventory().Count()) {
+    RenewBoundsStamp();
+    for (uint32_t n = 1; n <= count; ++n) RefreshFence(n);
+  }
   return count != 0;
+}
+
+void FBL_CountedPage::RefreshFence(uint32_t n) {
+  FBL_InventarPage& inv = index_->Inventory();
+  if (n == 0 || n > inv.Count() || (FixedSlots() && NumericKind() == 0)) return;
+  const uint32_t entry = inv.EntryAt(n);
+  const uint32_t p = entry & FBL_InventarPage::kPageBits;
+  const PageBounds* b = p > index_->InventoryPages() && p <= index_->PageCount()
+                            ? BoundsOf(p)
+                            : nullptr;
+  if (b == nullptr || b->stamp != boundsStamp_) {
+    DropFence(n);
+    return;
+  }
+  FillFence(n, b->empty != 0, (entry & FBL_InventarPage::kInRun) != 0,
+            b->First(), b->Last());
+}
+
+void FBL_CountedPage::FenceChanged(uint32_t n) {
+  FenceBlock& block = fences_[fenceHint_];
+  const uint32_t i = n - block.start;
+  if (i == 0) block.lowest = block.f[0].first >> 8;
+  if (i % kSampleStep == 0) block.samplesStale = true;
+}
+
+uint32_t FBL_CountedPage::FirstPageAbove(uint64_t x, bool strict) {
+  auto above = [x, strict](uint64_t v) { return strict ? v > x : v >= x; };
+  // The block before the first whose lowest key is above x holds the page
+  // (or it is that block's first).
+  size_t lo = 0, hi = fences_.size();
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (above(fences_[mid].lowest))
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  if (lo == 0) return fences_.empty() ? 1 : fences_[0].start;
+  FenceBlock& b = fences_[lo - 1];
+  const size_t size = b.f.size();
+  if (b.samplesStale) {
+    b.samples.resize((size + kSampleStep - 1) / kSampleStep);
+    for (size_t k = 0; k < b.samples.size(); ++k)
+      b.samples[k] = b.f[k * kSampleStep].first >> 8;
+    b.samplesStale = false;
+  }
+  // samples[0] is the block's lowest key, not above x.
+  size_t a = 1, z = b.samples.size();
+  while (a < z) {
+    const size_t mid = (a + z) / 2;
+    if (above(b.samples[mid]))
+      z = mid;
+    else
+      a = mid + 1;
+  }
+  const size_t from = (a - 1) * kSampleStep;
+  const size_t end = std::min(from + kSampleStep, size);
+  for (size_t i = from + 1; i < end; ++i)
+    if (above(b.f[i].first >> 8)) return uint32_t(b.start + i);
+  return uint32_t(b.start + end);
+}
+
+// Where every page's entry counts and no page is empty, the probes of the
+// search decide by the pages' first keys alone (Compare() is not below 0
+// exactly where the key is not below the page's first key; it is 0 only on
+// the last such page) and land on the last page whose first key is not
+// above the key, or on an end of lo..hi. The entries' keys (the first 7
+// bytes, in the key's byte order) bound that page: it lies between the
+// last page whose key is below the key's and the first whose key is
+// above; only the pages between (whose prefixes tie) are left to probe.
+void FBL_CountedPage::NarrowSearch(uint32_t* lo, uint32_t* hi) {
+  if (!RemembersBounds()) return;
+  RenewBoundsStamp();
+  if (probeStamp_ != cursorStamp_) {
+    probeStamp_ = cursorStamp_;
+    probeFences_ = cursor_ != nullptr && OpKeyPrefix(&probeOp_);
+  }
+  if (!probeFences_ || !FencesCurrent() || fenceHoles_ != 0 ||
+      fenceCount_ != LogicalPageCount() || *hi > fenceCount_ || *lo == 0)
+    return;
+  const uint64_t x = probeOp_ >> 8;
+  const uint32_t below = FirstPageAbove(x, false) - 1;  // 0: none
+  const uint32_t above = FirstPageAbove(x, true);       // count + 1: none
+  uint32_t l = *lo, h = *hi;
+  if (below >= l) l = std::min(below, h);
+  if (above <= h) h = std::max(above, *lo) - 1;
+  if (h < l) h = l;
+  *lo = l;
+  *hi = h;
+  ++levelSearches_;
 }
 
 void FBL_CountedPage::MapFenceBlocks() {
@@ -483,7 +579,11 @@ void FBL_CountedPage::MapFenceBlocks() {
 }
 
 void FBL_CountedPage::DropFence(uint32_t n) {
-  if (Fence* f = FenceAt(n)) f->first = 0;
+  if (Fence* f = FenceAt(n)) {
+    if (!IsHole(*f)) ++fenceHoles_;
+    f->first = 0;
+    FenceChanged(n);
+  }
 }
 
 void FBL_CountedPage::FillFence(uint32_t n, bool empty, bool run,
@@ -492,8 +592,12 @@ void FBL_CountedPage::FillFence(uint32_t n, bool empty, bool run,
   if (f == nullptr) return;
   const uint8_t flags =
       uint8_t(kFenceValid | (empty ? kFenceEmpty : 0) | (run ? kFenceRun : 0));
+  const bool wasHole = IsHole(*f);
   f->first = (empty ? 0 : FencePrefix(first)) | uint64_t(flags) << 4;
   f->last = empty ? 0 : FencePrefix(last);
+  if (wasHole && !empty) --fenceHoles_;
+  if (!wasHole && empty) ++fenceHoles_;
+  FenceChanged(n);
 }
 
 void FBL_CountedPage::LogicalPagesShifted(uint32_t n, bool inserted) {
@@ -517,13 +621,16 @@ void FBL_CountedPage::LogicalPagesShifted(uint32_t n, bool inserted) {
   const size_t b = fenceHint_;
   FenceBlock& block = fences_[b];
   const uint32_t i = n - block.start;
+  block.samplesStale = true;
   if (inserted) {
     block.f.insert(block.f.begin() + i, Fence());
+    ++fenceHoles_;
     if (block.f.size() > kFenceBlock) {
       FenceBlock upper;
       const size_t half = block.f.size() / 2;
       upper.start = uint32_t(block.start + half);
       upper.f.assign(block.f.begin() + half, block.f.end());
+      upper.lowest = upper.f[0].first >> 8;
       block.f.resize(half);
       fences_.insert(fences_.begin() + b + 1, std::move(upper));
       for (size_t k = b + 2; k < fences_.size(); ++k) ++fences_[k].start;
@@ -531,17 +638,22 @@ void FBL_CountedPage::LogicalPagesShifted(uint32_t n, bool inserted) {
       for (size_t k = b + 1; k < fences_.size(); ++k) ++fences_[k].start;
     }
   } else {
+    if (IsHole(block.f[i])) --fenceHoles_;
     block.f.erase(block.f.begin() + i);
     for (size_t k = b + 1; k < fences_.size(); ++k) --fences_[k].start;
     if (block.f.empty()) fences_.erase(fences_.begin() + b);
   }
+  if (b < fences_.size() && !fences_[b].f.empty())
+    fences_[b].lowest = fences_[b].f[0].first >> 8;
   fenceCount_ = count;
   fenceGeneration_ = index_->PageGeneration();
   MapFenceBlocks();
-  // The inventory moves run marks of the neighbours with a page.
-  if (n > 1) DropFence(n - 1);
-  DropFence(n);
-  DropFence(n + 1);
+  // The inventory moves run marks of the neighbours with a page: their
+  // entries are taken again with the marks as they are now.
+  RenewBoundsStamp();
+  if (n > 1) RefreshFence(n - 1);
+  RefreshFence(n);
+  RefreshFence(n + 1);
 }
 
 int16_t FBL_CountedPage::CompareForInsert() {

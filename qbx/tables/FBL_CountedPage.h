@@ -63,6 +63,8 @@ class FBL_CountedPage : public FBL_LogicalPage {
   uint16_t KeyCount() const { return Get16(buffer_); }
   uint16_t IdCount() const { return Get16(buffer_ + 2); }
   bool Found() const { return found_ != 0; }
+  // Page searches the level of key prefixes narrowed (for tests).
+  uint64_t LevelSearches() const { return levelSearches_; }
 
  protected:
   // Slot primitives; the string page redefines them for its slots of
@@ -100,6 +102,7 @@ class FBL_CountedPage : public FBL_LogicalPage {
   // whose keys are kept apart).
   bool RemembersBounds() const { return !FixedSlots() || keyLength_ <= 8; }
   int16_t ProbeCompare(uint32_t n) override;
+  void NarrowSearch(uint32_t* lo, uint32_t* hi) override;
   void PageRewritten(uint32_t n) override;
   void ProbeHint(uint32_t n) override;
 
@@ -197,14 +200,33 @@ class FBL_CountedPage : public FBL_LogicalPage {
     uint64_t first = 0;
     uint64_t last = 0;
   };
+  // Each block also keeps the search key (Fence::first >> 8) of its first
+  // page and of every kSampleStep-th page, so that a search reads a few
+  // block heads, a few samples and one group of kSampleStep entries.
   struct FenceBlock {
     uint32_t start = 1;  // logical page of f[0]
+    bool samplesStale = true;
+    uint64_t lowest = 0;  // search key of f[0]
     std::vector<Fence> f;
+    std::vector<uint64_t> samples;  // search key of f[kSampleStep * k]
   };
   static constexpr uint8_t kFenceValid = 1, kFenceRun = 2, kFenceEmpty = 4;
   static constexpr uint32_t kFenceBlock = 512;
   static constexpr uint32_t kFenceMapStep = 64;
+  static constexpr uint32_t kSampleStep = 16;
   void MapFenceBlocks();
+  // Entries that do not count or count an empty page.
+  static bool IsHole(const Fence& f) {
+    return (f.first >> 4 & (kFenceValid | kFenceEmpty)) != kFenceValid;
+  }
+  // The page searches' range narrowed by the level's keys (NarrowSearch);
+  // the first logical page whose search key is above x (or, not strict,
+  // at least x), fenceCount_ + 1 when none is.
+  uint32_t FirstPageAbove(uint64_t x, bool strict);
+  // The entry of logical page n again from what is remembered of its
+  // physical page (dropped when nothing is).
+  void RefreshFence(uint32_t n);
+  void FenceChanged(uint32_t n);
   // 1 for a BF_LONG, 2 for a BF_ULONG field, 0 for other fixed keys.
   int NumericKind() const;
   uint64_t NumericPrefix(uint32_t bits) const;
@@ -218,6 +240,10 @@ class FBL_CountedPage : public FBL_LogicalPage {
   void LogicalPagesShifted(uint32_t n, bool inserted) override;
   std::vector<FenceBlock> fences_;
   uint32_t fenceCount_ = 0;
+  // Entries of fences_ for which IsHole holds: the level narrows searches
+  // only while there are none.
+  uint32_t fenceHoles_ = 0;
+  uint64_t levelSearches_ = 0;
   uint32_t fenceGeneration_ = 0;
   uint32_t fenceEpoch_ = 0;
   // Block of logical page k * kFenceMapStep (page 1 for k = 0).

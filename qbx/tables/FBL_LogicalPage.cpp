@@ -65,6 +65,7 @@ bool FBL_LogicalPage::SelectPage(uint32_t n) {
 
 // The probes of FBL_PhysicalPage::BinarySearch, in the same order.
 void FBL_LogicalPage::SearchPages(uint32_t lo, uint32_t hi) {
+  if (lo < hi) NarrowSearch(&lo, &hi);
   if (hi <= lo) {
     SelectAndNotify(hi);
     return;

@@ -149,6 +149,12 @@ class FBL_LogicalPage : public FBL_PhysicalPage {
   }
   // Logical page n may be probed soon (a memory prefetch, no more).
   virtual void ProbeHint(uint32_t n) { (void)n; }
+  // May narrow the pages lo..hi of a search to a range on which the
+  // search lands on the same page (what a kind knows of its pages' keys).
+  virtual void NarrowSearch(uint32_t* lo, uint32_t* hi) {
+    (void)lo;
+    (void)hi;
+  }
   // Logical page n came (inserted) or went; the pages after it moved up or
   // down by one. Called once the inventory holds the change.
   virtual void LogicalPagesShifted(uint32_t n, bool inserted) {

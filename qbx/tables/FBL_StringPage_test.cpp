@@ -481,6 +481,13 @@ TEST_F(StringPageTest, PrefixLevelLandsWhereThePlainSearchLands) {
   const uint32_t most = px->LogicalPageCount();
   ASSERT_GT(most, 300u);  // more than one inventory page holds (256)
   sample("after inserts");
+  // The level's keys narrowed the searches of the byte-ordered field in
+  // both phases, never those of the other.
+  auto narrowed = [](FBL_SecondaryIndex* x) {
+    return static_cast<FBL_CountedPage*>(x->PageObject())->LevelSearches();
+  };
+  const uint64_t afterInserts = narrowed(bx);
+  EXPECT_GT(afterInserts, 10000u);
   for (size_t i = pairs.size(); i > 1; --i)
     std::swap(pairs[i - 1], pairs[next() % i]);
   for (size_t i = 0; i < pairs.size() * 9 / 10; ++i) {
@@ -498,6 +505,8 @@ TEST_F(StringPageTest, PrefixLevelLandsWhereThePlainSearchLands) {
   EXPECT_LT(px->LogicalPageCount(), most / 2);  // the inventory shrank
   sample("after deletes");
   for (const auto& [key, ids] : model) same(key, "end");
+  EXPECT_GT(narrowed(bx), afterInserts + 10000u);
+  EXPECT_EQ(narrowed(px), 0u);
   px->Close();
   bx->Close();
 }
