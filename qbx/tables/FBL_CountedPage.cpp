@@ -144,6 +144,18 @@ int16_t FBL_CountedPage::CompareKeyFrom(uint32_t off) const {
 }
 
 int16_t FBL_CountedPage::CompareOpKey(const uint8_t* key) const {
+  if (NumericKind() != 0) {
+    // The plain Long and ULong order inline (NumericKind).
+    uint32_t bits = 0;
+    std::memcpy(&bits, key, 4);
+    if (numericKind_ == 1) {
+      const int32_t v = static_cast<const BF_LONG*>(Field())->GetValue();
+      const int32_t k = int32_t(bits);
+      return v < k ? -1 : (v > k ? 1 : 0);
+    }
+    const uint32_t v = static_cast<const BF_ULONG*>(Field())->GetValue();
+    return v < bits ? -1 : (v > bits ? 1 : 0);
+  }
   const int16_t c = Field()->CompareToValue(key);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
@@ -553,6 +565,11 @@ void FBL_CountedPage::NarrowSearch(uint32_t* lo, uint32_t* hi) {
     probeStamp_ = cursorStamp_;
     probeFences_ = cursor_ != nullptr && OpKeyPrefix(&probeOp_);
   }
+  // The current page changed in place is the one entry that does not
+  // count between two insertions: take it again now.
+  if (fenceHoles_ != 0 && staleBounds_ != 0 && staleBounds_ == page_ &&
+      buffer_ != nullptr && probeFences_ && FencesCurrent())
+    RememberBounds(logical_);
   if (!probeFences_ || !FencesCurrent() || fenceHoles_ != 0 ||
       fenceCount_ != LogicalPageCount() || *hi > fenceCount_ || *lo == 0)
     return;
@@ -679,6 +696,7 @@ bool FBL_CountedPage::FindInPage() {
     current_ = 0;
     return true;
   }
+  PrefetchSlots(true);
   uint16_t lo = 0, hi = KeyCount();
   while (lo < hi) {
     const uint16_t mid = uint16_t((lo + hi) / 2);
@@ -1193,6 +1211,18 @@ IndexPosition FBL_CountedPage::PositionHigh(bool inclusive) {
           1, p, uint16_t(offsetOf(uint16_t(lo - 1)) - FirstSlotOffset()));
   }
   return IndexPosition(0);
+}
+
+void FBL_CountedPage::PrefetchSlots(bool ids) const {
+  if (buffer_ == nullptr) return;
+  const uint32_t P = Size();
+  const uint32_t end = std::min<uint32_t>(SlotEnd(), P);
+  for (uint32_t at = 0; at < end; at += 64) __builtin_prefetch(buffer_ + at);
+  if (!ids) return;
+  const uint32_t low =
+      std::max<uint32_t>(end, P - std::min<uint32_t>(P, 4u * IdCount() + 64));
+  for (uint32_t at = low & ~63u; at < P; at += 64)
+    __builtin_prefetch(buffer_ + at);
 }
 
 const uint32_t* FBL_CountedPage::SlotOffsets() {

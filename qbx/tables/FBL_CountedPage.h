@@ -97,6 +97,9 @@ class FBL_CountedPage : public FBL_LogicalPage {
   // area) as SlotOffset gives them, from one walk; valid until the page or
   // its bytes change.
   const uint32_t* SlotOffsets();
+  // Asks for the lines of the current page's slots (and, with ids, of its
+  // record ids) at once, before a walk that would miss them one by one.
+  void PrefetchSlots(bool ids) const;
   // Whether the page searches may answer from remembered first and last
   // keys (fixed slots with keys of at most 8 bytes, or slots of any width,
   // whose keys are kept apart).

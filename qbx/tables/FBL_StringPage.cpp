@@ -115,6 +115,7 @@ bool FBL_StringPage::FindInPage() {
     current_ = 0;
     return true;
   }
+  PrefetchSlots(true);
   const uint16_t n = KeyCount();
   const uint32_t end = SlotEnd();
   uint16_t i = 0;
