@@ -289,13 +289,15 @@ void FBL_CountedPage::RenewBoundsStamp() {
 }
 
 const uint8_t* FBL_CountedPage::PageBounds::First() const {
-  return longFirst.empty() ? first
-                           : reinterpret_cast<const uint8_t*>(longFirst.data());
+  return (longKeys & 1) == 0
+             ? first
+             : reinterpret_cast<const uint8_t*>(longFirst.data());
 }
 
 const uint8_t* FBL_CountedPage::PageBounds::Last() const {
-  return longLast.empty() ? last
-                          : reinterpret_cast<const uint8_t*>(longLast.data());
+  return (longKeys & 2) == 0
+             ? last
+             : reinterpret_cast<const uint8_t*>(longLast.data());
 }
 
 const FBL_CountedPage::PageBounds* FBL_CountedPage::BoundsOf(uint32_t p) const {
@@ -378,6 +380,7 @@ void FBL_CountedPage::RememberBounds(uint32_t n) {
     lastKey = buffer_ + SlotOffset(buffer_, uint16_t(k - 1));
     std::memcpy(b.first, firstKey, keyLength_);
     std::memcpy(b.last, lastKey, keyLength_);
+    b.longKeys = 0;
   } else if (k != 0) {
     // Keys of any width: their slot bytes, kept beside the page's entry.
     const uint32_t end = SlotEnd();
@@ -393,16 +396,17 @@ void FBL_CountedPage::RememberBounds(uint32_t n) {
       return;
     lastKey = buffer_ + lastOff;
     auto keep = [&](uint32_t off, uint32_t n, uint8_t* inline_,
-                    std::string& long_) {
+                    std::string& long_, uint8_t bit) {
       if (n <= kInlineKey) {
         std::memcpy(inline_, buffer_ + off, n);
-        long_.clear();
+        b.longKeys = uint8_t(b.longKeys & ~bit);
       } else {
         long_.assign(reinterpret_cast<const char*>(buffer_) + off, n);
+        b.longKeys = uint8_t(b.longKeys | bit);
       }
     };
-    keep(FirstSlotOffset(), firstBytes, b.first, b.longFirst);
-    keep(lastOff, lastBytes, b.last, b.longLast);
+    keep(FirstSlotOffset(), firstBytes, b.first, b.longFirst, 1);
+    keep(lastOff, lastBytes, b.last, b.longLast, 2);
   }
   b.stamp = boundsStamp_;
   if ((k == 0 || lastKey != nullptr) && (!FixedSlots() || NumericKind() != 0) &&
@@ -574,8 +578,12 @@ void FBL_CountedPage::NarrowSearch(uint32_t* lo, uint32_t* hi) {
       fenceCount_ != LogicalPageCount() || *hi > fenceCount_ || *lo == 0)
     return;
   const uint64_t x = probeOp_ >> 8;
-  const uint32_t below = FirstPageAbove(x, false) - 1;  // 0: none
-  const uint32_t above = FirstPageAbove(x, true);       // count + 1: none
+  const uint32_t from = FirstPageAbove(x, false);
+  const uint32_t below = from - 1;  // 0: none
+  // The first page above x: usually the first not below it (no tie).
+  const Fence* f = FenceAt(from);
+  const uint32_t above =
+      f == nullptr || (f->first >> 8) > x ? from : FirstPageAbove(x, true);
   uint32_t l = *lo, h = *hi;
   if (below >= l) l = std::min(below, h);
   if (above <= h) h = std::max(above, *lo) - 1;

@@ -173,6 +173,10 @@ class FBL_CountedPage : public FBL_LogicalPage {
   struct PageBounds {
     uint32_t stamp = 0;
     uint8_t empty = 0;
+    // Bit 0: the first key is in longFirst, bit 1: the last in longLast
+    // (read beside the inline keys, so that the strings' line is read only
+    // for long keys).
+    uint8_t longKeys = 0;
     uint8_t first[kInlineKey] = {};
     uint8_t last[kInlineKey] = {};
     std::string longFirst, longLast;

@@ -120,21 +120,34 @@ bool FBL_StringPage::FindInPage() {
   const uint32_t end = SlotEnd();
   uint16_t i = 0;
   uint32_t off = FirstSlotOffset();
-  // Start from the previous slot when the key does not lie before it.
-  if (current_ > 0 && current_ < n) {
+  // Start from the previous slot of this page when the key does not lie
+  // before it.
+  if (current_ > 0 && current_ < n && currentPage_ == page_) {
     const uint32_t at = SlotOffset(buffer_, current_);
     if (at < end && CompareKeyFrom(at) >= 0) {
       i = current_;
       off = at;
     }
   }
-  // One pass over the slots, comparing each key once.
+  // One pass over the slots, comparing each key once. Under the binary
+  // order a first character that differs decides (keys of one character
+  // or more).
+  const bool bytewise = OpString() != nullptr && opBytewise_ && opKey_[0] != 0;
+  const uint8_t lead = opKey_[1];
   int16_t c = 1;
   for (; i < n && off < end; ++i, off += SlotSizeFrom(buffer_, off)) {
+    if (bytewise && buffer_[off] != 0 && buffer_[off + 1] != lead) {
+      if (lead < buffer_[off + 1]) {
+        c = -1;
+        break;
+      }
+      continue;
+    }
     c = CompareKeyFrom(off);
     if (c <= 0) break;
   }
   current_ = i;
+  currentPage_ = page_;
   found_ = i < n && off < end && c == 0;
   return found_ != 0;
 }

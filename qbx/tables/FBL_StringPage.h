@@ -55,4 +55,6 @@ class FBL_StringPage : public FBL_CountedPage {
   mutable unsigned char opKey_[256] = {};
   mutable uint64_t opPrefix_ = 0;
   mutable bool opBytewise_ = false;
+  // The physical page FindInPage last set current_ on.
+  uint32_t currentPage_ = 0;
 };
