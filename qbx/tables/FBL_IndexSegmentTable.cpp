@@ -41,10 +41,12 @@ SegmentTable::~SegmentTable() {
 }
 
 void SegmentTable::Clear() {
+  nextStale_ = true;
   if (entries_) std::memset(entries_, 0, byteSize_);
 }
 
 void SegmentTable::Read() {
+  nextStale_ = true;
   if (!entries_) return;
   index_->SetPosition(FBL_SecondaryIndex::kSegmentTableOffset);
   index_->FBL_File::Read(entries_, byteSize_);
@@ -78,10 +80,17 @@ bool SegmentTable::IsSegmentStart(uint32_t page) const {
 }
 
 uint32_t SegmentTable::NextStart(uint8_t s) const {
-  if (!entries_) return 0;
-  for (uint32_t k = uint32_t(s) + 1; k < count_; ++k)
-    if (entries_[k] != 0) return entries_[k];
-  return 0;
+  if (!entries_ || s >= count_) return 0;
+  if (nextStale_) {
+    if (!next_) next_.reset(new uint32_t[count_]);
+    uint32_t next = 0;
+    for (uint32_t k = count_; k-- > 0;) {
+      next_[k] = next;
+      if (entries_[k] != 0) next = entries_[k];
+    }
+    nextStale_ = false;
+  }
+  return next_[s];
 }
 
 uint8_t SegmentTable::SegmentOfPage(uint32_t page) const {
@@ -93,6 +102,7 @@ uint8_t SegmentTable::SegmentOfPage(uint32_t page) const {
 
 void SegmentTable::SetStartAndShift(uint8_t s, uint32_t page, bool inserted) {
   if (count_ == 0 || s >= count_) return;
+  nextStale_ = true;
   if (entries_[s] == 0 || page == 0) entries_[s] = page;
   if (s != 255)
     for (uint32_t k = uint32_t(s) + 1; k < count_; ++k)

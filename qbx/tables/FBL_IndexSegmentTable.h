@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "qbx/tables/KeyTraits.h"
 
@@ -62,6 +63,11 @@ class SegmentTable {
   uint32_t* entries_ = nullptr;
   uint16_t byteSize_ = 0;
   uint16_t count_ = 0;
+  // NextStart of every segment, taken in one pass after the entries
+  // changed (most keys of an index often share a few segments, so that a
+  // search for the next one would pass most entries).
+  mutable std::unique_ptr<uint32_t[]> next_;
+  mutable bool nextStale_ = true;
 };
 
 class SegmentCursor {
