@@ -194,7 +194,7 @@ int16_t FBL_CountedPage::Compare() {
   const int16_t c = CompareKeyAt(0);
   if (InRun(logical_)) return c < 0 ? -1 : 1;
   if (c <= 0) return c;
-  return CompareLastKey() > 0 ? 1 : 0;
+  return CompareKeyAt(uint16_t(n - 1)) > 0 ? 1 : 0;
 }
 
 inline bool FBL_CountedPage::FencesCurrent() {
@@ -681,19 +681,6 @@ void FBL_CountedPage::LogicalPagesShifted(uint32_t n, bool inserted) {
   RefreshFence(n + 1);
 }
 
-int16_t FBL_CountedPage::CompareLastKey() {
-  const uint16_t n = KeyCount();
-  if (!FixedSlots() && n > 1 && page_ != 0 && page_ != staleBounds_) {
-    // The last key as remembered of the unchanged page, without a walk to
-    // its slot.
-    RenewBoundsStamp();
-    const PageBounds* b = BoundsOf(page_);
-    if (b != nullptr && b->stamp == boundsStamp_ && b->empty == 0)
-      return CompareOpKey(b->Last());
-  }
-  return CompareKeyAt(uint16_t(n - 1));
-}
-
 int16_t FBL_CountedPage::CompareForInsert() {
   const uint16_t n = KeyCount();
   if (n == 0) return 0;
@@ -701,7 +688,7 @@ int16_t FBL_CountedPage::CompareForInsert() {
   if (c < 0) return -10;
   if (n != 1) {
     if (c == 0) return 0;
-    return CompareLastKey() > 0 ? 10 : 0;
+    return CompareKeyAt(uint16_t(n - 1)) > 0 ? 10 : 0;
   }
   if (c > 0) return 10;
   const uint32_t m = IdCount();

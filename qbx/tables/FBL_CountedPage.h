@@ -127,8 +127,6 @@ class FBL_CountedPage : public FBL_LogicalPage {
   // The prefix of a stored key (slot form for slots of varying width).
   uint64_t FencePrefix(const uint8_t* key) const;
   int16_t CompareKeyAt(uint16_t i) const;
-  // CompareKeyAt of the current page's last slot (a page with keys).
-  int16_t CompareLastKey();
   int16_t CompareKeyFrom(uint32_t off) const;
   uint32_t CountAt(uint16_t i) const;
   uint32_t CountFrom(const uint8_t* page, uint32_t off) const {
