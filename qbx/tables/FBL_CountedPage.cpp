@@ -361,11 +361,24 @@ bool FBL_CountedPage::SelectPage(uint32_t n) {
 }
 
 void FBL_CountedPage::Release() {
+  // A page changed in place keeps its keys remembered past the release (a
+  // merge ends on the page it filled), so that its entry need not be read
+  // again; the level is not rebuilt for it.
+  if (staleBounds_ != 0 && staleBounds_ == page_ && buffer_ != nullptr &&
+      logical_ != 0 && logical_ <= index_->Inventory().Count()) {
+    try {
+      RenewBoundsStamp();
+      RememberBounds(logical_, false);
+    } catch (...) {
+      // Only what is remembered is lost: the page is read when it is next
+      // probed.
+    }
+  }
   staleBounds_ = 0;
   FBL_LogicalPage::Release();
 }
 
-void FBL_CountedPage::RememberBounds(uint32_t n) {
+void FBL_CountedPage::RememberBounds(uint32_t n, bool mayRebuild) {
   if (buffer_ == nullptr || logical_ != n || page_ == 0) return;
   const uint32_t p = page_;
   if (p == staleBounds_) staleBounds_ = 0;
@@ -410,7 +423,10 @@ void FBL_CountedPage::RememberBounds(uint32_t n) {
   }
   b.stamp = boundsStamp_;
   if ((k == 0 || lastKey != nullptr) && (!FixedSlots() || NumericKind() != 0) &&
-      FencesCurrent())
+      (mayRebuild
+           ? FencesCurrent()
+           : fenceCount_ != 0 && index_->PageGeneration() == fenceGeneration_ &&
+                 index_->BoundsEpoch() == fenceEpoch_))
     FillFence(n, k == 0, k != 0 && InRun(n), firstKey, lastKey);
 }
 
@@ -479,8 +495,10 @@ bool FBL_CountedPage::RebuildFences() {
     FenceBlock block;
     block.start = start;
     block.f.resize(std::min<uint32_t>(kFenceBlock / 2, count - start + 1));
+    block.keys.assign(block.f.size(), 0);
     fences_.push_back(std::move(block));
   }
+  lowest_.assign(fences_.size(), 0);
   fenceCount_ = count;
   fenceHoles_ = count;
   fenceGeneration_ = generation;
@@ -503,7 +521,14 @@ void FBL_CountedPage::RefreshFence(uint32_t n) {
                             ? BoundsOf(p)
                             : nullptr;
   if (b == nullptr || b->stamp != boundsStamp_) {
-    DropFence(n);
+    // The page's keys are as the entry has them (a page whose bytes change
+    // loses its entry); only its run mark is taken again.
+    Fence* f = FenceAt(n);
+    if (f != nullptr && !IsHole(*f)) {
+      const uint64_t run = uint64_t(kFenceRun) << 4;
+      f->first = (entry & FBL_InventarPage::kInRun) != 0 ? f->first | run
+                                                         : f->first & ~run;
+    }
     return;
   }
   FillFence(n, b->empty != 0, (entry & FBL_InventarPage::kInRun) != 0,
@@ -513,7 +538,8 @@ void FBL_CountedPage::RefreshFence(uint32_t n) {
 void FBL_CountedPage::FenceChanged(uint32_t n) {
   FenceBlock& block = fences_[fenceHint_];
   const uint32_t i = n - block.start;
-  if (i == 0) block.lowest = block.f[0].first >> 8;
+  block.keys[i] = block.f[i].first >> 8;
+  if (i == 0) lowest_[fenceHint_] = block.keys[0];
   if (i % kSampleStep == 0) block.samplesStale = true;
 }
 
@@ -524,7 +550,7 @@ uint32_t FBL_CountedPage::FirstPageAbove(uint64_t x, bool strict) {
   size_t lo = 0, hi = fences_.size();
   while (lo < hi) {
     const size_t mid = (lo + hi) / 2;
-    if (above(fences_[mid].lowest))
+    if (above(lowest_[mid]))
       hi = mid;
     else
       lo = mid + 1;
@@ -535,7 +561,7 @@ uint32_t FBL_CountedPage::FirstPageAbove(uint64_t x, bool strict) {
   if (b.samplesStale) {
     b.samples.resize((size + kSampleStep - 1) / kSampleStep);
     for (size_t k = 0; k < b.samples.size(); ++k)
-      b.samples[k] = b.f[k * kSampleStep].first >> 8;
+      b.samples[k] = b.keys[k * kSampleStep];
     b.samplesStale = false;
   }
   // samples[0] is the block's lowest key, not above x.
@@ -550,7 +576,7 @@ uint32_t FBL_CountedPage::FirstPageAbove(uint64_t x, bool strict) {
   const size_t from = (a - 1) * kSampleStep;
   const size_t end = std::min(from + kSampleStep, size);
   for (size_t i = from + 1; i < end; ++i)
-    if (above(b.f[i].first >> 8)) return uint32_t(b.start + i);
+    if (above(b.keys[i])) return uint32_t(b.start + i);
   return uint32_t(b.start + end);
 }
 
@@ -649,14 +675,17 @@ void FBL_CountedPage::LogicalPagesShifted(uint32_t n, bool inserted) {
   block.samplesStale = true;
   if (inserted) {
     block.f.insert(block.f.begin() + i, Fence());
+    block.keys.insert(block.keys.begin() + i, 0);
     ++fenceHoles_;
     if (block.f.size() > kFenceBlock) {
       FenceBlock upper;
       const size_t half = block.f.size() / 2;
       upper.start = uint32_t(block.start + half);
       upper.f.assign(block.f.begin() + half, block.f.end());
-      upper.lowest = upper.f[0].first >> 8;
+      upper.keys.assign(block.keys.begin() + half, block.keys.end());
       block.f.resize(half);
+      block.keys.resize(half);
+      lowest_.insert(lowest_.begin() + b + 1, upper.keys[0]);
       fences_.insert(fences_.begin() + b + 1, std::move(upper));
       for (size_t k = b + 2; k < fences_.size(); ++k) ++fences_[k].start;
     } else {
@@ -665,11 +694,15 @@ void FBL_CountedPage::LogicalPagesShifted(uint32_t n, bool inserted) {
   } else {
     if (IsHole(block.f[i])) --fenceHoles_;
     block.f.erase(block.f.begin() + i);
+    block.keys.erase(block.keys.begin() + i);
     for (size_t k = b + 1; k < fences_.size(); ++k) --fences_[k].start;
-    if (block.f.empty()) fences_.erase(fences_.begin() + b);
+    if (block.f.empty()) {
+      fences_.erase(fences_.begin() + b);
+      lowest_.erase(lowest_.begin() + b);
+    }
   }
   if (b < fences_.size() && !fences_[b].f.empty())
-    fences_[b].lowest = fences_[b].f[0].first >> 8;
+    lowest_[b] = fences_[b].keys[0];
   fenceCount_ = count;
   fenceGeneration_ = index_->PageGeneration();
   MapFenceBlocks();

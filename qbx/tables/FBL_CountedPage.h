@@ -191,7 +191,9 @@ class FBL_CountedPage : public FBL_LogicalPage {
   const PageBounds* BoundsOf(uint32_t p) const;
   PageBounds& BoundsFor(uint32_t p);
   void RenewBoundsStamp();
-  void RememberBounds(uint32_t n);
+  // mayRebuild false: the level's entry is filled only where the level
+  // is current as it stands.
+  void RememberBounds(uint32_t n, bool mayRebuild = true);
   std::vector<BoundsChunk> bounds_;
 
   // The page searches' upper level: per logical page, in logical order,
@@ -207,15 +209,16 @@ class FBL_CountedPage : public FBL_LogicalPage {
     uint64_t first = 0;
     uint64_t last = 0;
   };
-  // Each block also keeps the search key (Fence::first >> 8) of its first
-  // page and of every kSampleStep-th page, so that a search reads a few
-  // block heads, a few samples and one group of kSampleStep entries.
+  // Each block also keeps the search keys (Fence::first >> 8) of its pages
+  // apart, eight to a line, and those of every kSampleStep-th page; the
+  // first key of every block is in lowest_, so that a search reads a few
+  // lines of block keys, a few samples and one group of kSampleStep keys.
   struct FenceBlock {
     uint32_t start = 1;  // logical page of f[0]
     bool samplesStale = true;
-    uint64_t lowest = 0;  // search key of f[0]
     std::vector<Fence> f;
-    std::vector<uint64_t> samples;  // search key of f[kSampleStep * k]
+    std::vector<uint64_t> keys;     // search key of f[k]
+    std::vector<uint64_t> samples;  // keys[kSampleStep * k]
   };
   static constexpr uint8_t kFenceValid = 1, kFenceRun = 2, kFenceEmpty = 4;
   static constexpr uint32_t kFenceBlock = 512;
@@ -231,7 +234,8 @@ class FBL_CountedPage : public FBL_LogicalPage {
   // at least x), fenceCount_ + 1 when none is.
   uint32_t FirstPageAbove(uint64_t x, bool strict);
   // The entry of logical page n again from what is remembered of its
-  // physical page (dropped when nothing is).
+  // physical page, or, when nothing is, the run mark of an entry that
+  // counts.
   void RefreshFence(uint32_t n);
   void FenceChanged(uint32_t n);
   // 1 for a BF_LONG, 2 for a BF_ULONG field, 0 for other fixed keys.
@@ -246,6 +250,7 @@ class FBL_CountedPage : public FBL_LogicalPage {
                  const uint8_t* last);
   void LogicalPagesShifted(uint32_t n, bool inserted) override;
   std::vector<FenceBlock> fences_;
+  std::vector<uint64_t> lowest_;  // keys[0] of every block
   uint32_t fenceCount_ = 0;
   // Entries of fences_ for which IsHole holds: the level narrows searches
   // only while there are none.

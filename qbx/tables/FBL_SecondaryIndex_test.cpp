@@ -438,6 +438,88 @@ TEST_F(IndexTest, PrefixLevelLandsWhereThePlainSearchLands) {
   px->Close();
 }
 
+// The prefix level over more pages than two of its blocks hold: blocks
+// split as pages come, shrink and go as they leave, and a close and open
+// forgets every entry. Searches land where the plain ones do throughout.
+TEST_F(IndexTest, PrefixLevelLandsWhereThePlainSearchLandsAcrossItsBlocks) {
+  struct PlainLong : BF_LONG {
+    using BF_LONG::BF_LONG;
+  };
+  auto* fast = Indexed(new BF_LONG("fast", kFieldIndexed));
+  auto* plain = Indexed(new PlainLong("plain", kFieldIndexed));
+  table_->Init();
+  FBL_SecondaryIndex* fx = IndexOf(fast);
+  FBL_SecondaryIndex* px = IndexOf(plain);
+  fx->Create();
+  px->Create();
+  fx->Open();
+  px->Open();
+  uint32_t seed = 99;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  std::map<int32_t, uint32_t> model;  // key: its ids
+  auto same = [&](int32_t key) {
+    fast->PutValue(key);
+    plain->PutValue(key);
+    uint32_t fn = 0, pn = 0;
+    const bool ff = fx->FindKey(&fn), pf = px->FindKey(&pn);
+    const auto it = model.find(key);
+    ASSERT_EQ(pf, it != model.end()) << key;
+    ASSERT_EQ(ff, pf) << key;
+    ASSERT_EQ(fn, pn) << key;
+    ASSERT_EQ(static_cast<FBL_LogicalPage*>(fx->PageObject())->CurrentLogical(),
+              static_cast<FBL_LogicalPage*>(px->PageObject())->CurrentLogical())
+        << key;
+  };
+  auto sample = [&] {
+    for (int i = 0; i < 30 && !model.empty(); ++i) {
+      const int32_t k = std::next(model.begin(), next() % model.size())->first;
+      same(k);
+      same(k + 1);
+      same(k - 1);
+    }
+  };
+  std::vector<std::pair<int32_t, uint32_t>> pairs;
+  for (uint32_t id = 1; id <= 75000; ++id) {
+    // Keys in one segment, a few of them with runs.
+    const uint32_t r = next();
+    const int32_t key = r % 20 == 0 ? int32_t(r % 3) : int32_t(r % 4000000);
+    fast->PutValue(key);
+    fx->InsertKey(id);
+    plain->PutValue(key);
+    px->InsertKey(id);
+    ++model[key];
+    pairs.emplace_back(key, id);
+    if (id % 1000 == 0) sample();
+  }
+  ASSERT_GT(px->LogicalPageCount(), 1100u);  // two block splits at least
+  auto narrowed = [](FBL_SecondaryIndex* x) {
+    return static_cast<FBL_CountedPage*>(x->PageObject())->LevelSearches();
+  };
+  const uint64_t afterInserts = narrowed(fx);
+  EXPECT_GT(afterInserts, 50000u);
+  for (size_t i = pairs.size(); i > 1; --i)
+    std::swap(pairs[i - 1], pairs[next() % i]);
+  for (size_t i = 0; i < pairs.size() * 19 / 20; ++i) {
+    const auto& [key, r] = pairs[i];
+    fast->PutValue(key);
+    fx->DeleteKey(r);
+    plain->PutValue(key);
+    px->DeleteKey(r);
+    if (--model[key] == 0) model.erase(key);
+    if (i % 1000 == 0) sample();
+  }
+  EXPECT_GT(narrowed(fx), afterInserts + 50000u);
+  fx->Close();
+  fx->Open();
+  for (const auto& [key, ids] : model) same(key);
+  sample();
+  fx->Close();
+  px->Close();
+}
+
 TEST_F(IndexTest, AddressedPageHolds254IdsAndKeepsTheSegmentTotal) {
   auto* v = Indexed(new BF_BYTE("v", kFieldIndexed));
   table_->Init();
