@@ -543,7 +543,9 @@ void FBL_CountedPage::FenceChanged(uint32_t n) {
   if (i % kSampleStep == 0) block.samplesStale = true;
 }
 
-uint32_t FBL_CountedPage::FirstPageAbove(uint64_t x, bool strict) {
+uint32_t FBL_CountedPage::FirstPageAbove(uint64_t x, bool strict,
+                                         uint64_t* key) {
+  *key = ~uint64_t(0);
   auto above = [x, strict](uint64_t v) { return strict ? v > x : v >= x; };
   // The block before the first whose lowest key is above x holds the page
   // (or it is that block's first).
@@ -555,7 +557,11 @@ uint32_t FBL_CountedPage::FirstPageAbove(uint64_t x, bool strict) {
     else
       lo = mid + 1;
   }
-  if (lo == 0) return fences_.empty() ? 1 : fences_[0].start;
+  if (lo == 0) {
+    if (fences_.empty()) return 1;
+    *key = lowest_[0];
+    return fences_[0].start;
+  }
   FenceBlock& b = fences_[lo - 1];
   const size_t size = b.f.size();
   if (b.samplesStale) {
@@ -576,7 +582,14 @@ uint32_t FBL_CountedPage::FirstPageAbove(uint64_t x, bool strict) {
   const size_t from = (a - 1) * kSampleStep;
   const size_t end = std::min(from + kSampleStep, size);
   for (size_t i = from + 1; i < end; ++i)
-    if (above(b.keys[i])) return uint32_t(b.start + i);
+    if (above(b.keys[i])) {
+      *key = b.keys[i];
+      return uint32_t(b.start + i);
+    }
+  if (end < size)
+    *key = b.keys[end];
+  else if (lo < lowest_.size())
+    *key = lowest_[lo];
   return uint32_t(b.start + end);
 }
 
@@ -604,12 +617,11 @@ void FBL_CountedPage::NarrowSearch(uint32_t* lo, uint32_t* hi) {
       fenceCount_ != LogicalPageCount() || *hi > fenceCount_ || *lo == 0)
     return;
   const uint64_t x = probeOp_ >> 8;
-  const uint32_t from = FirstPageAbove(x, false);
+  uint64_t there = 0;
+  const uint32_t from = FirstPageAbove(x, false, &there);
   const uint32_t below = from - 1;  // 0: none
   // The first page above x: usually the first not below it (no tie).
-  const Fence* f = FenceAt(from);
-  const uint32_t above =
-      f == nullptr || (f->first >> 8) > x ? from : FirstPageAbove(x, true);
+  const uint32_t above = there > x ? from : FirstPageAbove(x, true, &there);
   uint32_t l = *lo, h = *hi;
   if (below >= l) l = std::min(below, h);
   if (above <= h) h = std::max(above, *lo) - 1;

@@ -231,8 +231,9 @@ class FBL_CountedPage : public FBL_LogicalPage {
   }
   // The page searches' range narrowed by the level's keys (NarrowSearch);
   // the first logical page whose search key is above x (or, not strict,
-  // at least x), fenceCount_ + 1 when none is.
-  uint32_t FirstPageAbove(uint64_t x, bool strict);
+  // at least x), fenceCount_ + 1 when none is; key receives that page's
+  // search key (all bits set for none).
+  uint32_t FirstPageAbove(uint64_t x, bool strict, uint64_t* key);
   // The entry of logical page n again from what is remembered of its
   // physical page, or, when nothing is, the run mark of an entry that
   // counts.
