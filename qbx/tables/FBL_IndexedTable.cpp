@@ -1,5 +1,6 @@
 #include "qbx/tables/FBL_IndexedTable.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,111 @@ void FBL_IndexedTable::AddRecord(bool checkUnique) {
     FBL_BaseField* f = FieldAt(k);
     if (f->Descriptor() && f->Descriptor()->index)
       f->IndexInsert(CurrentRecord(), nullptr, nullptr, true);
+  }
+}
+
+namespace {
+
+// A unique field whose own index insert can stand for its unique check: a
+// stored, non-NULL value keyed as it is (no formula, no words) into a unique
+// secondary index, which refuses a present key and is left as it was.
+bool KeyedFirst(FBL_BaseField* f) {
+  const FieldDescriptor* d = f->Descriptor();
+  if (!d || !d->index || (d->flags & (kFieldMethod | kFieldWordIndex)) ||
+      f->IsNull())
+    return false;
+  switch (d->type) {
+    case kTypeTablePtr:
+    case kTypeObjectPtr:
+    case kTypeText:
+    case kTypePicture:
+    case kTypeBLOB:
+    case kTypeRecID:
+      return false;
+    default:
+      break;
+  }
+  auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->index);
+  return index && index->IsUnique();
+}
+
+// The fields of a record whose keys went in first; most tables have one
+// unique field or none.
+class KeyedFields {
+ public:
+  KeyedFields() = default;
+  KeyedFields(const KeyedFields&) = delete;
+  KeyedFields& operator=(const KeyedFields&) = delete;
+  ~KeyedFields() { delete[] more_; }
+  void Add(FBL_BaseField* f) {
+    if (n_ == capacity_) {
+      FBL_BaseField** grown = new FBL_BaseField*[capacity_ * 2];
+      std::copy(data_, data_ + n_, grown);
+      delete[] more_;
+      more_ = data_ = grown;
+      capacity_ *= 2;
+    }
+    data_[n_++] = f;
+  }
+  bool Holds(const FBL_BaseField* f) const {
+    return std::find(data_, data_ + n_, f) != data_ + n_;
+  }
+  uint32_t Count() const { return n_; }
+  FBL_BaseField* operator[](uint32_t i) const { return data_[i]; }
+  // Takes the keys out again, last first. Their failures are not reported:
+  // the error that made the insert fail is.
+  void Unkey(uint32_t id) {
+    while (n_ > 0) {
+      try {
+        data_[--n_]->IndexDelete(false, id);
+      } catch (...) {
+      }
+    }
+  }
+
+ private:
+  FBL_BaseField* inline_[4];
+  FBL_BaseField** data_ = inline_;
+  FBL_BaseField** more_ = nullptr;
+  uint32_t n_ = 0, capacity_ = 4;
+};
+
+}  // namespace
+
+void FBL_IndexedTable::AddRecordChecked(uint32_t firstChecked) {
+  const uint32_t id = NewRecordId();
+  KeyedFields keyed;
+  try {
+    for (uint32_t k = firstChecked < 1 ? 1 : firstChecked; k <= FieldCount();
+         ++k) {
+      FBL_BaseField* f = FieldAt(k);
+      if (!(f->GetFlags() & kFieldUnique)) continue;
+      if (KeyedFirst(f)) {
+        f->IndexInsert(id, nullptr, nullptr, false);
+        keyed.Add(f);
+      } else {
+        CheckUniqueOnAdd(f);
+      }
+    }
+    WriteNewRecord(id);
+  } catch (...) {
+    keyed.Unkey(id);
+    throw;
+  }
+  for (uint32_t i = 0; i < keyed.Count(); ++i) {
+    // As an insert with the sort map's update: new values invalidate the
+    // ranks, the next sort builds a new map.
+    FieldDescriptor* d = keyed[i]->Descriptor();
+    if (d->sortMap) {
+      d->sortMap->DropFile();
+      delete d->sortMap;
+      d->sortMap = nullptr;
+    }
+  }
+  for (uint32_t k = 1; k <= FieldCount(); ++k) {
+    FBL_BaseField* f = FieldAt(k);
+    if (f->Descriptor() && f->Descriptor()->index && !keyed.Holds(f))
+      f->IndexInsert(id, nullptr, nullptr, true);
   }
 }
 

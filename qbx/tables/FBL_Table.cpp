@@ -243,13 +243,16 @@ void FBL_Table::LoadCurrentRecord() {
 
 void FBL_Table::AddRecord(bool checkUnique) {
   if (checkUnique) CheckUniqueFields();
-  uint32_t id;
-  if (header_->count == header_->last) {
-    id = header_->last + 1;
-  } else {
-    id = bitmap_->FirstClear();
-    if (id == 0 || id > header_->last) id = header_->last + 1;
-  }
+  WriteNewRecord(NewRecordId());
+}
+
+uint32_t FBL_Table::NewRecordId() const {
+  if (header_->count == header_->last) return header_->last + 1;
+  const uint32_t id = bitmap_->FirstClear();
+  return id == 0 || id > header_->last ? header_->last + 1 : id;
+}
+
+void FBL_Table::WriteNewRecord(uint32_t id) {
   for (FBL_BaseField* f : fields_) f->WriteRecord(id);
   // The record counts only from here on: a failing field above leaves the
   // header and the bitmap as they were.

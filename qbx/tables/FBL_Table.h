@@ -103,6 +103,13 @@ class FBL_Table {
 
  protected:
   void LoadCurrentRecord();
+  // The id a new record gets: the first free one below the last id, else
+  // the one after it.
+  uint32_t NewRecordId() const;
+  // Writes the fields' values as the new record id (from NewRecordId) and
+  // counts it; a failing field leaves the header and the bitmap as they
+  // were. The record becomes the current one.
+  void WriteNewRecord(uint32_t id);
   void WriteHeader();
   void SetCurrent(uint32_t id) { current_ = id; }
 
