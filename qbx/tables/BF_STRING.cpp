@@ -340,7 +340,7 @@ void FBL_PrepareTextBounds(const void* left, bool& li, const void* right,
 FBL_BitSet* BF_STRING::FindRange(const void* left, bool leftInclusive,
                                  const void* right, bool rightInclusive) {
   // The index copies a value's width of each bound.
-  std::vector<unsigned char> lk(BoundBytes()), rk(BoundBytes());
+  KeyBuffer lk(BoundBytes()), rk(BoundBytes());
   FBL_PrepareTextBounds(left, leftInclusive, right, rightInclusive, lk.data(),
                         rk.data());
   return FBL_BaseField::FindRange(left ? lk.data() : nullptr, leftInclusive,
@@ -351,7 +351,7 @@ FBL_ArraySet* BF_STRING::FindRangeToArraySet(const void* left,
                                              bool leftInclusive,
                                              const void* right,
                                              bool rightInclusive) {
-  std::vector<unsigned char> lk(BoundBytes()), rk(BoundBytes());
+  KeyBuffer lk(BoundBytes()), rk(BoundBytes());
   FBL_PrepareTextBounds(left, leftInclusive, right, rightInclusive, lk.data(),
                         rk.data());
   return FBL_BaseField::FindRangeToArraySet(
@@ -360,7 +360,7 @@ FBL_ArraySet* BF_STRING::FindRangeToArraySet(const void* left,
 }
 
 FBL_BitSet* BF_STRING::FindValue(const void* text) {
-  std::vector<unsigned char> key(BoundBytes());
+  KeyBuffer key(BoundBytes());
   unsigned char* k = key.data();
   if (text)
     MakeKey(static_cast<const char*>(text), k);
@@ -372,7 +372,7 @@ FBL_BitSet* BF_STRING::FindValue(const void* text) {
 }
 
 FBL_ArraySet* BF_STRING::FindValueToArraySet(const void* text) {
-  std::vector<unsigned char> key(BoundBytes());
+  KeyBuffer key(BoundBytes());
   unsigned char* k = key.data();
   if (text)
     MakeKey(static_cast<const char*>(text), k);

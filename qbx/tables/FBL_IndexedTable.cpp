@@ -88,14 +88,14 @@ bool KeyedFirst(FBL_BaseField* f) {
   return index && index->IsUnique();
 }
 
-// The fields of a record whose keys went in first; most tables have one
-// unique field or none.
-class KeyedFields {
+// A short list of fields without a heap allocation for the usual few
+// (most tables have one unique field or none, and few indexed ones).
+class FieldList {
  public:
-  KeyedFields() = default;
-  KeyedFields(const KeyedFields&) = delete;
-  KeyedFields& operator=(const KeyedFields&) = delete;
-  ~KeyedFields() { delete[] more_; }
+  FieldList() = default;
+  FieldList(const FieldList&) = delete;
+  FieldList& operator=(const FieldList&) = delete;
+  ~FieldList() { delete[] more_; }
   void Add(FBL_BaseField* f) {
     if (n_ == capacity_) {
       FBL_BaseField** grown = new FBL_BaseField*[capacity_ * 2];
@@ -109,10 +109,12 @@ class KeyedFields {
   bool Holds(const FBL_BaseField* f) const {
     return std::find(data_, data_ + n_, f) != data_ + n_;
   }
-  uint32_t Count() const { return n_; }
-  FBL_BaseField* operator[](uint32_t i) const { return data_[i]; }
-  // Takes the keys out again, last first. Their failures are not reported:
-  // the error that made the insert fail is.
+  bool Empty() const { return n_ == 0; }
+  FBL_BaseField** begin() const { return data_; }
+  FBL_BaseField** end() const { return data_ + n_; }
+  // Takes the fields' keys of the record out again, last first, and
+  // empties the list. Their failures are not reported: the error that made
+  // the insert fail is.
   void Unkey(uint32_t id) {
     while (n_ > 0) {
       try {
@@ -133,7 +135,8 @@ class KeyedFields {
 
 void FBL_IndexedTable::AddRecordChecked(uint32_t firstChecked) {
   const uint32_t id = NewRecordId();
-  KeyedFields keyed;
+  // The fields whose keys went in first.
+  FieldList keyed;
   try {
     for (uint32_t k = firstChecked < 1 ? 1 : firstChecked; k <= FieldCount();
          ++k) {
@@ -151,10 +154,10 @@ void FBL_IndexedTable::AddRecordChecked(uint32_t firstChecked) {
     keyed.Unkey(id);
     throw;
   }
-  for (uint32_t i = 0; i < keyed.Count(); ++i) {
+  for (FBL_BaseField* f : keyed) {
     // As an insert with the sort map's update: new values invalidate the
     // ranks, the next sort builds a new map.
-    FieldDescriptor* d = keyed[i]->Descriptor();
+    FieldDescriptor* d = f->Descriptor();
     if (d->sortMap) {
       d->sortMap->DropFile();
       delete d->sortMap;
@@ -172,13 +175,13 @@ void FBL_IndexedTable::UpdateRecord(bool checkLock) {
   const uint32_t id = CurrentRecord();
   if (id == 0) return;
   if (checkLock && !CanModifyRecord(id)) return;
-  std::vector<FBL_BaseField*> listed;
+  FieldList listed;
   for (uint32_t k = 1; k <= FieldCount(); ++k) {
     FBL_BaseField* f = FieldAt(k);
     if (!(f->GetFlags() & kFieldIndexed)) continue;
     if (f->IsMethod()) {
       f->RecomputeChanged();
-      if (f->ChangedFlag()) listed.push_back(f);
+      if (f->ChangedFlag()) listed.Add(f);
       continue;
     }
     const uint8_t type = f->Type();
@@ -192,13 +195,13 @@ void FBL_IndexedTable::UpdateRecord(bool checkLock) {
       continue;
     }
     CheckUniqueOnUpdate(f);
-    listed.push_back(f);
+    listed.Add(f);
   }
   for (uint32_t k = 1; k <= FieldCount(); ++k) {
     FBL_BaseField* f = FieldAt(k);
     if (f->ChangedFlag()) f->WriteRecord(id);
   }
-  if (listed.empty()) return;
+  if (listed.Empty()) return;
   for (uint32_t k = 1; k <= FieldCount(); ++k)
     if (!FieldAt(k)->IsMethod()) FieldAt(k)->UseOldValue();
   try {

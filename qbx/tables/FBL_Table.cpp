@@ -232,9 +232,9 @@ void FBL_Table::WriteHeader() {
 void FBL_Table::LoadCurrentRecord() {
   // The columns lie in separate files: let their misses overlap.
   for (FBL_BaseField* f : fields_)
-    if (!(f->GetFlags() & kFieldMethod)) f->PrefetchRecord(current_);
+    if (!f->IsMethod()) f->PrefetchRecord(current_);
   for (FBL_BaseField* f : fields_) {
-    if (f->GetFlags() & kFieldMethod)
+    if (f->IsMethod())
       f->SetCurrentRecord(current_);
     else
       f->ReadRecord(current_, nullptr);
