@@ -460,15 +460,14 @@ void BF_STRING::TextIndexWork(bool insert, uint32_t recordId, void* keySorter,
   }
   if (!sorter && !index) return;
   if (!sorter) AimIndex();
-  std::unique_ptr<char[]> copy;
+  // The text is copied: the key is built in a buffer the value pointer is
+  // moved to, and the words point into the text.
+  const size_t n = text ? 0 : strnlen(buffer_, maxLength_);
+  KeyBuffer copy(text ? 0 : uint32_t(n + 1));
   if (!text) {
-    // The text is copied: the key is built in a buffer the value pointer
-    // is moved to, and the words point into the text.
-    const size_t n = strnlen(buffer_, maxLength_);
-    copy.reset(new char[n + 1]);
-    std::memcpy(copy.get(), buffer_, n);
-    copy[n] = 0;
-    text = copy.get();
+    std::memcpy(copy.data(), buffer_, n);
+    copy.data()[n] = 0;
+    text = reinterpret_cast<const char*>(copy.data());
   }
   WithKey([&]() {
     FBL_TextKeys(index, sorter, text, WordIndexed(), compare_, collation_,
