@@ -229,10 +229,14 @@ void FBL_Table::WriteHeader() {
 // ---------------------------------------------------------------------------
 // Records (slots 9 to 17)
 
-void FBL_Table::LoadCurrentRecord() {
-  // The columns lie in separate files: let their misses overlap.
-  for (FBL_BaseField* f : fields_)
-    if (!f->IsMethod()) f->PrefetchRecord(current_);
+void FBL_Table::LoadCurrentRecord(uint32_t previous) {
+  // The columns lie in separate files: let their misses overlap. A record
+  // a few ids from the one read before lies in the bytes just read.
+  const uint32_t distance =
+      current_ > previous ? current_ - previous : previous - current_;
+  if (previous == 0 || distance > kNearRecords)
+    for (FBL_BaseField* f : fields_)
+      if (!f->IsMethod()) f->PrefetchRecord(current_);
   for (FBL_BaseField* f : fields_) {
     if (f->IsMethod())
       f->SetCurrentRecord(current_);
@@ -291,7 +295,7 @@ void FBL_Table::DeleteRecord(bool force) {
     current_ = NextSetAfter(bitmap_, deleted);
   }
   WriteHeader();
-  if (current_) LoadCurrentRecord();
+  if (current_) LoadCurrentRecord(deleted);
 }
 
 void FBL_Table::TrimAfterLastRecord() {
@@ -342,8 +346,9 @@ bool FBL_Table::NextRecord() {
   if (!current_) return false;
   uint32_t id = NextSetAfter(bitmap_, current_);
   if (id == 0 || id == current_) return false;
+  const uint32_t previous = current_;
   current_ = id;
-  LoadCurrentRecord();
+  LoadCurrentRecord(previous);
   return true;
 }
 
@@ -351,8 +356,9 @@ bool FBL_Table::PrevRecord() {
   if (!current_) return false;
   uint32_t id = PrevSetBefore(bitmap_, current_);
   if (id == 0 || id == current_) return false;
+  const uint32_t previous = current_;
   current_ = id;
-  LoadCurrentRecord();
+  LoadCurrentRecord(previous);
   return true;
 }
 
@@ -362,8 +368,9 @@ bool FBL_Table::GoToRecord(uint32_t recordId) {
     return false;
   }
   if (!GetBit(bitmap_, recordId)) return false;
+  const uint32_t previous = current_;
   current_ = recordId;
-  LoadCurrentRecord();
+  LoadCurrentRecord(previous);
   return true;
 }
 

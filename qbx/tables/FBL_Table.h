@@ -102,7 +102,12 @@ class FBL_Table {
   static uint16_t CallerThreadId();
 
  protected:
-  void LoadCurrentRecord();
+  // Reads every field's value of the current record; previous is the
+  // record read before it when the caller knows it (0: none).
+  void LoadCurrentRecord(uint32_t previous = 0);
+  // Records this close to the one read before need no prefetch of their
+  // columns' bytes.
+  static constexpr uint32_t kNearRecords = 8;
   // The id a new record gets: the first free one below the last id, else
   // the one after it.
   uint32_t NewRecordId() const;
