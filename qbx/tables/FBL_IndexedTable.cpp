@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <vector>
 
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_Exception.h"
@@ -67,7 +66,8 @@ namespace {
 
 // A unique field whose own index insert can stand for its unique check: a
 // stored, non-NULL value keyed as it is (no formula, no words) into a unique
-// secondary index, which refuses a present key and is left as it was.
+// secondary index, which refuses a present key without changing the keys it
+// holds.
 bool KeyedFirst(FBL_BaseField* f) {
   const FieldDescriptor* d = f->Descriptor();
   if (!d || !d->index || (d->flags & (kFieldMethod | kFieldWordIndex)) ||
