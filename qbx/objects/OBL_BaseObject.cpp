@@ -445,6 +445,11 @@ void OBL_BaseObject::CompileMethods() {
 
 void OBL_BaseObject::AddRecord() {
   if (IsReadOnly()) return;
+  if (tables_.Count() == 1 && own_ == tables_[1]) {
+    // No ancestor records to add: the unique check goes with the insert.
+    own_->AddRecordChecked(own_->SystemFieldCount() + 1u);
+    return;
+  }
   for (OBL_ObjectTable* t : tables_) t->CheckUniqueFields();
   own_->AddRecord(false);
 }

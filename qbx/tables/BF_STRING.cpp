@@ -340,7 +340,7 @@ void FBL_PrepareTextBounds(const void* left, bool& li, const void* right,
 FBL_BitSet* BF_STRING::FindRange(const void* left, bool leftInclusive,
                                  const void* right, bool rightInclusive) {
   // The index copies a value's width of each bound.
-  std::vector<unsigned char> lk(BoundBytes()), rk(BoundBytes());
+  KeyBuffer lk(BoundBytes()), rk(BoundBytes());
   FBL_PrepareTextBounds(left, leftInclusive, right, rightInclusive, lk.data(),
                         rk.data());
   return FBL_BaseField::FindRange(left ? lk.data() : nullptr, leftInclusive,
@@ -351,7 +351,7 @@ FBL_ArraySet* BF_STRING::FindRangeToArraySet(const void* left,
                                              bool leftInclusive,
                                              const void* right,
                                              bool rightInclusive) {
-  std::vector<unsigned char> lk(BoundBytes()), rk(BoundBytes());
+  KeyBuffer lk(BoundBytes()), rk(BoundBytes());
   FBL_PrepareTextBounds(left, leftInclusive, right, rightInclusive, lk.data(),
                         rk.data());
   return FBL_BaseField::FindRangeToArraySet(
@@ -360,7 +360,7 @@ FBL_ArraySet* BF_STRING::FindRangeToArraySet(const void* left,
 }
 
 FBL_BitSet* BF_STRING::FindValue(const void* text) {
-  std::vector<unsigned char> key(BoundBytes());
+  KeyBuffer key(BoundBytes());
   unsigned char* k = key.data();
   if (text)
     MakeKey(static_cast<const char*>(text), k);
@@ -372,7 +372,7 @@ FBL_BitSet* BF_STRING::FindValue(const void* text) {
 }
 
 FBL_ArraySet* BF_STRING::FindValueToArraySet(const void* text) {
-  std::vector<unsigned char> key(BoundBytes());
+  KeyBuffer key(BoundBytes());
   unsigned char* k = key.data();
   if (text)
     MakeKey(static_cast<const char*>(text), k);
@@ -460,15 +460,14 @@ void BF_STRING::TextIndexWork(bool insert, uint32_t recordId, void* keySorter,
   }
   if (!sorter && !index) return;
   if (!sorter) AimIndex();
-  std::unique_ptr<char[]> copy;
+  // The text is copied: the key is built in a buffer the value pointer is
+  // moved to, and the words point into the text.
+  const size_t n = text ? 0 : strnlen(buffer_, maxLength_);
+  KeyBuffer copy(text ? 0 : uint32_t(n + 1));
   if (!text) {
-    // The text is copied: the key is built in a buffer the value pointer
-    // is moved to, and the words point into the text.
-    const size_t n = strnlen(buffer_, maxLength_);
-    copy.reset(new char[n + 1]);
-    std::memcpy(copy.get(), buffer_, n);
-    copy[n] = 0;
-    text = copy.get();
+    std::memcpy(copy.data(), buffer_, n);
+    copy.data()[n] = 0;
+    text = reinterpret_cast<const char*>(copy.data());
   }
   WithKey([&]() {
     FBL_TextKeys(index, sorter, text, WordIndexed(), compare_, collation_,

@@ -5,6 +5,7 @@
 // FBL_BaseFieldFiles.cpp, column conversion in FBL_BaseFieldConversion.cpp.
 #include "qbx/tables/FBL_BaseField.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -476,21 +477,15 @@ void FBL_BaseField::UseOldValue() {
   savedIsNull_ = isNull_;
   isNull_ = oldIsNull_;
   if (oldValue_) {
-    const uint32_t w = ValueWidth();
-    std::unique_ptr<uint8_t[]> tmp(new uint8_t[w]);
-    std::memcpy(tmp.get(), value_, w);
-    std::memcpy(value_, oldValue_, w);
-    std::memcpy(oldValue_, tmp.get(), w);
+    uint8_t* v = static_cast<uint8_t*>(value_);
+    std::swap_ranges(v, v + ValueWidth(), oldValue_);
   }
 }
 
 void FBL_BaseField::UseNewValue() {
   isNull_ = savedIsNull_;
   if (oldValue_) {
-    const uint32_t w = ValueWidth();
-    std::unique_ptr<uint8_t[]> tmp(new uint8_t[w]);
-    std::memcpy(tmp.get(), value_, w);
-    std::memcpy(value_, oldValue_, w);
-    std::memcpy(oldValue_, tmp.get(), w);
+    uint8_t* v = static_cast<uint8_t*>(value_);
+    std::swap_ranges(v, v + ValueWidth(), oldValue_);
   }
 }

@@ -66,9 +66,9 @@ FBL_BitSet* FBL_BaseField::FindValue(const void* value) {
   if (!index) return new FBL_BitSet(TableLastRecord());
   // The index reads keys from this object's value buffer; take a copy of a
   // value that is that buffer before the index may change it.
-  std::unique_ptr<uint8_t[]> copy(new uint8_t[ValueWidth()]);
-  std::memcpy(copy.get(), value ? value : value_, ValueWidth());
-  return index->FindRangeToBitSet(true, copy.get(), copy.get(), true, 0);
+  KeyBuffer copy(ValueWidth());
+  std::memcpy(copy.data(), value ? value : value_, ValueWidth());
+  return index->FindRangeToBitSet(true, copy.data(), copy.data(), true, 0);
 }
 
 FBL_ArraySet* FBL_BaseField::FindRangeToArraySet(const void* left,
@@ -83,9 +83,9 @@ FBL_ArraySet* FBL_BaseField::FindRangeToArraySet(const void* left,
 FBL_ArraySet* FBL_BaseField::FindValueToArraySet(const void* value) {
   FBL_FieldIndex* index = IndexFirst();
   if (!index) return new FBL_ArraySet(0);
-  std::unique_ptr<uint8_t[]> copy(new uint8_t[ValueWidth()]);
-  std::memcpy(copy.get(), value ? value : value_, ValueWidth());
-  return index->FindRangeToArraySet(true, copy.get(), copy.get(), true);
+  KeyBuffer copy(ValueWidth());
+  std::memcpy(copy.data(), value ? value : value_, ValueWidth());
+  return index->FindRangeToArraySet(true, copy.data(), copy.data(), true);
 }
 
 FBL_BitSet* FBL_BaseField::FindByCondition(const FBL_Condition* c) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class FBL_File;
 class FBL_EmbededFile;
@@ -45,6 +46,26 @@ void CloseQuietly(F* file) {
   } catch (...) {
   }
 }
+
+// A zeroed buffer for a key or a copy of a value: on the stack for the
+// usual widths, on the heap for wider ones.
+class KeyBuffer {
+ public:
+  explicit KeyBuffer(uint32_t bytes) {
+    if (bytes > sizeof local_) {
+      heap_.reset(new unsigned char[bytes]());
+      data_ = heap_.get();
+    }
+  }
+  KeyBuffer(const KeyBuffer&) = delete;
+  KeyBuffer& operator=(const KeyBuffer&) = delete;
+  unsigned char* data() const { return data_; }
+
+ private:
+  unsigned char local_[256] = {};
+  std::unique_ptr<unsigned char[]> heap_;
+  unsigned char* data_ = local_;
+};
 
 class OpenGuard {
  public:

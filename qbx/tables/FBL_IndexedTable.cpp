@@ -1,7 +1,7 @@
 #include "qbx/tables/FBL_IndexedTable.h"
 
+#include <algorithm>
 #include <memory>
-#include <vector>
 
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_Exception.h"
@@ -62,17 +62,126 @@ void FBL_IndexedTable::AddRecord(bool checkUnique) {
   }
 }
 
+namespace {
+
+// A unique field whose own index insert can stand for its unique check: a
+// stored, non-NULL value keyed as it is (no formula, no words) into a unique
+// secondary index, which refuses a present key without changing the keys it
+// holds.
+bool KeyedFirst(FBL_BaseField* f) {
+  const FieldDescriptor* d = f->Descriptor();
+  if (!d || !d->index || (d->flags & (kFieldMethod | kFieldWordIndex)) ||
+      f->IsNull())
+    return false;
+  switch (d->type) {
+    case kTypeTablePtr:
+    case kTypeObjectPtr:
+    case kTypeText:
+    case kTypePicture:
+    case kTypeBLOB:
+    case kTypeRecID:
+      return false;
+    default:
+      break;
+  }
+  auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->index);
+  return index && index->IsUnique();
+}
+
+// A short list of fields without a heap allocation for the usual few
+// (most tables have one unique field or none, and few indexed ones).
+class FieldList {
+ public:
+  FieldList() = default;
+  FieldList(const FieldList&) = delete;
+  FieldList& operator=(const FieldList&) = delete;
+  ~FieldList() { delete[] more_; }
+  void Add(FBL_BaseField* f) {
+    if (n_ == capacity_) {
+      FBL_BaseField** grown = new FBL_BaseField*[capacity_ * 2];
+      std::copy(data_, data_ + n_, grown);
+      delete[] more_;
+      more_ = data_ = grown;
+      capacity_ *= 2;
+    }
+    data_[n_++] = f;
+  }
+  bool Holds(const FBL_BaseField* f) const {
+    return std::find(data_, data_ + n_, f) != data_ + n_;
+  }
+  bool Empty() const { return n_ == 0; }
+  FBL_BaseField** begin() const { return data_; }
+  FBL_BaseField** end() const { return data_ + n_; }
+  // Takes the fields' keys of the record out again, last first, and
+  // empties the list. Their failures are not reported: the error that made
+  // the insert fail is.
+  void Unkey(uint32_t id) {
+    while (n_ > 0) {
+      try {
+        data_[--n_]->IndexDelete(false, id);
+      } catch (...) {
+      }
+    }
+  }
+
+ private:
+  FBL_BaseField* inline_[4];
+  FBL_BaseField** data_ = inline_;
+  FBL_BaseField** more_ = nullptr;
+  uint32_t n_ = 0, capacity_ = 4;
+};
+
+}  // namespace
+
+void FBL_IndexedTable::AddRecordChecked(uint32_t firstChecked) {
+  const uint32_t id = NewRecordId();
+  // The fields whose keys went in first.
+  FieldList keyed;
+  try {
+    for (uint32_t k = firstChecked < 1 ? 1 : firstChecked; k <= FieldCount();
+         ++k) {
+      FBL_BaseField* f = FieldAt(k);
+      if (!(f->GetFlags() & kFieldUnique)) continue;
+      if (KeyedFirst(f)) {
+        f->IndexInsert(id, nullptr, nullptr, false);
+        keyed.Add(f);
+      } else {
+        CheckUniqueOnAdd(f);
+      }
+    }
+    WriteNewRecord(id);
+  } catch (...) {
+    keyed.Unkey(id);
+    throw;
+  }
+  for (FBL_BaseField* f : keyed) {
+    // As an insert with the sort map's update: new values invalidate the
+    // ranks, the next sort builds a new map.
+    FieldDescriptor* d = f->Descriptor();
+    if (d->sortMap) {
+      d->sortMap->DropFile();
+      delete d->sortMap;
+      d->sortMap = nullptr;
+    }
+  }
+  for (uint32_t k = 1; k <= FieldCount(); ++k) {
+    FBL_BaseField* f = FieldAt(k);
+    if (f->Descriptor() && f->Descriptor()->index && !keyed.Holds(f))
+      f->IndexInsert(id, nullptr, nullptr, true);
+  }
+}
+
 void FBL_IndexedTable::UpdateRecord(bool checkLock) {
   const uint32_t id = CurrentRecord();
   if (id == 0) return;
   if (checkLock && !CanModifyRecord(id)) return;
-  std::vector<FBL_BaseField*> listed;
+  FieldList listed;
   for (uint32_t k = 1; k <= FieldCount(); ++k) {
     FBL_BaseField* f = FieldAt(k);
     if (!(f->GetFlags() & kFieldIndexed)) continue;
     if (f->IsMethod()) {
       f->RecomputeChanged();
-      if (f->ChangedFlag()) listed.push_back(f);
+      if (f->ChangedFlag()) listed.Add(f);
       continue;
     }
     const uint8_t type = f->Type();
@@ -86,13 +195,13 @@ void FBL_IndexedTable::UpdateRecord(bool checkLock) {
       continue;
     }
     CheckUniqueOnUpdate(f);
-    listed.push_back(f);
+    listed.Add(f);
   }
   for (uint32_t k = 1; k <= FieldCount(); ++k) {
     FBL_BaseField* f = FieldAt(k);
     if (f->ChangedFlag()) f->WriteRecord(id);
   }
-  if (listed.empty()) return;
+  if (listed.Empty()) return;
   for (uint32_t k = 1; k <= FieldCount(); ++k)
     if (!FieldAt(k)->IsMethod()) FieldAt(k)->UseOldValue();
   try {

@@ -10,8 +10,8 @@
 // Ownership as FBL_Table. A search tree (FBL_SearchNode) stays the caller's;
 // every returned set is new and the caller's.
 //
-// Errors: xFBL_FieldIsUnique 344 from AddRecord with the unique check and
-// from UpdateRecord for a unique field whose new value exists already
+// Errors: xFBL_FieldIsUnique 344 from AddRecord with the unique check, from
+// AddRecordChecked and from UpdateRecord for a unique field whose new value exists already
 // (nothing is written then); xFBL_Exception 307 for a search leaf without a
 // field and 308 for an AND/OR node without both operands; index, field and
 // file errors pass on.
@@ -54,6 +54,14 @@ class FBL_IndexedTable : public FBL_Table {
   virtual void DropIndexes();                               // 24
   virtual bool DropNonUniqueIndexes();                      // 25
 
+  // AddRecord with the unique check, the check done by the insert itself:
+  // the new record's keys of unique indexes go in first, each index
+  // refusing a key it holds (344), and only then is the record written and
+  // its other keys inserted. A refusal, or any failure before the record
+  // is counted, takes the keys inserted so far out again, so the table and
+  // its indexes hold what they held before. Unique fields from position
+  // firstChecked on are checked (the fields before it are not).
+  void AddRecordChecked(uint32_t firstChecked);
   void CreateIndexObjects();
   FBL_SM* BuildFieldSortMap(FBL_BaseField* field);
   FBL_BitSet* FindByFieldQueries();

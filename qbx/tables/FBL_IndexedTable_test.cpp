@@ -6,6 +6,7 @@
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/os/OS_File.h"
 #include "qbx/tables/BF_Numeric.h"
+#include "qbx/tables/BF_STRING.h"
 #include "qbx/tables/FBL_SM.h"
 #include "qbx/tables/FBL_SecondaryIndex.h"
 #include "qbx/tables/TablesTestSupport.h"
@@ -140,6 +141,64 @@ TEST_F(IndexedTableTest, UniqueFieldRefusesDuplicatesWithoutWriting) {
   table_->GoToRecord(second);
   EXPECT_EQ(v_->GetValue(), 20u);
   EXPECT_EQ(Count(20), 1u);
+}
+
+// The checked insert keys the unique fields first: a refusal by the second
+// unique index takes the first one's key out again, so the table and every
+// index hold what they held before; NULLs of a unique field are not keys.
+TEST_F(IndexedTableTest, CheckedInsertRefusedByALaterUniqueFieldLeavesNoKey) {
+  FBL_IndexedTable t(&db_, FBL_MakeFileId(2, FBL_FileIdHighHalf(3, 0)));
+  const FBL_FieldFlags unique = kFieldIndexed | kFieldUnique | kFieldUniqueAux;
+  auto* a = new BF_ULONG("a", unique);
+  auto* b = new BF_STRING("b", 20, unique | kFieldNullable);
+  auto* c = new BF_ULONG("c", kFieldIndexed);
+  for (FBL_BaseField* f :
+       {static_cast<FBL_BaseField*>(a), static_cast<FBL_BaseField*>(b),
+        static_cast<FBL_BaseField*>(c)})
+    f->AttachToTable(&t, true);
+  t.Init();
+  auto add = [&](uint32_t av, const char* bv) {
+    a->PutValue(av);
+    if (bv)
+      b->PutString(bv);
+    else
+      b->SetNull(true);
+    c->PutValue(av * 2);
+    t.AddRecordChecked(1);
+  };
+  auto keys = [](FBL_BaseField* f, uint32_t v) {
+    static_cast<BF_ULONG*>(f)->PutValue(v);
+    uint32_t n = 0;
+    f->ValueExists(&n);
+    return n;
+  };
+  add(1, "one");
+  add(2, "two");
+  add(3, nullptr);
+  add(4, nullptr);  // a second NULL is no duplicate
+  EXPECT_THROW(add(5, "two"), xFBL_FieldIsUnique);
+  EXPECT_THROW(add(2, "five"), xFBL_FieldIsUnique);
+  EXPECT_EQ(t.RecordCount(), 4u);
+  EXPECT_EQ(t.LastRecordId(), 4u);
+  EXPECT_EQ(keys(a, 5), 0u);
+  EXPECT_EQ(keys(c, 10), 0u);
+  b->PutString("five");
+  EXPECT_FALSE(b->ValueExists(nullptr));
+  for (FBL_BaseField* f :
+       {static_cast<FBL_BaseField*>(a), static_cast<FBL_BaseField*>(b),
+        static_cast<FBL_BaseField*>(c)})
+    EXPECT_EQ(
+        dynamic_cast<FBL_SecondaryIndex*>(f->Descriptor()->index)->EntryCount(),
+        4u)
+        << f->Name();
+  // The refused values go in once nothing holds them.
+  add(5, "five");
+  EXPECT_EQ(t.RecordCount(), 5u);
+  EXPECT_EQ(keys(a, 5), 1u);
+  EXPECT_EQ(keys(c, 10), 1u);
+  t.GoToRecord(5);
+  EXPECT_STREQ(b->GetString(), "five");
+  t.Close();
 }
 
 TEST_F(IndexedTableTest, MissingIndexFileIsBuiltWhenTheTableOpens) {

@@ -229,12 +229,16 @@ void FBL_Table::WriteHeader() {
 // ---------------------------------------------------------------------------
 // Records (slots 9 to 17)
 
-void FBL_Table::LoadCurrentRecord() {
-  // The columns lie in separate files: let their misses overlap.
-  for (FBL_BaseField* f : fields_)
-    if (!(f->GetFlags() & kFieldMethod)) f->PrefetchRecord(current_);
+void FBL_Table::LoadCurrentRecord(uint32_t previous) {
+  // The columns lie in separate files: let their misses overlap. A record
+  // a few ids from the one read before lies in the bytes just read.
+  const uint32_t distance =
+      current_ > previous ? current_ - previous : previous - current_;
+  if (previous == 0 || distance > kNearRecords)
+    for (FBL_BaseField* f : fields_)
+      if (!f->IsMethod()) f->PrefetchRecord(current_);
   for (FBL_BaseField* f : fields_) {
-    if (f->GetFlags() & kFieldMethod)
+    if (f->IsMethod())
       f->SetCurrentRecord(current_);
     else
       f->ReadRecord(current_, nullptr);
@@ -243,13 +247,16 @@ void FBL_Table::LoadCurrentRecord() {
 
 void FBL_Table::AddRecord(bool checkUnique) {
   if (checkUnique) CheckUniqueFields();
-  uint32_t id;
-  if (header_->count == header_->last) {
-    id = header_->last + 1;
-  } else {
-    id = bitmap_->FirstClear();
-    if (id == 0 || id > header_->last) id = header_->last + 1;
-  }
+  WriteNewRecord(NewRecordId());
+}
+
+uint32_t FBL_Table::NewRecordId() const {
+  if (header_->count == header_->last) return header_->last + 1;
+  const uint32_t id = bitmap_->FirstClear();
+  return id == 0 || id > header_->last ? header_->last + 1 : id;
+}
+
+void FBL_Table::WriteNewRecord(uint32_t id) {
   for (FBL_BaseField* f : fields_) f->WriteRecord(id);
   // The record counts only from here on: a failing field above leaves the
   // header and the bitmap as they were.
@@ -288,7 +295,7 @@ void FBL_Table::DeleteRecord(bool force) {
     current_ = NextSetAfter(bitmap_, deleted);
   }
   WriteHeader();
-  if (current_) LoadCurrentRecord();
+  if (current_) LoadCurrentRecord(deleted);
 }
 
 void FBL_Table::TrimAfterLastRecord() {
@@ -339,8 +346,9 @@ bool FBL_Table::NextRecord() {
   if (!current_) return false;
   uint32_t id = NextSetAfter(bitmap_, current_);
   if (id == 0 || id == current_) return false;
+  const uint32_t previous = current_;
   current_ = id;
-  LoadCurrentRecord();
+  LoadCurrentRecord(previous);
   return true;
 }
 
@@ -348,8 +356,9 @@ bool FBL_Table::PrevRecord() {
   if (!current_) return false;
   uint32_t id = PrevSetBefore(bitmap_, current_);
   if (id == 0 || id == current_) return false;
+  const uint32_t previous = current_;
   current_ = id;
-  LoadCurrentRecord();
+  LoadCurrentRecord(previous);
   return true;
 }
 
@@ -359,8 +368,9 @@ bool FBL_Table::GoToRecord(uint32_t recordId) {
     return false;
   }
   if (!GetBit(bitmap_, recordId)) return false;
+  const uint32_t previous = current_;
   current_ = recordId;
-  LoadCurrentRecord();
+  LoadCurrentRecord(previous);
   return true;
 }
 

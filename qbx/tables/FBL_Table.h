@@ -102,7 +102,19 @@ class FBL_Table {
   static uint16_t CallerThreadId();
 
  protected:
-  void LoadCurrentRecord();
+  // Reads every field's value of the current record; previous is the
+  // record read before it when the caller knows it (0: none).
+  void LoadCurrentRecord(uint32_t previous = 0);
+  // Records this close to the one read before need no prefetch of their
+  // columns' bytes.
+  static constexpr uint32_t kNearRecords = 8;
+  // The id a new record gets: the first free one below the last id, else
+  // the one after it.
+  uint32_t NewRecordId() const;
+  // Writes the fields' values as the new record id (from NewRecordId) and
+  // counts it; a failing field leaves the header and the bitmap as they
+  // were. The record becomes the current one.
+  void WriteNewRecord(uint32_t id);
   void WriteHeader();
   void SetCurrent(uint32_t id) { current_ = id; }
 
