@@ -153,6 +153,24 @@ void FBL_CacheBlock::WriteBack() {
   if (pinned) holder_ = nullptr;
 }
 
+// What a NewBlock has looked up stays true until a block of its file is
+// linked (it may cover the offset or come before the successor) or the
+// successor found goes; the frames nest with the write-backs that run
+// inside a NewBlock.
+struct FBL_Cache::Watch {
+  FBL_Cache* cache;
+  const FBL_File* file;
+  FBL_CacheHandle after = nullptr;
+  bool linked = false;
+  bool afterGone = false;
+  Watch* outer;
+  Watch(FBL_Cache* c, const FBL_File* f)
+      : cache(c), file(f), outer(c->watches_) {
+    c->watches_ = this;
+  }
+  ~Watch() { cache->watches_ = outer; }
+};
+
 // ---------------------------------------------------------------------------
 // Creation and destruction
 
@@ -480,6 +498,8 @@ void FBL_Cache::Release(FBL_CacheBlock* b) {
   FBL_CacheHandle h = b->handle_;
   if (f && f->currentBlock_ == h) f->currentBlock_ = nullptr;
   if (b->dirty_) b->WriteBack();
+  for (Watch* w = watches_; w; w = w->outer)
+    if (w->after == h) w->afterGone = true;
   LruUnlink(h);
   if (f) {
     UnindexBlock(b);
@@ -597,6 +617,8 @@ bool FBL_Cache::MakeRoomInOnePiece(uint32_t need) {
 FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
                                     uint32_t sizeWanted, bool* existing) {
   *existing = false;
+  // The caller has just found no block of the file over the offset.
+  Watch watch(this, file);
   uint32_t size = std::min({sizeWanted, usable_ / 10, largest_});
   if (size == 0) size = 1;
   while (usable_ < used_ || usable_ - used_ < size + 2112) {
@@ -628,19 +650,26 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
   FBL_CacheHandle after = nullptr;
   FBL_CacheHandle h = nullptr;
   bool madeRoom = false;
+  bool afterKnown = false;
   for (;;) {
-    if (FBL_CacheHandle e = FindBlock(file, offset)) {
-      *existing = true;
-      if (lruHead_ != e) {
-        LruUnlink(e);
-        LruPushHead(e);
+    if (watch.linked) {
+      if (FBL_CacheHandle e = FindBlock(file, offset)) {
+        *existing = true;
+        if (lruHead_ != e) {
+          LruUnlink(e);
+          LruPushHead(e);
+        }
+        return e;
       }
-      return e;
     }
     dataSize = size + (offset - start);
     dataSize = (dataSize + kGranule - 1) / kGranule * kGranule;
 
-    after = FileSuccessor(file, start);
+    if (!afterKnown || watch.linked || watch.afterGone)
+      after = FileSuccessor(file, start);
+    afterKnown = true;
+    watch.after = after;
+    watch.linked = watch.afterGone = false;
     if (after && (*after)->offset_ - start <= dataSize)
       dataSize = (*after)->offset_ - start;
 
@@ -673,6 +702,8 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
   b->dirtyTo_ = 0;
   b->holder_ = nullptr;
   IndexBlock(b);
+  for (Watch* w = watches_; w; w = w->outer)
+    if (w->file == file) w->linked = true;
   TreeInsert(b, after);
   LruPushHead(h);
   b->fileNext_ = after;
@@ -952,6 +983,8 @@ FBL_CacheHandle FBL_Cache::FindBlock(FBL_File* file, uint32_t offset) const {
 
 // A block's range lies within two consecutive windows: blocks are never
 // made larger than the largest block size plus one granule.
+static_assert(sizeof(FBL_CacheBlock) <= 3 * 64,
+              "a block header spans three cache lines at most");
 static_assert(FBL_Cache::kInitialLargest + FBL_Cache::kGranule <=
                   (1u << FBL_Cache::kWindowShift),
               "a block must not span more than two windows");
@@ -1069,7 +1102,7 @@ FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file,
   while (x->treeParent_) x = x->treeParent_;
   const FBL_CacheBlock* found = nullptr;
   while (x) {
-    if (x->offset_ > start) {
+    if (x->treeKey_ > start) {
       found = x;
       x = x->treeLeft_;
     } else {
@@ -1103,6 +1136,7 @@ void FBL_Cache::TreeInsert(FBL_CacheBlock* b, FBL_CacheHandle after) {
   treeSeed_ ^= treeSeed_ >> 17;
   treeSeed_ ^= treeSeed_ << 5;
   b->treePriority_ = treeSeed_;
+  b->treeKey_ = b->offset_;
   b->treeLeft_ = b->treeRight_ = b->treeParent_ = nullptr;
   FBL_CacheHandle before = after ? (*after)->filePrev_ : b->file_->lastBlock_;
   if (after && !(*after)->treeLeft_) {
