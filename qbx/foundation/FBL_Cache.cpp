@@ -1081,8 +1081,15 @@ FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file,
   FBL_CacheHandle first = file->firstBlock_, last = file->lastBlock_;
   if (!last || (*last)->offset_ <= start) return nullptr;
   if ((*first)->offset_ > start) return first;
-  const FBL_CacheBlock* near =
-      InWindow(file, start >> kSmallWindowShift, kSmallWindowShift);
+  // The windows around start's, nearest first: a file read at scattered
+  // places keeps blocks a few kilobytes apart, and a walk from one of them
+  // costs a few lines where the treap costs one a level.
+  const uint32_t w0 = start >> kSmallWindowShift;
+  const FBL_CacheBlock* near = InWindow(file, w0, kSmallWindowShift);
+  for (uint32_t d = 1; !near && d <= kNearWindows; ++d) {
+    near = InWindow(file, w0 + d, kSmallWindowShift);
+    if (!near && w0 >= d) near = InWindow(file, w0 - d, kSmallWindowShift);
+  }
   if (!near) near = InWindow(file, start >> kWindowShift, kWindowShift);
   if (near) {
     FBL_CacheHandle h = near->handle_;
@@ -1098,8 +1105,7 @@ FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file,
       }
     }
   }
-  const FBL_CacheBlock* x = *first;
-  while (x->treeParent_) x = x->treeParent_;
+  const FBL_CacheBlock* x = file->treeRoot_;
   const FBL_CacheBlock* found = nullptr;
   while (x) {
     if (x->treeKey_ > start) {
@@ -1126,7 +1132,10 @@ void FBL_Cache::TreeRotateUp(FBL_CacheBlock* x) {
   }
   p->treeParent_ = x;
   x->treeParent_ = g;
-  if (g) (g->treeLeft_ == p ? g->treeLeft_ : g->treeRight_) = x;
+  if (g)
+    (g->treeLeft_ == p ? g->treeLeft_ : g->treeRight_) = x;
+  else
+    x->file_->treeRoot_ = x;
 }
 
 // In the order by offset, b lies between after and the block before it; one
@@ -1146,7 +1155,8 @@ void FBL_Cache::TreeInsert(FBL_CacheBlock* b, FBL_CacheHandle after) {
     (*before)->treeRight_ = b;
     b->treeParent_ = *before;
   } else {
-    return;  // the file's only block
+    b->file_->treeRoot_ = b;  // the file's only block
+    return;
   }
   while (b->treeParent_ && b->treeParent_->treePriority_ < b->treePriority_)
     TreeRotateUp(b);
@@ -1160,6 +1170,9 @@ void FBL_Cache::TreeRemove(FBL_CacheBlock* b) {
   FBL_CacheBlock* child = b->treeLeft_ ? b->treeLeft_ : b->treeRight_;
   FBL_CacheBlock* p = b->treeParent_;
   if (child) child->treeParent_ = p;
-  if (p) (p->treeLeft_ == b ? p->treeLeft_ : p->treeRight_) = child;
+  if (p)
+    (p->treeLeft_ == b ? p->treeLeft_ : p->treeRight_) = child;
+  else
+    b->file_->treeRoot_ = child;
   b->treeLeft_ = b->treeRight_ = b->treeParent_ = nullptr;
 }

@@ -299,6 +299,9 @@ class FBL_Cache {
                            uint32_t shift) const;
   // Links walked from a block near start before the treap is searched.
   static constexpr int kNearSteps = 8;
+  // Small windows looked at on each side of a new block's own before the
+  // treap is searched.
+  static constexpr uint32_t kNearWindows = 4;
   // The file's first block that starts after start, or null: O(log n) in
   // the file's blocks, through its treap.
   FBL_CacheHandle FileSuccessor(const FBL_File* file, uint32_t start) const;

@@ -53,6 +53,7 @@ void FBL_File::ResetFields() {
   position_ = 0;
   openCount_ = 0;
   firstBlock_ = lastBlock_ = currentBlock_ = nullptr;
+  treeRoot_ = nullptr;
   blockCount_ = 0;
   writeMissSize_ = 0xFFFFFFFFu;
   writeThrough_ = 0;
