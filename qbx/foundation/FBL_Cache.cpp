@@ -1017,6 +1017,7 @@ void FBL_Cache::IndexBlock(FBL_CacheBlock* b) {
   const uint32_t n = BucketsOf(b, bucket);
   b->windowBucket0_ = bucket[0];
   b->windowNext_[1] = nullptr;
+  if (ShiftOf(b) == kSmallWindowShift) ++b->file_->smallBlocks_;
   for (uint32_t k = 0; k < n; ++k) {
     b->windowNext_[k] = windows_[bucket[k]];
     windows_[bucket[k]] = b;
@@ -1026,6 +1027,7 @@ void FBL_Cache::IndexBlock(FBL_CacheBlock* b) {
 void FBL_Cache::UnindexBlock(FBL_CacheBlock* b) {
   uint32_t bucket[2];
   const uint32_t n = BucketsOf(b, bucket);
+  if (ShiftOf(b) == kSmallWindowShift) --b->file_->smallBlocks_;
   for (uint32_t k = 0; k < n; ++k) {
     FBL_CacheBlock** at = &windows_[bucket[k]];
     while (*at && *at != b) at = NextInChain(*at, bucket[k]);
@@ -1055,8 +1057,12 @@ void FBL_Cache::Prefetch(const FBL_File* file, uint32_t position) const {
 
 FBL_CacheHandle FBL_Cache::Covering(const FBL_File* file,
                                     uint32_t offset) const {
+  // Windows of a width the file has no block of are not looked at.
   if (!file->firstBlock_) return nullptr;
-  if (FBL_CacheHandle h = CoveringIn(file, offset, kSmallWindowShift)) return h;
+  if (file->smallBlocks_ != 0)
+    if (FBL_CacheHandle h = CoveringIn(file, offset, kSmallWindowShift))
+      return h;
+  if (file->blockCount_ == file->smallBlocks_) return nullptr;
   return CoveringIn(file, offset, kWindowShift);
 }
 
@@ -1084,13 +1090,17 @@ FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file,
   // The windows around start's, nearest first: a file read at scattered
   // places keeps blocks a few kilobytes apart, and a walk from one of them
   // costs a few lines where the treap costs one a level.
-  const uint32_t w0 = start >> kSmallWindowShift;
-  const FBL_CacheBlock* near = InWindow(file, w0, kSmallWindowShift);
-  for (uint32_t d = 1; !near && d <= kNearWindows; ++d) {
-    near = InWindow(file, w0 + d, kSmallWindowShift);
-    if (!near && w0 >= d) near = InWindow(file, w0 - d, kSmallWindowShift);
+  const FBL_CacheBlock* near = nullptr;
+  if (file->smallBlocks_ != 0) {
+    const uint32_t w0 = start >> kSmallWindowShift;
+    near = InWindow(file, w0, kSmallWindowShift);
+    for (uint32_t d = 1; !near && d <= kNearWindows; ++d) {
+      near = InWindow(file, w0 + d, kSmallWindowShift);
+      if (!near && w0 >= d) near = InWindow(file, w0 - d, kSmallWindowShift);
+    }
   }
-  if (!near) near = InWindow(file, start >> kWindowShift, kWindowShift);
+  if (!near && file->blockCount_ != file->smallBlocks_)
+    near = InWindow(file, start >> kWindowShift, kWindowShift);
   if (near) {
     FBL_CacheHandle h = near->handle_;
     for (int steps = 0; steps < kNearSteps && h; ++steps) {

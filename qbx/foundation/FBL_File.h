@@ -77,6 +77,8 @@ class FBL_File : public FBL_BlockLocker {
   // The root of the cache's treap over the file's blocks (null: none).
   FBL_CacheBlock* treeRoot_ = nullptr;
   uint32_t blockCount_ = 0;
+  // Of those, the blocks the cache indexes under its small windows.
+  uint32_t smallBlocks_ = 0;
   uint32_t writeMissSize_ = 0xFFFFFFFFu;
   uint8_t writeThrough_ = 0;
   uint32_t scanBegin_ = 0;
