@@ -151,10 +151,16 @@ TEST_F(DataFileTest, RawTransfersTakeOneCallPerRunOfAdjacentSegments) {
     a.RawWrite(zeros.data(), 4 * 1024, 1024);
     d.Flush();
 
-    const uint64_t before = os::WriteCallsForTest();
+    // The write-type calls of a write inside one segment (a platform may
+    // count more than one for it).
+    uint64_t before = os::WriteCallsForTest();
+    a.RawWrite(zeros.data(), 0, 10);
+    const uint64_t one = os::WriteCallsForTest() - before;
+    ASSERT_GT(one, 0u);
+    before = os::WriteCallsForTest();
     EXPECT_EQ(a.RawWrite(data.data() + 100, 100, 5 * 1024 - 200),
               5 * 1024u - 200);
-    EXPECT_EQ(os::WriteCallsForTest() - before, 3u);
+    EXPECT_EQ(os::WriteCallsForTest() - before, 3 * one);
     std::vector<uint8_t> back(5 * 1024, 0xEE);
     EXPECT_EQ(a.RawRead(back.data() + 50, 50, 5 * 1024 - 60), 5 * 1024u - 60);
     std::vector<uint8_t> want(data);
