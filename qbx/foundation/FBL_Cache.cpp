@@ -153,6 +153,24 @@ void FBL_CacheBlock::WriteBack() {
   if (pinned) holder_ = nullptr;
 }
 
+// What a NewBlock has looked up stays true until a block of its file is
+// linked (it may cover the offset or come before the successor) or the
+// successor found goes; the frames nest with the write-backs that run
+// inside a NewBlock.
+struct FBL_Cache::Watch {
+  FBL_Cache* cache;
+  const FBL_File* file;
+  FBL_CacheHandle after = nullptr;
+  bool linked = false;
+  bool afterGone = false;
+  Watch* outer;
+  Watch(FBL_Cache* c, const FBL_File* f)
+      : cache(c), file(f), outer(c->watches_) {
+    c->watches_ = this;
+  }
+  ~Watch() { cache->watches_ = outer; }
+};
+
 // ---------------------------------------------------------------------------
 // Creation and destruction
 
@@ -480,6 +498,8 @@ void FBL_Cache::Release(FBL_CacheBlock* b) {
   FBL_CacheHandle h = b->handle_;
   if (f && f->currentBlock_ == h) f->currentBlock_ = nullptr;
   if (b->dirty_) b->WriteBack();
+  for (Watch* w = watches_; w; w = w->outer)
+    if (w->after == h) w->afterGone = true;
   LruUnlink(h);
   if (f) {
     UnindexBlock(b);
@@ -597,6 +617,8 @@ bool FBL_Cache::MakeRoomInOnePiece(uint32_t need) {
 FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
                                     uint32_t sizeWanted, bool* existing) {
   *existing = false;
+  // The caller has just found no block of the file over the offset.
+  Watch watch(this, file);
   uint32_t size = std::min({sizeWanted, usable_ / 10, largest_});
   if (size == 0) size = 1;
   while (usable_ < used_ || usable_ - used_ < size + 2112) {
@@ -628,19 +650,26 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
   FBL_CacheHandle after = nullptr;
   FBL_CacheHandle h = nullptr;
   bool madeRoom = false;
+  bool afterKnown = false;
   for (;;) {
-    if (FBL_CacheHandle e = FindBlock(file, offset)) {
-      *existing = true;
-      if (lruHead_ != e) {
-        LruUnlink(e);
-        LruPushHead(e);
+    if (watch.linked) {
+      if (FBL_CacheHandle e = FindBlock(file, offset)) {
+        *existing = true;
+        if (lruHead_ != e) {
+          LruUnlink(e);
+          LruPushHead(e);
+        }
+        return e;
       }
-      return e;
     }
     dataSize = size + (offset - start);
     dataSize = (dataSize + kGranule - 1) / kGranule * kGranule;
 
-    after = FileSuccessor(file, start);
+    if (!afterKnown || watch.linked || watch.afterGone)
+      after = FileSuccessor(file, start);
+    afterKnown = true;
+    watch.after = after;
+    watch.linked = watch.afterGone = false;
     if (after && (*after)->offset_ - start <= dataSize)
       dataSize = (*after)->offset_ - start;
 
@@ -673,6 +702,8 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
   b->dirtyTo_ = 0;
   b->holder_ = nullptr;
   IndexBlock(b);
+  for (Watch* w = watches_; w; w = w->outer)
+    if (w->file == file) w->linked = true;
   TreeInsert(b, after);
   LruPushHead(h);
   b->fileNext_ = after;
@@ -952,6 +983,8 @@ FBL_CacheHandle FBL_Cache::FindBlock(FBL_File* file, uint32_t offset) const {
 
 // A block's range lies within two consecutive windows: blocks are never
 // made larger than the largest block size plus one granule.
+static_assert(sizeof(FBL_CacheBlock) <= 3 * 64,
+              "a block header spans three cache lines at most");
 static_assert(FBL_Cache::kInitialLargest + FBL_Cache::kGranule <=
                   (1u << FBL_Cache::kWindowShift),
               "a block must not span more than two windows");
@@ -984,6 +1017,7 @@ void FBL_Cache::IndexBlock(FBL_CacheBlock* b) {
   const uint32_t n = BucketsOf(b, bucket);
   b->windowBucket0_ = bucket[0];
   b->windowNext_[1] = nullptr;
+  if (ShiftOf(b) == kSmallWindowShift) ++b->file_->smallBlocks_;
   for (uint32_t k = 0; k < n; ++k) {
     b->windowNext_[k] = windows_[bucket[k]];
     windows_[bucket[k]] = b;
@@ -993,6 +1027,7 @@ void FBL_Cache::IndexBlock(FBL_CacheBlock* b) {
 void FBL_Cache::UnindexBlock(FBL_CacheBlock* b) {
   uint32_t bucket[2];
   const uint32_t n = BucketsOf(b, bucket);
+  if (ShiftOf(b) == kSmallWindowShift) --b->file_->smallBlocks_;
   for (uint32_t k = 0; k < n; ++k) {
     FBL_CacheBlock** at = &windows_[bucket[k]];
     while (*at && *at != b) at = NextInChain(*at, bucket[k]);
@@ -1022,8 +1057,12 @@ void FBL_Cache::Prefetch(const FBL_File* file, uint32_t position) const {
 
 FBL_CacheHandle FBL_Cache::Covering(const FBL_File* file,
                                     uint32_t offset) const {
+  // Windows of a width the file has no block of are not looked at.
   if (!file->firstBlock_) return nullptr;
-  if (FBL_CacheHandle h = CoveringIn(file, offset, kSmallWindowShift)) return h;
+  if (file->smallBlocks_ != 0)
+    if (FBL_CacheHandle h = CoveringIn(file, offset, kSmallWindowShift))
+      return h;
+  if (file->blockCount_ == file->smallBlocks_) return nullptr;
   return CoveringIn(file, offset, kWindowShift);
 }
 
@@ -1048,9 +1087,20 @@ FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file,
   FBL_CacheHandle first = file->firstBlock_, last = file->lastBlock_;
   if (!last || (*last)->offset_ <= start) return nullptr;
   if ((*first)->offset_ > start) return first;
-  const FBL_CacheBlock* near =
-      InWindow(file, start >> kSmallWindowShift, kSmallWindowShift);
-  if (!near) near = InWindow(file, start >> kWindowShift, kWindowShift);
+  // The windows around start's, nearest first: a file read at scattered
+  // places keeps blocks a few kilobytes apart, and a walk from one of them
+  // costs a few lines where the treap costs one a level.
+  const FBL_CacheBlock* near = nullptr;
+  if (file->smallBlocks_ != 0) {
+    const uint32_t w0 = start >> kSmallWindowShift;
+    near = InWindow(file, w0, kSmallWindowShift);
+    for (uint32_t d = 1; !near && d <= kNearWindows; ++d) {
+      near = InWindow(file, w0 + d, kSmallWindowShift);
+      if (!near && w0 >= d) near = InWindow(file, w0 - d, kSmallWindowShift);
+    }
+  }
+  if (!near && file->blockCount_ != file->smallBlocks_)
+    near = InWindow(file, start >> kWindowShift, kWindowShift);
   if (near) {
     FBL_CacheHandle h = near->handle_;
     for (int steps = 0; steps < kNearSteps && h; ++steps) {
@@ -1065,11 +1115,10 @@ FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file,
       }
     }
   }
-  const FBL_CacheBlock* x = *first;
-  while (x->treeParent_) x = x->treeParent_;
+  const FBL_CacheBlock* x = file->treeRoot_;
   const FBL_CacheBlock* found = nullptr;
   while (x) {
-    if (x->offset_ > start) {
+    if (x->treeKey_ > start) {
       found = x;
       x = x->treeLeft_;
     } else {
@@ -1093,7 +1142,10 @@ void FBL_Cache::TreeRotateUp(FBL_CacheBlock* x) {
   }
   p->treeParent_ = x;
   x->treeParent_ = g;
-  if (g) (g->treeLeft_ == p ? g->treeLeft_ : g->treeRight_) = x;
+  if (g)
+    (g->treeLeft_ == p ? g->treeLeft_ : g->treeRight_) = x;
+  else
+    x->file_->treeRoot_ = x;
 }
 
 // In the order by offset, b lies between after and the block before it; one
@@ -1103,6 +1155,7 @@ void FBL_Cache::TreeInsert(FBL_CacheBlock* b, FBL_CacheHandle after) {
   treeSeed_ ^= treeSeed_ >> 17;
   treeSeed_ ^= treeSeed_ << 5;
   b->treePriority_ = treeSeed_;
+  b->treeKey_ = b->offset_;
   b->treeLeft_ = b->treeRight_ = b->treeParent_ = nullptr;
   FBL_CacheHandle before = after ? (*after)->filePrev_ : b->file_->lastBlock_;
   if (after && !(*after)->treeLeft_) {
@@ -1112,7 +1165,8 @@ void FBL_Cache::TreeInsert(FBL_CacheBlock* b, FBL_CacheHandle after) {
     (*before)->treeRight_ = b;
     b->treeParent_ = *before;
   } else {
-    return;  // the file's only block
+    b->file_->treeRoot_ = b;  // the file's only block
+    return;
   }
   while (b->treeParent_ && b->treeParent_->treePriority_ < b->treePriority_)
     TreeRotateUp(b);
@@ -1126,6 +1180,9 @@ void FBL_Cache::TreeRemove(FBL_CacheBlock* b) {
   FBL_CacheBlock* child = b->treeLeft_ ? b->treeLeft_ : b->treeRight_;
   FBL_CacheBlock* p = b->treeParent_;
   if (child) child->treeParent_ = p;
-  if (p) (p->treeLeft_ == b ? p->treeLeft_ : p->treeRight_) = child;
+  if (p)
+    (p->treeLeft_ == b ? p->treeLeft_ : p->treeRight_) = child;
+  else
+    b->file_->treeRoot_ = child;
   b->treeLeft_ = b->treeRight_ = b->treeParent_ = nullptr;
 }

@@ -67,8 +67,9 @@ class FBL_BlockLocker {
   bool acceptsDrop_ = false;
 };
 
-// Header of one cache block (free or in use). Owned by the cache.
-class FBL_CacheBlock {
+// Header of one cache block (free or in use). Owned by the cache; the
+// headers lie in a pool, each on lines of its own.
+class alignas(64) FBL_CacheBlock {
  public:
   uint8_t* Data() const { return data_; }
   uint32_t Offset() const { return offset_; }
@@ -93,41 +94,51 @@ class FBL_CacheBlock {
   void Load();
   void WriteBack();
 
-  int32_t size_ = 0;   // accounted bytes, header included; < 0 free
-  uint32_t base_ = 0;  // accounted address: offset into cache memory
-  FBL_CacheBlock* next_ = nullptr;  // neighbours in address order
-  FBL_CacheBlock* prev_ = nullptr;
-  FBL_CacheHandle handle_ = nullptr;
-  FBL_BlockLocker* holder_ = nullptr;
-  FBL_CacheBlock* freeLarger_ = nullptr;  // free list links
-  FBL_CacheBlock* freeSmaller_ = nullptr;
-  FBL_CacheHandle older_ = nullptr;  // LRU links (in use)
-  FBL_CacheHandle newer_ = nullptr;
+  // The header's three 64-byte lines each serve one kind of work. First
+  // what a lookup reads (the window index's chains, the range, the handle)
+  // and a hit reads next.
   FBL_File* file_ = nullptr;
-  FBL_CacheHandle fileNext_ = nullptr;
-  FBL_CacheHandle filePrev_ = nullptr;
+  FBL_CacheHandle handle_ = nullptr;
+  // Chains of the cache's window index (FBL_Cache::Covering): link k
+  // belongs to the chain of the k-th 64 KiB window the block's range
+  // touches (a block spans at most two).
+  FBL_CacheBlock* windowNext_[2] = {nullptr, nullptr};
+  uint32_t offset_ = 0, capacity_ = 0, valid_ = 0;
+  uint32_t windowBucket0_ = 0;  // the bucket that link 0 belongs to
+  uint8_t* data_ = nullptr;
   uint8_t dirty_ = 0;
   // Set while Load's raw read fills the block; a write that reached the
   // file meanwhile (bypassing the block) makes Load read again.
   uint8_t loading_ = 0;
   uint8_t changedWhileLoading_ = 0;
-  uint32_t dirtyFrom_ = 0, dirtyTo_ = 0;
-  uint32_t offset_ = 0, valid_ = 0, capacity_ = 0;
-  uint8_t* data_ = nullptr;
+  // Then the memory's bookkeeping: address order, the free lists, the
+  // holder that eviction looks at.
+  int32_t size_ = 0;   // accounted bytes, header included; < 0 free
+  uint32_t base_ = 0;  // accounted address: offset into cache memory
+  FBL_CacheBlock* next_ = nullptr;  // neighbours in address order
+  FBL_CacheBlock* prev_ = nullptr;
+  FBL_CacheBlock* freeLarger_ = nullptr;  // free list links
+  FBL_CacheBlock* freeSmaller_ = nullptr;
   FBL_CacheBlock* poolNext_ = nullptr;  // spare-header chain
-  // Chains of the cache's window index (FBL_Cache::Covering): link k
-  // belongs to the chain of the k-th 64 KiB window the block's range
-  // touches (a block spans at most two).
-  FBL_CacheBlock* windowNext_[2] = {nullptr, nullptr};
-  uint32_t windowBucket0_ = 0;  // the bucket that link 0 belongs to
+  FBL_BlockLocker* holder_ = nullptr;
+  uint32_t dirtyFrom_ = 0, dirtyTo_ = 0;
+  // Last the chains a block is on while in use: the LRU chain, its file's
+  // chain and the file's treap.
+  FBL_CacheHandle older_ = nullptr;  // LRU links (in use)
+  FBL_CacheHandle newer_ = nullptr;
+  FBL_CacheHandle fileNext_ = nullptr;
+  FBL_CacheHandle filePrev_ = nullptr;
   // A treap over the blocks of one file keyed by offset (a heap by
   // treePriority_), so that a new block's place in its file's chain is
   // found without walking the chain. Its root is the ancestor of the file's
-  // first block that has no parent.
+  // first block that has no parent. treeKey_ is the offset again, on the
+  // line of the links, so that a search down the treap reads one line a
+  // node.
   FBL_CacheBlock* treeLeft_ = nullptr;
   FBL_CacheBlock* treeRight_ = nullptr;
   FBL_CacheBlock* treeParent_ = nullptr;
   uint32_t treePriority_ = 0;
+  uint32_t treeKey_ = 0;
 };
 
 class FBL_Cache {
@@ -226,6 +237,8 @@ class FBL_Cache {
   FBL_CacheHandle NewBlock(FBL_File* file, uint32_t offset, uint32_t sizeWanted,
                            bool* existing);
   FBL_CacheHandle Evict();
+  struct Watch;
+  friend struct Watch;
   bool MakeRoomInOnePiece(uint32_t need);
   void Compact();
   // FreeBlock; returns the free block left behind (merged with free
@@ -286,6 +299,9 @@ class FBL_Cache {
                            uint32_t shift) const;
   // Links walked from a block near start before the treap is searched.
   static constexpr int kNearSteps = 8;
+  // Small windows looked at on each side of a new block's own before the
+  // treap is searched.
+  static constexpr uint32_t kNearWindows = 4;
   // The file's first block that starts after start, or null: O(log n) in
   // the file's blocks, through its treap.
   FBL_CacheHandle FileSuccessor(const FBL_File* file, uint32_t start) const;
@@ -334,6 +350,7 @@ class FBL_Cache {
   uint64_t compactions_ = 0;
   uint64_t movedBytes_ = 0;
   uint32_t treeSeed_ = 0x2545F491u;  // the treaps' priorities
+  Watch* watches_ = nullptr;         // the running NewBlocks, innermost first
 };
 
 // The process-wide cache; null when there is none.

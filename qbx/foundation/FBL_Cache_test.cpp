@@ -554,7 +554,10 @@ TEST_F(CacheTest, LookupByOffsetAgreesWithTheFileChains) {
 // trimmed away at random: each new block goes in front of the first block
 // that starts after it and is shrunk to the gap before that block, exactly
 // as a walk of the chain finds it.
-TEST_F(CacheTest, FarApartBlocksTakeTheirPlaceByOffset) {
+// Then the same within 512 KiB, where a miss finds blocks of the file a few
+// kilobytes away on either side.
+void BlocksTakeTheirPlaceByOffset(uint32_t span) {
+  FBL_Cache& cache = *gFBL_Cache;
   MemFile f;  // empty: misses load nothing, whatever the offset
   f.Open();
   uint32_t seed = 777;
@@ -570,13 +573,13 @@ TEST_F(CacheTest, FarApartBlocksTakeTheirPlaceByOffset) {
   for (int round = 0; round < 20000; ++round) {
     // Offsets spread over 4 GiB, a quarter of them just before a block
     // already there, so that new blocks are shrunk to the gap.
-    uint32_t off = (next() << 8 ^ next()) & ~1023u;
+    uint32_t off = (next() << 8 ^ next()) % span & ~1023u;
     FBL_CacheHandle last = f.LastBlock();
     if (round % 4 == 1 && last && (*last)->Offset() >= 4096)
       off = (*last)->Offset() - 1024 * (1 + next() % 3);
     const uint32_t want = 1 + next() % 6000;
-    if (C().FindBlock(&f, off)) continue;
-    FBL_CacheHandle h = C().GetPage(&f, off, want, false);
+    if (cache.FindBlock(&f, off)) continue;
+    FBL_CacheHandle h = cache.GetPage(&f, off, want, false);
     ASSERT_EQ((*h)->Offset(), off) << round;
     // The evictions made for it may have taken blocks after it; its
     // successor is the first of those left.
@@ -595,11 +598,19 @@ TEST_F(CacheTest, FarApartBlocksTakeTheirPlaceByOffset) {
       }
     }
     ASSERT_EQ(n, f.BlockCount()) << round;
-    if (next() % 4 == 0) C().FreeBlock(h);
-    if (round % 5000 == 4999) C().TrimFile(&f, next() << 8, true);
+    if (next() % 4 == 0) cache.FreeBlock(h);
+    if (round % 5000 == 4999) cache.TrimFile(&f, (next() << 8) % span, true);
   }
-  C().DropFilePages(&f);
+  cache.DropFilePages(&f);
   EXPECT_EQ(f.FirstBlock(), nullptr);
+}
+
+TEST_F(CacheTest, FarApartBlocksTakeTheirPlaceByOffset) {
+  BlocksTakeTheirPlaceByOffset(0xFFFFFFFFu);
+}
+
+TEST_F(CacheTest, NearbyBlocksTakeTheirPlaceByOffset) {
+  BlocksTakeTheirPlaceByOffset(512 * 1024);
 }
 
 }  // namespace

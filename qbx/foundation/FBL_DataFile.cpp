@@ -1055,15 +1055,32 @@ uint32_t FBL_DataFile::ReadEmbedded(FBL_EmbededFile* file, void* buffer,
   uint32_t in = offset % seg;
   uint32_t done = 0;
   while (done < count) {
-    uint32_t s = SegmentOf(file, k);
-    uint32_t piece = std::min(count - done, seg - in);
+    uint32_t s = SegmentOf(file, k), last = s;
+    uint32_t piece = RunOf(file, k, s, in, count - done, &last);
     uint32_t got = RawRead(out + done, SegmentOffset(s) + in, piece);
     done += got;
     if (got < piece) break;
     in = 0;
-    ++k;
+    k += last - s + 1;
   }
   return done;
+}
+
+// Segments that follow one another in the chain and on disk are read and
+// written in one call: the bytes and their places are those of the pieces.
+uint32_t FBL_DataFile::RunOf(FBL_EmbededFile* file, uint32_t k, uint32_t s,
+                             uint32_t in, uint32_t count, uint32_t* last) {
+  const uint32_t seg = header_.segmentSize;
+  uint32_t n = std::min(count, seg - in);
+  *last = s;
+  while (n < count) {
+    const uint32_t t = SegmentOf(file, ++k);
+    if (t != *last + 1) break;
+    SegmentOffset(t);  // in reach of 32-bit offsets
+    *last = t;
+    n += std::min(count - n, seg);
+  }
+  return n;
 }
 
 uint32_t FBL_DataFile::WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
@@ -1098,18 +1115,18 @@ uint32_t FBL_DataFile::WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
       }
     }
     while (done < count) {
-      uint32_t s = SegmentOf(file, k);
-      uint32_t piece = std::min(count - done, seg - at);
-      // Only the piece's own write may run ahead of the resize: the
-      // segment was looked up before, so nothing else runs inside it.
+      uint32_t s = SegmentOf(file, k), last = s;
+      uint32_t piece = RunOf(file, k, s, at, count - done, &last);
+      // Only the piece's own write may run ahead of the resize: its
+      // segments were looked up before, so nothing else runs inside it.
       extendingWrite_ = deferredFrom != 0;
       RawWrite(in + done, SegmentOffset(s) + at, piece);
       extendingWrite_ = false;
       done += piece;
-      lastSeg = s;
-      lastEnd = at + piece;
+      lastSeg = last;
+      lastEnd = (at + piece) - (last - s) * seg;
       at = 0;
-      ++k;
+      k += last - s + 1;
     }
   } catch (...) {
     extendingWrite_ = false;

@@ -154,6 +154,12 @@ class FBL_DataFile : public FBL_FileWin {
   // Frees the links of a file's chain past its segment count.
   void CutStaleTail(FBL_EmbededFile* file);
   void TrimFreeTail();
+  // The bytes of a read or write of count bytes from byte in of s, the
+  // k-th segment of file's chain, that lie in s and in the segments right
+  // after it on disk that continue the chain; *last is the run's last
+  // segment.
+  uint32_t RunOf(FBL_EmbededFile* file, uint32_t k, uint32_t s, uint32_t in,
+                 uint32_t count, uint32_t* last);
   // Byte offset of segment s; 301 for 0 or an offset past 32 bits.
   uint32_t SegmentOffset(uint32_t s);
   uint32_t SegmentCountOfFile();

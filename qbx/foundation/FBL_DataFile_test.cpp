@@ -129,6 +129,58 @@ TEST_F(DataFileTest, EmbeddedFileEntryAndChainOnDisk) {
   EXPECT_EQ(b[1024 + 4 * 1024 + 2499 - 2048], uint8_t(2499));
 }
 
+// Segments of a chain that lie one after another on disk go in one system
+// call, the others in one each; the bytes land where the chain puts them.
+// A's chain is 3 | 5 6 7 | 9 (B took 4 and 8).
+TEST_F(DataFileTest, RawTransfersTakeOneCallPerRunOfAdjacentSegments) {
+  std::string p = Path("runs.qdb");
+  FBL_DataFile d(p.c_str(), nullptr);
+  d.Create(1024, 0);
+  d.Open();
+  std::vector<uint8_t> data(5 * 1024);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7 + i / 1024);
+  {
+    FBL_EmbededFile a(&d, 7, kTableHigh), b(&d, 8, kTableHigh);
+    a.Create();
+    a.Open();
+    b.Create();
+    b.Open();
+    std::vector<uint8_t> zeros(5 * 1024);
+    a.RawWrite(zeros.data(), 0, 4 * 1024);
+    b.RawWrite(zeros.data(), 0, 2 * 1024);
+    a.RawWrite(zeros.data(), 4 * 1024, 1024);
+    d.Flush();
+
+    // The write-type calls of a write inside one segment (a platform may
+    // count more than one for it).
+    uint64_t before = os::WriteCallsForTest();
+    a.RawWrite(zeros.data(), 0, 10);
+    const uint64_t one = os::WriteCallsForTest() - before;
+    ASSERT_GT(one, 0u);
+    before = os::WriteCallsForTest();
+    EXPECT_EQ(a.RawWrite(data.data() + 100, 100, 5 * 1024 - 200),
+              5 * 1024u - 200);
+    EXPECT_EQ(os::WriteCallsForTest() - before, 3 * one);
+    std::vector<uint8_t> back(5 * 1024, 0xEE);
+    EXPECT_EQ(a.RawRead(back.data() + 50, 50, 5 * 1024 - 60), 5 * 1024u - 60);
+    std::vector<uint8_t> want(data);
+    std::fill(want.begin(), want.begin() + 100, 0);
+    std::fill(want.end() - 100, want.end(), 0);
+    EXPECT_EQ(0,
+              std::memcmp(back.data() + 50, want.data() + 50, 5 * 1024 - 60));
+    a.Close();
+    b.Close();
+  }
+  d.Flush();
+  d.Close();
+  std::vector<uint8_t> disk = ReadAll(p);
+  const uint32_t chain[5] = {3, 5, 6, 7, 9};
+  for (uint32_t k = 0; k < 5; ++k)
+    for (uint32_t i = 100; i < 1024 - 100; i += 101)
+      EXPECT_EQ(disk[1024 + (chain[k] - 1) * 1024 + i], data[k * 1024 + i])
+          << "segment " << chain[k] << " byte " << i;
+}
+
 TEST_F(DataFileTest, OtherByteOrderIsReadAndWrittenInItsOwnOrder) {
   std::string p = Path("be.qdb");
   WriteAll(p, BigEndianContainer());

@@ -53,7 +53,9 @@ void FBL_File::ResetFields() {
   position_ = 0;
   openCount_ = 0;
   firstBlock_ = lastBlock_ = currentBlock_ = nullptr;
+  treeRoot_ = nullptr;
   blockCount_ = 0;
+  smallBlocks_ = 0;
   writeMissSize_ = 0xFFFFFFFFu;
   writeThrough_ = 0;
   scanBegin_ = scanEnd_ = 0;
