@@ -1139,17 +1139,25 @@ FBL_CacheBlock* FBL_Cache::InWindow(const FBL_File* file, uint32_t window,
   return nullptr;
 }
 
-// The chain is ordered by offset. A block of the file in the window of
-// start (most misses continue a neighbour) lies a few links from the place;
-// failing that, the file's treap finds it.
+// The chain is ordered by offset, and so are the tree's leaves.
 FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file,
                                          uint32_t start) const {
+  if (FBL_CacheNode* root = file->treeRoot_) {
+    // A few nodes, the upper ones shared by every search of the file: no
+    // dearer than the windows around start, which cost a header each.
+    // Every key of the leaves after this one exceeds start: when none of
+    // this one does, the successor is the chain's next of its last.
+    const FBL_CacheNode* leaf = FBL_CacheNode::LeafOf(root, start);
+    const uint32_t i = leaf->UpTo(start);
+    if (i < leaf->count) return leaf->Block(i);
+    return (*leaf->Block(leaf->count - 1))->fileNext_;
+  }
   FBL_CacheHandle first = file->firstBlock_, last = file->lastBlock_;
   if (!last || (*last)->offset_ <= start) return nullptr;
   if ((*first)->offset_ > start) return first;
-  // The windows around start's, nearest first: a file read at scattered
-  // places keeps blocks a few kilobytes apart, and a walk from one of them
-  // costs a few lines where the treap costs one a level.
+  // A file of fewer blocks: the windows around start's, nearest first (a
+  // file read at scattered places keeps blocks a few kilobytes apart), then
+  // its chain.
   const FBL_CacheBlock* near = nullptr;
   if (file->smallBlocks_ != 0) {
     const uint32_t w0 = start >> kSmallWindowShift;
@@ -1174,14 +1182,6 @@ FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file,
         h = n;
       }
     }
-  }
-  if (FBL_CacheNode* root = file->treeRoot_) {
-    // Every key of the leaves after this one exceeds start: when none of
-    // this one does, the successor is the chain's next of its last.
-    const FBL_CacheNode* leaf = FBL_CacheNode::LeafOf(root, start);
-    const uint32_t i = leaf->UpTo(start);
-    if (i < leaf->count) return leaf->Block(i);
-    return (*leaf->Block(leaf->count - 1))->fileNext_;
   }
   FBL_CacheHandle h = first;
   while (h && (*h)->offset_ <= start) h = (*h)->fileNext_;

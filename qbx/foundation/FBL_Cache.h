@@ -287,13 +287,13 @@ class FBL_Cache {
   // null.
   FBL_CacheBlock* InWindow(const FBL_File* file, uint32_t window,
                            uint32_t shift) const;
-  // Links walked from a block near start before the treap is searched.
+  // For a file without a tree: links walked from a block near start before
+  // the chain is walked from the first.
   static constexpr int kNearSteps = 8;
-  // Small windows looked at on each side of a new block's own before the
-  // treap is searched.
+  // Small windows looked at on each side of a new block's own.
   static constexpr uint32_t kNearWindows = 4;
-  // The file's first block that starts after start, or null: O(log n) in
-  // the file's blocks, through its tree when it has one.
+  // The file's first block that starts after start, or null: through its
+  // tree when it has one, else by a walk of fewer than kTreeFrom links.
   FBL_CacheHandle FileSuccessor(const FBL_File* file, uint32_t start) const;
   void UnindexBlock(FBL_CacheBlock* b);
   // The order tree over a file's blocks: a B+ tree keyed by offset whose
