@@ -214,9 +214,13 @@ struct FBL_CacheNode {
     --count;
   }
   // The leaf under n whose range holds k.
-  static FBL_CacheNode* LeafOf(FBL_CacheNode* n, uint32_t k) {
+  static const FBL_CacheNode* LeafOf(const FBL_CacheNode* n, uint32_t k) {
     while (!n->leaf) n = n->Kid(n->UpTo(k) - 1);
     return n;
+  }
+  static FBL_CacheNode* LeafOf(FBL_CacheNode* n, uint32_t k) {
+    return const_cast<FBL_CacheNode*>(
+        LeafOf(static_cast<const FBL_CacheNode*>(n), k));
   }
 };
 
@@ -1142,32 +1146,28 @@ FBL_CacheBlock* FBL_Cache::InWindow(const FBL_File* file, uint32_t window,
 // The chain is ordered by offset, and so are the tree's leaves.
 FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file,
                                          uint32_t start) const {
-  if (FBL_CacheNode* root = file->treeRoot_) {
-    // A few nodes, the upper ones shared by every search of the file: no
-    // dearer than the windows around start, which cost a header each.
-    // Every key of the leaves after this one exceeds start: when none of
-    // this one does, the successor is the chain's next of its last.
-    const FBL_CacheNode* leaf = FBL_CacheNode::LeafOf(root, start);
-    const uint32_t i = leaf->UpTo(start);
-    if (i < leaf->count) return leaf->Block(i);
-    return (*leaf->Block(leaf->count - 1))->fileNext_;
-  }
   FBL_CacheHandle first = file->firstBlock_, last = file->lastBlock_;
-  if (!last || (*last)->offset_ <= start) return nullptr;
-  if ((*first)->offset_ > start) return first;
-  // A file of fewer blocks: the windows around start's, nearest first (a
-  // file read at scattered places keeps blocks a few kilobytes apart), then
-  // its chain.
+  const FBL_CacheNode* root = file->treeRoot_;
+  if (!root) {
+    if (!last || (*last)->offset_ <= start) return nullptr;
+    if ((*first)->offset_ > start) return first;
+  }
+  // Most misses continue a neighbour, which lies in start's window or the
+  // ones around it. A file read at scattered places keeps blocks a few
+  // kilobytes apart: without a tree, the small windows on either side are
+  // looked at too; with one, only start's own (each window costs a header,
+  // the tree's upper nodes are shared by every search of the file).
   const FBL_CacheBlock* near = nullptr;
   if (file->smallBlocks_ != 0) {
     const uint32_t w0 = start >> kSmallWindowShift;
     near = InWindow(file, w0, kSmallWindowShift);
-    for (uint32_t d = 1; !near && d <= kNearWindows; ++d) {
+    for (uint32_t d = 1; !near && !root && d <= kNearWindows; ++d) {
       near = InWindow(file, w0 + d, kSmallWindowShift);
       if (!near && w0 >= d) near = InWindow(file, w0 - d, kSmallWindowShift);
     }
   }
-  if (!near && file->blockCount_ != file->smallBlocks_)
+  if (!near && file->blockCount_ != file->smallBlocks_ &&
+      !(root && file->smallBlocks_ != 0))
     near = InWindow(file, start >> kWindowShift, kWindowShift);
   if (near) {
     FBL_CacheHandle h = near->handle_;
@@ -1182,6 +1182,14 @@ FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file,
         h = n;
       }
     }
+  }
+  if (root) {
+    // Every key of the leaves after this one exceeds start: when none of
+    // this one does, the successor is the chain's next of its last.
+    const FBL_CacheNode* leaf = FBL_CacheNode::LeafOf(root, start);
+    const uint32_t i = leaf->UpTo(start);
+    if (i < leaf->count) return leaf->Block(i);
+    return (*leaf->Block(leaf->count - 1))->fileNext_;
   }
   FBL_CacheHandle h = first;
   while (h && (*h)->offset_ <= start) h = (*h)->fileNext_;
