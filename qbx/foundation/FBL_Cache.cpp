@@ -214,13 +214,9 @@ struct FBL_CacheNode {
     --count;
   }
   // The leaf under n whose range holds k.
-  static const FBL_CacheNode* LeafOf(const FBL_CacheNode* n, uint32_t k) {
+  static FBL_CacheNode* LeafOf(FBL_CacheNode* n, uint32_t k) {
     while (!n->leaf) n = n->Kid(n->UpTo(k) - 1);
     return n;
-  }
-  static FBL_CacheNode* LeafOf(FBL_CacheNode* n, uint32_t k) {
-    return const_cast<FBL_CacheNode*>(
-        LeafOf(static_cast<const FBL_CacheNode*>(n), k));
   }
 };
 
@@ -1146,28 +1142,32 @@ FBL_CacheBlock* FBL_Cache::InWindow(const FBL_File* file, uint32_t window,
 // The chain is ordered by offset, and so are the tree's leaves.
 FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file,
                                          uint32_t start) const {
-  FBL_CacheHandle first = file->firstBlock_, last = file->lastBlock_;
-  const FBL_CacheNode* root = file->treeRoot_;
-  if (!root) {
-    if (!last || (*last)->offset_ <= start) return nullptr;
-    if ((*first)->offset_ > start) return first;
+  if (FBL_CacheNode* root = file->treeRoot_) {
+    // A few nodes, the upper ones shared by every search of the file: no
+    // dearer than the windows around start, which cost a header each.
+    // Every key of the leaves after this one exceeds start: when none of
+    // this one does, the successor is the chain's next of its last.
+    const FBL_CacheNode* leaf = FBL_CacheNode::LeafOf(root, start);
+    const uint32_t i = leaf->UpTo(start);
+    if (i < leaf->count) return leaf->Block(i);
+    return (*leaf->Block(leaf->count - 1))->fileNext_;
   }
-  // Most misses continue a neighbour, which lies in start's window or the
-  // ones around it. A file read at scattered places keeps blocks a few
-  // kilobytes apart: without a tree, the small windows on either side are
-  // looked at too; with one, only start's own (each window costs a header,
-  // the tree's upper nodes are shared by every search of the file).
+  FBL_CacheHandle first = file->firstBlock_, last = file->lastBlock_;
+  if (!last || (*last)->offset_ <= start) return nullptr;
+  if ((*first)->offset_ > start) return first;
+  // A file of fewer blocks: the windows around start's, nearest first (a
+  // file read at scattered places keeps blocks a few kilobytes apart), then
+  // its chain.
   const FBL_CacheBlock* near = nullptr;
   if (file->smallBlocks_ != 0) {
     const uint32_t w0 = start >> kSmallWindowShift;
     near = InWindow(file, w0, kSmallWindowShift);
-    for (uint32_t d = 1; !near && !root && d <= kNearWindows; ++d) {
+    for (uint32_t d = 1; !near && d <= kNearWindows; ++d) {
       near = InWindow(file, w0 + d, kSmallWindowShift);
       if (!near && w0 >= d) near = InWindow(file, w0 - d, kSmallWindowShift);
     }
   }
-  if (!near && file->blockCount_ != file->smallBlocks_ &&
-      !(root && file->smallBlocks_ != 0))
+  if (!near && file->blockCount_ != file->smallBlocks_)
     near = InWindow(file, start >> kWindowShift, kWindowShift);
   if (near) {
     FBL_CacheHandle h = near->handle_;
@@ -1182,14 +1182,6 @@ FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file,
         h = n;
       }
     }
-  }
-  if (root) {
-    // Every key of the leaves after this one exceeds start: when none of
-    // this one does, the successor is the chain's next of its last.
-    const FBL_CacheNode* leaf = FBL_CacheNode::LeafOf(root, start);
-    const uint32_t i = leaf->UpTo(start);
-    if (i < leaf->count) return leaf->Block(i);
-    return (*leaf->Block(leaf->count - 1))->fileNext_;
   }
   FBL_CacheHandle h = first;
   while (h && (*h)->offset_ <= start) h = (*h)->fileNext_;
