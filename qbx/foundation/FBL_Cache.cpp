@@ -171,6 +171,55 @@ struct FBL_Cache::Watch {
   ~Watch() { cache->watches_ = outer; }
 };
 
+// A node of a file's order tree. In a leaf, key[i] is the offset of the
+// block of handle block(i), ascending. In an inner node key[i] (i > 0) is
+// the least key of child i's subtree at the time it was set: every key under
+// child i lies in [key[i], key[i + 1]); key[0] is 0. A node never rests
+// full: one that reaches kNodeCap entries is split at once.
+struct FBL_CacheNode {
+  static constexpr uint32_t kNodeCap = 32;
+  static constexpr uint32_t kNodeMin = 8;
+  uint32_t key[kNodeCap];
+  void* ptr[kNodeCap];
+  FBL_CacheNode* parent;  // null at the root; spare chain in the pool
+  uint32_t count;
+  uint8_t leaf;
+  FBL_CacheHandle Block(uint32_t i) const {
+    return static_cast<FBL_CacheHandle>(ptr[i]);
+  }
+  FBL_CacheNode* Kid(uint32_t i) const {
+    return static_cast<FBL_CacheNode*>(ptr[i]);
+  }
+  // The number of keys at or below k (the keys are ascending).
+  uint32_t UpTo(uint32_t k) const {
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < count; ++i) n += key[i] <= k ? 1u : 0u;
+    return n;
+  }
+  uint32_t IndexOf(const FBL_CacheNode* kid) const {
+    uint32_t i = 0;
+    while (i < count && ptr[i] != kid) ++i;
+    return i;
+  }
+  void InsertAt(uint32_t i, uint32_t k, void* p) {
+    std::memmove(key + i + 1, key + i, (count - i) * sizeof key[0]);
+    std::memmove(ptr + i + 1, ptr + i, (count - i) * sizeof ptr[0]);
+    key[i] = k;
+    ptr[i] = p;
+    ++count;
+  }
+  void RemoveAt(uint32_t i) {
+    std::memmove(key + i, key + i + 1, (count - i - 1) * sizeof key[0]);
+    std::memmove(ptr + i, ptr + i + 1, (count - i - 1) * sizeof ptr[0]);
+    --count;
+  }
+  // The leaf under n whose range holds k.
+  static FBL_CacheNode* LeafOf(FBL_CacheNode* n, uint32_t k) {
+    while (!n->leaf) n = n->Kid(n->UpTo(k) - 1);
+    return n;
+  }
+};
+
 // ---------------------------------------------------------------------------
 // Creation and destruction
 
@@ -203,6 +252,16 @@ FBL_Cache::FBL_Cache(uint32_t size) {
   while (buckets < slotCount_) buckets <<= 1;
   windows_ = new FBL_CacheBlock*[buckets]();
   windowMask_ = buckets - 1;
+  // A file keeps a tree only while it has kTreeTill blocks or more, and a
+  // tree of n >= kTreeTill entries has n / 4 nodes at most (its leaves but
+  // the root hold kNodeMin entries or more, its inner nodes as many
+  // children): a quarter of the slots bounds all trees.
+  static_assert(FBL_Cache::kTreeTill >= FBL_CacheNode::kNodeMin &&
+                    FBL_CacheNode::kNodeCap == 4 * FBL_CacheNode::kNodeMin,
+                "the node pool's bound");
+  const uint32_t nodes = slotCount_ / 4 + 8;
+  nodes_ = new FBL_CacheNode[nodes];
+  for (uint32_t i = 0; i < nodes; ++i) FreeNode(&nodes_[i]);
 }
 
 FBL_Cache::~FBL_Cache() {
@@ -215,6 +274,7 @@ FBL_Cache::~FBL_Cache() {
   lruHead_ = lruTail_ = nullptr;
   handleEnd_ = lowFree_ = handles_;
   delete[] windows_;
+  delete[] nodes_;
   delete[] emptySlots_;
   delete[] pool_;
   delete[] handles_;
@@ -503,7 +563,7 @@ void FBL_Cache::Release(FBL_CacheBlock* b) {
   LruUnlink(h);
   if (f) {
     UnindexBlock(b);
-    TreeRemove(b);
+    TreeDrop(b);
     if (b->filePrev_)
       (*b->filePrev_)->fileNext_ = b->fileNext_;
     else
@@ -704,7 +764,6 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
   IndexBlock(b);
   for (Watch* w = watches_; w; w = w->outer)
     if (w->file == file) w->linked = true;
-  TreeInsert(b, after);
   LruPushHead(h);
   b->fileNext_ = after;
   if (after) {
@@ -719,6 +778,7 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
   else
     file->firstBlock_ = h;
   ++file->blockCount_;
+  TreeAdd(b);
   return h;
 }
 
@@ -1079,17 +1139,25 @@ FBL_CacheBlock* FBL_Cache::InWindow(const FBL_File* file, uint32_t window,
   return nullptr;
 }
 
-// The chain is ordered by offset. A block of the file in the window of
-// start (most misses continue a neighbour) lies a few links from the place;
-// failing that, the file's treap finds it.
+// The chain is ordered by offset, and so are the tree's leaves.
 FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file,
                                          uint32_t start) const {
+  if (FBL_CacheNode* root = file->treeRoot_) {
+    // A few nodes, the upper ones shared by every search of the file: no
+    // dearer than the windows around start, which cost a header each.
+    // Every key of the leaves after this one exceeds start: when none of
+    // this one does, the successor is the chain's next of its last.
+    const FBL_CacheNode* leaf = FBL_CacheNode::LeafOf(root, start);
+    const uint32_t i = leaf->UpTo(start);
+    if (i < leaf->count) return leaf->Block(i);
+    return (*leaf->Block(leaf->count - 1))->fileNext_;
+  }
   FBL_CacheHandle first = file->firstBlock_, last = file->lastBlock_;
   if (!last || (*last)->offset_ <= start) return nullptr;
   if ((*first)->offset_ > start) return first;
-  // The windows around start's, nearest first: a file read at scattered
-  // places keeps blocks a few kilobytes apart, and a walk from one of them
-  // costs a few lines where the treap costs one a level.
+  // A file of fewer blocks: the windows around start's, nearest first (a
+  // file read at scattered places keeps blocks a few kilobytes apart), then
+  // its chain.
   const FBL_CacheBlock* near = nullptr;
   if (file->smallBlocks_ != 0) {
     const uint32_t w0 = start >> kSmallWindowShift;
@@ -1115,74 +1183,163 @@ FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file,
       }
     }
   }
-  const FBL_CacheBlock* x = file->treeRoot_;
-  const FBL_CacheBlock* found = nullptr;
-  while (x) {
-    if (x->treeKey_ > start) {
-      found = x;
-      x = x->treeLeft_;
-    } else {
-      x = x->treeRight_;
-    }
-  }
-  return found->handle_;
+  FBL_CacheHandle h = first;
+  while (h && (*h)->offset_ <= start) h = (*h)->fileNext_;
+  return h;
 }
 
-void FBL_Cache::TreeRotateUp(FBL_CacheBlock* x) {
-  FBL_CacheBlock* p = x->treeParent_;
-  FBL_CacheBlock* g = p->treeParent_;
-  if (p->treeLeft_ == x) {
-    p->treeLeft_ = x->treeRight_;
-    if (x->treeRight_) x->treeRight_->treeParent_ = p;
-    x->treeRight_ = p;
-  } else {
-    p->treeRight_ = x->treeLeft_;
-    if (x->treeLeft_) x->treeLeft_->treeParent_ = p;
-    x->treeLeft_ = p;
-  }
-  p->treeParent_ = x;
-  x->treeParent_ = g;
-  if (g)
-    (g->treeLeft_ == p ? g->treeLeft_ : g->treeRight_) = x;
-  else
-    x->file_->treeRoot_ = x;
+FBL_CacheNode* FBL_Cache::NewNode() {
+  FBL_CacheNode* n = spareNode_;
+  if (!n) return nullptr;
+  spareNode_ = n->parent;
+  n->parent = nullptr;
+  n->count = 0;
+  n->leaf = 1;
+  return n;
 }
 
-// In the order by offset, b lies between after and the block before it; one
-// of the two has no child on b's side, and b becomes that child.
-void FBL_Cache::TreeInsert(FBL_CacheBlock* b, FBL_CacheHandle after) {
-  treeSeed_ ^= treeSeed_ << 13;
-  treeSeed_ ^= treeSeed_ >> 17;
-  treeSeed_ ^= treeSeed_ << 5;
-  b->treePriority_ = treeSeed_;
-  b->treeKey_ = b->offset_;
-  b->treeLeft_ = b->treeRight_ = b->treeParent_ = nullptr;
-  FBL_CacheHandle before = after ? (*after)->filePrev_ : b->file_->lastBlock_;
-  if (after && !(*after)->treeLeft_) {
-    (*after)->treeLeft_ = b;
-    b->treeParent_ = *after;
-  } else if (before) {
-    (*before)->treeRight_ = b;
-    b->treeParent_ = *before;
-  } else {
-    b->file_->treeRoot_ = b;  // the file's only block
+void FBL_Cache::FreeNode(FBL_CacheNode* n) {
+  n->count = 0;
+  n->parent = spareNode_;
+  spareNode_ = n;
+}
+
+void FBL_Cache::FreeTree(FBL_CacheNode* n) {
+  if (!n->leaf)
+    for (uint32_t i = 0; i < n->count; ++i) FreeTree(n->Kid(i));
+  FreeNode(n);
+}
+
+void FBL_Cache::TreeAdd(FBL_CacheBlock* b) {
+  FBL_File* f = b->file_;
+  if (FBL_CacheNode* root = f->treeRoot_) {
+    FBL_CacheNode* leaf = FBL_CacheNode::LeafOf(root, b->offset_);
+    leaf->InsertAt(leaf->UpTo(b->offset_), b->offset_, b->handle_);
+    if (leaf->count == FBL_CacheNode::kNodeCap) TreeSplit(f, leaf);
     return;
   }
-  while (b->treeParent_ && b->treeParent_->treePriority_ < b->treePriority_)
-    TreeRotateUp(b);
+  // A file that reached kTreeFrom blocks gets its tree, one leaf.
+  if (f->blockCount_ != kTreeFrom) return;
+  FBL_CacheNode* leaf = NewNode();
+  if (!leaf) return;
+  for (FBL_CacheHandle h = f->firstBlock_; h; h = (*h)->fileNext_)
+    leaf->InsertAt(leaf->count, (*h)->offset_, h);
+  f->treeRoot_ = leaf;
 }
 
-void FBL_Cache::TreeRemove(FBL_CacheBlock* b) {
-  while (b->treeLeft_ && b->treeRight_)
-    TreeRotateUp(b->treeLeft_->treePriority_ > b->treeRight_->treePriority_
-                     ? b->treeLeft_
-                     : b->treeRight_);
-  FBL_CacheBlock* child = b->treeLeft_ ? b->treeLeft_ : b->treeRight_;
-  FBL_CacheBlock* p = b->treeParent_;
-  if (child) child->treeParent_ = p;
-  if (p)
-    (p->treeLeft_ == b ? p->treeLeft_ : p->treeRight_) = child;
-  else
-    b->file_->treeRoot_ = child;
-  b->treeLeft_ = b->treeRight_ = b->treeParent_ = nullptr;
+// n is full: its upper half goes to a new node after it in its parent (a
+// new root when n was the root), which may fill the parent in turn. When
+// the pool has no node the file goes without its tree.
+void FBL_Cache::TreeSplit(FBL_File* f, FBL_CacheNode* n) {
+  constexpr uint32_t half = FBL_CacheNode::kNodeCap / 2;
+  while (n->count == FBL_CacheNode::kNodeCap) {
+    FBL_CacheNode* m = NewNode();
+    FBL_CacheNode* p = n->parent;
+    FBL_CacheNode* r = p ? nullptr : NewNode();
+    if (!m || (!p && !r)) {
+      if (m) FreeNode(m);
+      if (r) FreeNode(r);
+      FreeTree(f->treeRoot_);
+      f->treeRoot_ = nullptr;
+      return;
+    }
+    m->leaf = n->leaf;
+    m->count = n->count - half;
+    std::memcpy(m->key, n->key + half, m->count * sizeof m->key[0]);
+    std::memcpy(m->ptr, n->ptr + half, m->count * sizeof m->ptr[0]);
+    n->count = half;
+    const uint32_t sep = m->key[0];
+    if (!m->leaf) {
+      m->key[0] = 0;
+      for (uint32_t i = 0; i < m->count; ++i) m->Kid(i)->parent = m;
+    }
+    if (!p) {
+      r->leaf = 0;
+      r->InsertAt(0, 0, n);
+      p = r;
+      n->parent = r;
+      f->treeRoot_ = r;
+    }
+    m->parent = p;
+    p->InsertAt(p->IndexOf(n) + 1, sep, m);
+    n = p;
+  }
+}
+
+void FBL_Cache::TreeDrop(FBL_CacheBlock* b) {
+  FBL_File* f = b->file_;
+  FBL_CacheNode* root = f->treeRoot_;
+  if (!root) return;
+  if (f->blockCount_ <= kTreeTill) {
+    FreeTree(root);
+    f->treeRoot_ = nullptr;
+    return;
+  }
+  FBL_CacheNode* leaf = FBL_CacheNode::LeafOf(root, b->offset_);
+  const uint32_t i = leaf->UpTo(b->offset_);
+  assert(i > 0 && leaf->Block(i - 1) == b->handle_ &&
+         "a block of a file with a tree is in the tree");
+  if (i == 0 || leaf->Block(i - 1) != b->handle_) return;
+  leaf->RemoveAt(i - 1);
+  TreeRebalance(f, leaf);
+}
+
+// n lost an entry: below kNodeMin it takes one from a sibling, or merges
+// with it when both fit in one node, which takes an entry from the parent;
+// a root with one child gives way to it.
+void FBL_Cache::TreeRebalance(FBL_File* f, FBL_CacheNode* n) {
+  for (;;) {
+    FBL_CacheNode* p = n->parent;
+    if (!p) {
+      if (!n->leaf && n->count == 1) {
+        f->treeRoot_ = n->Kid(0);
+        f->treeRoot_->parent = nullptr;
+        FreeNode(n);
+      }
+      return;
+    }
+    if (n->count >= FBL_CacheNode::kNodeMin) return;
+    const uint32_t j = p->IndexOf(n);
+    const uint32_t s = j > 0 ? j : 1;  // the separator between the two
+    FBL_CacheNode* left = p->Kid(s - 1);
+    FBL_CacheNode* right = p->Kid(s);
+    if (left->count + right->count < FBL_CacheNode::kNodeCap) {
+      const uint32_t at = left->count;
+      std::memcpy(left->key + at, right->key,
+                  right->count * sizeof left->key[0]);
+      std::memcpy(left->ptr + at, right->ptr,
+                  right->count * sizeof left->ptr[0]);
+      left->count += right->count;
+      if (!left->leaf) {
+        left->key[at] = p->key[s];
+        for (uint32_t i = at; i < left->count; ++i) left->Kid(i)->parent = left;
+      }
+      p->RemoveAt(s);
+      FreeNode(right);
+      n = p;
+      continue;
+    }
+    if (n == left) {
+      // The first entry of the right sibling moves over.
+      const uint32_t k = left->leaf ? right->key[0] : p->key[s];
+      left->InsertAt(left->count, k, right->ptr[0]);
+      if (!left->leaf) left->Kid(left->count - 1)->parent = left;
+      right->RemoveAt(0);
+      p->key[s] = right->key[0];
+      if (!right->leaf) right->key[0] = 0;
+    } else {
+      // The last entry of the left sibling moves over.
+      const uint32_t last = left->count - 1;
+      if (right->leaf) {
+        right->InsertAt(0, left->key[last], left->ptr[last]);
+      } else {
+        right->key[0] = p->key[s];
+        right->InsertAt(0, 0, left->ptr[last]);
+        right->Kid(0)->parent = right;
+      }
+      p->key[s] = right->leaf ? right->key[0] : left->key[last];
+      left->RemoveAt(last);
+    }
+    return;
+  }
 }

@@ -28,6 +28,7 @@
 class FBL_File;
 class FBL_CacheBlock;
 class FBL_Cache;
+struct FBL_CacheNode;
 
 using FBL_CacheHandle = FBL_CacheBlock**;
 
@@ -122,23 +123,12 @@ class alignas(64) FBL_CacheBlock {
   FBL_CacheBlock* poolNext_ = nullptr;  // spare-header chain
   FBL_BlockLocker* holder_ = nullptr;
   uint32_t dirtyFrom_ = 0, dirtyTo_ = 0;
-  // Last the chains a block is on while in use: the LRU chain, its file's
-  // chain and the file's treap.
+  // Last the chains a block is on while in use: the LRU chain and its
+  // file's chain.
   FBL_CacheHandle older_ = nullptr;  // LRU links (in use)
   FBL_CacheHandle newer_ = nullptr;
   FBL_CacheHandle fileNext_ = nullptr;
   FBL_CacheHandle filePrev_ = nullptr;
-  // A treap over the blocks of one file keyed by offset (a heap by
-  // treePriority_), so that a new block's place in its file's chain is
-  // found without walking the chain. Its root is the ancestor of the file's
-  // first block that has no parent. treeKey_ is the offset again, on the
-  // line of the links, so that a search down the treap reads one line a
-  // node.
-  FBL_CacheBlock* treeLeft_ = nullptr;
-  FBL_CacheBlock* treeRight_ = nullptr;
-  FBL_CacheBlock* treeParent_ = nullptr;
-  uint32_t treePriority_ = 0;
-  uint32_t treeKey_ = 0;
 };
 
 class FBL_Cache {
@@ -297,21 +287,34 @@ class FBL_Cache {
   // null.
   FBL_CacheBlock* InWindow(const FBL_File* file, uint32_t window,
                            uint32_t shift) const;
-  // Links walked from a block near start before the treap is searched.
+  // For a file without a tree: links walked from a block near start before
+  // the chain is walked from the first.
   static constexpr int kNearSteps = 8;
-  // Small windows looked at on each side of a new block's own before the
-  // treap is searched.
+  // Small windows looked at on each side of a new block's own.
   static constexpr uint32_t kNearWindows = 4;
-  // The file's first block that starts after start, or null: O(log n) in
-  // the file's blocks, through its treap.
+  // The file's first block that starts after start, or null: through its
+  // tree when it has one, else by a walk of fewer than kTreeFrom links.
   FBL_CacheHandle FileSuccessor(const FBL_File* file, uint32_t start) const;
   void UnindexBlock(FBL_CacheBlock* b);
-  // Puts b, not yet on its file's chain, into the file's treap; after is
-  // the block b goes in front of (null: b goes last).
-  void TreeInsert(FBL_CacheBlock* b, FBL_CacheHandle after);
-  void TreeRemove(FBL_CacheBlock* b);
-  // Lifts x over its parent, keeping the order by offset.
-  static void TreeRotateUp(FBL_CacheBlock* x);
+  // The order tree over a file's blocks: a B+ tree keyed by offset whose
+  // leaves hold the blocks' handles, so that a new block's place in its
+  // file's chain costs a few wide nodes instead of a header per level. A
+  // file has one from kTreeFrom blocks on and until it has fewer than
+  // kTreeTill; its nodes come from a pool of the cache (every node but the
+  // root holds kNodeMin entries at least, so a quarter of the slots bounds
+  // them). The chain stays the order itself; a file whose tree could not
+  // get a node goes without one, walking its chain.
+  static constexpr uint32_t kTreeFrom = 16;
+  static constexpr uint32_t kTreeTill = 8;
+  // Called with b on its file's chain and counted.
+  void TreeAdd(FBL_CacheBlock* b);
+  // Called with b still on its file's chain and counted.
+  void TreeDrop(FBL_CacheBlock* b);
+  FBL_CacheNode* NewNode();
+  void FreeNode(FBL_CacheNode* n);
+  void FreeTree(FBL_CacheNode* n);
+  void TreeSplit(FBL_File* file, FBL_CacheNode* n);
+  void TreeRebalance(FBL_File* file, FBL_CacheNode* n);
   static FBL_CacheBlock** NextInChain(FBL_CacheBlock* x, uint32_t bucket) {
     return &x->windowNext_[x->windowBucket0_ == bucket ? 0 : 1];
   }
@@ -349,8 +352,9 @@ class FBL_Cache {
   uint32_t windowMask_ = 0;
   uint64_t compactions_ = 0;
   uint64_t movedBytes_ = 0;
-  uint32_t treeSeed_ = 0x2545F491u;  // the treaps' priorities
-  Watch* watches_ = nullptr;         // the running NewBlocks, innermost first
+  FBL_CacheNode* nodes_ = nullptr;  // the order trees' node pool
+  FBL_CacheNode* spareNode_ = nullptr;
+  Watch* watches_ = nullptr;  // the running NewBlocks, innermost first
 };
 
 // The process-wide cache; null when there is none.

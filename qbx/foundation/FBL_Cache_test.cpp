@@ -555,8 +555,12 @@ TEST_F(CacheTest, LookupByOffsetAgreesWithTheFileChains) {
 // that starts after it and is shrunk to the gap before that block, exactly
 // as a walk of the chain finds it.
 // Then the same within 512 KiB, where a miss finds blocks of the file a few
-// kilobytes away on either side.
-void BlocksTakeTheirPlaceByOffset(uint32_t span) {
+// kilobytes away on either side. In a larger cache with blocks of a few
+// granules the file holds thousands of blocks: the order tree over them
+// grows three levels, splits and merges inner nodes, and goes when the trim
+// leaves the file a handful.
+void BlocksTakeTheirPlaceByOffset(uint32_t span, uint32_t maxWant = 6000,
+                                  int rounds = 20000) {
   FBL_Cache& cache = *gFBL_Cache;
   MemFile f;  // empty: misses load nothing, whatever the offset
   f.Open();
@@ -570,14 +574,15 @@ void BlocksTakeTheirPlaceByOffset(uint32_t span) {
     while (h && (*h)->Offset() <= start) h = (*h)->FileNext();
     return h;
   };
-  for (int round = 0; round < 20000; ++round) {
+  uint32_t most = 0;
+  for (int round = 0; round < rounds; ++round) {
     // Offsets spread over 4 GiB, a quarter of them just before a block
     // already there, so that new blocks are shrunk to the gap.
     uint32_t off = (next() << 8 ^ next()) % span & ~1023u;
     FBL_CacheHandle last = f.LastBlock();
     if (round % 4 == 1 && last && (*last)->Offset() >= 4096)
       off = (*last)->Offset() - 1024 * (1 + next() % 3);
-    const uint32_t want = 1 + next() % 6000;
+    const uint32_t want = 1 + next() % maxWant;
     if (cache.FindBlock(&f, off)) continue;
     FBL_CacheHandle h = cache.GetPage(&f, off, want, false);
     ASSERT_EQ((*h)->Offset(), off) << round;
@@ -598,9 +603,12 @@ void BlocksTakeTheirPlaceByOffset(uint32_t span) {
       }
     }
     ASSERT_EQ(n, f.BlockCount()) << round;
+    most = std::max(most, n);
     if (next() % 4 == 0) cache.FreeBlock(h);
     if (round % 5000 == 4999) cache.TrimFile(&f, (next() << 8) % span, true);
   }
+  // Enough blocks for more than one level of the tree.
+  EXPECT_GT(most, 100u);
   cache.DropFilePages(&f);
   EXPECT_EQ(f.FirstBlock(), nullptr);
 }
@@ -611,6 +619,12 @@ TEST_F(CacheTest, FarApartBlocksTakeTheirPlaceByOffset) {
 
 TEST_F(CacheTest, NearbyBlocksTakeTheirPlaceByOffset) {
   BlocksTakeTheirPlaceByOffset(512 * 1024);
+}
+
+TEST_F(CacheTest, ThousandsOfFarApartBlocksTakeTheirPlaceByOffset) {
+  FBL_DestroyCache();
+  FBL_CreateCache(8 * 1048576);
+  BlocksTakeTheirPlaceByOffset(0xFFFFFFFFu, 3000, 30000);
 }
 
 }  // namespace

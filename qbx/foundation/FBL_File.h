@@ -74,8 +74,8 @@ class FBL_File : public FBL_BlockLocker {
   FBL_CacheHandle firstBlock_ = nullptr;
   FBL_CacheHandle lastBlock_ = nullptr;
   FBL_CacheHandle currentBlock_ = nullptr;
-  // The root of the cache's treap over the file's blocks (null: none).
-  FBL_CacheBlock* treeRoot_ = nullptr;
+  // The root of the cache's order tree over the file's blocks (null: none).
+  FBL_CacheNode* treeRoot_ = nullptr;
   uint32_t blockCount_ = 0;
   // Of those, the blocks the cache indexes under its small windows.
   uint32_t smallBlocks_ = 0;
