@@ -331,6 +331,7 @@ void FBL_CountedPage::ProbeHint(uint32_t n) {
 }
 
 void FBL_CountedPage::PageRewritten(uint32_t n) {
+  ForgetSlots();
   const uint32_t c = n >> kBoundsChunkBits;
   if (c < bounds_.size() && bounds_[c]) BoundsFor(n).stamp = 0;
   // A copy between physical pages keeps each logical page's keys; a page
@@ -350,6 +351,7 @@ void FBL_CountedPage::PageRewritten(uint32_t n) {
 }
 
 bool FBL_CountedPage::SelectPage(uint32_t n) {
+  if (n != logical_ || buffer_ == nullptr) ForgetSlots();
   if (staleBounds_ != 0 && n != logical_) {
     if (page_ == staleBounds_ && buffer_ != nullptr) {
       RenewBoundsStamp();
@@ -361,6 +363,7 @@ bool FBL_CountedPage::SelectPage(uint32_t n) {
 }
 
 void FBL_CountedPage::Release() {
+  ForgetSlots();
   // A page changed in place keeps its keys remembered past the release (a
   // merge ends on the page it filled), so that its entry need not be read
   // again; the level is not rebuilt for it.
@@ -629,6 +632,18 @@ void FBL_CountedPage::NarrowSearch(uint32_t* lo, uint32_t* hi) {
   *lo = l;
   *hi = h;
   ++levelSearches_;
+}
+
+bool FBL_CountedPage::LevelNarrows() {
+  if (!RemembersBounds() || cursor_ == nullptr) return false;
+  RenewBoundsStamp();
+  if (probeStamp_ != cursorStamp_) {
+    probeStamp_ = cursorStamp_;
+    probeFences_ = OpKeyPrefix(&probeOp_);
+  }
+  return probeFences_ && FencesCurrent() && fenceHoles_ == 0 &&
+         fenceCount_ == LogicalPageCount() && cursor_->first != 0 &&
+         cursor_->last <= fenceCount_;
 }
 
 void FBL_CountedPage::MapFenceBlocks() {
@@ -1011,11 +1026,14 @@ void FBL_CountedPage::Locate() {
   // The current page is tried first: the two ends of a point search, and
   // searches near the previous one, land on it.
   // The current page's remembered bounds answer without reading it.
+  // Where the prefix level narrows the search, it lands on the current page
+  // whenever that page holds the key, and a probe of the page would only
+  // read its remembered keys (cold lines) in addition.
   const bool stay =
       buffer_ != nullptr && logical_ >= cursor_->first &&
       logical_ <= cursor_->last &&
-      (keepPage_ ||
-       (!InRun(logical_) && ProbeCompare(logical_) == 0 && KeyCount() > 0));
+      (keepPage_ || (!InRun(logical_) && !LevelNarrows() &&
+                     ProbeCompare(logical_) == 0 && KeyCount() > 0));
   if (!stay) SearchPages(cursor_->first, cursor_->last);
   if (InRun(logical_)) {
     found_ = SameKeyAsFirst() ? 1 : 0;
@@ -1217,8 +1235,11 @@ IndexPosition FBL_CountedPage::PositionLow(bool inclusive) {
       else
         lo = uint16_t(mid + 1);
     }
-    if (lo < KeyCount())
-      return IndexPosition(1, p, uint16_t(offsetOf(lo) - FirstSlotOffset()));
+    if (lo < KeyCount()) {
+      const uint32_t a = offsetOf(lo);
+      RememberSlot(0, lo, a);
+      return IndexPosition(1, p, uint16_t(a - FirstSlotOffset()));
+    }
   }
   return IndexPosition(2);
 }
@@ -1259,11 +1280,23 @@ IndexPosition FBL_CountedPage::PositionHigh(bool inclusive) {
       else
         hi = mid;
     }
-    if (lo > 0)
-      return IndexPosition(
-          1, p, uint16_t(offsetOf(uint16_t(lo - 1)) - FirstSlotOffset()));
+    if (lo > 0) {
+      const uint32_t a = offsetOf(uint16_t(lo - 1));
+      RememberSlot(1, uint16_t(lo - 1), a);
+      return IndexPosition(1, p, uint16_t(a - FirstSlotOffset()));
+    }
   }
   return IndexPosition(0);
+}
+
+void FBL_CountedPage::RememberSlot(int end, uint16_t slot, uint32_t at) {
+  SlotMemo& m = slotMemo_[end];
+  m.page = page_;
+  m.buffer = buffer_;
+  m.offset = at - FirstSlotOffset();
+  m.at = at;
+  m.keys = KeyCount();
+  m.slot = slot;
 }
 
 void FBL_CountedPage::PrefetchSlots(bool ids) const {
@@ -1299,6 +1332,12 @@ uint16_t FBL_CountedPage::SlotOfOffset(uint16_t n, uint32_t offset,
     if (at) *at = FirstSlotOffset() + uint32_t(i) * s;
     return i;
   }
+  for (const SlotMemo& m : slotMemo_)
+    if (m.page != 0 && m.page == page_ && m.buffer == buffer_ &&
+        m.offset == offset && m.keys == n) {
+      if (at) *at = m.at;
+      return m.slot;
+    }
   const uint32_t end = SlotEnd();
   uint32_t off = FirstSlotOffset();
   uint16_t i = 0;

@@ -268,6 +268,23 @@ class FBL_CountedPage : public FBL_LogicalPage {
   uint64_t probeOp_ = 0;
   bool probeFences_ = false;
   std::vector<uint32_t> slotOffsets_;
+  // The slots that the last PositionLow (0) and PositionHigh (1) ended on,
+  // so that the range read after them need not walk the page again to find
+  // them. Valid while that physical page is current and unchanged.
+  struct SlotMemo {
+    uint32_t page = 0;  // physical page; 0: none
+    const uint8_t* buffer = nullptr;
+    uint32_t offset = 0;  // the position's offset
+    uint32_t at = 0;      // the slot's offset from the page start
+    uint16_t keys = 0;    // KeyCount() then
+    uint16_t slot = 0;
+  };
+  SlotMemo slotMemo_[2];
+  void RememberSlot(int end, uint16_t slot, uint32_t at);
+  void ForgetSlots() { slotMemo_[0].page = slotMemo_[1].page = 0; }
+  // Whether a search over the pages now would be narrowed by the prefix
+  // level (what NarrowSearch requires of the index and of the key).
+  bool LevelNarrows();
   uint32_t boundsStamp_ = 0;
   // The physical page changed while current whose bounds are to be taken
   // again when another page is selected (0: none).
