@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qbx/foundation/FBL_ArraySet.h"
+#include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_ByteOrder.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/tables/BF_Numeric.h"
@@ -1178,18 +1179,31 @@ void FBL_CountedPage::MergeFrom(const uint8_t* image, uint32_t n) {
   FBL_PhysicalPage::MarkDirty();
 }
 
-void FBL_CountedPage::AppendIdsOf(uint16_t from, uint16_t to,
-                                  FBL_ArraySet* out) const {
+template <class Add>
+void FBL_CountedPage::ForIdsOf(uint16_t from, uint16_t to, Add add) const {
   if (from >= to) return;
-  uint32_t off = 0;
-  uint32_t g = IdsBefore(from, &off);
+  uint32_t off = 0, g = kNoIds;
+  // The slot a search just ended on: its ids' place is known.
+  for (const SlotMemo& m : slotMemo_)
+    if (m.page != 0 && m.page == page_ && m.buffer == buffer_ &&
+        m.slot == from && m.keys == KeyCount() && m.ids != kNoIds) {
+      g = m.ids;
+      off = m.at;
+      break;
+    }
+  if (g == kNoIds) g = IdsBefore(from, &off);
   const uint32_t end = SlotEnd();
   for (uint16_t i = from; i < to && off < end; ++i) {
     const uint32_t c = CountFrom(buffer_, off);
-    for (uint32_t j = 0; j < c; ++j) out->AppendRecord(IdAt(g + j));
+    for (uint32_t j = 0; j < c; ++j) add(IdAt(g + j));
     g += c;
     off += SlotSizeFrom(buffer_, off);
   }
+}
+
+void FBL_CountedPage::AppendIdsOf(uint16_t from, uint16_t to,
+                                  FBL_ArraySet* out) const {
+  ForIdsOf(from, to, [out](uint32_t id) { out->AppendRecord(id); });
 }
 
 IndexPosition FBL_CountedPage::PositionLow(bool inclusive) {
@@ -1237,7 +1251,7 @@ IndexPosition FBL_CountedPage::PositionLow(bool inclusive) {
     }
     if (lo < KeyCount()) {
       const uint32_t a = offsetOf(lo);
-      RememberSlot(0, lo, a);
+      RememberSlot(0, lo, a, at ? slotIds_[lo] : kNoIds);
       return IndexPosition(1, p, uint16_t(a - FirstSlotOffset()));
     }
   }
@@ -1282,14 +1296,15 @@ IndexPosition FBL_CountedPage::PositionHigh(bool inclusive) {
     }
     if (lo > 0) {
       const uint32_t a = offsetOf(uint16_t(lo - 1));
-      RememberSlot(1, uint16_t(lo - 1), a);
+      RememberSlot(1, uint16_t(lo - 1), a, at ? slotIds_[lo - 1] : kNoIds);
       return IndexPosition(1, p, uint16_t(a - FirstSlotOffset()));
     }
   }
   return IndexPosition(0);
 }
 
-void FBL_CountedPage::RememberSlot(int end, uint16_t slot, uint32_t at) {
+void FBL_CountedPage::RememberSlot(int end, uint16_t slot, uint32_t at,
+                                   uint32_t ids) {
   SlotMemo& m = slotMemo_[end];
   m.page = page_;
   m.buffer = buffer_;
@@ -1297,6 +1312,7 @@ void FBL_CountedPage::RememberSlot(int end, uint16_t slot, uint32_t at) {
   m.at = at;
   m.keys = KeyCount();
   m.slot = slot;
+  m.ids = ids;
 }
 
 void FBL_CountedPage::PrefetchSlots(bool ids) const {
@@ -1316,10 +1332,16 @@ const uint32_t* FBL_CountedPage::SlotOffsets() {
   slotOffsets_.resize(size_t(n) + 1);
   uint32_t* at = slotOffsets_.data();
   const uint32_t end = SlotEnd();
-  uint32_t off = FirstSlotOffset();
+  slotIds_.resize(size_t(n) + 1);
+  uint32_t* ids = slotIds_.data();
+  uint32_t off = FirstSlotOffset(), g = 0;
   for (uint32_t i = 0; i <= n; ++i) {
     at[i] = off;
-    if (off < end) off += SlotSizeFrom(buffer_, off);
+    ids[i] = g;
+    if (off < end) {
+      g += CountFrom(buffer_, off);
+      off += SlotSizeFrom(buffer_, off);
+    }
   }
   return at;
 }
@@ -1360,21 +1382,47 @@ FBL_ArraySet* FBL_CountedPage::RangeToArraySet(const IndexPosition* low,
                                           TableRecordCount());
   auto* out = new FBL_ArraySet(uint32_t(cap));
   try {
-    for (uint32_t p = firstPage; p <= lastPage; ++p) {
-      SelectAndNotify(p);
-      const uint16_t n = KeyCount();
-      uint16_t from = 0, to = n;  // [from, to)
-      if (p == firstPage && low->kind == 1) from = SlotOfOffset(n, low->offset);
-      if (p == lastPage && high->kind == 1 && high->offset < Size())
-        to =
-            uint16_t(std::min<uint32_t>(n, SlotOfOffset(n, high->offset) + 1u));
+    ForRangeSlots(low, high, [&](uint16_t from, uint16_t to) {
       AppendIdsOf(from, to, out);
-    }
+    });
   } catch (...) {
     delete out;
     throw;
   }
   return out;
+}
+
+template <class Each>
+void FBL_CountedPage::ForRangeSlots(const IndexPosition* low,
+                                    const IndexPosition* high, Each each) {
+  const uint32_t firstPage = low->kind == 0 ? 1 : low->page;
+  const uint32_t lastPage = high->kind == 2 ? LogicalPageCount() : high->page;
+  for (uint32_t p = firstPage; p <= lastPage; ++p) {
+    SelectAndNotify(p);
+    const uint16_t n = KeyCount();
+    uint16_t from = 0, to = n;  // [from, to)
+    if (p == firstPage && low->kind == 1) from = SlotOfOffset(n, low->offset);
+    if (p == lastPage && high->kind == 1 && high->offset < Size())
+      to = uint16_t(std::min<uint32_t>(n, SlotOfOffset(n, high->offset) + 1u));
+    each(from, to);
+  }
+}
+
+// The ids go into the bits directly (the base class collects them in an
+// array set first).
+FBL_BitSet* FBL_CountedPage::RangeToBitSet(const IndexPosition* low,
+                                           const IndexPosition* high,
+                                           uint32_t size) {
+  std::unique_ptr<FBL_BitSet> bits(new FBL_BitSet(size));
+  if (low->kind == 2 || high->kind == 0) return bits.release();
+  const uint32_t firstPage = low->kind == 0 ? 1 : low->page;
+  const uint32_t lastPage = high->kind == 2 ? LogicalPageCount() : high->page;
+  if (firstPage > lastPage) return bits.release();
+  FBL_BitSet* b = bits.get();
+  ForRangeSlots(low, high, [&](uint16_t from, uint16_t to) {
+    ForIdsOf(from, to, [b](uint32_t id) { b->SetBit(id); });
+  });
+  return bits.release();
 }
 
 bool FBL_CountedPage::HoldsKeyAt(const IndexPosition& position) {

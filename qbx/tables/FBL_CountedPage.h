@@ -30,6 +30,8 @@ class FBL_CountedPage : public FBL_LogicalPage {
   void SwapAfterLoad() override;                 // 10
   void SwapBeforeStore() override;               // 11
   bool FindKey(uint32_t* count) override;        // 12
+  FBL_BitSet* RangeToBitSet(const IndexPosition* low, const IndexPosition* high,
+                            uint32_t size) override;
   FBL_ArraySet* RangeToArraySet(const IndexPosition* low,
                                 const IndexPosition* high) override;
   IndexPosition PositionLow(bool inclusive) override;   // 17
@@ -155,6 +157,14 @@ class FBL_CountedPage : public FBL_LogicalPage {
   void ChooseRunPageById();
   // Appends the ids of slots [from, to) of the current page.
   void AppendIdsOf(uint16_t from, uint16_t to, FBL_ArraySet* out) const;
+  // Calls add(id) for the ids of slots [from, to) of the current page.
+  template <class Add>
+  void ForIdsOf(uint16_t from, uint16_t to, Add add) const;
+  // The pages and slots [from, to) of each that a range covers; calls
+  // each(from, to) with the page current.
+  template <class Each>
+  void ForRangeSlots(const IndexPosition* low, const IndexPosition* high,
+                     Each each);
   void ZeroTail();
 
   uint8_t found_ = 0;
@@ -278,9 +288,13 @@ class FBL_CountedPage : public FBL_LogicalPage {
     uint32_t at = 0;      // the slot's offset from the page start
     uint16_t keys = 0;    // KeyCount() then
     uint16_t slot = 0;
+    uint32_t ids = kNoIds;  // IdsBefore(slot), when known
   };
+  static constexpr uint32_t kNoIds = 0xFFFFFFFFu;
+  // IdsBefore(i) for the slots of the last SlotOffsets walk (0 to n).
+  std::vector<uint32_t> slotIds_;
   SlotMemo slotMemo_[2];
-  void RememberSlot(int end, uint16_t slot, uint32_t at);
+  void RememberSlot(int end, uint16_t slot, uint32_t at, uint32_t ids);
   void ForgetSlots() { slotMemo_[0].page = slotMemo_[1].page = 0; }
   // Whether a search over the pages now would be narrowed by the prefix
   // level (what NarrowSearch requires of the index and of the key).
