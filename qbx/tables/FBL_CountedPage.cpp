@@ -181,6 +181,27 @@ uint32_t FBL_CountedPage::IdsBefore(uint16_t i, uint32_t* offset) const {
   return sum;
 }
 
+void FBL_CountedPage::RememberPlace(uint16_t slot, uint32_t at, uint32_t ids) {
+  SlotMemo& m = placeMemo_;
+  m.page = page_;
+  m.buffer = buffer_;
+  m.offset = 0;
+  m.at = at;
+  m.keys = KeyCount();
+  m.slot = slot;
+  m.ids = ids;
+}
+
+uint32_t FBL_CountedPage::IdsBeforePlace(uint16_t i, uint32_t* offset) const {
+  const SlotMemo& m = placeMemo_;
+  if (m.page != 0 && m.page == page_ && m.buffer == buffer_ && m.slot == i &&
+      m.keys == KeyCount() && m.ids != kNoIds) {
+    if (offset) *offset = m.at;
+    return m.ids;
+  }
+  return IdsBefore(i, offset);
+}
+
 bool FBL_CountedPage::InRun(uint32_t n) {
   return n != 0 && index_->Inventory().IsInRun(n);
 }
@@ -853,14 +874,14 @@ void FBL_CountedPage::InsertHere() {
   if (run || found_) {
     const uint16_t slot = run ? 0 : current_;
     if (!run && index_->IsUnique()) throw xFBL_FieldIsUnique();
-    const uint32_t g0 = IdsBefore(slot), c = CountAt(slot);
+    const uint32_t g0 = run ? 0 : IdsBeforePlace(slot), c = CountAt(slot);
     const uint32_t j = IdPlace(g0, c);
     if (j < c && IdAt(g0 + j) == recordId_) return;
     InsertId(g0 + j, recordId_);
     SetCountAt(slot, c + 1);
   } else {
     uint32_t at = 0;
-    const uint32_t g0 = IdsBefore(current_, &at);
+    const uint32_t g0 = IdsBeforePlace(current_, &at);
     const uint32_t keyBytes = OpKeyBytes();
     const uint32_t total = OpenSlotAt(at, keyBytes + 4);
     uint8_t* s = buffer_ + at;

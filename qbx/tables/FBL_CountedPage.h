@@ -157,6 +157,11 @@ class FBL_CountedPage : public FBL_LogicalPage {
   void ChooseRunPageById();
   // Appends the ids of slots [from, to) of the current page.
   void AppendIdsOf(uint16_t from, uint16_t to, FBL_ArraySet* out) const;
+  // Remembers slot (at offset at) as the place an in-page search of the
+  // current page ended on, with the ids before it (kPlaceNoIds: unknown),
+  // until the page or its bytes change.
+  void RememberPlace(uint16_t slot, uint32_t at, uint32_t ids);
+  static constexpr uint32_t kPlaceNoIds = 0xFFFFFFFFu;
   // Calls add(id) for the ids of slots [from, to) of the current page.
   template <class Add>
   void ForIdsOf(uint16_t from, uint16_t to, Add add) const;
@@ -294,8 +299,15 @@ class FBL_CountedPage : public FBL_LogicalPage {
   // IdsBefore(i) for the slots of the last SlotOffsets walk (0 to n).
   std::vector<uint32_t> slotIds_;
   SlotMemo slotMemo_[2];
+  // The slot the last in-page search of a string page ended on, with the
+  // ids before it when that search walked from slot 0.
+  SlotMemo placeMemo_;
+  // IdsBefore(i, offset) through placeMemo_ where it holds slot i.
+  uint32_t IdsBeforePlace(uint16_t i, uint32_t* offset = nullptr) const;
   void RememberSlot(int end, uint16_t slot, uint32_t at, uint32_t ids);
-  void ForgetSlots() { slotMemo_[0].page = slotMemo_[1].page = 0; }
+  void ForgetSlots() {
+    slotMemo_[0].page = slotMemo_[1].page = placeMemo_.page = 0;
+  }
   // Whether a search over the pages now would be narrowed by the prefix
   // level (what NarrowSearch requires of the index and of the key).
   bool LevelNarrows();

@@ -135,7 +135,12 @@ bool FBL_StringPage::FindInPage() {
   const bool bytewise = OpString() != nullptr && opBytewise_ && opKey_[0] != 0;
   const uint8_t lead = opKey_[1];
   int16_t c = 1;
-  for (; i < n && off < end; ++i, off += SlotSizeFrom(buffer_, off)) {
+  // The ids before the slot found, for the insert that follows (known when
+  // the walk starts at slot 0).
+  const bool fromStart = i == 0;
+  uint32_t g = 0;
+  for (; i < n && off < end;
+       ++i, g += CountFrom(buffer_, off), off += SlotSizeFrom(buffer_, off)) {
     if (bytewise && buffer_[off] != 0 && buffer_[off + 1] != lead) {
       if (lead < buffer_[off + 1]) {
         c = -1;
@@ -149,5 +154,6 @@ bool FBL_StringPage::FindInPage() {
   current_ = i;
   currentPage_ = page_;
   found_ = i < n && off < end && c == 0;
+  RememberPlace(i, off, fromStart ? g : kPlaceNoIds);
   return found_ != 0;
 }
