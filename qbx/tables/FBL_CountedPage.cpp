@@ -1360,8 +1360,10 @@ const uint32_t* FBL_CountedPage::SlotOffsets() {
     at[i] = off;
     ids[i] = g;
     if (off < end) {
-      g += CountFrom(buffer_, off);
-      off += SlotSizeFrom(buffer_, off);
+      // A slot is its key and then its 4-byte count.
+      const uint32_t kb = KeyBytesFrom(buffer_, off);
+      g += Get32(buffer_ + off + kb);
+      off += kb + 4u;
     }
   }
   return at;

@@ -140,7 +140,9 @@ bool FBL_StringPage::FindInPage() {
   const bool fromStart = i == 0;
   uint32_t g = 0;
   for (; i < n && off < end;
-       ++i, g += CountFrom(buffer_, off), off += SlotSizeFrom(buffer_, off)) {
+       ++i,
+       g += Get32(buffer_ + off + FBL_StringPage::KeyBytesFrom(buffer_, off)),
+       off += FBL_StringPage::SlotSizeFrom(buffer_, off)) {
     if (bytewise && buffer_[off] != 0 && buffer_[off + 1] != lead) {
       if (lead < buffer_[off + 1]) {
         c = -1;
