@@ -173,12 +173,24 @@ uint32_t FBL_CountedPage::IdsBefore(uint16_t i, uint32_t* offset) const {
   uint32_t sum = 0;
   const uint32_t end = SlotEnd();
   uint32_t off = FirstSlotOffset();
-  for (uint16_t k = 0; k < i && off < end; ++k) {
-    sum += CountFrom(buffer_, off);
-    off += SlotSizeFrom(buffer_, off);
+  // A slot is its key and then its 4-byte count.
+  if (FixedSlots()) {
+    const uint32_t s = keyLength_ + 4u;
+    for (uint16_t k = 0; k < i && off < end; ++k, off += s)
+      sum += Get32(buffer_ + off + keyLength_);
+  } else {
+    off = WalkSlots(i, nullptr, &sum, nullptr, nullptr);
   }
   if (offset) *offset = off;
   return sum;
+}
+
+uint32_t FBL_CountedPage::WalkSlots(uint16_t count, uint32_t* last,
+                                    uint32_t* ids, uint32_t* offsets,
+                                    uint32_t* idsAt) const {
+  return WalkSlotsBy(
+      [this](uint32_t off) { return KeyBytesFrom(buffer_, off); }, count, last,
+      ids, offsets, idsAt);
 }
 
 void FBL_CountedPage::RememberPlace(uint16_t slot, uint32_t at, uint32_t ids) {
@@ -422,11 +434,8 @@ void FBL_CountedPage::RememberBounds(uint32_t n, bool mayRebuild) {
   } else if (k != 0) {
     // Keys of any width: their slot bytes, kept beside the page's entry.
     const uint32_t end = SlotEnd();
-    uint32_t off = FirstSlotOffset(), lastOff = off;
-    for (uint16_t i = 0; i < k && off < end; ++i) {
-      lastOff = off;
-      off += SlotSizeFrom(buffer_, off);
-    }
+    uint32_t lastOff = FirstSlotOffset();
+    const uint32_t off = WalkSlots(k, &lastOff, nullptr, nullptr, nullptr);
     const uint32_t firstBytes = KeyBytesFrom(buffer_, FirstSlotOffset());
     const uint32_t lastBytes = KeyBytesFrom(buffer_, lastOff);
     if (off != end || FirstSlotOffset() + firstBytes > end ||
@@ -1352,20 +1361,8 @@ const uint32_t* FBL_CountedPage::SlotOffsets() {
   const uint16_t n = KeyCount();
   slotOffsets_.resize(size_t(n) + 1);
   uint32_t* at = slotOffsets_.data();
-  const uint32_t end = SlotEnd();
   slotIds_.resize(size_t(n) + 1);
-  uint32_t* ids = slotIds_.data();
-  uint32_t off = FirstSlotOffset(), g = 0;
-  for (uint32_t i = 0; i <= n; ++i) {
-    at[i] = off;
-    ids[i] = g;
-    if (off < end) {
-      // A slot is its key and then its 4-byte count.
-      const uint32_t kb = KeyBytesFrom(buffer_, off);
-      g += Get32(buffer_ + off + kb);
-      off += kb + 4u;
-    }
-  }
+  WalkSlots(n, nullptr, nullptr, at, slotIds_.data());
   return at;
 }
 

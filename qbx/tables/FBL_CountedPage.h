@@ -143,6 +143,41 @@ class FBL_CountedPage : public FBL_LogicalPage {
   }
   // The ids of slots [0, i); offset (when given) receives slot i's offset.
   uint32_t IdsBefore(uint16_t i, uint32_t* offset = nullptr) const;
+  // Walks slots 0 to count - 1 of the current page, stopping at the end of
+  // its slot area; returns the offset after the last slot walked. last
+  // (when given) receives the offset of the last slot walked, ids (when
+  // given) the sum of their counts; offsets and idsAt (when given, count + 1
+  // entries each) receive each slot's offset and the ids before it.
+  virtual uint32_t WalkSlots(uint16_t count, uint32_t* last, uint32_t* ids,
+                             uint32_t* offsets, uint32_t* idsAt) const;
+  // WalkSlots with the width of a slot's key at an offset from keyBytes (a
+  // slot is its key and then its 4-byte count).
+  template <class KeyBytes>
+  uint32_t WalkSlotsBy(KeyBytes keyBytes, uint16_t count, uint32_t* last,
+                       uint32_t* ids, uint32_t* offsets,
+                       uint32_t* idsAt) const {
+    const uint32_t end = SlotEnd();
+    uint32_t off = FirstSlotOffset(), g = 0, lastOff = off;
+    uint16_t i = 0;
+    for (; i < count && off < end; ++i) {
+      if (offsets) {
+        offsets[i] = off;
+        idsAt[i] = g;
+      }
+      const uint32_t kb = keyBytes(off);
+      g += Get32(buffer_ + off + kb);
+      lastOff = off;
+      off += kb + 4u;
+    }
+    if (offsets)
+      for (uint32_t k = i; k <= count; ++k) {
+        offsets[k] = off;
+        idsAt[k] = g;
+      }
+    if (last) *last = lastOff;
+    if (ids) *ids = g;
+    return off;
+  }
   bool InRun(uint32_t n);
   bool SameKeyAsFirst();
   // Place of the record id in group [g0, g0 + c): the first id not below it.
