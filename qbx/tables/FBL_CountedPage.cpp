@@ -366,6 +366,14 @@ void FBL_CountedPage::ProbeHint(uint32_t n) {
 
 void FBL_CountedPage::PageRewritten(uint32_t n) {
   ForgetSlots();
+  if (keysKept_ && n != 0 && n == page_ && logical_ != 0) {
+    // Only while both are known: the page's remembered keys and its entry.
+    const PageBounds* known = BoundsOf(n);
+    const Fence* f = FenceAt(logical_);
+    if (known != nullptr && known->stamp == boundsStamp_ && f != nullptr &&
+        !IsHole(*f) && staleBounds_ != n)
+      return;
+  }
   const uint32_t c = n >> kBoundsChunkBits;
   if (c < bounds_.size() && bounds_[c]) BoundsFor(n).stamp = 0;
   // A copy between physical pages keeps each logical page's keys; a page
@@ -880,6 +888,7 @@ void FBL_CountedPage::RemoveSlotAt(uint16_t i) {
 
 void FBL_CountedPage::InsertHere() {
   const bool run = InRun(logical_);
+  bool kept = false;
   if (run || found_) {
     const uint16_t slot = run ? 0 : current_;
     if (!run && index_->IsUnique()) throw xFBL_FieldIsUnique();
@@ -888,7 +897,10 @@ void FBL_CountedPage::InsertHere() {
     if (j < c && IdAt(g0 + j) == recordId_) return;
     InsertId(g0 + j, recordId_);
     SetCountAt(slot, c + 1);
+    kept = !run;
   } else {
+    // A key between the page's first and last leaves those two as they are.
+    kept = current_ > 0 && current_ < KeyCount();
     uint32_t at = 0;
     const uint32_t g0 = IdsBeforePlace(current_, &at);
     const uint32_t keyBytes = OpKeyBytes();
@@ -900,7 +912,14 @@ void FBL_CountedPage::InsertHere() {
     InsertId(g0, recordId_);
     found_ = 1;
   }
-  FBL_PhysicalPage::MarkDirty();
+  keysKept_ = kept;
+  try {
+    FBL_PhysicalPage::MarkDirty();
+  } catch (...) {
+    keysKept_ = false;
+    throw;
+  }
+  keysKept_ = false;
 }
 
 // The header's n slots and m ids fit the page, walking the slots by their

@@ -334,6 +334,10 @@ class FBL_CountedPage : public FBL_LogicalPage {
   // IdsBefore(i) for the slots of the last SlotOffsets walk (0 to n).
   std::vector<uint32_t> slotIds_;
   SlotMemo slotMemo_[2];
+  // Set by InsertHere around its MarkDirty when the page's first and last
+  // keys stay as they were (an id for a present key, or a new key between
+  // the two): the page's remembered keys and its entry in the level stay.
+  bool keysKept_ = false;
   // The slot the last in-page search of a string page ended on, with the
   // ids before it when that search walked from slot 0.
   SlotMemo placeMemo_;

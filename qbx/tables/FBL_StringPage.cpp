@@ -51,10 +51,10 @@ void FBL_StringPage::SetSlotTotal(uint8_t* page, uint32_t total,
 
 namespace {
 uint32_t TextLength(const void* value) {
+  // The characters before the first NUL, at most 255.
   const char* s = static_cast<const char*>(value);
-  uint32_t n = 0;
-  while (n < 255 && s[n] != 0) ++n;
-  return n;
+  const void* nul = std::memchr(s, 0, 255);
+  return nul ? uint32_t(static_cast<const char*>(nul) - s) : 255u;
 }
 }  // namespace
 
