@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qbx/foundation/FBL_ArraySet.h"
+#include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_ByteOrder.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/tables/BF_Numeric.h"
@@ -172,12 +173,45 @@ uint32_t FBL_CountedPage::IdsBefore(uint16_t i, uint32_t* offset) const {
   uint32_t sum = 0;
   const uint32_t end = SlotEnd();
   uint32_t off = FirstSlotOffset();
-  for (uint16_t k = 0; k < i && off < end; ++k) {
-    sum += CountFrom(buffer_, off);
-    off += SlotSizeFrom(buffer_, off);
+  // A slot is its key and then its 4-byte count.
+  if (FixedSlots()) {
+    const uint32_t s = keyLength_ + 4u;
+    for (uint16_t k = 0; k < i && off < end; ++k, off += s)
+      sum += Get32(buffer_ + off + keyLength_);
+  } else {
+    off = WalkSlots(i, nullptr, &sum, nullptr, nullptr);
   }
   if (offset) *offset = off;
   return sum;
+}
+
+uint32_t FBL_CountedPage::WalkSlots(uint16_t count, uint32_t* last,
+                                    uint32_t* ids, uint32_t* offsets,
+                                    uint32_t* idsAt) const {
+  return WalkSlotsBy(
+      [this](uint32_t off) { return KeyBytesFrom(buffer_, off); }, count, last,
+      ids, offsets, idsAt);
+}
+
+void FBL_CountedPage::RememberPlace(uint16_t slot, uint32_t at, uint32_t ids) {
+  SlotMemo& m = placeMemo_;
+  m.page = page_;
+  m.buffer = buffer_;
+  m.offset = 0;
+  m.at = at;
+  m.keys = KeyCount();
+  m.slot = slot;
+  m.ids = ids;
+}
+
+uint32_t FBL_CountedPage::IdsBeforePlace(uint16_t i, uint32_t* offset) const {
+  const SlotMemo& m = placeMemo_;
+  if (m.page != 0 && m.page == page_ && m.buffer == buffer_ && m.slot == i &&
+      m.keys == KeyCount() && m.ids != kNoIds) {
+    if (offset) *offset = m.at;
+    return m.ids;
+  }
+  return IdsBefore(i, offset);
 }
 
 bool FBL_CountedPage::InRun(uint32_t n) {
@@ -331,6 +365,15 @@ void FBL_CountedPage::ProbeHint(uint32_t n) {
 }
 
 void FBL_CountedPage::PageRewritten(uint32_t n) {
+  ForgetSlots();
+  if (keysKept_ && n != 0 && n == page_ && logical_ != 0) {
+    // Only while both are known: the page's remembered keys and its entry.
+    const PageBounds* known = BoundsOf(n);
+    const Fence* f = FenceAt(logical_);
+    if (known != nullptr && known->stamp == boundsStamp_ && f != nullptr &&
+        !IsHole(*f) && staleBounds_ != n)
+      return;
+  }
   const uint32_t c = n >> kBoundsChunkBits;
   if (c < bounds_.size() && bounds_[c]) BoundsFor(n).stamp = 0;
   // A copy between physical pages keeps each logical page's keys; a page
@@ -350,6 +393,7 @@ void FBL_CountedPage::PageRewritten(uint32_t n) {
 }
 
 bool FBL_CountedPage::SelectPage(uint32_t n) {
+  if (n != logical_ || buffer_ == nullptr) ForgetSlots();
   if (staleBounds_ != 0 && n != logical_) {
     if (page_ == staleBounds_ && buffer_ != nullptr) {
       RenewBoundsStamp();
@@ -361,6 +405,7 @@ bool FBL_CountedPage::SelectPage(uint32_t n) {
 }
 
 void FBL_CountedPage::Release() {
+  ForgetSlots();
   // A page changed in place keeps its keys remembered past the release (a
   // merge ends on the page it filled), so that its entry need not be read
   // again; the level is not rebuilt for it.
@@ -397,11 +442,8 @@ void FBL_CountedPage::RememberBounds(uint32_t n, bool mayRebuild) {
   } else if (k != 0) {
     // Keys of any width: their slot bytes, kept beside the page's entry.
     const uint32_t end = SlotEnd();
-    uint32_t off = FirstSlotOffset(), lastOff = off;
-    for (uint16_t i = 0; i < k && off < end; ++i) {
-      lastOff = off;
-      off += SlotSizeFrom(buffer_, off);
-    }
+    uint32_t lastOff = FirstSlotOffset();
+    const uint32_t off = WalkSlots(k, &lastOff, nullptr, nullptr, nullptr);
     const uint32_t firstBytes = KeyBytesFrom(buffer_, FirstSlotOffset());
     const uint32_t lastBytes = KeyBytesFrom(buffer_, lastOff);
     if (off != end || FirstSlotOffset() + firstBytes > end ||
@@ -631,6 +673,18 @@ void FBL_CountedPage::NarrowSearch(uint32_t* lo, uint32_t* hi) {
   ++levelSearches_;
 }
 
+bool FBL_CountedPage::LevelNarrows() {
+  if (!RemembersBounds() || cursor_ == nullptr) return false;
+  RenewBoundsStamp();
+  if (probeStamp_ != cursorStamp_) {
+    probeStamp_ = cursorStamp_;
+    probeFences_ = OpKeyPrefix(&probeOp_);
+  }
+  return probeFences_ && FencesCurrent() && fenceHoles_ == 0 &&
+         fenceCount_ == LogicalPageCount() && cursor_->first != 0 &&
+         cursor_->last <= fenceCount_;
+}
+
 void FBL_CountedPage::MapFenceBlocks() {
   fenceMap_.assign(fenceCount_ / kFenceMapStep + 1, 0);
   size_t b = 0;
@@ -834,17 +888,21 @@ void FBL_CountedPage::RemoveSlotAt(uint16_t i) {
 
 void FBL_CountedPage::InsertHere() {
   const bool run = InRun(logical_);
+  bool kept = false;
   if (run || found_) {
     const uint16_t slot = run ? 0 : current_;
     if (!run && index_->IsUnique()) throw xFBL_FieldIsUnique();
-    const uint32_t g0 = IdsBefore(slot), c = CountAt(slot);
+    const uint32_t g0 = run ? 0 : IdsBeforePlace(slot), c = CountAt(slot);
     const uint32_t j = IdPlace(g0, c);
     if (j < c && IdAt(g0 + j) == recordId_) return;
     InsertId(g0 + j, recordId_);
     SetCountAt(slot, c + 1);
+    kept = !run;
   } else {
+    // A key between the page's first and last leaves those two as they are.
+    kept = current_ > 0 && current_ < KeyCount();
     uint32_t at = 0;
-    const uint32_t g0 = IdsBefore(current_, &at);
+    const uint32_t g0 = IdsBeforePlace(current_, &at);
     const uint32_t keyBytes = OpKeyBytes();
     const uint32_t total = OpenSlotAt(at, keyBytes + 4);
     uint8_t* s = buffer_ + at;
@@ -854,7 +912,14 @@ void FBL_CountedPage::InsertHere() {
     InsertId(g0, recordId_);
     found_ = 1;
   }
-  FBL_PhysicalPage::MarkDirty();
+  keysKept_ = kept;
+  try {
+    FBL_PhysicalPage::MarkDirty();
+  } catch (...) {
+    keysKept_ = false;
+    throw;
+  }
+  keysKept_ = false;
 }
 
 // The header's n slots and m ids fit the page, walking the slots by their
@@ -1011,11 +1076,14 @@ void FBL_CountedPage::Locate() {
   // The current page is tried first: the two ends of a point search, and
   // searches near the previous one, land on it.
   // The current page's remembered bounds answer without reading it.
+  // Where the prefix level narrows the search, it lands on the current page
+  // whenever that page holds the key, and a probe of the page would only
+  // read its remembered keys (cold lines) in addition.
   const bool stay =
       buffer_ != nullptr && logical_ >= cursor_->first &&
       logical_ <= cursor_->last &&
-      (keepPage_ ||
-       (!InRun(logical_) && ProbeCompare(logical_) == 0 && KeyCount() > 0));
+      (keepPage_ || (!InRun(logical_) && !LevelNarrows() &&
+                     ProbeCompare(logical_) == 0 && KeyCount() > 0));
   if (!stay) SearchPages(cursor_->first, cursor_->last);
   if (InRun(logical_)) {
     found_ = SameKeyAsFirst() ? 1 : 0;
@@ -1160,18 +1228,31 @@ void FBL_CountedPage::MergeFrom(const uint8_t* image, uint32_t n) {
   FBL_PhysicalPage::MarkDirty();
 }
 
-void FBL_CountedPage::AppendIdsOf(uint16_t from, uint16_t to,
-                                  FBL_ArraySet* out) const {
+template <class Add>
+void FBL_CountedPage::ForIdsOf(uint16_t from, uint16_t to, Add add) const {
   if (from >= to) return;
-  uint32_t off = 0;
-  uint32_t g = IdsBefore(from, &off);
+  uint32_t off = 0, g = kNoIds;
+  // The slot a search just ended on: its ids' place is known.
+  for (const SlotMemo& m : slotMemo_)
+    if (m.page != 0 && m.page == page_ && m.buffer == buffer_ &&
+        m.slot == from && m.keys == KeyCount() && m.ids != kNoIds) {
+      g = m.ids;
+      off = m.at;
+      break;
+    }
+  if (g == kNoIds) g = IdsBefore(from, &off);
   const uint32_t end = SlotEnd();
   for (uint16_t i = from; i < to && off < end; ++i) {
     const uint32_t c = CountFrom(buffer_, off);
-    for (uint32_t j = 0; j < c; ++j) out->AppendRecord(IdAt(g + j));
+    for (uint32_t j = 0; j < c; ++j) add(IdAt(g + j));
     g += c;
     off += SlotSizeFrom(buffer_, off);
   }
+}
+
+void FBL_CountedPage::AppendIdsOf(uint16_t from, uint16_t to,
+                                  FBL_ArraySet* out) const {
+  ForIdsOf(from, to, [out](uint32_t id) { out->AppendRecord(id); });
 }
 
 IndexPosition FBL_CountedPage::PositionLow(bool inclusive) {
@@ -1217,8 +1298,11 @@ IndexPosition FBL_CountedPage::PositionLow(bool inclusive) {
       else
         lo = uint16_t(mid + 1);
     }
-    if (lo < KeyCount())
-      return IndexPosition(1, p, uint16_t(offsetOf(lo) - FirstSlotOffset()));
+    if (lo < KeyCount()) {
+      const uint32_t a = offsetOf(lo);
+      RememberSlot(0, lo, a, at ? slotIds_[lo] : kNoIds);
+      return IndexPosition(1, p, uint16_t(a - FirstSlotOffset()));
+    }
   }
   return IndexPosition(2);
 }
@@ -1259,11 +1343,25 @@ IndexPosition FBL_CountedPage::PositionHigh(bool inclusive) {
       else
         hi = mid;
     }
-    if (lo > 0)
-      return IndexPosition(
-          1, p, uint16_t(offsetOf(uint16_t(lo - 1)) - FirstSlotOffset()));
+    if (lo > 0) {
+      const uint32_t a = offsetOf(uint16_t(lo - 1));
+      RememberSlot(1, uint16_t(lo - 1), a, at ? slotIds_[lo - 1] : kNoIds);
+      return IndexPosition(1, p, uint16_t(a - FirstSlotOffset()));
+    }
   }
   return IndexPosition(0);
+}
+
+void FBL_CountedPage::RememberSlot(int end, uint16_t slot, uint32_t at,
+                                   uint32_t ids) {
+  SlotMemo& m = slotMemo_[end];
+  m.page = page_;
+  m.buffer = buffer_;
+  m.offset = at - FirstSlotOffset();
+  m.at = at;
+  m.keys = KeyCount();
+  m.slot = slot;
+  m.ids = ids;
 }
 
 void FBL_CountedPage::PrefetchSlots(bool ids) const {
@@ -1282,12 +1380,8 @@ const uint32_t* FBL_CountedPage::SlotOffsets() {
   const uint16_t n = KeyCount();
   slotOffsets_.resize(size_t(n) + 1);
   uint32_t* at = slotOffsets_.data();
-  const uint32_t end = SlotEnd();
-  uint32_t off = FirstSlotOffset();
-  for (uint32_t i = 0; i <= n; ++i) {
-    at[i] = off;
-    if (off < end) off += SlotSizeFrom(buffer_, off);
-  }
+  slotIds_.resize(size_t(n) + 1);
+  WalkSlots(n, nullptr, nullptr, at, slotIds_.data());
   return at;
 }
 
@@ -1299,6 +1393,12 @@ uint16_t FBL_CountedPage::SlotOfOffset(uint16_t n, uint32_t offset,
     if (at) *at = FirstSlotOffset() + uint32_t(i) * s;
     return i;
   }
+  for (const SlotMemo& m : slotMemo_)
+    if (m.page != 0 && m.page == page_ && m.buffer == buffer_ &&
+        m.offset == offset && m.keys == n) {
+      if (at) *at = m.at;
+      return m.slot;
+    }
   const uint32_t end = SlotEnd();
   uint32_t off = FirstSlotOffset();
   uint16_t i = 0;
@@ -1321,21 +1421,47 @@ FBL_ArraySet* FBL_CountedPage::RangeToArraySet(const IndexPosition* low,
                                           TableRecordCount());
   auto* out = new FBL_ArraySet(uint32_t(cap));
   try {
-    for (uint32_t p = firstPage; p <= lastPage; ++p) {
-      SelectAndNotify(p);
-      const uint16_t n = KeyCount();
-      uint16_t from = 0, to = n;  // [from, to)
-      if (p == firstPage && low->kind == 1) from = SlotOfOffset(n, low->offset);
-      if (p == lastPage && high->kind == 1 && high->offset < Size())
-        to =
-            uint16_t(std::min<uint32_t>(n, SlotOfOffset(n, high->offset) + 1u));
+    ForRangeSlots(low, high, [&](uint16_t from, uint16_t to) {
       AppendIdsOf(from, to, out);
-    }
+    });
   } catch (...) {
     delete out;
     throw;
   }
   return out;
+}
+
+template <class Each>
+void FBL_CountedPage::ForRangeSlots(const IndexPosition* low,
+                                    const IndexPosition* high, Each each) {
+  const uint32_t firstPage = low->kind == 0 ? 1 : low->page;
+  const uint32_t lastPage = high->kind == 2 ? LogicalPageCount() : high->page;
+  for (uint32_t p = firstPage; p <= lastPage; ++p) {
+    SelectAndNotify(p);
+    const uint16_t n = KeyCount();
+    uint16_t from = 0, to = n;  // [from, to)
+    if (p == firstPage && low->kind == 1) from = SlotOfOffset(n, low->offset);
+    if (p == lastPage && high->kind == 1 && high->offset < Size())
+      to = uint16_t(std::min<uint32_t>(n, SlotOfOffset(n, high->offset) + 1u));
+    each(from, to);
+  }
+}
+
+// The ids go into the bits directly (the base class collects them in an
+// array set first).
+FBL_BitSet* FBL_CountedPage::RangeToBitSet(const IndexPosition* low,
+                                           const IndexPosition* high,
+                                           uint32_t size) {
+  std::unique_ptr<FBL_BitSet> bits(new FBL_BitSet(size));
+  if (low->kind == 2 || high->kind == 0) return bits.release();
+  const uint32_t firstPage = low->kind == 0 ? 1 : low->page;
+  const uint32_t lastPage = high->kind == 2 ? LogicalPageCount() : high->page;
+  if (firstPage > lastPage) return bits.release();
+  FBL_BitSet* b = bits.get();
+  ForRangeSlots(low, high, [&](uint16_t from, uint16_t to) {
+    ForIdsOf(from, to, [b](uint32_t id) { b->SetBit(id); });
+  });
+  return bits.release();
 }
 
 bool FBL_CountedPage::HoldsKeyAt(const IndexPosition& position) {

@@ -30,6 +30,8 @@ class FBL_CountedPage : public FBL_LogicalPage {
   void SwapAfterLoad() override;                 // 10
   void SwapBeforeStore() override;               // 11
   bool FindKey(uint32_t* count) override;        // 12
+  FBL_BitSet* RangeToBitSet(const IndexPosition* low, const IndexPosition* high,
+                            uint32_t size) override;
   FBL_ArraySet* RangeToArraySet(const IndexPosition* low,
                                 const IndexPosition* high) override;
   IndexPosition PositionLow(bool inclusive) override;   // 17
@@ -141,6 +143,41 @@ class FBL_CountedPage : public FBL_LogicalPage {
   }
   // The ids of slots [0, i); offset (when given) receives slot i's offset.
   uint32_t IdsBefore(uint16_t i, uint32_t* offset = nullptr) const;
+  // Walks slots 0 to count - 1 of the current page, stopping at the end of
+  // its slot area; returns the offset after the last slot walked. last
+  // (when given) receives the offset of the last slot walked, ids (when
+  // given) the sum of their counts; offsets and idsAt (when given, count + 1
+  // entries each) receive each slot's offset and the ids before it.
+  virtual uint32_t WalkSlots(uint16_t count, uint32_t* last, uint32_t* ids,
+                             uint32_t* offsets, uint32_t* idsAt) const;
+  // WalkSlots with the width of a slot's key at an offset from keyBytes (a
+  // slot is its key and then its 4-byte count).
+  template <class KeyBytes>
+  uint32_t WalkSlotsBy(KeyBytes keyBytes, uint16_t count, uint32_t* last,
+                       uint32_t* ids, uint32_t* offsets,
+                       uint32_t* idsAt) const {
+    const uint32_t end = SlotEnd();
+    uint32_t off = FirstSlotOffset(), g = 0, lastOff = off;
+    uint16_t i = 0;
+    for (; i < count && off < end; ++i) {
+      if (offsets) {
+        offsets[i] = off;
+        idsAt[i] = g;
+      }
+      const uint32_t kb = keyBytes(off);
+      g += Get32(buffer_ + off + kb);
+      lastOff = off;
+      off += kb + 4u;
+    }
+    if (offsets)
+      for (uint32_t k = i; k <= count; ++k) {
+        offsets[k] = off;
+        idsAt[k] = g;
+      }
+    if (last) *last = lastOff;
+    if (ids) *ids = g;
+    return off;
+  }
   bool InRun(uint32_t n);
   bool SameKeyAsFirst();
   // Place of the record id in group [g0, g0 + c): the first id not below it.
@@ -155,6 +192,19 @@ class FBL_CountedPage : public FBL_LogicalPage {
   void ChooseRunPageById();
   // Appends the ids of slots [from, to) of the current page.
   void AppendIdsOf(uint16_t from, uint16_t to, FBL_ArraySet* out) const;
+  // Remembers slot (at offset at) as the place an in-page search of the
+  // current page ended on, with the ids before it (kPlaceNoIds: unknown),
+  // until the page or its bytes change.
+  void RememberPlace(uint16_t slot, uint32_t at, uint32_t ids);
+  static constexpr uint32_t kPlaceNoIds = 0xFFFFFFFFu;
+  // Calls add(id) for the ids of slots [from, to) of the current page.
+  template <class Add>
+  void ForIdsOf(uint16_t from, uint16_t to, Add add) const;
+  // The pages and slots [from, to) of each that a range covers; calls
+  // each(from, to) with the page current.
+  template <class Each>
+  void ForRangeSlots(const IndexPosition* low, const IndexPosition* high,
+                     Each each);
   void ZeroTail();
 
   uint8_t found_ = 0;
@@ -268,6 +318,38 @@ class FBL_CountedPage : public FBL_LogicalPage {
   uint64_t probeOp_ = 0;
   bool probeFences_ = false;
   std::vector<uint32_t> slotOffsets_;
+  // The slots that the last PositionLow (0) and PositionHigh (1) ended on,
+  // so that the range read after them need not walk the page again to find
+  // them. Valid while that physical page is current and unchanged.
+  struct SlotMemo {
+    uint32_t page = 0;  // physical page; 0: none
+    const uint8_t* buffer = nullptr;
+    uint32_t offset = 0;  // the position's offset
+    uint32_t at = 0;      // the slot's offset from the page start
+    uint16_t keys = 0;    // KeyCount() then
+    uint16_t slot = 0;
+    uint32_t ids = kNoIds;  // IdsBefore(slot), when known
+  };
+  static constexpr uint32_t kNoIds = 0xFFFFFFFFu;
+  // IdsBefore(i) for the slots of the last SlotOffsets walk (0 to n).
+  std::vector<uint32_t> slotIds_;
+  SlotMemo slotMemo_[2];
+  // Set by InsertHere around its MarkDirty when the page's first and last
+  // keys stay as they were (an id for a present key, or a new key between
+  // the two): the page's remembered keys and its entry in the level stay.
+  bool keysKept_ = false;
+  // The slot the last in-page search of a string page ended on, with the
+  // ids before it when that search walked from slot 0.
+  SlotMemo placeMemo_;
+  // IdsBefore(i, offset) through placeMemo_ where it holds slot i.
+  uint32_t IdsBeforePlace(uint16_t i, uint32_t* offset = nullptr) const;
+  void RememberSlot(int end, uint16_t slot, uint32_t at, uint32_t ids);
+  void ForgetSlots() {
+    slotMemo_[0].page = slotMemo_[1].page = placeMemo_.page = 0;
+  }
+  // Whether a search over the pages now would be narrowed by the prefix
+  // level (what NarrowSearch requires of the index and of the key).
+  bool LevelNarrows();
   uint32_t boundsStamp_ = 0;
   // The physical page changed while current whose bounds are to be taken
   // again when another page is selected (0: none).

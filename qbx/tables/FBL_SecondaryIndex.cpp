@@ -658,13 +658,17 @@ void FBL_SecondaryIndex::Resolve(const void* low, bool lowInclusive,
   const uint32_t w = textKeys ? std::max<uint32_t>(field_->ValueWidth(), 256)
                               : field_->ValueWidth();
   // Bounds may point into the field's own value buffer.
+  // One bound given for both ends is copied once.
   ByteCopy lowCopy, highCopy;
+  const bool same = low != nullptr && high == low;
   if (low) lowCopy.Assign(low, w);
-  if (high) highCopy.Assign(high, w);
+  if (high && !same) highCopy.Assign(high, w);
+  const ByteCopy& highBytes = same ? lowCopy : highCopy;
   // Equal inclusive bounds (a point search) take one descent: the high end
   // starts from the page where the low end's search ended.
-  const bool point = low && high && lowInclusive && highInclusive &&
-                     std::memcmp(lowCopy.data(), highCopy.data(), w) == 0;
+  const bool point =
+      low && high && lowInclusive && highInclusive &&
+      (same || std::memcmp(lowCopy.data(), highCopy.data(), w) == 0);
   if (point) {
     field_->SetRawValue(lowCopy.data());
     SegmentCursor cursor(this, false);
@@ -696,7 +700,7 @@ void FBL_SecondaryIndex::Resolve(const void* low, bool lowInclusive,
   if (!high || lo->kind == 2) {
     *hi = IndexPosition(2);
   } else {
-    field_->SetRawValue(highCopy.data());
+    field_->SetRawValue(highBytes.data());
     SegmentCursor cursor(this, false);
     page_->SetRecordId(0xFFFFFFFFu);
     *hi = page_->PositionHigh(highInclusive);

@@ -51,10 +51,10 @@ void FBL_StringPage::SetSlotTotal(uint8_t* page, uint32_t total,
 
 namespace {
 uint32_t TextLength(const void* value) {
+  // The characters before the first NUL, at most 255.
   const char* s = static_cast<const char*>(value);
-  uint32_t n = 0;
-  while (n < 255 && s[n] != 0) ++n;
-  return n;
+  const void* nul = std::memchr(s, 0, 255);
+  return nul ? uint32_t(static_cast<const char*>(nul) - s) : 255u;
 }
 }  // namespace
 
@@ -135,7 +135,14 @@ bool FBL_StringPage::FindInPage() {
   const bool bytewise = OpString() != nullptr && opBytewise_ && opKey_[0] != 0;
   const uint8_t lead = opKey_[1];
   int16_t c = 1;
-  for (; i < n && off < end; ++i, off += SlotSizeFrom(buffer_, off)) {
+  // The ids before the slot found, for the insert that follows (known when
+  // the walk starts at slot 0).
+  const bool fromStart = i == 0;
+  uint32_t g = 0;
+  for (; i < n && off < end;
+       ++i,
+       g += Get32(buffer_ + off + FBL_StringPage::KeyBytesFrom(buffer_, off)),
+       off += FBL_StringPage::SlotSizeFrom(buffer_, off)) {
     if (bytewise && buffer_[off] != 0 && buffer_[off + 1] != lead) {
       if (lead < buffer_[off + 1]) {
         c = -1;
@@ -149,5 +156,6 @@ bool FBL_StringPage::FindInPage() {
   current_ = i;
   currentPage_ = page_;
   found_ = i < n && off < end && c == 0;
+  RememberPlace(i, off, fromStart ? g : kPlaceNoIds);
   return found_ != 0;
 }

@@ -35,6 +35,11 @@ class FBL_StringPage : public FBL_CountedPage {
   uint32_t KeyBytesFrom(const uint8_t* page, uint32_t off) const override {
     return page[off] + 1u;
   }
+  uint32_t WalkSlots(uint16_t count, uint32_t* last, uint32_t* ids,
+                     uint32_t* offsets, uint32_t* idsAt) const override {
+    return WalkSlotsBy([this](uint32_t off) { return buffer_[off] + 1u; },
+                       count, last, ids, offsets, idsAt);
+  }
   uint32_t SlotTotal(const uint8_t* page) const override;
   void SetSlotTotal(uint8_t* page, uint32_t total, uint16_t n) const override;
   uint32_t OpKeyBytes() const override;

@@ -275,6 +275,7 @@ TEST_F(StringPageTest, VaryingKeysAgreeWithAModelWhileTheyComeAndGo) {
     t.resize(1 + k % 60, char('a' + k % 26));
     return t;
   };
+  const uint32_t kMaxId = 3 * 700;
   auto check = [&](const char* when) {
     std::vector<uint32_t> all;
     for (const auto& [key, ids] : pairs) {
@@ -283,6 +284,16 @@ TEST_F(StringPageTest, VaryingKeysAgreeWithAModelWhileTheyComeAndGo) {
       uint32_t n = 0;
       ASSERT_TRUE(x->FindKey(&n)) << when << " " << key;
       ASSERT_EQ(n, ids.size()) << when << " " << key;
+      // The point search's ids, read from the slot its ends were found on.
+      char k[256] = {};
+      std::memcpy(k, key.data(), key.size());
+      std::unique_ptr<FBL_BitSet> bits(
+          x->FindRangeToBitSet(true, k, k, true, kMaxId + 1));
+      std::vector<uint32_t> got;
+      for (uint32_t i = 1; i <= kMaxId; ++i)
+        if (bits->GetBit(i)) got.push_back(i);
+      ASSERT_EQ(got, std::vector<uint32_t>(ids.begin(), ids.end()))
+          << when << " " << key;
     }
     std::unique_ptr<FBL_ArraySet> got(
         x->FindRangeToArraySet(true, nullptr, nullptr, true));
