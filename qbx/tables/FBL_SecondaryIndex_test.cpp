@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "qbx/foundation/FBL_ArraySet.h"
@@ -83,6 +84,30 @@ class IndexTest : public TableFixture {
     f->Descriptor()->index = nullptr;
     f->CreateIndexObject();
     return IndexOf(f);
+  }
+
+  // Two indexed Longs, created and open: one of the plain Long class,
+  // whose pages are searched through the level of key prefixes, and one
+  // of a class of its own (which might order its numbers its own way),
+  // searched plainly.
+  std::pair<BF_LONG*, BF_LONG*> LongPair() {
+    struct PlainLong : BF_LONG {
+      using BF_LONG::BF_LONG;
+    };
+    auto* fast = Indexed(new BF_LONG("fast", kFieldIndexed));
+    BF_LONG* plain = Indexed(new PlainLong("plain", kFieldIndexed));
+    table_->Init();
+    for (BF_LONG* f : {fast, plain}) {
+      IndexOf(f)->Create();
+      IndexOf(f)->Open();
+    }
+    return {fast, plain};
+  }
+
+  // Whether f's index holds key, with the count of its ids.
+  static bool FindIn(BF_LONG* f, int32_t key, uint32_t* count) {
+    f->PutValue(key);
+    return IndexOf(f)->FindKey(count);
   }
 
   static std::vector<uint32_t> Ids(FBL_ArraySet* s) {
@@ -344,18 +369,11 @@ TEST_F(IndexTest, PointSearchesAgreeWithThePairsWhileKeysComeAndGo) {
 // change: splits, runs of three heavy keys, pages going, the inventory
 // growing past one page and shrinking, keys at both ends of the range.
 TEST_F(IndexTest, PrefixLevelLandsWhereThePlainSearchLands) {
-  struct PlainLong : BF_LONG {
-    using BF_LONG::BF_LONG;
-  };
-  auto* fast = Indexed(new BF_LONG("fast", kFieldIndexed));
-  auto* plain = Indexed(new PlainLong("plain", kFieldIndexed));
-  table_->Init();
+  const std::pair<BF_LONG*, BF_LONG*> longs = LongPair();
+  BF_LONG* fast = longs.first;
+  BF_LONG* plain = longs.second;
   FBL_SecondaryIndex* fx = IndexOf(fast);
   FBL_SecondaryIndex* px = IndexOf(plain);
-  fx->Create();
-  px->Create();
-  fx->Open();
-  px->Open();
   uint32_t seed = 4711;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
@@ -363,10 +381,8 @@ TEST_F(IndexTest, PrefixLevelLandsWhereThePlainSearchLands) {
   };
   std::map<int32_t, std::set<uint32_t>> model;
   auto same = [&](int32_t key, const char* when) {
-    fast->PutValue(key);
-    plain->PutValue(key);
     uint32_t fn = 0, pn = 0;
-    const bool ff = fx->FindKey(&fn), pf = px->FindKey(&pn);
+    const bool ff = FindIn(fast, key, &fn), pf = FindIn(plain, key, &pn);
     const auto it = model.find(key);
     ASSERT_EQ(pf, it != model.end()) << when << " " << key;
     ASSERT_EQ(ff, pf) << when << " " << key;
@@ -442,18 +458,11 @@ TEST_F(IndexTest, PrefixLevelLandsWhereThePlainSearchLands) {
 // split as pages come, shrink and go as they leave, and a close and open
 // forgets every entry. Searches land where the plain ones do throughout.
 TEST_F(IndexTest, PrefixLevelLandsWhereThePlainSearchLandsAcrossItsBlocks) {
-  struct PlainLong : BF_LONG {
-    using BF_LONG::BF_LONG;
-  };
-  auto* fast = Indexed(new BF_LONG("fast", kFieldIndexed));
-  auto* plain = Indexed(new PlainLong("plain", kFieldIndexed));
-  table_->Init();
+  const std::pair<BF_LONG*, BF_LONG*> longs = LongPair();
+  BF_LONG* fast = longs.first;
+  BF_LONG* plain = longs.second;
   FBL_SecondaryIndex* fx = IndexOf(fast);
   FBL_SecondaryIndex* px = IndexOf(plain);
-  fx->Create();
-  px->Create();
-  fx->Open();
-  px->Open();
   uint32_t seed = 99;
   auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
@@ -461,10 +470,8 @@ TEST_F(IndexTest, PrefixLevelLandsWhereThePlainSearchLandsAcrossItsBlocks) {
   };
   std::map<int32_t, uint32_t> model;  // key: its ids
   auto same = [&](int32_t key) {
-    fast->PutValue(key);
-    plain->PutValue(key);
     uint32_t fn = 0, pn = 0;
-    const bool ff = fx->FindKey(&fn), pf = px->FindKey(&pn);
+    const bool ff = FindIn(fast, key, &fn), pf = FindIn(plain, key, &pn);
     const auto it = model.find(key);
     ASSERT_EQ(pf, it != model.end()) << key;
     ASSERT_EQ(ff, pf) << key;
