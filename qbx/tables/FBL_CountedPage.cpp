@@ -193,21 +193,24 @@ uint32_t FBL_CountedPage::WalkSlots(uint16_t count, uint32_t* last,
       ids, offsets, idsAt);
 }
 
-void FBL_CountedPage::RememberPlace(uint16_t slot, uint32_t at, uint32_t ids) {
-  SlotMemo& m = placeMemo_;
+void FBL_CountedPage::Remember(SlotMemo& m, uint16_t slot, uint32_t at,
+                               uint32_t offset, uint32_t ids) const {
   m.page = page_;
   m.buffer = buffer_;
-  m.offset = 0;
+  m.offset = offset;
   m.at = at;
   m.keys = KeyCount();
   m.slot = slot;
   m.ids = ids;
 }
 
+void FBL_CountedPage::RememberPlace(uint16_t slot, uint32_t at, uint32_t ids) {
+  Remember(placeMemo_, slot, at, 0, ids);
+}
+
 uint32_t FBL_CountedPage::IdsBeforePlace(uint16_t i, uint32_t* offset) const {
   const SlotMemo& m = placeMemo_;
-  if (m.page != 0 && m.page == page_ && m.buffer == buffer_ && m.slot == i &&
-      m.keys == KeyCount() && m.ids != kNoIds) {
+  if (MemoFits(m, KeyCount()) && m.slot == i && m.ids != kNoIds) {
     if (offset) *offset = m.at;
     return m.ids;
   }
@@ -255,12 +258,8 @@ inline FBL_CountedPage::Fence* FBL_CountedPage::FenceAt(uint32_t n) {
 int16_t FBL_CountedPage::ProbeCompare(uint32_t n) {
   if (!RemembersBounds()) return FBL_LogicalPage::ProbeCompare(n);
   RenewBoundsStamp();
-  if (probeStamp_ != cursorStamp_) {
-    probeStamp_ = cursorStamp_;
-    probeFences_ = cursor_ != nullptr && OpKeyPrefix(&probeOp_);
-  }
+  const bool fences = ProbeHasPrefix() && FencesCurrent();
   const uint64_t op = probeOp_;
-  const bool fences = probeFences_ && FencesCurrent();
   fenceProbes_ = false;
   if (fences) {
     const Fence* f = FenceAt(n);
@@ -646,18 +645,13 @@ uint32_t FBL_CountedPage::FirstPageAbove(uint64_t x, bool strict,
 void FBL_CountedPage::NarrowSearch(uint32_t* lo, uint32_t* hi) {
   if (!RemembersBounds()) return;
   RenewBoundsStamp();
-  if (probeStamp_ != cursorStamp_) {
-    probeStamp_ = cursorStamp_;
-    probeFences_ = cursor_ != nullptr && OpKeyPrefix(&probeOp_);
-  }
+  const bool prefix = ProbeHasPrefix();
   // The current page changed in place is the one entry that does not
   // count between two insertions: take it again now.
   if (fenceHoles_ != 0 && staleBounds_ != 0 && staleBounds_ == page_ &&
-      buffer_ != nullptr && probeFences_ && FencesCurrent())
+      buffer_ != nullptr && prefix && FencesCurrent())
     RememberBounds(logical_);
-  if (!probeFences_ || !FencesCurrent() || fenceHoles_ != 0 ||
-      fenceCount_ != LogicalPageCount() || *hi > fenceCount_ || *lo == 0)
-    return;
+  if (!prefix || !LevelComplete() || *hi > fenceCount_ || *lo == 0) return;
   const uint64_t x = probeOp_ >> 8;
   uint64_t there = 0;
   const uint32_t from = FirstPageAbove(x, false, &there);
@@ -676,13 +670,21 @@ void FBL_CountedPage::NarrowSearch(uint32_t* lo, uint32_t* hi) {
 bool FBL_CountedPage::LevelNarrows() {
   if (!RemembersBounds() || cursor_ == nullptr) return false;
   RenewBoundsStamp();
+  return ProbeHasPrefix() && LevelComplete() && cursor_->first != 0 &&
+         cursor_->last <= fenceCount_;
+}
+
+bool FBL_CountedPage::ProbeHasPrefix() {
   if (probeStamp_ != cursorStamp_) {
     probeStamp_ = cursorStamp_;
-    probeFences_ = OpKeyPrefix(&probeOp_);
+    probeFences_ = cursor_ != nullptr && OpKeyPrefix(&probeOp_);
   }
-  return probeFences_ && FencesCurrent() && fenceHoles_ == 0 &&
-         fenceCount_ == LogicalPageCount() && cursor_->first != 0 &&
-         cursor_->last <= fenceCount_;
+  return probeFences_;
+}
+
+bool FBL_CountedPage::LevelComplete() {
+  return FencesCurrent() && fenceHoles_ == 0 &&
+         fenceCount_ == LogicalPageCount();
 }
 
 void FBL_CountedPage::MapFenceBlocks() {
@@ -1234,8 +1236,7 @@ void FBL_CountedPage::ForIdsOf(uint16_t from, uint16_t to, Add add) const {
   uint32_t off = 0, g = kNoIds;
   // The slot a search just ended on: its ids' place is known.
   for (const SlotMemo& m : slotMemo_)
-    if (m.page != 0 && m.page == page_ && m.buffer == buffer_ &&
-        m.slot == from && m.keys == KeyCount() && m.ids != kNoIds) {
+    if (MemoFits(m, KeyCount()) && m.slot == from && m.ids != kNoIds) {
       g = m.ids;
       off = m.at;
       break;
@@ -1354,14 +1355,7 @@ IndexPosition FBL_CountedPage::PositionHigh(bool inclusive) {
 
 void FBL_CountedPage::RememberSlot(int end, uint16_t slot, uint32_t at,
                                    uint32_t ids) {
-  SlotMemo& m = slotMemo_[end];
-  m.page = page_;
-  m.buffer = buffer_;
-  m.offset = at - FirstSlotOffset();
-  m.at = at;
-  m.keys = KeyCount();
-  m.slot = slot;
-  m.ids = ids;
+  Remember(slotMemo_[end], slot, at, at - FirstSlotOffset(), ids);
 }
 
 void FBL_CountedPage::PrefetchSlots(bool ids) const {
@@ -1394,8 +1388,7 @@ uint16_t FBL_CountedPage::SlotOfOffset(uint16_t n, uint32_t offset,
     return i;
   }
   for (const SlotMemo& m : slotMemo_)
-    if (m.page != 0 && m.page == page_ && m.buffer == buffer_ &&
-        m.offset == offset && m.keys == n) {
+    if (MemoFits(m, n) && m.offset == offset) {
       if (at) *at = m.at;
       return m.slot;
     }

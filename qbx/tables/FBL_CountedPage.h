@@ -193,10 +193,10 @@ class FBL_CountedPage : public FBL_LogicalPage {
   // Appends the ids of slots [from, to) of the current page.
   void AppendIdsOf(uint16_t from, uint16_t to, FBL_ArraySet* out) const;
   // Remembers slot (at offset at) as the place an in-page search of the
-  // current page ended on, with the ids before it (kPlaceNoIds: unknown),
+  // current page ended on, with the ids before it (kNoIds: unknown),
   // until the page or its bytes change.
   void RememberPlace(uint16_t slot, uint32_t at, uint32_t ids);
-  static constexpr uint32_t kPlaceNoIds = 0xFFFFFFFFu;
+  static constexpr uint32_t kNoIds = 0xFFFFFFFFu;
   // Calls add(id) for the ids of slots [from, to) of the current page.
   template <class Add>
   void ForIdsOf(uint16_t from, uint16_t to, Add add) const;
@@ -330,7 +330,6 @@ class FBL_CountedPage : public FBL_LogicalPage {
     uint16_t slot = 0;
     uint32_t ids = kNoIds;  // IdsBefore(slot), when known
   };
-  static constexpr uint32_t kNoIds = 0xFFFFFFFFu;
   // IdsBefore(i) for the slots of the last SlotOffsets walk (0 to n).
   std::vector<uint32_t> slotIds_;
   SlotMemo slotMemo_[2];
@@ -344,12 +343,26 @@ class FBL_CountedPage : public FBL_LogicalPage {
   // IdsBefore(i, offset) through placeMemo_ where it holds slot i.
   uint32_t IdsBeforePlace(uint16_t i, uint32_t* offset = nullptr) const;
   void RememberSlot(int end, uint16_t slot, uint32_t at, uint32_t ids);
+  // Fills m for slot (at offset at of the current page; offset: the
+  // position's), with the ids before it (kNoIds: unknown).
+  void Remember(SlotMemo& m, uint16_t slot, uint32_t at, uint32_t offset,
+                uint32_t ids) const;
+  // Whether m was filled on the current page as it is, of keys slots.
+  bool MemoFits(const SlotMemo& m, uint16_t keys) const {
+    return m.page != 0 && m.page == page_ && m.buffer == buffer_ &&
+           m.keys == keys;
+  }
   void ForgetSlots() {
     slotMemo_[0].page = slotMemo_[1].page = placeMemo_.page = 0;
   }
   // Whether a search over the pages now would be narrowed by the prefix
   // level (what NarrowSearch requires of the index and of the key).
   bool LevelNarrows();
+  // Whether the operation's key has a prefix in the level's order, taken
+  // once per cursor (probeOp_).
+  bool ProbeHasPrefix();
+  // Whether the level is current and every page's entry counts.
+  bool LevelComplete();
   uint32_t boundsStamp_ = 0;
   // The physical page changed while current whose bounds are to be taken
   // again when another page is selected (0: none).

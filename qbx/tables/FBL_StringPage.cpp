@@ -156,6 +156,6 @@ bool FBL_StringPage::FindInPage() {
   current_ = i;
   currentPage_ = page_;
   found_ = i < n && off < end && c == 0;
-  RememberPlace(i, off, fromStart ? g : kPlaceNoIds);
+  RememberPlace(i, off, fromStart ? g : kNoIds);
   return found_ != 0;
 }
