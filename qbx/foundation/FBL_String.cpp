@@ -482,13 +482,14 @@ int16_t BinaryCompare(const char* a, uint16_t lenA, const char* b,
 }
 
 void ToPascalString(const char* text, unsigned char* out, uint16_t max) {
-  uint16_t limit = max < 255 ? max : 255;
-  uint16_t n = 0;
-  if (text)
-    while (n < limit && text[n] != '\0') {
-      out[n + 1] = static_cast<unsigned char>(text[n]);
-      ++n;
-    }
+  const size_t limit = max < 255 ? max : 255;
+  size_t n = 0;
+  if (text) {
+    // Found and copied a word at a time: keys are built this way.
+    const void* nul = std::memchr(text, 0, limit);
+    n = nul ? size_t(static_cast<const char*>(nul) - text) : limit;
+    std::memcpy(out + 1, text, n);
+  }
   out[0] = static_cast<unsigned char>(n);
 }
 

@@ -192,25 +192,13 @@ uint32_t BF_STRING::ValueLength() const {
          1u;
 }
 
-namespace {
-
-// ToPascalString with a limit of 255: the characters up to the first NUL
-// (at most 255) after their count, found and copied a word at a time.
-inline void StringKey(const char* text, unsigned char* key) {
-  const void* nul = std::memchr(text, 0, 255);
-  const size_t n = nul ? size_t(static_cast<const char*>(nul) - text) : 255;
-  key[0] = static_cast<unsigned char>(n);
-  std::memcpy(key + 1, text, n);
-}
-
-}  // namespace
-
 void BF_STRING::MakeKey(const char* text, unsigned char* key) {
-  StringKey(text ? text : "", key);
+  ToPascalString(text ? text : "", key, 255);
 }
 
 void BF_STRING::CurrentKey(unsigned char* key) const {
-  StringKey(Value() ? static_cast<const char*>(Value()) : buffer_, key);
+  ToPascalString(Value() ? static_cast<const char*>(Value()) : buffer_, key,
+                 255);
 }
 
 template <class Fn>
