@@ -1,7 +1,10 @@
 #include "qbx/tables/FBL_IndexerTask.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <typeinfo>
 
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_BitSetFile.h"
@@ -9,13 +12,94 @@
 #include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_Thread.h"
 #include "qbx/foundation/os/OS_System.h"
+#include "qbx/tables/BF_Numeric.h"
 #include "qbx/tables/FBL_BaseField.h"
 #include "qbx/tables/FBL_SecondaryIndex.h"
 #include "qbx/tables/FBL_Table.h"
 
 namespace {
 constexpr uint32_t kColumnCacheLimit = 153600;
+
+// A number key as an unsigned 64-bit word in the order of the number
+// field's CompareValues (-0 and +0 equal). False for a NaN, which that
+// order holds equal to every number: no total order follows it.
+template <class T>
+bool OrderedWord(const uint8_t* key, uint64_t* word) {
+  T v;
+  std::memcpy(&v, key, sizeof v);
+  if constexpr (std::is_floating_point_v<T>) {
+    double d = v;
+    if (std::isnan(d)) return false;
+    if (d == 0) d = 0;
+    uint64_t bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    *word = (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
+  } else if constexpr (std::is_signed_v<T>) {
+    *word = uint64_t(int64_t(v)) ^ (uint64_t(1) << 63);
+  } else {
+    *word = uint64_t(v);
+  }
+  return true;
 }
+
+// Sorts a chunk of keys of the plain number field of type T by key, then
+// id, on words taken once per entry instead of a virtual compare per step.
+// The order is the one of the field's compare with ids breaking ties.
+// False, with the entries as they were, when a key has no place in a total
+// order (a NaN).
+template <class T>
+bool SortNumberKeys(std::vector<uint8_t*>* entries, uint32_t keyLength) {
+  if (keyLength != sizeof(T)) return false;
+  struct Item {
+    uint64_t word;
+    uint32_t id;
+    uint8_t* entry;
+  };
+  std::vector<Item> items;
+  items.reserve(entries->size());
+  for (uint8_t* e : *entries) {
+    Item it;
+    if (!OrderedWord<T>(e, &it.word)) return false;
+    std::memcpy(&it.id, e + keyLength, 4);
+    it.entry = e;
+    items.push_back(it);
+  }
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    return a.word != b.word ? a.word < b.word : a.id < b.id;
+  });
+  for (size_t i = 0; i < items.size(); ++i) (*entries)[i] = items[i].entry;
+  return true;
+}
+
+// 1 when the field is one of the plain number classes and its keys were
+// sorted, 0 when it is one but a key is a NaN, -1 for any other class
+// (a class of its own may order its values its own way).
+int SortPlainNumberKeys(const FBL_BaseField* field,
+                        std::vector<uint8_t*>* entries, uint32_t keyLength) {
+  const std::type_info& t = typeid(*field);
+  bool sorted;
+  if (t == typeid(BF_DOUBLE))
+    sorted = SortNumberKeys<double>(entries, keyLength);
+  else if (t == typeid(BF_LONG))
+    sorted = SortNumberKeys<int32_t>(entries, keyLength);
+  else if (t == typeid(BF_ULONG))
+    sorted = SortNumberKeys<uint32_t>(entries, keyLength);
+  else if (t == typeid(BF_FLOAT))
+    sorted = SortNumberKeys<float>(entries, keyLength);
+  else if (t == typeid(BF_LLong))
+    sorted = SortNumberKeys<int64_t>(entries, keyLength);
+  else if (t == typeid(BF_ULLong))
+    sorted = SortNumberKeys<uint64_t>(entries, keyLength);
+  else if (t == typeid(BF_SHORT))
+    sorted = SortNumberKeys<int16_t>(entries, keyLength);
+  else if (t == typeid(BF_USHORT))
+    sorted = SortNumberKeys<uint16_t>(entries, keyLength);
+  else
+    return -1;
+  return sorted ? 1 : 0;
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // FBL_KeySorter
@@ -71,9 +155,15 @@ void FBL_KeySorter::SortIndexKeys() {
   // Without a kernel thread nothing can run between two heap steps, so no
   // yield and no stop can come during the sort: one introsort gives the
   // same order (keys, then ids, are all distinct) in far fewer compares.
+  // A chunk with a NaN takes the heap sort below: the compare holds a NaN
+  // equal to every number, which is no order an introsort may be given.
   if (!ActiveThread()) {
-    std::sort(entries_.begin(), entries_.end(), less);
-    return;
+    const int numbers = SortPlainNumberKeys(field_, &entries_, kl);
+    if (numbers == 1) return;
+    if (numbers == -1) {
+      std::sort(entries_.begin(), entries_.end(), less);
+      return;
+    }
   }
   auto sift = [&](size_t root, size_t end) {
     for (;;) {
