@@ -20,22 +20,24 @@
 namespace {
 constexpr uint32_t kColumnCacheLimit = 153600;
 
-// A number key as an unsigned 64-bit word in the order of the number
-// field's CompareValues (-0 and +0 equal). False for a NaN, which that
-// order holds equal to every number: no total order follows it.
+// A number key as an unsigned word of the key's own width in the order of
+// the number field's CompareValues (-0 and +0 equal). False for a NaN,
+// which that order holds equal to every number: no total order follows it.
 template <class T>
 bool OrderedWord(const uint8_t* key, uint64_t* word) {
   T v;
   std::memcpy(&v, key, sizeof v);
+  constexpr uint64_t top = uint64_t(1) << (sizeof(T) * 8 - 1);
   if constexpr (std::is_floating_point_v<T>) {
-    double d = v;
-    if (std::isnan(d)) return false;
-    if (d == 0) d = 0;
-    uint64_t bits;
-    std::memcpy(&bits, &d, sizeof bits);
-    *word = (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
+    if (std::isnan(v)) return false;
+    if (v == 0) v = 0;
+    using Bits = std::conditional_t<sizeof(T) == 8, uint64_t, uint32_t>;
+    Bits bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    *word = (bits & top) ? Bits(~bits) : Bits(bits | top);
   } else if constexpr (std::is_signed_v<T>) {
-    *word = uint64_t(int64_t(v)) ^ (uint64_t(1) << 63);
+    using U = std::make_unsigned_t<T>;
+    *word = uint64_t(U(v)) ^ top;
   } else {
     *word = uint64_t(v);
   }
@@ -55,19 +57,50 @@ bool SortNumberKeys(std::vector<uint8_t*>* entries, uint32_t keyLength) {
     uint32_t id;
     uint8_t* entry;
   };
-  std::vector<Item> items;
-  items.reserve(entries->size());
-  for (uint8_t* e : *entries) {
-    Item it;
+  const size_t n = entries->size();
+  std::vector<Item> items(n);
+  bool idsAscending = true;
+  for (size_t i = 0; i < n; ++i) {
+    Item& it = items[i];
+    uint8_t* e = (*entries)[i];
     if (!OrderedWord<T>(e, &it.word)) return false;
     std::memcpy(&it.id, e + keyLength, 4);
     it.entry = e;
-    items.push_back(it);
+    if (i && it.id <= items[i - 1].id) idsAscending = false;
+  }
+  if (idsAscending) {
+    // The scan adds records in ascending id order: a stable sort by the
+    // word alone then keeps equal keys by id. One counting and one placing
+    // pass a byte of the word, skipping the bytes that all keys share.
+    uint64_t any = 0, all = ~uint64_t(0);
+    for (const Item& it : items) {
+      any |= it.word;
+      all &= it.word;
+    }
+    std::vector<Item> other(n);
+    Item* from = items.data();
+    Item* to = other.data();
+    for (uint32_t shift = 0; shift < sizeof(T) * 8; shift += 8) {
+      if ((((any ^ all) >> shift) & 255) == 0) continue;
+      size_t count[256] = {};
+      for (size_t i = 0; i < n; ++i) ++count[(from[i].word >> shift) & 255];
+      size_t at = 0;
+      for (size_t& c : count) {
+        const size_t k = c;
+        c = at;
+        at += k;
+      }
+      for (size_t i = 0; i < n; ++i)
+        to[count[(from[i].word >> shift) & 255]++] = from[i];
+      std::swap(from, to);
+    }
+    for (size_t i = 0; i < n; ++i) (*entries)[i] = from[i].entry;
+    return true;
   }
   std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
     return a.word != b.word ? a.word < b.word : a.id < b.id;
   });
-  for (size_t i = 0; i < items.size(); ++i) (*entries)[i] = items[i].entry;
+  for (size_t i = 0; i < n; ++i) (*entries)[i] = items[i].entry;
   return true;
 }
 

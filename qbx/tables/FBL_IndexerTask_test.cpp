@@ -73,14 +73,17 @@ class RecordingIndex : public FBL_SXNotUnique {
   std::vector<uint32_t> ids;
 };
 
-// Feeds the values as records 1..n in a scrambled order through the sorter
-// of the field and gives the order in which it inserted them.
+// Feeds the values as records 1..n through the sorter of the field, in
+// ascending id order as a scan adds them or scrambled, and gives the order
+// in which it inserted them.
 template <class T>
-std::vector<uint32_t> InsertOrder(FBL_BaseField* f, const std::vector<T>& v) {
+std::vector<uint32_t> InsertOrder(FBL_BaseField* f, const std::vector<T>& v,
+                                  bool scrambled) {
   RecordingIndex x(f, 1);
   FBL_KeySorter sorter(f, uint32_t(v.size()), nullptr, &x);
   for (uint32_t i = 0; i < v.size(); ++i) {
-    const uint32_t id = 1 + uint32_t((i * 104729ull) % v.size());
+    const uint32_t id =
+        1 + uint32_t(scrambled ? (i * 104729ull) % v.size() : i);
     sorter.AddKey(&v[id - 1], sizeof(T), id);
   }
   sorter.Flush();
@@ -106,11 +109,14 @@ TEST_F(KeySorterTest, NumberChunksSortByTheFieldsCompareThenById) {
   for (FBL_BaseField* f : std::vector<FBL_BaseField*>{d, fl, l, u, s})
     f->AttachToTable(table_.get(), true);
   table_->Init();
-  EXPECT_EQ(InsertOrder(d, dv), CompareOrder(d, dv));
-  EXPECT_EQ(InsertOrder(fl, fv), CompareOrder(fl, fv));
-  EXPECT_EQ(InsertOrder(l, lv), CompareOrder(l, lv));
-  EXPECT_EQ(InsertOrder(u, uv), CompareOrder(u, uv));
-  EXPECT_EQ(InsertOrder(s, sv), CompareOrder(s, sv));
+  for (bool scrambled : {false, true}) {
+    SCOPED_TRACE(scrambled ? "ids scrambled" : "ids ascending");
+    EXPECT_EQ(InsertOrder(d, dv, scrambled), CompareOrder(d, dv));
+    EXPECT_EQ(InsertOrder(fl, fv, scrambled), CompareOrder(fl, fv));
+    EXPECT_EQ(InsertOrder(l, lv, scrambled), CompareOrder(l, lv));
+    EXPECT_EQ(InsertOrder(u, uv, scrambled), CompareOrder(u, uv));
+    EXPECT_EQ(InsertOrder(s, sv, scrambled), CompareOrder(s, sv));
+  }
 }
 
 // A NaN is equal to every number in the compare: a chunk holding one is
