@@ -105,6 +105,10 @@ class FBL_Table {
   // Reads every field's value of the current record; previous is the
   // record read before it when the caller knows it (0: none).
   void LoadCurrentRecord(uint32_t previous = 0);
+  // The two halves of it: asks the cache to bring the columns' bytes of
+  // record id unless it lies near previous, then reads the fields.
+  void PrefetchColumns(uint32_t id, uint32_t previous) const;
+  void ReadCurrentRecord();
   // Records this close to the one read before need no prefetch of their
   // columns' bytes.
   static constexpr uint32_t kNearRecords = 8;
