@@ -60,15 +60,6 @@ uint64_t FBL_Table::TableFileId() const {
   return bitmap_ ? bitmap_->GetId() : 0;
 }
 
-uint32_t FBL_Table::FieldCount() const {
-  return fields_.Count();
-}
-
-FBL_BaseField* FBL_Table::FieldAt(uint32_t position) const {
-  return position >= 1 && position <= fields_.Count() ? fields_[position]
-                                                      : nullptr;
-}
-
 uint32_t FBL_Table::FieldPosition(const FBL_BaseField* field) const {
   return fields_.Find(const_cast<FBL_BaseField*>(field));
 }

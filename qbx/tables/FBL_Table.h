@@ -94,9 +94,12 @@ class FBL_Table {
   uint32_t CurrentRecord() const { return current_; }
   uint32_t RecordCount() const { return header_ ? header_->count : 0; }
   uint32_t LastRecordId() const { return header_ ? header_->last : 0; }
-  uint32_t FieldCount() const;
+  uint32_t FieldCount() const { return fields_.Count(); }
   // 1-based position, as the field's number.
-  FBL_BaseField* FieldAt(uint32_t position) const;
+  FBL_BaseField* FieldAt(uint32_t position) const {
+    return position >= 1 && position <= fields_.Count() ? fields_[position]
+                                                        : nullptr;
+  }
   uint32_t FieldPosition(const FBL_BaseField* field) const;
   // The caller's kernel thread id as the locks record it (never 0).
   static uint16_t CallerThreadId();
