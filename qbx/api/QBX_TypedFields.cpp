@@ -152,12 +152,9 @@ void QBX_String::SetValue(const char* text) {
   FBL_BaseField* f = Bound();
   const uint32_t width = f->ValueWidth();
   char* slot = static_cast<char*>(f->Value());
-  uint32_t n = 0;
-  if (text)
-    while (n + 1 < width && text[n]) {
-      slot[n] = text[n];
-      ++n;
-    }
+  const uint32_t n =
+      text && width > 0 ? static_cast<uint32_t>(strnlen(text, width - 1)) : 0;
+  if (n) std::memcpy(slot, text, n);
   std::memset(slot + n, 0, width - n);
   f->SetNull(false);
   f->SetChanged(true);

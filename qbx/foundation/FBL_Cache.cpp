@@ -888,21 +888,23 @@ uint32_t FBL_Cache::ReadCached(FBL_File* file, uint32_t position,
     if (stopByte < 0) {
       std::memcpy(out, b->data_ + start, n);
     } else {
-      for (uint32_t i = 0; i < n; ++i) {
-        uint8_t c = b->data_[start + i];
-        out[i] = c;
-        if (c == static_cast<uint8_t>(stopByte)) {
-          uint32_t got = i + 1;
-          // CR LF ends a line as one; the LF is taken only when it is in
-          // this block and the caller's buffer has room for it.
-          if (c == 13 && start + i + 1 < b->valid_ &&
-              b->data_[start + i + 1] == 10 && got < remaining) {
-            out[got] = 10;
-            ++got;
-          }
-          return copied + got;
+      const uint8_t* from = b->data_ + start;
+      const void* hit = n ? std::memchr(from, stopByte, n) : nullptr;
+      if (hit) {
+        const uint32_t i =
+            static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - from);
+        uint32_t got = i + 1;
+        std::memcpy(out, from, got);
+        // CR LF ends a line as one; the LF is taken only when it is in
+        // this block and the caller's buffer has room for it.
+        if (stopByte == 13 && start + got < b->valid_ && from[got] == 10 &&
+            got < remaining) {
+          out[got] = 10;
+          ++got;
         }
+        return copied + got;
       }
+      std::memcpy(out, from, n);
     }
     position += n;
     out += n;

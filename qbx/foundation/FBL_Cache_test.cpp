@@ -154,6 +154,10 @@ TEST_F(CacheTest, StopByteTakesLfAfterCr) {
   EXPECT_EQ(C().ReadCached(&f, 0, 8, buf, 13), 4u);
   EXPECT_EQ(std::string(buf, 4), "ab\r\n");
   EXPECT_EQ(C().ReadCached(&f, 0, 3, buf, 13), 3u);  // no room for the LF
+  // Nothing past the stop byte reaches the caller's buffer.
+  char fill[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+  EXPECT_EQ(C().ReadCached(&f, 0, 8, fill, 'b'), 2u);
+  EXPECT_EQ(std::string(fill, 8), "abxxxxxx");
 }
 
 TEST_F(CacheTest, WriteBackAndDropDiscard) {

@@ -60,15 +60,6 @@ uint64_t FBL_Table::TableFileId() const {
   return bitmap_ ? bitmap_->GetId() : 0;
 }
 
-uint32_t FBL_Table::FieldCount() const {
-  return fields_.Count();
-}
-
-FBL_BaseField* FBL_Table::FieldAt(uint32_t position) const {
-  return position >= 1 && position <= fields_.Count() ? fields_[position]
-                                                      : nullptr;
-}
-
 uint32_t FBL_Table::FieldPosition(const FBL_BaseField* field) const {
   return fields_.Find(const_cast<FBL_BaseField*>(field));
 }
@@ -230,13 +221,20 @@ void FBL_Table::WriteHeader() {
 // Records (slots 9 to 17)
 
 void FBL_Table::LoadCurrentRecord(uint32_t previous) {
+  PrefetchColumns(current_, previous);
+  ReadCurrentRecord();
+}
+
+void FBL_Table::PrefetchColumns(uint32_t id, uint32_t previous) const {
   // The columns lie in separate files: let their misses overlap. A record
   // a few ids from the one read before lies in the bytes just read.
-  const uint32_t distance =
-      current_ > previous ? current_ - previous : previous - current_;
+  const uint32_t distance = id > previous ? id - previous : previous - id;
   if (previous == 0 || distance > kNearRecords)
     for (FBL_BaseField* f : fields_)
-      if (!f->IsMethod()) f->PrefetchRecord(current_);
+      if (!f->IsMethod()) f->PrefetchRecord(id);
+}
+
+void FBL_Table::ReadCurrentRecord() {
   for (FBL_BaseField* f : fields_) {
     if (f->IsMethod())
       f->SetCurrentRecord(current_);
@@ -367,10 +365,13 @@ bool FBL_Table::GoToRecord(uint32_t recordId) {
     current_ = 0;
     return false;
   }
+  // The columns' lookups and misses overlap the bitmap's; a prefetch
+  // changes nothing in the cache, so a record that is not there costs only
+  // the lookups.
+  PrefetchColumns(recordId, current_);
   if (!GetBit(bitmap_, recordId)) return false;
-  const uint32_t previous = current_;
   current_ = recordId;
-  LoadCurrentRecord(previous);
+  ReadCurrentRecord();
   return true;
 }
 

@@ -94,9 +94,12 @@ class FBL_Table {
   uint32_t CurrentRecord() const { return current_; }
   uint32_t RecordCount() const { return header_ ? header_->count : 0; }
   uint32_t LastRecordId() const { return header_ ? header_->last : 0; }
-  uint32_t FieldCount() const;
+  uint32_t FieldCount() const { return fields_.Count(); }
   // 1-based position, as the field's number.
-  FBL_BaseField* FieldAt(uint32_t position) const;
+  FBL_BaseField* FieldAt(uint32_t position) const {
+    return position >= 1 && position <= fields_.Count() ? fields_[position]
+                                                        : nullptr;
+  }
   uint32_t FieldPosition(const FBL_BaseField* field) const;
   // The caller's kernel thread id as the locks record it (never 0).
   static uint16_t CallerThreadId();
@@ -105,6 +108,10 @@ class FBL_Table {
   // Reads every field's value of the current record; previous is the
   // record read before it when the caller knows it (0: none).
   void LoadCurrentRecord(uint32_t previous = 0);
+  // The two halves of it: asks the cache to bring the columns' bytes of
+  // record id unless it lies near previous, then reads the fields.
+  void PrefetchColumns(uint32_t id, uint32_t previous) const;
+  void ReadCurrentRecord();
   // Records this close to the one read before need no prefetch of their
   // columns' bytes.
   static constexpr uint32_t kNearRecords = 8;
