@@ -176,7 +176,7 @@ struct FBL_Cache::Watch {
 // the least key of child i's subtree at the time it was set: every key under
 // child i lies in [key[i], key[i + 1]); key[0] is 0. A node never rests
 // full: one that reaches kNodeCap entries is split at once.
-struct FBL_CacheNode {
+struct alignas(64) FBL_CacheNode {
   static constexpr uint32_t kNodeCap = 32;
   static constexpr uint32_t kNodeMin = 8;
   uint32_t key[kNodeCap];
@@ -213,9 +213,20 @@ struct FBL_CacheNode {
     std::memmove(ptr + i, ptr + i + 1, (count - i - 1) * sizeof ptr[0]);
     --count;
   }
+  // Asks the processor for every line of the node at once: the keys' scan
+  // and the pointer it picks would otherwise wait for one line after the
+  // other.
+  void Prefetch() const {
+    const char* p = reinterpret_cast<const char*>(this);
+    for (uint32_t at = 0; at < sizeof(FBL_CacheNode); at += 64)
+      __builtin_prefetch(p + at);
+  }
   // The leaf under n whose range holds k.
   static FBL_CacheNode* LeafOf(FBL_CacheNode* n, uint32_t k) {
-    while (!n->leaf) n = n->Kid(n->UpTo(k) - 1);
+    while (!n->leaf) {
+      n = n->Kid(n->UpTo(k) - 1);
+      n->Prefetch();
+    }
     return n;
   }
 };
@@ -432,6 +443,12 @@ void FBL_Cache::FreeListRemove(FBL_CacheBlock* b) {
   b->freeLarger_ = b->freeSmaller_ = nullptr;
 }
 
+void FBL_Cache::PrefetchHeader(const FBL_CacheBlock* b) {
+  const char* p = reinterpret_cast<const char*>(b);
+  for (uint32_t at = 0; at < sizeof(FBL_CacheBlock); at += 64)
+    __builtin_prefetch(p + at);
+}
+
 FBL_CacheHandle FBL_Cache::Older(FBL_CacheHandle h) const {
   const uint32_t o = lru_[h - handles_].older;
   return o ? handles_ + (o - 1) : nullptr;
@@ -598,6 +615,10 @@ void FBL_Cache::Release(FBL_CacheBlock* b) {
     if (w->after == h) w->afterGone = true;
   LruUnlink(h);
   if (f) {
+    // The chain neighbours' links are rewritten below, after the window
+    // chain and the tree have been walked: their misses run alongside.
+    if (b->filePrev_) __builtin_prefetch(&(*b->filePrev_)->fileNext_, 1);
+    if (b->fileNext_) __builtin_prefetch(&(*b->fileNext_)->filePrev_, 1);
     UnindexBlock(b);
     TreeDrop(b);
     if (b->filePrev_)
@@ -691,6 +712,9 @@ FBL_CacheHandle FBL_Cache::Evict() {
   FBL_CacheHandle h = lruTail_;
   while (h && (*h)->holder_) h = Newer(h);
   if (!h) return nullptr;
+  // The next victim, most likely: its header is read when the next miss
+  // makes room, and its lines come in meanwhile.
+  if (FBL_CacheHandle n = Newer(h)) PrefetchHeader(*n);
   if ((*h)->dirty_) (*h)->WriteBack();
   return h;
 }

@@ -268,6 +268,8 @@ class FBL_Cache {
   // The LRU neighbours of a block in use, or null.
   FBL_CacheHandle Older(FBL_CacheHandle h) const;
   FBL_CacheHandle Newer(FBL_CacheHandle h) const;
+  // Asks the processor for every line of a header.
+  static void PrefetchHeader(const FBL_CacheBlock* b);
   uint32_t EndOfLast() const;
   // True when a block of file overlaps [position, position + count).
   bool Resident(FBL_File* file, uint32_t position, uint32_t count) const;
