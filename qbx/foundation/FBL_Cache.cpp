@@ -176,7 +176,7 @@ struct FBL_Cache::Watch {
 // the least key of child i's subtree at the time it was set: every key under
 // child i lies in [key[i], key[i + 1]); key[0] is 0. A node never rests
 // full: one that reaches kNodeCap entries is split at once.
-struct FBL_CacheNode {
+struct alignas(64) FBL_CacheNode {
   static constexpr uint32_t kNodeCap = 32;
   static constexpr uint32_t kNodeMin = 8;
   uint32_t key[kNodeCap];
@@ -213,9 +213,20 @@ struct FBL_CacheNode {
     std::memmove(ptr + i, ptr + i + 1, (count - i - 1) * sizeof ptr[0]);
     --count;
   }
+  // Asks the processor for every line of the node at once: the keys' scan
+  // and the pointer it picks would otherwise wait for one line after the
+  // other.
+  void Prefetch() const {
+    const char* p = reinterpret_cast<const char*>(this);
+    for (uint32_t at = 0; at < sizeof(FBL_CacheNode); at += 64)
+      __builtin_prefetch(p + at);
+  }
   // The leaf under n whose range holds k.
   static FBL_CacheNode* LeafOf(FBL_CacheNode* n, uint32_t k) {
-    while (!n->leaf) n = n->Kid(n->UpTo(k) - 1);
+    while (!n->leaf) {
+      n = n->Kid(n->UpTo(k) - 1);
+      n->Prefetch();
+    }
     return n;
   }
 };
@@ -234,6 +245,10 @@ FBL_Cache::FBL_Cache(uint32_t size) {
   // the usable size is raised; give them slots too.
   slotCount_ = total_ / kSlotSize + 1;
   handles_ = new FBL_CacheBlock*[slotCount_]();
+  lru_ = new LruLinks[slotCount_]();
+  const uint32_t freeWords = total_ / kClassStep / 64 + 1;
+  freeStarts_ = new uint64_t[freeWords]();
+  freeEnds_ = new uint64_t[freeWords]();
   handleEnd_ = handles_;
   lowFree_ = handles_;
   const uint32_t words = (slotCount_ + 63) / 64;
@@ -277,6 +292,9 @@ FBL_Cache::~FBL_Cache() {
   delete[] nodes_;
   delete[] emptySlots_;
   delete[] pool_;
+  delete[] lru_;
+  delete[] freeStarts_;
+  delete[] freeEnds_;
   delete[] handles_;
   delete[] memory_;
 }
@@ -363,8 +381,24 @@ FBL_CacheBlock* FBL_Cache::FirstOfClassFrom(uint32_t k) const {
                : nullptr;
 }
 
+void FBL_Cache::MarkFree(const FBL_CacheBlock* b, bool on) {
+  const uint32_t from = b->base_ / kClassStep;
+  const uint32_t to =
+      (b->base_ + static_cast<uint32_t>(-b->size_)) / kClassStep;
+  assert(b->base_ % kClassStep == 0 && b->size_ % int32_t(kClassStep) == 0);
+  const uint64_t f = uint64_t(1) << (from % 64), t = uint64_t(1) << (to % 64);
+  if (on) {
+    freeStarts_[from / 64] |= f;
+    freeEnds_[to / 64] |= t;
+  } else {
+    freeStarts_[from / 64] &= ~f;
+    freeEnds_[to / 64] &= ~t;
+  }
+}
+
 void FBL_Cache::FreeListInsert(FBL_CacheBlock* b) {
   uint32_t size = static_cast<uint32_t>(-b->size_);
+  MarkFree(b, true);
   const uint32_t k = SizeClass(size);
   FBL_CacheBlock* at = FirstOfClassFrom(k);
   while (at && static_cast<uint32_t>(-at->size_) < size) at = at->freeLarger_;
@@ -388,6 +422,7 @@ void FBL_Cache::FreeListInsert(FBL_CacheBlock* b) {
 
 void FBL_Cache::FreeListRemove(FBL_CacheBlock* b) {
   const uint32_t k = SizeClass(static_cast<uint32_t>(-b->size_));
+  MarkFree(b, false);
   if (classHead_[k] == b) {
     FBL_CacheBlock* n = b->freeLarger_;
     if (n && SizeClass(static_cast<uint32_t>(-n->size_)) == k) {
@@ -408,26 +443,43 @@ void FBL_Cache::FreeListRemove(FBL_CacheBlock* b) {
   b->freeLarger_ = b->freeSmaller_ = nullptr;
 }
 
+void FBL_Cache::PrefetchHeader(const FBL_CacheBlock* b) {
+  const char* p = reinterpret_cast<const char*>(b);
+  for (uint32_t at = 0; at < sizeof(FBL_CacheBlock); at += 64)
+    __builtin_prefetch(p + at);
+}
+
+FBL_CacheHandle FBL_Cache::Older(FBL_CacheHandle h) const {
+  const uint32_t o = lru_[h - handles_].older;
+  return o ? handles_ + (o - 1) : nullptr;
+}
+
+FBL_CacheHandle FBL_Cache::Newer(FBL_CacheHandle h) const {
+  const uint32_t n = lru_[h - handles_].newer;
+  return n ? handles_ + (n - 1) : nullptr;
+}
+
 void FBL_Cache::LruPushHead(FBL_CacheHandle h) {
-  FBL_CacheBlock* b = *h;
-  b->newer_ = nullptr;
-  b->older_ = lruHead_;
-  if (lruHead_) (*lruHead_)->newer_ = h;
+  const uint32_t i = static_cast<uint32_t>(h - handles_);
+  LruLinks& l = lru_[i];
+  l.newer = 0;
+  l.older = lruHead_ ? static_cast<uint32_t>(lruHead_ - handles_) + 1 : 0;
+  if (lruHead_) lru_[lruHead_ - handles_].newer = i + 1;
   lruHead_ = h;
   if (!lruTail_) lruTail_ = h;
 }
 
 void FBL_Cache::LruUnlink(FBL_CacheHandle h) {
-  FBL_CacheBlock* b = *h;
-  if (b->newer_)
-    (*b->newer_)->older_ = b->older_;
+  LruLinks& l = lru_[h - handles_];
+  if (l.newer)
+    lru_[l.newer - 1].older = l.older;
   else
-    lruHead_ = b->older_;
-  if (b->older_)
-    (*b->older_)->newer_ = b->newer_;
+    lruHead_ = l.older ? handles_ + (l.older - 1) : nullptr;
+  if (l.older)
+    lru_[l.older - 1].newer = l.newer;
   else
-    lruTail_ = b->newer_;
-  b->older_ = b->newer_ = nullptr;
+    lruTail_ = l.newer ? handles_ + (l.newer - 1) : nullptr;
+  l.older = l.newer = 0;
 }
 
 uint32_t FBL_Cache::EndOfLast() const {
@@ -525,6 +577,7 @@ void FBL_Cache::Compact() {
   while (b) {
     FBL_CacheBlock* next = b->next_;
     if (b->size_ < 0) {
+      MarkFree(b, false);
       DropHeader(b);
     } else {
       uint32_t size = static_cast<uint32_t>(b->size_);
@@ -562,6 +615,10 @@ void FBL_Cache::Release(FBL_CacheBlock* b) {
     if (w->after == h) w->afterGone = true;
   LruUnlink(h);
   if (f) {
+    // The chain neighbours' links are rewritten below, after the window
+    // chain and the tree have been walked: their misses run alongside.
+    if (b->filePrev_) __builtin_prefetch(&(*b->filePrev_)->fileNext_, 1);
+    if (b->fileNext_) __builtin_prefetch(&(*b->fileNext_)->filePrev_, 1);
     UnindexBlock(b);
     TreeDrop(b);
     if (b->filePrev_)
@@ -593,9 +650,12 @@ FBL_CacheBlock* FBL_Cache::Free(FBL_CacheHandle h) {
   b->handle_ = nullptr;
   used_ -= static_cast<uint32_t>(b->size_);
 
+  // Blocks tile the memory in address order: a free neighbour ends where b
+  // begins or begins where b ends.
   if (b == last_) {
     FBL_CacheBlock* p = b->prev_;
-    if (p && p->size_ < 0) {
+    assert(Bit(freeEnds_, b->base_) == (p && p->size_ < 0));
+    if (p && Bit(freeEnds_, b->base_)) {
       FreeListRemove(p);
       FBL_CacheBlock* pp = p->prev_;
       DropHeader(p);
@@ -608,7 +668,9 @@ FBL_CacheBlock* FBL_Cache::Free(FBL_CacheHandle h) {
   }
   if (freeHead_) {
     FBL_CacheBlock* n = b->next_;
-    if (n && n->size_ < 0) {
+    assert(Bit(freeStarts_, b->base_ + uint32_t(b->size_)) ==
+           (n && n->size_ < 0));
+    if (n && Bit(freeStarts_, b->base_ + uint32_t(b->size_))) {
       FreeListRemove(n);
       b->size_ += -n->size_;
       b->next_ = n->next_;
@@ -616,7 +678,8 @@ FBL_CacheBlock* FBL_Cache::Free(FBL_CacheHandle h) {
       DropHeader(n);
     }
     FBL_CacheBlock* p = b->prev_;
-    if (p && p->size_ < 0) {
+    assert(Bit(freeEnds_, b->base_) == (p && p->size_ < 0));
+    if (p && Bit(freeEnds_, b->base_)) {
       FreeListRemove(p);
       p->size_ = -p->size_ + b->size_;
       p->next_ = b->next_;
@@ -647,8 +710,11 @@ FBL_CacheHandle FBL_Cache::Evict() {
   } restore{this, raise};
 
   FBL_CacheHandle h = lruTail_;
-  while (h && (*h)->holder_) h = (*h)->newer_;
+  while (h && (*h)->holder_) h = Newer(h);
   if (!h) return nullptr;
+  // The next victim, most likely: its header is read when the next miss
+  // makes room, and its lines come in meanwhile.
+  if (FBL_CacheHandle n = Newer(h)) PrefetchHeader(*n);
   if ((*h)->dirty_) (*h)->WriteBack();
   return h;
 }
@@ -689,7 +755,7 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
         // Every block is held. Only a holder that really lets go of its
         // block on the drop notification may lose it.
         FBL_CacheHandle h = lruTail_;
-        while (h && !(*h)->holder_->AcceptsDrop()) h = (*h)->newer_;
+        while (h && !(*h)->holder_->AcceptsDrop()) h = Newer(h);
         if (!h)
           throw xFBL_Exception(kFBL_ErrMissingObject, "cache blocks all held");
         victim = h;
@@ -711,6 +777,7 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
   FBL_CacheHandle h = nullptr;
   bool madeRoom = false;
   bool afterKnown = false;
+  uint32_t afterOffset = 0;
   for (;;) {
     if (watch.linked) {
       if (FBL_CacheHandle e = FindBlock(file, offset)) {
@@ -725,13 +792,17 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
     dataSize = size + (offset - start);
     dataSize = (dataSize + kGranule - 1) / kGranule * kGranule;
 
-    if (!afterKnown || watch.linked || watch.afterGone)
-      after = FileSuccessor(file, start);
+    if (!afterKnown || watch.linked || watch.afterGone) {
+      after = FileSuccessor(file, start, &afterOffset);
+      // Its chain link is read when the block goes in, after the room is
+      // made: let that miss run meanwhile.
+      if (after) __builtin_prefetch(&(*after)->filePrev_, 1);
+    }
     afterKnown = true;
     watch.after = after;
     watch.linked = watch.afterGone = false;
-    if (after && (*after)->offset_ - start <= dataSize)
-      dataSize = (*after)->offset_ - start;
+    if (after && afterOffset - start <= dataSize)
+      dataSize = afterOffset - start;
 
     if (!madeRoom && ioDepth_ == 0) {
       madeRoom = true;
@@ -985,7 +1056,7 @@ void FBL_Cache::FlushAll() {
   // on the LRU chain behind the walk; walk again until a pass finds nothing.
   for (int pass = 0; pass < 8; ++pass) {
     bool wrote = false;
-    for (FBL_CacheHandle h = lruHead_; h; h = (*h)->older_) {
+    for (FBL_CacheHandle h = lruHead_; h; h = Older(h)) {
       if ((*h)->dirty_) {
         (*h)->WriteBack();
         wrote = true;
@@ -1142,8 +1213,8 @@ FBL_CacheBlock* FBL_Cache::InWindow(const FBL_File* file, uint32_t window,
 }
 
 // The chain is ordered by offset, and so are the tree's leaves.
-FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file,
-                                         uint32_t start) const {
+FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file, uint32_t start,
+                                         uint32_t* at) const {
   if (FBL_CacheNode* root = file->treeRoot_) {
     // A few nodes, the upper ones shared by every search of the file: no
     // dearer than the windows around start, which cost a header each.
@@ -1151,9 +1222,21 @@ FBL_CacheHandle FBL_Cache::FileSuccessor(const FBL_File* file,
     // this one does, the successor is the chain's next of its last.
     const FBL_CacheNode* leaf = FBL_CacheNode::LeafOf(root, start);
     const uint32_t i = leaf->UpTo(start);
-    if (i < leaf->count) return leaf->Block(i);
-    return (*leaf->Block(leaf->count - 1))->fileNext_;
+    if (i < leaf->count) {
+      if (at) *at = leaf->key[i];
+      return leaf->Block(i);
+    }
+    FBL_CacheHandle n = (*leaf->Block(leaf->count - 1))->fileNext_;
+    if (at && n) *at = (*n)->offset_;
+    return n;
   }
+  FBL_CacheHandle h = SuccessorByChain(file, start);
+  if (at && h) *at = (*h)->offset_;
+  return h;
+}
+
+FBL_CacheHandle FBL_Cache::SuccessorByChain(const FBL_File* file,
+                                            uint32_t start) const {
   FBL_CacheHandle first = file->firstBlock_, last = file->lastBlock_;
   if (!last || (*last)->offset_ <= start) return nullptr;
   if ((*first)->offset_ > start) return first;

@@ -123,10 +123,8 @@ class alignas(64) FBL_CacheBlock {
   FBL_CacheBlock* poolNext_ = nullptr;  // spare-header chain
   FBL_BlockLocker* holder_ = nullptr;
   uint32_t dirtyFrom_ = 0, dirtyTo_ = 0;
-  // Last the chains a block is on while in use: the LRU chain and its
-  // file's chain.
-  FBL_CacheHandle older_ = nullptr;  // LRU links (in use)
-  FBL_CacheHandle newer_ = nullptr;
+  // Last its file's chain. (The LRU links live beside the handle slots, in
+  // FBL_Cache::lru_.)
   FBL_CacheHandle fileNext_ = nullptr;
   FBL_CacheHandle filePrev_ = nullptr;
 };
@@ -256,8 +254,22 @@ class FBL_Cache {
   FBL_CacheBlock* FirstOfClassFrom(uint32_t k) const;
   void FreeListInsert(FBL_CacheBlock* b);
   void FreeListRemove(FBL_CacheBlock* b);
+  // Where free blocks start and end, one bit per kClassStep bytes of the
+  // accounted addresses (every base and size is a multiple of it), set
+  // while the block is on the free list: freeing a block asks them whether
+  // its neighbours are free instead of reading their headers.
+  void MarkFree(const FBL_CacheBlock* b, bool on);
+  static bool Bit(const uint64_t* bits, uint32_t address) {
+    const uint32_t i = address / kClassStep;
+    return (bits[i / 64] >> (i % 64)) & 1;
+  }
   void LruPushHead(FBL_CacheHandle h);
   void LruUnlink(FBL_CacheHandle h);
+  // The LRU neighbours of a block in use, or null.
+  FBL_CacheHandle Older(FBL_CacheHandle h) const;
+  FBL_CacheHandle Newer(FBL_CacheHandle h) const;
+  // Asks the processor for every line of a header.
+  static void PrefetchHeader(const FBL_CacheBlock* b);
   uint32_t EndOfLast() const;
   // True when a block of file overlaps [position, position + count).
   bool Resident(FBL_File* file, uint32_t position, uint32_t count) const;
@@ -294,7 +306,11 @@ class FBL_Cache {
   static constexpr uint32_t kNearWindows = 4;
   // The file's first block that starts after start, or null: through its
   // tree when it has one, else by a walk of fewer than kTreeFrom links.
-  FBL_CacheHandle FileSuccessor(const FBL_File* file, uint32_t start) const;
+  // *at (when given) receives the successor's offset: the tree holds it,
+  // so the successor's header need not be read for it.
+  FBL_CacheHandle FileSuccessor(const FBL_File* file, uint32_t start,
+                                uint32_t* at = nullptr) const;
+  FBL_CacheHandle SuccessorByChain(const FBL_File* file, uint32_t start) const;
   void UnindexBlock(FBL_CacheBlock* b);
   // The order tree over a file's blocks: a B+ tree keyed by offset whose
   // leaves hold the blocks' handles, so that a new block's place in its
@@ -330,6 +346,8 @@ class FBL_Cache {
   // The first free block of each size class, and which classes hold one.
   FBL_CacheBlock* classHead_[kSizeClasses] = {};
   uint64_t classesInUse_[kClassWords] = {};
+  uint64_t* freeStarts_ = nullptr;
+  uint64_t* freeEnds_ = nullptr;
   uint32_t handleCapacity_ = 0;
   uint32_t handlesInUse_ = 0;
   FBL_CacheBlock** handles_ = nullptr;
@@ -339,6 +357,13 @@ class FBL_Cache {
   uint64_t* emptySlots_ = nullptr;      // bit i: slot i holds no block
   FBL_CacheHandle lruHead_ = nullptr;
   FBL_CacheHandle lruTail_ = nullptr;
+  // The LRU chain's links, by handle slot: slot numbers + 1, 0 for none.
+  // Eight bytes a slot in one array, so that moving a block to the head
+  // touches three entries of it, not three block headers far apart.
+  struct LruLinks {
+    uint32_t older = 0, newer = 0;
+  };
+  LruLinks* lru_ = nullptr;
   friend class FBL_CacheBlock;
   uint32_t ioDepth_ = 0;  // raw reads/writes of blocks in progress
   FBL_CacheBlock* pool_ = nullptr;

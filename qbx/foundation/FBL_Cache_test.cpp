@@ -232,6 +232,42 @@ TEST_F(CacheTest, FreedLastBlockPullsTheEndBackOverAFreePredecessor) {
   EXPECT_EQ(C().LastBlock(), *h0);
 }
 
+// Five 1 KiB blocks side by side; freeing the middle one between two free
+// blocks leaves one hole of all three, which a 2 KiB block takes in place
+// (a hole of two would not fit it: it needs its size or a slot more). The
+// LRU chain meanwhile keeps its order through hits at its head, middle and
+// tail.
+TEST_F(CacheTest, AFreedBlockJoinsTheFreeBlocksOnBothSidesAndTheLruKeepsOrder) {
+  MemFile f;
+  f.bytes.assign(16 * 1024, 3);
+  f.Open();
+  FBL_CacheHandle h[5];
+  for (uint32_t i = 0; i < 5; ++i)
+    h[i] = C().GetPage(&f, i * 1024, 1024, false);
+  const uint8_t* hole = (*h[1])->Data();
+  EXPECT_EQ(C().LruTail(), h[0]);
+  EXPECT_EQ(C().LruHead(), h[4]);
+  C().GetPage(&f, 2048, 1, false);  // middle to head
+  C().GetPage(&f, 0, 1, false);     // tail to head
+  C().GetPage(&f, 0, 1, false);     // head stays
+  EXPECT_EQ(C().LruTail(), h[1]);
+  EXPECT_EQ(C().LruHead(), h[0]);
+  C().FreeBlock(h[1]);
+  C().FreeBlock(h[3]);
+  EXPECT_EQ(C().LruTail(), h[4]);
+  C().FreeBlock(h[2]);
+  EXPECT_EQ(C().LruTail(), h[4]);
+  const uint64_t compactions = C().Compactions();
+  FBL_CacheHandle big = C().GetPage(&f, 8192, 2048, false);
+  EXPECT_EQ((*big)->Capacity(), 2048u);
+  EXPECT_EQ((*big)->Data(), hole);
+  EXPECT_EQ(C().Compactions(), compactions);
+  EXPECT_EQ(C().LruHead(), big);
+  C().GetPage(&f, 4096, 1, false);
+  EXPECT_EQ(C().LruTail(), h[0]);
+  EXPECT_EQ(C().LruHead(), h[4]);
+}
+
 TEST_F(CacheTest, HeldBlocksShrinkNewBlocksThenOnlyDropAwareHoldersLose) {
   MemFile f;
   f.bytes.assign(4 << 20, 1);
