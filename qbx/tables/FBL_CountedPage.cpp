@@ -202,6 +202,7 @@ void FBL_CountedPage::Remember(SlotMemo& m, uint16_t slot, uint32_t at,
   m.keys = KeyCount();
   m.slot = slot;
   m.ids = ids;
+  m.match = -1;
 }
 
 void FBL_CountedPage::RememberPlace(uint16_t slot, uint32_t at, uint32_t ids) {
@@ -1272,9 +1273,10 @@ IndexPosition FBL_CountedPage::PositionLow(bool inclusive) {
   p = logical_;
   // The search below reads several slots of the page found, one after the
   // other: ask for all of its lines at once.
-  if (buffer_ != nullptr)
-    for (uint32_t at = 0; at < Size(); at += 64)
-      __builtin_prefetch(buffer_ + at);
+  if (buffer_ != nullptr) {
+    const uint32_t P = Size();
+    for (uint32_t at = 0; at < P; at += 64) __builtin_prefetch(buffer_ + at);
+  }
   // Earlier pages can hold qualifying keys only when this page's first
   // key qualifies (a run of the key, or a bound before the page).
   while (p > 1 && KeyCount() > 0 && qualifies(0)) {
@@ -1284,6 +1286,14 @@ IndexPosition FBL_CountedPage::PositionLow(bool inclusive) {
   }
   for (; p <= count; ++p) {
     SelectAndNotify(p);
+    SlotScan s;
+    if (ScanSlots(inclusive, &s)) {
+      if (s.slot < KeyCount()) {
+        RememberSlot(0, s.slot, s.at, s.ids, s.equal ? 1 : 0);
+        return IndexPosition(1, p, uint16_t(s.at - FirstSlotOffset()));
+      }
+      continue;
+    }
     // Slots of varying width: their offsets from one walk.
     const uint32_t* at = FixedSlots() ? nullptr : SlotOffsets();
     auto offsetOf = [&](uint16_t i) {
@@ -1329,6 +1339,15 @@ IndexPosition FBL_CountedPage::PositionHigh(bool inclusive) {
   }
   for (; p >= 1; --p) {
     SelectAndNotify(p);
+    SlotScan s;
+    if (ScanSlots(!inclusive, &s)) {
+      if (s.slot > 0) {
+        RememberSlot(1, uint16_t(s.slot - 1), s.prevAt, s.prevIds,
+                     s.prevEqual ? 1 : 0);
+        return IndexPosition(1, p, uint16_t(s.prevAt - FirstSlotOffset()));
+      }
+      continue;
+    }
     // Slots of varying width: their offsets from one walk.
     const uint32_t* at = FixedSlots() ? nullptr : SlotOffsets();
     auto offsetOf = [&](uint16_t i) {
@@ -1354,8 +1373,19 @@ IndexPosition FBL_CountedPage::PositionHigh(bool inclusive) {
 }
 
 void FBL_CountedPage::RememberSlot(int end, uint16_t slot, uint32_t at,
-                                   uint32_t ids) {
-  Remember(slotMemo_[end], slot, at, at - FirstSlotOffset(), ids);
+                                   uint32_t ids, int8_t match) {
+  SlotMemo& m = slotMemo_[end];
+  Remember(m, slot, at, at - FirstSlotOffset(), ids);
+  m.match = match;
+  m.stamp = cursorStamp_;
+}
+
+int FBL_CountedPage::MatchAt(const IndexPosition& position) const {
+  for (const SlotMemo& m : slotMemo_)
+    if (m.match >= 0 && m.stamp == cursorStamp_ && cursor_ != nullptr &&
+        MemoFits(m, KeyCount()) && m.offset == position.offset)
+      return m.match;
+  return -1;
 }
 
 void FBL_CountedPage::PrefetchSlots(bool ids) const {
@@ -1460,6 +1490,8 @@ FBL_BitSet* FBL_CountedPage::RangeToBitSet(const IndexPosition* low,
 bool FBL_CountedPage::HoldsKeyAt(const IndexPosition& position) {
   if (position.kind != 1 || position.page != logical_ || buffer_ == nullptr)
     return true;
+  const int match = MatchAt(position);
+  if (match >= 0) return match != 0;
   const uint16_t n = KeyCount();
   uint32_t at = 0;
   const uint16_t i = SlotOfOffset(n, position.offset, &at);
@@ -1470,6 +1502,8 @@ bool FBL_CountedPage::KeySlotAt(const IndexPosition& position) {
   if (position.kind != 1 || position.page != logical_ || buffer_ == nullptr ||
       InRun(logical_))
     return false;
+  const int match = MatchAt(position);
+  if (match >= 0) return match != 0;
   const uint16_t n = KeyCount();
   uint32_t at = 0;
   const uint16_t i = SlotOfOffset(n, position.offset, &at);

@@ -207,6 +207,30 @@ class FBL_CountedPage : public FBL_LogicalPage {
                      Each each);
   void ZeroTail();
 
+  // What a pass over a page's slots found: the first slot whose key is
+  // above the operation's key (or not below it), its offset and the ids
+  // before it, and the same of the slot before it (slot > 0); equal and
+  // prevEqual: whether those slots' keys equal the operation's.
+  struct SlotScan {
+    uint16_t slot = 0;
+    uint32_t at = 0;
+    uint32_t ids = 0;
+    uint32_t prevAt = 0;
+    uint32_t prevIds = 0;
+    bool equal = false;
+    bool prevEqual = false;
+  };
+  // One pass over the current page's slots from slot 0 for the first slot
+  // whose key is above the operation's key (orEqual: not below it), in a
+  // kind that compares its keys in order cheaply; false where it does not
+  // (the search then bisects). On a page in key order the slot is the one
+  // the bisection finds.
+  virtual bool ScanSlots(bool orEqual, SlotScan* scan) {
+    (void)orEqual;
+    (void)scan;
+    return false;
+  }
+
   uint8_t found_ = 0;
   uint16_t current_ = 0;  // current slot index
 
@@ -329,7 +353,14 @@ class FBL_CountedPage : public FBL_LogicalPage {
     uint16_t keys = 0;    // KeyCount() then
     uint16_t slot = 0;
     uint32_t ids = kNoIds;  // IdsBefore(slot), when known
+    // Whether the slot's key equals the operation's key of the cursor of
+    // stamp (-1: not known).
+    int8_t match = -1;
+    uint64_t stamp = 0;
   };
+  // The key at position equals the operation's key (1) or not (0), as the
+  // search that returned the position found; -1 when it did not tell.
+  int MatchAt(const IndexPosition& position) const;
   // IdsBefore(i) for the slots of the last SlotOffsets walk (0 to n).
   std::vector<uint32_t> slotIds_;
   SlotMemo slotMemo_[2];
@@ -342,7 +373,8 @@ class FBL_CountedPage : public FBL_LogicalPage {
   SlotMemo placeMemo_;
   // IdsBefore(i, offset) through placeMemo_ where it holds slot i.
   uint32_t IdsBeforePlace(uint16_t i, uint32_t* offset = nullptr) const;
-  void RememberSlot(int end, uint16_t slot, uint32_t at, uint32_t ids);
+  void RememberSlot(int end, uint16_t slot, uint32_t at, uint32_t ids,
+                    int8_t match = -1);
   // Fills m for slot (at offset at of the current page; offset: the
   // position's), with the ids before it (kNoIds: unknown).
   void Remember(SlotMemo& m, uint16_t slot, uint32_t at, uint32_t offset,

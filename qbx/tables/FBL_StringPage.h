@@ -48,10 +48,15 @@ class FBL_StringPage : public FBL_CountedPage {
   bool FixedSlots() const override { return false; }
   int16_t CompareOpKey(const uint8_t* key) const override;
   bool OpKeyPrefix(uint64_t* prefix) const override;
+  bool ScanSlots(bool orEqual, SlotScan* scan) override;
 
  private:
   // The operation's string field (building its key), or null.
   const BF_STRING* OpString() const;
+  // ScanSlots from slot i at offset off with ids g before it, under the
+  // binary order.
+  void ScanFrom(uint16_t i, uint32_t off, uint32_t g, bool orEqual,
+                SlotScan* scan) const;
   // The key form of the operation's key, built at its first comparison
   // under the cursor of stamp opKeyStamp_; opString_ is null for a field
   // that is no string field (compared through CompareToValue).
@@ -59,7 +64,14 @@ class FBL_StringPage : public FBL_CountedPage {
   mutable const BF_STRING* opString_ = nullptr;
   mutable unsigned char opKey_[256] = {};
   mutable uint64_t opPrefix_ = 0;
+  // The first 8 bytes of opKey_'s characters, big-endian, zeros past its
+  // length (KeyHead).
+  mutable uint64_t opHead_ = 0;
   mutable bool opBytewise_ = false;
+  // The field last cast for opString_, by address and class, and the cast.
+  mutable const void* castField_ = nullptr;
+  mutable const void* castType_ = nullptr;
+  mutable const BF_STRING* castString_ = nullptr;
   // The physical page FindInPage last set current_ on.
   uint32_t currentPage_ = 0;
 };
