@@ -33,19 +33,6 @@
 
 using namespace fbl_bytes;
 
-uint16_t FBL_CountedPage::Get16(const uint8_t* p) {
-  return fbl_bytes::Get16(p);
-}
-uint32_t FBL_CountedPage::Get32(const uint8_t* p) {
-  return fbl_bytes::Get32(p);
-}
-void FBL_CountedPage::Put16(uint8_t* p, uint16_t v) {
-  fbl_bytes::Put16(p, v);
-}
-void FBL_CountedPage::Put32(uint8_t* p, uint32_t v) {
-  fbl_bytes::Put32(p, v);
-}
-
 FBL_CountedPage::FBL_CountedPage(FBL_SecondaryIndex* index, uint16_t headerSize)
     : FBL_LogicalPage(index, headerSize == 0 ? 4 : headerSize) {}
 
@@ -149,13 +136,13 @@ int16_t FBL_CountedPage::CompareOpKey(const uint8_t* key) const {
     // The plain Long and ULong order inline (NumericKind).
     uint32_t bits = 0;
     std::memcpy(&bits, key, 4);
+    const uint32_t op = OpNumber();
     if (numericKind_ == 1) {
-      const int32_t v = static_cast<const BF_LONG*>(Field())->GetValue();
+      const int32_t v = int32_t(op);
       const int32_t k = int32_t(bits);
       return v < k ? -1 : (v > k ? 1 : 0);
     }
-    const uint32_t v = static_cast<const BF_ULONG*>(Field())->GetValue();
-    return v < bits ? -1 : (v > bits ? 1 : 0);
+    return op < bits ? -1 : (op > bits ? 1 : 0);
   }
   const int16_t c = Field()->CompareToValue(key);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -232,7 +219,7 @@ int16_t FBL_CountedPage::Compare() {
   const int16_t c = CompareKeyAt(0);
   if (InRun(logical_)) return c < 0 ? -1 : 1;
   if (c <= 0) return c;
-  return CompareKeyAt(uint16_t(n - 1)) > 0 ? 1 : 0;
+  return CompareKeyFrom(LastSlotAt()) > 0 ? 1 : 0;
 }
 
 inline bool FBL_CountedPage::FencesCurrent() {
@@ -510,14 +497,22 @@ uint64_t FBL_CountedPage::NumericPrefix(uint32_t bits) const {
   return uint64_t(u) << 32 | 4u;
 }
 
+uint32_t FBL_CountedPage::OpNumber() const {
+  if (cursor_ != nullptr && numberStamp_ == cursorStamp_) return number_;
+  const uint32_t v =
+      numericKind_ == 1
+          ? uint32_t(static_cast<const BF_LONG*>(Field())->GetValue())
+          : static_cast<const BF_ULONG*>(Field())->GetValue();
+  if (cursor_ != nullptr) {
+    numberStamp_ = cursorStamp_;
+    number_ = v;
+  }
+  return v;
+}
+
 bool FBL_CountedPage::OpKeyPrefix(uint64_t* prefix) const {
   if (NumericKind() == 0) return false;
-  uint32_t bits = 0;
-  if (numericKind_ == 1)
-    bits = uint32_t(static_cast<const BF_LONG*>(Field())->GetValue());
-  else
-    bits = static_cast<const BF_ULONG*>(Field())->GetValue();
-  *prefix = NumericPrefix(bits);
+  *prefix = NumericPrefix(OpNumber());
   return true;
 }
 
@@ -790,7 +785,7 @@ int16_t FBL_CountedPage::CompareForInsert() {
   if (c < 0) return -10;
   if (n != 1) {
     if (c == 0) return 0;
-    return CompareKeyAt(uint16_t(n - 1)) > 0 ? 10 : 0;
+    return CompareKeyFrom(LastSlotAt()) > 0 ? 10 : 0;
   }
   if (c > 0) return 10;
   const uint32_t m = IdCount();
@@ -903,15 +898,18 @@ void FBL_CountedPage::InsertHere() {
     kept = !run;
   } else {
     // A key between the page's first and last leaves those two as they are.
-    kept = current_ > 0 && current_ < KeyCount();
+    const uint16_t n = KeyCount();
+    kept = current_ > 0 && current_ < n;
     uint32_t at = 0;
     const uint32_t g0 = IdsBeforePlace(current_, &at);
     const uint32_t keyBytes = OpKeyBytes();
+    // The last slot: the new one, or the last one moved up by it.
+    const uint32_t lastAt = current_ < n ? LastSlotAt() + keyBytes + 4 : at;
     const uint32_t total = OpenSlotAt(at, keyBytes + 4);
     uint8_t* s = buffer_ + at;
     WriteOpKey(s);
     Put32(s + keyBytes, 1);
-    SetSlotTotal(buffer_, total, KeyCount());
+    SetSlotTotalAt(buffer_, total, KeyCount(), lastAt);
     InsertId(g0, recordId_);
     found_ = 1;
   }

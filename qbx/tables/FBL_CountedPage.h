@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "qbx/foundation/FBL_ByteOrder.h"
 #include "qbx/tables/FBL_LogicalPage.h"
 
 class FBL_CountedPage : public FBL_LogicalPage {
@@ -83,6 +84,17 @@ class FBL_CountedPage : public FBL_LogicalPage {
   virtual uint32_t KeyBytesFrom(const uint8_t* page, uint32_t off) const;
   virtual uint32_t SlotTotal(const uint8_t* page) const;
   virtual void SetSlotTotal(uint8_t* page, uint32_t total, uint16_t n) const;
+  // SetSlotTotal where the caller knows the offset of the last slot.
+  virtual void SetSlotTotalAt(uint8_t* page, uint32_t total, uint16_t n,
+                              uint32_t lastAt) const {
+    (void)lastAt;
+    SetSlotTotal(page, total, n);
+  }
+  // The offset of the current page's last slot (a page with keys), as
+  // SlotOffset gives it.
+  virtual uint32_t LastSlotAt() const {
+    return SlotOffset(buffer_, uint16_t(KeyCount() - 1));
+  }
   // The operation's key in slot form and its size.
   virtual uint32_t OpKeyBytes() const;
   virtual void WriteOpKey(uint8_t* dst) const;
@@ -111,10 +123,10 @@ class FBL_CountedPage : public FBL_LogicalPage {
   void PageRewritten(uint32_t n) override;
   void ProbeHint(uint32_t n) override;
 
-  static uint16_t Get16(const uint8_t* p);
-  static uint32_t Get32(const uint8_t* p);
-  static void Put16(uint8_t* p, uint16_t v);
-  static void Put32(uint8_t* p, uint32_t v);
+  static uint16_t Get16(const uint8_t* p) { return fbl_bytes::Get16(p); }
+  static uint32_t Get32(const uint8_t* p) { return fbl_bytes::Get32(p); }
+  static void Put16(uint8_t* p, uint16_t v) { fbl_bytes::Put16(p, v); }
+  static void Put32(uint8_t* p, uint32_t v) { fbl_bytes::Put32(p, v); }
 
   // The operation's key against a raw key: -1, 0 or 1.
   virtual int16_t CompareOpKey(const uint8_t* key) const;
@@ -317,6 +329,10 @@ class FBL_CountedPage : public FBL_LogicalPage {
   int NumericKind() const;
   uint64_t NumericPrefix(uint32_t bits) const;
   mutable int8_t numericKind_ = -1;
+  // The operation's number (NumericKind() != 0), taken once per cursor.
+  uint32_t OpNumber() const;
+  mutable uint64_t numberStamp_ = 0;
+  mutable uint32_t number_ = 0;
   bool FencesCurrent();
   bool RebuildFences();
   Fence* FenceAt(uint32_t n);

@@ -50,6 +50,20 @@ void FBL_StringPage::SetSlotTotal(uint8_t* page, uint32_t total,
   Put16(page + 4, n == 0 ? 0 : uint16_t(SlotOffset(page, uint16_t(n - 1)) - 8));
 }
 
+void FBL_StringPage::SetSlotTotalAt(uint8_t* page, uint32_t total, uint16_t n,
+                                    uint32_t lastAt) const {
+  Put16(page + 6, uint16_t(total));
+  Put16(page + 4, n == 0 ? 0 : uint16_t(lastAt - 8));
+}
+
+// The header's offset of the last slot where that slot ends the slot area,
+// else the walk's.
+uint32_t FBL_StringPage::LastSlotAt() const {
+  const uint32_t end = SlotEnd(), at = 8u + LastSlotOffset();
+  if (at < end && at + buffer_[at] + 5u == end) return at;
+  return SlotOffset(buffer_, uint16_t(KeyCount() - 1));
+}
+
 namespace {
 uint32_t TextLength(const void* value) {
   // The characters before the first NUL, at most 255.
@@ -180,6 +194,11 @@ void FBL_StringPage::ScanFrom(uint16_t i, uint32_t off, uint32_t g,
 int16_t FBL_StringPage::CompareOpKey(const uint8_t* key) const {
   const BF_STRING* s = OpString();
   if (s == nullptr) return FBL_CountedPage::CompareOpKey(key);
+  // Two keys of 8 characters or more whose first 8 differ: those decide.
+  if (opBytewise_ && key[0] >= 8 && opKey_[0] >= 8) {
+    const uint64_t h = KeyHead(key, 9);
+    if (h != opHead_) return opHead_ < h ? -1 : 1;
+  }
   return s->CompareKeyToValue(opKey_, key);
 }
 

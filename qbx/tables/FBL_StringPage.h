@@ -42,6 +42,9 @@ class FBL_StringPage : public FBL_CountedPage {
   }
   uint32_t SlotTotal(const uint8_t* page) const override;
   void SetSlotTotal(uint8_t* page, uint32_t total, uint16_t n) const override;
+  void SetSlotTotalAt(uint8_t* page, uint32_t total, uint16_t n,
+                      uint32_t lastAt) const override;
+  uint32_t LastSlotAt() const override;
   uint32_t OpKeyBytes() const override;
   void WriteOpKey(uint8_t* dst) const override;
   void SwapKeys(uint8_t* page, bool toFile) override;
