@@ -134,15 +134,7 @@ int16_t FBL_CountedPage::CompareKeyFrom(uint32_t off) const {
 int16_t FBL_CountedPage::CompareOpKey(const uint8_t* key) const {
   if (NumericKind() != 0) {
     // The plain Long and ULong order inline (NumericKind).
-    uint32_t bits = 0;
-    std::memcpy(&bits, key, 4);
-    const uint32_t op = OpNumber();
-    if (numericKind_ == 1) {
-      const int32_t v = int32_t(op);
-      const int32_t k = int32_t(bits);
-      return v < k ? -1 : (v > k ? 1 : 0);
-    }
-    return op < bits ? -1 : (op > bits ? 1 : 0);
+    return NumberOrder(OpNumber(), key);
   }
   const int16_t c = Field()->CompareToValue(key);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -163,6 +155,17 @@ uint32_t FBL_CountedPage::IdsBefore(uint16_t i, uint32_t* offset) const {
   // A slot is its key and then its 4-byte count.
   if (FixedSlots()) {
     const uint32_t s = keyLength_ + 4u;
+    const uint16_t n = KeyCount();
+    if (i < n && uint32_t(i) * 2 > n && FirstSlotOffset() + n * s <= end) {
+      // Nearer the end: the ids from slot i on, taken from the page's
+      // count (every slot lies within the slot area).
+      off += uint32_t(i) * s;
+      uint32_t after = 0;
+      for (uint32_t at = off; at < FirstSlotOffset() + n * s; at += s)
+        after += Get32(buffer_ + at + keyLength_);
+      if (offset) *offset = off;
+      return IdCount() - after;
+    }
     for (uint16_t k = 0; k < i && off < end; ++k, off += s)
       sum += Get32(buffer_ + off + keyLength_);
   } else {
@@ -583,7 +586,9 @@ void FBL_CountedPage::FenceChanged(uint32_t n) {
 uint32_t FBL_CountedPage::FirstPageAbove(uint64_t x, bool strict,
                                          uint64_t* key) {
   *key = ~uint64_t(0);
-  auto above = [x, strict](uint64_t v) { return strict ? v > x : v >= x; };
+  // Search keys have 56 bits: v >= x is v + 1 > x.
+  const uint64_t bias = strict ? 0 : 1;
+  auto above = [x, bias](uint64_t v) { return v + bias > x; };
   // The block before the first whose lowest key is above x holds the page
   // (or it is that block's first).
   size_t lo = 0, hi = fences_.size();
@@ -803,6 +808,21 @@ bool FBL_CountedPage::FindInPage() {
   }
   PrefetchSlots(true);
   uint16_t lo = 0, hi = KeyCount();
+  if (NumericKind() != 0) {
+    // The plain Long and ULong order inline (CompareOpKey).
+    const uint32_t first = FirstSlotOffset(), s = keyLength_ + 4u;
+    const uint32_t op = OpNumber();
+    while (lo < hi) {
+      const uint16_t mid = uint16_t((lo + hi) / 2);
+      if (NumberOrder(op, buffer_ + first + mid * s) > 0)
+        lo = uint16_t(mid + 1);
+      else
+        hi = mid;
+    }
+    current_ = lo;
+    found_ = lo < KeyCount() && NumberOrder(op, buffer_ + first + lo * s) == 0;
+    return found_ != 0;
+  }
   while (lo < hi) {
     const uint16_t mid = uint16_t((lo + hi) / 2);
     if (CompareKeyAt(mid) > 0)

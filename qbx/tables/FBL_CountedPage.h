@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -331,6 +332,16 @@ class FBL_CountedPage : public FBL_LogicalPage {
   mutable int8_t numericKind_ = -1;
   // The operation's number (NumericKind() != 0), taken once per cursor.
   uint32_t OpNumber() const;
+  // The operation's number against a key of the numeric kind: -1, 0 or 1.
+  int16_t NumberOrder(uint32_t op, const uint8_t* key) const {
+    uint32_t bits = 0;
+    std::memcpy(&bits, key, 4);
+    if (numericKind_ == 1) {
+      const int32_t v = int32_t(op), k = int32_t(bits);
+      return v < k ? -1 : (v > k ? 1 : 0);
+    }
+    return op < bits ? -1 : (op > bits ? 1 : 0);
+  }
   mutable uint64_t numberStamp_ = 0;
   mutable uint32_t number_ = 0;
   bool FencesCurrent();
