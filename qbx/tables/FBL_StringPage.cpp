@@ -1,5 +1,6 @@
 #include "qbx/tables/FBL_StringPage.h"
 
+#include <algorithm>
 #include <cstring>
 #include <typeinfo>
 
@@ -152,43 +153,55 @@ bool FBL_StringPage::ScanSlots(bool orEqual, SlotScan* scan) {
   return true;
 }
 
+int16_t FBL_StringPage::CompareTie(const uint8_t* key) const {
+  return opString_->CompareKeyToValue(opKey_, key);
+}
+
 void FBL_StringPage::ScanFrom(uint16_t i, uint32_t off, uint32_t g,
                               bool orEqual, SlotScan* scan) const {
   const uint8_t* b = buffer_;
-  const uint16_t n = KeyCount();
+  const uint32_t n = KeyCount();
   const uint32_t end = SlotEnd(), P = Size();
+  // Slots starting before lim have 8 bytes after their length byte.
+  const uint32_t lim = std::min<uint32_t>(end, P >= 9 ? P - 8 : 0);
   const uint64_t op = opHead_;
-  uint32_t prevAt = off, prevIds = g;
-  bool equal = false, prevEqual = false;
-  for (; i < n && off < end; ++i) {
-    const uint64_t h = KeyHead(b + off, P - off);
-    bool same = false;
+  uint32_t k = i, prevAt = off, tieAt = ~uint32_t(0);
+  bool equal = false;
+  for (; k < n && off < end; ++k) {
+    const uint32_t L = b[off];
+    uint64_t h;
+    if (off < lim) {
+      std::memcpy(&h, b + off + 1, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      h = __builtin_bswap64(h);
+#endif
+      if (L < 8) h &= ~(~uint64_t(0) >> (8 * L));
+    } else {
+      h = KeyHead(b + off, P - off);
+    }
     if (h >= op) {
       if (h > op) break;
-      const int16_t c = opString_->CompareKeyToValue(opKey_, b + off);
+      const int16_t c = CompareTie(b + off);
       if (c < 0) break;
       if (c == 0) {
         if (orEqual) {
           equal = true;
           break;
         }
-        same = true;
+        tieAt = off;
       }
     }
     prevAt = off;
-    prevIds = g;
-    prevEqual = same;
-    const uint32_t L = b[off];
     g += Get32(b + off + L + 1);
     off += L + 5;
   }
-  scan->slot = i;
+  scan->slot = uint16_t(k);
   scan->at = off;
   scan->ids = g;
   scan->prevAt = prevAt;
-  scan->prevIds = prevIds;
+  scan->prevIds = k > i ? g - Get32(b + prevAt + b[prevAt] + 1) : g;
   scan->equal = equal;
-  scan->prevEqual = prevEqual;
+  scan->prevEqual = k > i && tieAt == prevAt;
 }
 
 int16_t FBL_StringPage::CompareOpKey(const uint8_t* key) const {

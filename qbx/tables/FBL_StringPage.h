@@ -60,6 +60,9 @@ class FBL_StringPage : public FBL_CountedPage {
   // binary order.
   void ScanFrom(uint16_t i, uint32_t off, uint32_t g, bool orEqual,
                 SlotScan* scan) const;
+  // The full comparison of a key whose head ties with the operation's (out
+  // of the scan's loop).
+  __attribute__((noinline)) int16_t CompareTie(const uint8_t* key) const;
   // The key form of the operation's key, built at its first comparison
   // under the cursor of stamp opKeyStamp_; opString_ is null for a field
   // that is no string field (compared through CompareToValue).
