@@ -1295,9 +1295,20 @@ IndexPosition FBL_CountedPage::PositionLow(bool inclusive) {
     const uint32_t P = Size();
     for (uint32_t at = 0; at < P; at += 64) __builtin_prefetch(buffer_ + at);
   }
+  // Where this page's first key does not qualify (the scan's slot is past
+  // it), no earlier page is looked at: the scan answers for this page.
+  SlotScan first;
+  if (p <= count && ScanSlots(inclusive, &first) &&
+      (first.slot > 0 || p == 1 || KeyCount() == 0)) {
+    if (first.slot < KeyCount()) {
+      RememberSlot(0, first.slot, first.at, first.ids, first.equal ? 1 : 0);
+      return IndexPosition(1, p, uint16_t(first.at - FirstSlotOffset()));
+    }
+    ++p;
+  }
   // Earlier pages can hold qualifying keys only when this page's first
   // key qualifies (a run of the key, or a bound before the page).
-  while (p > 1 && KeyCount() > 0 && qualifies(0)) {
+  while (p > 1 && p == logical_ && KeyCount() > 0 && qualifies(0)) {
     SelectAndNotify(p - 1);
     if (KeyCount() == 0 || !qualifies(uint16_t(KeyCount() - 1))) break;
     --p;
@@ -1482,8 +1493,13 @@ void FBL_CountedPage::ForRangeSlots(const IndexPosition* low,
     const uint16_t n = KeyCount();
     uint16_t from = 0, to = n;  // [from, to)
     if (p == firstPage && low->kind == 1) from = SlotOfOffset(n, low->offset);
-    if (p == lastPage && high->kind == 1 && high->offset < Size())
-      to = uint16_t(std::min<uint32_t>(n, SlotOfOffset(n, high->offset) + 1u));
+    if (p == lastPage && high->kind == 1 && high->offset < Size()) {
+      // Both ends at one place (a point search of a unique index): one slot.
+      const bool same =
+          p == firstPage && low->kind == 1 && low->offset == high->offset;
+      to = uint16_t(std::min<uint32_t>(
+          n, (same ? from : SlotOfOffset(n, high->offset)) + 1u));
+    }
     each(from, to);
   }
 }
