@@ -1371,8 +1371,7 @@ IndexPosition FBL_CountedPage::PositionHigh(bool inclusive) {
     SlotScan s;
     if (ScanSlots(!inclusive, &s)) {
       if (s.slot > 0) {
-        RememberSlot(1, uint16_t(s.slot - 1), s.prevAt, s.prevIds,
-                     s.prevEqual ? 1 : 0);
+        RememberSlot(1, uint16_t(s.slot - 1), s.prevAt, s.prevIds);
         return IndexPosition(1, p, uint16_t(s.prevAt - FirstSlotOffset()));
       }
       continue;

@@ -222,8 +222,8 @@ class FBL_CountedPage : public FBL_LogicalPage {
 
   // What a pass over a page's slots found: the first slot whose key is
   // above the operation's key (or not below it), its offset and the ids
-  // before it, and the same of the slot before it (slot > 0); equal and
-  // prevEqual: whether those slots' keys equal the operation's.
+  // before it, and the same of the slot before it (slot > 0); equal:
+  // whether the slot's key equals the operation's.
   struct SlotScan {
     uint16_t slot = 0;
     uint32_t at = 0;
@@ -231,7 +231,6 @@ class FBL_CountedPage : public FBL_LogicalPage {
     uint32_t prevAt = 0;
     uint32_t prevIds = 0;
     bool equal = false;
-    bool prevEqual = false;
   };
   // One pass over the current page's slots from slot 0 for the first slot
   // whose key is above the operation's key (orEqual: not below it), in a
