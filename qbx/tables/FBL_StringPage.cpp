@@ -165,7 +165,7 @@ void FBL_StringPage::ScanFrom(uint16_t i, uint32_t off, uint32_t g,
   // Slots starting before lim have 8 bytes after their length byte.
   const uint32_t lim = std::min<uint32_t>(end, P >= 9 ? P - 8 : 0);
   const uint64_t op = opHead_;
-  uint32_t k = i, prevAt = off, tieAt = ~uint32_t(0);
+  uint32_t k = i, prevAt = off;
   bool equal = false;
   for (; k < n && off < end; ++k) {
     const uint32_t L = b[off];
@@ -183,12 +183,9 @@ void FBL_StringPage::ScanFrom(uint16_t i, uint32_t off, uint32_t g,
       if (h > op) break;
       const int16_t c = CompareTie(b + off);
       if (c < 0) break;
-      if (c == 0) {
-        if (orEqual) {
-          equal = true;
-          break;
-        }
-        tieAt = off;
+      if (c == 0 && orEqual) {
+        equal = true;
+        break;
       }
     }
     prevAt = off;
@@ -201,7 +198,6 @@ void FBL_StringPage::ScanFrom(uint16_t i, uint32_t off, uint32_t g,
   scan->prevAt = prevAt;
   scan->prevIds = k > i ? g - Get32(b + prevAt + b[prevAt] + 1) : g;
   scan->equal = equal;
-  scan->prevEqual = k > i && tieAt == prevAt;
 }
 
 int16_t FBL_StringPage::CompareOpKey(const uint8_t* key) const {
