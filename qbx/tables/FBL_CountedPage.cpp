@@ -33,19 +33,6 @@
 
 using namespace fbl_bytes;
 
-uint16_t FBL_CountedPage::Get16(const uint8_t* p) {
-  return fbl_bytes::Get16(p);
-}
-uint32_t FBL_CountedPage::Get32(const uint8_t* p) {
-  return fbl_bytes::Get32(p);
-}
-void FBL_CountedPage::Put16(uint8_t* p, uint16_t v) {
-  fbl_bytes::Put16(p, v);
-}
-void FBL_CountedPage::Put32(uint8_t* p, uint32_t v) {
-  fbl_bytes::Put32(p, v);
-}
-
 FBL_CountedPage::FBL_CountedPage(FBL_SecondaryIndex* index, uint16_t headerSize)
     : FBL_LogicalPage(index, headerSize == 0 ? 4 : headerSize) {}
 
@@ -147,15 +134,7 @@ int16_t FBL_CountedPage::CompareKeyFrom(uint32_t off) const {
 int16_t FBL_CountedPage::CompareOpKey(const uint8_t* key) const {
   if (NumericKind() != 0) {
     // The plain Long and ULong order inline (NumericKind).
-    uint32_t bits = 0;
-    std::memcpy(&bits, key, 4);
-    if (numericKind_ == 1) {
-      const int32_t v = static_cast<const BF_LONG*>(Field())->GetValue();
-      const int32_t k = int32_t(bits);
-      return v < k ? -1 : (v > k ? 1 : 0);
-    }
-    const uint32_t v = static_cast<const BF_ULONG*>(Field())->GetValue();
-    return v < bits ? -1 : (v > bits ? 1 : 0);
+    return NumberOrder(OpNumber(), key);
   }
   const int16_t c = Field()->CompareToValue(key);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -176,6 +155,17 @@ uint32_t FBL_CountedPage::IdsBefore(uint16_t i, uint32_t* offset) const {
   // A slot is its key and then its 4-byte count.
   if (FixedSlots()) {
     const uint32_t s = keyLength_ + 4u;
+    const uint16_t n = KeyCount();
+    if (i < n && uint32_t(i) * 2 > n && FirstSlotOffset() + n * s <= end) {
+      // Nearer the end: the ids from slot i on, taken from the page's
+      // count (every slot lies within the slot area).
+      off += uint32_t(i) * s;
+      uint32_t after = 0;
+      for (uint32_t at = off; at < FirstSlotOffset() + n * s; at += s)
+        after += Get32(buffer_ + at + keyLength_);
+      if (offset) *offset = off;
+      return IdCount() - after;
+    }
     for (uint16_t k = 0; k < i && off < end; ++k, off += s)
       sum += Get32(buffer_ + off + keyLength_);
   } else {
@@ -202,6 +192,7 @@ void FBL_CountedPage::Remember(SlotMemo& m, uint16_t slot, uint32_t at,
   m.keys = KeyCount();
   m.slot = slot;
   m.ids = ids;
+  m.match = -1;
 }
 
 void FBL_CountedPage::RememberPlace(uint16_t slot, uint32_t at, uint32_t ids) {
@@ -231,7 +222,7 @@ int16_t FBL_CountedPage::Compare() {
   const int16_t c = CompareKeyAt(0);
   if (InRun(logical_)) return c < 0 ? -1 : 1;
   if (c <= 0) return c;
-  return CompareKeyAt(uint16_t(n - 1)) > 0 ? 1 : 0;
+  return CompareKeyFrom(LastSlotAt()) > 0 ? 1 : 0;
 }
 
 inline bool FBL_CountedPage::FencesCurrent() {
@@ -509,14 +500,22 @@ uint64_t FBL_CountedPage::NumericPrefix(uint32_t bits) const {
   return uint64_t(u) << 32 | 4u;
 }
 
+uint32_t FBL_CountedPage::OpNumber() const {
+  if (cursor_ != nullptr && numberStamp_ == cursorStamp_) return number_;
+  const uint32_t v =
+      numericKind_ == 1
+          ? uint32_t(static_cast<const BF_LONG*>(Field())->GetValue())
+          : static_cast<const BF_ULONG*>(Field())->GetValue();
+  if (cursor_ != nullptr) {
+    numberStamp_ = cursorStamp_;
+    number_ = v;
+  }
+  return v;
+}
+
 bool FBL_CountedPage::OpKeyPrefix(uint64_t* prefix) const {
   if (NumericKind() == 0) return false;
-  uint32_t bits = 0;
-  if (numericKind_ == 1)
-    bits = uint32_t(static_cast<const BF_LONG*>(Field())->GetValue());
-  else
-    bits = static_cast<const BF_ULONG*>(Field())->GetValue();
-  *prefix = NumericPrefix(bits);
+  *prefix = NumericPrefix(OpNumber());
   return true;
 }
 
@@ -587,7 +586,9 @@ void FBL_CountedPage::FenceChanged(uint32_t n) {
 uint32_t FBL_CountedPage::FirstPageAbove(uint64_t x, bool strict,
                                          uint64_t* key) {
   *key = ~uint64_t(0);
-  auto above = [x, strict](uint64_t v) { return strict ? v > x : v >= x; };
+  // Search keys have 56 bits: v >= x is v + 1 > x.
+  const uint64_t bias = strict ? 0 : 1;
+  auto above = [x, bias](uint64_t v) { return v + bias > x; };
   // The block before the first whose lowest key is above x holds the page
   // (or it is that block's first).
   size_t lo = 0, hi = fences_.size();
@@ -789,7 +790,7 @@ int16_t FBL_CountedPage::CompareForInsert() {
   if (c < 0) return -10;
   if (n != 1) {
     if (c == 0) return 0;
-    return CompareKeyAt(uint16_t(n - 1)) > 0 ? 10 : 0;
+    return CompareKeyFrom(LastSlotAt()) > 0 ? 10 : 0;
   }
   if (c > 0) return 10;
   const uint32_t m = IdCount();
@@ -807,6 +808,21 @@ bool FBL_CountedPage::FindInPage() {
   }
   PrefetchSlots(true);
   uint16_t lo = 0, hi = KeyCount();
+  if (NumericKind() != 0) {
+    // The plain Long and ULong order inline (CompareOpKey).
+    const uint32_t first = FirstSlotOffset(), s = keyLength_ + 4u;
+    const uint32_t op = OpNumber();
+    while (lo < hi) {
+      const uint16_t mid = uint16_t((lo + hi) / 2);
+      if (NumberOrder(op, buffer_ + first + mid * s) > 0)
+        lo = uint16_t(mid + 1);
+      else
+        hi = mid;
+    }
+    current_ = lo;
+    found_ = lo < KeyCount() && NumberOrder(op, buffer_ + first + lo * s) == 0;
+    return found_ != 0;
+  }
   while (lo < hi) {
     const uint16_t mid = uint16_t((lo + hi) / 2);
     if (CompareKeyAt(mid) > 0)
@@ -902,15 +918,18 @@ void FBL_CountedPage::InsertHere() {
     kept = !run;
   } else {
     // A key between the page's first and last leaves those two as they are.
-    kept = current_ > 0 && current_ < KeyCount();
+    const uint16_t n = KeyCount();
+    kept = current_ > 0 && current_ < n;
     uint32_t at = 0;
     const uint32_t g0 = IdsBeforePlace(current_, &at);
     const uint32_t keyBytes = OpKeyBytes();
+    // The last slot: the new one, or the last one moved up by it.
+    const uint32_t lastAt = current_ < n ? LastSlotAt() + keyBytes + 4 : at;
     const uint32_t total = OpenSlotAt(at, keyBytes + 4);
     uint8_t* s = buffer_ + at;
     WriteOpKey(s);
     Put32(s + keyBytes, 1);
-    SetSlotTotal(buffer_, total, KeyCount());
+    SetSlotTotalAt(buffer_, total, KeyCount(), lastAt);
     InsertId(g0, recordId_);
     found_ = 1;
   }
@@ -1272,18 +1291,38 @@ IndexPosition FBL_CountedPage::PositionLow(bool inclusive) {
   p = logical_;
   // The search below reads several slots of the page found, one after the
   // other: ask for all of its lines at once.
-  if (buffer_ != nullptr)
-    for (uint32_t at = 0; at < Size(); at += 64)
-      __builtin_prefetch(buffer_ + at);
+  if (buffer_ != nullptr) {
+    const uint32_t P = Size();
+    for (uint32_t at = 0; at < P; at += 64) __builtin_prefetch(buffer_ + at);
+  }
+  // Where this page's first key does not qualify (the scan's slot is past
+  // it), no earlier page is looked at: the scan answers for this page.
+  SlotScan first;
+  if (p <= count && ScanSlots(inclusive, &first) &&
+      (first.slot > 0 || p == 1 || KeyCount() == 0)) {
+    if (first.slot < KeyCount()) {
+      RememberSlot(0, first.slot, first.at, first.ids, first.equal ? 1 : 0);
+      return IndexPosition(1, p, uint16_t(first.at - FirstSlotOffset()));
+    }
+    ++p;
+  }
   // Earlier pages can hold qualifying keys only when this page's first
   // key qualifies (a run of the key, or a bound before the page).
-  while (p > 1 && KeyCount() > 0 && qualifies(0)) {
+  while (p > 1 && p == logical_ && KeyCount() > 0 && qualifies(0)) {
     SelectAndNotify(p - 1);
     if (KeyCount() == 0 || !qualifies(uint16_t(KeyCount() - 1))) break;
     --p;
   }
   for (; p <= count; ++p) {
     SelectAndNotify(p);
+    SlotScan s;
+    if (ScanSlots(inclusive, &s)) {
+      if (s.slot < KeyCount()) {
+        RememberSlot(0, s.slot, s.at, s.ids, s.equal ? 1 : 0);
+        return IndexPosition(1, p, uint16_t(s.at - FirstSlotOffset()));
+      }
+      continue;
+    }
     // Slots of varying width: their offsets from one walk.
     const uint32_t* at = FixedSlots() ? nullptr : SlotOffsets();
     auto offsetOf = [&](uint16_t i) {
@@ -1329,6 +1368,14 @@ IndexPosition FBL_CountedPage::PositionHigh(bool inclusive) {
   }
   for (; p >= 1; --p) {
     SelectAndNotify(p);
+    SlotScan s;
+    if (ScanSlots(!inclusive, &s)) {
+      if (s.slot > 0) {
+        RememberSlot(1, uint16_t(s.slot - 1), s.prevAt, s.prevIds);
+        return IndexPosition(1, p, uint16_t(s.prevAt - FirstSlotOffset()));
+      }
+      continue;
+    }
     // Slots of varying width: their offsets from one walk.
     const uint32_t* at = FixedSlots() ? nullptr : SlotOffsets();
     auto offsetOf = [&](uint16_t i) {
@@ -1354,8 +1401,19 @@ IndexPosition FBL_CountedPage::PositionHigh(bool inclusive) {
 }
 
 void FBL_CountedPage::RememberSlot(int end, uint16_t slot, uint32_t at,
-                                   uint32_t ids) {
-  Remember(slotMemo_[end], slot, at, at - FirstSlotOffset(), ids);
+                                   uint32_t ids, int8_t match) {
+  SlotMemo& m = slotMemo_[end];
+  Remember(m, slot, at, at - FirstSlotOffset(), ids);
+  m.match = match;
+  m.stamp = cursorStamp_;
+}
+
+int FBL_CountedPage::MatchAt(const IndexPosition& position) const {
+  for (const SlotMemo& m : slotMemo_)
+    if (m.match >= 0 && m.stamp == cursorStamp_ && cursor_ != nullptr &&
+        MemoFits(m, KeyCount()) && m.offset == position.offset)
+      return m.match;
+  return -1;
 }
 
 void FBL_CountedPage::PrefetchSlots(bool ids) const {
@@ -1434,8 +1492,13 @@ void FBL_CountedPage::ForRangeSlots(const IndexPosition* low,
     const uint16_t n = KeyCount();
     uint16_t from = 0, to = n;  // [from, to)
     if (p == firstPage && low->kind == 1) from = SlotOfOffset(n, low->offset);
-    if (p == lastPage && high->kind == 1 && high->offset < Size())
-      to = uint16_t(std::min<uint32_t>(n, SlotOfOffset(n, high->offset) + 1u));
+    if (p == lastPage && high->kind == 1 && high->offset < Size()) {
+      // Both ends at one place (a point search of a unique index): one slot.
+      const bool same =
+          p == firstPage && low->kind == 1 && low->offset == high->offset;
+      to = uint16_t(std::min<uint32_t>(
+          n, (same ? from : SlotOfOffset(n, high->offset)) + 1u));
+    }
     each(from, to);
   }
 }
@@ -1460,6 +1523,8 @@ FBL_BitSet* FBL_CountedPage::RangeToBitSet(const IndexPosition* low,
 bool FBL_CountedPage::HoldsKeyAt(const IndexPosition& position) {
   if (position.kind != 1 || position.page != logical_ || buffer_ == nullptr)
     return true;
+  const int match = MatchAt(position);
+  if (match >= 0) return match != 0;
   const uint16_t n = KeyCount();
   uint32_t at = 0;
   const uint16_t i = SlotOfOffset(n, position.offset, &at);
@@ -1470,6 +1535,8 @@ bool FBL_CountedPage::KeySlotAt(const IndexPosition& position) {
   if (position.kind != 1 || position.page != logical_ || buffer_ == nullptr ||
       InRun(logical_))
     return false;
+  const int match = MatchAt(position);
+  if (match >= 0) return match != 0;
   const uint16_t n = KeyCount();
   uint32_t at = 0;
   const uint16_t i = SlotOfOffset(n, position.offset, &at);

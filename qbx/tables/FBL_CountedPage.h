@@ -11,10 +11,12 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "qbx/foundation/FBL_ByteOrder.h"
 #include "qbx/tables/FBL_LogicalPage.h"
 
 class FBL_CountedPage : public FBL_LogicalPage {
@@ -83,6 +85,17 @@ class FBL_CountedPage : public FBL_LogicalPage {
   virtual uint32_t KeyBytesFrom(const uint8_t* page, uint32_t off) const;
   virtual uint32_t SlotTotal(const uint8_t* page) const;
   virtual void SetSlotTotal(uint8_t* page, uint32_t total, uint16_t n) const;
+  // SetSlotTotal where the caller knows the offset of the last slot.
+  virtual void SetSlotTotalAt(uint8_t* page, uint32_t total, uint16_t n,
+                              uint32_t lastAt) const {
+    (void)lastAt;
+    SetSlotTotal(page, total, n);
+  }
+  // The offset of the current page's last slot (a page with keys), as
+  // SlotOffset gives it.
+  virtual uint32_t LastSlotAt() const {
+    return SlotOffset(buffer_, uint16_t(KeyCount() - 1));
+  }
   // The operation's key in slot form and its size.
   virtual uint32_t OpKeyBytes() const;
   virtual void WriteOpKey(uint8_t* dst) const;
@@ -111,10 +124,10 @@ class FBL_CountedPage : public FBL_LogicalPage {
   void PageRewritten(uint32_t n) override;
   void ProbeHint(uint32_t n) override;
 
-  static uint16_t Get16(const uint8_t* p);
-  static uint32_t Get32(const uint8_t* p);
-  static void Put16(uint8_t* p, uint16_t v);
-  static void Put32(uint8_t* p, uint32_t v);
+  static uint16_t Get16(const uint8_t* p) { return fbl_bytes::Get16(p); }
+  static uint32_t Get32(const uint8_t* p) { return fbl_bytes::Get32(p); }
+  static void Put16(uint8_t* p, uint16_t v) { fbl_bytes::Put16(p, v); }
+  static void Put32(uint8_t* p, uint32_t v) { fbl_bytes::Put32(p, v); }
 
   // The operation's key against a raw key: -1, 0 or 1.
   virtual int16_t CompareOpKey(const uint8_t* key) const;
@@ -207,6 +220,29 @@ class FBL_CountedPage : public FBL_LogicalPage {
                      Each each);
   void ZeroTail();
 
+  // What a pass over a page's slots found: the first slot whose key is
+  // above the operation's key (or not below it), its offset and the ids
+  // before it, and the same of the slot before it (slot > 0); equal:
+  // whether the slot's key equals the operation's.
+  struct SlotScan {
+    uint16_t slot = 0;
+    uint32_t at = 0;
+    uint32_t ids = 0;
+    uint32_t prevAt = 0;
+    uint32_t prevIds = 0;
+    bool equal = false;
+  };
+  // One pass over the current page's slots from slot 0 for the first slot
+  // whose key is above the operation's key (orEqual: not below it), in a
+  // kind that compares its keys in order cheaply; false where it does not
+  // (the search then bisects). On a page in key order the slot is the one
+  // the bisection finds.
+  virtual bool ScanSlots(bool orEqual, SlotScan* scan) {
+    (void)orEqual;
+    (void)scan;
+    return false;
+  }
+
   uint8_t found_ = 0;
   uint16_t current_ = 0;  // current slot index
 
@@ -293,6 +329,20 @@ class FBL_CountedPage : public FBL_LogicalPage {
   int NumericKind() const;
   uint64_t NumericPrefix(uint32_t bits) const;
   mutable int8_t numericKind_ = -1;
+  // The operation's number (NumericKind() != 0), taken once per cursor.
+  uint32_t OpNumber() const;
+  // The operation's number against a key of the numeric kind: -1, 0 or 1.
+  int16_t NumberOrder(uint32_t op, const uint8_t* key) const {
+    uint32_t bits = 0;
+    std::memcpy(&bits, key, 4);
+    if (numericKind_ == 1) {
+      const int32_t v = int32_t(op), k = int32_t(bits);
+      return v < k ? -1 : (v > k ? 1 : 0);
+    }
+    return op < bits ? -1 : (op > bits ? 1 : 0);
+  }
+  mutable uint64_t numberStamp_ = 0;
+  mutable uint32_t number_ = 0;
   bool FencesCurrent();
   bool RebuildFences();
   Fence* FenceAt(uint32_t n);
@@ -329,7 +379,14 @@ class FBL_CountedPage : public FBL_LogicalPage {
     uint16_t keys = 0;    // KeyCount() then
     uint16_t slot = 0;
     uint32_t ids = kNoIds;  // IdsBefore(slot), when known
+    // Whether the slot's key equals the operation's key of the cursor of
+    // stamp (-1: not known).
+    int8_t match = -1;
+    uint64_t stamp = 0;
   };
+  // The key at position equals the operation's key (1) or not (0), as the
+  // search that returned the position found; -1 when it did not tell.
+  int MatchAt(const IndexPosition& position) const;
   // IdsBefore(i) for the slots of the last SlotOffsets walk (0 to n).
   std::vector<uint32_t> slotIds_;
   SlotMemo slotMemo_[2];
@@ -342,7 +399,8 @@ class FBL_CountedPage : public FBL_LogicalPage {
   SlotMemo placeMemo_;
   // IdsBefore(i, offset) through placeMemo_ where it holds slot i.
   uint32_t IdsBeforePlace(uint16_t i, uint32_t* offset = nullptr) const;
-  void RememberSlot(int end, uint16_t slot, uint32_t at, uint32_t ids);
+  void RememberSlot(int end, uint16_t slot, uint32_t at, uint32_t ids,
+                    int8_t match = -1);
   // Fills m for slot (at offset at of the current page; offset: the
   // position's), with the ids before it (kNoIds: unknown).
   void Remember(SlotMemo& m, uint16_t slot, uint32_t at, uint32_t offset,

@@ -1,6 +1,8 @@
 #include "qbx/tables/FBL_StringPage.h"
 
+#include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "qbx/foundation/FBL_CodePage.h"
 #include "qbx/tables/BF_STRING.h"
@@ -49,6 +51,20 @@ void FBL_StringPage::SetSlotTotal(uint8_t* page, uint32_t total,
   Put16(page + 4, n == 0 ? 0 : uint16_t(SlotOffset(page, uint16_t(n - 1)) - 8));
 }
 
+void FBL_StringPage::SetSlotTotalAt(uint8_t* page, uint32_t total, uint16_t n,
+                                    uint32_t lastAt) const {
+  Put16(page + 6, uint16_t(total));
+  Put16(page + 4, n == 0 ? 0 : uint16_t(lastAt - 8));
+}
+
+// The header's offset of the last slot where that slot ends the slot area,
+// else the walk's.
+uint32_t FBL_StringPage::LastSlotAt() const {
+  const uint32_t end = SlotEnd(), at = 8u + LastSlotOffset();
+  if (at < end && at + buffer_[at] + 5u == end) return at;
+  return SlotOffset(buffer_, uint16_t(KeyCount() - 1));
+}
+
 namespace {
 uint32_t TextLength(const void* value) {
   // The characters before the first NUL, at most 255.
@@ -81,15 +97,49 @@ void FBL_StringPage::SwapKeys(uint8_t* page, bool toFile) {
   }
 }
 
+namespace {
+// The first 8 characters of a key (length byte, characters), big-endian,
+// zeros past its length; room: the bytes readable from key on. Where two
+// keys' heads differ, they order the keys as the binary order does (a key
+// that ends first has a zero where the other has a character, or both
+// hold the same characters up to there).
+inline uint64_t KeyHead(const uint8_t* key, uint32_t room) {
+  const uint32_t L = key[0];
+  if (room < 9) {
+    uint64_t v = 0;
+    for (uint32_t i = 0; i < 8 && i < L; ++i)
+      v |= uint64_t(key[1 + i]) << (56 - 8 * i);
+    return v;
+  }
+  uint64_t v;
+  std::memcpy(&v, key + 1, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  if (L >= 8) return v;
+  return L == 0 ? 0 : v & ~(~uint64_t(0) >> (8 * L));
+}
+}  // namespace
+
 const BF_STRING* FBL_StringPage::OpString() const {
   if (cursor_ == nullptr) return nullptr;
   if (opKeyStamp_ != cursorStamp_) {
     opKeyStamp_ = cursorStamp_;
-    opString_ = dynamic_cast<const BF_STRING*>(Field());
+    // The cast is taken again only for another field object or class.
+    const FBL_BaseField* f = Field();
+    const void* type = f ? static_cast<const void*>(&typeid(*f)) : nullptr;
+    if (f != castField_ || type != castType_) {
+      castField_ = f;
+      castType_ = type;
+      castString_ = dynamic_cast<const BF_STRING*>(f);
+    }
+    opString_ = castString_;
     opBytewise_ = false;
     if (opString_) {
       opString_->CurrentKey(opKey_);
-      opPrefix_ = KeyPrefix(opKey_);
+      opHead_ = KeyHead(opKey_, sizeof opKey_);
+      // KeyPrefix(opKey_): the first 7 characters above their count.
+      opPrefix_ = (opHead_ & ~uint64_t(0xFF)) | (opKey_[0] < 7 ? opKey_[0] : 7);
       opBytewise_ = opString_->CompareFunction() ==
                     static_cast<FBL_CompareFunc>(BinaryCompare);
     }
@@ -97,9 +147,67 @@ const BF_STRING* FBL_StringPage::OpString() const {
   return opString_;
 }
 
+bool FBL_StringPage::ScanSlots(bool orEqual, SlotScan* scan) {
+  if (buffer_ == nullptr || OpString() == nullptr || !opBytewise_) return false;
+  ScanFrom(0, FirstSlotOffset(), 0, orEqual, scan);
+  return true;
+}
+
+int16_t FBL_StringPage::CompareTie(const uint8_t* key) const {
+  return opString_->CompareKeyToValue(opKey_, key);
+}
+
+void FBL_StringPage::ScanFrom(uint16_t i, uint32_t off, uint32_t g,
+                              bool orEqual, SlotScan* scan) const {
+  const uint8_t* b = buffer_;
+  const uint32_t n = KeyCount();
+  const uint32_t end = SlotEnd(), P = Size();
+  // Slots starting before lim have 8 bytes after their length byte.
+  const uint32_t lim = std::min<uint32_t>(end, P >= 9 ? P - 8 : 0);
+  const uint64_t op = opHead_;
+  uint32_t k = i, prevAt = off;
+  bool equal = false;
+  for (; k < n && off < end; ++k) {
+    const uint32_t L = b[off];
+    uint64_t h;
+    if (off < lim) {
+      std::memcpy(&h, b + off + 1, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+      h = __builtin_bswap64(h);
+#endif
+      if (L < 8) h &= ~(~uint64_t(0) >> (8 * L));
+    } else {
+      h = KeyHead(b + off, P - off);
+    }
+    if (h >= op) {
+      if (h > op) break;
+      const int16_t c = CompareTie(b + off);
+      if (c < 0) break;
+      if (c == 0 && orEqual) {
+        equal = true;
+        break;
+      }
+    }
+    prevAt = off;
+    g += Get32(b + off + L + 1);
+    off += L + 5;
+  }
+  scan->slot = uint16_t(k);
+  scan->at = off;
+  scan->ids = g;
+  scan->prevAt = prevAt;
+  scan->prevIds = k > i ? g - Get32(b + prevAt + b[prevAt] + 1) : g;
+  scan->equal = equal;
+}
+
 int16_t FBL_StringPage::CompareOpKey(const uint8_t* key) const {
   const BF_STRING* s = OpString();
   if (s == nullptr) return FBL_CountedPage::CompareOpKey(key);
+  // Two keys of 8 characters or more whose first 8 differ: those decide.
+  if (opBytewise_ && key[0] >= 8 && opKey_[0] >= 8) {
+    const uint64_t h = KeyHead(key, 9);
+    if (h != opHead_) return opHead_ < h ? -1 : 1;
+  }
   return s->CompareKeyToValue(opKey_, key);
 }
 
@@ -129,27 +237,26 @@ bool FBL_StringPage::FindInPage() {
       off = at;
     }
   }
-  // One pass over the slots, comparing each key once. Under the binary
-  // order a first character that differs decides (keys of one character
-  // or more).
-  const bool bytewise = OpString() != nullptr && opBytewise_ && opKey_[0] != 0;
-  const uint8_t lead = opKey_[1];
-  int16_t c = 1;
   // The ids before the slot found, for the insert that follows (known when
   // the walk starts at slot 0).
   const bool fromStart = i == 0;
+  // Under the binary order, one pass that compares keys' heads.
+  if (OpString() != nullptr && opBytewise_) {
+    SlotScan s;
+    ScanFrom(i, off, 0, true, &s);
+    current_ = s.slot;
+    currentPage_ = page_;
+    found_ = s.equal ? 1 : 0;
+    RememberPlace(s.slot, s.at, fromStart ? s.ids : kNoIds);
+    return found_ != 0;
+  }
+  // One pass over the slots, comparing each key once.
+  int16_t c = 1;
   uint32_t g = 0;
   for (; i < n && off < end;
        ++i,
        g += Get32(buffer_ + off + FBL_StringPage::KeyBytesFrom(buffer_, off)),
        off += FBL_StringPage::SlotSizeFrom(buffer_, off)) {
-    if (bytewise && buffer_[off] != 0 && buffer_[off + 1] != lead) {
-      if (lead < buffer_[off + 1]) {
-        c = -1;
-        break;
-      }
-      continue;
-    }
     c = CompareKeyFrom(off);
     if (c <= 0) break;
   }

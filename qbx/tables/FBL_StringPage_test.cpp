@@ -584,3 +584,122 @@ TEST_F(ForeignIndexTest, PagesAreStoredInTheFileOrderAndReadBack) {
 }
 
 }  // namespace
+
+// A string field under the byte order searches a page in one pass that
+// compares the keys' first 8 characters: keys shorter than 8, keys that
+// share their first 8 or more, keys that are the start of others and
+// characters above 127, and a key whose ids fill a run of pages, meet every
+// kind of range (each end present, absent, inclusive or not, or open) and
+// agree with a plain model.
+TEST_F(StringPageTest, ByteOrderedRangesAgreeWithAModelWhateverTheKeysShare) {
+  auto* s = Attach(new BF_STRING("s", 60, kFieldIndexed));
+  table_->Init();
+  FBL_SecondaryIndex* x = IndexOf(s);
+  x->Create();
+  x->Open();
+  uint32_t seed = 2027;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  auto keyOf = [](uint32_t k) {
+    const std::string n = std::to_string(k % 211);
+    switch (k % 5) {
+      case 0:
+        return n.substr(0, 1 + k % 3);  // 1 to 3 characters
+      case 1:
+        return "abcdefg" + n;  // 7 shared, then digits
+      case 2:
+        return "abcdefgh" + n.substr(0, k % 3);  // 8 shared, or exactly 8
+      case 3:
+        return std::string("caf\xE9-") + n;  // a character above 127
+      default:
+        return "long-shared-prefix-" + n;
+    }
+  };
+  std::map<std::string, std::set<uint32_t>> model;
+  auto bound = [](const std::string& key, char* k) {
+    std::memset(k, 0, 256);
+    k[0] = char(key.size());
+    std::memcpy(k + 1, key.data(), key.size());
+  };
+  auto range = [&](const std::string* lo, bool li, const std::string* hi,
+                   bool hiIn) {
+    char a[256], b[256];
+    if (lo) bound(*lo, a);
+    if (hi) bound(*hi, b);
+    std::unique_ptr<FBL_ArraySet> r(
+        x->FindRangeToArraySet(li, lo ? a : nullptr, hi ? b : nullptr, hiIn));
+    return std::vector<uint32_t>(r->Begin(), r->End());
+  };
+  auto expected = [&](const std::string* lo, bool li, const std::string* hi,
+                      bool hiIn) {
+    std::vector<uint32_t> v;
+    for (const auto& [key, ids] : model) {
+      if (lo && (key < *lo || (!li && key == *lo))) continue;
+      if (hi && (key > *hi || (!hiIn && key == *hi))) continue;
+      v.insert(v.end(), ids.begin(), ids.end());
+    }
+    return v;
+  };
+  // Present keys, and absent ones just below, just above and between.
+  auto boundNear = [&](uint32_t r) {
+    const auto it = std::next(model.begin(), r % model.size());
+    switch (r / 7 % 4) {
+      case 0:
+        return it->first;
+      case 1:
+        return it->first + "!";
+      case 2:
+        return it->first.substr(0, it->first.size() - 1);
+      default:
+        return keyOf(r) + "~";
+    }
+  };
+  auto check = [&](const char* when) {
+    for (int i = 0; i < 150; ++i) {
+      std::string lo = boundNear(next()), hi = boundNear(next());
+      if (hi < lo) std::swap(lo, hi);
+      for (int e = 0; e < 4; ++e) {
+        const bool li = (e & 1) != 0, hiIn = (e & 2) != 0;
+        ASSERT_EQ(range(&lo, li, &hi, hiIn), expected(&lo, li, &hi, hiIn))
+            << when << " [" << lo << ", " << hi << "] " << e;
+      }
+      ASSERT_EQ(range(&lo, true, &lo, true), expected(&lo, true, &lo, true))
+          << when << " " << lo;
+      ASSERT_EQ(range(&lo, i % 2 == 0, nullptr, true),
+                expected(&lo, i % 2 == 0, nullptr, true))
+          << when << " " << lo;
+      ASSERT_EQ(range(nullptr, true, &hi, i % 2 == 0),
+                expected(nullptr, true, &hi, i % 2 == 0))
+          << when << " " << hi;
+    }
+  };
+  uint32_t id = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const std::string key = keyOf(next() % 1500);
+    s->PutString(key.c_str());
+    x->InsertKey(++id);
+    model[key].insert(id);
+    // One key with more ids than a page holds: a run of pages.
+    if (i % 5 == 0) {
+      s->PutString("abcdefgh5");
+      x->InsertKey(++id);
+      model["abcdefgh5"].insert(id);
+    }
+  }
+  ASSERT_GT(x->LogicalPageCount(), 20u);
+  check("after inserts");
+  std::vector<std::pair<std::string, uint32_t>> all;
+  for (const auto& [key, ids] : model)
+    for (uint32_t r : ids) all.emplace_back(key, r);
+  for (size_t i = 0; i < all.size(); i += 1 + next() % 3) {
+    s->PutString(all[i].first.c_str());
+    x->DeleteKey(all[i].second);
+    auto it = model.find(all[i].first);
+    it->second.erase(all[i].second);
+    if (it->second.empty()) model.erase(it);
+  }
+  check("after deletes");
+  x->Close();
+}
