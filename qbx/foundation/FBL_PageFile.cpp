@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <vector>
 
 #include "qbx/foundation/FBL_ArraySet.h"
@@ -212,18 +213,62 @@ void FBL_InventarPage::ShrinkInventory() {
 }
 
 bool FBL_InventarPage::CheckOrder(double percent) const {
-  const uint32_t n = Count();
   // n * (100 - percent) / 100 rather than n * (1 - percent / 100): the
   // latter makes 10 entries at 80 % allow 1.999... descents instead of 2.
-  const double limit = double(n) * (100.0 - percent) / 100.0;
+  const double limit = double(Count()) * (100.0 - percent) / 100.0;
+  // The count only grows along the entries: more than the limit in all of
+  // them is more than the limit at some entry.
+  return !(double(Descents()) > limit);
+}
+
+// The loops over all entries run in strides of a fixed length, which the
+// compiler turns into vector code; the rest is done one entry at a time.
+namespace {
+constexpr uint32_t kStride = 64;
+}
+
+uint32_t FBL_InventarPage::Descents() const {
+  const uint32_t n = Count();
+  if (n < 2) return 0;
+  const uint32_t* e = entries_->Begin();
   uint32_t descents = 0;
-  for (uint32_t k = 1; k < n; ++k) {
-    if (((*entries_)[k] & kPageBits) < ((*entries_)[k - 1] & kPageBits)) {
-      ++descents;
-      if (descents > limit) return false;
-    }
+  uint32_t k = 1;
+  for (; k + kStride <= n; k += kStride) {
+    const uint32_t* s = e + k;
+    const uint32_t* before = s - 1;
+    uint32_t d = 0;
+    for (uint32_t j = 0; j < kStride; ++j)
+      d += (s[j] & kPageBits) < (before[j] & kPageBits) ? 1u : 0u;
+    descents += d;
   }
-  return true;
+  for (; k < n; ++k)
+    descents += (e[k] & kPageBits) < (e[k - 1] & kPageBits) ? 1u : 0u;
+  return descents;
+}
+
+bool FBL_InventarPage::CoversDataPages() const {
+  const uint32_t n = Count();
+  const uint32_t inv = file_->InventoryPages();
+  const uint32_t pages = file_->PageCount();
+  if (pages < inv || n != pages - inv) return false;
+  if (n == 0) return true;
+  const uint32_t* e = entries_->Begin();
+  // Entry k names data page first + q with q < n, or lies outside.
+  const uint32_t first = inv + 1u;
+  uint32_t outside = 0;
+  uint32_t k = 0;
+  for (; k + kStride <= n; k += kStride) {
+    const uint32_t* s = e + k;
+    for (uint32_t j = 0; j < kStride; ++j)
+      outside |= (s[j] & kPageBits) - first >= n ? 1u : 0u;
+  }
+  for (; k < n; ++k) outside |= (e[k] & kPageBits) - first >= n ? 1u : 0u;
+  if (outside != 0) return false;
+  // n entries inside, each naming its own page, are every data page once:
+  // a page named twice leaves another unnamed.
+  std::vector<uint8_t> named(n, 0);
+  for (k = 0; k < n; ++k) named[(e[k] & kPageBits) - first] = 1;
+  return std::memchr(named.data(), 0, n) == nullptr;
 }
 
 // ---------------------------------------------------------------------------
