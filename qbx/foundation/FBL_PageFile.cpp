@@ -253,22 +253,36 @@ bool FBL_InventarPage::CoversDataPages() const {
   if (pages < inv || n != pages - inv) return false;
   if (n == 0) return true;
   const uint32_t* e = entries_->Begin();
-  // Entry k names data page first + q with q < n, or lies outside.
-  const uint32_t first = inv + 1u;
+  // Page numbers have 30 bits: as signed numbers, first and last bound the
+  // data pages.
+  const int32_t first = int32_t(inv) + 1;
+  const int32_t last = int32_t(pages);
   uint32_t outside = 0;
   uint32_t k = 0;
   for (; k + kStride <= n; k += kStride) {
     const uint32_t* s = e + k;
-    for (uint32_t j = 0; j < kStride; ++j)
-      outside |= (s[j] & kPageBits) - first >= n ? 1u : 0u;
+    for (uint32_t j = 0; j < kStride; ++j) {
+      const int32_t p = int32_t(s[j] & kPageBits);
+      outside |= (p < first ? 1u : 0u) | (p > last ? 1u : 0u);
+    }
   }
-  for (; k < n; ++k) outside |= (e[k] & kPageBits) - first >= n ? 1u : 0u;
+  for (; k < n; ++k) {
+    const int32_t p = int32_t(e[k] & kPageBits);
+    outside |= (p < first ? 1u : 0u) | (p > last ? 1u : 0u);
+  }
   if (outside != 0) return false;
   // n entries inside, each naming its own page, are every data page once:
   // a page named twice leaves another unnamed.
-  std::vector<uint8_t> named(n, 0);
-  for (k = 0; k < n; ++k) named[(e[k] & kPageBits) - first] = 1;
-  return std::memchr(named.data(), 0, n) == nullptr;
+  std::vector<uint8_t> named(pages + 1u, 0);  // by physical page
+  uint8_t* byPage = named.data();
+  for (k = 0; k + 4 <= n; k += 4) {
+    byPage[e[k] & kPageBits] = 1;
+    byPage[e[k + 1] & kPageBits] = 1;
+    byPage[e[k + 2] & kPageBits] = 1;
+    byPage[e[k + 3] & kPageBits] = 1;
+  }
+  for (; k < n; ++k) byPage[e[k] & kPageBits] = 1;
+  return std::memchr(byPage + first, 0, n) == nullptr;
 }
 
 // ---------------------------------------------------------------------------
