@@ -237,8 +237,10 @@ uint32_t FBL_InventarPage::Descents() const {
     const uint32_t* s = e + k;
     const uint32_t* before = s - 1;
     uint32_t d = 0;
+    // Page numbers have 30 bits: compared as signed numbers (the vector
+    // code has no unsigned compare).
     for (uint32_t j = 0; j < kStride; ++j)
-      d += (s[j] & kPageBits) < (before[j] & kPageBits) ? 1u : 0u;
+      d += int32_t(s[j] & kPageBits) < int32_t(before[j] & kPageBits) ? 1u : 0u;
     descents += d;
   }
   for (; k < n; ++k)
