@@ -11,7 +11,9 @@
 // live entries, entry 0 included.
 #include "qbx/foundation/FBL_FilesTableEmb.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "qbx/foundation/FBL_DataFile.h"
@@ -82,17 +84,43 @@ void FBL_FilesTableEmb::ReadEntry(int32_t i, FilesTableEntry* entry) {
 }
 
 FilesTableEntry FBL_FilesTableEmb::FindEntry(FBL_FileId id, int32_t* index) {
+  constexpr uint32_t kGranule = FBL_Cache::kGranule;
+  if (!gFBL_Cache) throw xFBL_Exception(kFBL_ErrMissingObject, "no page cache");
+  const uint32_t count = container_->Header().embeddedFiles;
+  const uint32_t length = Length();
+  const bool swap = container_->Swapped();
+  // The entries are taken from the cache a granule of the table at a time
+  // rather than one by one. Each read starts where an entry's read would
+  // first touch the granule, so a miss makes the same block.
+  uint8_t granule[kGranule];
+  uint32_t base = 0, held = 0;  // granule[0, held): table bytes from base
+  bool fetched = false;
   uint32_t live = 0;
-  uint32_t count = container_->Header().embeddedFiles;
-  for (int32_t i = 0;
-       live < count && (static_cast<uint32_t>(i) + 1) * kEntrySize <= Length();
-       ++i) {
-    FilesTableEntry e;
-    ReadEntry(i, &e);
+  for (uint32_t i = 0; live < count && (i + 1) * kEntrySize <= length; ++i) {
+    const uint32_t start = i * kEntrySize;
+    uint8_t b[kEntrySize];
+    for (uint32_t done = 0; done < kEntrySize;) {
+      const uint32_t at = start + done;
+      if (!fetched || at >= base + kGranule) {
+        base = at - at % kGranule;
+        held = gFBL_Cache->ReadCached(
+            this, base, std::min(kGranule, length - base), granule);
+        fetched = true;
+      }
+      if (at >= base + held) {
+        position_ = start;
+        throw kShortRead;  // as a read of the entry alone
+      }
+      const uint32_t n = std::min(kEntrySize - done, base + held - at);
+      std::memcpy(b + done, granule + (at - base), n);
+      done += n;
+    }
+    position_ = start + kEntrySize;
+    const FilesTableEntry e = FBL_DecodeEntry(b, swap);
     if (e.id == 0) continue;
     ++live;
     if (e.id == id) {
-      *index = i;
+      *index = static_cast<int32_t>(i);
       return e;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <vector>
 
 #include "qbx/foundation/FBL_ArraySet.h"
@@ -212,18 +213,78 @@ void FBL_InventarPage::ShrinkInventory() {
 }
 
 bool FBL_InventarPage::CheckOrder(double percent) const {
-  const uint32_t n = Count();
   // n * (100 - percent) / 100 rather than n * (1 - percent / 100): the
   // latter makes 10 entries at 80 % allow 1.999... descents instead of 2.
-  const double limit = double(n) * (100.0 - percent) / 100.0;
+  const double limit = double(Count()) * (100.0 - percent) / 100.0;
+  // The count only grows along the entries: more than the limit in all of
+  // them is more than the limit at some entry.
+  return !(double(Descents()) > limit);
+}
+
+// The loops over all entries run in strides of a fixed length, which the
+// compiler turns into vector code; the rest is done one entry at a time.
+namespace {
+constexpr uint32_t kStride = 64;
+}
+
+uint32_t FBL_InventarPage::Descents() const {
+  const uint32_t n = Count();
+  if (n < 2) return 0;
+  const uint32_t* e = entries_->Begin();
   uint32_t descents = 0;
-  for (uint32_t k = 1; k < n; ++k) {
-    if (((*entries_)[k] & kPageBits) < ((*entries_)[k - 1] & kPageBits)) {
-      ++descents;
-      if (descents > limit) return false;
+  uint32_t k = 1;
+  for (; k + kStride <= n; k += kStride) {
+    const uint32_t* s = e + k;
+    const uint32_t* before = s - 1;
+    uint32_t d = 0;
+    // Page numbers have 30 bits: compared as signed numbers (the vector
+    // code has no unsigned compare).
+    for (uint32_t j = 0; j < kStride; ++j)
+      d += int32_t(s[j] & kPageBits) < int32_t(before[j] & kPageBits) ? 1u : 0u;
+    descents += d;
+  }
+  for (; k < n; ++k)
+    descents += (e[k] & kPageBits) < (e[k - 1] & kPageBits) ? 1u : 0u;
+  return descents;
+}
+
+bool FBL_InventarPage::CoversDataPages() const {
+  const uint32_t n = Count();
+  const uint32_t inv = file_->InventoryPages();
+  const uint32_t pages = file_->PageCount();
+  if (pages < inv || n != pages - inv) return false;
+  if (n == 0) return true;
+  const uint32_t* e = entries_->Begin();
+  // Page numbers have 30 bits: as signed numbers, first and last bound the
+  // data pages.
+  const int32_t first = int32_t(inv) + 1;
+  const int32_t last = int32_t(pages);
+  uint32_t outside = 0;
+  uint32_t k = 0;
+  for (; k + kStride <= n; k += kStride) {
+    const uint32_t* s = e + k;
+    for (uint32_t j = 0; j < kStride; ++j) {
+      const int32_t p = int32_t(s[j] & kPageBits);
+      outside |= (p < first ? 1u : 0u) | (p > last ? 1u : 0u);
     }
   }
-  return true;
+  for (; k < n; ++k) {
+    const int32_t p = int32_t(e[k] & kPageBits);
+    outside |= (p < first ? 1u : 0u) | (p > last ? 1u : 0u);
+  }
+  if (outside != 0) return false;
+  // n entries inside, each naming its own page, are every data page once:
+  // a page named twice leaves another unnamed.
+  std::vector<uint8_t> named(pages + 1u, 0);  // by physical page
+  uint8_t* byPage = named.data();
+  for (k = 0; k + 4 <= n; k += 4) {
+    byPage[e[k] & kPageBits] = 1;
+    byPage[e[k + 1] & kPageBits] = 1;
+    byPage[e[k + 2] & kPageBits] = 1;
+    byPage[e[k + 3] & kPageBits] = 1;
+  }
+  for (; k < n; ++k) byPage[e[k] & kPageBits] = 1;
+  return std::memchr(byPage + first, 0, n) == nullptr;
 }
 
 // ---------------------------------------------------------------------------

@@ -59,6 +59,13 @@ class FBL_InventarPage : public FBL_PhysicalPage {
   void InsertEntry(uint32_t i, uint32_t entry);
   void RemoveEntry(uint32_t i);
   bool CheckOrder(double percent) const;
+  // The places where the physical page number goes down from one entry to
+  // the next.
+  uint32_t Descents() const;
+  // Whether the entries name the data pages (I + 1 to the page count) each
+  // once: one entry a data page, none naming an inventory page, a page
+  // beyond the file or a page another entry names.
+  bool CoversDataPages() const;
   void ShrinkInventory();
 
   // Inline: the page searches read entries in their inner loops.

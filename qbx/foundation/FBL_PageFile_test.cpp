@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -282,6 +283,62 @@ TEST(PageFileRunTest, CheckOrderCountsDescents) {
   EXPECT_TRUE(f.Inventory().CheckOrder(80));
   f.Inventory().SetPhysicalPage(6, 2);  // 2 3 11 5 6 2 8 9 10 4: three
   EXPECT_FALSE(f.Inventory().CheckOrder(80));
+}
+
+// The coverage check and the descent count go over the entries in strides;
+// damage and descents at the first and last entry, at both sides of a
+// stride's edge and in the entries after the last whole stride must all be
+// seen. 200 data pages (physical 2..201): three strides of 64 and 8 more.
+TEST(PageFileRunTest, CoverageAndDescentsAtEveryPlace) {
+  using I = FBL_InventarPage;
+  constexpr uint32_t kPages = 200;
+  Container c(false);
+  TestPageFile f(c.get());
+  f.MakeNew();
+  for (uint32_t i = 1; i <= kPages; ++i) f.AddPage(i, i);
+  ASSERT_EQ(f.PageCount(), kPages + 1);
+  std::vector<uint32_t> ascending(kPages);
+  for (uint32_t k = 0; k < kPages; ++k) ascending[k] = k + 2;
+  // A shuffle in which pages fall and rise many times.
+  std::vector<uint32_t> mixed(kPages);
+  for (uint32_t k = 0; k < kPages; ++k) mixed[k] = 2 + (k * 77) % kPages;
+  const uint32_t places[] = {0, 62, 63, 64, 65, 127, 128, 191, 192, kPages - 1};
+  auto plainDescents = [](const std::vector<uint32_t>& e) {
+    uint32_t d = 0;
+    for (size_t k = 1; k < e.size(); ++k)
+      d += (e[k] & I::kPageBits) < (e[k - 1] & I::kPageBits);
+    return d;
+  };
+  auto check = [&](std::vector<uint32_t> e, bool covers, const char* what,
+                   uint32_t at) {
+    f.Inventory().ReplaceEntries(e.data(), kPages, false);
+    EXPECT_EQ(f.Inventory().CoversDataPages(), covers) << what << " at " << at;
+    EXPECT_EQ(f.Inventory().Descents(), plainDescents(e)) << what << " " << at;
+  };
+  for (const auto& base : {ascending, mixed}) {
+    check(base, true, "whole", 0);
+    for (uint32_t at : places) {
+      std::vector<uint32_t> e = base;
+      e[at] |= I::kInRun | I::kRunStart;  // run bits are not page numbers
+      check(e, true, "run bits", at);
+      for (uint32_t bad : {0u, 1u, kPages + 2, I::kPageBits}) {
+        e = base;
+        e[at] = bad;
+        check(e, false, "outside", at);
+      }
+      // The page of a neighbour named twice: one page left unnamed.
+      e = base;
+      e[at] = base[at == 0 ? 1 : at - 1];
+      check(e, false, "twice", at);
+      // A fall between two entries.
+      e = ascending;
+      if (at > 0) std::swap(e[at], e[at - 1]);
+      check(e, true, "swap", at);
+    }
+  }
+  // As many entries as data pages, or the pages are not covered.
+  f.Inventory().ReplaceEntries(ascending.data(), kPages - 1, false);
+  EXPECT_FALSE(f.Inventory().CoversDataPages());
 }
 
 // A page larger than a kilobyte whose first kilobyte is already cached in a

@@ -523,14 +523,7 @@ bool FBL_SecondaryIndex::PagesCoverEntries() {
   if (inventory_.Count() != logical) return false;
   FieldDescriptor* d = field_ ? field_->Descriptor() : nullptr;
   if (logical == 0 && entries_ > 0 && d && !d->nulls) return false;
-  std::vector<uint8_t> used(pageCount_ + 1, 0);
-  const uint32_t* entries = inventory_.Entries();
-  for (uint32_t i = 0; i < logical; ++i) {
-    const uint32_t p = entries[i] & FBL_InventarPage::kPageBits;
-    if (p <= inventoryPages_ || p > pageCount_ || used[p]) return false;
-    used[p] = 1;
-  }
-  return true;
+  return inventory_.CoversDataPages();
 }
 
 void FBL_SecondaryIndex::OpenForBuild() {

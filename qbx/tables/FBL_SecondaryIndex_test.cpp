@@ -615,6 +615,18 @@ TEST_F(IndexTest, DamagedOrStaleIndexIsRebuiltFromTheTable) {
   x = Reload(v);
   EXPECT_EQ(Ids(x->FindRangeToArraySet(true, &five, &five, true)), expect);
   EXPECT_EQ(x->EntryCount(), 50u);
+  // An inventory whose entry names the inventory page instead of a data
+  // page: rebuilt as well when the file is loaded, not read.
+  x->FBL_EmbededFile::Open();
+  const uint32_t inventoryPage = 1;
+  x->SetPosition(2048);
+  x->FBL_File::Write(&inventoryPage, 4);
+  x->FBL_EmbededFile::Close();
+  x = Reload(v);
+  EXPECT_EQ(Ids(x->FindRangeToArraySet(true, &five, &five, true)), expect);
+  x->Open();
+  EXPECT_GT(x->Inventory().PhysicalPageOf(1), 1u);
+  x->Close();
   // A file cut to an impossible length is corrupt.
   x->FBL_EmbededFile::Open();
   x->FBL_EmbededFile::SetLength(2500);
