@@ -161,7 +161,7 @@ TEST_F(StringPageTest, ManyKeysSplitAndAUniqueStringIndexRefusesAPresentKey) {
   // Point searches, the first and last keys of pages among them, find
   // their one record; absent keys between them find none.
   for (uint32_t k = 0; k < 400; ++k) {
-    char key[256] = {}, absent[256] = {};
+    char key[256] = {}, absent[257] = {};
     std::snprintf(key, sizeof key, "key-%u", 1000 + (k * 37) % 400);
     std::snprintf(absent, sizeof absent, "%s+", key);
     std::unique_ptr<FBL_ArraySet> one(
