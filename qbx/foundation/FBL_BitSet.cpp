@@ -105,6 +105,17 @@ const uint8_t* FBL_BitSet::GetBits() const {
   return reinterpret_cast<const uint8_t*>(words_);
 }
 
+uint8_t* FBL_BitSet::OverwriteBits(uint32_t bytes) {
+  // Words the caller writes whole need no zeros first; the word it writes
+  // in part and those past it get them from Cover.
+  const uint32_t whole = std::min(bytes, byteSize_) / uint32_t(sizeof(Word));
+  if (lo_ >= hi_ && whole > 0) {
+    lo_ = 0;
+    hi_ = whole;
+  }
+  return GetBits();
+}
+
 void FBL_BitSet::SetBit(uint32_t id) {
   if (id == 0 || id > bitCount_) return;
   const uint32_t i = (id - 1) / kWordBits;

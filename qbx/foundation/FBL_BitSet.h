@@ -47,6 +47,11 @@ class FBL_BitSet : public FBL_Set {
   // until the set is next changed through a member function.
   uint8_t* GetBits();
   const uint8_t* GetBits() const;
+  // The buffer, as GetBits(), for a caller that overwrites its first
+  // `bytes` bytes at once before the set is next used (a load from a file):
+  // on a set that holds no bits yet only the words past them are
+  // zero-filled.
+  uint8_t* OverwriteBits(uint32_t bytes);
 
   void SetBit(uint32_t id);
   void ClearBit(uint32_t id);

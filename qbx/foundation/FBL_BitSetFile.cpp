@@ -144,7 +144,8 @@ FBL_BitSet* FBL_BitSetFile::ToBitSet() {
   try {
     SetReadAhead(0, Length());
     position_ = headerSize_;
-    Read(set->GetBits(), std::min(set->GetByteSize(), bytes));
+    const uint32_t n = std::min(set->GetByteSize(), bytes);
+    Read(set->OverwriteBits(n), n);
     SetReadAhead(0, 0);
   } catch (...) {
     SetReadAhead(0, 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -181,6 +182,32 @@ TEST(FBL_BitSet, BuffersEndingInsideAWord) {
   EXPECT_EQ(i->GetBitCount(), 200u);
   std::unique_ptr<FBL_BitSet> j(BitSetIntersection(big, small));
   EXPECT_EQ(SetBits(*j), std::vector<uint32_t>{3});
+}
+
+// A load overwrites the first bytes; every byte past them reads as zero
+// even where the heap handed back memory full of set bits, and a set that
+// already holds bits keeps those the load does not overwrite.
+TEST(FBL_BitSet, OverwriteBitsZeroesWhatTheLoadLeaves) {
+  for (uint32_t bytes : {1u, 7u, 8u, 9u, 15u, 16u, 20u, 1000u}) {
+    const uint32_t bits = 8 * bytes;
+    const uint32_t size = FBL_BitSet(bits).GetByteSize();
+    {
+      std::unique_ptr<uint64_t[]> dirty(new uint64_t[(size + 7) / 8]);
+      std::memset(dirty.get(), 0xFF, (size + 7) / 8 * 8);
+    }
+    FBL_BitSet set(bits);
+    uint8_t* b = set.OverwriteBits(bytes);
+    std::memset(b, 0xA5, bytes);
+    EXPECT_EQ(set.Count(), 4 * bytes) << bytes;
+    for (uint32_t i = bytes; i < set.GetByteSize(); ++i)
+      ASSERT_EQ(set.GetBits()[i], 0) << bytes << " byte " << i;
+    EXPECT_EQ(ClearBits(set).size(), 4 * bytes) << bytes;
+  }
+  FBL_BitSet held(200);
+  held.SetBit(200);
+  held.SetBit(1);
+  std::memset(held.OverwriteBits(8), 0, 8);
+  EXPECT_EQ(SetBits(held), std::vector<uint32_t>{200});
 }
 
 TEST(FBL_BitSet, OrAndInPlace) {
