@@ -27,9 +27,16 @@ uint32_t ByteSizeFor(uint32_t bits) {
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 __attribute__((target("popcnt"))) uint32_t CountFast(const Word* w,
                                                      uint32_t n) {
-  uint32_t c = 0;
-  for (uint32_t i = 0; i < n; ++i) c += uint32_t(__builtin_popcountll(w[i]));
-  return c;
+  // Four sums a round: the counts do not wait on one another.
+  uint32_t c0 = 0, c1 = 0, c2 = 0, c3 = 0, i = 0;
+  for (; i + 4 <= n; i += 4) {
+    c0 += uint32_t(__builtin_popcountll(w[i]));
+    c1 += uint32_t(__builtin_popcountll(w[i + 1]));
+    c2 += uint32_t(__builtin_popcountll(w[i + 2]));
+    c3 += uint32_t(__builtin_popcountll(w[i + 3]));
+  }
+  for (; i < n; ++i) c0 += uint32_t(__builtin_popcountll(w[i]));
+  return c0 + c1 + c2 + c3;
 }
 bool HasCountInstruction() {
   static const bool has = __builtin_cpu_supports("popcnt");

@@ -188,7 +188,7 @@ TEST(FBL_BitSet, BuffersEndingInsideAWord) {
 // even where the heap handed back memory full of set bits, and a set that
 // already holds bits keeps those the load does not overwrite.
 TEST(FBL_BitSet, OverwriteBitsZeroesWhatTheLoadLeaves) {
-  for (uint32_t bytes : {1u, 7u, 8u, 9u, 15u, 16u, 20u, 1000u}) {
+  for (uint32_t bytes : {1u, 7u, 8u, 9u, 15u, 16u, 20u, 28u, 60u, 1000u}) {
     const uint32_t bits = 8 * bytes;
     const uint32_t size = FBL_BitSet(bits).GetByteSize();
     {
