@@ -74,6 +74,9 @@ class FBL_File : public FBL_BlockLocker {
   FBL_CacheHandle firstBlock_ = nullptr;
   FBL_CacheHandle lastBlock_ = nullptr;
   FBL_CacheHandle currentBlock_ = nullptr;
+  // The block the cache's last Prefetch found for the file: the read that
+  // follows a prefetch takes it without a second search.
+  mutable FBL_CacheHandle prefetchedBlock_ = nullptr;
   // The root of the cache's order tree over the file's blocks (null: none).
   FBL_CacheNode* treeRoot_ = nullptr;
   uint32_t blockCount_ = 0;
