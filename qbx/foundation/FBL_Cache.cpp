@@ -1208,11 +1208,17 @@ FBL_CacheHandle FBL_Cache::CoveringIn(const FBL_File* file, uint32_t offset,
 }
 
 void FBL_Cache::Prefetch(const FBL_File* file, uint32_t position) const {
+  auto covers = [position](FBL_CacheHandle h) {
+    return h && position - (*h)->offset_ < (*h)->capacity_;
+  };
   FBL_CacheHandle h = file->currentBlock_;
-  if (h == nullptr || position - (*h)->offset_ >= (*h)->capacity_) {
-    h = Covering(file, position);
-    if (h == nullptr) return;
-    file->prefetchedBlock_ = h;
+  if (!covers(h)) {
+    h = file->prefetchedBlock_;
+    if (!covers(h)) {
+      h = Covering(file, position);
+      if (h == nullptr) return;
+      file->prefetchedBlock_ = h;
+    }
   }
   const FBL_CacheBlock* b = *h;
   if (position - b->offset_ < b->valid_)
@@ -1223,11 +1229,21 @@ FBL_CacheHandle FBL_Cache::Covering(const FBL_File* file,
                                     uint32_t offset) const {
   // Windows of a width the file has no block of are not looked at.
   if (!file->firstBlock_) return nullptr;
-  if (file->smallBlocks_ != 0)
-    if (FBL_CacheHandle h = CoveringIn(file, offset, kSmallWindowShift))
-      return h;
-  if (file->blockCount_ == file->smallBlocks_) return nullptr;
-  return CoveringIn(file, offset, kWindowShift);
+  if (file->smallBlocks_ == 0) return CoveringIn(file, offset, kWindowShift);
+  if (file->blockCount_ == file->smallBlocks_)
+    return CoveringIn(file, offset, kSmallWindowShift);
+  // Blocks of both widths. The file's blocks never overlap, so at most one
+  // width holds a block over the offset: the order of the searches changes
+  // nothing but their cost.
+  const uint32_t first = file->largeFirst_ ? kWindowShift : kSmallWindowShift;
+  const uint32_t second = file->largeFirst_ ? kSmallWindowShift : kWindowShift;
+  if (FBL_CacheHandle h = CoveringIn(file, offset, first)) {
+    assert(!CoveringIn(file, offset, second) && "blocks of a file overlap");
+    return h;
+  }
+  FBL_CacheHandle h = CoveringIn(file, offset, second);
+  if (h) file->largeFirst_ ^= 1;
+  return h;
 }
 
 FBL_CacheBlock* FBL_Cache::InWindow(const FBL_File* file, uint32_t window,

@@ -56,6 +56,7 @@ void FBL_File::ResetFields() {
   treeRoot_ = nullptr;
   blockCount_ = 0;
   smallBlocks_ = 0;
+  largeFirst_ = 0;
   writeMissSize_ = 0xFFFFFFFFu;
   writeThrough_ = 0;
   scanBegin_ = scanEnd_ = 0;

@@ -82,6 +82,9 @@ class FBL_File : public FBL_BlockLocker {
   uint32_t blockCount_ = 0;
   // Of those, the blocks the cache indexes under its small windows.
   uint32_t smallBlocks_ = 0;
+  // Set when the cache last found a block of the file under its large
+  // windows: with blocks of both widths, that width is searched first.
+  mutable uint8_t largeFirst_ = 0;
   uint32_t writeMissSize_ = 0xFFFFFFFFu;
   uint8_t writeThrough_ = 0;
   uint32_t scanBegin_ = 0;
