@@ -1196,8 +1196,9 @@ void FBL_Cache::UnindexBlock(FBL_CacheBlock* b) {
   b->windowNext_[0] = b->windowNext_[1] = nullptr;
 }
 
-FBL_CacheHandle FBL_Cache::CoveringIn(const FBL_File* file, uint32_t offset,
-                                      uint32_t shift) const {
+inline FBL_CacheHandle FBL_Cache::CoveringIn(const FBL_File* file,
+                                             uint32_t offset,
+                                             uint32_t shift) const {
   const uint32_t bucket = WindowBucket(file, offset >> shift, shift);
   for (FBL_CacheBlock* x = windows_[bucket]; x;) {
     if (x->file_ == file && offset - x->offset_ < x->capacity_)
