@@ -610,6 +610,7 @@ void FBL_Cache::Release(FBL_CacheBlock* b) {
   FBL_File* f = b->file_;
   FBL_CacheHandle h = b->handle_;
   if (f && f->currentBlock_ == h) f->currentBlock_ = nullptr;
+  if (f && f->prefetchedBlock_ == h) f->prefetchedBlock_ = nullptr;
   if (b->dirty_) b->WriteBack();
   for (Watch* w = watches_; w; w = w->outer)
     if (w->after == h) w->afterGone = true;
@@ -856,29 +857,52 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
 // ---------------------------------------------------------------------------
 // Lookup, read, write
 
-FBL_CacheHandle FBL_Cache::GetPage(FBL_File* file, uint32_t offset,
-                                   uint32_t sizeWanted, bool forWriting) {
-  if (file->detached_)
-    throw xFBL_Exception(kFBL_ErrBadArgument, "container closed");
+[[noreturn]] static void ThrowDetached() {
+  throw xFBL_Exception(kFBL_ErrBadArgument, "container closed");
+}
+
+// A hit moves to the head: it is on the chain and has a newer block there.
+inline void FBL_Cache::LruToHead(FBL_CacheHandle h) {
+  const uint32_t i = static_cast<uint32_t>(h - handles_);
+  LruLinks& l = lru_[i];
+  assert(l.newer != 0 && "a block below the head has a newer one");
+  lru_[l.newer - 1].older = l.older;
+  if (l.older)
+    lru_[l.older - 1].newer = l.newer;
+  else
+    lruTail_ = handles_ + (l.newer - 1);
+  l.newer = 0;
+  l.older = static_cast<uint32_t>(lruHead_ - handles_) + 1;
+  lru_[l.older - 1].newer = i + 1;
+  lruHead_ = h;
+}
+
+inline FBL_CacheHandle FBL_Cache::Hit(FBL_File* file, uint32_t offset) {
+  if (file->detached_) ThrowDetached();
   auto covers = [offset](FBL_CacheHandle h) {
     FBL_CacheBlock* b = *h;
     return offset >= b->offset_ && offset - b->offset_ < b->capacity_;
   };
-  FBL_CacheHandle hit = nullptr;
-  if (file->currentBlock_ && covers(file->currentBlock_)) {
-    hit = file->currentBlock_;
-  } else {
-    hit = Covering(file, offset);
+  FBL_CacheHandle hit = file->currentBlock_;
+  if (!hit || !covers(hit)) {
+    // A block that covers the offset is the only one of the file that does:
+    // the one a prefetch found is the one the index would find.
+    FBL_CacheHandle p = file->prefetchedBlock_;
+    hit = p && covers(p) ? p : Covering(file, offset);
     file->currentBlock_ = hit;
   }
-  if (hit) {
-    if (lruHead_ != hit) {
-      LruUnlink(hit);
-      LruPushHead(hit);
-    }
-    return hit;
-  }
+  if (hit && lruHead_ != hit) LruToHead(hit);
+  return hit;
+}
 
+FBL_CacheHandle FBL_Cache::GetPage(FBL_File* file, uint32_t offset,
+                                   uint32_t sizeWanted, bool forWriting) {
+  if (FBL_CacheHandle h = Hit(file, offset)) return h;
+  return Miss(file, offset, sizeWanted, forWriting);
+}
+
+FBL_CacheHandle FBL_Cache::Miss(FBL_File* file, uint32_t offset,
+                                uint32_t sizeWanted, bool forWriting) {
   if (offset >= file->scanBegin_ && offset < file->scanEnd_) {
     uint32_t limit = file->cacheLimit_ ? file->cacheLimit_ : usable_ / 10;
     uint32_t size = std::min(file->scanEnd_ - offset, limit);
@@ -926,7 +950,8 @@ uint32_t FBL_Cache::ReadCached(FBL_File* file, uint32_t position,
   uint32_t remaining = count;
   uint32_t copied = 0;
   while (remaining > 0) {
-    FBL_CacheBlock* b = *GetPage(file, position, remaining, false);
+    FBL_CacheHandle h = Hit(file, position);
+    FBL_CacheBlock* b = *(h ? h : Miss(file, position, remaining, false));
     if (b->loading_) {
       // Its load is running further up the stack: the file has the bytes.
       uint32_t len = file->Length();
@@ -947,8 +972,9 @@ uint32_t FBL_Cache::ReadCached(FBL_File* file, uint32_t position,
     // Bytes of the block past its valid end but inside the file's length
     // were never in the file when the block was filled: they lie in a gap
     // that a later write or a growth of the file left, and read as zeros.
-    uint32_t fileLength = file->Length();
-    if (b->valid_ < b->capacity_ && b->offset_ + b->valid_ < fileLength) {
+    uint32_t fileLength;
+    if (b->valid_ < b->capacity_ &&
+        b->offset_ + b->valid_ < (fileLength = file->Length())) {
       uint32_t upto = std::min(b->capacity_, fileLength - b->offset_);
       std::memset(b->data_ + b->valid_, 0, upto - b->valid_);
       b->valid_ = upto;
@@ -994,7 +1020,8 @@ uint32_t FBL_Cache::WriteCached(FBL_File* file, uint32_t position,
   uint32_t remaining = count;
   uint32_t pos = position;
   while (remaining > 0) {
-    FBL_CacheBlock* b = *GetPage(file, pos, remaining, true);
+    FBL_CacheHandle h = Hit(file, pos);
+    FBL_CacheBlock* b = *(h ? h : Miss(file, pos, remaining, true));
     uint32_t start = pos - b->offset_;
     uint32_t n = std::min(b->capacity_ - start, remaining);
     if (b->loading_) {
@@ -1169,8 +1196,9 @@ void FBL_Cache::UnindexBlock(FBL_CacheBlock* b) {
   b->windowNext_[0] = b->windowNext_[1] = nullptr;
 }
 
-FBL_CacheHandle FBL_Cache::CoveringIn(const FBL_File* file, uint32_t offset,
-                                      uint32_t shift) const {
+inline FBL_CacheHandle FBL_Cache::CoveringIn(const FBL_File* file,
+                                             uint32_t offset,
+                                             uint32_t shift) const {
   const uint32_t bucket = WindowBucket(file, offset >> shift, shift);
   for (FBL_CacheBlock* x = windows_[bucket]; x;) {
     if (x->file_ == file && offset - x->offset_ < x->capacity_)
@@ -1181,8 +1209,18 @@ FBL_CacheHandle FBL_Cache::CoveringIn(const FBL_File* file, uint32_t offset,
 }
 
 void FBL_Cache::Prefetch(const FBL_File* file, uint32_t position) const {
-  const FBL_CacheHandle h = Covering(file, position);
-  if (h == nullptr) return;
+  auto covers = [position](FBL_CacheHandle h) {
+    return h && position - (*h)->offset_ < (*h)->capacity_;
+  };
+  FBL_CacheHandle h = file->currentBlock_;
+  if (!covers(h)) {
+    h = file->prefetchedBlock_;
+    if (!covers(h)) {
+      h = Covering(file, position);
+      if (h == nullptr) return;
+      file->prefetchedBlock_ = h;
+    }
+  }
   const FBL_CacheBlock* b = *h;
   if (position - b->offset_ < b->valid_)
     __builtin_prefetch(b->data_ + (position - b->offset_));
@@ -1192,11 +1230,21 @@ FBL_CacheHandle FBL_Cache::Covering(const FBL_File* file,
                                     uint32_t offset) const {
   // Windows of a width the file has no block of are not looked at.
   if (!file->firstBlock_) return nullptr;
-  if (file->smallBlocks_ != 0)
-    if (FBL_CacheHandle h = CoveringIn(file, offset, kSmallWindowShift))
-      return h;
-  if (file->blockCount_ == file->smallBlocks_) return nullptr;
-  return CoveringIn(file, offset, kWindowShift);
+  if (file->smallBlocks_ == 0) return CoveringIn(file, offset, kWindowShift);
+  if (file->blockCount_ == file->smallBlocks_)
+    return CoveringIn(file, offset, kSmallWindowShift);
+  // Blocks of both widths. The file's blocks never overlap, so at most one
+  // width holds a block over the offset: the order of the searches changes
+  // nothing but their cost.
+  const uint32_t first = file->largeFirst_ ? kWindowShift : kSmallWindowShift;
+  const uint32_t second = file->largeFirst_ ? kSmallWindowShift : kWindowShift;
+  if (FBL_CacheHandle h = CoveringIn(file, offset, first)) {
+    assert(!CoveringIn(file, offset, second) && "blocks of a file overlap");
+    return h;
+  }
+  FBL_CacheHandle h = CoveringIn(file, offset, second);
+  if (h) file->largeFirst_ ^= 1;
+  return h;
 }
 
 FBL_CacheBlock* FBL_Cache::InWindow(const FBL_File* file, uint32_t window,

@@ -173,6 +173,8 @@ class FBL_Cache {
   // Asks the processor for the line of the byte at position of file when a
   // block holds it (nothing is loaded, the LRU order stays): a caller about
   // to read several files at scattered places lets their misses overlap.
+  // The file remembers the block, so that the next GetPage of a byte in it
+  // does not search the index again.
   void Prefetch(const FBL_File* file, uint32_t position) const;
   void FlushFile(FBL_File* file, FBL_CacheHandle stop = nullptr);
   void FlushAll();
@@ -219,6 +221,13 @@ class FBL_Cache {
   uint64_t MovedBytes() const { return movedBytes_; }
 
  private:
+  // GetPage in two halves: the block of file over offset, moved to the head
+  // of the LRU chain and made the file's current block, or null; and the
+  // new block made when there is none.
+  FBL_CacheHandle Hit(FBL_File* file, uint32_t offset);
+  FBL_CacheHandle Miss(FBL_File* file, uint32_t offset, uint32_t sizeWanted,
+                       bool forWriting);
+  void LruToHead(FBL_CacheHandle h);
   FBL_CacheHandle AllocBlock(uint32_t dataSize);
   // *existing is set when making room brought in a block that already covers
   // the offset (a victim's write-back read it); that block is returned as is.

@@ -145,6 +145,37 @@ TEST_F(CacheTest, PrefetchLoadsNothingAndKeepsTheLruOrder) {
   }
 }
 
+// A read after a prefetch takes the block the prefetch found, touching the
+// LRU order as any hit; a block freed in between is never handed back, even
+// when its slot now holds another file's block over the same offsets.
+TEST_F(CacheTest, AReadAfterAPrefetchTakesTheBlockFoundOrSearchesAgain) {
+  MemFile f, g;
+  f.bytes.assign(20000, 7);
+  g.bytes.assign(20000, 9);
+  f.Open();
+  g.Open();
+  FBL_CacheHandle a = C().GetPage(&f, 0, 10, false);
+  FBL_CacheHandle b = C().GetPage(&f, 8192, 10, false);
+  C().Prefetch(&f, 5);
+  EXPECT_EQ(C().LruHead(), b);
+  uint8_t byte = 0;
+  ASSERT_EQ(C().ReadCached(&f, 5, 1, &byte), 1u);
+  EXPECT_EQ(byte, 7);
+  EXPECT_EQ(C().LruHead(), a);
+  EXPECT_EQ(C().LruTail(), b);
+
+  C().Prefetch(&f, 8197);
+  C().FreeBlock(b);
+  FBL_CacheHandle gb = C().GetPage(&g, 8192, 10, false);
+  ASSERT_EQ(gb, b) << "the freed slot is taken again";
+  ASSERT_EQ(C().ReadCached(&f, 8197, 1, &byte), 1u);
+  EXPECT_EQ(byte, 7);
+  FBL_CacheHandle fb = C().FindBlock(&f, 8197);
+  ASSERT_NE(fb, nullptr);
+  EXPECT_NE(fb, gb);
+  EXPECT_EQ(C().LruHead(), fb);
+}
+
 TEST_F(CacheTest, StopByteTakesLfAfterCr) {
   MemFile f;
   const char text[] = "ab\r\ncd";

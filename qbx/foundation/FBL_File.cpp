@@ -20,7 +20,7 @@ FBL_File::~FBL_File() {
 
 void FBL_File::DropBlocks() {
   if (gFBL_Cache && firstBlock_) gFBL_Cache->DropFilePages(this);
-  currentBlock_ = nullptr;
+  currentBlock_ = prefetchedBlock_ = nullptr;
 }
 
 void FBL_File::DiscardChanges() {
@@ -52,10 +52,11 @@ void FBL_File::ResetFields() {
   length_ = 0;
   position_ = 0;
   openCount_ = 0;
-  firstBlock_ = lastBlock_ = currentBlock_ = nullptr;
+  firstBlock_ = lastBlock_ = currentBlock_ = prefetchedBlock_ = nullptr;
   treeRoot_ = nullptr;
   blockCount_ = 0;
   smallBlocks_ = 0;
+  largeFirst_ = 0;
   writeMissSize_ = 0xFFFFFFFFu;
   writeThrough_ = 0;
   scanBegin_ = scanEnd_ = 0;

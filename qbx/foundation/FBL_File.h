@@ -74,11 +74,17 @@ class FBL_File : public FBL_BlockLocker {
   FBL_CacheHandle firstBlock_ = nullptr;
   FBL_CacheHandle lastBlock_ = nullptr;
   FBL_CacheHandle currentBlock_ = nullptr;
+  // The block the cache's last Prefetch found for the file: the read that
+  // follows a prefetch takes it without a second search.
+  mutable FBL_CacheHandle prefetchedBlock_ = nullptr;
   // The root of the cache's order tree over the file's blocks (null: none).
   FBL_CacheNode* treeRoot_ = nullptr;
   uint32_t blockCount_ = 0;
   // Of those, the blocks the cache indexes under its small windows.
   uint32_t smallBlocks_ = 0;
+  // Set when the cache last found a block of the file under its large
+  // windows: with blocks of both widths, that width is searched first.
+  mutable uint8_t largeFirst_ = 0;
   uint32_t writeMissSize_ = 0xFFFFFFFFu;
   uint8_t writeThrough_ = 0;
   uint32_t scanBegin_ = 0;
