@@ -16,22 +16,7 @@ using namespace storage_test;
 
 constexpr uint32_t kNulls = FBL_FileIdHighHalf(10, 1);
 
-class BitSetFileTest : public StorageTest {
- protected:
-  void SetUp() override {
-    StorageTest::SetUp();
-    path_ = Path("b.qdb");
-    data_.reset(new FBL_DataFile(path_.c_str(), nullptr));
-    data_->Create(1024, 0);
-    data_->Open();
-  }
-  void TearDown() override {
-    data_.reset();
-    StorageTest::TearDown();
-  }
-  std::string path_;
-  std::unique_ptr<FBL_DataFile> data_;
-};
+using BitSetFileTest = ContainerTest;
 
 TEST_F(BitSetFileTest, SetBitGrowsTheAreaAsNeeded) {
   struct {

@@ -16,22 +16,7 @@ using namespace storage_test;
 
 constexpr uint32_t kCol = FBL_FileIdHighHalf(3, 0);
 
-class EmbededFileTest : public StorageTest {
- protected:
-  void SetUp() override {
-    StorageTest::SetUp();
-    path_ = Path("c.qdb");
-    data_.reset(new FBL_DataFile(path_.c_str(), nullptr));
-    data_->Create(1024, 0);
-    data_->Open();
-  }
-  void TearDown() override {
-    data_.reset();
-    StorageTest::TearDown();
-  }
-  std::string path_;
-  std::unique_ptr<FBL_DataFile> data_;
-};
+using EmbededFileTest = ContainerTest;
 
 std::vector<uint8_t> Pattern(size_t n, int seed) {
   std::vector<uint8_t> v(n);

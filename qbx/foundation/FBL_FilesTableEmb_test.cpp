@@ -15,22 +15,7 @@ using namespace storage_test;
 
 constexpr uint32_t kCol = FBL_FileIdHighHalf(3, 0);
 
-class FilesTableTest : public StorageTest {
- protected:
-  void SetUp() override {
-    StorageTest::SetUp();
-    path_ = Path("t.qdb");
-    data_.reset(new FBL_DataFile(path_.c_str(), nullptr));
-    data_->Create(1024, 0);
-    data_->Open();
-  }
-  void TearDown() override {
-    data_.reset();
-    StorageTest::TearDown();
-  }
-  std::string path_;
-  std::unique_ptr<FBL_DataFile> data_;
-};
+using FilesTableTest = ContainerTest;
 
 // A files table of more than two kilobytes: entries 51 and 102 lie across
 // a kilobyte's edge. Every file is found at its slot, with the table's

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "qbx/foundation/FBL_Cache.h"
+#include "qbx/foundation/FBL_DataFile.h"
 #include "qbx/foundation/FBL_TestSupport.h"
 #include "qbx/foundation/os/OS_File.h"
 
@@ -72,6 +74,24 @@ class StorageTest : public ::testing::Test {
   }
 
   std::string dir_;
+};
+
+// A StorageTest with a new, empty container of 1 KiB segments, open.
+class ContainerTest : public StorageTest {
+ protected:
+  void SetUp() override {
+    StorageTest::SetUp();
+    path_ = Path("c.qdb");
+    data_.reset(new FBL_DataFile(path_.c_str(), nullptr));
+    data_->Create(1024, 0);
+    data_->Open();
+  }
+  void TearDown() override {
+    data_.reset();
+    StorageTest::TearDown();
+  }
+  std::string path_;
+  std::unique_ptr<FBL_DataFile> data_;
 };
 
 }  // namespace storage_test
