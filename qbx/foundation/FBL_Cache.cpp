@@ -783,10 +783,7 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
     if (watch.linked) {
       if (FBL_CacheHandle e = FindBlock(file, offset)) {
         *existing = true;
-        if (lruHead_ != e) {
-          LruUnlink(e);
-          LruPushHead(e);
-        }
+        if (lruHead_ != e) LruToHead(e);
         return e;
       }
     }
@@ -877,20 +874,24 @@ inline void FBL_Cache::LruToHead(FBL_CacheHandle h) {
   lruHead_ = h;
 }
 
+// A block that covers the offset is the only one of the file that does:
+// the current block or the one a prefetch found, when it covers the offset,
+// is the one the index would find.
+inline FBL_CacheHandle FBL_Cache::Remembered(const FBL_File* file,
+                                             uint32_t offset) {
+  auto covers = [offset](FBL_CacheHandle h) {
+    return h && offset - (*h)->offset_ < (*h)->capacity_;
+  };
+  if (covers(file->currentBlock_)) return file->currentBlock_;
+  if (covers(file->prefetchedBlock_)) return file->prefetchedBlock_;
+  return nullptr;
+}
+
 inline FBL_CacheHandle FBL_Cache::Hit(FBL_File* file, uint32_t offset) {
   if (file->detached_) ThrowDetached();
-  auto covers = [offset](FBL_CacheHandle h) {
-    FBL_CacheBlock* b = *h;
-    return offset >= b->offset_ && offset - b->offset_ < b->capacity_;
-  };
-  FBL_CacheHandle hit = file->currentBlock_;
-  if (!hit || !covers(hit)) {
-    // A block that covers the offset is the only one of the file that does:
-    // the one a prefetch found is the one the index would find.
-    FBL_CacheHandle p = file->prefetchedBlock_;
-    hit = p && covers(p) ? p : Covering(file, offset);
-    file->currentBlock_ = hit;
-  }
+  FBL_CacheHandle hit = Remembered(file, offset);
+  if (!hit) hit = Covering(file, offset);
+  file->currentBlock_ = hit;
   if (hit && lruHead_ != hit) LruToHead(hit);
   return hit;
 }
@@ -1209,17 +1210,11 @@ inline FBL_CacheHandle FBL_Cache::CoveringIn(const FBL_File* file,
 }
 
 void FBL_Cache::Prefetch(const FBL_File* file, uint32_t position) const {
-  auto covers = [position](FBL_CacheHandle h) {
-    return h && position - (*h)->offset_ < (*h)->capacity_;
-  };
-  FBL_CacheHandle h = file->currentBlock_;
-  if (!covers(h)) {
-    h = file->prefetchedBlock_;
-    if (!covers(h)) {
-      h = Covering(file, position);
-      if (h == nullptr) return;
-      file->prefetchedBlock_ = h;
-    }
+  FBL_CacheHandle h = Remembered(file, position);
+  if (!h) {
+    h = Covering(file, position);
+    if (h == nullptr) return;
+    file->prefetchedBlock_ = h;
   }
   const FBL_CacheBlock* b = *h;
   if (position - b->offset_ < b->valid_)

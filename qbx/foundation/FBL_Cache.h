@@ -227,6 +227,9 @@ class FBL_Cache {
   FBL_CacheHandle Hit(FBL_File* file, uint32_t offset);
   FBL_CacheHandle Miss(FBL_File* file, uint32_t offset, uint32_t sizeWanted,
                        bool forWriting);
+  // The file's current block or the block its last prefetch found, when it
+  // covers offset; else null.
+  static FBL_CacheHandle Remembered(const FBL_File* file, uint32_t offset);
   void LruToHead(FBL_CacheHandle h);
   FBL_CacheHandle AllocBlock(uint32_t dataSize);
   // *existing is set when making room brought in a block that already covers
