@@ -47,8 +47,8 @@ uint32_t FBL_StringPage::SlotTotal(const uint8_t* page) const {
 
 void FBL_StringPage::SetSlotTotal(uint8_t* page, uint32_t total,
                                   uint16_t n) const {
-  Put16(page + 6, uint16_t(total));
-  Put16(page + 4, n == 0 ? 0 : uint16_t(SlotOffset(page, uint16_t(n - 1)) - 8));
+  FBL_StringPage::SetSlotTotalAt(
+      page, total, n, n == 0 ? 0 : SlotOffset(page, uint16_t(n - 1)));
 }
 
 void FBL_StringPage::SetSlotTotalAt(uint8_t* page, uint32_t total, uint16_t n,
