@@ -469,16 +469,8 @@ int16_t LocaleCompare(const char* a, uint16_t lenA, const char* b,
 
 int16_t BinaryCompare(const char* a, uint16_t lenA, const char* b,
                       uint16_t lenB, uint16_t) {
-  const unsigned char* ua = reinterpret_cast<const unsigned char*>(a);
-  const unsigned char* ub = reinterpret_cast<const unsigned char*>(b);
-  uint16_t n = lenA < lenB ? lenA : lenB;
-  for (uint16_t i = 0; i < n; ++i)
-    if (ua[i] != ub[i]) return ua[i] < ub[i] ? -1 : 1;
-  // The length difference may exceed the int16_t range; keep its sign.
-  int32_t d = static_cast<int32_t>(lenA) - lenB;
-  if (d > 32767) d = 32767;
-  if (d < -32768) d = -32768;
-  return static_cast<int16_t>(d);
+  return BinaryCompare(reinterpret_cast<const unsigned char*>(a), lenA,
+                       reinterpret_cast<const unsigned char*>(b), lenB);
 }
 
 void ToPascalString(const char* text, unsigned char* out, uint16_t max) {

@@ -164,8 +164,13 @@ int16_t BinaryCompare(const char* a, uint16_t lenA, const char* b,
                       uint16_t lenB, uint16_t collation = 0);
 inline int16_t BinaryCompare(const unsigned char* a, uint16_t lenA,
                              const unsigned char* b, uint16_t lenB) {
-  return BinaryCompare(reinterpret_cast<const char*>(a), lenA,
-                       reinterpret_cast<const char*>(b), lenB, 0);
+  const int c = __builtin_memcmp(a, b, lenA < lenB ? lenA : lenB);
+  if (c != 0) return c < 0 ? -1 : 1;
+  // The length difference may exceed the int16_t range; keep its sign.
+  int32_t d = static_cast<int32_t>(lenA) - lenB;
+  if (d > 32767) d = 32767;
+  if (d < -32768) d = -32768;
+  return static_cast<int16_t>(d);
 }
 
 // Index-key form: out[0] = number of bytes copied (at most min(max, 255),

@@ -92,13 +92,10 @@ class BF_STRING : public FBL_BaseField {
   // operation that compares one key many times builds it once.
   int16_t CompareKeyToValue(const unsigned char* mine, const void* key) const {
     const unsigned char* other = static_cast<const unsigned char*>(key);
-    if (compare_ == static_cast<FBL_CompareFunc>(BinaryCompare)) {
-      // The binary order inline: the bytes, then the lengths.
-      const unsigned n = mine[0] < other[0] ? mine[0] : other[0];
-      const int c = __builtin_memcmp(mine + 1, other + 1, n);
-      if (c != 0) return c < 0 ? -1 : 1;
-      return mine[0] == other[0] ? 0 : (mine[0] < other[0] ? -1 : 1);
-    }
+    // The binary order inline.
+    if (compare_ == static_cast<FBL_CompareFunc>(BinaryCompare))
+      return FBL_CompareSign(
+          BinaryCompare(mine + 1, mine[0], other + 1, other[0]));
     return FBL_CompareSign(compare_(
         reinterpret_cast<const char*>(mine + 1), mine[0],
         reinterpret_cast<const char*>(other + 1), other[0], collation_));
