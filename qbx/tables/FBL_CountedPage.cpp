@@ -1022,7 +1022,22 @@ void FBL_CountedPage::ChooseRunPageById() {
   current_ = 0;
 }
 
+// The insert's MarkDirty asks whether the page's remembered keys and its
+// level entry still count (PageRewritten); their lines are asked for as soon
+// as the page is known, so that their misses overlap the in-page search.
+void FBL_CountedPage::PrefetchPageNotes() {
+  if (page_ != 0)
+    if (const PageBounds* b = BoundsOf(page_)) __builtin_prefetch(b);
+  if (logical_ != 0 && logical_ <= fenceCount_ && !fences_.empty())
+    if (const Fence* f = FenceAt(logical_)) __builtin_prefetch(f);
+}
+
 void FBL_CountedPage::LocateForInsert() {
+  LocateInsertPage();
+  PrefetchPageNotes();
+}
+
+void FBL_CountedPage::LocateInsertPage() {
   const uint32_t first = cursor_->first, last = cursor_->last;
   uint32_t lo = first, hi = last;
   bool search = true;
