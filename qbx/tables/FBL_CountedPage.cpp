@@ -1033,11 +1033,6 @@ void FBL_CountedPage::PrefetchPageNotes() {
 }
 
 void FBL_CountedPage::LocateForInsert() {
-  LocateInsertPage();
-  PrefetchPageNotes();
-}
-
-void FBL_CountedPage::LocateInsertPage() {
   const uint32_t first = cursor_->first, last = cursor_->last;
   uint32_t lo = first, hi = last;
   bool search = true;
@@ -1074,6 +1069,7 @@ void FBL_CountedPage::LocateInsertPage() {
     }
   }
   if (search) SearchPages(lo, hi);
+  PrefetchPageNotes();
   if (InRun(logical_) && KeyCount() > 0) {
     const int16_t c = CompareKeyAt(0);
     if (c < 0) {
