@@ -160,19 +160,36 @@ uint32_t FBL_CountedPage::IdsBefore(uint16_t i, uint32_t* offset) const {
       // Nearer the end: the ids from slot i on, taken from the page's
       // count (every slot lies within the slot area).
       off += uint32_t(i) * s;
-      uint32_t after = 0;
-      for (uint32_t at = off; at < FirstSlotOffset() + n * s; at += s)
-        after += Get32(buffer_ + at + keyLength_);
+      const uint32_t after = CountsFrom(off, uint32_t(n) - i);
       if (offset) *offset = off;
       return IdCount() - after;
     }
-    for (uint16_t k = 0; k < i && off < end; ++k, off += s)
-      sum += Get32(buffer_ + off + keyLength_);
+    // The slots before i that start inside the slot area.
+    const uint32_t k =
+        off < end ? std::min<uint32_t>(i, (end - off + s - 1) / s) : 0;
+    sum = CountsFrom(off, k);
+    off += k * s;
   } else {
     off = WalkSlots(i, nullptr, &sum, nullptr, nullptr);
   }
   if (offset) *offset = off;
   return sum;
+}
+
+// The sum of the counts of k fixed-width slots from offset off on, four
+// slots a round (the same sum, taken in independent parts).
+uint32_t FBL_CountedPage::CountsFrom(uint32_t off, uint32_t k) const {
+  const uint32_t s = keyLength_ + 4u;
+  const uint8_t* p = buffer_ + off + keyLength_;
+  uint32_t a = 0, b = 0, c = 0, d = 0, j = 0;
+  for (; j + 4 <= k; j += 4, p += 4 * s) {
+    a += Get32(p);
+    b += Get32(p + s);
+    c += Get32(p + 2 * s);
+    d += Get32(p + 3 * s);
+  }
+  for (; j < k; ++j, p += s) a += Get32(p);
+  return a + b + c + d;
 }
 
 uint32_t FBL_CountedPage::WalkSlots(uint16_t count, uint32_t* last,

@@ -118,6 +118,7 @@ class FBL_CountedPage : public FBL_LogicalPage {
   // Asks for the lines of the current page's remembered keys and level
   // entry, which the insert's MarkDirty reads.
   void PrefetchPageNotes();
+  uint32_t CountsFrom(uint32_t off, uint32_t k) const;
   // Whether the page searches may answer from remembered first and last
   // keys (fixed slots with keys of at most 8 bytes, or slots of any width,
   // whose keys are kept apart).
