@@ -931,8 +931,8 @@ bool FBL_Cache::Resident(FBL_File* file, uint32_t position,
   return next && uint64_t((*next)->offset_) < uint64_t(position) + count;
 }
 
-bool FBL_Cache::Direct(FBL_File* file, uint32_t position,
-                       uint32_t count) const {
+inline bool FBL_Cache::Direct(FBL_File* file, uint32_t position,
+                              uint32_t count) const {
   if (count <= kDirectMin || file->writeThrough_) return false;
   if (uint64_t(position) + count > file->scanBegin_ &&
       position < file->scanEnd_)
@@ -1013,6 +1013,24 @@ uint32_t FBL_Cache::ReadCached(FBL_File* file, uint32_t position,
   return copied;
 }
 
+// The few bytes of a column value or a bit byte are copied inline; longer
+// runs go to memcpy.
+static inline void CopyIn(uint8_t* to, const uint8_t* from, uint32_t n) {
+  switch (n) {
+    case 1:
+      *to = *from;
+      return;
+    case 4:
+      std::memcpy(to, from, 4);
+      return;
+    case 8:
+      std::memcpy(to, from, 8);
+      return;
+    default:
+      std::memcpy(to, from, n);
+  }
+}
+
 uint32_t FBL_Cache::WriteCached(FBL_File* file, uint32_t position,
                                 uint32_t count, const void* source) {
   if (Direct(file, position, count))
@@ -1044,7 +1062,7 @@ uint32_t FBL_Cache::WriteCached(FBL_File* file, uint32_t position,
       std::memset(b->data_ + b->valid_, 0, start - b->valid_);
       from = std::min(from, b->valid_);
     }
-    std::memcpy(b->data_ + start, in, n);
+    CopyIn(b->data_ + start, in, n);
     if (start + n > b->valid_) b->valid_ = start + n;
     b->dirtyFrom_ = from;
     b->dirtyTo_ = std::max(b->dirtyTo_, start + n);
