@@ -79,6 +79,25 @@ class OpenScope {
   int unwinding_;
 };
 
+// What an OpenScope around work does, for the key operations of every
+// insert and delete: the close after an error is caught here instead of
+// asking the runtime how many exceptions are passing, twice a call.
+template <class Work>
+void WhileOpen(FBL_SecondaryIndex* index, Work work) {
+  index->Open();
+  index->HoldForTable();
+  try {
+    work();
+  } catch (...) {
+    try {
+      index->Close();
+    } catch (...) {
+    }
+    throw;
+  }
+  index->Close();
+}
+
 // A copy of n bytes, on the stack when they are few (every search copies
 // its bounds and the field's value).
 class ByteCopy {
@@ -553,44 +572,46 @@ void FBL_SecondaryIndex::WaitForBuild() {
 
 void FBL_SecondaryIndex::InsertKey(uint32_t recordId) {
   WaitForBuild();
-  OpenScope open(this);
-  SegmentCursor cursor(this, true);
-  FBL_LogicalPage* page = page_.get();
-  page->SetRecordId(recordId);
-  if (cursor.newSegment) {
-    page->InsertIntoNewSegment();
-    cursor.newSegment = 0;
-  } else {
-    page->LocateForInsert();
-    page->FindInPage();
-    while (!page->PairPresent() && page->FreeBytes() < page->NeededBytes()) {
-      page->Split();
+  WhileOpen(this, [this, recordId] {
+    SegmentCursor cursor(this, true);
+    FBL_LogicalPage* page = page_.get();
+    page->SetRecordId(recordId);
+    if (cursor.newSegment) {
+      page->InsertIntoNewSegment();
+      cursor.newSegment = 0;
+    } else {
+      page->LocateForInsert();
       page->FindInPage();
+      while (!page->PairPresent() && page->FreeBytes() < page->NeededBytes()) {
+        page->Split();
+        page->FindInPage();
+      }
+      page->InsertHere();
     }
-    page->InsertHere();
-  }
-  SetHeaderChanged();
-  ++entries_;
+    SetHeaderChanged();
+    ++entries_;
+  });
 }
 
 void FBL_SecondaryIndex::DeleteKey(uint32_t recordId) {
   WaitForBuild();
-  OpenScope open(this);
-  {
-    SegmentCursor cursor(this, false);
-    if (cursor.first != 0) {
-      FBL_LogicalPage* page = page_.get();
-      page->SetRecordId(recordId);
-      page->LocateForDelete();
-      page->DeleteHere();
-      page->MergeWithPrevious();
+  WhileOpen(this, [this, recordId] {
+    {
+      SegmentCursor cursor(this, false);
+      if (cursor.first != 0) {
+        FBL_LogicalPage* page = page_.get();
+        page->SetRecordId(recordId);
+        page->LocateForDelete();
+        page->DeleteHere();
+        page->MergeWithPrevious();
+      }
     }
-  }
-  // A value that was never keyed (a NULL) still counted as an entry; the
-  // count never wraps below 0 however often a key is deleted.
-  if (entries_ > 0) --entries_;
-  SetHeaderChanged();
-  WriteHeader();
+    // A value that was never keyed (a NULL) still counted as an entry; the
+    // count never wraps below 0 however often a key is deleted.
+    if (entries_ > 0) --entries_;
+    SetHeaderChanged();
+    WriteHeader();
+  });
 }
 
 void FBL_SecondaryIndex::AddNullEntry() {
