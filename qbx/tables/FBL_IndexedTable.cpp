@@ -68,7 +68,7 @@ namespace {
 // stored, non-NULL value keyed as it is (no formula, no words) into a unique
 // secondary index, which refuses a present key without changing the keys it
 // holds.
-bool KeyedFirst(FBL_BaseField* f) {
+bool KeyedFirst(FBL_BaseField* f, FBL_IndexedTable::IndexCast* cast) {
   const FieldDescriptor* d = f->Descriptor();
   if (!d || !d->index || (d->flags & (kFieldMethod | kFieldWordIndex)) ||
       f->IsNull())
@@ -84,7 +84,13 @@ bool KeyedFirst(FBL_BaseField* f) {
     default:
       break;
   }
-  auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->index);
+  const std::type_info* type = &typeid(*d->index);
+  if (cast->from != d->index || cast->type != type) {
+    cast->from = d->index;
+    cast->type = type;
+    cast->to = dynamic_cast<FBL_SecondaryIndex*>(d->index);
+  }
+  FBL_SecondaryIndex* index = cast->to;
   return index && index->IsUnique();
 }
 
@@ -142,7 +148,7 @@ void FBL_IndexedTable::AddRecordChecked(uint32_t firstChecked) {
          ++k) {
       FBL_BaseField* f = FieldAt(k);
       if (!(f->GetFlags() & kFieldUnique)) continue;
-      if (KeyedFirst(f)) {
+      if (KeyedFirst(f, &indexCast_)) {
         f->IndexInsert(id, nullptr, nullptr, false);
         keyed.Add(f);
       } else {

@@ -18,12 +18,15 @@
 #pragma once
 
 #include <cstdint>
+#include <typeinfo>
 
 #include "qbx/tables/FBL_Condition.h"
 #include "qbx/tables/FBL_Table.h"
 
 class FBL_SM;
 class FBL_BitSet;
+class FBL_FieldIndex;
+class FBL_SecondaryIndex;
 
 // A node of a search condition tree: kind 2 AND, 3 OR (both operands
 // present), any other kind a leaf on a field with its condition; a negated
@@ -66,4 +69,16 @@ class FBL_IndexedTable : public FBL_Table {
   FBL_SM* BuildFieldSortMap(FBL_BaseField* field);
   FBL_BitSet* FindByFieldQueries();
   FBL_BitSet* EvaluateSearchTree(const FBL_SearchNode* node);
+
+  // The last index the checked insert took for a secondary index, by
+  // address and class: another object of the same class at the same address
+  // casts to the same address, so the cast is made only when either moves.
+  struct IndexCast {
+    const FBL_FieldIndex* from = nullptr;
+    const std::type_info* type = nullptr;
+    FBL_SecondaryIndex* to = nullptr;
+  };
+
+ private:
+  IndexCast indexCast_;
 };
