@@ -582,7 +582,9 @@ void FBL_SecondaryIndex::InsertKey(uint32_t recordId) {
     } else {
       page->LocateForInsert();
       page->FindInPage();
-      while (!page->PairPresent() && page->FreeBytes() < page->NeededBytes()) {
+      // The room is asked first: a page seldom lacks it, and the three
+      // questions only read the page.
+      while (page->FreeBytes() < page->NeededBytes() && !page->PairPresent()) {
         page->Split();
         page->FindInPage();
       }
