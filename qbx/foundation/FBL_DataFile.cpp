@@ -265,6 +265,18 @@ uint32_t FBL_DataFile::MapEntry(uint32_t s) {
   return ReadU32(kMapOffset + (s - 1) * 4);
 }
 
+uint32_t FBL_DataFile::MapStretch(uint32_t s, uint8_t* run) {
+  const uint32_t capacity = header_.mapSegments * (header_.segmentSize / 4);
+  if (s == 0 || s > capacity) Throw301();
+  const uint32_t offset = kMapOffset + (s - 1) * 4;
+  const uint32_t granule = FBL_Cache::kGranule;
+  const uint32_t count = uint32_t(std::min<uint64_t>(
+      granule - offset % granule, uint64_t(capacity - s + 1) * 4));
+  const uint32_t got = gFBL_Cache->ReadCached(this, offset, count, run);
+  if (got < 4) throw kShortRead;
+  return got / 4;
+}
+
 void FBL_DataFile::SetMapEntry(uint32_t s, uint32_t value, bool chainEnd) {
   uint32_t capacity = header_.mapSegments * (header_.segmentSize / 4);
   if (s == 0 || s > capacity) Throw301();
@@ -447,7 +459,13 @@ uint32_t FBL_DataFile::SegmentOf(FBL_EmbededFile* file, uint32_t k) {
   // Far into a long chain the segments followed before serve while no link
   // of the map changed; reading a link may run anything (a write-back of
   // this very file), so the followed chain is looked at afresh after each.
+  // The links are read a stretch of the map at a time, from the link
+  // wanted to the end of its kilobyte (the block of the cache that reading
+  // the one link loads); links lying in the stretch need no read, and
+  // nothing runs between their reads.
   uint32_t segments = SegmentCountOfFile();
+  uint8_t stretch[FBL_Cache::kGranule];
+  uint32_t stretchFrom = 0, stretchCount = 0;
   while (k > kFollowFrom && k <= kFollowedMax) {
     std::vector<uint32_t>& chain = file->chain_;
     if (file->chainGeneration_ != mapGeneration_ || chain.empty() ||
@@ -461,12 +479,21 @@ uint32_t FBL_DataFile::SegmentOf(FBL_EmbededFile* file, uint32_t k) {
       return s;
     }
     const uint32_t from = chain.back();
-    const size_t have = chain.size();
-    const uint32_t next = MapEntry(from);
-    segments = SegmentCountOfFile();
-    if (file->chainGeneration_ != mapGeneration_ || chain.size() != have ||
-        chain[0] != file->entry_.firstSegment)
-      continue;
+    uint32_t next;
+    if (from >= stretchFrom && from - stretchFrom < stretchCount) {
+      next = Get32(stretch + (from - stretchFrom) * 4, swap_ != 0);
+    } else {
+      const size_t have = chain.size();
+      stretchCount = MapStretch(from, stretch);
+      stretchFrom = from;
+      next = Get32(stretch, swap_ != 0);
+      segments = SegmentCountOfFile();
+      if (file->chainGeneration_ != mapGeneration_ || chain.size() != have ||
+          chain[0] != file->entry_.firstSegment) {
+        stretchCount = 0;
+        continue;
+      }
+    }
     if (next == kEndMark) Throw307();
     if (next == 0 || next > segments) Throw301();
     chain.push_back(next);

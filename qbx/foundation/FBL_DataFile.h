@@ -110,6 +110,10 @@ class FBL_DataFile : public FBL_FileWin {
   uint32_t FindFreeSegment(uint32_t start);
   // Map entry of segment s (byte order converted).
   uint32_t MapEntry(uint32_t s);
+  // The map's bytes from segment s's entry to the end of its kilobyte of
+  // the map (or of the map) into run, in file order: the count of whole
+  // entries read (at least 1).
+  uint32_t MapStretch(uint32_t s, uint8_t* run);
   // chainEnd: s is free or ends its chain (linking it keeps every chain
   // followed so far as it was).
   void SetMapEntry(uint32_t s, uint32_t value, bool chainEnd = false);

@@ -83,10 +83,10 @@ void FBL_FileWin::Open() {
   try {
     if (!readOnly_) {
       // Probe: rewrite the first byte unchanged; media that refuse writes
-      // make the file read only. An empty file is left empty.
+      // make the file read only. An empty file is left empty. A handle just
+      // opened stands at offset 0.
       uint8_t first;
       uint32_t got = 0;
-      if ((err = os::FileSeek(h, 0, 0, nullptr)) != 0) ThrowSystem(err);
       if ((err = os::FileRead(h, &first, 1, &got)) != 0) ThrowSystem(err);
       if (got == 1) {
         uint32_t put = 0;

@@ -255,35 +255,31 @@ bool FBL_InventarPage::CoversDataPages() const {
   if (pages < inv || n != pages - inv) return false;
   if (n == 0) return true;
   const uint32_t* e = entries_->Begin();
-  // Page numbers have 30 bits: as signed numbers, first and last bound the
-  // data pages.
-  const int32_t first = int32_t(inv) + 1;
-  const int32_t last = int32_t(pages);
-  uint32_t outside = 0;
-  uint32_t k = 0;
-  for (; k + kStride <= n; k += kStride) {
-    const uint32_t* s = e + k;
-    for (uint32_t j = 0; j < kStride; ++j) {
-      const int32_t p = int32_t(s[j] & kPageBits);
-      outside |= (p < first ? 1u : 0u) | (p > last ? 1u : 0u);
-    }
-  }
-  for (; k < n; ++k) {
-    const int32_t p = int32_t(e[k] & kPageBits);
-    outside |= (p < first ? 1u : 0u) | (p > last ? 1u : 0u);
-  }
-  if (outside != 0) return false;
-  // n entries inside, each naming its own page, are every data page once:
-  // a page named twice leaves another unnamed.
-  std::vector<uint8_t> named(pages + 1u, 0);  // by physical page
+  const uint32_t first = inv + 1;
+  // One pass marks the entries by physical page; an entry past the last
+  // page marks the slot after it (pages + 1), one below the first marks a
+  // slot below it. n entries inside, each naming its own page, are every
+  // data page once: a page named twice leaves another unnamed.
+  std::vector<uint8_t> named(pages + 2u, 0);
   uint8_t* byPage = named.data();
-  for (k = 0; k + 4 <= n; k += 4) {
-    byPage[e[k] & kPageBits] = 1;
-    byPage[e[k + 1] & kPageBits] = 1;
-    byPage[e[k + 2] & kPageBits] = 1;
-    byPage[e[k + 3] & kPageBits] = 1;
+  const uint32_t past = pages + 1;
+  auto mark = [byPage, past](uint32_t entry) {
+    byPage[std::min(entry & kPageBits, past)] = 1;
+  };
+  const uint32_t* const end = e + n;
+  for (; end - e >= 8; e += 8) {
+    mark(e[0]);
+    mark(e[1]);
+    mark(e[2]);
+    mark(e[3]);
+    mark(e[4]);
+    mark(e[5]);
+    mark(e[6]);
+    mark(e[7]);
   }
-  for (; k < n; ++k) byPage[e[k] & kPageBits] = 1;
+  for (; e < end; ++e) mark(*e);
+  if (byPage[past] != 0 || std::memchr(byPage, 1, first) != nullptr)
+    return false;
   return std::memchr(byPage + first, 0, n) == nullptr;
 }
 

@@ -291,7 +291,8 @@ TEST(PageFileRunTest, CheckOrderCountsDescents) {
 // seen. 200 data pages (physical 2..201): three strides of 64 and 8 more.
 TEST(PageFileRunTest, CoverageAndDescentsAtEveryPlace) {
   using I = FBL_InventarPage;
-  constexpr uint32_t kPages = 200;
+  // Three strides of 64 and a tail; 25 rounds of eight and a tail.
+  constexpr uint32_t kPages = 205;
   Container c(false);
   TestPageFile f(c.get());
   f.MakeNew();
@@ -302,7 +303,8 @@ TEST(PageFileRunTest, CoverageAndDescentsAtEveryPlace) {
   // A shuffle in which pages fall and rise many times.
   std::vector<uint32_t> mixed(kPages);
   for (uint32_t k = 0; k < kPages; ++k) mixed[k] = 2 + (k * 77) % kPages;
-  const uint32_t places[] = {0, 62, 63, 64, 65, 127, 128, 191, 192, kPages - 1};
+  const uint32_t places[] = {0,   7,   8,   62,  63,  64,  65,
+                             127, 128, 191, 192, 199, 200, kPages - 1};
   auto plainDescents = [](const std::vector<uint32_t>& e) {
     uint32_t d = 0;
     for (size_t k = 1; k < e.size(); ++k)

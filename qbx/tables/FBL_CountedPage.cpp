@@ -1,6 +1,7 @@
 #include "qbx/tables/FBL_CountedPage.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <typeinfo>
@@ -249,16 +250,32 @@ inline bool FBL_CountedPage::FencesCurrent() {
   return RebuildFences();
 }
 
-inline FBL_CountedPage::Fence* FBL_CountedPage::FenceAt(uint32_t n) {
-  if (n == 0 || n > fenceCount_ || fences_.empty()) return nullptr;
+inline bool FBL_CountedPage::FindFenceBlock(uint32_t n) {
+  if (n == 0 || n > fenceCount_ || fences_.empty()) return false;
   // The map names the block holding the step's first page; the pages up to
   // the next step lie in it or in the few blocks after it.
   size_t b = fenceMap_[n / kFenceMapStep];
-  while (n - fences_[b].start >= fences_[b].f.size()) {
-    if (++b >= fences_.size()) return nullptr;
+  while (n - fences_[b].start >= fences_[b].size) {
+    if (++b >= fences_.size()) return false;
   }
   fenceHint_ = b;
-  return &fences_[b].f[n - fences_[b].start];
+  return true;
+}
+
+inline FBL_CountedPage::Fence* FBL_CountedPage::FenceAt(uint32_t n) {
+  if (!FindFenceBlock(n)) return nullptr;
+  FenceBlock& block = fences_[fenceHint_];
+  return block.f.empty() ? nullptr : &block.f[n - block.start];
+}
+
+FBL_CountedPage::Fence* FBL_CountedPage::FenceToFill(uint32_t n) {
+  if (!FindFenceBlock(n)) return nullptr;
+  FenceBlock& block = fences_[fenceHint_];
+  if (block.f.empty()) {
+    block.f.resize(block.size);
+    block.keys.assign(block.size, 0);
+  }
+  return &block.f[n - block.start];
 }
 
 // The page searches of a lookup touch a few scattered pages each; with the
@@ -548,12 +565,11 @@ bool FBL_CountedPage::RebuildFences() {
   const uint32_t epoch = index_->BoundsEpoch();
   const uint32_t count = LogicalPageCount();
   fences_.clear();
-  for (uint32_t start = 1; start <= count; start += kFenceBlock / 2) {
-    FenceBlock block;
-    block.start = start;
-    block.f.resize(std::min<uint32_t>(kFenceBlock / 2, count - start + 1));
-    block.keys.assign(block.f.size(), 0);
-    fences_.push_back(std::move(block));
+  fences_.resize((count + kFenceBlock / 2 - 1) / (kFenceBlock / 2));
+  for (size_t b = 0; b < fences_.size(); ++b) {
+    const uint32_t start = uint32_t(b * (kFenceBlock / 2) + 1);
+    fences_[b].start = start;
+    fences_[b].size = std::min<uint32_t>(kFenceBlock / 2, count - start + 1);
   }
   lowest_.assign(fences_.size(), 0);
   fenceCount_ = count;
@@ -622,7 +638,9 @@ uint32_t FBL_CountedPage::FirstPageAbove(uint64_t x, bool strict,
     return fences_[0].start;
   }
   FenceBlock& b = fences_[lo - 1];
-  const size_t size = b.f.size();
+  // A complete level has every block's entries stored.
+  assert(b.f.size() == b.size && "a complete level stores every entry");
+  const size_t size = b.size;
   if (b.samplesStale) {
     b.samples.resize((size + kSampleStep - 1) / kSampleStep);
     for (size_t k = 0; k < b.samples.size(); ++k)
@@ -725,7 +743,7 @@ void FBL_CountedPage::DropFence(uint32_t n) {
 
 void FBL_CountedPage::FillFence(uint32_t n, bool empty, bool run,
                                 const uint8_t* first, const uint8_t* last) {
-  Fence* f = FenceAt(n);
+  Fence* f = FenceToFill(n);
   if (f == nullptr) return;
   const uint8_t flags =
       uint8_t(kFenceValid | (empty ? kFenceEmpty : 0) | (run ? kFenceRun : 0));
@@ -751,7 +769,8 @@ void FBL_CountedPage::LogicalPagesShifted(uint32_t n, bool inserted) {
   }
   // The block holding n (for an insertion after the last page, the last).
   const uint32_t at = inserted && n == fenceCount_ + 1 ? fenceCount_ : n;
-  if (FenceAt(at) == nullptr) {
+  // The block's entries are stored first (an open's blocks store none).
+  if (FenceToFill(at) == nullptr) {
     fenceGeneration_ = 0;
     return;
   }
@@ -762,6 +781,7 @@ void FBL_CountedPage::LogicalPagesShifted(uint32_t n, bool inserted) {
   if (inserted) {
     block.f.insert(block.f.begin() + i, Fence());
     block.keys.insert(block.keys.begin() + i, 0);
+    block.size = uint32_t(block.f.size());
     ++fenceHoles_;
     if (block.f.size() > kFenceBlock) {
       FenceBlock upper;
@@ -769,8 +789,10 @@ void FBL_CountedPage::LogicalPagesShifted(uint32_t n, bool inserted) {
       upper.start = uint32_t(block.start + half);
       upper.f.assign(block.f.begin() + half, block.f.end());
       upper.keys.assign(block.keys.begin() + half, block.keys.end());
+      upper.size = uint32_t(upper.f.size());
       block.f.resize(half);
       block.keys.resize(half);
+      block.size = uint32_t(half);
       lowest_.insert(lowest_.begin() + b + 1, upper.keys[0]);
       fences_.insert(fences_.begin() + b + 1, std::move(upper));
       for (size_t k = b + 2; k < fences_.size(); ++k) ++fences_[k].start;
@@ -781,6 +803,7 @@ void FBL_CountedPage::LogicalPagesShifted(uint32_t n, bool inserted) {
     if (IsHole(block.f[i])) --fenceHoles_;
     block.f.erase(block.f.begin() + i);
     block.keys.erase(block.keys.begin() + i);
+    block.size = uint32_t(block.f.size());
     for (size_t k = b + 1; k < fences_.size(); ++k) --fences_[k].start;
     if (block.f.empty()) {
       fences_.erase(fences_.begin() + b);

@@ -303,8 +303,14 @@ class FBL_CountedPage : public FBL_LogicalPage {
   // apart, eight to a line, and those of every kSampleStep-th page; the
   // first key of every block is in lowest_, so that a search reads a few
   // lines of block keys, a few samples and one group of kSampleStep keys.
+  // A block's entries are stored from the first one filled (or a page
+  // coming or going in the block): until then f and keys are empty and
+  // every entry of the block is a hole, so that a rebuild (the first search
+  // after every open) touches no entry memory and a search stores only the
+  // blocks of the pages it reads.
   struct FenceBlock {
-    uint32_t start = 1;  // logical page of f[0]
+    uint32_t start = 1;  // logical page of its first entry
+    uint32_t size = 0;   // entries; f.size() once stored
     bool samplesStale = true;
     std::vector<Fence> f;
     std::vector<uint64_t> keys;     // search key of f[k]
@@ -349,7 +355,13 @@ class FBL_CountedPage : public FBL_LogicalPage {
   mutable uint32_t number_ = 0;
   bool FencesCurrent();
   bool RebuildFences();
+  // The block holding logical page n becomes fenceHint_; false for none.
+  bool FindFenceBlock(uint32_t n);
+  // Entry of logical page n; nullptr for none and for a block that stores
+  // none yet (its entries are holes).
   Fence* FenceAt(uint32_t n);
+  // Entry of logical page n, its block's entries stored first if need be.
+  Fence* FenceToFill(uint32_t n);
   void DropFence(uint32_t n);
   void FillFence(uint32_t n, bool empty, bool run, const uint8_t* first,
                  const uint8_t* last);

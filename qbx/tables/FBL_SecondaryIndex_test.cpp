@@ -523,6 +523,34 @@ TEST_F(IndexTest, PrefixLevelLandsWhereThePlainSearchLandsAcrossItsBlocks) {
   fx->Open();
   for (const auto& [key, ids] : model) same(key);
   sample();
+  // Open again: the blocks store no entries until searches fill them, while
+  // pages come into them, split them and go.
+  fx->Close();
+  fx->Open();
+  const uint64_t afterOpen = narrowed(fx);
+  pairs.clear();
+  for (uint32_t id = 80001; id <= 120000; ++id) {
+    const int32_t key = int32_t(next() % 4000000);
+    fast->PutValue(key);
+    fx->InsertKey(id);
+    plain->PutValue(key);
+    px->InsertKey(id);
+    ++model[key];
+    pairs.emplace_back(key, id);
+    if (id % 1000 == 0) sample();
+  }
+  ASSERT_GT(px->LogicalPageCount(), 600u);
+  for (size_t i = 0; i < pairs.size() / 2; ++i) {
+    const auto& [key, r] = pairs[i];
+    fast->PutValue(key);
+    fx->DeleteKey(r);
+    plain->PutValue(key);
+    px->DeleteKey(r);
+    if (--model[key] == 0) model.erase(key);
+    if (i % 1000 == 0) sample();
+  }
+  for (const auto& [key, ids] : model) same(key);
+  EXPECT_GT(narrowed(fx), afterOpen);
   fx->Close();
   px->Close();
 }
