@@ -1292,8 +1292,16 @@ IndexPosition FBL_CountedPage::PositionLow(bool inclusive) {
   // The search below reads several slots of the page found, one after the
   // other: ask for all of its lines at once.
   if (buffer_ != nullptr) {
+    const uint8_t* const page = buffer_;
     const uint32_t P = Size();
-    for (uint32_t at = 0; at < P; at += 64) __builtin_prefetch(buffer_ + at);
+    uint32_t at = 0;
+    for (; at + 256 <= P; at += 256) {
+      __builtin_prefetch(page + at);
+      __builtin_prefetch(page + at + 64);
+      __builtin_prefetch(page + at + 128);
+      __builtin_prefetch(page + at + 192);
+    }
+    for (; at < P; at += 64) __builtin_prefetch(page + at);
   }
   // Where this page's first key does not qualify (the scan's slot is past
   // it), no earlier page is looked at: the scan answers for this page.
