@@ -168,8 +168,14 @@ void FBL_BaseField::Renumber(uint16_t newFieldNumber) {
 
 void FBL_BaseField::PrefetchRecord(uint32_t recordId) const {
   FBL_EmbededFile* column = desc_ ? desc_->column : nullptr;
-  if (column && recordId != 0 && gFBL_Cache)
-    gFBL_Cache->Prefetch(column, (recordId - 1) * ValueWidth());
+  if (!column || recordId == 0 || !gFBL_Cache) return;
+  const uint32_t w = ValueWidth();
+  const uint32_t at = (recordId - 1) * w;
+  gFBL_Cache->Prefetch(column, at);
+  // A value that runs into the next 64-byte line (a string's slot) is asked
+  // for there too: its read would otherwise wait for that line.
+  if (w > 1 && ((at ^ (at + w - 1)) >> 6) != 0)
+    gFBL_Cache->Prefetch(column, at + w - 1);
 }
 
 uint32_t FBL_BaseField::ReadFixedRecord(uint32_t recordId, void* buffer) {
