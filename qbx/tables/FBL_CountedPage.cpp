@@ -1496,7 +1496,9 @@ void FBL_CountedPage::ForRangeSlots(const IndexPosition* low,
   const uint32_t firstPage = low->kind == 0 ? 1 : low->page;
   const uint32_t lastPage = high->kind == 2 ? LogicalPageCount() : high->page;
   for (uint32_t p = firstPage; p <= lastPage; ++p) {
-    SelectAndNotify(p);
+    // The page a point search ended on is still selected: selecting it
+    // again would change nothing.
+    if (p != logical_ || buffer_ == nullptr) SelectAndNotify(p);
     const uint16_t n = KeyCount();
     uint16_t from = 0, to = n;  // [from, to)
     if (p == firstPage && low->kind == 1) from = SlotOfOffset(n, low->offset);
