@@ -623,6 +623,16 @@ uint32_t FBL_CountedPage::FirstPageAbove(uint64_t x, bool strict,
   }
   const size_t from = (a - 1) * kSampleStep;
   const size_t end = std::min(from + kSampleStep, size);
+  // The page found lies among the group's (or is the one before): their
+  // inventory entries, one or two lines, come while the group is read.
+  const FBL_InventarPage& inventory = index_->Inventory();
+  if (const uint32_t* e = inventory.Entries()) {
+    const size_t first = b.start + from, last = b.start + end;  // 1-based
+    if (first >= 2 && last <= inventory.Count()) {
+      __builtin_prefetch(e + first - 2);
+      __builtin_prefetch(e + last - 1);
+    }
+  }
   for (size_t i = from + 1; i < end; ++i)
     if (above(b.keys[i])) {
       *key = b.keys[i];
