@@ -169,21 +169,14 @@ void FBL_BaseField::Renumber(uint16_t newFieldNumber) {
 void FBL_BaseField::PrefetchRecord(uint32_t recordId) const {
   FBL_EmbededFile* column = desc_ ? desc_->column : nullptr;
   if (!column || recordId == 0 || !gFBL_Cache) return;
-  uint32_t w = 1, at;
-  if (Type() == kTypeBool) {
-    // A Boolean's column is a bit-set file: the record's bit lies in the
-    // byte (id - 1) / 8 past the file's header.
-    at = static_cast<const FBL_BitSetFile*>(column)->HeaderSize() +
-         (recordId - 1) / 8;
-  } else {
-    w = ValueWidth();
-    at = (recordId - 1) * w;
-  }
+  // A Boolean's column is a bit-set file: the record's bit lies in the
+  // byte (id - 1) / 8 past the file's header.
+  const uint32_t at =
+      Type() == kTypeBool
+          ? static_cast<const FBL_BitSetFile*>(column)->HeaderSize() +
+                (recordId - 1) / 8
+          : (recordId - 1) * ValueWidth();
   gFBL_Cache->Prefetch(column, at);
-  // A value that runs into the next 64-byte line (a string's slot) is asked
-  // for there too: its read would otherwise wait for that line.
-  if (w > 1 && ((at ^ (at + w - 1)) >> 6) != 0)
-    gFBL_Cache->Prefetch(column, at + w - 1);
 }
 
 uint32_t FBL_BaseField::ReadFixedRecord(uint32_t recordId, void* buffer) {
