@@ -65,8 +65,8 @@ FBL_BitSet::FBL_BitSet(uint32_t bits)
       byteSize_(ByteSizeFor(bits)),
       bitCount_(bits),
       wordCount_((byteSize_ + 7) / 8) {
-  // Not zero-filled here: the span starts empty and zero-fills as it grows.
-  if (wordCount_) words_ = new Word[wordCount_];
+  // Nothing allocated here: the span starts empty, its first word lives in
+  // one_, and the buffer comes when the span grows past one word.
 }
 
 FBL_BitSet::FBL_BitSet(uint32_t bits, const FBL_ArraySet& ids)
@@ -84,8 +84,26 @@ FBL_BitSet::Word FBL_BitSet::InBuffer(uint32_t i) const {
   return ~Word(0);
 }
 
+FBL_BitSet::Word* FBL_BitSet::Buffer() const {
+  if (words_ == nullptr && wordCount_ != 0) {
+    words_ = new Word[wordCount_];
+    if (lo_ < hi_) words_[lo_] = one_;
+  }
+  return words_;
+}
+
 void FBL_BitSet::Cover(uint32_t from, uint32_t to) const {
   if (from >= to) return;
+  if (words_ == nullptr) {
+    if (lo_ >= hi_ && to == from + 1) {
+      one_ = 0;
+      lo_ = from;
+      hi_ = to;
+      return;
+    }
+    if (from >= lo_ && to <= hi_) return;
+    Buffer();
+  }
   if (lo_ >= hi_) {
     std::memset(words_ + from, 0, size_t(to - from) * sizeof(Word));
     lo_ = from;
@@ -103,11 +121,13 @@ void FBL_BitSet::Cover(uint32_t from, uint32_t to) const {
 }
 
 uint8_t* FBL_BitSet::GetBits() {
+  Buffer();
   Cover(0, wordCount_);
   return reinterpret_cast<uint8_t*>(words_);
 }
 
 const uint8_t* FBL_BitSet::GetBits() const {
+  Buffer();
   Cover(0, wordCount_);
   return reinterpret_cast<const uint8_t*>(words_);
 }
@@ -116,6 +136,7 @@ uint8_t* FBL_BitSet::OverwriteBits(uint32_t bytes) {
   // Words the caller writes whole need no zeros first; the word it writes
   // in part and those past it get them from Cover.
   const uint32_t whole = std::min(bytes, byteSize_) / uint32_t(sizeof(Word));
+  Buffer();
   if (lo_ >= hi_ && whole > 0) {
     lo_ = 0;
     hi_ = whole;
@@ -127,13 +148,13 @@ void FBL_BitSet::SetBit(uint32_t id) {
   if (id == 0 || id > bitCount_) return;
   const uint32_t i = (id - 1) / kWordBits;
   Cover(i, i + 1);
-  words_[i] |= Word(1) << ((id - 1) % kWordBits);
+  *Slot(i) |= Word(1) << ((id - 1) % kWordBits);
 }
 
 void FBL_BitSet::ClearBit(uint32_t id) {
   if (id == 0 || id > bitCount_) return;
   const uint32_t i = (id - 1) / kWordBits;
-  if (i >= lo_ && i < hi_) words_[i] &= ~(Word(1) << ((id - 1) % kWordBits));
+  if (i >= lo_ && i < hi_) *Slot(i) &= ~(Word(1) << ((id - 1) % kWordBits));
 }
 
 bool FBL_BitSet::GetBit(uint32_t id) const {
@@ -147,8 +168,10 @@ uint32_t FBL_BitSet::Count() const {
   const uint32_t lastWord = (bitCount_ - 1) / kWordBits;
   const uint32_t end = std::min(hi_, lastWord + 1);
   if (lo_ >= end) return 0;
-  uint32_t n = CountBits(words_ + lo_, end - 1 - lo_);
-  Word last = words_[end - 1];
+  // The span's words (one_ is a span of one).
+  const Word* span = Slot(lo_);
+  uint32_t n = CountBits(span, end - 1 - lo_);
+  Word last = span[end - 1 - lo_];
   if (end - 1 == lastWord && bitCount_ % kWordBits)
     last &= (Word(1) << (bitCount_ % kWordBits)) - 1;
   return n + uint32_t(std::popcount(last));
@@ -186,6 +209,7 @@ uint32_t FBL_BitSet::Find(bool wanted, uint32_t from) const {
 }
 
 void FBL_BitSet::Invert() {
+  Buffer();
   Cover(0, wordCount_);
   for (uint32_t i = 0; i < wordCount_; ++i)
     words_[i] = ~words_[i] & InBuffer(i);
@@ -195,26 +219,27 @@ void FBL_BitSet::Or(const FBL_BitSet& other) {
   const uint32_t to = std::min({other.hi_, wordCount_, other.wordCount_});
   const uint32_t from = other.lo_;
   if (from >= to) return;
+  Buffer();
   Cover(from, to);
   for (uint32_t i = from; i < to; ++i)
-    words_[i] |= other.words_[i] & InBuffer(i);
+    words_[i] |= *other.Slot(i) & InBuffer(i);
 }
 
 void FBL_BitSet::And(const FBL_BitSet& other) {
   // Bytes of this set past the other's buffer stay as they are.
   const uint32_t to = std::min(hi_, other.wordCount_);
   for (uint32_t i = lo_; i < to; ++i)
-    words_[i] &= other.WordAt(i) | ~other.InBuffer(i);
+    *Slot(i) &= other.WordAt(i) | ~other.InBuffer(i);
 }
 
 void FBL_BitSet::Fill(uint32_t word) {
   if (word == 0) {
-    if (lo_ < hi_)
-      std::memset(words_ + lo_, 0, size_t(hi_ - lo_) * sizeof(Word));
+    if (lo_ < hi_) std::memset(Slot(lo_), 0, size_t(hi_ - lo_) * sizeof(Word));
     lo_ = hi_ = 0;
     return;
   }
   const Word w = Word(word) | Word(word) << 32;
+  Buffer();
   for (uint32_t i = 0; i < wordCount_; ++i) words_[i] = w & InBuffer(i);
   lo_ = 0;
   hi_ = wordCount_;
@@ -239,8 +264,8 @@ void NonZeroSpan(const Word* words, uint32_t lo, uint32_t hi, uint32_t* first,
 FBL_BitSet* BitSetUnion(const FBL_BitSet& a, const FBL_BitSet& b) {
   FBL_BitSet* r = new FBL_BitSet(std::max(a.bitCount_, b.bitCount_));
   uint32_t fa, la, fb, lb;
-  NonZeroSpan(a.words_, a.lo_, a.hi_, &fa, &la);
-  NonZeroSpan(b.words_, b.lo_, b.hi_, &fb, &lb);
+  NonZeroSpan(a.Buffer(), a.lo_, a.hi_, &fa, &la);
+  NonZeroSpan(b.Buffer(), b.lo_, b.hi_, &fb, &lb);
   uint32_t first = UINT32_MAX, last = 0;
   if (fa < la) {
     first = fa;
@@ -252,6 +277,7 @@ FBL_BitSet* BitSetUnion(const FBL_BitSet& a, const FBL_BitSet& b) {
   }
   last = std::min(last, r->wordCount_);
   if (first >= last) return r;
+  r->Buffer();
   r->Cover(first, last);
   for (uint32_t i = first; i < last; ++i)
     r->words_[i] = a.WordAt(i) | b.WordAt(i);
@@ -261,11 +287,12 @@ FBL_BitSet* BitSetUnion(const FBL_BitSet& a, const FBL_BitSet& b) {
 FBL_BitSet* BitSetIntersection(const FBL_BitSet& a, const FBL_BitSet& b) {
   FBL_BitSet* r = new FBL_BitSet(std::min(a.bitCount_, b.bitCount_));
   uint32_t fa, la, fb, lb;
-  NonZeroSpan(a.words_, a.lo_, a.hi_, &fa, &la);
-  NonZeroSpan(b.words_, b.lo_, b.hi_, &fb, &lb);
+  NonZeroSpan(a.Buffer(), a.lo_, a.hi_, &fa, &la);
+  NonZeroSpan(b.Buffer(), b.lo_, b.hi_, &fb, &lb);
   const uint32_t first = std::max(fa, fb);
   const uint32_t last = std::min({la, lb, r->wordCount_});
   if (first >= last) return r;
+  r->Buffer();
   r->Cover(first, last);
   for (uint32_t i = first; i < last; ++i)
     r->words_[i] = a.words_[i] & b.words_[i] & r->InBuffer(i);

@@ -72,8 +72,12 @@ class FBL_BitSet : public FBL_Set {
 
   using Word = uint64_t;
 
+  // Word i of the span, where it is stored.
+  Word* Slot(uint32_t i) const { return words_ ? words_ + i : &one_; }
   // Word i, 0 outside the span.
-  Word WordAt(uint32_t i) const { return i >= lo_ && i < hi_ ? words_[i] : 0; }
+  Word WordAt(uint32_t i) const { return i >= lo_ && i < hi_ ? *Slot(i) : 0; }
+  // The buffer, allocated on first need (the span's word moves into it).
+  Word* Buffer() const;
   // The bits of word i that lie inside the byte size.
   Word InBuffer(uint32_t i) const;
   // Widens the span over words [from, to), zero-filling what it takes in.
@@ -82,8 +86,11 @@ class FBL_BitSet : public FBL_Set {
   uint32_t Find(bool wanted, uint32_t from) const;
 
   // Words outside [lo_, hi_) are 0; their memory is written only when the
-  // span grows over them (the buffer is never exposed before that).
+  // span grows over them (the buffer is never exposed before that). A span
+  // of one word lives in one_ until the buffer is needed: a search that
+  // answers one record allocates no buffer the size of the table.
   mutable Word* words_;
+  mutable Word one_ = 0;
   uint32_t byteSize_;
   uint32_t bitCount_;
   uint32_t wordCount_;

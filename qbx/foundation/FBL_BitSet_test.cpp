@@ -210,6 +210,58 @@ TEST(FBL_BitSet, OverwriteBitsZeroesWhatTheLoadLeaves) {
   EXPECT_EQ(SetBits(held), std::vector<uint32_t>{200});
 }
 
+// A set whose bits all lie in one word far from the start, before and after
+// it grows past that word, in every operation that reads or writes a set.
+TEST(FBL_BitSet, OneWordFarFromTheStart) {
+  auto one = [] {
+    auto s = std::make_unique<FBL_BitSet>(100000);
+    s->SetBit(64001);
+    s->SetBit(64064);
+    return s;
+  };
+  const std::vector<uint32_t> both{64001, 64064};
+  {
+    auto s = one();
+    EXPECT_EQ(SetBits(*s), both);
+    EXPECT_EQ(s->Count(), 2u);
+    s->ClearBit(64064);
+    s->ClearBit(64065);  // the next word, never covered
+    EXPECT_EQ(SetBits(*s), std::vector<uint32_t>{64001});
+    s->SetBit(7);  // the set grows past its word
+    s->SetBit(99999);
+    EXPECT_EQ(SetBits(*s), (std::vector<uint32_t>{7, 64001, 99999}));
+    EXPECT_EQ(s->Count(), 3u);
+  }
+  {
+    auto s = one();
+    const uint8_t* bytes = s->GetBits();
+    uint32_t nonZero = 0;
+    for (uint32_t i = 0; i < s->GetByteSize(); ++i) nonZero += bytes[i] != 0;
+    EXPECT_EQ(nonZero, 2u);
+    EXPECT_EQ(bytes[64000 / 8], 1u);
+  }
+  {
+    auto s = one(), t = one();
+    FBL_BitSet other(100000);
+    other.SetBit(5);
+    std::unique_ptr<FBL_BitSet> u(BitSetUnion(*s, other));
+    EXPECT_EQ(SetBits(*u), (std::vector<uint32_t>{5, 64001, 64064}));
+    std::unique_ptr<FBL_BitSet> i(BitSetIntersection(*s, *t));
+    EXPECT_EQ(SetBits(*i), both);
+    other.Or(*s);
+    EXPECT_EQ(SetBits(other), (std::vector<uint32_t>{5, 64001, 64064}));
+    FBL_BitSet mask(100000);
+    mask.SetBit(64064);
+    s->And(mask);
+    EXPECT_EQ(SetBits(*s), std::vector<uint32_t>{64064});
+    t->Invert();
+    EXPECT_EQ(t->Count(), 100000u - 2u);
+    EXPECT_FALSE(t->GetBit(64001));
+    t->Fill(0);
+    EXPECT_TRUE(t->IsEmpty());
+  }
+}
+
 TEST(FBL_BitSet, OrAndInPlace) {
   FBL_BitSet a(100), b(40);
   a.SetBit(2);

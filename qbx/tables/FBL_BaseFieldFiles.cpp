@@ -168,8 +168,15 @@ void FBL_BaseField::Renumber(uint16_t newFieldNumber) {
 
 void FBL_BaseField::PrefetchRecord(uint32_t recordId) const {
   FBL_EmbededFile* column = desc_ ? desc_->column : nullptr;
-  if (column && recordId != 0 && gFBL_Cache)
-    gFBL_Cache->Prefetch(column, (recordId - 1) * ValueWidth());
+  if (!column || recordId == 0 || !gFBL_Cache) return;
+  // A Boolean's column is a bit-set file: the record's bit lies in the
+  // byte (id - 1) / 8 past the file's header.
+  const uint32_t at =
+      Type() == kTypeBool
+          ? static_cast<const FBL_BitSetFile*>(column)->HeaderSize() +
+                (recordId - 1) / 8
+          : (recordId - 1) * ValueWidth();
+  gFBL_Cache->Prefetch(column, at);
 }
 
 uint32_t FBL_BaseField::ReadFixedRecord(uint32_t recordId, void* buffer) {

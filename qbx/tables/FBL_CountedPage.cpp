@@ -658,6 +658,16 @@ uint32_t FBL_CountedPage::FirstPageAbove(uint64_t x, bool strict,
   }
   const size_t from = (a - 1) * kSampleStep;
   const size_t end = std::min(from + kSampleStep, size);
+  // The page found lies among the group's (or is the one before): their
+  // inventory entries, one or two lines, come while the group is read.
+  const FBL_InventarPage& inventory = index_->Inventory();
+  if (const uint32_t* e = inventory.Entries()) {
+    const size_t first = b.start + from, last = b.start + end;  // 1-based
+    if (first >= 2 && last <= inventory.Count()) {
+      __builtin_prefetch(e + first - 2);
+      __builtin_prefetch(e + last - 1);
+    }
+  }
   for (size_t i = from + 1; i < end; ++i)
     if (above(b.keys[i])) {
       *key = b.keys[i];
@@ -1343,8 +1353,16 @@ IndexPosition FBL_CountedPage::PositionLow(bool inclusive) {
   // The search below reads several slots of the page found, one after the
   // other: ask for all of its lines at once.
   if (buffer_ != nullptr) {
+    const uint8_t* const page = buffer_;
     const uint32_t P = Size();
-    for (uint32_t at = 0; at < P; at += 64) __builtin_prefetch(buffer_ + at);
+    uint32_t at = 0;
+    for (; at + 256 <= P; at += 256) {
+      __builtin_prefetch(page + at);
+      __builtin_prefetch(page + at + 64);
+      __builtin_prefetch(page + at + 128);
+      __builtin_prefetch(page + at + 192);
+    }
+    for (; at < P; at += 64) __builtin_prefetch(page + at);
   }
   // Where this page's first key does not qualify (the scan's slot is past
   // it), no earlier page is looked at: the scan answers for this page.
@@ -1539,7 +1557,9 @@ void FBL_CountedPage::ForRangeSlots(const IndexPosition* low,
   const uint32_t firstPage = low->kind == 0 ? 1 : low->page;
   const uint32_t lastPage = high->kind == 2 ? LogicalPageCount() : high->page;
   for (uint32_t p = firstPage; p <= lastPage; ++p) {
-    SelectAndNotify(p);
+    // The page a point search ended on is still selected: selecting it
+    // again would change nothing.
+    if (p != logical_ || buffer_ == nullptr) SelectAndNotify(p);
     const uint16_t n = KeyCount();
     uint16_t from = 0, to = n;  // [from, to)
     if (p == firstPage && low->kind == 1) from = SlotOfOffset(n, low->offset);
