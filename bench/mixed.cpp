@@ -348,7 +348,6 @@ Side RunApi(const std::string& dir, const Data& d) {
     db.Create(path.c_str(), 65536, 1);
 
     Io i0 = ReadIo();
-
     auto t0 = Clock::now();
     BatchClock batches(&r);
     for (size_t i = 0; i < d.l.size(); ++i) {
@@ -367,14 +366,12 @@ Side RunApi(const std::string& dir, const Data& d) {
     r.bytes = BytesOf(path);
 
     i0 = ReadIo();
-
     t0 = Clock::now();
     for (uint32_t p : d.probes) ApiLookup(f, d.s[p - 1], &r.c);
     r.t[kLookup] = Since(t0);
     r.io[kLookup] = IoSince(i0);
 
     i0 = ReadIo();
-
     t0 = Clock::now();
     for (size_t i = 0; i < d.updates.size(); ++i) {
       if (!f.table->GoToRecID(d.updates[i])) continue;
@@ -386,7 +383,6 @@ Side RunApi(const std::string& dir, const Data& d) {
     r.io[kUpdate] = IoSince(i0);
 
     i0 = ReadIo();
-
     t0 = Clock::now();
     for (uint32_t id : d.deletes)
       if (f.table->GoToRecID(id)) f.table->DeleteRecord();
@@ -396,7 +392,6 @@ Side RunApi(const std::string& dir, const Data& d) {
     r.c.afterDelete = f.table->GetRecordCount();
 
     i0 = ReadIo();
-
     t0 = Clock::now();
     for (const auto& range : d.ranges) {
       FBL_ArraySet* ids =
@@ -408,7 +403,6 @@ Side RunApi(const std::string& dir, const Data& d) {
     r.io[kRange] = IoSince(i0);
 
     i0 = ReadIo();
-
     t0 = Clock::now();
     ApiSelect(&db,
               "SELECT l, s FROM T WHERE l >= " + std::to_string(d.selectLo) +
@@ -424,7 +418,6 @@ Side RunApi(const std::string& dir, const Data& d) {
   }
 
   Io i0 = ReadIo();
-
   auto t0 = Clock::now();
   {
     QBX_DataBase db;
@@ -509,7 +502,6 @@ Side RunKernel(const std::string& dir, const Data& d) {
     KernelTable k = OpenKernelTable(&db);
 
     Io i0 = ReadIo();
-
     auto t0 = Clock::now();
     BatchClock batches(&r);
     for (size_t i = 0; i < d.l.size(); ++i) {
@@ -527,14 +519,12 @@ Side RunKernel(const std::string& dir, const Data& d) {
     r.io[kInsert] = IoSince(i0);
 
     i0 = ReadIo();
-
     t0 = Clock::now();
     for (uint32_t p : d.probes) KernelLookup(k, d.s[p - 1], &r.c);
     r.t[kLookup] = Since(t0);
     r.io[kLookup] = IoSince(i0);
 
     i0 = ReadIo();
-
     t0 = Clock::now();
     for (size_t i = 0; i < d.updates.size(); ++i) {
       if (!k.table->GoToRecord(d.updates[i])) continue;
@@ -546,7 +536,6 @@ Side RunKernel(const std::string& dir, const Data& d) {
     r.io[kUpdate] = IoSince(i0);
 
     i0 = ReadIo();
-
     t0 = Clock::now();
     for (uint32_t id : d.deletes)
       if (k.table->GoToRecord(id)) k.table->DeleteRecord(false);
@@ -556,7 +545,6 @@ Side RunKernel(const std::string& dir, const Data& d) {
     r.c.afterDelete = k.table->RecordCount();
 
     i0 = ReadIo();
-
     t0 = Clock::now();
     for (const auto& range : d.ranges) {
       FBL_ArraySet* ids =
@@ -572,7 +560,6 @@ Side RunKernel(const std::string& dir, const Data& d) {
   }
 
   Io i0 = ReadIo();
-
   auto t0 = Clock::now();
   {
     FBL_DataBase db;
@@ -670,7 +657,6 @@ Side RunSqlite(const std::string& dir, const Data& d) {
   Exec(db, "CREATE INDEX tl ON t(l)");
 
   Io i0 = ReadIo();
-
   auto t0 = Clock::now();
   BatchClock batches(&r);
   sqlite3_stmt* q = Prepare(db, gPad ? "INSERT INTO t VALUES(?, ?, ?, ?, ?, ?)"
@@ -702,7 +688,6 @@ Side RunSqlite(const std::string& dir, const Data& d) {
   r.io[kLookup] = IoSince(i0);
 
   i0 = ReadIo();
-
   t0 = Clock::now();
   q = Prepare(db, "UPDATE t SET l = ? WHERE rowid = ?");
   Batched(db, q, d.updates.size(), [&](sqlite3_stmt* s, size_t i) {
@@ -714,7 +699,6 @@ Side RunSqlite(const std::string& dir, const Data& d) {
   r.io[kUpdate] = IoSince(i0);
 
   i0 = ReadIo();
-
   t0 = Clock::now();
   q = Prepare(db, "DELETE FROM t WHERE rowid = ?");
   Batched(db, q, d.deletes.size(), [&](sqlite3_stmt* s, size_t i) {
@@ -729,7 +713,6 @@ Side RunSqlite(const std::string& dir, const Data& d) {
   sqlite3_finalize(q);
 
   i0 = ReadIo();
-
   t0 = Clock::now();
   q = Prepare(db, "SELECT count(*), total(d) FROM t WHERE l BETWEEN ? AND ?");
   for (const auto& range : d.ranges) {
@@ -746,7 +729,6 @@ Side RunSqlite(const std::string& dir, const Data& d) {
   r.io[kRange] = IoSince(i0);
 
   i0 = ReadIo();
-
   t0 = Clock::now();
   SqliteSelect(db,
                "SELECT l, s FROM t WHERE l >= " + std::to_string(d.selectLo) +
@@ -761,7 +743,6 @@ Side RunSqlite(const std::string& dir, const Data& d) {
   sqlite3_close(db);
 
   i0 = ReadIo();
-
   t0 = Clock::now();
   db = OpenTuned(path);
   q = Prepare(db, "SELECT l, d, t, b FROM t WHERE s = ?");
@@ -902,9 +883,9 @@ int main(int argc, char** argv) {
     const uint64_t ops[kSteps] = {
         n, lookups, d.updates.size(), d.deletes.size(), kRanges, 1, 1};
     std::printf(
-        "system calls per operation (/proc/self/io): %-12s %10s %12s %10s "
-        "%12s   (operations)\n",
-        "", "reads", "read bytes", "writes", "write bytes");
+        "read and write calls per operation (/proc/self/io)\n%-10s %-12s "
+        "%10s %12s %10s %12s   (operations)\n",
+        "", "", "reads", "read bytes", "writes", "write bytes");
     PrintSideIo("interface", api, ops);
     if (tables) PrintSideIo("tables", kernel, ops);
     if (sqlite) PrintSideIo("SQLite", lite, ops);
