@@ -14,6 +14,8 @@
 //   reopen   the database closed, opened again and one lookup by s
 // From 500,000 rows on it also prints the times of the first and the last
 // batch of 250,000 inserted rows (equal when inserting grows linearly).
+// Where the system keeps /proc/self/io (Linux), it also prints each step's
+// and those two batches' read and write calls and bytes per operation.
 // Nothing is opened, held or warmed for the kernel that the user's own
 // calls would not open. Prints each step's times and the ratios to
 // SQLite; exits 2 when the sides disagree (counts, sums, order).
@@ -41,6 +43,10 @@
 #include <random>
 #include <string>
 #include <vector>
+#if defined(__linux__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "qbx/api/QBX_BaseObject.h"
 #include "qbx/api/QBX_Cursor.h"
@@ -73,6 +79,59 @@ constexpr int32_t kLongRange = 1000000;
 using Clock = std::chrono::steady_clock;
 double Since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+// The process's read and write calls and the bytes they moved, from
+// /proc/self/io (Linux only; elsewhere, and where it cannot be read,
+// nothing is counted and nothing printed).
+struct Io {
+  uint64_t calls[2] = {};  // read, write
+  uint64_t bytes[2] = {};
+};
+bool gIoSeen = false;
+Io gIoBias;  // what one reading of the file itself adds
+
+Io ReadIo() {
+  Io io;
+#if defined(__linux__)
+  const int fd = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return io;
+  char text[512];
+  const ssize_t got = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (got <= 0) return io;
+  text[got] = 0;
+  static const char* const kKeys[4] = {"syscr:", "syscw:", "rchar:", "wchar:"};
+  uint64_t* const out[4] = {&io.calls[0], &io.calls[1], &io.bytes[0],
+                            &io.bytes[1]};
+  for (int k = 0; k < 4; ++k)
+    if (const char* at = std::strstr(text, kKeys[k]))
+      *out[k] = std::strtoull(at + std::strlen(kKeys[k]), nullptr, 10);
+  gIoSeen = true;
+#endif
+  return io;
+}
+
+// later - earlier, less what the reading of the file added.
+Io IoSince(const Io& earlier) {
+  const Io later = ReadIo();
+  Io d;
+  for (int k = 0; k < 2; ++k) {
+    const uint64_t c = later.calls[k] - earlier.calls[k];
+    const uint64_t b = later.bytes[k] - earlier.bytes[k];
+    d.calls[k] = c > gIoBias.calls[k] ? c - gIoBias.calls[k] : 0;
+    d.bytes[k] = b > gIoBias.bytes[k] ? b - gIoBias.bytes[k] : 0;
+  }
+  return d;
+}
+
+void MeasureIoBias() {
+  const Io a = ReadIo();
+  const Io b = ReadIo();
+  for (int k = 0; k < 2; ++k) {
+    gIoBias.calls[k] = b.calls[k] - a.calls[k];
+    gIoBias.bytes[k] = b.bytes[k] - a.bytes[k];
+  }
 }
 
 enum Step { kInsert, kLookup, kUpdate, kDelete, kRange, kSelect, kReopen };
@@ -166,11 +225,13 @@ struct Checks {
 
 struct Side {
   double t[kSteps] = {};
+  Io io[kSteps];
   bool hasSelect = true;
   Checks c;
   // Insert times of the first and the last full batch of kScaleBatch rows:
   // equal when inserting grows linearly.
   double firstBatch = 0, lastBatch = 0;
+  Io firstBatchIo, lastBatchIo;
   uintmax_t bytes = 0;  // the database's size after the insert
 };
 
@@ -179,18 +240,26 @@ constexpr uint32_t kScaleBatch = 250000;
 // Notes the time of every full batch of kScaleBatch rows in the side.
 class BatchClock {
  public:
-  explicit BatchClock(Side* side) : side_(side), start_(Clock::now()) {}
+  explicit BatchClock(Side* side)
+      : side_(side), start_(Clock::now()), io_(ReadIo()) {}
   void Row(size_t i) {
     if ((i + 1) % kScaleBatch != 0) return;
     const double t = Since(start_);
-    if (side_->firstBatch == 0) side_->firstBatch = t;
+    const Io io = IoSince(io_);
+    if (side_->firstBatch == 0) {
+      side_->firstBatch = t;
+      side_->firstBatchIo = io;
+    }
     side_->lastBatch = t;
+    side_->lastBatchIo = io;
+    io_ = ReadIo();
     start_ = Clock::now();
   }
 
  private:
   Side* side_;
   Clock::time_point start_;
+  Io io_;
 };
 
 // Bytes of the files whose names start with path's name (a database may
@@ -278,6 +347,7 @@ Side RunApi(const std::string& dir, const Data& d) {
     ApiFields f = DeclareApi();
     db.Create(path.c_str(), 65536, 1);
 
+    Io i0 = ReadIo();
     auto t0 = Clock::now();
     BatchClock batches(&r);
     for (size_t i = 0; i < d.l.size(); ++i) {
@@ -292,12 +362,16 @@ Side RunApi(const std::string& dir, const Data& d) {
     }
     db.Flush();
     r.t[kInsert] = Since(t0);
+    r.io[kInsert] = IoSince(i0);
     r.bytes = BytesOf(path);
 
+    i0 = ReadIo();
     t0 = Clock::now();
     for (uint32_t p : d.probes) ApiLookup(f, d.s[p - 1], &r.c);
     r.t[kLookup] = Since(t0);
+    r.io[kLookup] = IoSince(i0);
 
+    i0 = ReadIo();
     t0 = Clock::now();
     for (size_t i = 0; i < d.updates.size(); ++i) {
       if (!f.table->GoToRecID(d.updates[i])) continue;
@@ -306,14 +380,18 @@ Side RunApi(const std::string& dir, const Data& d) {
     }
     db.Flush();
     r.t[kUpdate] = Since(t0);
+    r.io[kUpdate] = IoSince(i0);
 
+    i0 = ReadIo();
     t0 = Clock::now();
     for (uint32_t id : d.deletes)
       if (f.table->GoToRecID(id)) f.table->DeleteRecord();
     db.Flush();
     r.t[kDelete] = Since(t0);
+    r.io[kDelete] = IoSince(i0);
     r.c.afterDelete = f.table->GetRecordCount();
 
+    i0 = ReadIo();
     t0 = Clock::now();
     for (const auto& range : d.ranges) {
       FBL_ArraySet* ids =
@@ -322,7 +400,9 @@ Side RunApi(const std::string& dir, const Data& d) {
       r.c.rangeSum += ids ? QBX_Sum(f.d, ids, 1) : 0;
     }
     r.t[kRange] = Since(t0);
+    r.io[kRange] = IoSince(i0);
 
+    i0 = ReadIo();
     t0 = Clock::now();
     ApiSelect(&db,
               "SELECT l, s FROM T WHERE l >= " + std::to_string(d.selectLo) +
@@ -333,9 +413,11 @@ Side RunApi(const std::string& dir, const Data& d) {
                   " ORDER BY s",
               "s", &r.c.select2Rows, &r.c.select2L, nullptr);
     r.t[kSelect] = Since(t0);
+    r.io[kSelect] = IoSince(i0);
     db.Close();
   }
 
+  Io i0 = ReadIo();
   auto t0 = Clock::now();
   {
     QBX_DataBase db;
@@ -343,6 +425,7 @@ Side RunApi(const std::string& dir, const Data& d) {
     db.Open(path.c_str());
     r.c.reopenL = ApiLookup(f, d.s[d.reopenProbe - 1], nullptr);
     r.t[kReopen] = Since(t0);
+    r.io[kReopen] = IoSince(i0);
     db.Close();
   }
   std::filesystem::remove(path);
@@ -418,6 +501,7 @@ Side RunKernel(const std::string& dir, const Data& d) {
     db.Create(path.c_str(), 65536, 1);
     KernelTable k = OpenKernelTable(&db);
 
+    Io i0 = ReadIo();
     auto t0 = Clock::now();
     BatchClock batches(&r);
     for (size_t i = 0; i < d.l.size(); ++i) {
@@ -432,11 +516,15 @@ Side RunKernel(const std::string& dir, const Data& d) {
     }
     k.table->Flush();
     r.t[kInsert] = Since(t0);
+    r.io[kInsert] = IoSince(i0);
 
+    i0 = ReadIo();
     t0 = Clock::now();
     for (uint32_t p : d.probes) KernelLookup(k, d.s[p - 1], &r.c);
     r.t[kLookup] = Since(t0);
+    r.io[kLookup] = IoSince(i0);
 
+    i0 = ReadIo();
     t0 = Clock::now();
     for (size_t i = 0; i < d.updates.size(); ++i) {
       if (!k.table->GoToRecord(d.updates[i])) continue;
@@ -445,14 +533,18 @@ Side RunKernel(const std::string& dir, const Data& d) {
     }
     k.table->Flush();
     r.t[kUpdate] = Since(t0);
+    r.io[kUpdate] = IoSince(i0);
 
+    i0 = ReadIo();
     t0 = Clock::now();
     for (uint32_t id : d.deletes)
       if (k.table->GoToRecord(id)) k.table->DeleteRecord(false);
     k.table->Flush();
     r.t[kDelete] = Since(t0);
+    r.io[kDelete] = IoSince(i0);
     r.c.afterDelete = k.table->RecordCount();
 
+    i0 = ReadIo();
     t0 = Clock::now();
     for (const auto& range : d.ranges) {
       FBL_ArraySet* ids =
@@ -461,11 +553,13 @@ Side RunKernel(const std::string& dir, const Data& d) {
       r.c.rangeSum += ids ? KernelSum(k, ids) : 0;
     }
     r.t[kRange] = Since(t0);
+    r.io[kRange] = IoSince(i0);
     k.table->Close();
     k.table.reset();
     db.Close();
   }
 
+  Io i0 = ReadIo();
   auto t0 = Clock::now();
   {
     FBL_DataBase db;
@@ -473,6 +567,7 @@ Side RunKernel(const std::string& dir, const Data& d) {
     KernelTable k = OpenKernelTable(&db);
     r.c.reopenL = KernelLookup(k, d.s[d.reopenProbe - 1], nullptr);
     r.t[kReopen] = Since(t0);
+    r.io[kReopen] = IoSince(i0);
     k.table->Close();
     k.table.reset();
     db.Close();
@@ -561,6 +656,7 @@ Side RunSqlite(const std::string& dir, const Data& d) {
                   "INTEGER, b INTEGER)");
   Exec(db, "CREATE INDEX tl ON t(l)");
 
+  Io i0 = ReadIo();
   auto t0 = Clock::now();
   BatchClock batches(&r);
   sqlite3_stmt* q = Prepare(db, gPad ? "INSERT INTO t VALUES(?, ?, ?, ?, ?, ?)"
@@ -576,10 +672,12 @@ Side RunSqlite(const std::string& dir, const Data& d) {
   });
   sqlite3_finalize(q);
   r.t[kInsert] = Since(t0);
+  r.io[kInsert] = IoSince(i0);
   r.bytes = BytesOf(path);
 
   // One read transaction for the lookups rather than a lock and check of
   // the file per statement.
+  i0 = ReadIo();
   t0 = Clock::now();
   q = Prepare(db, "SELECT l, d, t, b FROM t WHERE s = ?");
   Exec(db, "BEGIN");
@@ -587,7 +685,9 @@ Side RunSqlite(const std::string& dir, const Data& d) {
   Exec(db, "COMMIT");
   sqlite3_finalize(q);
   r.t[kLookup] = Since(t0);
+  r.io[kLookup] = IoSince(i0);
 
+  i0 = ReadIo();
   t0 = Clock::now();
   q = Prepare(db, "UPDATE t SET l = ? WHERE rowid = ?");
   Batched(db, q, d.updates.size(), [&](sqlite3_stmt* s, size_t i) {
@@ -596,7 +696,9 @@ Side RunSqlite(const std::string& dir, const Data& d) {
   });
   sqlite3_finalize(q);
   r.t[kUpdate] = Since(t0);
+  r.io[kUpdate] = IoSince(i0);
 
+  i0 = ReadIo();
   t0 = Clock::now();
   q = Prepare(db, "DELETE FROM t WHERE rowid = ?");
   Batched(db, q, d.deletes.size(), [&](sqlite3_stmt* s, size_t i) {
@@ -604,11 +706,13 @@ Side RunSqlite(const std::string& dir, const Data& d) {
   });
   sqlite3_finalize(q);
   r.t[kDelete] = Since(t0);
+  r.io[kDelete] = IoSince(i0);
   q = Prepare(db, "SELECT count(*) FROM t");
   if (sqlite3_step(q) == SQLITE_ROW)
     r.c.afterDelete = uint32_t(sqlite3_column_int64(q, 0));
   sqlite3_finalize(q);
 
+  i0 = ReadIo();
   t0 = Clock::now();
   q = Prepare(db, "SELECT count(*), total(d) FROM t WHERE l BETWEEN ? AND ?");
   for (const auto& range : d.ranges) {
@@ -622,7 +726,9 @@ Side RunSqlite(const std::string& dir, const Data& d) {
   }
   sqlite3_finalize(q);
   r.t[kRange] = Since(t0);
+  r.io[kRange] = IoSince(i0);
 
+  i0 = ReadIo();
   t0 = Clock::now();
   SqliteSelect(db,
                "SELECT l, s FROM t WHERE l >= " + std::to_string(d.selectLo) +
@@ -633,14 +739,17 @@ Side RunSqlite(const std::string& dir, const Data& d) {
                    " ORDER BY s",
                false, &r.c.select2Rows, &r.c.select2L, nullptr);
   r.t[kSelect] = Since(t0);
+  r.io[kSelect] = IoSince(i0);
   sqlite3_close(db);
 
+  i0 = ReadIo();
   t0 = Clock::now();
   db = OpenTuned(path);
   q = Prepare(db, "SELECT l, d, t, b FROM t WHERE s = ?");
   r.c.reopenL = SqliteLookup(q, d.s[d.reopenProbe - 1], nullptr);
   sqlite3_finalize(q);
   r.t[kReopen] = Since(t0);
+  r.io[kReopen] = IoSince(i0);
   sqlite3_close(db);
   std::filesystem::remove(path);
   return r;
@@ -655,6 +764,26 @@ bool Agree(const Checks& a, const Checks& b, bool select) {
            a.selectOrderFaults == 0 && b.selectOrderFaults == 0 &&
            a.select2Rows == b.select2Rows && a.select2L == b.select2L;
   return same;
+}
+
+void PrintIo(const char* who, const char* what, const Io& io, uint64_t ops) {
+  const double n = ops ? double(ops) : 1;
+  std::printf(
+      "%-10s %-12s %10.3f %12.0f %10.3f %12.0f   (%llu, %.1f MB read, "
+      "%.1f MB written)\n",
+      who, what, double(io.calls[0]) / n, double(io.bytes[0]) / n,
+      double(io.calls[1]) / n, double(io.bytes[1]) / n, (unsigned long long)ops,
+      double(io.bytes[0]) / 1e6, double(io.bytes[1]) / 1e6);
+}
+
+void PrintSideIo(const char* who, const Side& side, const uint64_t* ops) {
+  for (int s = 0; s < kSteps; ++s)
+    if (s != kSelect || side.hasSelect)
+      PrintIo(who, kStepNames[s], side.io[s], ops[s]);
+  if (side.firstBatch > 0) {
+    PrintIo(who, "first batch", side.firstBatchIo, kScaleBatch);
+    PrintIo(who, "last batch", side.lastBatchIo, kScaleBatch);
+  }
 }
 
 void PrintChecks(const char* who, const Checks& c) {
@@ -697,6 +826,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const Data d = MakeData(n, lookups);
+  MeasureIoBias();
   QBX_InitStaticMembers();
   FBL_CreateCache(gKernelCache);
   Side api, kernel;
@@ -749,6 +879,17 @@ int main(int argc, char** argv) {
   std::printf(
       "database after the insert: interface %.1f MiB, SQLite %.1f MiB\n",
       double(api.bytes) / 1048576, double(lite.bytes) / 1048576);
+  if (gIoSeen) {
+    const uint64_t ops[kSteps] = {
+        n, lookups, d.updates.size(), d.deletes.size(), kRanges, 1, 1};
+    std::printf(
+        "read and write calls per operation (/proc/self/io)\n%-10s %-12s "
+        "%10s %12s %10s %12s   (operations)\n",
+        "", "", "reads", "read bytes", "writes", "write bytes");
+    PrintSideIo("interface", api, ops);
+    if (tables) PrintSideIo("tables", kernel, ops);
+    if (sqlite) PrintSideIo("SQLite", lite, ops);
+  }
   PrintChecks("interface", api.c);
   if (tables) PrintChecks("tables", kernel.c);
   if (sqlite) PrintChecks("SQLite", lite.c);

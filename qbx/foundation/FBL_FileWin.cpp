@@ -155,7 +155,7 @@ uint32_t FBL_FileWin::RawWrite(const void* buffer, uint32_t offset,
 
 void FBL_FileWin::SetLength(uint32_t n) {
   Seek(n, 0);
-  if (uint32_t err = os::FileSetEnd(handle_)) ThrowWriteFailure(err);
+  if (uint32_t err = os::FileSetEnd(handle_, n)) ThrowWriteFailure(err);
   uint32_t old = length_;
   length_ = n;
   if (n < old && gFBL_Cache) gFBL_Cache->TrimFile(this, n, false);

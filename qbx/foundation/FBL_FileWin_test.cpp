@@ -108,6 +108,30 @@ TEST_F(FileWinTest, ShorterLengthDropsCachedBlocksPastTheEnd) {
   EXPECT_EQ(ReadAll(p).size(), 2000u);
 }
 
+// SetLength grows with zeros or cuts, and leaves the system's file pointer
+// at the new end.
+TEST_F(FileWinTest, SetLengthEndsTheFileThereAndLeavesThePointerThere) {
+  struct Case {
+    uint32_t from, to;
+  } const cases[] = {
+      {3000, 5000}, {5000, 1000}, {1000, 1000}, {1000, 0}, {0, 70000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+    std::string p = Path("len.bin");
+    WriteAll(p, std::vector<uint8_t>(c.from, 7));
+    FBL_FileWin f(p.c_str());
+    f.Open();
+    f.SetLength(c.to);
+    EXPECT_EQ(f.Seek(0, 1), c.to);
+    EXPECT_EQ(f.Length(), c.to);
+    f.Close();
+    std::vector<uint8_t> b = ReadAll(p);
+    ASSERT_EQ(b.size(), c.to);
+    for (uint32_t i = 0; i < c.to; ++i)
+      ASSERT_EQ(b[i], i < c.from ? 7 : 0) << i;
+  }
+}
+
 TEST_F(FileWinTest, ZeroFillToTheEndAndNothingOnAnEmptyFile) {
   std::string p = Path("z.bin");
   WriteAll(p, std::vector<uint8_t>(3000, 9));

@@ -47,8 +47,10 @@ uint32_t FileReadAt(FileHandle h, uint64_t offset, void* buf, uint32_t count,
                     uint32_t* got);
 uint32_t FileWriteAt(FileHandle h, uint64_t offset, const void* buf,
                      uint32_t count, uint32_t* put);
-// Ends the file at the current file pointer.
-uint32_t FileSetEnd(FileHandle h);
+// Ends the file at the current file pointer, which the caller has just put
+// at `at` (a system that ends a file at an offset is not asked for its
+// pointer again).
+uint32_t FileSetEnd(FileHandle h, uint64_t at);
 uint32_t FileFlush(FileHandle h);
 // A file that is open (here or in another process) is not deleted: 32.
 uint32_t FileDelete(const char* path);

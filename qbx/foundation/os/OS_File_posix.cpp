@@ -186,12 +186,12 @@ uint32_t FileWriteAt(FileHandle h, uint64_t offset, const void* buf,
   return 0;
 }
 
-uint32_t FileSetEnd(FileHandle h) {
-  off_t pos = ::lseek(static_cast<int>(h), 0, SEEK_CUR);
-  if (pos < 0) return MapErrno(errno);
+uint32_t FileSetEnd(FileHandle h, uint64_t at) {
   if (WriteRefusedForTest()) return kErrAccessDenied;
   if (uint32_t err = InjectedWriteFault()) return err;
-  return ::ftruncate(static_cast<int>(h), pos) == 0 ? 0 : MapErrno(errno);
+  return ::ftruncate(static_cast<int>(h), static_cast<off_t>(at)) == 0
+             ? 0
+             : MapErrno(errno);
 }
 
 uint32_t FileFlush(FileHandle h) {

@@ -91,7 +91,7 @@ uint32_t FileWriteAt(FileHandle h, uint64_t offset, const void* buf,
   return FileWrite(h, buf, count, put);
 }
 
-uint32_t FileSetEnd(FileHandle h) {
+uint32_t FileSetEnd(FileHandle h, uint64_t /*at: the pointer is there*/) {
   if (WriteRefusedForTest()) return kErrAccessDenied;
   if (uint32_t err = InjectedWriteFault()) return err;
   return ::SetEndOfFile(H(h)) ? 0 : ::GetLastError();
