@@ -235,6 +235,22 @@ struct Side {
   uintmax_t bytes = 0;  // the database's size after the insert
 };
 
+// A step's start: the system's I/O counters, then the clock (the reading
+// of the counters is not timed).
+class StepMark {
+ public:
+  StepMark() : io_(ReadIo()), start_(Clock::now()) {}
+  // The step's time and its calls into side.
+  void End(Side* side, Step step) const {
+    side->t[step] = Since(start_);
+    side->io[step] = IoSince(io_);
+  }
+
+ private:
+  Io io_;
+  Clock::time_point start_;
+};
+
 constexpr uint32_t kScaleBatch = 250000;
 
 // Notes the time of every full batch of kScaleBatch rows in the side.
@@ -347,8 +363,7 @@ Side RunApi(const std::string& dir, const Data& d) {
     ApiFields f = DeclareApi();
     db.Create(path.c_str(), 65536, 1);
 
-    Io i0 = ReadIo();
-    auto t0 = Clock::now();
+    StepMark mark;
     BatchClock batches(&r);
     for (size_t i = 0; i < d.l.size(); ++i) {
       f.l->SetValue(d.l[i]);
@@ -361,49 +376,39 @@ Side RunApi(const std::string& dir, const Data& d) {
       batches.Row(i);
     }
     db.Flush();
-    r.t[kInsert] = Since(t0);
-    r.io[kInsert] = IoSince(i0);
+    mark.End(&r, kInsert);
     r.bytes = BytesOf(path);
 
-    i0 = ReadIo();
-    t0 = Clock::now();
+    mark = StepMark();
     for (uint32_t p : d.probes) ApiLookup(f, d.s[p - 1], &r.c);
-    r.t[kLookup] = Since(t0);
-    r.io[kLookup] = IoSince(i0);
+    mark.End(&r, kLookup);
 
-    i0 = ReadIo();
-    t0 = Clock::now();
+    mark = StepMark();
     for (size_t i = 0; i < d.updates.size(); ++i) {
       if (!f.table->GoToRecID(d.updates[i])) continue;
       f.l->SetValue(d.newL[i]);
       f.table->UpdateRecord();
     }
     db.Flush();
-    r.t[kUpdate] = Since(t0);
-    r.io[kUpdate] = IoSince(i0);
+    mark.End(&r, kUpdate);
 
-    i0 = ReadIo();
-    t0 = Clock::now();
+    mark = StepMark();
     for (uint32_t id : d.deletes)
       if (f.table->GoToRecID(id)) f.table->DeleteRecord();
     db.Flush();
-    r.t[kDelete] = Since(t0);
-    r.io[kDelete] = IoSince(i0);
+    mark.End(&r, kDelete);
     r.c.afterDelete = f.table->GetRecordCount();
 
-    i0 = ReadIo();
-    t0 = Clock::now();
+    mark = StepMark();
     for (const auto& range : d.ranges) {
       FBL_ArraySet* ids =
           f.l->FindRange(&range.first, true, &range.second, true);
       r.c.rangeCount += ids ? ids->Count() : 0;
       r.c.rangeSum += ids ? QBX_Sum(f.d, ids, 1) : 0;
     }
-    r.t[kRange] = Since(t0);
-    r.io[kRange] = IoSince(i0);
+    mark.End(&r, kRange);
 
-    i0 = ReadIo();
-    t0 = Clock::now();
+    mark = StepMark();
     ApiSelect(&db,
               "SELECT l, s FROM T WHERE l >= " + std::to_string(d.selectLo) +
                   " AND l <= " + std::to_string(d.selectHi) + " ORDER BY l",
@@ -412,20 +417,17 @@ Side RunApi(const std::string& dir, const Data& d) {
               "SELECT l, s FROM T WHERE d < " + std::to_string(d.selectD) +
                   " ORDER BY s",
               "s", &r.c.select2Rows, &r.c.select2L, nullptr);
-    r.t[kSelect] = Since(t0);
-    r.io[kSelect] = IoSince(i0);
+    mark.End(&r, kSelect);
     db.Close();
   }
 
-  Io i0 = ReadIo();
-  auto t0 = Clock::now();
+  StepMark mark;
   {
     QBX_DataBase db;
     ApiFields f = DeclareApi();
     db.Open(path.c_str());
     r.c.reopenL = ApiLookup(f, d.s[d.reopenProbe - 1], nullptr);
-    r.t[kReopen] = Since(t0);
-    r.io[kReopen] = IoSince(i0);
+    mark.End(&r, kReopen);
     db.Close();
   }
   std::filesystem::remove(path);
@@ -501,8 +503,7 @@ Side RunKernel(const std::string& dir, const Data& d) {
     db.Create(path.c_str(), 65536, 1);
     KernelTable k = OpenKernelTable(&db);
 
-    Io i0 = ReadIo();
-    auto t0 = Clock::now();
+    StepMark mark;
     BatchClock batches(&r);
     for (size_t i = 0; i < d.l.size(); ++i) {
       k.l->PutValue(d.l[i]);
@@ -515,59 +516,48 @@ Side RunKernel(const std::string& dir, const Data& d) {
       batches.Row(i);
     }
     k.table->Flush();
-    r.t[kInsert] = Since(t0);
-    r.io[kInsert] = IoSince(i0);
+    mark.End(&r, kInsert);
 
-    i0 = ReadIo();
-    t0 = Clock::now();
+    mark = StepMark();
     for (uint32_t p : d.probes) KernelLookup(k, d.s[p - 1], &r.c);
-    r.t[kLookup] = Since(t0);
-    r.io[kLookup] = IoSince(i0);
+    mark.End(&r, kLookup);
 
-    i0 = ReadIo();
-    t0 = Clock::now();
+    mark = StepMark();
     for (size_t i = 0; i < d.updates.size(); ++i) {
       if (!k.table->GoToRecord(d.updates[i])) continue;
       k.l->PutValue(d.newL[i]);
       k.table->UpdateRecord(false);
     }
     k.table->Flush();
-    r.t[kUpdate] = Since(t0);
-    r.io[kUpdate] = IoSince(i0);
+    mark.End(&r, kUpdate);
 
-    i0 = ReadIo();
-    t0 = Clock::now();
+    mark = StepMark();
     for (uint32_t id : d.deletes)
       if (k.table->GoToRecord(id)) k.table->DeleteRecord(false);
     k.table->Flush();
-    r.t[kDelete] = Since(t0);
-    r.io[kDelete] = IoSince(i0);
+    mark.End(&r, kDelete);
     r.c.afterDelete = k.table->RecordCount();
 
-    i0 = ReadIo();
-    t0 = Clock::now();
+    mark = StepMark();
     for (const auto& range : d.ranges) {
       FBL_ArraySet* ids =
           k.l->FindRangeToArraySet(&range.first, true, &range.second, true);
       r.c.rangeCount += ids ? ids->Count() : 0;
       r.c.rangeSum += ids ? KernelSum(k, ids) : 0;
     }
-    r.t[kRange] = Since(t0);
-    r.io[kRange] = IoSince(i0);
+    mark.End(&r, kRange);
     k.table->Close();
     k.table.reset();
     db.Close();
   }
 
-  Io i0 = ReadIo();
-  auto t0 = Clock::now();
+  StepMark mark;
   {
     FBL_DataBase db;
     db.Open(path.c_str());
     KernelTable k = OpenKernelTable(&db);
     r.c.reopenL = KernelLookup(k, d.s[d.reopenProbe - 1], nullptr);
-    r.t[kReopen] = Since(t0);
-    r.io[kReopen] = IoSince(i0);
+    mark.End(&r, kReopen);
     k.table->Close();
     k.table.reset();
     db.Close();
@@ -656,8 +646,7 @@ Side RunSqlite(const std::string& dir, const Data& d) {
                   "INTEGER, b INTEGER)");
   Exec(db, "CREATE INDEX tl ON t(l)");
 
-  Io i0 = ReadIo();
-  auto t0 = Clock::now();
+  StepMark mark;
   BatchClock batches(&r);
   sqlite3_stmt* q = Prepare(db, gPad ? "INSERT INTO t VALUES(?, ?, ?, ?, ?, ?)"
                                      : "INSERT INTO t VALUES(?, ?, ?, ?, ?)");
@@ -671,49 +660,41 @@ Side RunSqlite(const std::string& dir, const Data& d) {
     if (gPad) sqlite3_bind_text(s, 6, PadOf(i), gPad, SQLITE_TRANSIENT);
   });
   sqlite3_finalize(q);
-  r.t[kInsert] = Since(t0);
-  r.io[kInsert] = IoSince(i0);
+  mark.End(&r, kInsert);
   r.bytes = BytesOf(path);
 
   // One read transaction for the lookups rather than a lock and check of
   // the file per statement.
-  i0 = ReadIo();
-  t0 = Clock::now();
+  mark = StepMark();
   q = Prepare(db, "SELECT l, d, t, b FROM t WHERE s = ?");
   Exec(db, "BEGIN");
   for (uint32_t p : d.probes) SqliteLookup(q, d.s[p - 1], &r.c);
   Exec(db, "COMMIT");
   sqlite3_finalize(q);
-  r.t[kLookup] = Since(t0);
-  r.io[kLookup] = IoSince(i0);
+  mark.End(&r, kLookup);
 
-  i0 = ReadIo();
-  t0 = Clock::now();
+  mark = StepMark();
   q = Prepare(db, "UPDATE t SET l = ? WHERE rowid = ?");
   Batched(db, q, d.updates.size(), [&](sqlite3_stmt* s, size_t i) {
     sqlite3_bind_int(s, 1, d.newL[i]);
     sqlite3_bind_int64(s, 2, d.updates[i]);
   });
   sqlite3_finalize(q);
-  r.t[kUpdate] = Since(t0);
-  r.io[kUpdate] = IoSince(i0);
+  mark.End(&r, kUpdate);
 
-  i0 = ReadIo();
-  t0 = Clock::now();
+  mark = StepMark();
   q = Prepare(db, "DELETE FROM t WHERE rowid = ?");
   Batched(db, q, d.deletes.size(), [&](sqlite3_stmt* s, size_t i) {
     sqlite3_bind_int64(s, 1, d.deletes[i]);
   });
   sqlite3_finalize(q);
-  r.t[kDelete] = Since(t0);
-  r.io[kDelete] = IoSince(i0);
+  mark.End(&r, kDelete);
   q = Prepare(db, "SELECT count(*) FROM t");
   if (sqlite3_step(q) == SQLITE_ROW)
     r.c.afterDelete = uint32_t(sqlite3_column_int64(q, 0));
   sqlite3_finalize(q);
 
-  i0 = ReadIo();
-  t0 = Clock::now();
+  mark = StepMark();
   q = Prepare(db, "SELECT count(*), total(d) FROM t WHERE l BETWEEN ? AND ?");
   for (const auto& range : d.ranges) {
     sqlite3_bind_int(q, 1, range.first);
@@ -725,11 +706,9 @@ Side RunSqlite(const std::string& dir, const Data& d) {
     sqlite3_reset(q);
   }
   sqlite3_finalize(q);
-  r.t[kRange] = Since(t0);
-  r.io[kRange] = IoSince(i0);
+  mark.End(&r, kRange);
 
-  i0 = ReadIo();
-  t0 = Clock::now();
+  mark = StepMark();
   SqliteSelect(db,
                "SELECT l, s FROM t WHERE l >= " + std::to_string(d.selectLo) +
                    " AND l <= " + std::to_string(d.selectHi) + " ORDER BY l",
@@ -738,18 +717,15 @@ Side RunSqlite(const std::string& dir, const Data& d) {
                "SELECT l, s FROM t WHERE d < " + std::to_string(d.selectD) +
                    " ORDER BY s",
                false, &r.c.select2Rows, &r.c.select2L, nullptr);
-  r.t[kSelect] = Since(t0);
-  r.io[kSelect] = IoSince(i0);
+  mark.End(&r, kSelect);
   sqlite3_close(db);
 
-  i0 = ReadIo();
-  t0 = Clock::now();
+  mark = StepMark();
   db = OpenTuned(path);
   q = Prepare(db, "SELECT l, d, t, b FROM t WHERE s = ?");
   r.c.reopenL = SqliteLookup(q, d.s[d.reopenProbe - 1], nullptr);
   sqlite3_finalize(q);
-  r.t[kReopen] = Since(t0);
-  r.io[kReopen] = IoSince(i0);
+  mark.End(&r, kReopen);
   sqlite3_close(db);
   std::filesystem::remove(path);
   return r;
