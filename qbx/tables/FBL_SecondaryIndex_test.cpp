@@ -489,16 +489,27 @@ TEST_F(IndexTest, PrefixLevelLandsWhereThePlainSearchLandsAcrossItsBlocks) {
     }
   };
   std::vector<std::pair<int32_t, uint32_t>> pairs;
-  for (uint32_t id = 1; id <= 75000; ++id) {
-    // Keys in one segment, a few of them with runs.
-    const uint32_t r = next();
-    const int32_t key = r % 20 == 0 ? int32_t(r % 3) : int32_t(r % 4000000);
+  // The same key goes into (and out of) both indexes and the model.
+  auto insert = [&](int32_t key, uint32_t id) {
     fast->PutValue(key);
     fx->InsertKey(id);
     plain->PutValue(key);
     px->InsertKey(id);
     ++model[key];
     pairs.emplace_back(key, id);
+  };
+  auto erase = [&](int32_t key, uint32_t id) {
+    fast->PutValue(key);
+    fx->DeleteKey(id);
+    plain->PutValue(key);
+    px->DeleteKey(id);
+    if (--model[key] == 0) model.erase(key);
+  };
+  for (uint32_t id = 1; id <= 75000; ++id) {
+    // Keys in one segment, a few of them with runs.
+    const uint32_t r = next();
+    const int32_t key = r % 20 == 0 ? int32_t(r % 3) : int32_t(r % 4000000);
+    insert(key, id);
     if (id % 1000 == 0) sample();
   }
   ASSERT_GT(px->LogicalPageCount(), 1100u);  // two block splits at least
@@ -511,11 +522,7 @@ TEST_F(IndexTest, PrefixLevelLandsWhereThePlainSearchLandsAcrossItsBlocks) {
     std::swap(pairs[i - 1], pairs[next() % i]);
   for (size_t i = 0; i < pairs.size() * 19 / 20; ++i) {
     const auto& [key, r] = pairs[i];
-    fast->PutValue(key);
-    fx->DeleteKey(r);
-    plain->PutValue(key);
-    px->DeleteKey(r);
-    if (--model[key] == 0) model.erase(key);
+    erase(key, r);
     if (i % 1000 == 0) sample();
   }
   EXPECT_GT(narrowed(fx), afterInserts + 50000u);
@@ -531,22 +538,13 @@ TEST_F(IndexTest, PrefixLevelLandsWhereThePlainSearchLandsAcrossItsBlocks) {
   pairs.clear();
   for (uint32_t id = 80001; id <= 120000; ++id) {
     const int32_t key = int32_t(next() % 4000000);
-    fast->PutValue(key);
-    fx->InsertKey(id);
-    plain->PutValue(key);
-    px->InsertKey(id);
-    ++model[key];
-    pairs.emplace_back(key, id);
+    insert(key, id);
     if (id % 1000 == 0) sample();
   }
   ASSERT_GT(px->LogicalPageCount(), 600u);
   for (size_t i = 0; i < pairs.size() / 2; ++i) {
     const auto& [key, r] = pairs[i];
-    fast->PutValue(key);
-    fx->DeleteKey(r);
-    plain->PutValue(key);
-    px->DeleteKey(r);
-    if (--model[key] == 0) model.erase(key);
+    erase(key, r);
     if (i % 1000 == 0) sample();
   }
   for (const auto& [key, ids] : model) same(key);
