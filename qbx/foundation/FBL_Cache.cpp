@@ -887,10 +887,15 @@ inline FBL_CacheHandle FBL_Cache::Remembered(const FBL_File* file,
   return nullptr;
 }
 
-inline FBL_CacheHandle FBL_Cache::Hit(FBL_File* file, uint32_t offset) {
+inline FBL_CacheHandle FBL_Cache::Hit(FBL_File* file, uint32_t offset,
+                                      bool wantLine) {
   if (file->detached_) ThrowDetached();
   FBL_CacheHandle hit = Remembered(file, offset);
   if (!hit) hit = Covering(file, offset);
+  // A page's first line is read as soon as the caller has the block: its
+  // miss runs while the LRU move and the caller's pin work go on.
+  if (wantLine && hit)
+    __builtin_prefetch((*hit)->data_ + (offset - (*hit)->offset_));
   file->currentBlock_ = hit;
   if (hit && lruHead_ != hit) LruToHead(hit);
   return hit;
@@ -898,7 +903,7 @@ inline FBL_CacheHandle FBL_Cache::Hit(FBL_File* file, uint32_t offset) {
 
 FBL_CacheHandle FBL_Cache::GetPage(FBL_File* file, uint32_t offset,
                                    uint32_t sizeWanted, bool forWriting) {
-  if (FBL_CacheHandle h = Hit(file, offset)) return h;
+  if (FBL_CacheHandle h = Hit(file, offset, true)) return h;
   return Miss(file, offset, sizeWanted, forWriting);
 }
 
@@ -940,7 +945,69 @@ inline bool FBL_Cache::Direct(FBL_File* file, uint32_t position,
   return !Resident(file, position, count);
 }
 
+// The few bytes of a column value or a bit byte are copied inline; longer
+// runs go to memcpy.
+static inline void CopyIn(uint8_t* to, const uint8_t* from, uint32_t n) {
+  switch (n) {
+    case 1:
+      *to = *from;
+      return;
+    case 4:
+      std::memcpy(to, from, 4);
+      return;
+    case 8:
+      std::memcpy(to, from, 8);
+      return;
+    default:
+      std::memcpy(to, from, n);
+  }
+}
+
+// Most reads are a few bytes inside one block, mostly the one the file used
+// last or the one its prefetch found: they are served here, with the steps
+// the loop of ReadBlocks takes for them (the same block found, the hit's LRU
+// move, no zero-fill owed, no load running), and every other read goes
+// there.
 uint32_t FBL_Cache::ReadCached(FBL_File* file, uint32_t position,
+                               uint32_t count, void* buffer, int stopByte) {
+  if (count - 1u < kDirectMin && !file->detached_) {
+    FBL_CacheHandle h = Remembered(file, position);
+    if (!h) h = Covering(file, position);
+    if (h) {
+      FBL_CacheBlock* b = *h;
+      const uint32_t start = position - b->offset_;
+      // The block is valid over the whole read, and the loop's zero-fill of
+      // a tail inside the file's length would not run.
+      if (!b->loading_ && count <= b->valid_ && start <= b->valid_ - count &&
+          (b->valid_ == b->capacity_ ||
+           b->offset_ + b->valid_ >= file->Length())) {
+        file->currentBlock_ = h;
+        if (lruHead_ != h) LruToHead(h);
+        uint8_t* out = static_cast<uint8_t*>(buffer);
+        const uint8_t* from = b->data_ + start;
+        if (stopByte >= 0) {
+          if (const void* hit = std::memchr(from, stopByte, count)) {
+            uint32_t got =
+                static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - from) +
+                1;
+            std::memcpy(out, from, got);
+            if (stopByte == 13 && start + got < b->valid_ && from[got] == 10 &&
+                got < count) {
+              out[got] = 10;
+              ++got;
+            }
+            return got;
+          }
+        }
+        CopyIn(out, from, count);
+        return count;
+      }
+    }
+  }
+  return ReadBlocks(file, position, count, buffer, stopByte);
+}
+
+uint32_t FBL_Cache::ReadBlocks(FBL_File* file, uint32_t position,
                                uint32_t count, void* buffer, int stopByte) {
   uint8_t* out = static_cast<uint8_t*>(buffer);
   if (stopByte < 0 && Direct(file, position, count)) {
@@ -1011,24 +1078,6 @@ uint32_t FBL_Cache::ReadCached(FBL_File* file, uint32_t position,
     if (b->valid_ < b->capacity_ || n == 0) break;
   }
   return copied;
-}
-
-// The few bytes of a column value or a bit byte are copied inline; longer
-// runs go to memcpy.
-static inline void CopyIn(uint8_t* to, const uint8_t* from, uint32_t n) {
-  switch (n) {
-    case 1:
-      *to = *from;
-      return;
-    case 4:
-      std::memcpy(to, from, 4);
-      return;
-    case 8:
-      std::memcpy(to, from, 8);
-      return;
-    default:
-      std::memcpy(to, from, n);
-  }
 }
 
 uint32_t FBL_Cache::WriteCached(FBL_File* file, uint32_t position,

@@ -224,13 +224,20 @@ class FBL_Cache {
   // GetPage in two halves: the block of file over offset, moved to the head
   // of the LRU chain and made the file's current block, or null; and the
   // new block made when there is none.
-  FBL_CacheHandle Hit(FBL_File* file, uint32_t offset);
+  // wantLine: the line of the offset's byte is asked for once the block is
+  // found (the caller reads it next).
+  FBL_CacheHandle Hit(FBL_File* file, uint32_t offset, bool wantLine = false);
   FBL_CacheHandle Miss(FBL_File* file, uint32_t offset, uint32_t sizeWanted,
                        bool forWriting);
   // The file's current block or the block its last prefetch found, when it
   // covers offset; else null.
   static FBL_CacheHandle Remembered(const FBL_File* file, uint32_t offset);
   void LruToHead(FBL_CacheHandle h);
+  // ReadCached's general loop, block by block.
+  __attribute__((noinline)) uint32_t ReadBlocks(FBL_File* file,
+                                                uint32_t position,
+                                                uint32_t count, void* buffer,
+                                                int stopByte);
   FBL_CacheHandle AllocBlock(uint32_t dataSize);
   // *existing is set when making room brought in a block that already covers
   // the offset (a victim's write-back read it); that block is returned as is.

@@ -191,6 +191,64 @@ TEST_F(CacheTest, StopByteTakesLfAfterCr) {
   EXPECT_EQ(std::string(fill, 8), "abxxxxxx");
 }
 
+// Small reads at the edges of a block: inside it, up to its end, across
+// into the next block, inside the valid bytes of a block that owes its tail
+// zeros (the file grew past them), and past its valid end. Each gives the
+// bytes, the LRU head and the block's valid size of the block-by-block rule.
+TEST_F(CacheTest, SmallReadsAtBlockEdges) {
+  MemFile f;
+  for (uint32_t i = 0; i < 1100; ++i) f.bytes.push_back(uint8_t(i % 251 + 1));
+  f.Open();
+  FBL_CacheHandle first = C().GetPage(&f, 0, 10, false);
+  FBL_CacheHandle second = C().GetPage(&f, 1024, 10, false);
+  ASSERT_EQ((*first)->Capacity(), 1024u);
+  ASSERT_EQ((*second)->Valid(), 76u);
+  // The file grows past the second block's valid bytes; the bytes there were
+  // never in the file when the block was filled and read as zeros.
+  f.SetLength(1500);
+  std::fill(f.bytes.begin() + 1100, f.bytes.end(), uint8_t(0xEE));
+  struct Case {
+    uint32_t at, count;
+    FBL_CacheHandle head;
+    uint32_t secondValid;
+  } cases[] = {
+      {1016, 8, first, 76},    // ends at the block's end
+      {1020, 8, second, 476},  // across two blocks; the tail is zeroed
+      {1030, 4, second, 476},  // inside the valid bytes now
+      {1096, 8, second, 476},  // past the old valid end
+      {1496, 8, second, 476},  // past the file's end
+      {100, 1, first, 476},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.at);
+    uint8_t got[8] = {};
+    const uint32_t want = std::min(c.count, 1500 - c.at);
+    ASSERT_EQ(C().ReadCached(&f, c.at, c.count, got), want);
+    for (uint32_t i = 0; i < want; ++i) {
+      const uint32_t at = c.at + i;
+      EXPECT_EQ(got[i], at < 1100 ? uint8_t(at % 251 + 1) : 0) << at;
+    }
+    EXPECT_EQ(C().LruHead(), c.head);
+    EXPECT_EQ((*second)->Valid(), c.secondValid);
+  }
+  // A block owing its zeros takes them at the first read, even one inside
+  // its valid bytes.
+  C().DropFilePages(&f);
+  f.SetLength(1100);
+  FBL_CacheHandle b = C().GetPage(&f, 1024, 10, false);
+  f.SetLength(1500);
+  uint8_t got[4];
+  ASSERT_EQ(C().ReadCached(&f, 1030, 4, got), 4u);
+  EXPECT_EQ((*b)->Valid(), 476u);
+  // A stop byte inside one block; CR LF as one when there is room.
+  const uint8_t line[] = {'a', 13, 10, 'b'};
+  C().WriteCached(&f, 200, 4, line);
+  char text[4] = {};
+  EXPECT_EQ(C().ReadCached(&f, 200, 4, text, 13), 3u);
+  EXPECT_EQ(C().ReadCached(&f, 200, 2, text, 13), 2u);
+  EXPECT_EQ(C().ReadCached(&f, 200, 4, text, 'b'), 4u);
+}
+
 TEST_F(CacheTest, WriteBackAndDropDiscard) {
   MemFile f;
   f.bytes.assign(4096, 0);
@@ -709,6 +767,11 @@ class ChangesItselfWhileLoading : public MemFile {
  public:
   bool armed = false, flush = false;
   std::string seen;
+  // What a read of the written bytes gave during the load's second round,
+  // when the block holds the first round's bytes.
+  bool again = false;
+  std::string seenAgain;
+  int rounds = 0;
   uint32_t RawRead(void* buf, uint32_t off, uint32_t n) override {
     if (armed) {
       armed = false;
@@ -717,6 +780,14 @@ class ChangesItselfWhileLoading : public MemFile {
       gFBL_Cache->ReadCached(this, 300, 4, b);
       seen.assign(b, 4);
       if (flush) gFBL_Cache->FlushFile(this);
+      rounds = 1;  // the first round's own read comes next
+    } else if (rounds == 1 && again) {
+      // The block holds the first round's bytes; the file has newer ones.
+      rounds = 2;
+      gFBL_Cache->WriteCached(this, 600, 4, "PQRS");
+      char b[4];
+      gFBL_Cache->ReadCached(this, 600, 4, b);
+      seenAgain.assign(b, 4);
     }
     return MemFile::RawRead(buf, off, n);
   }
@@ -745,6 +816,20 @@ TEST_F(CacheTest, ChangesMadeWhileABlockLoadsAreKept) {
     EXPECT_EQ(std::string(f.bytes.begin(), f.bytes.begin() + 4), "aaaa");
     C().DropFilePages(&f);
   }
+}
+
+// A read during the load's second round sees the file, not the bytes the
+// first round left in the block.
+TEST_F(CacheTest, AReadDuringARepeatedLoadSeesTheFile) {
+  ChangesItselfWhileLoading f;
+  f.bytes.assign(4096, 'a');
+  f.Open();
+  f.armed = f.again = true;
+  char got[8];
+  ASSERT_EQ(C().ReadCached(&f, 100, 4, got), 4u);
+  EXPECT_EQ(f.seenAgain, "PQRS");
+  ASSERT_EQ(C().ReadCached(&f, 598, 8, got), 8u);
+  EXPECT_EQ(std::string(got, 8), "aaPQRSaa");
 }
 
 namespace {
