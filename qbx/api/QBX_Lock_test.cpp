@@ -11,6 +11,7 @@
 #include "qbx/api/QBX_Lock.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -87,6 +88,32 @@ TEST_F(LockTest, EightThreadsAddReadAndSearchOneDatabase) {
   for (int t = 0; t < kThreads; ++t)
     for (int k = 0; k < kEach; ++k) expected += t * 1000 + k;
   EXPECT_DOUBLE_EQ(expected, QBX_Sum(n, items->GetAllRecords(), 1));
+}
+
+// Leaving an inner QBX_Lock keeps the lock: another thread gets in only
+// once the outermost one of the holder is left.
+TEST_F(LockTest, InnerLeaveKeepsTheLockFromOtherThreads) {
+  std::atomic<bool> waiting{false};
+  std::atomic<bool> outerLeft{false};
+  std::atomic<bool> enteredEarly{false};
+  std::thread other;
+  {
+    QBX_Lock outer;
+    { QBX_Lock inner; }
+    other = std::thread([&] {
+      waiting = true;
+      QBX_Lock hold;
+      if (!outerLeft.load()) enteredEarly = true;
+    });
+    while (!waiting.load()) std::this_thread::yield();
+    // Give the other thread time to reach the lock; if an inner leave had
+    // let it go, it would get in now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    { QBX_Lock again; }
+    outerLeft = true;
+  }
+  other.join();
+  EXPECT_FALSE(enteredEarly.load());
 }
 
 }  // namespace

@@ -23,7 +23,7 @@ class OS_CriticalSection {
 
  private:
   // Storage for the platform's lock object (a CRITICAL_SECTION is 24 bytes
-  // on 32-bit Windows, a recursive mutex 40 on 64-bit Linux).
+  // on 32-bit Windows; the POSIX side keeps a word, its owner and a depth).
   alignas(8) unsigned char storage_[64];
 };
 

@@ -1,5 +1,6 @@
-// POSIX side of OS_Thread.h: pthreads held at a gate until resumed, a
-// recursive std::mutex as the critical section, CLOCK_MONOTONIC_COARSE as ticks.
+// POSIX side of OS_Thread.h: pthreads held at a gate until resumed, a futex
+// word with its owner and depth as the critical section,
+// CLOCK_MONOTONIC_COARSE as ticks.
 
 #include "qbx/foundation/os/OS_Thread.h"
 
@@ -13,23 +14,68 @@
 #include <mutex>
 #include <new>
 
-static_assert(sizeof(std::recursive_mutex) <= 64,
+namespace {
+
+// The critical section: a word that is 0 free, 1 held, 2 held with a thread
+// perhaps waiting; the thread that holds it and how often it entered.
+// Entering and leaving without contention is one atomic operation each, and
+// entering again from the holder only counts. A thread that finds it held
+// sleeps in the system until the holder leaves; the holder wakes one sleeper
+// only when the word said 2, and a woken thread takes it as 2, since others
+// may still sleep.
+struct CriticalState {
+  std::atomic<int> word{0};
+  // Only the holder stores itself here and clears it before it leaves, so a
+  // thread finds itself here exactly when it holds the section.
+  std::atomic<const void*> owner{nullptr};
+  uint32_t depth = 0;
+};
+
+static_assert(sizeof(CriticalState) <= 64,
               "critical section storage too small");
 
+CriticalState& StateOf(unsigned char* storage) {
+  return *reinterpret_cast<CriticalState*>(storage);
+}
+
+// Its address names the calling thread while the thread lives.
+thread_local const char tSelf = 0;
+
+}  // namespace
+
 OS_CriticalSection::OS_CriticalSection() {
-  new (storage_) std::recursive_mutex();
+  new (storage_) CriticalState();
 }
 
 OS_CriticalSection::~OS_CriticalSection() {
-  reinterpret_cast<std::recursive_mutex*>(storage_)->~recursive_mutex();
+  StateOf(storage_).~CriticalState();
 }
 
 void OS_CriticalSection::Enter() {
-  reinterpret_cast<std::recursive_mutex*>(storage_)->lock();
+  CriticalState& s = StateOf(storage_);
+  const void* const self = &tSelf;
+  if (s.owner.load(std::memory_order_relaxed) == self) {
+    ++s.depth;
+    return;
+  }
+  int seen = 0;
+  if (!s.word.compare_exchange_strong(seen, 1, std::memory_order_acquire,
+                                      std::memory_order_relaxed)) {
+    if (seen != 2) seen = s.word.exchange(2, std::memory_order_acquire);
+    while (seen != 0) {
+      s.word.wait(2, std::memory_order_relaxed);
+      seen = s.word.exchange(2, std::memory_order_acquire);
+    }
+  }
+  s.owner.store(self, std::memory_order_relaxed);
+  s.depth = 1;
 }
 
 void OS_CriticalSection::Leave() {
-  reinterpret_cast<std::recursive_mutex*>(storage_)->unlock();
+  CriticalState& s = StateOf(storage_);
+  if (--s.depth != 0) return;
+  s.owner.store(nullptr, std::memory_order_relaxed);
+  if (s.word.exchange(0, std::memory_order_release) == 2) s.word.notify_one();
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -53,6 +55,38 @@ TEST(OSThread, CriticalSectionIsRecursive) {
   lock.Enter();
   lock.Leave();
   lock.Leave();
+}
+
+// Threads that find the section held sleep until its holder leaves it the
+// last time; an inner leave lets nobody in, no increment is lost and no
+// sleeper is left unwoken (the join would hang).
+TEST(OSThread, CriticalSectionExcludesAcrossDepthsAndWakesWaiters) {
+  OS_CriticalSection lock;
+  long count = 0;
+  std::atomic<int> started{0};
+  lock.Enter();  // held while the threads start, so that they all wait
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      started.fetch_add(1);
+      for (int k = 0; k < 20000; ++k) {
+        lock.Enter();
+        const long before = count;
+        lock.Enter();
+        ++count;
+        lock.Leave();
+        // Still held: nobody else has counted since.
+        if (count != before + 1) count = -1000000;
+        lock.Leave();
+      }
+    });
+  while (started.load() < 4) std::this_thread::yield();
+  lock.Enter();
+  lock.Leave();
+  EXPECT_EQ(0, count);
+  lock.Leave();
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(4 * 20000, count);
 }
 
 uint32_t FixedTick() {
