@@ -963,6 +963,25 @@ static inline void CopyIn(uint8_t* to, const uint8_t* from, uint32_t n) {
   }
 }
 
+// With a stop byte among the n bytes at from: copies them to out through
+// the first stop byte and returns how many it copied; CR LF ends a line as
+// one, the LF taken only when it lies among the `valid` bytes held from
+// `from` on and out has `room` for it. 0 (nothing copied) when none is met.
+static inline uint32_t CopyThroughStop(uint8_t* out, const uint8_t* from,
+                                       uint32_t n, uint32_t valid,
+                                       uint32_t room, int stopByte) {
+  const void* hit = n ? std::memchr(from, stopByte, n) : nullptr;
+  if (!hit) return 0;
+  uint32_t got =
+      static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - from) + 1;
+  std::memcpy(out, from, got);
+  if (stopByte == 13 && got < valid && from[got] == 10 && got < room) {
+    out[got] = 10;
+    ++got;
+  }
+  return got;
+}
+
 // Most reads are a few bytes inside one block, mostly the one the file used
 // last or the one its prefetch found: they are served here, with the steps
 // the loop of ReadBlocks takes for them (the same block found, the hit's LRU
@@ -985,20 +1004,10 @@ uint32_t FBL_Cache::ReadCached(FBL_File* file, uint32_t position,
         if (lruHead_ != h) LruToHead(h);
         uint8_t* out = static_cast<uint8_t*>(buffer);
         const uint8_t* from = b->data_ + start;
-        if (stopByte >= 0) {
-          if (const void* hit = std::memchr(from, stopByte, count)) {
-            uint32_t got =
-                static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - from) +
-                1;
-            std::memcpy(out, from, got);
-            if (stopByte == 13 && start + got < b->valid_ && from[got] == 10 &&
-                got < count) {
-              out[got] = 10;
-              ++got;
-            }
+        if (stopByte >= 0)
+          if (uint32_t got = CopyThroughStop(
+                  out, from, count, b->valid_ - start, count, stopByte))
             return got;
-          }
-        }
         CopyIn(out, from, count);
         return count;
       }
@@ -1050,27 +1059,12 @@ uint32_t FBL_Cache::ReadBlocks(FBL_File* file, uint32_t position,
     uint32_t start = position - b->offset_;
     uint32_t avail = b->valid_ > start ? b->valid_ - start : 0;
     uint32_t n = std::min(avail, remaining);
-    if (stopByte < 0) {
-      std::memcpy(out, b->data_ + start, n);
-    } else {
-      const uint8_t* from = b->data_ + start;
-      const void* hit = n ? std::memchr(from, stopByte, n) : nullptr;
-      if (hit) {
-        const uint32_t i =
-            static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - from);
-        uint32_t got = i + 1;
-        std::memcpy(out, from, got);
-        // CR LF ends a line as one; the LF is taken only when it is in
-        // this block and the caller's buffer has room for it.
-        if (stopByte == 13 && start + got < b->valid_ && from[got] == 10 &&
-            got < remaining) {
-          out[got] = 10;
-          ++got;
-        }
+    const uint8_t* from = b->data_ + start;
+    if (stopByte >= 0)
+      if (uint32_t got =
+              CopyThroughStop(out, from, n, avail, remaining, stopByte))
         return copied + got;
-      }
-      std::memcpy(out, from, n);
-    }
+    std::memcpy(out, from, n);
     position += n;
     out += n;
     remaining -= n;
