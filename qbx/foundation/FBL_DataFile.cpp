@@ -81,15 +81,19 @@ void FBL_EncodeEntry(const FilesTableEntry& e, bool swap, uint8_t out[20]) {
   Put16(out + 18, FBL_FileIdExtra(e.id), swap);
 }
 
+FBL_FileId FBL_DecodeEntryId(const uint8_t in[20], bool swap) {
+  uint32_t number = Get32(in + 12, swap);
+  uint16_t kind = Get16(in + 16, swap);
+  uint16_t extra = Get16(in + 18, swap);
+  return FBL_MakeFileId(number, (static_cast<uint32_t>(extra) << 16) | kind);
+}
+
 FilesTableEntry FBL_DecodeEntry(const uint8_t in[20], bool swap) {
   FilesTableEntry e;
   e.firstSegment = Get32(in + 0, swap);
   e.segmentCount = Get32(in + 4, swap);
   e.length = Get32(in + 8, swap);
-  uint32_t number = Get32(in + 12, swap);
-  uint16_t kind = Get16(in + 16, swap);
-  uint16_t extra = Get16(in + 18, swap);
-  e.id = FBL_MakeFileId(number, (static_cast<uint32_t>(extra) << 16) | kind);
+  e.id = FBL_DecodeEntryId(in, swap);
   return e;
 }
 

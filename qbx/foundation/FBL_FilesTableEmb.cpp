@@ -16,7 +16,6 @@
 #include <cstring>
 #include <string>
 
-#include "qbx/foundation/FBL_ByteOrder.h"
 #include "qbx/foundation/FBL_DataFile.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/os/OS_File.h"
@@ -99,47 +98,37 @@ FilesTableEntry FBL_FilesTableEmb::FindEntry(FBL_FileId id, int32_t* index) {
   uint32_t live = 0;
   for (uint32_t i = 0; live < count && (i + 1) * kEntrySize <= length; ++i) {
     const uint32_t start = i * kEntrySize;
-    // An entry inside the granule held is looked at where it lies, and
-    // only its id decoded unless it is the one.
-    if (fetched && start + kEntrySize <= base + held) {
-      const uint8_t* at = granule + (start - base);
-      position_ = start + kEntrySize;
-      const FBL_FileId found =
-          FBL_MakeFileId(fbl_bytes::Get32(at + 12, swap),
-                         uint32_t(fbl_bytes::Get16(at + 18, swap)) << 16 |
-                             fbl_bytes::Get16(at + 16, swap));
-      if (found == 0) continue;
-      ++live;
-      if (found == id) {
-        *index = static_cast<int32_t>(i);
-        return FBL_DecodeEntry(at, swap);
-      }
-      continue;
-    }
+    // An entry inside the granule held is looked at where it lies; one
+    // that crosses into the next granule is put together first. Only its
+    // id is decoded unless it is the one.
+    const uint8_t* entry = granule + (start - base);
     uint8_t b[kEntrySize];
-    for (uint32_t done = 0; done < kEntrySize;) {
-      const uint32_t at = start + done;
-      if (!fetched || at >= base + kGranule) {
-        base = at - at % kGranule;
-        held = gFBL_Cache->ReadCached(
-            this, base, std::min(kGranule, length - base), granule);
-        fetched = true;
+    if (!fetched || start + kEntrySize > base + held) {
+      for (uint32_t done = 0; done < kEntrySize;) {
+        const uint32_t at = start + done;
+        if (!fetched || at >= base + kGranule) {
+          base = at - at % kGranule;
+          held = gFBL_Cache->ReadCached(
+              this, base, std::min(kGranule, length - base), granule);
+          fetched = true;
+        }
+        if (at >= base + held) {
+          position_ = start;
+          throw kShortRead;  // as a read of the entry alone
+        }
+        const uint32_t n = std::min(kEntrySize - done, base + held - at);
+        std::memcpy(b + done, granule + (at - base), n);
+        done += n;
       }
-      if (at >= base + held) {
-        position_ = start;
-        throw kShortRead;  // as a read of the entry alone
-      }
-      const uint32_t n = std::min(kEntrySize - done, base + held - at);
-      std::memcpy(b + done, granule + (at - base), n);
-      done += n;
+      entry = b;
     }
     position_ = start + kEntrySize;
-    const FilesTableEntry e = FBL_DecodeEntry(b, swap);
-    if (e.id == 0) continue;
+    const FBL_FileId found = FBL_DecodeEntryId(entry, swap);
+    if (found == 0) continue;
     ++live;
-    if (e.id == id) {
+    if (found == id) {
       *index = static_cast<int32_t>(i);
-      return e;
+      return FBL_DecodeEntry(entry, swap);
     }
   }
   *index = 0;

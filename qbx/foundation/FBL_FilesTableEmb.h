@@ -48,3 +48,5 @@ class FBL_FilesTableEmb : public FBL_EmbededFile {
 // 20-byte entry <-> FilesTableEntry, byte order converted when swap is set.
 void FBL_EncodeEntry(const FilesTableEntry& e, bool swap, uint8_t out[20]);
 FilesTableEntry FBL_DecodeEntry(const uint8_t in[20], bool swap);
+// The id alone of a 20-byte entry (0: a free slot).
+FBL_FileId FBL_DecodeEntryId(const uint8_t in[20], bool swap);
