@@ -105,8 +105,9 @@ bool SortNumberKeys(std::vector<uint8_t*>* entries, uint32_t keyLength) {
 }
 
 // 1 when the field is one of the plain number classes and its keys were
-// sorted, 0 when it is one but a key is a NaN, -1 for any other class
-// (a class of its own may order its values its own way).
+// sorted, 0 when it is one but its keys cannot be sorted on words (a NaN,
+// or keys of another width than its values), -1 for any other class (a
+// class of its own may order its values its own way).
 int SortPlainNumberKeys(const FBL_BaseField* field,
                         std::vector<uint8_t*>* entries, uint32_t keyLength) {
   const std::type_info& t = typeid(*field);
