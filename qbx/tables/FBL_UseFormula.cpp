@@ -350,12 +350,10 @@ FBL_RecordTask::FBL_RecordTask(FBL_BaseField* field, FBL_Set* records,
     : FBL_Task(name), field_(field) {
   FBL_ArraySet* array = dynamic_cast<FBL_ArraySet*>(records);
   if (!array) {
-    records_ = records;
-    ownsRecords_ = ownsRecords;
+    records_.Reset(records, ownsRecords);
   } else if (ownsRecords) {
     array->SortRecords();
-    records_ = array;
-    ownsRecords_ = true;
+    records_.Reset(array, true);
   } else {
     FBL_Table* table = field ? field->GetTable() : nullptr;
     uint32_t size = table ? table->LastRecordId() : 0;
@@ -365,14 +363,11 @@ FBL_RecordTask::FBL_RecordTask(FBL_BaseField* field, FBL_Set* records,
       uint32_t id = (*array)[i];
       if (id != 0 && id <= size) inRange->AppendRecord(id);
     }
-    records_ = new FBL_BitSet(size, *inRange);
-    ownsRecords_ = true;
+    records_.Reset(new FBL_BitSet(size, *inRange), true);
   }
 }
 
-FBL_RecordTask::~FBL_RecordTask() {
-  if (ownsRecords_) delete records_;
-}
+FBL_RecordTask::~FBL_RecordTask() = default;
 
 // ---------------------------------------------------------------------------
 // FBL_UseFormula
@@ -408,7 +403,8 @@ void FBL_UseFormula::Execute() {
                                 : nullptr);
     Progress progress(this, m);
     const bool fixed = !blob && d && d->column && ReadsFixedColumn(*field_);
-    if (fixed) VisitFixedColumn(this, field_, visitor_, records_, progress);
+    if (fixed)
+      VisitFixedColumn(this, field_, visitor_, records_.get(), progress);
     std::unique_ptr<FBL_SetIterator> it(fixed ? nullptr
                                               : records_->CreateIterator());
     bool more = it && it->First();
