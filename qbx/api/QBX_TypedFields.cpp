@@ -22,7 +22,7 @@ void PutValue(FBL_BaseField* f, T value) {
 // A calculated field's value is computed into the buffer first.
 void Evaluate(FBL_BaseField* f) {
   const FieldDescriptor* d = f->Descriptor();
-  if (d && d->method) f->ComputeMethodValue(f->CurrentRecord(), f->Value());
+  if (d && d->Method()) f->ComputeMethodValue(f->CurrentRecord(), f->Value());
 }
 
 template <class T>

@@ -38,7 +38,7 @@ BF_BLOB::BF_BLOB(const char* name, FBL_FieldFlags flags)
 }
 
 FBL_BLOBFile* BF_BLOB::BlobFile() const {
-  return desc_ ? static_cast<FBL_BLOBFile*>(desc_->blobFile) : nullptr;
+  return desc_ ? static_cast<FBL_BLOBFile*>(desc_->BlobFile()) : nullptr;
 }
 
 void BF_BLOB::ShareDescriptor(FBL_BaseField* source, FBL_Table* table) {
@@ -120,11 +120,11 @@ void BF_BLOB::CreateFileObjects(uint16_t fieldNumber) {
   if (!table_ || !desc_) return;
   BF_ULONG::CreateFileObjects(fieldNumber);
   FBL_DataBase* db = GetDataBase();
-  if (!desc_->blobFile && db) {
+  if (!desc_->BlobFile() && db) {
     const uint64_t id = FileIdFor(7, fieldNumber);
-    desc_->blobFile =
-        new FBL_BLOBFile(db->BlobContainer(), FBL_FileIdNumber(id),
-                         FBL_FileIdHigh(id), segmentSize_);
+    desc_->SetBlobFile(std::make_unique<FBL_BLOBFile>(
+        db->BlobContainer(), FBL_FileIdNumber(id), FBL_FileIdHigh(id),
+        segmentSize_));
   }
 }
 

@@ -149,8 +149,8 @@ class FixedColumnLoader {
   explicit FixedColumnLoader(FBL_BaseField* field)
       : field_(field),
         width_(field->ValueWidth()),
-        column_(field->Descriptor()->column),
-        nulls_(field->Descriptor()->nulls),
+        column_(field->Descriptor()->Column()),
+        nulls_(field->Descriptor()->Nulls()),
         swaps_(fbl_files::Swaps(column_)),
         values_(column_),
         nullBytes_(nulls_) {}
@@ -397,12 +397,12 @@ void FBL_UseFormula::Execute() {
   BF_BLOB* blob = dynamic_cast<BF_BLOB*>(field_);
   const uint32_t m = records_->Count();
   {
-    ReadAheadGuard column(OpenFileOrNull(d ? d->column : nullptr));
+    ReadAheadGuard column(OpenFileOrNull(d ? d->Column() : nullptr));
     ReadAheadGuard blobFile(field_->Type() == kTypeText
-                                ? OpenFileOrNull(d ? d->blobFile : nullptr)
+                                ? OpenFileOrNull(d ? d->BlobFile() : nullptr)
                                 : nullptr);
     Progress progress(this, m);
-    const bool fixed = !blob && d && d->column && ReadsFixedColumn(*field_);
+    const bool fixed = !blob && d && d->Column() && ReadsFixedColumn(*field_);
     if (fixed)
       VisitFixedColumn(this, field_, visitor_, records_.get(), progress);
     std::unique_ptr<FBL_SetIterator> it(fixed ? nullptr
@@ -524,9 +524,9 @@ void FBL_ApplyFormula::Execute() {
       RecordLoop(m, nullptr);
     } else {
       FieldDescriptor* d = field_->Descriptor();
-      if ((field_->GetFlags() & kFieldIndexed) && !d->index)
+      if ((field_->GetFlags() & kFieldIndexed) && !d->Index())
         field_->CreateIndexObject();
-      RecordLoop(m, d->index);
+      RecordLoop(m, d->Index());
     }
   } catch (...) {
     if (rebuild) field_->SetFlags(kFieldIndexed, true);
@@ -540,7 +540,7 @@ void FBL_ApplyFormula::Execute() {
 void FBL_ApplyFormula::RecordLoop(uint32_t m, FBL_FieldIndex* index) {
   FBL_Table* table = field_->GetTable();
   FieldDescriptor* d = field_->Descriptor();
-  FBL_EmbededFile* column = OpenFileOrNull(d->column);
+  FBL_EmbededFile* column = OpenFileOrNull(d->Column());
   const uint32_t w = field_->ValueWidth();
 
   if (index) {
