@@ -542,6 +542,34 @@ TEST_F(FieldTest, ConvertFromMovesBlobDataIntoANewBlobFile) {
   target.Descriptor()->Column()->Close();
 }
 
+TEST_F(FieldTest, FailedBlobConversionKeepsTheTargetsOwnBlobFile) {
+  BF_BLOB* source = Attach(new BF_BLOB("b"));
+  table_->Init();
+  for (const char* text : {"first", "second", "third"}) {
+    source->SetReference(0);
+    source->WriteData(text, uint32_t(std::strlen(text)), 0);
+    table_->AddRecord(false);
+  }
+  // A column cut after its first record: the second read comes up short.
+  FBL_EmbededFile* sourceColumn = source->Descriptor()->Column();
+  sourceColumn->Open();
+  sourceColumn->SetLength(4);
+  sourceColumn->Close();
+
+  BF_BLOB target("b");
+  target.AttachToTable(table_.get(), false);
+  target.CreateFileObjects(1);
+  FBL_EmbededFile* own = target.Descriptor()->BlobFile();
+  ASSERT_NE(own, nullptr);
+  EXPECT_THROW(target.ConvertFrom(source, false), int);
+
+  // The target's descriptor holds its own BLOB file object again, and the
+  // source keeps its files.
+  EXPECT_EQ(target.Descriptor()->BlobFile(), own);
+  EXPECT_EQ(source->Descriptor()->Column(), sourceColumn);
+  EXPECT_NE(source->Descriptor()->BlobFile(), nullptr);
+}
+
 TEST_F(FieldTest, SortMapsAreCheckedAndDroppedByInserts) {
   BF_LONG* f = Attach(new BF_LONG("f", kFieldIndexed));
   table_->Init();
