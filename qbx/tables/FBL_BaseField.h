@@ -33,6 +33,7 @@
 
 #include "qbx/foundation/FBL_String.h"
 #include "qbx/tables/FBL_Condition.h"
+#include "qbx/tables/FBL_FieldTypes.h"
 #include "qbx/tables/KeyTraits.h"
 
 class FBL_Table;
@@ -46,46 +47,6 @@ class FBL_BitSet;
 class FBL_ArraySet;
 class OBL_Item;
 class OBL_BaseObject;
-
-using FBL_FieldType = uint8_t;
-using FBL_FieldFlags = uint16_t;
-
-// Field type codes.
-enum : FBL_FieldType {
-  kTypeTablePtr = 0,
-  kTypeBool = 2,
-  kTypeByte = 3,
-  kTypeShort = 4,
-  kTypeUShort = 5,
-  kTypeLong = 6,
-  kTypeULong = 7,
-  kTypeFloat = 8,
-  kTypeDouble = 9,
-  kTypeString = 10,
-  kTypeDate = 12,
-  kTypeTime = 13,
-  kTypeDateTime = 14,
-  kTypeObjectPtr = 15,
-  kTypeText = 17,
-  kTypePicture = 19,
-  kTypeBLOB = 21,
-  kTypeVarChar = 26,
-  kTypeLLong = 27,
-  kTypeULLong = 28,
-  kTypeRecID = 30,
-};
-
-// Field flags.
-enum : FBL_FieldFlags {
-  kFieldIndexed = 0x0001,
-  kFieldUnique = 0x0002,
-  kFieldUniqueAux = 0x0004,  // always set together with kFieldUnique
-  kFieldNullable = 0x0010,
-  kFieldWordIndex = 0x0020,
-  kFieldStored = 0x0100,
-  kFieldConstant = 0x0200,
-  kFieldMethod = 0x0400,
-};
 
 // Shared state of one column. Not copyable.
 //
