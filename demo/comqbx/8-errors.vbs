@@ -49,6 +49,8 @@ yr.Value = Null
 Report "Value = Null (IsNull = 1 makes a value NULL)"
 title.Value = 5
 Report "a number into a String field"
+yr.Value = DateSerial(1815, 1, 1)
+Report "a date into a Long field"
 title.Unique = 1
 books.FirstRecord
 books.SetBlank
