@@ -75,6 +75,14 @@ WScript.Echo "added " & cust.RecordCount & " customers and " & _
   ord.RecordCount & " orders"
 core.CloseDataBase db
 
+' Dates print as year-month-day, whatever the system's date format.
+Function Two(n)
+  Two = Right("0" & n, 2)
+End Function
+Function IsoDate(d)
+  IsoDate = Year(d) & "-" & Two(Month(d)) & "-" & Two(Day(d))
+End Function
+
 Set db = core.OpenDataBase(path)
 Set cust = db.OpenBaseObject("Customers")
 Set nm = cust.FieldByName("name")
@@ -87,8 +95,8 @@ cust.FirstRecord
 On Error Resume Next
 Do
   WScript.Echo "  #" & cust.GetRecID & " " & nm.Value & " of " & city.Value & _
-    ", born " & Year(born.Value) & "-" & Month(born.Value) & "-" & _
-    Day(born.Value) & ", balance " & bal.ValString & ", VIP " & vip.Value
+    ", born " & IsoDate(born.Value) & ", balance " & bal.ValString & _
+    ", VIP " & vip.Value
   cust.NextRecord
 Loop While Err.Number = 0
 WScript.Echo "  (NextRecord past the end: error " & Hex(Err.Number) & ")"
@@ -100,8 +108,8 @@ Set qty = ord.FieldByName("Qty")
 Set placed = ord.FieldByName("Placed")
 ord.LastRecord
 WScript.Echo "last order: customer " & who.Value & ", qty " & qty.Value & _
-  ", placed " & Month(placed.Value) & "/" & Day(placed.Value) & " at " & _
-  Hour(placed.Value) & ":" & Minute(placed.Value)
+  ", placed " & IsoDate(placed.Value) & " at " & Two(Hour(placed.Value)) & _
+  ":" & Two(Minute(placed.Value))
 cust.GoToRecID 2
 bal.Value = 99.25
 cust.UpdateRecord

@@ -133,9 +133,12 @@ TEST_F(EditControllerTest, EachDrawingToolMakesItsFigureFromItsClicks) {
     TFigure* f = Blocks()[0]->Figures.at(0);
     EXPECT_STREQ(f->ClassName(), c.figure);
     EXPECT_EQ(PointsOf(f, static_cast<int>(c.points.size())), c.points);
-    if (auto* circle = dynamic_cast<TCircle*>(f))
+    if (auto* circle = dynamic_cast<TCircle*>(f)) {
       EXPECT_EQ(circle->Radius, c.radius);
-    if (auto* arc = dynamic_cast<TArc*>(f)) EXPECT_EQ(arc->Radius, c.radius);
+    }
+    if (auto* arc = dynamic_cast<TArc*>(f)) {
+      EXPECT_EQ(arc->Radius, c.radius);
+    }
   }
 }
 

@@ -132,8 +132,12 @@ SQL_Token SQL_Lexer::Next() {
       if (next == '=') return Punctuation(kTokGreaterEqual, 2);
       return Punctuation(kTokGreater, 1);
     case '/':
+      // Filled, not copied: a copy of one constant byte draws a false
+      // overlap warning (-Wrestrict) from the cross compiler.
       ++scan_;
-      return Set(kTokValue, "/", 1);
+      buffer_.assign(1, '/');
+      text_ = buffer_;
+      return code_ = kTokValue;
     default:
       break;
   }

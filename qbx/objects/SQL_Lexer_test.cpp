@@ -14,7 +14,7 @@ std::vector<std::string> Lex(const std::string& text) {
   std::vector<std::string> out;
   for (SQL_Token t = lex.Next(); t != kTokEnd; t = lex.Next()) {
     std::string s = std::to_string(t);
-    if (t == kTokValue || t == kTokName) s += ":" + std::string(lex.Text());
+    if (t == kTokValue || t == kTokName) (s += ':') += lex.Text();
     out.push_back(s);
   }
   return out;

@@ -131,7 +131,7 @@ TEST_F(DataBaseTest, MissingIndexFileIsCreatedAgain) {
 // end. Using it is an error, and the container does not grow to reach it.
 TEST_F(DataBaseTest, DamagedFilesTableOfTheIndexContainerIsAnError) {
   for (uint32_t segment : {1024u, 4096u}) {
-    const std::string name = "d" + std::to_string(segment);
+    const std::string name = std::string("d").append(std::to_string(segment));
     const std::string qdb = Path(name + ".qdb"), ind = Path(name + ".ind");
     {
       FBL_DataBase db;

@@ -11,6 +11,29 @@ PREFIX="$BUILD/wineprefix"
 
 log() { printf '== %s\n' "$*" >&2; }
 
+# help_if_asked USAGE MORE_SETTINGS ARGS...: with -h or --help among ARGS,
+# prints USAGE and the settings that the script reads, and exits 0.
+help_if_asked() {
+  local usage="$1" more="$2" a
+  shift 2
+  for a in "$@"; do
+    case "$a" in
+      -h | --help) ;;
+      *) continue ;;
+    esac
+    printf '%s\n\nSettings (environment variables):\n' "$usage"
+    printf '  %-20s %s\n' \
+      JOBS "parallel compile jobs and tests (default: all cores)" \
+      QBX_BUILD_DIR "where the builds, the Wine prefix and the demo output" \
+      "" "go (default: build/ in the checkout)" \
+      QBX_DEPS_CACHE "where the cross-built libjpeg and Oniguruma are kept" \
+      "" "(default: ~/.cache/qbx-deps)" \
+      WINEDEBUG "Wine's own messages (default: -all, none)"
+    [ -z "$more" ] || printf '%s\n' "$more"
+    exit 0
+  done
+}
+
 PACKAGES=(cmake ninja-build pkg-config g++ dpkg-dev ccache
   g++-mingw-w64-i686-posix mingw-w64-tools libwine-dev wine wine32:i386
   xvfb x11-apps imagemagick fonts-wine clang-format clang libclang-rt-14-dev
@@ -73,7 +96,7 @@ configure_and_build() {
   done
   log "building ${builds[*]} ($target, $JOBS jobs)"
   for b in "${builds[@]}"; do
-    cmake --build "$BUILD/$b" -j"$JOBS" --target "$target" || return 1
+    build_logged "$BUILD/$b" "$target" || return 1
   done
   [ "$target" = all ] || return 0
   # Fuzz targets only, with clang's libFuzzer: the rest of the tree is built
@@ -82,8 +105,36 @@ configure_and_build() {
     "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQBX_FUZZ=ON >/dev/null \
     || return 1
   log "building fuzz ($JOBS jobs)"
-  cmake --build "$BUILD/fuzz" -j"$JOBS" --target qbx_formula_fuzz qbx_sql_fuzz \
+  build_logged "$BUILD/fuzz" qbx_formula_fuzz qbx_sql_fuzz \
     lintrova_drawing_fuzz || return 1
+}
+
+# build_logged DIR TARGET...: builds, with what the build prints also kept
+# in DIR/build.log for check_warnings.
+build_logged() {
+  local dir="$1"
+  shift
+  cmake --build "$dir" -j"$JOBS" --target "$@" 2>&1 | tee "$dir/build.log"
+  return "${PIPESTATUS[0]}"
+}
+
+# Fails when the last build in any build directory printed a warning, and
+# lists them. The outputs whose commands warned (the last word of ninja's
+# "[n/m] ..." line above the warning) are removed, so that the next build
+# makes them again and shows the warning again until it is mended: ccache
+# replays a compiler's messages on a hit.
+check_warnings() {
+  local b log found=0
+  for b in native native-asan win32 fuzz; do
+    log="$BUILD/$b/build.log"
+    [ -f "$log" ] && grep -q 'warning:' "$log" || continue
+    found=1
+    log "warnings in the $b build (all of it in $log):"
+    grep 'warning:' "$log" | sort -u >&2
+    awk '/^\[[0-9]+\/[0-9]+\] /{out=$NF} /warning:/ && out {print out}' \
+      "$log" | sort -u | while read -r out; do rm -f "$BUILD/$b/$out"; done
+  done
+  return $found
 }
 
 make_prefix() {

@@ -373,7 +373,9 @@ TEST(VariantArrays, LoansRestoreTheLendersValue) {
     ASSERT_TRUE(loan.Begin(lender)) << c.what;
     EXPECT_FALSE(VariantLoan().Begin(lender)) << c.what;  // lent already
     c.act(borrower, other);
-    if (c.inPlace) EXPECT_TRUE(borrower.SharesArrayWith(lender)) << c.what;
+    if (c.inPlace) {
+      EXPECT_TRUE(borrower.SharesArrayWith(lender)) << c.what;
+    }
     loan.Restore(lender);
     EXPECT_FALSE(loan.Active());
     EXPECT_EQ(lender.GetElement(0).AsInteger(), c.lender0) << c.what;
@@ -383,7 +385,9 @@ TEST(VariantArrays, LoansRestoreTheLendersValue) {
       EXPECT_FALSE(borrower.IsArray()) << c.what;
     else
       EXPECT_EQ(borrower.GetElement(0).AsInteger(), c.borrower0) << c.what;
-    if (c.other0) EXPECT_EQ(other.GetElement(0).AsInteger(), c.other0);
+    if (c.other0) {
+      EXPECT_EQ(other.GetElement(0).AsInteger(), c.other0);
+    }
   }
   // End keeps the borrower's changes for everyone.
   Variant lender = VarArrayOf({1});
