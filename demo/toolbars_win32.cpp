@@ -1,7 +1,8 @@
 // A form with bars docked along its top and left edges and one floating
-// bar; saves a screenshot of the screen area around them as
-// toolbars.bmp and the layout as toolbars.ini, then checks the picture
-// shows the floating bar's caption colour.
+// bar; saves a screenshot of the form as toolbars.bmp and the layout as
+// toolbars.ini, then checks that the picture holds the form alone (its
+// corners are the frame, not the bare black screen) and shows the floating
+// bar's caption colour.
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -70,15 +71,19 @@ int main() {
   form->Update();
   Application->ProcessMessages();
 
-  const int w = 620, h = 440;
-  const std::vector<std::uint32_t> shot = demo::GrabScreen(RECT{0, 0, w, h});
+  // The form with its frame; the floating bar lies over it.
+  RECT wr;
+  GetWindowRect(form->Handle(), &wr);
+  const int w = wr.right - wr.left, h = wr.bottom - wr.top;
+  const std::vector<std::uint32_t> shot = demo::GrabScreen(wr);
   demo::SavePixels(shot, w, h, "toolbars.bmp");
   IniSaveToolbarPositions(form, ".\\toolbars.ini");
 
   // The floating bar's caption lies on screen in the active-caption colour.
   TRect fr = floating->GetVirtualBoundsRect();
-  int cx = fr.Left + fr.Width() / 3,
-      cy = fr.Top + GetFloatingFrameWidth() + GetSmallCaptionHeight() / 2;
+  int cx = fr.Left + fr.Width() / 3 - wr.left,
+      cy = fr.Top + GetFloatingFrameWidth() + GetSmallCaptionHeight() / 2 -
+           wr.top;
   COLORREF want = GetSysColor(COLOR_ACTIVECAPTION);
   std::uint32_t got = shot[cy * w + cx];
   std::uint32_t rgb =
@@ -89,8 +94,12 @@ int main() {
   std::printf("floating bar at (%d, %d) %d x %d\n", fr.Left, fr.Top, fr.Width(),
               fr.Height());
   std::printf("saved toolbars.bmp and toolbars.ini\n");
-  bool ok = got == rgb && top->ToolbarCount() == 2 && left->ToolbarCount() == 1;
-  if (!ok) std::printf("caption pixel %06x, expected %06x\n", got, rgb);
+  bool framed = true;
+  for (int i : {0, w - 1, (h - 1) * w, h * w - 1}) framed &= shot[i] != 0;
+  if (!framed) std::printf("the picture reaches past the form\n");
+  bool ok = framed && got == rgb && top->ToolbarCount() == 2 &&
+            left->ToolbarCount() == 1;
+  if (got != rgb) std::printf("caption pixel %06x, expected %06x\n", got, rgb);
   FinalizeVclUi();
   return ok ? 0 : 1;
 }

@@ -214,6 +214,103 @@ void TLVDrawEngine::drawpolygon(const TPoint* Points, int Count,
   Canvas->Polygon(px.data(), Count);
 }
 
+namespace {
+
+// GDI strokes a circle or an arc with a wide pen with one-pixel spurs on
+// its outer edge. A solid wide outline in copy mode is filled instead as the
+// band between its two edges; other pens and modes keep the stroke (an
+// exclusive-or rubber band would cancel where the band and the parts drawn
+// beside it overlap).
+bool FillsWideOutline(TCanvas* C) {
+  TPen* p = C->Pen();
+  return p->Width() > 1 && p->Mode() == pmCopy &&
+         (p->Style() == psSolid || p->Style() == psInsideFrame);
+}
+
+// The curve GDI draws for a box: through its left and top edges and its
+// right and bottom edges less a pixel. Angles are in radians,
+// counter-clockwise on the screen.
+struct TPixelCurve {
+  double CX, CY, RX, RY;
+  explicit TPixelCurve(const TRect& B) {
+    const int l = std::min(B.Left, B.Right), r = std::max(B.Left, B.Right);
+    const int t = std::min(B.Top, B.Bottom), b = std::max(B.Top, B.Bottom);
+    CX = (l + r - 1) / 2.0, CY = (t + b - 1) / 2.0;
+    RX = (r - l - 1) / 2.0, RY = (b - t - 1) / 2.0;
+  }
+  // The point at angle A, Offset pixels outside the curve.
+  TPoint At(double A, double Offset) const {
+    return TPoint(
+        static_cast<int>(std::lround(CX + (RX + Offset) * std::cos(A))),
+        static_cast<int>(std::lround(CY - (RY + Offset) * std::sin(A))));
+  }
+  // The angle of the ray from the centre through P.
+  double AngleOf(const TPoint& P) const {
+    return std::atan2(CY - P.Y, P.X - CX);
+  }
+};
+
+// How far the outer edge of the pen's outline lies outside the curve: half
+// the width, or half a pixel for a pen kept inside the frame.
+double OuterEdge(TPen* Pen) {
+  return Pen->Style() == psInsideFrame ? 0.5 : Pen->Width() / 2.0;
+}
+
+// Points from angle A0 over Sweep on the curve moved Offset outward, with
+// chords no more than a quarter pixel inside it.
+void AddCurve(std::vector<TPoint>& Out, const TPixelCurve& C, double A0,
+              double Sweep, double Offset, bool Backward) {
+  const double r = std::max(C.RX, C.RY) + Offset;
+  const double step = r > 0.25 ? 2 * std::acos(1 - 0.25 / r) : kPi / 2;
+  const int n = std::clamp(static_cast<int>(std::ceil(Sweep / step)), 2, 4096);
+  for (int i = 0; i <= n; ++i) {
+    const int k = Backward ? n - i : i;
+    Out.push_back(C.At(A0 + Sweep * k / n, Offset));
+  }
+}
+
+// The wide outline of the curve from A0 over Sweep, in the pen's colour;
+// an open arc gets the round ends of the pen. Leaves the canvas's pen and
+// brush as it found them.
+void FillWideOutline(TCanvas* Canvas, const TRect& Box, double A0, double Sweep,
+                     bool RoundEnds) {
+  TPen* pen = Canvas->Pen();
+  TBrush* brush = Canvas->Brush();
+  const TPenStyle style = pen->Style();
+  const TColor brushColor = brush->Color();
+  const TBrushStyle brushStyle = brush->Style();
+  const TPixelCurve curve(Box);
+  const double w = pen->Width();
+  const double outer = OuterEdge(pen), inner = outer - w;
+  brush->SetColor(pen->Color());
+  brush->SetStyle(bsSolid);
+  pen->SetStyle(psClear);
+  // A closed ring goes as two halves: one polygon would need a seam.
+  const bool whole = Sweep >= 2 * kPi;
+  const int parts = whole ? 2 : 1;
+  for (int i = 0; i < parts; ++i) {
+    const double a = A0 + Sweep * i / parts, s = Sweep / parts;
+    std::vector<TPoint> band;
+    AddCurve(band, curve, a, s, outer, false);
+    AddCurve(band, curve, a, s, inner, true);
+    Canvas->Polygon(band.data(), static_cast<int>(band.size()));
+  }
+  if (RoundEnds && !whole) {
+    for (double a : {A0, A0 + Sweep}) {
+      const TPoint p = curve.At(a, (outer + inner) / 2);
+      const TPixelCurve end(TRect(p.X, p.Y, p.X + 1, p.Y + 1));  // a point
+      std::vector<TPoint> disc;
+      AddCurve(disc, end, 0, 2 * kPi, w / 2, false);
+      Canvas->Polygon(disc.data(), static_cast<int>(disc.size()));
+    }
+  }
+  pen->SetStyle(style);
+  brush->SetColor(brushColor);
+  brush->SetStyle(brushStyle);
+}
+
+}  // namespace
+
 void TLVDrawEngine::DrawCircle(int CX, int CY, int Radius, TColor PenColor,
                                int Width, int PenStyle, TColor BrushColor,
                                int BrushStyle) {
@@ -223,7 +320,17 @@ void TLVDrawEngine::DrawCircle(int CX, int CY, int Radius, TColor PenColor,
   Canvas->Brush()->SetColor(BrushColor);
   Canvas->Brush()->SetStyle(BrushStyleOf(BrushStyle));
   TRect box = Box(ToPixel(CX, CY), ToPixels(Radius), ToPixels(Radius));
-  Canvas->Ellipse(box.Left, box.Top, box.Right, box.Bottom);
+  if (!FillsWideOutline(Canvas)) {
+    Canvas->Ellipse(box.Left, box.Top, box.Right, box.Bottom);
+    return;
+  }
+  const TPenStyle style = Canvas->Pen()->Style();
+  if (Canvas->Brush()->Style() != bsClear) {
+    Canvas->Pen()->SetStyle(psClear);
+    Canvas->Ellipse(box.Left, box.Top, box.Right, box.Bottom);
+    Canvas->Pen()->SetStyle(style);
+  }
+  FillWideOutline(Canvas, box, 0, 2 * kPi, false);
 }
 
 void TLVDrawEngine::drawarc(int X1, int Y1, int X2, int Y2, int X3, int Y3,
@@ -235,6 +342,40 @@ void TLVDrawEngine::drawarc(int X1, int Y1, int X2, int Y2, int X3, int Y3,
   Canvas->Pen()->SetStyle(PenStyleOf(PenStyle));
   TPoint a = ToPixel(X1, Y1), b = ToPixel(X2, Y2);
   TPoint c = ToPixel(X3, Y3), d = ToPixel(X4, Y4);
+  if (FillsWideOutline(Canvas) && ArcStyle >= 0 && ArcStyle <= 2) {
+    // The inside as the platform fills it, then the outline: the band of
+    // the arc and, for a pie or a chord, its straight sides stroked.
+    const TRect box(a.X, a.Y, b.X, b.Y);
+    const TPixelCurve curve(box);
+    const double a0 = curve.AngleOf(c);
+    double sweep = curve.AngleOf(d) - a0;
+    while (sweep <= 0) sweep += 2 * kPi;  // equal ends: the whole curve
+    Canvas->Brush()->SetColor(BrushColor);
+    Canvas->Brush()->SetStyle(ArcStyle == 0 ? bsClear
+                                            : BrushStyleOf(BrushStyle));
+    if (ArcStyle != 0 && Canvas->Brush()->Style() != bsClear) {
+      const TPenStyle style = Canvas->Pen()->Style();
+      Canvas->Pen()->SetStyle(psClear);
+      if (ArcStyle == 1)
+        Canvas->Pie(a.X, a.Y, b.X, b.Y, c.X, c.Y, d.X, d.Y);
+      else
+        Canvas->Chord(a.X, a.Y, b.X, b.Y, c.X, c.Y, d.X, d.Y);
+      Canvas->Pen()->SetStyle(style);
+    }
+    FillWideOutline(Canvas, box, a0, sweep, ArcStyle == 0);
+    const double mid = OuterEdge(Canvas->Pen()) - Canvas->Pen()->Width() / 2.0;
+    const TPoint s = curve.At(a0, mid), e = curve.At(a0 + sweep, mid);
+    const TPoint centre(static_cast<int>(std::lround(curve.CX)),
+                        static_cast<int>(std::lround(curve.CY)));
+    if (ArcStyle == 1) {
+      const TPoint sides[] = {s, centre, e};
+      Canvas->Polyline(sides, 3);
+    } else if (ArcStyle == 2) {
+      const TPoint side[] = {s, e};
+      Canvas->Polyline(side, 2);
+    }
+    return;
+  }
   if (ArcStyle == 0) {
     Canvas->Brush()->SetStyle(bsClear);
     Canvas->Arc(a.X, a.Y, b.X, b.Y, c.X, c.Y, d.X, d.Y);

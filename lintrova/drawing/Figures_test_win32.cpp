@@ -2,6 +2,7 @@
 // checked by its pixels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "lintrova/drawing/DrawTestSupport.h"
@@ -105,6 +106,54 @@ TEST_P(PixelTest, CirclesArcsAndEllipses) {
   EXPECT_EQ(At(140, 120), kWhite);      // along the unturned one
   EXPECT_EQ(At(220, 80), Rgb(clRed));   // the chord's upper half
   EXPECT_EQ(At(220, 45), kWhite);
+}
+
+// A wide outline lies within its ideal band, the pen's width about the
+// curve that a one-pixel pen draws: no pixel centre more than three quarters
+// of a pixel past the outer edge (the rounding of the points), and a
+// closed ring has no pixel missing in the middle of its band.
+TEST_P(PixelTest, WideCircleAndArcOutlinesStayWithinTheirBand) {
+  struct Case {
+    const char* name;
+    int width, style, arcStyle;  // arcStyle -1: a circle
+  };
+  const Case cases[] = {
+      {"circle", 3, 0, -1},  {"circle", 8, 0, -1}, {"inside frame", 5, 6, -1},
+      {"open arc", 3, 0, 0}, {"pie", 4, 0, 1},     {"chord", 3, 0, 2},
+  };
+  for (const Case& c : cases) {
+    bitmap.Canvas()->Brush()->SetColor(clWhite);
+    bitmap.Canvas()->FillRect(TRect(0, 0, kSize, kSize));
+    TLayer l("Wide");
+    l.Engine = &engine;
+    if (c.arcStyle < 0)
+      l.Circle(150, 150, 100, c.width, c.style, clBlue, 1, clRed);
+    else
+      l.Arc(150, 150, 100, 250, 180, 90, 250, c.width, c.style, clBlue, 0,
+            clLime, c.arcStyle);
+    l.draw(engine);
+    GdiFlush();
+    // The curve of a one-pixel pen through the box's left and top edges
+    // and its right and bottom ones less a pixel.
+    const TPoint p = Px(150, 150);
+    const int r = Round(100 * GetParam());
+    const double cx = p.X - 0.5, cy = p.Y - 0.5, rp = r - 0.5;
+    const double outer = c.style == 6 ? rp + 0.5 : rp + c.width / 2.0;
+    const double inner = outer - c.width;
+    int past = 0, missing = 0;
+    for (int y = 0; y < kSize; ++y)
+      for (int x = 0; x < kSize; ++x) {
+        const double d = std::hypot(x - cx, y - cy);
+        const std::uint32_t px = bitmap.Bits()[y * kSize + x] & 0xFFFFFF;
+        past += px == Rgb(clBlue) && d > outer + 0.75;
+        missing += c.arcStyle < 0 && px != Rgb(clBlue) && d > inner + 0.75 &&
+                   d < outer - 0.75;
+      }
+    EXPECT_EQ(past, 0) << c.name << " " << c.width;
+    EXPECT_EQ(missing, 0) << c.name << " " << c.width;
+    // Inside the arc's segment: filled by a pie's and a chord's brush.
+    EXPECT_EQ(At(181, 235), c.arcStyle > 0 ? Rgb(clLime) : kWhite) << c.name;
+  }
 }
 
 TEST_P(PixelTest, CurvesVertexAndPolyline) {

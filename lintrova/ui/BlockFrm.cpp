@@ -1,5 +1,6 @@
 #include "lintrova/ui/BlockFrm.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "lintrova/drawing/Lvtypesutils.h"
@@ -127,10 +128,14 @@ void TBlockForm::ConvertDim(int& D) const {
   D = Round(static_cast<long double>(D) / 10 * FFactor);
 }
 
+// A point goes to the pixel whose square holds it. The block is centred in
+// 0..1060 units with half-pixel margins, so rounding to nearest would put
+// its right and bottom edges on the column and row just past the box.
 void TBlockForm::ConvertXY(int& X, int& Y) const {
-  ConvertDim(X);
-  ConvertDim(Y);
-  Y = BlockBox->Height() - Y;
+  const long double x = static_cast<long double>(X) / 10 * FFactor;
+  const long double y = static_cast<long double>(Y) / 10 * FFactor;
+  X = static_cast<int>(std::floor(x));
+  Y = static_cast<int>(std::floor(BlockBox->Height() - y));
 }
 
 void TBlockForm::DeConvertDim(int& D) const {

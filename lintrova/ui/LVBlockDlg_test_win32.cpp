@@ -252,20 +252,37 @@ TEST_F(BlockDlgTest, PreviewGeometry) {
   EXPECT_EQ(PreviewBounds(), TRect(527, 533, 533, 527));
 }
 
-// The preview of Door is drawn: its rectangle's top edge at pixel row
-// 106 - 70.5 (rounded to even: 70) = 36.
-TEST_F(BlockDlgTest, PreviewIsPainted) {
-  dlg->Show();
-  ChooseLibrary("Main");
-  ClickBlock(1);
-  HWND box = form->PreviewBox->Handle();
-  RedrawWindow(box, nullptr, nullptr,
-               RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  HDC dc = GetDC(box);
-  COLORREF edge = GetPixel(dc, 50, 36), inside = GetPixel(dc, 50, 50);
-  ReleaseDC(box, dc);
-  EXPECT_EQ(edge, RGB(0, 0, 0));
-  EXPECT_EQ(inside, RGB(255, 255, 255));
+// The preview's outline is drawn on all four sides, the far ones on the
+// box's last column and row: a block spans 5..1055 units of the 1060
+// square along its larger side, the pixels 0..105 of the 106-pixel box.
+// Door, 1050 x 350 when scaled, spans the rows 35..70 (106 - 70.5 and
+// 106 - 35.5, down to the pixel that holds them).
+TEST_F(BlockDlgTest, PreviewIsPaintedToTheEdgesOfTheBox) {
+  WriteBlock(blocks + "Square.lvb", [](TLayer& l) {  // 150 percent
+    l.Rectangle(0, 0, 700, 700, 1, psSolid, 0, bsClear, 0);
+  });
+  Write(blocks + "Squares.lvl", "Square\r\n");
+  struct Case {
+    const char* library;
+    int top, bottom;
+  };
+  for (const Case& c : {Case{"Main", 35, 70}, Case{"Squares", 0, 105}}) {
+    dlg->Show();
+    ChooseLibrary(c.library);
+    if (String(c.library) == "Main") ClickBlock(1);  // Door
+    HWND box = form->PreviewBox->Handle();
+    RedrawWindow(box, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    HDC dc = GetDC(box);
+    const int mid = (c.top + c.bottom) / 2;
+    EXPECT_EQ(GetPixel(dc, 0, mid), RGB(0, 0, 0)) << c.library << " left";
+    EXPECT_EQ(GetPixel(dc, 105, mid), RGB(0, 0, 0)) << c.library << " right";
+    EXPECT_EQ(GetPixel(dc, 50, c.top), RGB(0, 0, 0)) << c.library << " top";
+    EXPECT_EQ(GetPixel(dc, 50, c.bottom), RGB(0, 0, 0))
+        << c.library << " bottom";
+    EXPECT_EQ(GetPixel(dc, 50, mid), RGB(255, 255, 255)) << c.library;
+    ReleaseDC(box, dc);
+  }
 }
 
 // Names from a library that would leave the folder are not followed; a
