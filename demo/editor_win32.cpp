@@ -410,11 +410,10 @@ int RunUserMacro(const std::string& file, const std::string& folder) {
       const std::string picture = folder + "\\" + name + ".bmp";
       if (!cad->SaveToFile(0, drawing))
         throw Exception("cannot save the drawing as " + drawing);
-      const int colours = SaveWindow(cad->Handle(), picture.c_str());
+      SaveWindow(cad->Handle(), picture.c_str());
       std::printf("the drawing holds %d figures on %d layers\n", figures,
                   cad->GetLayerCount());
-      std::printf("saved %s.lvd and %s.bmp (%d colours)\n", name.c_str(),
-                  name.c_str(), colours);
+      std::printf("saved %s.lvd and %s.bmp\n", name.c_str(), name.c_str());
     }
     Application->OnException = nullptr;
     OutMemo = ErrorMemo = nullptr;
