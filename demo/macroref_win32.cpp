@@ -317,7 +317,7 @@ constexpr RoutineDoc kDocs[] = {
 };
 
 struct Names {
-  std::set<std::string> routines, constants;
+  std::set<std::string> routines, constants, classes;
 };
 
 Names Current() {
@@ -326,6 +326,8 @@ Names Current() {
     n.routines.insert(FunList->Names(i));
   for (int i = 0; i < ResConsts->Count(); ++i)
     n.constants.insert(ResConsts->Names(i));
+  for (int i = 0; i < ObjectTypes->Count(); ++i)
+    n.classes.insert(ObjectTypes->Names(i));
   return n;
 }
 
@@ -453,8 +455,18 @@ std::string Section(const std::string& title, const Names& added) {
   if (setters)
     count += " (and " + std::to_string(setters) +
              " property setters, entries of their own in the routine table)";
+  std::string classes;
+  for (const std::string& name : added.classes) {
+    const std::string& parent = ObjectTypes->ByName(name)->Parent;
+    classes += std::string(classes.empty() ? "" : ", ") + "`" + name + "`" +
+               (parent.empty() ? "" : " (parent `" + parent + "`)");
+  }
+  if (!classes.empty())
+    classes = "Classes it makes known: " + classes +
+              ". A member bound for a class serves every class derived from "
+              "it.\n\n";
   return "## " + title + "\n\n" + count + ", " +
-         std::to_string(added.constants.size()) + " constants.\n\n" +
+         std::to_string(added.constants.size()) + " constants.\n\n" + classes +
          Routines(added.routines) + (added.constants.empty() ? "" : "\n") +
          Constants(added.constants) + "\n";
 }
@@ -465,6 +477,8 @@ Names Minus(const Names& a, const Names& b) {
     if (!b.routines.count(n)) d.routines.insert(n);
   for (const auto& n : a.constants)
     if (!b.constants.count(n)) d.constants.insert(n);
+  for (const auto& n : a.classes)
+    if (!b.classes.count(n)) d.classes.insert(n);
   return d;
 }
 
