@@ -92,16 +92,17 @@ inline bool RepaintAndSaveWindow(HWND window, const std::string& path) {
 // a Wine desktop window. Starts this program again with "--inside" in a
 // 1024 x 768 desktop named desktop, waits for it and gives back in text
 // what that run wrote to the file log (deleted first, so a run that wrote
-// nothing gives ""). False, said on stdout, when the desktop did not start.
+// nothing gives ""); args, when given, follow "--inside" on the command
+// line. False, said on stdout, when the desktop did not start.
 // The desktop takes the whole screen: Wine keeps its size as the screen's
 // for the programs started after this one.
 inline bool RunInDesktop(const char* desktop, const char* log,
-                         std::string& text) {
+                         std::string& text, const std::string& args = "") {
   DeleteFileA(log);
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, sizeof self);
   std::string cmd = std::string("explorer.exe /desktop=") + desktop +
-                    ",1024x768 \"" + self + "\" --inside";
+                    ",1024x768 \"" + self + "\" --inside" + args;
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};

@@ -13,6 +13,19 @@
 // Lamp, Table) and set as the editor's BlockDirectory, the table inserted
 // on a layer of its own, and the block, layer and modify dialogs bound to
 // the editor and shown beside it; the whole is saved as editor-bars.bmp.
+//
+// demo_editor_win32 MACRO FOLDER runs a macro of the user's instead, as a
+// user runs it: the file is copied into FOLDER\macros\ as <name>.cmf (name:
+// the file's name without its extension), the macro dialog is given that
+// folder, the macro is picked in the editor's list and its Run button is
+// clicked by mouse messages. Then the drawing, fitted to the window, is
+// saved as FOLDER\<name>.lvd and its picture as FOLDER\<name>.bmp, and what
+// the run printed is kept in FOLDER\<name>.txt as well. The lines of
+// "Print" and the messages the drawing and "ShowMessage" show are printed;
+// a dialog of the macro answers as cancelled. A compile or run error is
+// printed as the editor reports it, nothing is saved and the exit status
+// is 1; a macro file that cannot be read or a folder that cannot be made
+// gives exit status 2.
 #include <windows.h>
 
 #include <cstdio>
@@ -43,7 +56,11 @@
 #include "lintrova/ui/LVTransformBar.h"
 #include "lintrova/ui/ModifyForm.h"
 #include "lintrova/ui/Lvcompinit.h"
+#include "lintrova/macro/Lvcomp.h"
+#include "lintrova/macro/LvcompHost.h"
 #include "lintrova/ui/PasEdit.h"
+#include "platform/vcl/core/SysUtils.h"
+#include "platform/vcl/core/TypInfo.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TComCtrls.h"
 #include "platform/vcl/ui/TGrids.h"
@@ -246,6 +263,172 @@ bool ShowBarsAndDialogs(TForm* form, TLintrova* cad, const std::string& cwd) {
 
 const char kDone[] = "all shown and checked";
 
+// The editor control on a form, with the macro dialog bound to it and
+// given the macro folder; the form and the macro editor beside it shown.
+struct ShownEditor {
+  TForm* form;
+  TLintrova* cad;
+  TLVMacroDialog* macros;
+  TMacroForm* editor;
+};
+
+ShownEditor ShowEditor(const std::string& folder) {
+  TForm* form = nullptr;
+  Application->CreateForm(form);
+  form->SetCaption("Lintrova editor");
+  form->SetBounds(0, 0, 600, 560);
+  auto* cad = new TLintrova(form);
+  cad->SetName("Cad");
+  cad->SetAlign(alClient);
+  cad->SetParent(form);
+  auto* macros = new TLVMacroDialog(form);
+  macros->SetControl(cad);
+  macros->setdirectory(folder);
+  form->Show();
+  TMacroForm* editor = macros->Editor();
+  editor->SetBounds(610, 0, 400, 330);
+  macros->Show();
+  Settle(editor);
+  return {form, cad, macros, editor};
+}
+
+// --- a user's macro ---------------------------------------------------------
+
+// Where "Print" puts its lines: a component with a "Lines" list, as a host
+// sets one as the macro components' output.
+class TOutputLines : public TComponent {
+  VCL_DECLARE_CLASS(TOutputLines)
+ public:
+  explicit TOutputLines(TComponent* AOwner) : TComponent(AOwner) {}
+  TStrings* Lines() const { return lines_.get(); }
+  static void DescribeProps(TMetaClass& C) {
+    C.AddProp(MakeProp<TOutputLines>("Lines", tkClass, "TStrings",
+                                     &TOutputLines::Lines));
+  }
+
+ private:
+  std::unique_ptr<TStringList> lines_ = std::make_unique<TStringList>();
+};
+
+const char kMacroDone[] = "macro run: done";
+const char kMacroFailed[] = "macro run: failed";
+
+// The macro's name: the file's name without its extension.
+std::string MacroNameOf(const std::string& file) {
+  const std::string name = ExtractFileName(file);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+bool ReadFile(const std::string& file, std::string& text) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return false;
+  text.assign(std::istreambuf_iterator<char>(in),
+              std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+int RunUserMacro(const std::string& file, const std::string& folder) {
+  InitializePackageUnits();
+  int rc = 0;
+  try {
+    const std::string name = MacroNameOf(file);
+    std::string text;
+    if (!ReadFile(file, text)) throw Exception("cannot read " + file);
+    const std::string macros = folder + "\\macros";
+    CreateDirectoryA(macros.c_str(), nullptr);
+    std::ofstream(macros + "\\" + name + ".cmf", std::ios::binary) << text;
+
+    const ShownEditor shown = ShowEditor(macros);
+    TForm* form = shown.form;
+    TLintrova* cad = shown.cad;
+    TMacroForm* editor = shown.editor;
+    auto* output = new TOutputLines(form);
+    auto* errors = new TOutputLines(form);
+    OutMemo = output;
+    ErrorMemo = errors;
+    ShowDrawingError = [](const std::string& t) {
+      std::printf("the drawing showed: %s\n", t.c_str());
+    };
+    MacroMessageHook = [](const std::string& t) {
+      std::printf("message shown: %s\n", t.c_str());
+    };
+    MessageDlgHook = [](const std::string& t, int, const std::vector<int>&) {
+      std::printf("dialog shown, answered Cancel: %s\n", t.c_str());
+      return 2;  // mrCancel
+    };
+    InputQueryHook = [](const std::string&, const std::string& prompt,
+                        std::string&) {
+      std::printf("input asked, cancelled: %s\n", prompt.c_str());
+      return false;
+    };
+    // Errors of a button's handler reach the application's handler, which
+    // would show them in a message box: here they are kept and printed.
+    std::string error;
+    Application->OnException = TExceptionEvent::FromFunction(
+        [&error](TObject*, const Exception& e) { error = e.Message(); });
+
+    // The user picks the macro in the list...
+    TComboBox* list = editor->ComboBox1;
+    int index = -1;
+    for (int i = 0; i < list->ItemCount(); ++i)
+      if (SameText(list->Item(i), name)) index = i;
+    if (index < 0) throw Exception("the editor does not list " + name);
+    HWND combo = list->Handle();
+    SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    SendMessageA(GetParent(combo), WM_COMMAND,
+                 MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(combo));
+    Settle(editor);
+    std::printf("macro %s picked in the editor (%d lines)\n",
+                editor->MacroName().c_str(), editor->Memo->Lines()->Count());
+    // ... and clicks Run.
+    TToolButton* run = editor->RunBtn;
+    const LPARAM at = MAKELPARAM(run->Left() + run->Width() / 2,
+                                 run->Top() + run->Height() / 2);
+    PostMessageA(run->Parent()->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(run->Parent()->Handle(), WM_LBUTTONUP, 0, at);
+    Settle(editor);
+
+    TStrings* printed = output->Lines();
+    for (int i = 0; i < printed->Count(); ++i)
+      std::printf("print: %s\n", printed->Strings(i).c_str());
+    for (int i = 0; i < errors->Lines()->Count(); ++i)
+      std::printf("print error: %s\n", errors->Lines()->Strings(i).c_str());
+    if (!error.empty()) {
+      std::printf("the macro stopped with this error:\n%s\nnothing saved\n",
+                  error.c_str());
+      rc = 1;
+    } else {
+      cad->FitToWindow();
+      Settle(form);
+      int figures = 0;
+      for (TLayer* layer : cad->Layers)
+        for (TBlockObj* block : layer->Blocks)
+          figures += static_cast<int>(block->Figures.size());
+      const std::string drawing = folder + "\\" + name + ".lvd";
+      const std::string picture = folder + "\\" + name + ".bmp";
+      if (!cad->SaveToFile(0, drawing))
+        throw Exception("cannot save the drawing as " + drawing);
+      SaveWindow(cad->Handle(), picture.c_str());
+      std::printf("the drawing holds %d figures on %d layers\n", figures,
+                  cad->GetLayerCount());
+      std::printf("saved %s.lvd and %s.bmp\n", name.c_str(), name.c_str());
+    }
+    Application->OnException = nullptr;
+    OutMemo = ErrorMemo = nullptr;
+    MacroMessageHook = nullptr;
+    MessageDlgHook = nullptr;
+    InputQueryHook = nullptr;
+  } catch (const std::exception& e) {
+    std::printf("failed: %s\n", e.what());
+    rc = 1;
+  }
+  FinalizePackageUnits();
+  std::printf("%s\n", rc == 0 ? kMacroDone : kMacroFailed);
+  return rc;
+}
+
 int Inside() {
   InitializePackageUnits();
   int rc = 0;
@@ -257,23 +440,11 @@ int Inside() {
     std::ofstream(folder + "\\Figures.cmf", std::ios::binary) << kMacro;
     WritePicture("figure.bmp");
 
-    TForm* form = nullptr;
-    Application->CreateForm(form);
-    form->SetCaption("Lintrova editor");
-    form->SetBounds(0, 0, 600, 560);
-    auto* cad = new TLintrova(form);
-    cad->SetName("Cad");
-    cad->SetAlign(alClient);
-    cad->SetParent(form);
-    auto* macros = new TLVMacroDialog(form);
-    macros->SetControl(cad);
-    macros->setdirectory(folder);
-    form->Show();
-
-    TMacroForm* editor = macros->Editor();
-    editor->SetBounds(610, 0, 400, 330);
-    macros->Show();
-    Settle(editor);
+    const ShownEditor shown = ShowEditor(folder);
+    TForm* form = shown.form;
+    TLintrova* cad = shown.cad;
+    TLVMacroDialog* macros = shown.macros;
+    TMacroForm* editor = shown.editor;
     std::printf("macro folder %s lists \"%s\"; %d lines in the editor\n",
                 macros->MacroDirectory().c_str(), editor->MacroName().c_str(),
                 editor->Memo->Lines()->Count());
@@ -321,14 +492,56 @@ int Inside() {
 
 }  // namespace
 
+VCL_DEFINE_CLASS_PROPS(TOutputLines, TComponent, &TOutputLines::DescribeProps)
+
 // Top-level windows have frames, and the screen its full size (a program
 // run before may have left the display at another size), only inside a
 // Wine desktop window: the program starts itself again in one and reports
 // what that run printed to editor.txt.
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--inside") {
+    const std::string log =
+        std::string(argv[3]) + "\\" + MacroNameOf(argv[2]) + ".txt";
+    if (!std::freopen(log.c_str(), "w", stdout)) return 1;
+    return RunUserMacro(argv[2], argv[3]);
+  }
   if (argc > 1 && std::string(argv[1]) == "--inside") {
     if (!std::freopen("editor.txt", "w", stdout)) return 1;
     return Inside();
+  }
+  if (argc == 3) {
+    char file[MAX_PATH], folder[MAX_PATH];
+    std::string text;
+    if (!GetFullPathNameA(argv[1], MAX_PATH, file, nullptr) ||
+        !ReadFile(file, text)) {
+      std::printf("cannot read the macro file %s\n", argv[1]);
+      return 2;
+    }
+    const std::string name = MacroNameOf(file);
+    if (!FileNameError(name).empty()) {
+      std::printf("%s cannot name a macro: %s\n", name.c_str(),
+                  FileNameError(name).c_str());
+      return 2;
+    }
+    if (!GetFullPathNameA(argv[2], MAX_PATH, folder, nullptr) ||
+        (!CreateDirectoryA(folder, nullptr) &&
+         GetLastError() != ERROR_ALREADY_EXISTS)) {
+      std::printf("cannot make the folder %s\n", argv[2]);
+      return 2;
+    }
+    const std::string log = std::string(folder) + "\\" + name + ".txt";
+    if (!demo::RunInDesktop(
+            "lveditor", log.c_str(), text,
+            std::string(" \"") + file + "\" \"" + folder + "\"")) {
+      return 1;
+    }
+    std::fputs(text.empty() ? "the editor did not run\n" : text.c_str(),
+               stdout);
+    return text.find(kMacroDone) != std::string::npos ? 0 : 1;
+  }
+  if (argc > 1) {
+    std::printf("usage: %s [MACRO FOLDER]\n", argv[0]);
+    return 2;
   }
   std::string text;
   if (!demo::RunInDesktop("lveditor", "editor.txt", text)) return 1;

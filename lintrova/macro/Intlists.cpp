@@ -39,6 +39,7 @@ void Bind(const std::string& name, TCallBackFun callback,
   if (FunList->IndexOf(up) >= 0)
     throw Exception(macro_msg::Format(macro_msg::FunctionAlreadyDefined, name));
   item->Name = up;
+  item->Spelling = name;
   FunList->Add(up, std::move(item));
 }
 
@@ -156,10 +157,12 @@ void AddConst(const std::string& name, const Variant& value) {
   const std::string up = UpperName(name);
   if (TResConstListItem* item = ResConsts->ByName(up)) {
     item->Value = value;
+    item->Spelling = name;
     return;
   }
   auto item = std::make_unique<TResConstListItem>();
   item->Value = value;
+  item->Spelling = name;
   ResConsts->Add(up, std::move(item));
 }
 
@@ -193,6 +196,7 @@ void DeclareUnit(const std::string& name, TUnitRegistration registration) {
     throw Exception(macro_msg::Format(macro_msg::UnitAlreadyDefined, name));
   auto item = std::make_unique<TUnitlistItem>();
   item->Registration = registration;
+  item->Spelling = name;
   UnitList->Add(up, std::move(item));
 }
 

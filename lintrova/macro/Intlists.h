@@ -59,6 +59,7 @@ struct TFunListItem {
   uint8_t Kinds[KindSlots] = {};
   bool IsProp = false;
   bool IsSetter = false;
+  std::string Spelling;  // the name as the binder wrote it
 
   TFunListItem() = default;
   TFunListItem(const TFunListItem&) = delete;
@@ -143,6 +144,7 @@ using TFunList = TNamedTable<TFunListItem>;
 
 struct TResConstListItem {
   Variant Value;
+  std::string Spelling;  // the name as the binder wrote it
 };
 using TResConstList = TNamedTable<TResConstListItem>;
 
@@ -150,6 +152,7 @@ using TUnitRegistration = void (*)();
 struct TUnitlistItem {
   TUnitRegistration Registration = nullptr;
   bool Loaded = false;
+  std::string Spelling;  // the name as the declaration wrote it
 };
 using TUnitList = TNamedTable<TUnitlistItem>;
 
