@@ -111,11 +111,8 @@ void TBlockForm::FormCreate(TObject*) {
   FPreviewLayer = std::make_unique<TLayer>("BlockDialog");
   FPreviewLayer->Engine = &FEngine;
   FEngine.SetCanvas(BlockBox->Canvas());
-  FEngine.ConvertXY = [this](int& X, int& Y) { ConvertXY(X, Y); };
-  FEngine.ConvertDim = [this](int& D) { ConvertDim(D); };
-  FEngine.DeConvertXY = [this](int& X, int& Y) { DeConvertXY(X, Y); };
-  FEngine.DeConvertDim = [this](int& D) { DeConvertDim(D); };
   FFactor = 1;
+  FEngine.View = View();
   FLastIndex = -1;
 }
 
@@ -123,24 +120,33 @@ TBlockObj* TBlockForm::PreviewBlock() const {
   return FPreviewLayer->Blocks.empty() ? nullptr : FPreviewLayer->Blocks.back();
 }
 
+TViewTransform TBlockForm::View() const {
+  TViewTransform v;
+  v.PixelsPer = FFactor;
+  v.UnitsPer = 10;
+  v.Flip = TViewTransform::flPixels;
+  v.Base = BlockBox->Height();
+  return v;
+}
+
 void TBlockForm::ConvertDim(int& D) const {
-  D = Round(static_cast<long double>(D) / 10 * FFactor);
+  D = View().ToPixels(D);
 }
 
 void TBlockForm::ConvertXY(int& X, int& Y) const {
-  ConvertDim(X);
-  ConvertDim(Y);
-  Y = BlockBox->Height() - Y;
+  const TPoint p = View().ToPixel(X, Y);
+  X = p.X;
+  Y = p.Y;
 }
 
 void TBlockForm::DeConvertDim(int& D) const {
-  D = Round(static_cast<long double>(D) / FFactor * 10);
+  D = View().ToUnits(D);
 }
 
 void TBlockForm::DeConvertXY(int& X, int& Y) const {
-  Y = BlockBox->Height() - Y;
-  DeConvertDim(X);
-  DeConvertDim(Y);
+  const TPoint p = View().ToDrawing(X, Y);
+  X = p.X;
+  Y = p.Y;
 }
 
 String TBlockForm::LibraryPath() const {
@@ -181,6 +187,7 @@ void TBlockForm::LoadBlockLib() {
 void TBlockForm::CreateBlockObj() {
   ClearPreview();
   BlockBox->Invalidate();
+  FEngine.View = View();
   int i = BlockLBox->ItemIndex();
   if (i < 0) return;
   String name = (*BlockLBox->Items())[i];
@@ -317,6 +324,7 @@ void TBlockForm::RemoveClick(TObject*) {
 void TBlockForm::BlockBoxPaint(TObject*) {
   TBlockObj* block = PreviewBlock();
   if (!block) return;
+  FEngine.View = View();
   for (TFigure* f : block->Figures) {
     try {
       f->draw(FEngine);
