@@ -96,16 +96,9 @@ int main() {
   };
 
   TLVDrawEngine engine;
-  engine.ConvertXY = [](int& x, int& y) {
-    x = Round(x * kPixelsPerUnit);
-    y = kHeight - Round(y * kPixelsPerUnit);
-  };
-  engine.DeConvertXY = [](int& x, int& y) {
-    x = Round(x / kPixelsPerUnit);
-    y = Round((kHeight - y) / kPixelsPerUnit);
-  };
-  engine.ConvertDim = [](int& d) { d = Round(d * kPixelsPerUnit); };
-  engine.DeConvertDim = [](int& d) { d = Round(d / kPixelsPerUnit); };
+  engine.View.PixelsPer = kPixelsPerUnit;
+  engine.View.Flip = TViewTransform::flPixels;
+  engine.View.Base = kHeight;
 
   TLayer all("Demo");
   all.Engine = &engine;

@@ -46,13 +46,12 @@ class TBenchDoc : public TLVDrawingDoc {
   TFont* DocFont() override { return &Font; }
   void SetSurfaceEngine() override {
     DrawEngine->SetCanvas(Surface);
-    DrawEngine->ConvertXY = [](int& x, int& y) { Map(x, y); };
-    DrawEngine->DeConvertXY = [](int& x, int& y) {
-      x = Round(x / 0.4L);
-      y = Round((kPage * 0.4L - y) / 0.4L);
-    };
-    DrawEngine->ConvertDim = [](int& d) { d = Round(d * 0.4L); };
-    DrawEngine->DeConvertDim = [](int& d) { d = Round(d / 0.4L); };
+    // As Map: 0.4 pixels a unit, y flipped against the page.
+    TViewTransform v;
+    v.PixelsPer = 0.4L;
+    v.Flip = TViewTransform::flUnits;
+    v.Base = kPage;
+    DrawEngine->View = v;
   }
   static void Map(int& x, int& y) {
     x = Round(x * 0.4L);

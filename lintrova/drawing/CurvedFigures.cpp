@@ -49,7 +49,7 @@ bool RegionStillValid(TDrawRegion*& region, const TViewStamp& stamp,
 
 bool PixelInRegion(const TDrawRegion* region, const TLVDrawEngine& engine,
                    int X, int Y) {
-  if (engine.ConvertXY) engine.ConvertXY(X, Y);
+  engine.ConvertXY(X, Y);
   return region->Contains(X, Y);
 }
 
@@ -92,10 +92,8 @@ bool ReadLength(std::string_view Key, std::string_view Value, const char* Name,
 
 TViewStamp TViewStamp::Of(const TLVDrawEngine& Engine) {
   TViewStamp s{TPoint(0, 0), TPoint(10000, 10000)};
-  if (Engine.ConvertXY) {
-    Engine.ConvertXY(s.A.X, s.A.Y);
-    Engine.ConvertXY(s.B.X, s.B.Y);
-  }
+  Engine.ConvertXY(s.A.X, s.A.Y);
+  Engine.ConvertXY(s.B.X, s.B.Y);
   return s;
 }
 

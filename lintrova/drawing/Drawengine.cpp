@@ -36,19 +36,28 @@ TLVDrawEngine::TLVDrawEngine() : own_(std::make_unique<TCanvas>()) {
 
 TLVDrawEngine::~TLVDrawEngine() = default;
 
+void TLVDrawEngine::ConvertXY(int& X, int& Y) const {
+  TPoint p = View.ToPixel(X, Y);
+  X = p.X;
+  Y = p.Y;
+}
+
+void TLVDrawEngine::DeConvertXY(int& X, int& Y) const {
+  TPoint p = View.ToDrawing(X, Y);
+  X = p.X;
+  Y = p.Y;
+}
+
 TPoint TLVDrawEngine::ToPixel(int x, int y) const {
-  if (ConvertXY) ConvertXY(x, y);
-  return TPoint(x, y);
+  return View.ToPixel(x, y);
 }
 
 int TLVDrawEngine::ToPixels(int d) const {
-  if (ConvertDim) ConvertDim(d);
-  return d;
+  return View.ToPixels(d);
 }
 
 TPoint TLVDrawEngine::ToDrawing(int x, int y) const {
-  if (DeConvertXY) DeConvertXY(x, y);
-  return TPoint(x, y);
+  return View.ToDrawing(x, y);
 }
 
 bool TLVDrawEngine::ArrowBase(int FromX, int FromY, int TipX, int TipY,

@@ -1,7 +1,7 @@
 // TLVDrawEngine draws primitives given in drawing coordinates on a canvas.
-// It knows nothing of scale or scroll: its owner supplies the four
-// conversion callbacks (drawing <-> canvas pixels) and the canvas, and may
-// exchange them at will. Every primitive works on its own copies of the
+// It knows nothing of scale or scroll: its owner hands it the canvas and
+// the view's mapping between drawing units and canvas pixels (View), and
+// may exchange them at will. Every primitive works on its own copies of the
 // arguments.
 //
 // Ownership: the engine owns only the placeholder canvas it creates; a
@@ -22,6 +22,7 @@
 #include "lintrova/drawing/DrawRegion.h"
 #include "lintrova/drawing/Lvtypesutils.h"
 #include "lintrova/drawing/PixelImage.h"
+#include "lintrova/drawing/ViewTransform.h"
 
 TPenStyle PenStyleOf(int style);
 TBrushStyle BrushStyleOf(int style);
@@ -41,10 +42,15 @@ class TLVDrawEngine {
   TLVDrawEngine& operator=(const TLVDrawEngine&) = delete;
 
   TCanvas* Canvas = nullptr;
-  ConvertXYProc ConvertXY;
-  ConvertDimProc ConvertDim;
-  ConvertXYProc DeConvertXY;
-  ConvertDimProc DeConvertDim;
+  // The identity until the owner hands the engine its view.
+  TViewTransform View;
+
+  // The view's conversions, in place: drawing point to canvas pixel and
+  // back, drawing length to pixels and back.
+  void ConvertXY(int& X, int& Y) const;
+  void ConvertDim(int& D) const { D = View.ToPixels(D); }
+  void DeConvertXY(int& X, int& Y) const;
+  void DeConvertDim(int& D) const { D = View.ToUnits(D); }
 
   void SetCanvas(TCanvas* canvas) { Canvas = canvas; }
 

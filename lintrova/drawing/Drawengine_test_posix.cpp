@@ -41,6 +41,7 @@ TEST_F(EngineRecordTest, LineHeads) {
   EXPECT_EQ(Ops()[0].BrushColor, clRed);
   // Doubling the view doubles the head in pixels: it keeps 5 mm.
   view.Scale = 2;
+  view.Install(engine);
   Ops().clear();
   engine.drawline(0, 0, 100, 0, clRed, 1, 0, rsRightSolid);
   EXPECT_EQ(Ops()[0].Points,
@@ -174,6 +175,7 @@ TEST_F(EngineRecordTest, PicturesBlitTheirCacheAndFrame) {
   Ops().clear();
   rebuild = true;
   view.Scale = 100;
+  view.Install(engine);
   engine.DrawPicture({0, 1000}, {1000, 1000}, {1000, 0}, {0, 0}, clBlack, 1, -1,
                      0, rebuild, &pic, mask, image, rotated);
   ASSERT_EQ(Ops().size(), 1u);

@@ -1,58 +1,42 @@
 // TEditController: what the editor control does with the mouse, without
-// the window. One state machine per drawing tool traces a rubber band on
-// the document's draw engine and ends in the document's operations; the
-// grabbed selection or handle is traced while the window drags it and
-// changed at the drop. Coordinates are drawing units; the window converts
-// and snaps before it calls.
+// the window. Each drawing tool is an edit action (EditAction.h), made for
+// the tool when it is first used after a change; the window sends the
+// press, the moves and the releases to the current action, which traces a
+// rubber band on the document's draw engine and ends in the document's
+// operations. The grabbed selection or handle is traced while the window
+// drags it and changed at the drop (SurfaceDrag.h). Coordinates are
+// drawing units; the window converts and snaps before it calls.
 //
 // TEditorWindow is the window side: the tool chosen, the pointer read-out,
 // the drag of the surface, the text box and file dialogs, zooming. The
 // document's own hooks (Refresh, SetSurfaceEngine) repaint and give the
 // engine its canvas.
 //
-// An action (the clicks of one tool) keeps part of its state in a
-// TEditorState that every editor of the process shares (ProcessEditorState):
-// only one editor of the process is in an action at a time. The controller
-// keeps the rubber band, the click count and the first point of an area.
-// The rubber band is drawn in exclusive-or mode and drawn again after every
-// repaint (Repainted), so erasing it always restores the page. The handle a
-// drag grabbed is copied at the press (figure, block, kind, index); the
-// drop checks that its block is still in the drawing before it changes
-// anything.
+// What every editor of the process shares is the press and the drag it
+// armed (TEditorState, ProcessEditorState): the press point, the skip of
+// the press that follows a double click, and the grabbed selection or
+// handle. Everything else an action needs is its own.
 //
-// Ownership: the controller owns its rubber band; the document, the window
-// and the state are borrowed and must outlive it.
+// The rubber bands are drawn in exclusive-or mode and drawn again after
+// every repaint (Repainted), so erasing one always restores the page. The
+// handle a drag grabbed is copied at the press (figure, block, kind,
+// index); the drop checks that its block is still in the drawing before it
+// changes anything.
+//
+// Ownership: the controller owns its actions and their rubber bands; the
+// document, the window and the state are borrowed and must outlive it.
 #pragma once
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "lintrova/drawing/Lvtypesutils.h"
 
 class TFigure;
 class TBlockObj;
 class TLVDrawingDoc;
-
-enum TTraceState {
-  tsSelect,
-  tsLine,
-  tsRect,
-  tsEllipse,
-  tsCircle,
-  tsElpArc,
-  tsArc1,
-  tsBezier,
-  tsPolyLine,
-  tsPolygon,
-  tsText,
-  tsKnife,
-  tsRotate,
-  tsZoom,
-  tsNone
-};
-
-enum TTraceLineState { lsBoth, lsVert, lsHorz };
+class TEditAction;
+class TSurfaceDrag;
 
 // The mouse button of a release (the polygon tools tell them apart).
 enum TEditButton { ebLeft, ebRight, ebMiddle };
@@ -61,7 +45,7 @@ class TEditorWindow {
  public:
   virtual TLVTool EditTool() const = 0;
   // The copies of the rectangular-array tool along x and y, as the window
-  // keeps them; the controller turns a 0 into 1 at every release.
+  // keeps them; the array tool turns a 0 into 1 at each of its releases.
   virtual int& ArrayColumnCount() = 0;
   virtual int& ArrayRowCount() = 0;
   virtual void ShowPointer(int X, int Y) = 0;
@@ -93,8 +77,6 @@ struct THitHandle {
 class TEditController;
 
 struct TEditorState {
-  TTraceLineState TraceLineState = lsBoth;
-  std::vector<TPoint> PolyPoints;
   TPoint PressPoint;
   // The press that follows a double click is not a press of its own.
   bool Skip = false;
@@ -104,18 +86,21 @@ struct TEditorState {
   TPoint DragStart;
   TPoint LastDrag;
   THitHandle HitModPoint;
-  // The second point of the rotate and array tools.
-  TPoint Second;
-  TPoint ScaleCentre;
-  TPoint ScaleLast;
-  int ScaleStepX = 0;
-  int ScaleStepY = 0;
   TRect SelectionRect;
   TRect GroupRect;  // Left, Top, Right, Bottom of the grabbed group
 };
 
 // The state every editor control of the process shares.
 TEditorState& ProcessEditorState();
+
+// What an action is given: the document, the window, the shared state and
+// the editor it works for (the owner of a drag it arms).
+struct TEditContext {
+  TLVDrawingDoc& Doc;
+  TEditorWindow& Window;
+  TEditorState& Shared;
+  const TEditController* Editor;
+};
 
 class TEditController {
  public:
@@ -125,16 +110,19 @@ class TEditController {
   TEditController(const TEditController&) = delete;
   TEditController& operator=(const TEditController&) = delete;
 
-  TTraceState TraceState() const { return FTraceState; }
-  int ClickCount() const { return FClickCount; }
-  TFigure* TraceFigure() const { return FTraceFigure.get(); }
-  // The rubber band is on the surface (drawn an odd number of times).
-  bool TraceShown() const { return FTraceShown; }
-  TEditorState& State() const { return FState; }
+  // The action of the window's current tool, made when the tool was
+  // changed since the last one; the press, the moves and the releases go
+  // to it.
+  TEditAction& Action();
+  // The current action, or null when none was made since the last reset.
+  const TEditAction* CurrentAction() const { return FAction.get(); }
+  int ClickCount() const;
+  // The rubber band of the drag under way, else of the action.
+  TFigure* TraceFigure() const;
+  // A rubber band is on the surface (drawn an odd number of times).
+  bool TraceShown() const;
+  TEditorState& State() const { return FContext.Shared; }
 
-  void Press(bool Shift, int X, int Y);
-  void Move(int X, int Y);
-  void Release(TEditButton Button, bool Shift, int X, int Y);
   // The drag of the surface: it starts (the selection's rectangle or the
   // handle's figure becomes the rubber band), moves over the surface, is
   // dropped on it, or ends elsewhere (the band goes).
@@ -144,44 +132,20 @@ class TEditController {
   void DragEndedElsewhere();
   // Asks for the new text of each selected text under the last press.
   void DoubleClick();
-  // The page was painted anew under the rubber band: put it back on.
+  // The page was painted anew under the rubber bands: put them back on.
   void Repainted();
   // Ends any action under way without committing it.
   void ResetActions();
 
-  // The tool's commit: the document operation of the traced points.
+  // The current tool's commit of the points traced so far.
   void EndOfAction(int X, int Y, bool Shift);
+  // The handle drag's rubber figure: made, traced, applied to the figure.
   void StartModification();
   void TraceModification(int X, int Y);
   void EndModification(int X, int Y);
 
  private:
-  // The commit of each tool: a table of small handlers (EditController.cpp).
-  struct TCommit;
-  struct TToolCommit {
-    TLVTool Tool;
-    void (*Commit)(TEditController& Editor, const TCommit& Action);
-  };
-  static const TToolCommit kCommits[];
-
-  // A new rubber band replaces (and frees) the old one and is drawn at
-  // once; Show/HideTrace draw it when it is off or on the surface.
-  void NewTrace(TFigure* Figure);
-  void ShowTrace();
-  void HideTrace();
-  void DropTrace();
-  void DeselectFor(bool Shift);
-  void StartArea(int X, int Y);
-  TPoint TracePointAt(int I) const;
-  // The handle's block and figure are still in the drawing.
-  bool HitHandleAlive() const;
-
-  TLVDrawingDoc& FDoc;
-  TEditorWindow& FWindow;
-  TEditorState& FState;
-  TTraceState FTraceState = tsNone;
-  std::unique_ptr<TFigure> FTraceFigure;
-  int FClickCount = 0;
-  TPoint FFirstPoint{0, 0};
-  bool FTraceShown = false;
+  TEditContext FContext;
+  std::unique_ptr<TEditAction> FAction;
+  std::unique_ptr<TSurfaceDrag> FDrag;
 };

@@ -3,6 +3,8 @@
 // to do, and the clicks of each tool given in drawing units.
 #include "lintrova/drawing/EditController.h"
 
+#include "lintrova/drawing/EditAction.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,9 +77,9 @@ class EditControllerTest : public ::testing::Test {
     ed->ResetActions();
   }
   void Click(const TPoint& p, TEditButton b = ebLeft, bool shift = false) {
-    ed->Move(p.X, p.Y);
-    ed->Press(shift, p.X, p.Y);
-    ed->Release(b, shift, p.X, p.Y);
+    ed->Action().Move(p.X, p.Y);
+    ed->Action().Press(shift, p.X, p.Y);
+    ed->Action().Release(b, shift, p.X, p.Y);
   }
   std::vector<TBlockObj*>& Blocks() { return doc.Layers[0]->Blocks; }
   static Points PointsOf(TFigure* f, int n = 0) {
@@ -120,12 +122,12 @@ TEST_F(EditControllerTest, EachDrawingToolMakesItsFigureFromItsClicks) {
     Use(c.tool);
     for (const TPoint& p : c.clicks) Click(p);
     if (c.rightEnds) {
-      EXPECT_EQ(ed->TraceState(), tsPolyLine);
+      EXPECT_EQ(ed->ClickCount(), static_cast<int>(c.clicks.size()));
       EXPECT_EQ(ed->TraceFigure()->PointCount,
                 static_cast<int>(c.clicks.size()) + 1);
       Click(c.clicks.back(), ebRight);
     }
-    EXPECT_EQ(ed->TraceState(), tsNone);
+    EXPECT_EQ(ed->TraceFigure(), nullptr);
     EXPECT_EQ(ed->ClickCount(), 0);
     EXPECT_FALSE(ed->TraceShown());
     ExpectBandParity();
@@ -145,7 +147,7 @@ TEST_F(EditControllerTest, EachDrawingToolMakesItsFigureFromItsClicks) {
 TEST_F(EditControllerTest, TheRubberBandFollowsThePointerAndSurvivesARepaint) {
   Use(toRect);
   Click(TPoint(100, 100));
-  ed->Move(200, 50);
+  ed->Action().Move(200, 50);
   EXPECT_EQ(window.pointer, TPoint(200, 50));
   ASSERT_NE(ed->TraceFigure(), nullptr);
   EXPECT_EQ(ed->TraceFigure()->Color, 0x00FF00);
@@ -159,7 +161,7 @@ TEST_F(EditControllerTest, TheRubberBandFollowsThePointerAndSurvivesARepaint) {
   // Changing the tool ends the action without a figure and takes the band.
   Use(toLine);
   EXPECT_EQ(ed->TraceFigure(), nullptr);
-  EXPECT_EQ(ed->TraceState(), tsNone);
+  EXPECT_EQ(ed->ClickCount(), 0);
   EXPECT_TRUE(Blocks().empty());
   ExpectBandParity();
   EXPECT_EQ(window.cancels, 2);  // one for each Use
@@ -178,7 +180,8 @@ TEST_F(EditControllerTest, ReleasesThatMakeNothing) {
     Click(TPoint(100, 100));
     Click(TPoint(150, 150), ebRight);
     EXPECT_TRUE(Blocks().empty()) << t;
-    EXPECT_EQ(ed->TraceState(), tsNone) << t;
+    EXPECT_EQ(ed->ClickCount(), 0) << t;
+    EXPECT_EQ(ed->TraceFigure(), nullptr) << t;
   }
   // The middle button adds no point.
   Use(toPolyLine);
@@ -196,7 +199,7 @@ TEST_F(EditControllerTest, ReleasesThatMakeNothing) {
 TEST_F(EditControllerTest, APolylineTakesAt255PointsAndTheNextClickEndsIt) {
   Use(toPolyLine);
   for (int i = 0; i < 256; ++i) Click(TPoint(10 + i, 10 + (i % 2) * 50));
-  EXPECT_EQ(ed->TraceState(), tsNone);
+  EXPECT_EQ(ed->ClickCount(), 0);
   ASSERT_EQ(Blocks().size(), 1u);
   TFigure* f = Blocks()[0]->Figures[0];
   EXPECT_EQ(f->PointCount, 255);
@@ -219,12 +222,12 @@ TEST_F(EditControllerTest, TheWindowsToolsAskAndZoom) {
 
   // Zoom: an area traced from the press; a flat one zooms nothing.
   Use(toZoom);
-  ed->Press(false, 10, 10);
-  ed->Move(90, 70);
-  ed->Release(ebLeft, false, 90, 70);
-  ed->Press(false, 10, 10);
-  ed->Move(90, 10);
-  ed->Release(ebLeft, false, 90, 10);
+  ed->Action().Press(false, 10, 10);
+  ed->Action().Move(90, 70);
+  ed->Action().Release(ebLeft, false, 90, 70);
+  ed->Action().Press(false, 10, 10);
+  ed->Action().Move(90, 10);
+  ed->Action().Release(ebLeft, false, 90, 10);
   EXPECT_EQ(window.zooms, (std::vector<TRect>{TRect(10, 10, 90, 70)}));
   EXPECT_FALSE(ed->TraceShown());
   ExpectBandParity();
@@ -265,19 +268,76 @@ TEST_F(EditControllerTest, TransformToolsCommitOnTheSelection) {
   EXPECT_EQ(PointsOf(Blocks()[2]->Figures[0]), (Points{{0, 60}, {100, 60}}));
 }
 
+TEST_F(EditControllerTest, TheOtherSelectionToolsTraceAndCommit) {
+  struct {
+    const char* name;
+    TLVTool tool;
+    Points clicks;
+    Points moves;  // before the last click
+    int blocks;
+    Points first;  // the first block's line
+  } cases[] = {
+      // Centre (0, 0), then (100, 0), then (0, 100): a quarter turn.
+      {"rotate",
+       toRotate,
+       {{0, 0}, {100, 0}, {0, 100}},
+       {},
+       1,
+       {{0, 100}, {0, 200}}},
+      {"mirror",
+       toMirror,
+       {{0, 50}, {300, 50}},
+       {},
+       1,
+       {{100, 100}, {200, 100}}},
+      // Two steps of more than 10 to the right: 120 % along x.
+      {"scale",
+       toScale,
+       {{100, 100}, {130, 100}},
+       {{115, 100}, {130, 100}},
+       1,
+       {{100, 0}, {220, 0}}},
+      // A quarter turn between the second and third points: four copies.
+      {"array polar",
+       toArrayPol,
+       {{0, 0}, {100, 0}, {0, 100}},
+       {},
+       4,
+       {{100, 0}, {200, 0}}},
+      {"trim", toTrim, {{150, 0}}, {}, 1, {{100, 0}, {200, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc.Clear(0);
+    doc.Line(0, 100, 0, 200, 0, 1, 0, 0, 0);
+    doc.SelectAll(0);
+    Use(c.tool);
+    for (size_t i = 0; i < c.clicks.size(); ++i) {
+      if (i + 1 == c.clicks.size())
+        for (const TPoint& m : c.moves) ed->Action().Move(m.X, m.Y);
+      Click(c.clicks[i]);
+    }
+    EXPECT_EQ(ed->ClickCount(), 0);
+    EXPECT_EQ(ed->TraceFigure(), nullptr);
+    ExpectBandParity();
+    ASSERT_EQ(static_cast<int>(Blocks().size()), c.blocks);
+    EXPECT_EQ(PointsOf(Blocks()[0]->Figures[0]), c.first);
+  }
+}
+
 // The select tool: a press on a block selects it and arms a drag, which the
 // first move away begins; the drop moves the selection by the drag.
 TEST_F(EditControllerTest, ASelectionIsDraggedAndDroppedByItsOffset) {
   doc.Line(0, 20, 20, 120, 20, 1, 0, 0, 0);
   Use(toSelect);
-  ed->Press(false, 60, 20);
+  ed->Action().Press(false, 60, 20);
   EXPECT_EQ(window.arms, 1);
   EXPECT_EQ(doc.SelectedFigures.size(), 1u);
-  ed->Move(60, 20);  // not away from the press yet
+  ed->Action().Move(60, 20);  // not away from the press yet
   EXPECT_EQ(window.begins, 0);
-  ed->Move(70, 30);
+  ed->Action().Move(70, 30);
   EXPECT_EQ(window.begins, 1);
-  ed->Move(75, 35);  // the drag is under way: no second begin
+  ed->Action().Move(75, 35);  // the drag is under way: no second begin
   EXPECT_EQ(window.begins, 1);
   ed->StartDrag();
   EXPECT_TRUE(ed->TraceShown());
@@ -290,8 +350,8 @@ TEST_F(EditControllerTest, ASelectionIsDraggedAndDroppedByItsOffset) {
   EXPECT_EQ(PointsOf(Blocks()[0]->Figures[0]), (Points{{50, 50}, {150, 50}}));
 
   // A drag that ends elsewhere only takes its band away.
-  ed->Press(false, 60, 50);
-  ed->Move(80, 80);
+  ed->Action().Press(false, 60, 50);
+  ed->Action().Move(80, 80);
   ed->StartDrag();
   ed->DragOver(80, 80);
   ed->DragEndedElsewhere();
@@ -301,22 +361,25 @@ TEST_F(EditControllerTest, ASelectionIsDraggedAndDroppedByItsOffset) {
 
   // A press on nothing traces an area that selects what it holds.
   doc.DeselectAll(0);
-  ed->Press(false, 0, 0);
-  EXPECT_EQ(ed->TraceState(), tsRect);
-  ed->Move(200, 100);
-  ed->Release(ebLeft, false, 200, 100);
+  ed->Action().Press(false, 0, 0);
+  EXPECT_EQ(ed->ClickCount(), 1);
+  ASSERT_NE(ed->TraceFigure(), nullptr);
+  EXPECT_STREQ(ed->TraceFigure()->ClassName(), "TRectangle");
+  ed->Action().Move(200, 100);
+  ed->Action().Release(ebLeft, false, 200, 100);
   EXPECT_EQ(doc.SelectedFigures.size(), 1u);
-  EXPECT_EQ(ed->TraceState(), tsNone);
+  EXPECT_EQ(ed->ClickCount(), 0);
+  EXPECT_EQ(ed->TraceFigure(), nullptr);
 }
 
 TEST_F(EditControllerTest, AHandleDragMovesItsPointUnlessItsBlockIsGone) {
   doc.Line(0, 20, 20, 120, 20, 1, 0, 0, 0);
   doc.SelectAll(0);
   Use(toSelect);
-  ed->Press(false, 120, 20);  // the line's end handle
+  ed->Action().Press(false, 120, 20);  // the line's end handle
   ASSERT_EQ(window.arms, 1);
   EXPECT_TRUE(state.DragHandle);
-  ed->Move(130, 60);
+  ed->Action().Move(130, 60);
   ed->StartDrag();
   ed->DragOver(130, 60);
   EXPECT_EQ(PointsOf(ed->TraceFigure()), (Points{{20, 20}, {130, 60}}));
@@ -327,9 +390,9 @@ TEST_F(EditControllerTest, AHandleDragMovesItsPointUnlessItsBlockIsGone) {
   // The drawing is cleared between the grab and the drop: the copied
   // handle names a freed block, and the drop changes nothing.
   doc.SelectAll(0);
-  ed->Press(false, 130, 60);
+  ed->Action().Press(false, 130, 60);
   ASSERT_TRUE(state.DragHandle);
-  ed->Move(150, 90);
+  ed->Action().Move(150, 90);
   ed->StartDrag();
   doc.Clear(0);
   ed->DragOver(150, 90);
@@ -345,9 +408,9 @@ TEST_F(EditControllerTest, TheActionStateIsSharedAndReleasedWithItsEditor) {
   auto other = std::make_unique<TEditController>(otherDoc, otherWindow, state);
   doc.Line(0, 20, 20, 120, 20, 1, 0, 0, 0);
   doc.SelectAll(0);
-  ed->Press(false, 120, 20);
+  ed->Action().Press(false, 120, 20);
   ASSERT_EQ(state.DragOwner, ed.get());
-  other->Move(150, 90);
+  other->Action().Move(150, 90);
   EXPECT_EQ(otherWindow.begins, 0);
   EXPECT_TRUE(state.DragArmed);
   other.reset();  // not the owner: the state stays
@@ -357,6 +420,31 @@ TEST_F(EditControllerTest, TheActionStateIsSharedAndReleasedWithItsEditor) {
   EXPECT_EQ(state.DragOwner, nullptr);
   EXPECT_FALSE(state.DragArmed);
   EXPECT_EQ(state.HitModPoint.Block, nullptr);
+}
+
+// Each editor has its own action: the points one gathers are not the
+// other's, and one's commit leaves the other's action under way.
+TEST_F(EditControllerTest, EachEditorKeepsTheActionItIsIn) {
+  FakeWindow otherWindow;
+  TTestDoc otherDoc;
+  TEditController other(otherDoc, otherWindow, state);
+  otherWindow.tool = toPolyLine;
+  Use(toPolyLine);
+  Click(TPoint(10, 10));
+  Click(TPoint(50, 10));
+  for (const TPoint& p : {TPoint(100, 100), TPoint(150, 100)}) {
+    other.Action().Press(false, p.X, p.Y);
+    other.Action().Release(ebLeft, false, p.X, p.Y);
+  }
+  other.Action().Release(ebRight, false, 150, 100);
+  Click(TPoint(90, 10));
+  Click(TPoint(90, 10), ebRight);
+  ASSERT_EQ(Blocks().size(), 1u);
+  EXPECT_EQ(PointsOf(Blocks()[0]->Figures[0]),
+            (Points{{10, 10}, {50, 10}, {90, 10}}));
+  ASSERT_EQ(otherDoc.Layers[0]->Blocks.size(), 1u);
+  EXPECT_EQ(PointsOf(otherDoc.Layers[0]->Blocks[0]->Figures[0]),
+            (Points{{100, 100}, {150, 100}}));
 }
 
 }  // namespace

@@ -198,12 +198,14 @@ TEST_F(FigureGeometryTest, EllipseRegionFollowsTheView) {
   EXPECT_TRUE(e->isPointIn(500, 500));
   // Zoomed in: the region of the old view is dropped, not misread.
   view.Scale = 4;
+  view.Install(engine);
   EXPECT_FALSE(e->isPointIn(560, 510));
   EXPECT_EQ(e->Region, nullptr);
   e->draw(engine);
   EXPECT_TRUE(e->isPointIn(560, 510));
   // Scrolled: the same.
   view.PageHeight = 5000;
+  view.Install(engine);
   EXPECT_FALSE(e->isPointIn(500, 500));
   e->draw(engine);
   EXPECT_TRUE(e->isPointIn(500, 500));

@@ -12,12 +12,14 @@
 // a client that goes away unregisters first. Windows only.
 //
 // The mouse work (press, move, release, commit, the drag of selections
-// and handles) is the edit controller's (EditController.h), over this
-// control's document; the control gives it the window: the tool, the
-// read-out, the surface's drag, the dialogs and zooming. Changing the tool
-// ends the action under way without committing it.
+// and handles) is the edit controller's (EditController.h) and the current
+// tool's action (EditAction.h), over this control's document; the control
+// gives them the window: the tool, the read-out, the surface's drag, the
+// dialogs and zooming. Changing the tool ends the action under way without
+// committing it.
 #pragma once
 
+#include "lintrova/drawing/EditAction.h"
 #include "lintrova/drawing/EditController.h"
 #include "lintrova/drawing/Lvdrawing.h"
 
@@ -29,6 +31,27 @@ class TPanel;
 class TSpeedButton;
 class TOpenDialog;
 class TOpenPictureDialog;
+
+// The rubber band being traced, as the action under way shows it: the
+// polygon tools trace as tsPolyLine, the select, zoom and scale tools as
+// tsRect, the transforms as tsLine; the other states are never shown.
+enum TTraceState {
+  tsSelect,
+  tsLine,
+  tsRect,
+  tsEllipse,
+  tsCircle,
+  tsElpArc,
+  tsArc1,
+  tsBezier,
+  tsPolyLine,
+  tsPolygon,
+  tsText,
+  tsKnife,
+  tsRotate,
+  tsZoom,
+  tsNone
+};
 
 // What the editor calls on a registered dialog component or tool bar.
 class TLVEditorClient {
@@ -60,7 +83,7 @@ class TLintrova : public TLVDrawing, private TEditorWindow {
   int ArrayColumns = 0;
   int ArrayRows = 0;
 
-  TTraceState TraceState() const { return FEditor.TraceState(); }
+  TTraceState TraceState() const;
   int ClickCount() const { return FEditor.ClickCount(); }
   TFigure* TraceFigure() const { return FEditor.TraceFigure(); }
   TSpeedButton* SnapButtons(int I) const { return FSnapButtons.at(I - 1); }

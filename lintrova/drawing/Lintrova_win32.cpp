@@ -107,6 +107,39 @@ void TLintrova::optionsclicked(TObject* Sender) {
   }
 }
 
+TTraceState TLintrova::TraceState() const {
+  const TEditAction* a = FEditor.CurrentAction();
+  if (!a || a->ClickCount() == 0) return tsNone;
+  switch (a->Tool()) {
+    case toSelect:
+    case toRect:
+    case toScale:
+    case toZoom:
+      return tsRect;
+    case toLine:
+    case toMove:
+    case toDuplicate:
+    case toMirror:
+    case toRotate:
+    case toArrayRect:
+    case toArrayPol:
+      return tsLine;
+    case toEllipse:
+      return tsEllipse;
+    case toCircle:
+      return tsCircle;
+    case toArc:
+      return tsArc1;
+    case toBezier:
+      return tsBezier;
+    case toPolygon:
+    case toPolyLine:
+      return tsPolyLine;
+    default:
+      return tsNone;
+  }
+}
+
 void TLintrova::ResetActions() {
   FEditor.ResetActions();
 }
@@ -125,11 +158,11 @@ void TLintrova::DoSurfacePaint(TObject* Sender) {
 
 void TLintrova::MSPush(TObject*, TMouseButton, TShiftState Shift, int X,
                        int Y) {
-  FEditor.Press(Shift.Contains(ssShift), X, Y);
+  FEditor.Action().Press(Shift.Contains(ssShift), X, Y);
 }
 
 void TLintrova::MSTrace(TObject*, TShiftState, int X, int Y) {
-  FEditor.Move(X, Y);
+  FEditor.Action().Move(X, Y);
 }
 
 void TLintrova::MSPull(TObject*, TMouseButton Button, TShiftState Shift, int X,
@@ -137,7 +170,7 @@ void TLintrova::MSPull(TObject*, TMouseButton Button, TShiftState Shift, int X,
   const TEditButton b = Button == mbRight    ? ebRight
                         : Button == mbMiddle ? ebMiddle
                                              : ebLeft;
-  FEditor.Release(b, Shift.Contains(ssShift), X, Y);
+  FEditor.Action().Release(b, Shift.Contains(ssShift), X, Y);
 }
 
 void TLintrova::MSDblClick(TObject*) {

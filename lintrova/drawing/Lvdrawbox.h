@@ -17,6 +17,7 @@
 
 #include "lintrova/drawing/Lvpanel.h"
 #include "lintrova/drawing/Lvtypesutils.h"
+#include "lintrova/drawing/ViewTransform.h"
 #include "platform/vcl/ui/TLVScrollBar.h"
 #include "platform/vcl/ui/TPaintBoxExt.h"
 
@@ -124,6 +125,9 @@ class TLVDrawBox : public TLVPanel {
   TPanel* VertBarPanel() const { return FVertBarPanel; }
   TPanel* CornerPanel() const { return FCornerPanel; }
 
+  // The surface's mapping between drawing units and its pixels, as it
+  // stands; ViewChanged tells when it changes.
+  TViewTransform View() const;
   // Surface pixels <-> drawing units.
   void ConvertXY(int& X, int& Y);
   void DeConvertXY(int& X, int& Y);

@@ -269,6 +269,7 @@ void TLVDrawBox::DoPageLocate() {
   else if (dpm * 10 > 12)
     t = rtCentiMeter;
   setRulerType(t);
+  ViewChanged();
 }
 
 void TLVDrawBox::setHorzBarVisible(bool v) {
@@ -294,26 +295,29 @@ void TLVDrawBox::SetScrollBars(bool v) {
 
 // ---- conversions ----
 
+TViewTransform TLVDrawBox::View() const {
+  return TViewTransform::Screen(Dpm(), FPageLeft,
+                                std::int64_t{FPageTop} + FPageHeightPx);
+}
+
 void TLVDrawBox::ConvertDim(int& D) {
-  D = Round(D / 10.0L * Dpm());
+  D = View().ToPixels(D);
 }
 
 void TLVDrawBox::DeConvertDim(int& D) {
-  D = Round(D / Dpm() * 10);
+  D = View().ToUnits(D);
 }
 
 void TLVDrawBox::ConvertXY(int& X, int& Y) {
-  ConvertDim(X);
-  X = AddCoord(X, FPageLeft);
-  ConvertDim(Y);
-  Y = SubCoord(std::int64_t{FPageTop} + FPageHeightPx, Y);
+  const TPoint p = View().ToPixel(X, Y);
+  X = p.X;
+  Y = p.Y;
 }
 
 void TLVDrawBox::DeConvertXY(int& X, int& Y) {
-  X = SubCoord(X, FPageLeft);
-  DeConvertDim(X);
-  Y = SubCoord(std::int64_t{FPageTop} + FPageHeightPx, Y);
-  DeConvertDim(Y);
+  const TPoint p = View().ToDrawing(X, Y);
+  X = p.X;
+  Y = p.Y;
 }
 
 // ---- painting ----
@@ -328,6 +332,7 @@ void TLVDrawBox::DoSurfacePaint(TObject*) {
   long double dpm = Dpm();
   if (FHorzBarVisible) FPageLeft = 5 - FHorzBar->Position();
   if (FVertBarVisible) FPageTop = 5 - FVertBar->Position();
+  ViewChanged();
   setRuler(
       FSurface->ClientToScreen(TPoint(FPageLeft, FPageTop + FPageHeightPx)));
   TCanvas* c = FSurface->Canvas();

@@ -2,7 +2,7 @@
 // owns the drawing (TLVDrawingDoc): it paints the visible layers and the
 // handles of the selection over the page, hands the document the surface's
 // page settings and guides, and gives the draw engine the surface canvas
-// and converters. Windows only.
+// and the surface's view. Windows only.
 //
 // Ownership: as its two bases; the control lives as long as its owner.
 // Every new drawing becomes the target of the drawing's script routines
@@ -36,6 +36,8 @@ class TLVDrawing : public TLVDrawBox, public TLVDrawingDoc {
   void AddGuide(const TGuideSpec& G) override;
   TFont* DocFont() override { return Font(); }
   void SetSurfaceEngine() override;
+  // The surface's view goes to the engine when it draws on the surface.
+  void ViewChanged() override;
 
   // Both bases' hooks.
   void Refresh() override;

@@ -90,10 +90,12 @@ void TLVDrawing::AddGuide(const TGuideSpec& G) {
 
 void TLVDrawing::SetSurfaceEngine() {
   DrawEngine->SetCanvas(Surface()->Canvas());
-  DrawEngine->ConvertXY = [this](int& x, int& y) { ConvertXY(x, y); };
-  DrawEngine->DeConvertXY = [this](int& x, int& y) { DeConvertXY(x, y); };
-  DrawEngine->ConvertDim = [this](int& d) { ConvertDim(d); };
-  DrawEngine->DeConvertDim = [this](int& d) { DeConvertDim(d); };
+  DrawEngine->View = View();
+}
+
+void TLVDrawing::ViewChanged() {
+  // An engine lent to a print keeps the print's view.
+  if (DrawEngine->Canvas == Surface()->Canvas()) DrawEngine->View = View();
 }
 
 void TLVDrawing::Refresh() {

@@ -9,11 +9,6 @@
 namespace {
 const char kInvalidLayer[] = "Invalid Layer Number";
 
-void FreeLayers(std::vector<TLayer*>& L) {
-  for (TLayer* l : L) delete l;
-  L.clear();
-}
-
 // Left, Right and the centre along an axis of a union of bounds.
 int Middle(int Low, int High) {
   return AddCoord(Low, Round((static_cast<long double>(High) - Low) / 2));
@@ -35,15 +30,15 @@ void TLVDrawingDoc::RunMacro(TStrings* Lines) {
 
 TLVDrawingDoc::~TLVDrawingDoc() {
   SelectedFigures.clear();
-  FreeLayers(Layers);
-  FreeLayers(UndoLayers);
+  Layers.Clear();
+  UndoLayers.Clear();
 }
 
 TLayer* TLVDrawingDoc::NewDocLayer(const std::string& Name) {
-  auto* l = new TLayer(Name);
+  auto l = std::make_unique<TLayer>(Name);
   l->Engine = DrawEngine.get();
-  Layers.push_back(l);
-  return l;
+  Layers.push_back(std::move(l));
+  return Layers.back();
 }
 
 void TLVDrawingDoc::setActiveLayer(int N) {
@@ -110,16 +105,10 @@ void TLVDrawingDoc::RebuildSelectedFigures() {
 
 // ---- undo ----------------------------------------------------------------------
 
-void TLVDrawingDoc::AssignLayer(std::vector<TLayer*>& Dest,
-                                const std::vector<TLayer*>& Source) {
-  std::vector<TLayer*> copy;
-  try {
-    for (TLayer* l : Source) copy.push_back(l->Duplicate());
-  } catch (...) {
-    FreeLayers(copy);
-    throw;
-  }
-  FreeLayers(Dest);
+void TLVDrawingDoc::AssignLayer(TLayerList& Dest, const TLayerList& Source) {
+  TLayerList copy;
+  for (TLayer* l : Source)
+    copy.push_back(std::unique_ptr<TLayer>(l->Duplicate()));
   Dest = std::move(copy);
 }
 
@@ -128,7 +117,7 @@ void TLVDrawingDoc::SaveState() {
 }
 
 void TLVDrawingDoc::UnDo() {
-  std::swap(Layers, UndoLayers);
+  Layers.swap(UndoLayers);
   // Copies of selected blocks come without handles; build them now so that
   // a handle hit test before the next paint finds them.
   for (TLayer* l : Layers) l->reselect();
@@ -165,8 +154,7 @@ bool TLVDrawingDoc::DeleteLayerWithNbr(int N) {
   if (N < 1 || N >= GetLayerCount()) return false;
   SaveState();
   if (N == activeLayer_) activeLayer_ = 0;
-  delete Layers[N];
-  Layers.erase(Layers.begin() + N);
+  Layers.Erase(N);
   AfterChange();
   Refresh();
   SyncEnv();
@@ -250,10 +238,8 @@ void MoveContents(TLayer* From, TLayer* Into) {
 void TLVDrawingDoc::MergeAllLayers() {
   SaveState();
   for (size_t i = 1; i < Layers.size(); ++i) MoveContents(Layers[i], Layers[0]);
-  while (Layers.size() > 1) {
-    Layers.back()->destroybody();
-    Layers.pop_back();
-  }
+  // Emptied, the merged layers go.
+  while (Layers.size() > 1) Layers.PopBack();
   AfterChange();
   Refresh();
   SyncEnv();
@@ -264,17 +250,17 @@ void TLVDrawingDoc::MergeVisibleLayers() {
   size_t target = 0;
   while (target < Layers.size() && Layers[target]->State == lost) ++target;
   if (target < Layers.size()) {
-    std::vector<TLayer*> kept;
+    std::vector<bool> merged(Layers.size());
     for (size_t i = 0; i < Layers.size(); ++i) {
       TLayer* l = Layers[i];
-      if (i == target || i == 0 || l->State == lost) {
-        kept.push_back(l);
-      } else {
+      if (i != target && i != 0 && l->State != lost) {
         MoveContents(l, Layers[target]);
-        l->destroybody();
+        merged[i] = true;
       }
     }
-    Layers = std::move(kept);
+    // Emptied, the merged layers go.
+    for (size_t i = Layers.size(); i-- > 0;)
+      if (merged[i]) Layers.Erase(i);
   }
   AfterChange();
   Refresh();
@@ -889,24 +875,25 @@ TFont* TLVDrawingDoc::GetSlcFont() {
   return texts == 1 ? font : nullptr;
 }
 
-// ---- print converters ---------------------------------------------------------------
+// ---- the print's view ----
+
+TViewTransform TLVDrawingDoc::PrintView() const {
+  return TViewTransform::Print(PrintDpm, GetDocProperty(dpWorkHeight));
+}
 
 void TLVDrawingDoc::prConvertDim(int& D) const {
-  D = Round(D / 10.0L * PrintDpm);
+  D = PrintView().ToPixels(D);
 }
 
 void TLVDrawingDoc::prConvertXY(int& X, int& Y) const {
-  Y = SubCoord(GetDocProperty(dpWorkHeight), Y);
-  prConvertDim(X);
-  prConvertDim(Y);
+  const TPoint p = PrintView().ToPixel(X, Y);
+  X = p.X;
+  Y = p.Y;
 }
 
 void TLVDrawingDoc::SetPrintEngine(TCanvas* Canvas) {
   DrawEngine->SetCanvas(Canvas);
-  DrawEngine->ConvertXY = [this](int& x, int& y) { prConvertXY(x, y); };
-  DrawEngine->ConvertDim = [this](int& d) { prConvertDim(d); };
-  DrawEngine->DeConvertXY = [](int&, int&) {};
-  DrawEngine->DeConvertDim = [](int&) {};
+  DrawEngine->View = PrintView();
 }
 
 void TLVDrawingDoc::DrawForOutput(TCanvas* Canvas, long double Dpm) {

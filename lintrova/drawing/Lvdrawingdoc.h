@@ -74,7 +74,7 @@ class TLVDrawingDoc {
   // Immediate repaint; the document's own repaint runs RefreshSelection.
   virtual void Refresh() {}
   virtual void SyncEnv() {}
-  // Gives the draw engine the surface canvas and converters again.
+  // Gives the draw engine the surface canvas and the view again.
   virtual void SetSurfaceEngine() {}
 
   // ---- fields ----
@@ -90,8 +90,8 @@ class TLVDrawingDoc {
   long double PrintDpm = 4.0;
   std::string BlockDirectory;
   std::string PluginDirectory;
-  std::vector<TLayer*> UndoLayers;
-  std::vector<TLayer*> Layers;
+  TLayerList UndoLayers;
+  TLayerList Layers;
   std::unique_ptr<TLVDrawEngine> DrawEngine;
   // Runs macro text (no owner).
   std::unique_ptr<TLVComp> MacroComp;
@@ -112,8 +112,7 @@ class TLVDrawingDoc {
   // ---- undo ----
   void SaveState();
   void UnDo();
-  static void AssignLayer(std::vector<TLayer*>& Dest,
-                          const std::vector<TLayer*>& Source);
+  static void AssignLayer(TLayerList& Dest, const TLayerList& Source);
 
   // ---- layers ----
   int NewLayer(const std::string& Name);
@@ -252,11 +251,12 @@ class TLVDrawingDoc {
   // does not fit the buffer end the import.
   bool InsertEMFBits(int N, int X, int Y, const std::uint8_t* Bits,
                      std::size_t Size);
+  // The print's view: PrintDpm pixels a millimetre, y flipped against the
+  // page height; printed pixels do not map back to the drawing.
+  TViewTransform PrintView() const;
   void prConvertXY(int& X, int& Y) const;
   void prConvertDim(int& D) const;
-  void prDeConvertXY(int& X, int& Y) const {}
-  void prDeConvertDim(int& D) const {}
-  // The draw engine set to Canvas with the print converters (PrintDpm).
+  // The draw engine set to Canvas with the print's view.
   void SetPrintEngine(TCanvas* Canvas);
   // Draws every layer that is not lost on Canvas at Dpm pixels a
   // millimetre, y flipped against the page height, whatever the view's

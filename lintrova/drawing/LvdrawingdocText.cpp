@@ -46,10 +46,7 @@ struct TParsedDoc {
     TGuideSpec Guide{gtVert, 0};
   };
   std::vector<Item> Items;
-  std::vector<TLayer*> Layers;
-  ~TParsedDoc() {
-    for (TLayer* l : Layers) delete l;
-  }
+  TLayerList Layers;
 };
 
 bool PropertyOfKey(std::string_view Key, TDocProperty& P, bool& MapScale) {
@@ -107,8 +104,9 @@ void ParseDocBlock(const TSourceRange& Lines, TLVDrawEngine* Engine,
     int j = i + 1;
     while (j < Lines.Count() && Lines.Header(j) != stLayerEnd) ++j;
     if (j == Lines.Count()) throw EReadError("LayerBegin without LayerEnd");
-    TLayer* l = TLayer::CreateFromSource(Lines.Sub(i + 1, j), Engine);
-    if (l) Out.Layers.push_back(l);
+    std::unique_ptr<TLayer> l(
+        TLayer::CreateFromSource(Lines.Sub(i + 1, j), Engine));
+    if (l) Out.Layers.push_back(std::move(l));
     i = j + 1;
   }
 }
@@ -217,9 +215,7 @@ void TLVDrawingDoc::ReadDocument(const TSourceLines& Lines) {
   if (!anyDoc) throw EReadError("Not a drawing: no DocBegin");
 
   SelectedFigures.clear();
-  for (TLayer* l : Layers) delete l;
   Layers = std::move(parsed.Layers);
-  parsed.Layers.clear();
   if (Layers.empty()) NewDocLayer("Base Layer");
   // The size setters choose the orientation from the size (a square page
   // turns landscape): the orientation the file stores is applied after

@@ -25,7 +25,7 @@ class DocTest : public ::testing::Test {
   void LineAt(int x, int y, int layer = 0, int len = 10) {
     doc.Line(layer, x, y, x + len, y, 1, 0, 0, 0);
   }
-  size_t Blocks(const std::vector<TLayer*>& L, size_t i = 0) {
+  size_t Blocks(const TLayerList& L, size_t i = 0) {
     return L[i]->Blocks.size();
   }
   TTestDoc doc;

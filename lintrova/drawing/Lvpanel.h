@@ -80,6 +80,9 @@ class TLVPanel : public TCustomPanel {
   virtual void DoZoomActualSize() {}
   virtual void DoZoomFitToWindow() {}
   virtual void SyncEnv() {}
+  // The mapping between drawing units and the surface's pixels changed
+  // (the scale, or where the page lies).
+  virtual void ViewChanged() {}
 
   void raiseEvent(TObject* Sender);
   void WhenResize(TObject* Sender);

@@ -202,6 +202,7 @@ void TLVPanel::setDpm(long double d) {
   FDpm = d;
   FHorzRuler->Invalidate();
   FVertRuler->Invalidate();
+  ViewChanged();
 }
 
 void TLVPanel::setRulerType(TRulerType t) {

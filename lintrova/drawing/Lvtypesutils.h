@@ -142,8 +142,9 @@ struct TLayerInfo {
   bool Flued = false;
 };
 
-// Coordinate callbacks of the draw engine and the surface's snapping hook;
-// each converts its arguments in place.
+// In-place coordinate conversions, as hosts hand them around (the draw
+// engine takes its view as a value, ViewTransform.h), and the surface's
+// snapping hook.
 using ConvertXYProc = std::function<void(int& X, int& Y)>;
 using ConvertDimProc = std::function<void(int& Dim)>;
 using TSnapProc = std::function<void(int& x, int& y)>;

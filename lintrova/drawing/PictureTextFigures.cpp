@@ -278,7 +278,8 @@ void TText::draw(TLVDrawEngine& Engine) {
   Engine.drawtext(p.X, p.Y, SubCoord(0, Angle), Text, *Font, FontHeight,
                   FontWidth, &extent);
   int w = extent.X, h = extent.Y;
-  if (Engine.DeConvertDim) Engine.DeConvertDim(w), Engine.DeConvertDim(h);
+  Engine.DeConvertDim(w);
+  Engine.DeConvertDim(h);
   TextWidth = w;
   TextHeight = h;
   if (NeedRebuild) {

@@ -1,6 +1,7 @@
-// Native stand-ins for the drawing attributes and canvas of the component
+// Native stand-ins for the font, brush, pen and canvas of the component
 // library (same names and members as platform/vcl/ui, which only the
-// Windows build has). The canvas draws nothing: it appends one TCanvasOp a
+// Windows build has; the geometry, colour and style types are the shared
+// ones of platform/vcl/core/Types.h). The canvas draws nothing: it appends one TCanvasOp a
 // call, with the pen and brush in force, to Ops. Text is measured as if
 // every character cell were 6 x 13 pixels with 2 of internal leading, at
 // any size: the stub converters the portable tests measure with.
@@ -11,61 +12,9 @@
 #include <vector>
 
 #include "platform/vcl/core/Exception.h"
-#include "platform/vcl/core/TSet.h"
+#include "platform/vcl/core/Types.h"
 
 VCL_EXCEPTION(EInvalidGraphic, Exception);
-
-struct TPoint {
-  int X = 0;
-  int Y = 0;
-  TPoint() = default;
-  TPoint(int x, int y) : X(x), Y(y) {}
-  bool operator==(const TPoint&) const = default;
-};
-
-struct TRect {
-  int Left = 0;
-  int Top = 0;
-  int Right = 0;
-  int Bottom = 0;
-  TRect() = default;
-  TRect(int l, int t, int r, int b) : Left(l), Top(t), Right(r), Bottom(b) {}
-  int Width() const { return Right - Left; }
-  int Height() const { return Bottom - Top; }
-  bool operator==(const TRect&) const = default;
-};
-
-using TColor = std::int32_t;
-constexpr TColor clBlack = 0x000000;
-constexpr TColor clSilver = 0xC0C0C0;
-constexpr TColor clRed = 0x0000FF;
-constexpr TColor clLime = 0x00FF00;
-constexpr TColor clBlue = 0xFF0000;
-constexpr TColor clWhite = 0xFFFFFF;
-constexpr TColor clNone = 0x1FFFFFFF;
-
-enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
-using TFontStyles = TSet<TFontStyle>;
-enum TBrushStyle {
-  bsSolid,
-  bsClear,
-  bsHorizontal,
-  bsVertical,
-  bsFDiagonal,
-  bsBDiagonal,
-  bsCross,
-  bsDiagCross
-};
-enum TPenStyle {
-  psSolid,
-  psDash,
-  psDot,
-  psDashDot,
-  psDashDotDot,
-  psClear,
-  psInsideFrame
-};
-enum TPenMode { pmCopy, pmNot, pmXor, pmNotXor };
 
 class TFont {
  public:

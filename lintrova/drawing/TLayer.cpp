@@ -139,7 +139,7 @@ void TLayer::UnRegisterModPoint(TModPoint* Handle) {
 
 TModPoint* TLayer::HitTestModPoint(int X, int Y) {
   int tolerance = 3;
-  if (Engine && Engine->DeConvertDim) Engine->DeConvertDim(tolerance);
+  if (Engine) Engine->DeConvertDim(tolerance);
   for (TModPoint* m : ModPoints)
     if (m->IsPointIn(X, Y, tolerance)) return m;
   return nullptr;

@@ -211,3 +211,58 @@ class TLayer {
   template <class F>
   TBlockObj* Add(int X, int Y, F make);
 };
+
+// The layers of a drawing, each owned by the list: a layer added becomes
+// the list's, and one that leaves it (Erase, PopBack, Clear, a new
+// content, the list's end) is freed. Indexing and iteration lend the
+// layers as plain pointers.
+class TLayerList {
+  using Store = std::vector<std::unique_ptr<TLayer>>;
+
+ public:
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = TLayer*;
+    using difference_type = std::ptrdiff_t;
+    using pointer = TLayer* const*;
+    using reference = TLayer*;
+    const_iterator() = default;
+    explicit const_iterator(Store::const_iterator At) : FAt(At) {}
+    TLayer* operator*() const { return FAt->get(); }
+    const_iterator& operator++() {
+      ++FAt;
+      return *this;
+    }
+    const_iterator operator++(int) { return const_iterator(FAt++); }
+    bool operator==(const const_iterator&) const = default;
+
+   private:
+    Store::const_iterator FAt;
+  };
+
+  TLayerList() = default;
+  TLayerList(TLayerList&&) noexcept = default;
+  TLayerList& operator=(TLayerList&&) noexcept = default;
+  TLayerList(const TLayerList&) = delete;
+  TLayerList& operator=(const TLayerList&) = delete;
+
+  std::size_t size() const { return FLayers.size(); }
+  bool empty() const { return FLayers.empty(); }
+  TLayer* operator[](std::size_t I) const { return FLayers[I].get(); }
+  TLayer* front() const { return FLayers.front().get(); }
+  TLayer* back() const { return FLayers.back().get(); }
+  const_iterator begin() const { return const_iterator(FLayers.begin()); }
+  const_iterator end() const { return const_iterator(FLayers.end()); }
+
+  void push_back(std::unique_ptr<TLayer> Layer) {
+    FLayers.push_back(std::move(Layer));
+  }
+  void Erase(std::size_t I) { FLayers.erase(FLayers.begin() + I); }
+  void PopBack() { FLayers.pop_back(); }
+  void Clear() { FLayers.clear(); }
+  void swap(TLayerList& Other) noexcept { FLayers.swap(Other.FLayers); }
+
+ private:
+  Store FLayers;
+};

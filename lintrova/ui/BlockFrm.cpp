@@ -1,6 +1,5 @@
 #include "lintrova/ui/BlockFrm.h"
 
-#include <cmath>
 #include <cstdlib>
 
 #include "lintrova/drawing/Lvtypesutils.h"
@@ -112,11 +111,8 @@ void TBlockForm::FormCreate(TObject*) {
   FPreviewLayer = std::make_unique<TLayer>("BlockDialog");
   FPreviewLayer->Engine = &FEngine;
   FEngine.SetCanvas(BlockBox->Canvas());
-  FEngine.ConvertXY = [this](int& X, int& Y) { ConvertXY(X, Y); };
-  FEngine.ConvertDim = [this](int& D) { ConvertDim(D); };
-  FEngine.DeConvertXY = [this](int& X, int& Y) { DeConvertXY(X, Y); };
-  FEngine.DeConvertDim = [this](int& D) { DeConvertDim(D); };
   FFactor = 1;
+  FEngine.View = View();
   FLastIndex = -1;
 }
 
@@ -124,28 +120,38 @@ TBlockObj* TBlockForm::PreviewBlock() const {
   return FPreviewLayer->Blocks.empty() ? nullptr : FPreviewLayer->Blocks.back();
 }
 
-void TBlockForm::ConvertDim(int& D) const {
-  D = Round(static_cast<long double>(D) / 10 * FFactor);
+TViewTransform TBlockForm::View() const {
+  TViewTransform v;
+  v.PixelsPer = FFactor;
+  v.UnitsPer = 10;
+  v.Flip = TViewTransform::flPixels;
+  v.Base = BlockBox->Height();
+  v.Cells = true;
+  return v;
 }
 
-// A point goes to the pixel whose square holds it. The block is centred in
-// 0..1060 units with half-pixel margins, so rounding to nearest would put
-// its right and bottom edges on the column and row just past the box.
+void TBlockForm::ConvertDim(int& D) const {
+  D = View().ToPixels(D);
+}
+
+// A point goes to the pixel whose square holds it (the view's Cells): the
+// block is centred in 0..1060 units with half-pixel margins, so rounding to
+// nearest would put its right and bottom edges on the column and row just
+// past the box.
 void TBlockForm::ConvertXY(int& X, int& Y) const {
-  const long double x = static_cast<long double>(X) / 10 * FFactor;
-  const long double y = static_cast<long double>(Y) / 10 * FFactor;
-  X = static_cast<int>(std::floor(x));
-  Y = static_cast<int>(std::floor(BlockBox->Height() - y));
+  const TPoint p = View().ToPixel(X, Y);
+  X = p.X;
+  Y = p.Y;
 }
 
 void TBlockForm::DeConvertDim(int& D) const {
-  D = Round(static_cast<long double>(D) / FFactor * 10);
+  D = View().ToUnits(D);
 }
 
 void TBlockForm::DeConvertXY(int& X, int& Y) const {
-  Y = BlockBox->Height() - Y;
-  DeConvertDim(X);
-  DeConvertDim(Y);
+  const TPoint p = View().ToDrawing(X, Y);
+  X = p.X;
+  Y = p.Y;
 }
 
 String TBlockForm::LibraryPath() const {
@@ -186,6 +192,7 @@ void TBlockForm::LoadBlockLib() {
 void TBlockForm::CreateBlockObj() {
   ClearPreview();
   BlockBox->Invalidate();
+  FEngine.View = View();
   int i = BlockLBox->ItemIndex();
   if (i < 0) return;
   String name = (*BlockLBox->Items())[i];
@@ -322,6 +329,7 @@ void TBlockForm::RemoveClick(TObject*) {
 void TBlockForm::BlockBoxPaint(TObject*) {
   TBlockObj* block = PreviewBlock();
   if (!block) return;
+  FEngine.View = View();
   for (TFigure* f : block->Figures) {
     try {
       f->draw(FEngine);

@@ -104,7 +104,9 @@ class TBlockForm : public TLVDialogForm {
   void RemoveClick(TObject* Sender);
   void BlockBoxPaint(TObject* Sender);
 
-  // The preview's conversions: 0.1 mm, y up <-> pixels of BlockBox.
+  // The preview's view and its conversions: 0.1 mm, y up <-> pixels of
+  // BlockBox (the engine is handed the view before it draws).
+  TViewTransform View() const;
   void ConvertDim(int& D) const;
   void ConvertXY(int& X, int& Y) const;
   void DeConvertDim(int& D) const;

@@ -295,7 +295,6 @@ class TLVOfficeBar : public TCustomControl {
   TRect CloseRect();
   void CloseButtonLoop();
   int BarCountOfForm() const;
-  void OnTopFormMessage(TMessage& Msg, bool& Swallow);
 
   TCustomForm* FOwnerForm = nullptr;
   TCustomForm* FTopForm = nullptr;

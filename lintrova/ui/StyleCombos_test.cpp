@@ -42,7 +42,7 @@ class ComboTest : public ::testing::Test {
     d.itemAction = ODA_DRAWENTIRE;
     d.hwndItem = box->Handle();
     d.hDC = shot.Canvas()->Handle();
-    d.rcItem = R.ToRECT();
+    d.rcItem = ToRECT(R);
     SendMessageA(form->Handle(), WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&d));
     GdiFlush();
   }

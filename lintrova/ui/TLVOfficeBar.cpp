@@ -561,7 +561,7 @@ void TLVOfficeBar::MoveOnScreen(bool OnlyIfFullyOffScreen) {
   TRect work;
   GetWorkArea(work);
   if (OnlyIfFullyOffScreen) {
-    RECT a = r.ToRECT(), b = work.ToRECT(), c;
+    RECT a = ToRECT(r), b = ToRECT(work), c;
     if (IntersectRect(&c, &a, &b)) return;
   }
   int w = r.Width(), h = r.Height();
@@ -751,7 +751,7 @@ void TLVOfficeBar::BeginMoving(int X, int Y) {
     if (p.X < r.Left - (32 - kx) || p.X > r.Right - 1 + kx) return false;
     if (!horz && (p.Y < r.Top || p.Y >= r.Bottom)) return false;
     if (p.Y < r.Top - (20 - ky) || p.Y > r.Bottom - 1 + ky) return false;
-    RECT a = cand.ToRECT(), b = r.ToRECT(), x;
+    RECT a = ToRECT(cand), b = ToRECT(r), x;
     return IntersectRect(&x, &a, &b) != 0;
   };
   int f = GetFloatingFrameWidth();

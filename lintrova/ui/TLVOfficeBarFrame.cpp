@@ -200,7 +200,7 @@ void TLVOfficeBar::DrawNCArea(HRGN Region, bool Frame, bool Caption,
   }
   TRect cap = CaptionRect();
   if (Caption) {
-    RECT c = cap.ToRECT();
+    RECT c = ToRECT(cap);
     if (FCloseButton) c.right -= GetSmallCaptionHeight() - 1;
     HBRUSH active = GetSysColorBrush(COLOR_ACTIVECAPTION);
     FillRect(dc, &c, active);
@@ -235,7 +235,7 @@ void TLVOfficeBar::DrawNCArea(HRGN Region, bool Frame, bool Caption,
     DeleteObject(pen);
   }
   if (Close && FCloseButton) {
-    RECT b = CloseRect().ToRECT();
+    RECT b = ToRECT(CloseRect());
     if (Caption) FrameRect(dc, &b, GetSysColorBrush(COLOR_ACTIVECAPTION));
     InflateRect(&b, -1, -1);
     DrawFrameControl(dc, &b, DFC_CAPTION,
@@ -308,7 +308,7 @@ void TLVOfficeBar::Paint() {
   TRect r = ClientRect();
   TLVDock* dock = DockedTo();
   if (dock) {
-    RECT e = r.ToRECT();
+    RECT e = ToRECT(r);
     DrawEdge(c->Handle(), &e, BDR_RAISEDINNER, BF_RECT);
     TRect inner(r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1);
     TRect draw = inner;

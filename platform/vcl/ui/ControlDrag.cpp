@@ -13,7 +13,7 @@ namespace {
 
 // The innermost control of this library at screen point P, or null.
 TControl* FindDragTarget(const TPoint& P) {
-  TWinControl* window = FindControl(WindowFromPoint(P.ToPOINT()));
+  TWinControl* window = FindControl(WindowFromPoint(ToPOINT(P)));
   if (!window) return nullptr;
   TControl* inner = window->ControlAtPos(window->ScreenToClient(P));
   if (inner && !dynamic_cast<TWinControl*>(inner)) return inner;

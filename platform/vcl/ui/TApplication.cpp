@@ -149,7 +149,7 @@ void TApplication::SetShowHint(bool Value) {
 }
 
 TControl* TApplication::ControlAtCursor(const TPoint& P) {
-  HWND hwnd = WindowFromPoint(P.ToPOINT());
+  HWND hwnd = WindowFromPoint(ToPOINT(P));
   TWinControl* window = FindControl(hwnd);
   if (!window || window == FHintWindow) return nullptr;
   TControl* inner = window->ControlAtPos(window->ScreenToClient(P), true);

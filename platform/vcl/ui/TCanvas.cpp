@@ -96,13 +96,13 @@ void TCanvas::TextOut(int x, int y, const std::string& text) {
 
 void TCanvas::FillRect(const TRect& r) {
   HDC dc = Handle();
-  RECT rc = r.ToRECT();
+  RECT rc = ToRECT(r);
   if (dc) ::FillRect(dc, &rc, brush_.Handle());
 }
 
 void TCanvas::FrameRect(const TRect& r) {
   HDC dc = Handle();
-  RECT rc = r.ToRECT();
+  RECT rc = ToRECT(r);
   if (dc) ::FrameRect(dc, &rc, brush_.Handle());
 }
 

@@ -7,7 +7,7 @@ namespace {
 std::vector<POINT> ToPoints(const TPoint* points, int count) {
   std::vector<POINT> out;
   if (count > 0) out.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) out.push_back(points[i].ToPOINT());
+  for (int i = 0; i < count; ++i) out.push_back(ToPOINT(points[i]));
   return out;
 }
 

@@ -321,14 +321,14 @@ TPoint TControl::ScreenToClient(const TPoint& P) {
     offset = ClientOrigin();
     window = FParent;
   }
-  POINT pt = P.ToPOINT();
+  POINT pt = ToPOINT(P);
   if (window && window->Handle()) ::ScreenToClient(window->Handle(), &pt);
   return TPoint(pt.x - offset.X, pt.y - offset.Y);
 }
 
 void TControl::Invalidate() {
   if (FParent && FParent->HandleAllocated()) {
-    RECT r = BoundsRect().ToRECT();
+    RECT r = ToRECT(BoundsRect());
     InvalidateRect(FParent->Handle(), &r, TRUE);
   }
 }

@@ -40,9 +40,6 @@ class TGraphicsObject : public TPersistent {
   virtual void FreeHandle() = 0;
 };
 
-enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
-using TFontStyles = TSet<TFontStyle>;
-
 // Font attributes. Size is in points, Height in pixels (negative: character
 // height without internal leading), related by the screen's pixels per inch.
 // Defaults: "MS Sans Serif", 8 points, clWindowText, no style.
@@ -86,18 +83,6 @@ class TFont : public TGraphicsObject {
   HFONT handle_ = nullptr;
 };
 
-// Hatched styles draw their lines in the brush colour over the background.
-enum TBrushStyle {
-  bsSolid,
-  bsClear,
-  bsHorizontal,
-  bsVertical,
-  bsFDiagonal,
-  bsBDiagonal,
-  bsCross,
-  bsDiagCross
-};
-
 class TBrush : public TGraphicsObject {
   VCL_DECLARE_CLASS(TBrush)
  public:
@@ -123,18 +108,6 @@ class TBrush : public TGraphicsObject {
   HBRUSH handle_ = nullptr;
   bool stock_ = false;  // handle_ is the stock null brush
 };
-
-enum TPenStyle {
-  psSolid,
-  psDash,
-  psDot,
-  psDashDot,
-  psDashDotDot,
-  psClear,
-  psInsideFrame
-};
-// The raster operation the pen (and filled shapes) combine with the page.
-enum TPenMode { pmCopy, pmNot, pmXor, pmNotXor };
 
 class TPen : public TGraphicsObject {
   VCL_DECLARE_CLASS(TPen)

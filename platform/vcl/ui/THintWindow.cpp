@@ -64,7 +64,7 @@ void THintWindow::Paint() {
   Canvas()->Font()->SetColor(clInfoText);
   HDC dc = Canvas()->Handle();
   SetBkMode(dc, TRANSPARENT);
-  RECT rc = r.ToRECT();
+  RECT rc = ToRECT(r);
   DrawTextA(dc, FCaption.c_str(), -1, &rc,
             DT_LEFT | DT_NOPREFIX | DT_WORDBREAK);
 }

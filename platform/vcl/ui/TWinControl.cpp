@@ -306,7 +306,7 @@ void TWinControl::MouseWindowMessage(TMessage& Message) {
   UINT msg = Message.Msg;
   TPoint p(GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam));
   if (gDrag.Source && gDrag.Capture == FHandle) {
-    POINT s = p.ToPOINT();
+    POINT s = ToPOINT(p);
     ::ClientToScreen(FHandle, &s);
     TPoint sp(s);
     gLastMousePos = sp;

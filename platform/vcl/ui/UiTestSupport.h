@@ -65,7 +65,7 @@ inline THintWindow* ShownHint() {
 // is posted to the given window (in its client coordinates) and processed.
 inline void MoveMouseTo(HWND window, const TPoint& screen) {
   Mouse->SetCursorPos(screen);
-  POINT p = screen.ToPOINT();
+  POINT p = ToPOINT(screen);
   ScreenToClient(window, &p);
   PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
   Application->ProcessMessages();
