@@ -84,11 +84,12 @@ bool KeyedFirst(FBL_BaseField* f, FBL_IndexedTable::IndexCast* cast) {
     default:
       break;
   }
-  const std::type_info* type = &typeid(*d->Index());
-  if (cast->from != d->Index() || cast->type != type) {
-    cast->from = d->Index();
+  auto* held = d->Index();
+  const std::type_info* type = &typeid(*held);
+  if (cast->from != held || cast->type != type) {
+    cast->from = held;
     cast->type = type;
-    cast->to = dynamic_cast<FBL_SecondaryIndex*>(d->Index());
+    cast->to = dynamic_cast<FBL_SecondaryIndex*>(held);
   }
   FBL_SecondaryIndex* index = cast->to;
   return index && index->IsUnique();
