@@ -101,10 +101,12 @@ struct LineResult {
   bool hit = false;
 };
 
+// Hint text is shown as written: "&" is a character, not the prefix of a
+// keyboard accelerator, in measuring and drawing alike.
 int PieceWidth(HDC dc, const String& piece) {
   RECT r{0, 0, 0, 0};
   DrawTextA(dc, piece.data(), static_cast<int>(piece.size()), &r,
-            DT_CALCRECT | DT_EXPANDTABS);
+            DT_CALCRECT | DT_EXPANDTABS | DT_NOPREFIX);
   return r.right - r.left;
 }
 
@@ -371,9 +373,9 @@ LineResult DrawMarkupLine(LineContext& c, Pass pass, bool hitTest,
       line.width += width;
       if (drawing) {
         RECT pr{x, r.Top, r.Right, r.Bottom};
-        DrawTextA(
-            dc, piece.data(), static_cast<int>(piece.size()), &pr,
-            DT_EXTERNALLEADING | DT_EXPANDTABS | DT_SINGLELINE | DT_BOTTOM);
+        DrawTextA(dc, piece.data(), static_cast<int>(piece.size()), &pr,
+                  DT_EXTERNALLEADING | DT_EXPANDTABS | DT_SINGLELINE |
+                      DT_BOTTOM | DT_NOPREFIX);
       } else if (c.link->open && c.hitX - r.Left > before &&
                  c.hitX - r.Left < line.width && c.hitY > r.Top &&
                  c.hitY < r.Top + canvas->TextHeight(piece)) {

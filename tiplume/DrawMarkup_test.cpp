@@ -228,6 +228,25 @@ TEST_F(MarkupTest, LayoutFitsAnyAreaWiderThanItsMeasuredWidth) {
   EXPECT_EQ(Measure("aaa bbb </B><BR>ccc", visible).second, 3 * h);
 }
 
+// An ampersand is text: measured and drawn as a plain text output of the
+// same string does (no accelerator prefix, no underlined next letter).
+TEST_F(MarkupTest, AmpersandsAreMeasuredAndDrawnAsText) {
+  for (const char* text : {"Save & Exit", "A&B", "&&", "end &", "&x&y&"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Measure(text).first, canvas()->TextWidth(text));
+    Clear();
+    Draw(text);
+    std::vector<std::uint32_t> drawn(bmp.Bits(), bmp.Bits() + 400 * 200);
+    Clear();
+    canvas()->TextOut(0, 0, text);
+    GdiFlush();
+    int differ = 0;
+    for (int i = 0; i < 400 * 200; ++i)
+      differ += (drawn[i] & 0xFFFFFF) != (bmp.Bits()[i] & 0xFFFFFF);
+    EXPECT_EQ(differ, 0);
+  }
+}
+
 TEST_F(MarkupTest, UnclosedTagDropsTheRest) {
   EXPECT_EQ(Measure("ab <B then more").first, canvas()->TextWidth("ab"));
   Draw("ab <B then more");

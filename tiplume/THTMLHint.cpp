@@ -2,6 +2,8 @@
 
 #include "tiplume/DrawMarkup.h"
 
+#include <cstdint>
+
 VCL_DEFINE_CLASS(THTMLHint, TComponent)
 VCL_DEFINE_CLASS(THTMLHintWindow, THintWindow)
 
@@ -9,8 +11,50 @@ TControl* ShownHintControl = nullptr;
 int ShownHintMaxWidth = 0;
 
 namespace {
+
 constexpr TColor kLinkColor = 0xFF0000;
+// From the window's edge to the text, on either side: the border and two
+// pixels.
+constexpr int kMargin = 3;
+
+// The markup's area in a window whose text begins at Left: one pixel wider
+// than the widest line, as a line exactly as wide as its area would wrap.
+TRect MarkupArea(int Left, int Top, int TextWidth, int TextHeight) {
+  return TRect(Left, Top, Left + TextWidth + 1, Top + TextHeight + 8);
 }
+
+// How far the markup's pixels reach from the area's left edge when drawn as
+// the window draws it: at least TextWidth, more where the last letter of a
+// line leans past its advance (italics) or a right-aligned line ends at the
+// area's right edge.
+int InkWidth(const TFont& Font, const String& Text, TCustomImageList* Images,
+             int TextWidth, int TextHeight) {
+  const int room = TextWidth + 1 + TextHeight;  // an overhang is far smaller
+  TBitmap bmp;
+  bmp.SetSize(room, TextHeight + 8);
+  TCanvas* c = bmp.Canvas();
+  c->Brush()->SetColor(clInfoBk);
+  c->FillRect(TRect(0, 0, room, TextHeight + 8));
+  c->Font()->Assign(Font);
+  String anchor;
+  int w = 0, h = 0;
+  DrawMarkup(c, Text, MarkupArea(0, 0, TextWidth, TextHeight), Images, 0, 0,
+             false, false, false, 1.0, kLinkColor, anchor, w, h);
+  GdiFlush();
+  // Bits are 0x00RRGGBB, colours 0x00BBGGRR.
+  const COLORREF back = ColorToRGB(clInfoBk);
+  const std::uint32_t blank =
+      ((back & 0xFF) << 16) | (back & 0xFF00) | ((back >> 16) & 0xFF);
+  const std::uint32_t* bits = bmp.Bits();
+  for (int x = room - 1; x >= TextWidth; --x) {
+    for (int y = 0; y < TextHeight + 8; ++y) {
+      if ((bits[y * room + x] & 0xFFFFFF) != blank) return x + 1;
+    }
+  }
+  return TextWidth;
+}
+
+}  // namespace
 
 // ---- THTMLHint ----
 
@@ -108,7 +152,9 @@ void THTMLHintWindow::ActivateHint(const TRect& Rect, const String& AHint) {
   DrawMarkup(Canvas(), AHint, measure, images, 0, 0, true, true, false, 1.0,
              kLinkColor, anchor, FTextWidth, FTextHeight);
 
-  int width = FTextWidth + 6;
+  FInkWidth =
+      InkWidth(*Canvas()->Font(), AHint, images, FTextWidth, FTextHeight);
+  int width = FInkWidth + 2 * kMargin;
   int height = FTextHeight + 4;
   TPoint cursor = Mouse->CursorPos();
   TCursorMask mask;
@@ -158,11 +204,12 @@ void THTMLHintWindow::Paint() {
   // The component may have gone since ActivateHint: look it up again.
   FHTMLHint = FindHTMLHint();
   TCustomImageList* images = FHTMLHint ? FHTMLHint->Images() : nullptr;
-  TRect r;
-  r.Left = client.Left + (client.Width() - FTextWidth) / 2;
-  r.Top = client.Top + (client.Height() - FTextHeight) / 2;
-  r.Right = client.Right;
-  r.Bottom = r.Top + FTextHeight + 8;
+  // The margin on the right is the one on the left: the window is as wide
+  // as the markup's pixels reach, so a right-aligned line or an italic
+  // last letter keeps clear of the border.
+  TRect r = MarkupArea(client.Left + (client.Width() - FInkWidth) / 2,
+                       client.Top + (client.Height() - FTextHeight) / 2,
+                       FTextWidth, FTextHeight);
   c->Brush()->SetColor(clInfoBk);
   String anchor;
   int w = 0, h = 0;

@@ -13,7 +13,11 @@
 // hint window class stays THTMLHintWindow.
 //
 // THTMLHintWindow looks up the THTMLHint of the main form each time it is
-// shown and painted; without one it uses its own font and no images.
+// shown and painted; without one it uses its own font and no images. It is
+// as wide as the measured markup and 3 pixels on either side (the border
+// and a gap of 2), widened where the drawn markup reaches past its measured
+// width (an italic last letter, a right-aligned line), so the text keeps
+// the same margin on the right as on the left.
 #pragma once
 
 #include "platform/vcl/core/Exception.h"
@@ -73,6 +77,7 @@ class THTMLHintWindow : public THintWindow {
   THTMLHint* FHTMLHint = nullptr;
   int FTextHeight = 0;
   int FTextWidth = 0;
+  int FInkWidth = 0;  // how far the drawn markup reaches, >= FTextWidth
 };
 
 // How far below the hot spot the visible cursor shape ends: the lowest AND

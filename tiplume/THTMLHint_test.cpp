@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace {
 
 class HintTest : public ::testing::Test {
@@ -246,6 +248,89 @@ TEST_F(HintTest, PaintsEveryLineOfAHintWithATallFirstLine) {
   ReleaseDC(w->Handle(), dc);
   EXPECT_TRUE(titleOnFirstLine);
   EXPECT_TRUE(bodyOnSecondLine);
+}
+
+// "&" is a character of the hint: measured and drawn as a plain text
+// output of the same string shows it.
+TEST_F(HintTest, AmpersandIsMeasuredAndDrawn) {
+  hint = new THTMLHint(form);
+  ShownHintMaxWidth = Screen->Width();
+  Mouse->SetCursorPos(TPoint(100, 100));
+  THTMLHintWindow* w = Window();
+  const String text = "Save & Exit";
+  w->ActivateHint(TRect(0, 0, 10, 10), text);
+  UpdateWindow(w->Handle());
+  TBitmap ref;
+  ref.SetSize(10, 10);
+  ref.Canvas()->Font()->Assign(*hint->Font());
+  const int textWidth = ref.Canvas()->TextWidth(text);
+  EXPECT_EQ(w->TextWidth(), textWidth);
+  const TRect r = WindowRect(w);
+  ASSERT_EQ(r.Width(), textWidth + 6);
+  // The same text put out plainly where the window puts it.
+  ref.SetSize(r.Width(), r.Height());
+  ref.Canvas()->Brush()->SetColor(clInfoBk);
+  ref.Canvas()->FillRect(TRect(0, 0, r.Width(), r.Height()));
+  ref.Canvas()->Font()->Assign(*hint->Font());
+  ref.Canvas()->TextOut(3, (r.Height() - w->TextHeight()) / 2, text);
+  GdiFlush();
+  HDC dc = GetDC(w->Handle());
+  int differ = 0;
+  for (int y = 1; y < r.Height() - 1; ++y) {
+    for (int x = 1; x < r.Width() - 1; ++x) {
+      std::uint32_t p = ref.Bits()[y * r.Width() + x];
+      COLORREF want = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+      differ += GetPixel(dc, x, y) != want;
+    }
+  }
+  ReleaseDC(w->Handle(), dc);
+  EXPECT_EQ(differ, 0);
+}
+
+// The text keeps the window's margin on the right as on the left: no
+// pixel of it in the two columns inside either border, also for an italic
+// last letter and a right-aligned line; upright left-aligned text keeps
+// the width of the measured markup and 6.
+TEST_F(HintTest, TextKeepsTheSameMarginOnTheRightAsOnTheLeft) {
+  hint = new THTMLHint(form);
+  ShownHintMaxWidth = Screen->Width();
+  Mouse->SetCursorPos(TPoint(100, 100));
+  THTMLHintWindow* w = Window();
+  const COLORREF back = ColorToRGB(clInfoBk);
+  struct Case {
+    const char* text;
+    bool measuredWidth;  // the window is the measured width and 6
+  } cases[] = {
+      {"Wolf", true},
+      {"<I>Wolf</I>", false},
+      {"<FONT size=\"14\"><B><I>Wolf</I></B></FONT>", false},
+      {"a long first line<BR><P align=\"right\">right</P>", false},
+      {"a long first line<BR><P align=\"right\"><I>right</I></P>", false},
+      {"<P align=\"center\">bell<BR>a longer line</P>", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    w->ActivateHint(TRect(0, 0, 10, 10), c.text);
+    UpdateWindow(w->Handle());
+    const TRect r = WindowRect(w);
+    if (c.measuredWidth) {
+      EXPECT_EQ(r.Width(), w->TextWidth() + 6);
+    }
+    HDC dc = GetDC(w->Handle());
+    int left = 0, right = 0, inside = 0;
+    for (int y = 1; y < r.Height() - 1; ++y) {
+      for (int x = 1; x < r.Width() - 1; ++x) {
+        if (GetPixel(dc, x, y) == back) continue;
+        ++inside;
+        if (x < 3) ++left;
+        if (x >= r.Width() - 3) ++right;
+      }
+    }
+    ReleaseDC(w->Handle(), dc);
+    EXPECT_GT(inside, 10);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(right, 0);
+  }
 }
 
 TEST_F(HintTest, WindowWorksWithoutTheComponent) {

@@ -1,6 +1,8 @@
 #!/bin/bash
 # Shows the hint of each of the demo form's three buttons in turn and saves
-# a screenshot of each: <outdir>/tiplume-hint-1.png ... -3.png.
+# a screenshot of each: <outdir>/tiplume-hint-1.png ... -3.png. Then renders
+# the examples of the hint guide, docs/tiplume.md, into
+# <outdir>/tiplume-guide-NAME.png (tiplume.exe /guide).
 #   tiplume/demo.sh <win32 build dir> <output dir>
 # Uses $DISPLAY when set, else starts its own Xvfb (stopped by pid at the
 # end, after the prefix's Wine processes). The program runs in a Wine
@@ -88,4 +90,19 @@ for n in 1 2 3; do
     status=1
   fi
 done
+
+# The guide's examples (docs/tiplume.md), each as the hint window shows it.
+rm -f "$out"/tiplume-guide-*.png "$out"/tiplume-guide-*.bmp "$out/tiplume-bell.bmp"
+if ( cd "$build/tiplume" &&
+  wine tiplume.exe /guide "Z:$root/docs/tiplume.md" /out "Z:$out" ); then
+  for bmp in "$out"/tiplume-guide-*.bmp; do
+    [ -f "$bmp" ] || continue
+    convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp" &&
+      echo "saved ${bmp%.bmp}.png"
+  done
+else
+  echo "the guide's examples failed (docs/tiplume.md)" >&2
+  status=1
+fi
+rm -f "$out/tiplume-bell.bmp"
 exit $status

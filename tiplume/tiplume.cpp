@@ -12,7 +12,14 @@
 // (its screen rectangle). It closes when a file PATH.done appears - or
 // after two minutes, should nobody make one. A script waits for PATH.txt,
 // compares the screen with PATH.bmp and then makes PATH.done.
+//
+// "/guide FILE /out DIR" shows no form: it renders the examples of the hint
+// component's guide (FILE, docs/tiplume.md; see GuideExamples.h) into DIR
+// and ends, with exit status 1 when anything failed.
+#include "platform/vcl/core/Exception.h"
 #include "platform/vcl/ui/TApplication.h"
+#include "platform/vcl/ui/TBitmap.h"
+#include "tiplume/GuideExamples.h"
 #include "tiplume/Utiplume.h"
 
 #include <cstdint>
@@ -58,13 +65,9 @@ void PutLE(std::vector<uint8_t>& out, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * i)));
 }
 
-// The window's pixels as its own device context holds them (Wine keeps
-// them in the window's surface whatever the X display shows).
-bool SaveWindowPixels(HWND w, const std::string& path) {
-  RECT r;
-  if (!GetWindowRect(w, &r)) return false;
-  const int width = r.right - r.left, height = r.bottom - r.top;
-  if (width <= 0 || height <= 0) return false;
+// Width x height pixels of the device context Src as a 24-bit BMP file.
+bool SavePixels(HDC src, int width, int height, const std::string& path) {
+  if (!src || width <= 0 || height <= 0) return false;
   const uint32_t stride = (uint32_t(width) * 3 + 3) & ~3u;
   const uint32_t image = stride * uint32_t(height);
 
@@ -75,8 +78,6 @@ bool SaveWindowPixels(HWND w, const std::string& path) {
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 24;
   bi.bmiHeader.biCompression = BI_RGB;
-  HDC src = GetWindowDC(w);
-  if (!src) return false;
   void* bits = nullptr;
   HBITMAP dib = CreateDIBSection(src, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HDC mem = CreateCompatibleDC(src);
@@ -103,12 +104,22 @@ bool SaveWindowPixels(HWND w, const std::string& path) {
   }
   if (mem) DeleteDC(mem);
   if (dib) DeleteObject(dib);
-  ReleaseDC(w, src);
   if (!ok) return false;
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
   return std::fclose(f) == 0 && ok;
+}
+
+// The window's pixels as its own device context holds them (Wine keeps
+// them in the window's surface whatever the X display shows).
+bool SaveWindowPixels(HWND w, const std::string& path) {
+  RECT r;
+  if (!GetWindowRect(w, &r)) return false;
+  HDC src = GetWindowDC(w);
+  bool ok = SavePixels(src, r.right - r.left, r.bottom - r.top, path);
+  if (src) ReleaseDC(w, src);
+  return ok;
 }
 
 // PATH.bmp first; PATH.txt, whose appearance says both are complete, is
@@ -153,12 +164,106 @@ void CALLBACK PointTimer(HWND, UINT, UINT_PTR id, DWORD) {
       b->ClientToScreen(TPoint(b->Width() - 3, b->Height() / 2)));
 }
 
+bool ReadFile(const std::string& path, String& text) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char buffer[4096];
+  size_t n;
+  text.clear();
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    text.append(buffer, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+std::string Parent(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// The guide's examples: each quoted source file is checked to hold the
+// quoted lines, and each hint example is shown by the application's hint
+// window as for any control and saved from the window's pixels as
+// <out>/tiplume-guide-NAME.bmp. The folder also gets tiplume-bell.bmp,
+// the bitmap file a "file://" example names, and is the current folder
+// while the hints are shown. Returns the exit status.
+int RunGuide(const std::string& guidePath, const std::string& out) {
+  String guide;
+  if (!ReadFile(guidePath, guide)) {
+    std::fprintf(stderr, "tiplume: cannot read %s\n", guidePath.c_str());
+    return 1;
+  }
+  TGuideExamples examples;
+  try {
+    examples = ReadGuideExamples(guide);
+  } catch (const Exception& e) {
+    std::fprintf(stderr, "tiplume: %s: %s\n", guidePath.c_str(),
+                 e.Message().c_str());
+    return 1;
+  }
+  int status = 0;
+  const std::string root = Parent(Parent(guidePath));
+  for (const TGuideQuote& q : examples.Quotes) {
+    String source;
+    if (!ReadFile(root + "/" + q.Path, source) ||
+        !SourceHoldsLines(source, q.Lines)) {
+      std::fprintf(stderr,
+                   "tiplume: %s line %d: the lines quoted from %s are not "
+                   "in it\n",
+                   guidePath.c_str(), q.Line, q.Path.c_str());
+      status = 1;
+    }
+  }
+  if (!SetCurrentDirectoryA(out.c_str())) {
+    std::fprintf(stderr, "tiplume: cannot enter %s\n", out.c_str());
+    return 1;
+  }
+  TBitmap bell;
+  bell.SetSize(16, 16);
+  bell.Canvas()->Brush()->SetColor(clInfoBk);
+  bell.Canvas()->FillRect(TRect(0, 0, 16, 16));
+  Form1->ImageList1->Draw(bell.Canvas(), 0, 0, 1);
+  GdiFlush();
+  if (!SavePixels(bell.Canvas()->Handle(), 16, 16, "tiplume-bell.bmp")) {
+    std::fprintf(stderr, "tiplume: cannot write tiplume-bell.bmp\n");
+    status = 1;
+  }
+  auto* window = dynamic_cast<THTMLHintWindow*>(Application->HintWindow());
+  if (!window) {
+    std::fprintf(stderr, "tiplume: no markup hint window\n");
+    return 1;
+  }
+  // What the application hands the component for a control of the form.
+  ShownHintControl = Form1->Button1;
+  ShownHintMaxWidth = Screen->Width();
+  Mouse->SetCursorPos(TPoint(16, 16));
+  for (const TGuideHint& h : examples.Hints) {
+    window->ActivateHint(TRect(16, 16, 17, 17), h.Markup);
+    UpdateWindow(window->Handle());
+    const std::string name = "tiplume-guide-" + h.Name + ".bmp";
+    if (!SaveWindowPixels(window->Handle(), name)) {
+      std::fprintf(stderr, "tiplume: cannot write %s\n", name.c_str());
+      status = 1;
+      continue;
+    }
+    std::printf("%s: %s\n", name.c_str(), h.Markup.c_str());
+  }
+  return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   InitializeVclUi();
   Application->Initialize();
   Application->CreateForm(Form1);
+  if (const char* guide = SwitchValue(argc, argv, "guide")) {
+    const char* out = SwitchValue(argc, argv, "out");
+    int status = RunGuide(guide, out ? out : ".");
+    FinalizeVclUi();
+    return status;
+  }
   gPointAt = PointSwitch(argc, argv);
   if (const char* ready = SwitchValue(argc, argv, "ready")) gReadyPath = ready;
   if (gPointAt) {

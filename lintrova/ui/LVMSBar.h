@@ -226,9 +226,13 @@ class TLVOfficeBar : public TCustomControl {
   TLVDock* DockedTo() const;
   void SetDockedTo(TLVDock* Value);
   int DockRow() const { return FDockRow; }
-  // Clamped to 0 .. the number of bars of the owner form, so a stored
-  // layout can neither make row building run away nor lose the bar.
+  // Clamped to 0 .. kMaxDockRow, so a stored layout can neither make row
+  // building run away nor lose the bar; the bound does not depend on the
+  // bars that exist yet, so a form file's rows read the same in any order.
+  // The dock's arrangement closes the rows no bar uses.
   void SetDockRow(int Value);
+  // Far more rows than a screen shows (a row is at least 12 pixels thick).
+  static constexpr int kMaxDockRow = 255;
   int DockPos() const { return FDockPos; }
   void SetDockPos(int Value);
   TNotifyEvent OnClose, OnRecreating, OnRecreated, OnDockChanging,
@@ -294,7 +298,6 @@ class TLVOfficeBar : public TCustomControl {
   TRect CaptionRect();
   TRect CloseRect();
   void CloseButtonLoop();
-  int BarCountOfForm() const;
 
   TCustomForm* FOwnerForm = nullptr;
   TCustomForm* FTopForm = nullptr;

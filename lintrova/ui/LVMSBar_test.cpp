@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "lintrova/drawing/Lintrova.h"
+#include "platform/vcl/core/ObjectText.h"
+#include "platform/vcl/core/TReader.h"
+#include "platform/vcl/core/TStream.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TIniFile.h"
 #include "platform/vcl/ui/TRegIniFile.h"
@@ -380,6 +383,61 @@ TEST_F(BarTest, StoredRowsAreClamped) {
   a->SetDockRow(-5);
   EXPECT_EQ(a->DockRow(), 0);
   EXPECT_EQ(a->Top(), 0);
+}
+
+// A form file's rows do not depend on the order its bars are read in: a
+// bar may name a row above those of the bars read so far.
+TEST_F(BarTest, RowsReadFromAFormFileInEveryOrder) {
+  // The reader finds the classes by name; those registered here go again.
+  std::vector<TClass> registered;
+  for (TClass c : {TForm::StaticClass(), TLVDock::StaticClass(),
+                   TLVOfficeBar::StaticClass()}) {
+    if (GetClass(c->ClassName())) continue;
+    RegisterClasses({c});
+    registered.push_back(c);
+  }
+  struct Stored {
+    const char* name;
+    int row;
+  };
+  auto byName = [](const Stored& x, const Stored& y) {
+    return std::strcmp(x.name, y.name) < 0;
+  };
+  std::vector<Stored> bars = {{"A", 2}, {"B", 0}, {"C", 1}};
+  std::sort(bars.begin(), bars.end(), byName);
+  do {
+    std::string order;
+    String text = "object Form2: TForm\n  object Dock2: TLVDock\n";
+    for (const Stored& b : bars) {
+      order += b.name;
+      text +=
+          String("    object ") + b.name + ": TLVOfficeBar\n" +
+          "      DockedTo = Dock2\n      DockRow = " + std::to_string(b.row) +
+          "\n      DockPos = 0\n    end\n";
+    }
+    text += "  end\nend\n";
+    SCOPED_TRACE(order);
+    TStringStream source(text);
+    TMemoryStream binary;
+    ObjectTextToBinary(&source, &binary);
+    binary.SetPosition(0);
+    TReader reader(&binary);
+    auto* read = As<TForm>(reader.ReadRootComponent(new TForm(Application)));
+    read->Show();
+    auto* dock = As<TLVDock>(read->FindComponent("Dock2"));
+    int thickness = 0;
+    for (const Stored& b : bars) {
+      auto* bar = As<TLVOfficeBar>(read->FindComponent(b.name));
+      ASSERT_NE(bar, nullptr);
+      EXPECT_EQ(bar->DockedTo(), dock);
+      EXPECT_EQ(bar->DockRow(), b.row) << b.name;
+      EXPECT_EQ(bar->Top(), b.row * bar->Height()) << b.name;
+      thickness = bar->Height();
+    }
+    EXPECT_EQ(dock->Height(), 3 * thickness);
+    Free(read);
+  } while (std::next_permutation(bars.begin(), bars.end(), byName));
+  for (TClass c : registered) UnRegisterClass(c);
 }
 
 TEST_F(BarTest, DesignStateMovesBarsBetweenRows) {

@@ -18,6 +18,7 @@
 
 #include "lintrova/drawing/Lvdrawbox.h"
 #include "lintrova/drawing/Lvpanel.h"
+#include "lintrova/ui/LVFileDlgs.h"
 #include "lintrova/ui/LVFormRoll.h"
 #include "lintrova/ui/LVMSBar.h"
 #include "lintrova/ui/Lintrovareg.h"
@@ -159,6 +160,11 @@ const std::map<String, Override> kBoundTool = {
     {"DockPos", {"0", Variant()}},
     {"ToolIndex", {"toLine", Variant(0)}}};
 
+const std::vector<const char*> kFileDialogProps = {
+    "DefaultExt",       "FileName", "Filter",  "FilterIndex", "InitialDir",
+    "Options",          "Title",    "OnClose", "OnShow",      "OnFolderChange",
+    "OnSelectionChange"};
+
 std::vector<const char*> Join(std::vector<std::vector<const char*>> Lists) {
   std::vector<const char*> all;
   for (const auto& l : Lists) all.insert(all.end(), l.begin(), l.end());
@@ -242,6 +248,8 @@ std::vector<ClassRow> Rows() {
       {"TLVMacroDialog",
        {"MacroDirectory", "CadControl"},
        {{"MacroDirectory", {"'C:\\Macros'", Variant("C:\\Macros\\")}}}},
+      {"TLVOpenDialog", kFileDialogProps},
+      {"TLVSaveDialog", kFileDialogProps},
   };
   return rows;
 }
@@ -462,6 +470,42 @@ TEST_F(PublishedTablesTest, AFormFileSetsEveryPublishedPropertyAndEvent) {
     for (const Check& c : checks) c.Test(read, form);
     Free(form);
   }
+}
+
+// A form file binds the form's own events (a script form that draws binds
+// OnPaint); file dialogs it holds without properties keep their defaults.
+TEST_F(PublishedTablesTest, TheFormsEventsAndTheFileDialogsDefaults) {
+  std::vector<String> events = {
+      "OnClick",     "OnCreate",  "OnClose",    "OnDblClick", "OnDragDrop",
+      "OnDragOver",  "OnKeyDown", "OnKeyPress", "OnKeyUp",    "OnMouseDown",
+      "OnMouseMove", "OnMouseUp", "OnPaint",    "OnResize"};
+  std::vector<String> published;
+  for (const TPropInfo* p : TForm::StaticClass()->AllProps())
+    if (p->Kind == tkMethod) published.push_back(p->Name);
+  std::sort(published.begin(), published.end());
+  std::sort(events.begin(), events.end());
+  EXPECT_EQ(published, events);
+
+  String text = "object Form1: TForm\n";
+  for (const String& e : events) text += "  " + e + " = Handler" + e + "\n";
+  text +=
+      "  object OpenDialog1: TLVOpenDialog\n  end\n"
+      "  object SaveDialog1: TLVSaveDialog\n  end\n"
+      "end\n";
+  TComponent* form = ReadForm(text);
+  for (const String& e : events) {
+    EXPECT_EQ(GetMethodProp(form, GetPropInfo(form, e)).Method.Code,
+              HandlerReader::Code("Handler" + e))
+        << e;
+  }
+  for (const char* name : {"OpenDialog1", "SaveDialog1"}) {
+    auto* d = As<TOpenDialog>(form->FindComponent(name));
+    ASSERT_NE(d, nullptr) << name;
+    EXPECT_EQ(d->Title(), "Open Lintrova Drawing");
+    EXPECT_EQ(d->Filter(), "Lintrova Drawings|*.lvd");
+    EXPECT_EQ(d->FilterIndex(), 1);
+  }
+  Free(form);
 }
 
 // What the designer writes into every form file besides its components.

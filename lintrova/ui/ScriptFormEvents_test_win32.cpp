@@ -1,6 +1,7 @@
 // A form with a script made of the class library's own controls, in a real
-// window: the form file names key-press, double-click, mouse and drag
-// handlers, and messages sent to the windows run the script's procedures.
+// window: the form file names paint, key-press, double-click, mouse and
+// drag handlers, and messages sent to the windows run the script's
+// procedures.
 #include "lintrova/macro/TLVEvent.h"
 
 #include <windows.h>
@@ -20,6 +21,7 @@ const char* const kForm =
     "object Form1: TForm\n"
     "  Left = 100\n  Top = 100\n  Width = 420\n  Height = 220\n"
     "  OnCreate = FormCreate\n"
+    "  OnPaint = FormPaint\n"
     "  object Edit1: TEdit\n"
     "    Left = 10\n    Top = 10\n    Width = 120\n    Height = 24\n"
     "    OnKeyPress = EditKey\n"
@@ -41,9 +43,12 @@ const char* const kForm =
 const char* const kScript =
     "type TForm1 = class(TForm)\n"
     "end;\n"
-    "var keys: string; doubles, downs, drops, dropx, ends: integer;\n"
+    "var keys: string; doubles, downs, drops, dropx, ends, paints: integer;\n"
     "procedure TForm1.FormCreate(Sender: TObject);\n"
-    "begin keys := ''; doubles := 0; downs := 0; drops := 0; ends := 0; end;\n"
+    "begin keys := ''; doubles := 0; downs := 0; drops := 0; ends := 0;\n"
+    "  paints := 0; end;\n"
+    "procedure TForm1.FormPaint(Sender: TObject);\n"
+    "begin paints := paints + 1; end;\n"
     "procedure TForm1.EditKey(Sender: TObject; var Key: string);\n"
     "begin keys := keys + Key; if Key = 'a' then Key := 'b'; end;\n"
     "procedure TForm1.TargetDouble(Sender: TObject);\n"
@@ -112,6 +117,12 @@ TEST_F(ScriptFormWindowTest, MessagesRunTheHandlersTheFormFileNames) {
   auto* target = Control<TPanel>("Target1");
   auto* source = Control<TPanel>("Source1");
   ASSERT_TRUE(edit && target && source);
+
+  // The form's paint event runs the script whenever the form paints.
+  const int painted = ScriptVar("PAINTS").AsInteger();
+  InvalidateRect(form->Handle(), nullptr, TRUE);
+  UpdateWindow(form->Handle());
+  EXPECT_EQ(ScriptVar("PAINTS").AsInteger(), painted + 1);
 
   // A typed key reaches the script, and the key it gives back is typed.
   edit->SetFocus();

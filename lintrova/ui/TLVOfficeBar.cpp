@@ -211,15 +211,8 @@ TLVDock* TLVOfficeBar::DockedTo() const {
   return dynamic_cast<TLVDock*>(Parent());
 }
 
-int TLVOfficeBar::BarCountOfForm() const {
-  int n = 0;
-  for (int i = 0; i < FOwnerForm->ComponentCount(); ++i)
-    n += dynamic_cast<TLVOfficeBar*>(FOwnerForm->Components(i)) != nullptr;
-  return n;
-}
-
 void TLVOfficeBar::SetDockRow(int Value) {
-  FDockRow = std::clamp(Value, 0, BarCountOfForm());
+  FDockRow = std::clamp(Value, 0, kMaxDockRow);
   if (TLVDock* dock = DockedTo()) dock->ArrangeToolbars();
 }
 

@@ -39,8 +39,10 @@ void DescribeForm(TMetaClass& C) {
                         &T::PixelsPerInch, &T::PixelsPerInch));
   C.Publish({"Color", "Ctl3D", "Font", "ParentFont", "PopupMenu", "ShowHint",
              "OnDblClick", "OnDragDrop", "OnDragOver", "OnKeyDown",
-             "OnKeyPress", "OnKeyUp", "OnMouseDown", "OnMouseMove", "OnMouseUp",
-             "OnResize"});
+             "OnKeyPress", "OnKeyUp", "OnMouseDown", "OnMouseMove",
+             "OnMouseUp"});
+  C.AddProp(MakeEventProp<T>("OnPaint", "TNotifyEvent", &T::OnPaint));
+  C.Publish({"OnResize"});
 }
 
 }  // namespace
@@ -72,7 +74,8 @@ bool TCustomForm::ReadDefinedProperty(const String& Name, TReader& Reader) {
   return TWinControl::ReadDefinedProperty(Name, Reader);
 }
 
-TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
+TCustomForm::TCustomForm(TComponent* AOwner)
+    : TWinControl(AOwner), FCanvas(std::make_unique<TControlCanvas>(this)) {
   FVisible = false;
   FColor = clBtnFace;
   FLeft = 100;
@@ -83,6 +86,18 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
 
 TCustomForm::~TCustomForm() {
   DestroyHandle();
+  FCanvas.reset();
+}
+
+void TCustomForm::PaintWindow(HDC DC) {
+  FCanvas->FreeHandle();
+  FCanvas->SetHandle(DC);
+  Paint();
+  FCanvas->SetHandle(nullptr);
+}
+
+void TCustomForm::Paint() {
+  if (OnPaint.Assigned()) OnPaint(this);
 }
 
 namespace {

@@ -6,7 +6,10 @@
 // application owns those made by CreateForm).
 #pragma once
 
+#include "platform/vcl/ui/TControlCanvas.h"
 #include "platform/vcl/ui/TWinControl.h"
+
+#include <memory>
 
 // Posted by Release; the form frees itself when it receives it.
 constexpr UINT CM_RELEASE = 0xB000 + 33;
@@ -51,11 +54,19 @@ class TCustomForm : public TWinControl {
   // (forms read with scripts call it after reading).
   TNotifyEvent OnCreate;
   TCloseEvent OnClose;
+  // The form's canvas: during OnPaint it draws on the context of the
+  // WM_PAINT being handled, clipped to what needs painting.
+  TCanvas* Canvas() { return FCanvas.get(); }
+  // Raised whenever the form paints its window, after the background is
+  // erased and before its graphic controls (labels, paint boxes...) are
+  // painted, so they stay on top of what the handler draws. Windowed
+  // children paint in windows of their own.
+  TNotifyEvent OnPaint;
   static void DescribeProps(TMetaClass& Class);
 
   // TForm publishes these with BorderIcons, BorderStyle, FormStyle, the
-  // common control properties and the click, key, mouse, drag and resize
-  // events. PixelsPerInch, OldCreateOrder and the defined property
+  // common control properties and the click, key, mouse, drag, resize and
+  // paint events. PixelsPerInch, OldCreateOrder and the defined property
   // TextHeight, which the designer writes into every form file, are kept
   // or skipped: forms here are not scaled.
   int ClientWidth();
@@ -70,9 +81,13 @@ class TCustomForm : public TWinControl {
 
  protected:
   void CreateParams(TCreateParams& Params) override;
+  void PaintWindow(HDC DC) override;
+  // Raises OnPaint.
+  virtual void Paint();
 
  private:
   void ApplyFrame();
+  std::unique_ptr<TControlCanvas> FCanvas;
   TFormBorderStyle FBorderStyle = bsSizeable;
   TBorderIcons FBorderIcons{biSystemMenu, biMinimize, biMaximize};
   TFormStyle FFormStyle = fsNormal;

@@ -8,6 +8,10 @@
 #include "platform/vcl/core/TypInfo.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TButton.h"
+#include "platform/vcl/ui/TPaintBox.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -89,6 +93,38 @@ TEST_F(FormCloseTest, PublishedPropertiesAndParents) {
   EXPECT_EQ(b->GetParentComponent(), form.get());
   EXPECT_NE(GetPropInfo(form.get(), "OnClose"), nullptr);
   EXPECT_EQ(GetPropInfo(form.get(), "OnClose")->TypeName, "TCloseEvent");
+}
+
+// WM_PAINT raises OnPaint on the form's canvas after the background is
+// erased and before the graphic controls paint, so they stay on top.
+TEST_F(FormCloseTest, PaintEventDrawsUnderTheGraphicControls) {
+  auto* form = new TForm(Application);
+  form->SetBounds(50, 50, 200, 150);
+  auto* box = new TPaintBox(form);
+  box->SetBounds(20, 20, 30, 30);
+  box->SetParent(form);
+  std::vector<std::string> order;
+  form->OnPaint = TNotifyEvent::FromFunction([&](TObject* sender) {
+    EXPECT_EQ(sender, form);
+    order.push_back("form");
+    form->Canvas()->Brush()->SetColor(clRed);
+    form->Canvas()->FillRect(TRect(0, 0, 200, 150));
+  });
+  box->OnPaint = TNotifyEvent::FromFunction([&](TObject*) {
+    order.push_back("box");
+    box->Canvas()->Brush()->SetColor(clBlue);
+    box->Canvas()->FillRect(TRect(0, 0, 30, 30));
+  });
+  form->Show();
+  order.clear();
+  InvalidateRect(form->Handle(), nullptr, TRUE);
+  UpdateWindow(form->Handle());
+  EXPECT_EQ(order, (std::vector<std::string>{"form", "box"}));
+  HDC dc = GetDC(form->Handle());
+  EXPECT_EQ(GetPixel(dc, 5, 5), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 35, 35), RGB(0, 0, 255));
+  ReleaseDC(form->Handle(), dc);
+  EXPECT_EQ(GetPropInfo(form, "OnPaint")->TypeName, "TNotifyEvent");
 }
 
 }  // namespace

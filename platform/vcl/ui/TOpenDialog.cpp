@@ -6,9 +6,57 @@
 
 #include "platform/vcl/core/Exception.h"
 #include "platform/vcl/core/SysUtils.h"
+#include "platform/vcl/core/TypInfo.h"
 #include "platform/vcl/ui/TApplication.h"
 
-VCL_DEFINE_CLASS(TOpenDialog, TComponent)
+namespace {
+
+void DescribeOpenDialog(TMetaClass& C) {
+  using T = TOpenDialog;
+  C.AddProp(MakeProp<T>("DefaultExt", tkLString, "String", &T::DefaultExt,
+                        &T::SetDefaultExt));
+  C.AddProp(MakeProp<T>("FileName", tkLString, "TFileName", &T::FileName,
+                        &T::SetFileName));
+  C.AddProp(
+      MakeProp<T>("Filter", tkLString, "String", &T::Filter, &T::SetFilter));
+  C.AddProp(MakeProp<T>("FilterIndex", tkInteger, "Integer", &T::FilterIndex,
+                        &T::SetFilterIndex));
+  C.AddProp(MakeProp<T>("InitialDir", tkLString, "String", &T::InitialDir,
+                        &T::SetInitialDir));
+  C.AddProp(MakeEnumProp<T>("Options", tkSet, "TOpenOptions",
+                            {"ofReadOnly",
+                             "ofOverwritePrompt",
+                             "ofHideReadOnly",
+                             "ofNoChangeDir",
+                             "ofShowHelp",
+                             "ofNoValidate",
+                             "ofAllowMultiSelect",
+                             "ofExtensionDifferent",
+                             "ofPathMustExist",
+                             "ofFileMustExist",
+                             "ofCreatePrompt",
+                             "ofShareAware",
+                             "ofNoReadOnlyReturn",
+                             "ofNoTestFileCreate",
+                             "ofNoNetworkButton",
+                             "ofNoLongNames",
+                             "ofOldStyleDialog",
+                             "ofNoDereferenceLinks",
+                             "ofEnableIncludeNotify",
+                             "ofEnableSizing"},
+                            &T::Options, &T::SetOptions));
+  C.AddProp(MakeProp<T>("Title", tkLString, "String", &T::Title, &T::SetTitle));
+  C.AddProp(MakeEventProp<T>("OnClose", "TNotifyEvent", &T::OnClose));
+  C.AddProp(MakeEventProp<T>("OnShow", "TNotifyEvent", &T::OnShow));
+  C.AddProp(
+      MakeEventProp<T>("OnFolderChange", "TNotifyEvent", &T::OnFolderChange));
+  C.AddProp(MakeEventProp<T>("OnSelectionChange", "TNotifyEvent",
+                             &T::OnSelectionChange));
+}
+
+}  // namespace
+
+VCL_DEFINE_CLASS_PROPS(TOpenDialog, TComponent, &DescribeOpenDialog)
 VCL_DEFINE_CLASS(TSaveDialog, TOpenDialog)
 VCL_DEFINE_CLASS(TOpenPictureDialog, TOpenDialog)
 

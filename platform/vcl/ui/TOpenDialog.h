@@ -20,6 +20,10 @@
 //
 // With ofOldStyleDialog (or NewStyleControls off) the old dialog is run
 // without hook or template: none of the Do* methods is called.
+//
+// Published (so form files set them): DefaultExt, FileName, Filter,
+// FilterIndex, InitialDir, Options, Title, OnClose, OnShow, OnFolderChange
+// and OnSelectionChange; the save and picture dialogs inherit them.
 #pragma once
 
 #include <windows.h>
