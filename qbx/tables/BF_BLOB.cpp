@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "qbx/foundation/FBL_BLOBFile.h"
+#include "qbx/foundation/FBL_BitSetFile.h"
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_FileStream.h"
 #include "qbx/foundation/FBL_FileWin.h"
@@ -51,12 +52,17 @@ void BF_BLOB::AssignFrom(FBL_BaseField* source) {
   changed_ = 1;
   if (!source || source->IsNull()) {
     // No value: the reference must not keep pointing at the old one.
-    value = 0;
+    WriteData(nullptr, 0, 0);
     return;
   }
   if (IsBlobKind(source->Type())) {
     if (source->Descriptor() == desc_) {
+      const uint32_t old = value;
       value = static_cast<BF_BLOB*>(source)->value;
+      if (old != value && BlobFile()) {
+        OpenGuard guard(BlobFile());
+        LetGo(old, 0);
+      }
       return;
     }
     BF_BLOB* b = static_cast<BF_BLOB*>(source);
@@ -128,10 +134,69 @@ void BF_BLOB::CreateFileObjects(uint16_t fieldNumber) {
   }
 }
 
+bool BF_BLOB::RecordExists(uint32_t recordId) const {
+  return table_ && recordId != 0 && table_->BitmapFile() &&
+         table_->BitmapFile()->IsOpen() &&
+         GetBit(table_->BitmapFile(), recordId);
+}
+
+uint32_t BF_BLOB::StoredReference(uint32_t recordId) {
+  if (!desc_ || !desc_->column || recordId == 0 ||
+      recordId * 4ull > desc_->column->Length())
+    return 0;
+  uint32_t reference = 0;
+  ReadAt(desc_->column, (recordId - 1) * 4, &reference, 4);
+  if (Swaps(desc_->column)) Reverse(&reference, 4);
+  return reference;
+}
+
+// The column is read a block at a time; only a record holding the
+// reference has its bit looked up.
+bool BF_BLOB::ReferredToByRecord(uint32_t reference, uint32_t exclude) {
+  if (!desc_ || !desc_->column) return false;
+  // Without the record bitmap there is no telling which ids are records:
+  // the value is kept.
+  if (!table_ || !table_->BitmapFile() || !table_->BitmapFile()->IsOpen())
+    return true;
+  const uint64_t ids =
+      std::min<uint64_t>(desc_->column->Length() / 4, table_->LastRecordId());
+  const bool swaps = Swaps(desc_->column);
+  constexpr uint32_t kBlock = 4096;
+  std::unique_ptr<uint32_t[]> block(new uint32_t[kBlock]);
+  for (uint64_t first = 0; first < ids; first += kBlock) {
+    const uint32_t n = uint32_t(std::min<uint64_t>(kBlock, ids - first));
+    ReadAt(desc_->column, uint32_t(first * 4), block.get(), n * 4);
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t r = block[i];
+      if (swaps) Reverse(&r, 4);
+      const uint32_t id = uint32_t(first) + i + 1;
+      if (r == reference && id != exclude && RecordExists(id)) return true;
+    }
+  }
+  return false;
+}
+
+void BF_BLOB::LetGo(uint32_t reference, uint32_t exclude) {
+  FBL_BLOBFile* file = BlobFile();
+  if (reference == 0 || !file) return;
+  OpenGuard guard(file);
+  if (!ReferredToByRecord(reference, exclude)) file->Delete(reference);
+}
+
+void BF_BLOB::WriteRecord(uint32_t recordId) {
+  const uint32_t old = RecordExists(recordId) ? StoredReference(recordId) : 0;
+  BF_ULONG::WriteRecord(recordId);
+  if (old != 0 && old != value) LetGo(old, 0);
+}
+
 void BF_BLOB::DeleteRecord(uint32_t recordId) {
-  if (value != 0 && BlobFile()) {
+  if (BlobFile()) {
     OpenGuard guard(BlobFile());
-    BlobFile()->Delete(value);
+    // The record's own value, and one put into the buffer but never stored.
+    const uint32_t stored =
+        RecordExists(recordId) ? StoredReference(recordId) : value;
+    LetGo(stored, recordId);
+    if (value != stored) LetGo(value, recordId);
     value = 0;
   }
   BF_ULONG::DeleteRecord(recordId);
@@ -147,12 +212,10 @@ void BF_BLOB::WriteData(const void* bytes, uint32_t n, uint32_t offset) {
     isNull_ = 0;
     return;
   }
-  // An empty value is no value: its segments go back to the free list.
-  if (value != 0 && file) {
-    OpenGuard guard(file);
-    file->Delete(value);
-  }
+  // An empty value is no value.
+  const uint32_t old = value;
   value = 0;
+  LetGo(old, 0);
 }
 
 void BF_BLOB::ReadData(void* buffer, uint32_t n, uint32_t offset) {
@@ -164,21 +227,25 @@ void BF_BLOB::ReadData(void* buffer, uint32_t n, uint32_t offset) {
 
 void BF_BLOB::DeleteData() {
   changed_ = 1;
-  FBL_BLOBFile* file = BlobFile();
-  if (value != 0 && file) {
-    OpenGuard guard(file);
-    file->Delete(value);
+  if (value != 0 && BlobFile()) {
+    const uint32_t old = value;
     value = 0;
+    LetGo(old, 0);
   }
 }
 
 void BF_BLOB::SetDataLength(uint32_t n) {
   FBL_BLOBFile* file = BlobFile();
   if (value == 0 || !file) return;
+  changed_ = 1;
+  if (n == 0) {
+    const uint32_t old = value;
+    value = 0;
+    LetGo(old, 0);
+    return;
+  }
   OpenGuard guard(file);
   file->SetLength(value, n);
-  if (n == 0) value = 0;
-  changed_ = 1;
 }
 
 uint32_t BF_BLOB::GetDataLength() {

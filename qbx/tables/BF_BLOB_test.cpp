@@ -8,6 +8,7 @@
 #include "qbx/foundation/FBL_BLOBFile.h"
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/tables/FBL_DisplayLength.h"
+#include "qbx/tables/FBL_FieldFiles.h"
 #include "qbx/tables/F_ID.h"
 #include "qbx/tables/BF_STRING.h"
 #include "qbx/tables/FBL_FieldFactory.h"
@@ -59,13 +60,20 @@ TEST_F(BlobTest, DataIsWrittenReadAndFreed) {
   table_->AddRecord(false);
   ASSERT_TRUE(table_->GoToRecord(1));
   EXPECT_EQ(Read(b), bytes);
+  FBL_BLOBFile* file = b->BlobFile();
+  file->Open();
   b->DeleteData();
   EXPECT_TRUE(b->IsNull());
+  // The record still holds the value until it is written.
+  EXPECT_GT(file->SegmentCount(), 0u);
+  ASSERT_TRUE(table_->GoToRecord(1));
+  EXPECT_EQ(Read(b), bytes);
+  b->DeleteData();
+  table_->UpdateRecord(false);
+  EXPECT_EQ(file->SegmentCount(), 0u);
 
   // An empty write frees the old segments instead of leaving them behind.
   b->WriteData(bytes.data(), 3000, 0);
-  FBL_BLOBFile* file = b->BlobFile();
-  file->Open();
   const uint32_t used = file->SegmentCount();
   EXPECT_GT(used, 0u);
   b->WriteData(nullptr, 0, 0);
@@ -121,4 +129,59 @@ TEST_F(BlobTest, FindNullsGivesExistingRecordsWithoutValue) {
   for (uint32_t i = 1; i <= nulls->GetBitCount(); ++i)
     if (nulls->GetBit(i)) ids.push_back(i);
   EXPECT_EQ(ids, (std::vector<uint32_t>{1}));
+}
+
+// A value lets go of its segments when it is replaced or set to NULL, but
+// never while a record still refers to them: a record added from a loaded
+// one shares its value, and a record keeps its value until it is written.
+TEST_F(BlobTest, SpaceIsGivenBackOnceNoRecordRefersToIt) {
+  BF_BLOB* b = Attach(new BF_BLOB("b"));
+  table_->Init();
+  const std::string one(3000, '1'), two(2500, '2'), three(5000, '3');
+  b->WriteData(one.data(), uint32_t(one.size()), 0);
+  table_->AddRecord(false);  // 1
+  table_->AddRecord(false);  // 2: loaded and added, shares 1's value
+  table_->ClearFieldValues();
+  b->WriteData(two.data(), uint32_t(two.size()), 0);
+  table_->AddRecord(false);  // 3
+  FBL_BLOBFile* file = b->BlobFile();
+  fbl_files::OpenGuard guard(file);
+  auto segments = [&] { return file->SegmentCount(); };
+  const uint32_t both = segments();
+
+  // Record 2 lets go of the shared value: 1 keeps it.
+  ASSERT_TRUE(table_->GoToRecord(2));
+  b->WriteData(nullptr, 0, 0);
+  table_->UpdateRecord(false);
+  EXPECT_EQ(segments(), both);
+  // Set to NULL and not written: the record keeps its value.
+  ASSERT_TRUE(table_->GoToRecord(1));
+  b->DeleteData();
+  ASSERT_TRUE(table_->GoToRecord(3));
+  ASSERT_TRUE(table_->GoToRecord(1));
+  EXPECT_EQ(Read(b), one);
+  // Replaced and written: the old value's segments go back.
+  b->WriteData(nullptr, 0, 0);
+  b->WriteData(three.data(), uint32_t(three.size()), 0);
+  table_->UpdateRecord(false);
+  // At most the value written and the one it replaces, besides record 3's.
+  const uint32_t bound = 2 * file->SegmentsFor(5000) + file->SegmentsFor(2500);
+  for (int i = 0; i < 50; ++i) {
+    b->WriteData(nullptr, 0, 0);
+    b->WriteData(three.data(), uint32_t(three.size()), 0);
+    table_->UpdateRecord(false);
+    ASSERT_LE(segments(), bound) << i;
+  }
+  EXPECT_EQ(Read(b), three);
+  // A record deleted gives its value back; 3 still reads the same.
+  table_->DeleteRecord(true);
+  ASSERT_TRUE(table_->GoToRecord(3));
+  EXPECT_EQ(Read(b), two);
+  // Every free segment is taken again: the file holds the two live values.
+  table_->ClearFieldValues();
+  b->WriteData(three.data(), uint32_t(three.size()), 0);
+  table_->AddRecord(false);
+  EXPECT_EQ(segments(), file->SegmentsFor(2500) + file->SegmentsFor(5000));
+  ASSERT_TRUE(table_->GoToRecord(2));
+  EXPECT_TRUE(b->IsNull());
 }
