@@ -189,17 +189,21 @@ void BF_BLOB::WriteRecord(uint32_t recordId) {
   if (old != 0 && old != value) LetGo(old, 0);
 }
 
+// The record lets go of its value only once its column no longer refers to
+// it: a delete that fails on the way leaves a record that reads (its value
+// or none), never one whose reference names freed segments.
 void BF_BLOB::DeleteRecord(uint32_t recordId) {
-  if (BlobFile()) {
-    OpenGuard guard(BlobFile());
-    // The record's own value, and one put into the buffer but never stored.
-    const uint32_t stored =
-        RecordExists(recordId) ? StoredReference(recordId) : value;
-    LetGo(stored, recordId);
-    if (value != stored) LetGo(value, recordId);
-    value = 0;
-  }
+  // The record's own value, and one put into the buffer but never stored.
+  const uint32_t stored =
+      RecordExists(recordId) ? StoredReference(recordId) : value;
+  const uint32_t buffered = value;
+  value = 0;
+  if (stored != 0) BF_ULONG::WriteRecord(recordId);
   BF_ULONG::DeleteRecord(recordId);
+  if (!BlobFile()) return;
+  OpenGuard guard(BlobFile());
+  LetGo(stored, recordId);
+  if (buffered != stored) LetGo(buffered, recordId);
 }
 
 void BF_BLOB::WriteData(const void* bytes, uint32_t n, uint32_t offset) {
