@@ -223,10 +223,10 @@ TEST_F(TypedFieldsTest, BlobsPutAgainGiveTheirSpaceBack) {
   FBL_BLOBFile* file =
       static_cast<BF_BLOB*>(blob->GetKernelField())->BlobFile();
   constexpr uint32_t kValue = 100 * 1024;
-  const uint64_t others = uint64_t(file->SegmentsFor(70000) +
-                                   file->SegmentsFor(5000)) * 4096;
-  const uint64_t bound =
-      FBL_BLOBFile::kHeaderArea + others + 2ull * file->SegmentsFor(kValue) * 4096;
+  const uint64_t others =
+      uint64_t(file->SegmentsFor(70000) + file->SegmentsFor(5000)) * 4096;
+  const uint64_t bound = FBL_BLOBFile::kHeaderArea + others +
+                         2ull * file->SegmentsFor(kValue) * 4096;
   enum { kInPlace, kAfterSetNull, kAfterDeleteData };
   for (int how : {kInPlace, kAfterSetNull, kAfterDeleteData}) {
     SCOPED_TRACE(how);

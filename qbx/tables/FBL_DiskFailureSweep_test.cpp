@@ -643,11 +643,11 @@ class DiskFailureSweep : public TablesTest {
     }
     if (report)
       std::printf(
-"sweep: %u file(s), %s values%s%s, %llu write calls, %u runs, "
+          "sweep: %u file(s), %s values%s%s, %llu write calls, %u runs, "
           "%u failed\n",
           fileCount, longValues ? "long" : "short",
-          fresh ? ", new database" : "", blobs ? ", BLOBs" : "", static_cast<unsigned long long>(total),
-          runs, failures);
+          fresh ? ", new database" : "", blobs ? ", BLOBs" : "",
+          static_cast<unsigned long long>(total), runs, failures);
   }
 
   Job NewJob(const char* what, const std::string& path, uint32_t fileCount) {
