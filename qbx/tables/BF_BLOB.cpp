@@ -52,7 +52,7 @@ void BF_BLOB::AssignFrom(FBL_BaseField* source) {
   changed_ = 1;
   if (!source || source->IsNull()) {
     // No value: the reference must not keep pointing at the old one.
-    WriteData(nullptr, 0, 0);
+    BF_BLOB::WriteData(nullptr, 0, 0);
     return;
   }
   if (IsBlobKind(source->Type())) {
