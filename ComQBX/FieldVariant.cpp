@@ -7,6 +7,7 @@
 #include "ComQBX/ComStrings.h"
 #include "ComQBX/MethodFrame.h"
 #include "qbx/api/QBX_TypedFields.h"
+#include "qbx/tables/FBL_FieldTypes.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ T& As(QBX_Field* field) {
 }
 
 bool IsStreamType(int type) {
-  return type == 17 || type == 19 || type == 21;
+  return type == kTypeText || type == kTypePicture || type == kTypeBLOB;
 }
 
 bool IsNumericVt(VARTYPE vt) {
@@ -74,26 +75,26 @@ T Clamp(double d, double lo, double hi) {
 void PutNumber(QBX_Field* field, const VARIANT& v) {
   const double d = NumberOf(v);
   switch (field->GetType()) {
-    case 2:
+    case kTypeBool:
       As<QBX_Boolean>(field).SetValue(d != 0 ? 1 : 0);
       break;
-    case 3:
+    case kTypeByte:
       As<QBX_Byte>(field).SetValue(Clamp<uint8_t>(d, 0, 255));
       break;
-    case 4:
+    case kTypeShort:
       As<QBX_Short>(field).SetValue(Clamp<int16_t>(d, -32768, 32767));
       break;
-    case 5:
+    case kTypeUShort:
       As<QBX_UShort>(field).SetValue(Clamp<uint16_t>(d, 0, 65535));
       break;
-    case 6:
+    case kTypeLong:
       As<QBX_Long>(field).SetValue(
           Clamp<int32_t>(d, -2147483648.0, 2147483647.0));
       break;
-    case 7:
+    case kTypeULong:
       As<QBX_ULong>(field).SetValue(Clamp<uint32_t>(d, 0, 4294967295.0));
       break;
-    case 8:
+    case kTypeFloat:
       As<QBX_Float>(field).SetValue(static_cast<float>(d));
       break;
     default:
@@ -199,53 +200,53 @@ void StreamIn(QBX_Field* field, const VARIANT& value) {
 HRESULT Get(QBX_Field* field, VARIANT* result) {
   const int type = field->GetType();
   switch (type) {
-    case 2:
+    case kTypeBool:
       result->boolVal =
           As<QBX_Boolean>(field).GetValue() != 0 ? VARIANT_TRUE : VARIANT_FALSE;
       result->vt = VT_BOOL;
       return S_OK;
-    case 3:
+    case kTypeByte:
       result->bVal = As<QBX_Byte>(field).GetValue();
       result->vt = VT_UI1;
       return S_OK;
-    case 4:
+    case kTypeShort:
       result->iVal = As<QBX_Short>(field).GetValue();
       result->vt = VT_I2;
       return S_OK;
-    case 5:
+    case kTypeUShort:
       result->uiVal = As<QBX_UShort>(field).GetValue();
       result->vt = VT_UI2;
       return S_OK;
-    case 6:
+    case kTypeLong:
       result->lVal = As<QBX_Long>(field).GetValue();
       result->vt = VT_I4;
       return S_OK;
-    case 7:
+    case kTypeULong:
       result->ulVal = As<QBX_ULong>(field).GetValue();
       result->vt = VT_UI4;
       return S_OK;
-    case 8:
+    case kTypeFloat:
       result->fltVal = As<QBX_Float>(field).GetValue();
       result->vt = VT_R4;
       return S_OK;
-    case 9:
+    case kTypeDouble:
       result->dblVal = As<QBX_Double>(field).GetValue();
       result->vt = VT_R8;
       return S_OK;
-    case 10:
-    case 26:
+    case kTypeString:
+    case kTypeVarChar:
       result->bstrVal = BstrOf(As<QBX_String>(field).GetValue());
       result->vt = VT_BSTR;
       return S_OK;
-    case 12:
-    case 13:
-    case 14: {
+    case kTypeDate:
+    case kTypeTime:
+    case kTypeDateTime: {
       SYSTEMTIME st = {};
       uint32_t year = 0;
       uint16_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
-      if (type == 12) As<QBX_Date>(field).GetValue(year, month, day);
-      if (type == 13) As<QBX_Time>(field).GetValue(hour, minute, second);
-      if (type == 14) {
+      if (type == kTypeDate) As<QBX_Date>(field).GetValue(year, month, day);
+      if (type == kTypeTime) As<QBX_Time>(field).GetValue(hour, minute, second);
+      if (type == kTypeDateTime) {
         As<QBX_DateTime>(field).GetDate(year, month, day);
         As<QBX_DateTime>(field).GetTime(hour, minute, second);
       }
@@ -259,9 +260,9 @@ HRESULT Get(QBX_Field* field, VARIANT* result) {
       result->vt = VT_DATE;
       return S_OK;
     }
-    case 17:
-    case 19:
-    case 21:
+    case kTypeText:
+    case kTypePicture:
+    case kTypeBLOB:
       // The caller's stream must be there before anything is read; an
       // uninitialised punkVal is never followed.
       if (result->vt != VT_UNKNOWN || result->punkVal == nullptr)
@@ -276,7 +277,7 @@ HRESULT Get(QBX_Field* field, VARIANT* result) {
 HRESULT Put(QBX_Field* field, const VARIANT& value) {
   const int type = field->GetType();
   const VARTYPE vt = value.vt;
-  if (type >= 2 && type <= 9) {
+  if (type >= kTypeBool && type <= kTypeDouble) {
     if (IsNumericVt(vt)) {
       PutNumber(field, value);
     } else if (vt == VT_BSTR) {
@@ -284,19 +285,19 @@ HRESULT Put(QBX_Field* field, const VARIANT& value) {
     } else {
       return kQ_BadConversion;
     }
-  } else if (type == 10 || type == 26) {
+  } else if (type == kTypeString || type == kTypeVarChar) {
     if (vt != VT_BSTR) return kQ_BadConversion;
     As<QBX_String>(field).SetValue(AnsiOf(value.bstrVal).c_str());
-  } else if (type == 12 || type == 13 || type == 14) {
+  } else if (type == kTypeDate || type == kTypeTime || type == kTypeDateTime) {
     if (vt == VT_BSTR) {
       field->SetValueString(AnsiOf(value.bstrVal).c_str());
     } else if (vt == VT_DATE) {
       const SYSTEMTIME st = SystemTimeOf(value.date);
-      if (type == 12)
+      if (type == kTypeDate)
         As<QBX_Date>(field).SetValue(st.wYear, st.wMonth, st.wDay);
-      if (type == 13)
+      if (type == kTypeTime)
         As<QBX_Time>(field).SetValue(st.wHour, st.wMinute, st.wSecond);
-      if (type == 14) {
+      if (type == kTypeDateTime) {
         As<QBX_DateTime>(field).SetDate(st.wYear, st.wMonth, st.wDay);
         As<QBX_DateTime>(field).SetTime(st.wHour, st.wMinute, st.wSecond);
       }

@@ -85,7 +85,7 @@ const char* QBX_Field::GetMethod() const {
   QBX_Lock lock;
   if (field_) {
     const FieldDescriptor* d = field_->Descriptor();
-    return d && d->methodText ? d->methodText->c_str() : nullptr;
+    return d && d->MethodText() ? d->MethodText()->c_str() : nullptr;
   }
   return method_ ? method_->c_str() : nullptr;
 }

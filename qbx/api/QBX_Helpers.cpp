@@ -10,49 +10,50 @@
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_Formula.h"
 #include "qbx/foundation/FBL_Set.h"
+#include "qbx/tables/FBL_FieldTypes.h"
 #include "qbx/tables/FBL_UseFormula.h"
 
 QBX_Field* CreateApiFieldOfType(const char* name, uint8_t type) {
   QBX_Lock lock;
   switch (type) {
-    case 2:
+    case kTypeBool:
       return new QBX_Boolean(name, 0);
-    case 3:
+    case kTypeByte:
       return new QBX_Byte(name, 0);
-    case 4:
+    case kTypeShort:
       return new QBX_Short(name, 0);
-    case 5:
+    case kTypeUShort:
       return new QBX_UShort(name, 0);
-    case 6:
+    case kTypeLong:
       return new QBX_Long(name, 0);
-    case 7:
-    case 30:
+    case kTypeULong:
+    case kTypeRecID:
       return new QBX_ULong(name, 0);
-    case 8:
+    case kTypeFloat:
       return new QBX_Float(name, 0);
-    case 9:
+    case kTypeDouble:
       return new QBX_Double(name, 0);
-    case 10:
+    case kTypeString:
       return new QBX_String(name, 20, 0xFFFF, 0);
-    case 12:
+    case kTypeDate:
       return new QBX_Date(name, 0);
-    case 13:
+    case kTypeTime:
       return new QBX_Time(name, 0);
-    case 14:
+    case kTypeDateTime:
       return new QBX_DateTime(name, 0);
-    case 15:
+    case kTypeObjectPtr:
       return new QBX_ObjectPtr(name, nullptr, 0);
-    case 17:
+    case kTypeText:
       return new QBX_Text(name, 10240, 0);
-    case 19:
+    case kTypePicture:
       return new QBX_Picture(name, 10240, 0);
-    case 21:
+    case kTypeBLOB:
       return new QBX_BLOB(name, 10240);
-    case 26:
+    case kTypeVarChar:
       return new QBX_VarChar(name, 20, 0xFFFF, 0);
-    case 27:
+    case kTypeLLong:
       return new QBX_LLong(name, 0);
-    case 28:
+    case kTypeULLong:
       return new QBX_ULLong(name, 0);
     default:
       return nullptr;

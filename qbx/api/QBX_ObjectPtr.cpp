@@ -16,7 +16,7 @@ OBL_BaseObject* K(QBX_BaseObject* object) {
 
 QBX_ObjectPtr::QBX_ObjectPtr(const char* name, QBX_BaseObject* target,
                              uint32_t mode)
-    : QBX_Field(name, 15, kFieldIndexed),
+    : QBX_Field(name, kTypeObjectPtr, kFieldIndexed),
       QBX_ULong(name, 0),
       target_(target),
       mode_(mode) {

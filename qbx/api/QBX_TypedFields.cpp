@@ -22,7 +22,7 @@ void PutValue(FBL_BaseField* f, T value) {
 // A calculated field's value is computed into the buffer first.
 void Evaluate(FBL_BaseField* f) {
   const FieldDescriptor* d = f->Descriptor();
-  if (d && d->method) f->ComputeMethodValue(f->CurrentRecord(), f->Value());
+  if (d && d->Method()) f->ComputeMethodValue(f->CurrentRecord(), f->Value());
 }
 
 template <class T>
@@ -137,14 +137,14 @@ void QBX_DateTime::GetTime(uint16_t& hour, uint16_t& minute, uint16_t& second) {
 
 QBX_String::QBX_String(const char* name, uint16_t maxLength, uint16_t collation,
                        uint16_t flags)
-    : QBX_Field(name, 10, flags), maxLength_(maxLength) {
+    : QBX_Field(name, kTypeString, flags), maxLength_(maxLength) {
   SetCollation(collation, 1);
   if (maxLength_ > 255) SetFlag(kFieldWordIndex);
 }
 
 QBX_VarChar::QBX_VarChar(const char* name, uint16_t maxLength,
                          uint16_t collation, uint16_t flags)
-    : QBX_Field(name, 26, flags),
+    : QBX_Field(name, kTypeVarChar, flags),
       QBX_String(name, maxLength, collation, flags) {}
 
 void QBX_String::SetValue(const char* text) {
@@ -236,14 +236,14 @@ void QBX_String::ApplySettings() {
 // BLOB, text and picture
 
 QBX_BLOB::QBX_BLOB(const char* name, uint32_t segmentSize)
-    : QBX_Field(name, 21, 0), segmentSize_(segmentSize) {}
+    : QBX_Field(name, kTypeBLOB, 0), segmentSize_(segmentSize) {}
 
 QBX_Text::QBX_Text(const char* name, uint32_t segmentSize, uint16_t flags)
-    : QBX_Field(name, 17, flags & kFieldWordIndex),
+    : QBX_Field(name, kTypeText, flags & kFieldWordIndex),
       QBX_BLOB(name, segmentSize) {}
 
 QBX_Picture::QBX_Picture(const char* name, uint32_t segmentSize, uint16_t flags)
-    : QBX_Field(name, 19, flags), QBX_BLOB(name, segmentSize) {}
+    : QBX_Field(name, kTypePicture, flags), QBX_BLOB(name, segmentSize) {}
 
 namespace {
 BF_BLOB* Blob(FBL_BaseField* f) {

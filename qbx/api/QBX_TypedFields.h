@@ -21,6 +21,7 @@
 
 #include "qbx/api/QBX_Field.h"
 #include "qbx/tables/FBL_Condition.h"
+#include "qbx/tables/FBL_FieldTypes.h"
 
 using QBX_HDIB = void*;
 
@@ -33,23 +34,23 @@ using QBX_HDIB = void*;
     Type GetValue();                                     \
   };
 
-QBX_SCALAR_FIELD(QBX_Boolean, uint8_t, 2)
-QBX_SCALAR_FIELD(QBX_Byte, uint8_t, 3)
-QBX_SCALAR_FIELD(QBX_Short, int16_t, 4)
-QBX_SCALAR_FIELD(QBX_UShort, uint16_t, 5)
-QBX_SCALAR_FIELD(QBX_Long, int32_t, 6)
-QBX_SCALAR_FIELD(QBX_ULong, uint32_t, 7)
-QBX_SCALAR_FIELD(QBX_Float, float, 8)
-QBX_SCALAR_FIELD(QBX_Double, double, 9)
-QBX_SCALAR_FIELD(QBX_LLong, int64_t, 27)
-QBX_SCALAR_FIELD(QBX_ULLong, uint64_t, 28)
+QBX_SCALAR_FIELD(QBX_Boolean, uint8_t, kTypeBool)
+QBX_SCALAR_FIELD(QBX_Byte, uint8_t, kTypeByte)
+QBX_SCALAR_FIELD(QBX_Short, int16_t, kTypeShort)
+QBX_SCALAR_FIELD(QBX_UShort, uint16_t, kTypeUShort)
+QBX_SCALAR_FIELD(QBX_Long, int32_t, kTypeLong)
+QBX_SCALAR_FIELD(QBX_ULong, uint32_t, kTypeULong)
+QBX_SCALAR_FIELD(QBX_Float, float, kTypeFloat)
+QBX_SCALAR_FIELD(QBX_Double, double, kTypeDouble)
+QBX_SCALAR_FIELD(QBX_LLong, int64_t, kTypeLLong)
+QBX_SCALAR_FIELD(QBX_ULLong, uint64_t, kTypeULLong)
 
 #undef QBX_SCALAR_FIELD
 
 class QBX_Date : public virtual QBX_Field {
  public:
   explicit QBX_Date(const char* name, uint16_t flags = 0)
-      : QBX_Field(name, 12, flags) {}
+      : QBX_Field(name, kTypeDate, flags) {}
   void SetValue(uint32_t year, uint16_t month, uint16_t day);
   void GetValue(uint32_t& year, uint16_t& month, uint16_t& day);
 };
@@ -57,7 +58,7 @@ class QBX_Date : public virtual QBX_Field {
 class QBX_Time : public virtual QBX_Field {
  public:
   explicit QBX_Time(const char* name, uint16_t flags = 0)
-      : QBX_Field(name, 13, flags) {}
+      : QBX_Field(name, kTypeTime, flags) {}
   void SetValue(uint16_t hour, uint16_t minute, uint16_t second);
   void GetValue(uint16_t& hour, uint16_t& minute, uint16_t& second);
 };
@@ -65,7 +66,7 @@ class QBX_Time : public virtual QBX_Field {
 class QBX_DateTime : public virtual QBX_Field {
  public:
   explicit QBX_DateTime(const char* name, uint16_t flags = 0)
-      : QBX_Field(name, 14, flags) {}
+      : QBX_Field(name, kTypeDateTime, flags) {}
   // Each replaces its half of the value only.
   void SetDate(uint32_t year, uint16_t month, uint16_t day);
   void SetTime(uint16_t hour, uint16_t minute, uint16_t second);

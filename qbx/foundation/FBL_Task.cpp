@@ -3,17 +3,10 @@
 #include "qbx/foundation/FBL_Thread.h"
 
 FBL_Task::FBL_Task(const char* name)
-    : progress_(0),
-      thread_(nullptr),
-      name_(name),
-      state_(kNew),
-      result_(0),
-      observer_(nullptr),
-      ownsObserver_(false) {}
+    : progress_(0), thread_(nullptr), name_(name), state_(kNew), result_(0) {}
 
 FBL_Task::~FBL_Task() {
-  if (ownsObserver_) delete observer_;
-  observer_ = nullptr;
+  observer_.Reset(nullptr, false);
   if (FBL_Thread* thread = thread_.exchange(nullptr))
     thread->SetTask(nullptr, false);
 }
@@ -28,9 +21,7 @@ void FBL_Task::SetName(const char* name) {
 }
 
 void FBL_Task::SetObserver(FBL_TaskObserver* observer, bool owns) {
-  if (ownsObserver_ && observer_ != observer) delete observer_;
-  observer_ = observer;
-  ownsObserver_ = observer != nullptr && owns;
+  observer_.Reset(observer, owns);
 }
 
 void FBL_Task::NotifyProgress(uint16_t percent) {

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "qbx/foundation/FBL_MaybeOwned.h"
 #include "qbx/foundation/FBL_String.h"
 
 class FBL_Thread;
@@ -75,9 +76,9 @@ class FBL_Task {
   // Replaces the name and tells the observer.
   void SetName(const char* name);
 
-  // Deletes an owned previous observer, then attaches observer (null: none).
+  // Attaches observer (null: none); an owned previous one is deleted.
   void SetObserver(FBL_TaskObserver* observer, bool owns);
-  FBL_TaskObserver* GetObserver() const { return observer_; }
+  FBL_TaskObserver* GetObserver() const { return observer_.get(); }
   // Tells the observer, if there is one, the progress percent.
   void NotifyProgress(uint16_t percent);
 
@@ -94,6 +95,5 @@ class FBL_Task {
   FBL_String name_;
   std::atomic<uint32_t> state_;
   std::atomic<uint32_t> result_;
-  FBL_TaskObserver* observer_;
-  bool ownsObserver_;
+  FBL_MaybeOwned<FBL_TaskObserver> observer_;
 };

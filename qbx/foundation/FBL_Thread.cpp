@@ -86,8 +86,6 @@ uint32_t FailureResult(uint32_t code) {
 
 FBL_Thread::FBL_Thread(uint32_t stackSize, uint16_t mode)
     : id_(0),
-      task_(nullptr),
-      ownsTask_(false),
       skipped_(nullptr),
       handle_(nullptr),
       osThreadId_(0),
@@ -119,13 +117,11 @@ FBL_Thread::~FBL_Thread() {
   Unregister(this, id_);
   delete skipped_;
   skipped_ = nullptr;
-  FBL_Task* task = task_;
-  task_ = nullptr;
-  if (task) {
+  if (FBL_Task* task = task_.get()) {
     FBL_Thread* self = this;
     task->thread_.compare_exchange_strong(self, nullptr);
-    if (ownsTask_) delete task;
   }
+  task_.Reset(nullptr, false);
 }
 
 uint16_t FBL_Thread::Id() const {
@@ -138,7 +134,7 @@ uint32_t FBL_Thread::ThreadCount() const {
 }
 
 uint32_t FBL_Thread::Run() {
-  FBL_Task* task = task_;
+  FBL_Task* task = task_.get();
   if (!task) return 0;
   try {
     task->SetState(FBL_Task::kRunning);
@@ -160,12 +156,13 @@ void FBL_Thread::SetActive(bool active) {
 }
 
 void FBL_Thread::SetTask(FBL_Task* task, bool owns) {
-  if (task_ && task_ != task) {
+  if (task_ && task_.get() != task) {
     FBL_Thread* self = this;
     task_->thread_.compare_exchange_strong(self, nullptr);
+    // Detached, never deleted: a task detaches itself from its destructor.
+    task_.Forget();
   }
-  task_ = task;
-  ownsTask_ = task != nullptr && owns;
+  task_.Reset(task, owns);
   if (task) task->thread_.store(this, std::memory_order_release);
 }
 

@@ -41,6 +41,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "qbx/foundation/FBL_MaybeOwned.h"
 #include "qbx/foundation/os/OS_Thread.h"
 
 class FBL_Task;
@@ -75,7 +76,7 @@ class FBL_Thread {
   // Attaches a task (null: none) and points the task at this thread. The
   // previous task is detached, never deleted. Not while the thread runs.
   void SetTask(FBL_Task* task, bool owns);
-  FBL_Task* GetTask() const { return task_; }
+  FBL_Task* GetTask() const { return task_.get(); }
 
   // Starts the operating-system thread the first time; later calls do
   // nothing.
@@ -104,8 +105,7 @@ class FBL_Thread {
   static uint32_t ThreadProc(void* self);
 
   uint16_t id_;
-  FBL_Task* task_;
-  bool ownsTask_;
+  FBL_MaybeOwned<FBL_Task> task_;
   FBL_BitSet* skipped_;
   OS_ThreadHandle handle_;
   uint32_t osThreadId_;

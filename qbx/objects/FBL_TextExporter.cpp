@@ -25,7 +25,7 @@ class ScanWindows {
     const uint32_t share =
         static_cast<uint32_t>(gFBL_Cache->UsableSize() * 0.3 / fields.Count());
     for (FBL_BaseField* f : fields) {
-      FBL_File* column = f->Descriptor() ? f->Descriptor()->column : nullptr;
+      FBL_File* column = f->Descriptor() ? f->Descriptor()->Column() : nullptr;
       if (!column) continue;
       columns_.push_back(column);
       column->SetCacheLimit(share);

@@ -34,7 +34,7 @@ class ImportWindows {
     share = std::max<uint32_t>(share, 1024);
     for (FBL_BaseField* f : fields) {
       FBL_File* column =
-          f && f->Descriptor() ? f->Descriptor()->column : nullptr;
+          f && f->Descriptor() ? f->Descriptor()->Column() : nullptr;
       if (!column) continue;
       columns_.push_back(column);
       column->SetCacheLimit(share);

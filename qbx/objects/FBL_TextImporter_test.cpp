@@ -171,7 +171,7 @@ TEST_F(TextImporterTest, Strategies) {
   ASSERT_TRUE(Import("a\t7\nb\t7\nc\t8\n", '\t', '\n', &plain));
   EXPECT_EQ(plain.seen.back(), 200u);
   EXPECT_EQ(plain.seen[plain.seen.size() - 2], 100u);
-  ASSERT_NE(n_->Descriptor()->index, nullptr);  // made again
+  ASSERT_NE(n_->Descriptor()->Index(), nullptr);  // made again
   EXPECT_EQ(countOf(7), 2u);
   EXPECT_EQ(countOf(8), 1u);
 
@@ -181,7 +181,7 @@ TEST_F(TextImporterTest, Strategies) {
   EXPECT_THROW(Import("a\t7\nb\t7\na\t9\nd\t1\n", '\t', '\n', &unique),
                xFBL_Exception);
   EXPECT_EQ(Records(), (Lines{"a|7|~", "b|7|~"}));  // the ones before stay
-  ASSERT_NE(n_->Descriptor()->index, nullptr);
+  ASSERT_NE(n_->Descriptor()->Index(), nullptr);
   EXPECT_EQ(countOf(7), 2u);
 
   for (int i = 0; i < 600; ++i)

@@ -146,9 +146,9 @@ void F_ObjectPTR::PointToTargetRecord() {
 
 FBL_FieldIndex* F_ObjectPTR::PointerIndex() {
   if (!desc_) return nullptr;
-  if (!desc_->index) CreateIndexObject();
-  if (desc_->index) AimIndex();
-  return desc_->index;
+  if (!desc_->Index()) CreateIndexObject();
+  if (desc_->Index()) AimIndex();
+  return desc_->Index();
 }
 
 void F_ObjectPTR::ClearPointers(FBL_Set* records) {
@@ -239,8 +239,8 @@ void F_ObjectPTR::Unlink(const Pair& pair) {
 
 void F_ObjectPTR::Open(OBL_BaseObject* object) {
   if (object == GetOwnerObject()) {
-    if (desc_ && desc_->column && desc_->column->IsOpen())
-      desc_->column->SetReadAhead(0, desc_->column->Length());
+    if (desc_ && desc_->Column() && desc_->Column()->IsOpen())
+      desc_->Column()->SetReadAhead(0, desc_->Column()->Length());
     return;
   }
   if (FBL_FieldIndex* index = PointerIndex()) {
@@ -250,8 +250,8 @@ void F_ObjectPTR::Open(OBL_BaseObject* object) {
 }
 
 void F_ObjectPTR::Close() {
-  if (desc_ && desc_->column && desc_->column->IsOpen())
-    desc_->column->SetReadAhead(0, 0);
+  if (desc_ && desc_->Column() && desc_->Column()->IsOpen())
+    desc_->Column()->SetReadAhead(0, 0);
   FBL_FieldIndex* index = PointerIndex();
   if (index && indexOpen_) {
     indexOpen_ = 0;

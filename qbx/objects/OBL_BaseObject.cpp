@@ -316,11 +316,11 @@ FBL_BaseField* OBL_BaseObject::CreateField(const char* name, FBL_FieldType type,
   f->CreateFiles();
   f->OpenFiles();
   f->SetRecordCount(own_->LastRecordId());
-  if ((f->GetFlags() & kFieldIndexed) && !f->Descriptor()->index)
+  if ((f->GetFlags() & kFieldIndexed) && !f->Descriptor()->Index())
     f->CreateIndexObject();
-  if (f->Descriptor()->index && f->OpenIndex()) {
-    f->Descriptor()->index->Open();
-    f->Descriptor()->index->Close();
+  if (f->Descriptor()->Index() && f->OpenIndex()) {
+    f->Descriptor()->Index()->Open();
+    f->Descriptor()->Index()->Close();
   }
   // The copies in open tables of derived objects hold the files open too,
   // as their tables close them.
@@ -744,9 +744,9 @@ FBL_SM* OBL_BaseObject::TranslateSortMap(FBL_SM* map, uint32_t fromLevel) {
     for (uint32_t i = fromLevel + 1; i <= tables_.Count(); ++i) {
       OBL_ObjectTable* t = tables_[i];
       BF_TablePTR* ptr = t->TablePtrField();
-      if (ptr && !ptr->Descriptor()->index) ptr->CreateIndexObject();
+      if (ptr && !ptr->Descriptor()->Index()) ptr->CreateIndexObject();
       auto* index =
-          ptr ? dynamic_cast<FBL_SecondaryIndex*>(ptr->Descriptor()->index)
+          ptr ? dynamic_cast<FBL_SecondaryIndex*>(ptr->Descriptor()->Index())
               : nullptr;
       if (!index) {
         DiscardMap(current, currentOwned);
@@ -788,8 +788,8 @@ FBL_Set* OBL_BaseObject::RecordsOfOwnTable(FBL_Set* records,
   for (uint32_t i = level + 1; i <= tables_.Count(); ++i) {
     BF_TablePTR* ptr = tables_[i]->TablePtrField();
     if (!ptr) return nullptr;
-    if (!ptr->Descriptor()->index) ptr->CreateIndexObject();
-    auto* index = dynamic_cast<FBL_SecondaryIndex*>(ptr->Descriptor()->index);
+    if (!ptr->Descriptor()->Index()) ptr->CreateIndexObject();
+    auto* index = dynamic_cast<FBL_SecondaryIndex*>(ptr->Descriptor()->Index());
     if (!index) return nullptr;
     index->AimAt(ptr);
     current.reset(index->SelectByKeySet(current.get()));
@@ -882,9 +882,9 @@ FBL_BitSet* OBL_BaseObject::SearchOwnTables() {
       // The previous level's records, carried to this level's records
       // that extend them.
       BF_TablePTR* ptr = t->TablePtrField();
-      if (ptr && !ptr->Descriptor()->index) ptr->CreateIndexObject();
+      if (ptr && !ptr->Descriptor()->Index()) ptr->CreateIndexObject();
       auto* index =
-          ptr ? dynamic_cast<FBL_SecondaryIndex*>(ptr->Descriptor()->index)
+          ptr ? dynamic_cast<FBL_SecondaryIndex*>(ptr->Descriptor()->Index())
               : nullptr;
       std::unique_ptr<FBL_BitSet> carried(new FBL_BitSet(t->LastRecordId()));
       if (index) {

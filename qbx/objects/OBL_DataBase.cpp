@@ -406,9 +406,8 @@ void OBL_DataBase::ConvertBLOBFields() {
           FBL_MakeFileId(number, FBL_FileIdHighHalf(7, fieldNumber));
       if (!fresh->ChangeId(target))
         throw xFBL_Exception(kFBL_ErrDataFile, "BLOB conversion");
-      field->Descriptor()->blobFile = fresh.release();
-      delete current;
-      if (own->IsOpened()) field->Descriptor()->blobFile->Open();
+      field->Descriptor()->SetBlobFile(std::move(fresh));  // current goes
+      if (own->IsOpened()) field->Descriptor()->BlobFile()->Open();
     }
   }
 }

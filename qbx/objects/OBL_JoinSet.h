@@ -41,9 +41,6 @@ class OBL_JoinSet {
   // entries or result tables gives no rows.
   OBL_RowSet JoinQuery();
 
-  // FROM positions (0-based) in the order they entered the join.
-  const std::vector<uint32_t>& JoinedTables() const { return joined_; }
-
  private:
   struct NodeSet {
     const SQL_CondNode* node;
@@ -66,6 +63,7 @@ class OBL_JoinSet {
   uint32_t tableCount_ = 0;
   uint32_t width_ = 0;
   std::unique_ptr<FBL_ArraySet> result_;
+  // FROM positions (0-based) in the order they entered the join.
   std::vector<uint32_t> joined_;
   // Joined rows, joined_.size() ids each.
   std::vector<uint32_t> rows_;

@@ -238,12 +238,8 @@ FBL_BaseField* OBL_ObjectTable::ChangeType(FBL_BaseField* field,
   // file, method) holding its own converted files.
   FieldDescriptor* shared = field->Descriptor();
   FieldDescriptor* own = fresh->Descriptor();
-  delete shared->column;
-  shared->column = own->column;
-  own->column = nullptr;
-  delete shared->blobFile;
-  shared->blobFile = own->blobFile;
-  own->blobFile = nullptr;
+  shared->SetColumn(own->TakeColumn());
+  shared->SetBlobFile(own->TakeBlobFile());
   shared->type = type;
   fresh->FBL_BaseField::ShareDescriptor(field, nullptr);
 
@@ -260,10 +256,6 @@ void OBL_ObjectTable::DropMarkedIndexes(const uint8_t* marks) {
   for (uint32_t k = 1; k <= FieldCount(); ++k) {
     if (marks[k - 1] != 2) continue;
     FBL_BaseField* f = FieldAt(k);
-    f->DropIndex(true);
-    if (FieldDescriptor* d = f->Descriptor()) {
-      delete d->index;
-      d->index = nullptr;
-    }
+    f->DiscardIndex();
   }
 }

@@ -624,7 +624,7 @@ bool OBL_Parser::AddDatabaseLinks() {
         OBL_Link* link = a->LinkWith(b, k);
         if (!link) break;
         bool known = false;
-        for (SQL_LInfo* l : st_->links) known = known || l->link == link;
+        for (SQL_LInfo* l : st_->links) known = known || l->link.get() == link;
         if (known) break;
         st_->links.Add(new SQL_LInfo(link, false, from[i], from[j]));
       }

@@ -125,8 +125,8 @@ TEST_F(ParserTest, ColumnsFollowTheSelectListAndTheFromOrder) {
   // The pointer field itself is the one link; no relation is made.
   const SQL_LinkArray& links = c->ParsedStatement()->links;
   ASSERT_EQ(links.Count(), 1u);
-  EXPECT_EQ(links[1]->link, static_cast<OBL_Link*>(driver_));
-  EXPECT_EQ(links[1]->ownsLink, 0);
+  EXPECT_EQ(links[1]->link.get(), static_cast<OBL_Link*>(driver_));
+  EXPECT_FALSE(links[1]->link.Owns());
   // A second statement starts without the first one's columns; an alias
   // is reached through its own name only.
   c->PrepareSQL("SELECT p.* FROM People p");
@@ -147,7 +147,7 @@ TEST_F(ParserTest, LinksComeFromConditionsOrTheDatabase) {
   OBL_Cursor* c = Prepare("SELECT model FROM Cars, People");
   EXPECT_EQ(c->ErrorCode(), 0u);
   ASSERT_EQ(c->ParsedStatement()->links.Count(), 1u);
-  EXPECT_EQ(c->ParsedStatement()->links[1]->link,
+  EXPECT_EQ(c->ParsedStatement()->links[1]->link.get(),
             static_cast<OBL_Link*>(driver_));
   // Two database links join three tables as a tree; a key relation more
   // makes one link too many.
@@ -164,7 +164,7 @@ TEST_F(ParserTest, LinksComeFromConditionsOrTheDatabase) {
       "SELECT model FROM Cars, People WHERE Cars.model = People.name");
   EXPECT_EQ(c->ErrorCode(), 0u);
   ASSERT_EQ(c->ParsedStatement()->links.Count(), 1u);
-  EXPECT_EQ(c->ParsedStatement()->links[1]->ownsLink, 1);
+  EXPECT_TRUE(c->ParsedStatement()->links[1]->link.Owns());
   EXPECT_EQ(c->ParsedStatement()->links[1]->link->Kind(),
             OBL_Link::kKeyRelation);
   EXPECT_EQ(c->ParsedStatement()->where.get()->op, SQL_CondNode::kJoin);

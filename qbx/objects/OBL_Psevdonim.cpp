@@ -39,9 +39,10 @@ SQL_ObjectsArray::~SQL_ObjectsArray() {
   }
 }
 
-SQL_LInfo::~SQL_LInfo() {
-  if (ownsLink) delete link;
-}
+SQL_LInfo::SQL_LInfo(OBL_Link* l, bool owns, OBL_Object* a, OBL_Object* b)
+    : link(l, owns), tableA(a), tableB(b) {}
+
+SQL_LInfo::~SQL_LInfo() = default;
 
 namespace {
 OBL_BaseObject* ResolveAlias(OBL_Object* object) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "qbx/foundation/FBL_Array.h"
+#include "qbx/foundation/FBL_MaybeOwned.h"
 #include "qbx/foundation/FBL_String.h"
 #include "qbx/objects/OBL_Object.h"
 
@@ -49,14 +50,13 @@ class SQL_ObjectsArray : public FBL_Array<OBL_Object*> {
 };
 
 struct SQL_LInfo {
-  SQL_LInfo(OBL_Link* l, bool owns, OBL_Object* a, OBL_Object* b)
-      : link(l), ownsLink(owns ? 1 : 0), tableA(a), tableB(b) {}
+  SQL_LInfo(OBL_Link* l, bool owns, OBL_Object* a, OBL_Object* b);
   SQL_LInfo(const SQL_LInfo&) = delete;
   SQL_LInfo& operator=(const SQL_LInfo&) = delete;
   ~SQL_LInfo();
 
-  OBL_Link* link;
-  uint8_t ownsLink;
+  // Owned for a key relation made for the statement.
+  FBL_MaybeOwned<OBL_Link> link;
   OBL_Object* tableA;
   OBL_Object* tableB;
 };

@@ -467,13 +467,15 @@ void OBL_RdbRelation::Open(OBL_BaseObject* object) {
   }
   FieldDescriptor* d =
       mine && mine->field ? mine->field->Descriptor() : nullptr;
-  if (d && d->column && d->column->IsOpen()) d->column->SetReadAhead(0, 0);
+  if (d && d->Column() && d->Column()->IsOpen())
+    d->Column()->SetReadAhead(0, 0);
 }
 
 void OBL_RdbRelation::Close() {
   for (OBL_RelationBranch* b : {a_, b_}) {
     FieldDescriptor* d = b && b->field ? b->field->Descriptor() : nullptr;
-    if (d && d->column && d->column->IsOpen()) d->column->SetReadAhead(0, 0);
+    if (d && d->Column() && d->Column()->IsOpen())
+      d->Column()->SetReadAhead(0, 0);
   }
 }
 

@@ -39,7 +39,7 @@ BF_BLOB::BF_BLOB(const char* name, FBL_FieldFlags flags)
 }
 
 FBL_BLOBFile* BF_BLOB::BlobFile() const {
-  return desc_ ? static_cast<FBL_BLOBFile*>(desc_->blobFile) : nullptr;
+  return desc_ ? static_cast<FBL_BLOBFile*>(desc_->BlobFile()) : nullptr;
 }
 
 void BF_BLOB::ShareDescriptor(FBL_BaseField* source, FBL_Table* table) {
@@ -126,11 +126,11 @@ void BF_BLOB::CreateFileObjects(uint16_t fieldNumber) {
   if (!table_ || !desc_) return;
   BF_ULONG::CreateFileObjects(fieldNumber);
   FBL_DataBase* db = GetDataBase();
-  if (!desc_->blobFile && db) {
+  if (!desc_->BlobFile() && db) {
     const uint64_t id = FileIdFor(7, fieldNumber);
-    desc_->blobFile =
-        new FBL_BLOBFile(db->BlobContainer(), FBL_FileIdNumber(id),
-                         FBL_FileIdHigh(id), segmentSize_);
+    desc_->SetBlobFile(std::make_unique<FBL_BLOBFile>(
+        db->BlobContainer(), FBL_FileIdNumber(id), FBL_FileIdHigh(id),
+        segmentSize_));
   }
 }
 
@@ -141,31 +141,31 @@ bool BF_BLOB::RecordExists(uint32_t recordId) const {
 }
 
 uint32_t BF_BLOB::StoredReference(uint32_t recordId) {
-  if (!desc_ || !desc_->column || recordId == 0 ||
-      recordId * 4ull > desc_->column->Length())
+  if (!desc_ || !desc_->Column() || recordId == 0 ||
+      recordId * 4ull > desc_->Column()->Length())
     return 0;
   uint32_t reference = 0;
-  ReadAt(desc_->column, (recordId - 1) * 4, &reference, 4);
-  if (Swaps(desc_->column)) Reverse(&reference, 4);
+  ReadAt(desc_->Column(), (recordId - 1) * 4, &reference, 4);
+  if (Swaps(desc_->Column())) Reverse(&reference, 4);
   return reference;
 }
 
 // The column is read a block at a time; only a record holding the
 // reference has its bit looked up.
 bool BF_BLOB::ReferredToByRecord(uint32_t reference, uint32_t exclude) {
-  if (!desc_ || !desc_->column) return false;
+  if (!desc_ || !desc_->Column()) return false;
   // Without the record bitmap there is no telling which ids are records:
   // the value is kept.
   if (!table_ || !table_->BitmapFile() || !table_->BitmapFile()->IsOpen())
     return true;
   const uint64_t ids =
-      std::min<uint64_t>(desc_->column->Length() / 4, table_->LastRecordId());
-  const bool swaps = Swaps(desc_->column);
+      std::min<uint64_t>(desc_->Column()->Length() / 4, table_->LastRecordId());
+  const bool swaps = Swaps(desc_->Column());
   constexpr uint32_t kBlock = 4096;
   std::unique_ptr<uint32_t[]> block(new uint32_t[kBlock]);
   for (uint64_t first = 0; first < ids; first += kBlock) {
     const uint32_t n = uint32_t(std::min<uint64_t>(kBlock, ids - first));
-    ReadAt(desc_->column, uint32_t(first * 4), block.get(), n * 4);
+    ReadAt(desc_->Column(), uint32_t(first * 4), block.get(), n * 4);
     for (uint32_t i = 0; i < n; ++i) {
       uint32_t r = block[i];
       if (swaps) Reverse(&r, 4);

@@ -127,7 +127,7 @@ void BF_BOOL::SetFlags(FBL_FieldFlags mask, bool saveSchema) {
 }
 
 FBL_BitSetFile* BF_BOOL::Bits() const {
-  return desc_ ? static_cast<FBL_BitSetFile*>(desc_->column) : nullptr;
+  return desc_ ? static_cast<FBL_BitSetFile*>(desc_->Column()) : nullptr;
 }
 
 FBL_BitSet* BF_BOOL::FindRangeText(const FBL_String* left, bool leftInclusive,
@@ -222,8 +222,8 @@ int16_t BF_BOOL::CompareValues(const void* a, const void* b) const {
 FBL_SM* BF_BOOL::GetSortMap(bool build) {
   if (!desc_ || !table_) return nullptr;
   const uint32_t last = table_->LastRecordId();
-  if (!desc_->sortMap) desc_->sortMap = new FBL_SM(0, this);
-  FBL_SM* map = desc_->sortMap;
+  if (!desc_->SortMap()) desc_->SetSortMap(std::make_unique<FBL_SM>(0, this));
+  FBL_SM* map = desc_->SortMap();
   if (map->Exists()) {
     if (map->Length() == (last + 1) * 4) {
       if (!map->IsOpen()) {
@@ -234,8 +234,7 @@ FBL_SM* BF_BOOL::GetSortMap(bool build) {
     // An open map is rebuilt as well: it may predate changes of values.
     map->DropFile();
   }
-  delete map;
-  desc_->sortMap = nullptr;
+  desc_->SetSortMap(nullptr);
   if (!build) return nullptr;
 
   std::unique_ptr<FBL_SM> fresh(new FBL_SM(last + 1, this));
@@ -246,17 +245,17 @@ FBL_SM* BF_BOOL::GetSortMap(bool build) {
   fresh->SetRank(0, table_->RecordCount() > 2 ? 1 : 0);
   for (uint32_t r = 1; r <= last; ++r)
     fresh->SetRank(r, trues->GetBit(r) ? 2 : 1);
-  desc_->sortMap = fresh.release();
-  return desc_->sortMap;
+  desc_->SetSortMap(std::move(fresh));
+  return desc_->SortMap();
 }
 
 void BF_BOOL::CreateFileObjects(uint16_t fieldNumber) {
   if (!table_ || !desc_) return;
   FBL_DataBase* db = GetDataBase();
-  if (db && !desc_->column && (desc_->flags & kFieldStored)) {
+  if (db && !desc_->Column() && (desc_->flags & kFieldStored)) {
     uint64_t id = FileIdFor(0, fieldNumber);
-    desc_->column = new FBL_BitSetFile(db->MainFile(), FBL_FileIdNumber(id),
-                                       FBL_FileIdHigh(id), 0);
+    desc_->SetColumn(std::make_unique<FBL_BitSetFile>(
+        db->MainFile(), FBL_FileIdNumber(id), FBL_FileIdHigh(id), 0));
   }
   CreateNullsFile();
 }
@@ -266,9 +265,9 @@ void BF_BOOL::SetRecordCount(uint32_t count) {
     OpenGuard guard(bits);
     bits->SetBitCount(count);
   }
-  if (desc_ && desc_->nulls) {
-    OpenGuard guard(desc_->nulls);
-    desc_->nulls->SetBitCount(count);
+  if (desc_ && desc_->Nulls()) {
+    OpenGuard guard(desc_->Nulls());
+    desc_->Nulls()->SetBitCount(count);
   }
 }
 
@@ -292,7 +291,7 @@ void BF_BOOL::WriteRecord(uint32_t recordId) {
 
 void BF_BOOL::LoadStoredOldValue() {
   if (!desc_ || IsMethod()) return;
-  oldIsNull_ = (desc_->nulls && GetBit(desc_->nulls, current_)) ? 1 : 0;
+  oldIsNull_ = (desc_->Nulls() && GetBit(desc_->Nulls(), current_)) ? 1 : 0;
   if (!oldValue_) oldValue_ = new uint8_t[1];
   oldValue_[0] = GetBit(Bits(), current_) ? 1 : 0;
 }

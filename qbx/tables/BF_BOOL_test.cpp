@@ -125,7 +125,7 @@ TEST_F(BoolTest, BitsBeyondTheFileReadFalseAndWritesGrowIt) {
   flag_ = Attach(new BF_BOOL("flag"));
   table_->Init();
   FBL_BitSetFile* bits =
-      static_cast<FBL_BitSetFile*>(flag_->Descriptor()->column);
+      static_cast<FBL_BitSetFile*>(flag_->Descriptor()->Column());
   uint8_t v = 1;
   EXPECT_EQ(flag_->ReadRecord(50, &v), 1u);
   EXPECT_EQ(v, 0);

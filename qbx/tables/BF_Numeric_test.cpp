@@ -199,7 +199,7 @@ TEST_F(NumericTest, RecordsAndNullFlags) {
   // The NULL file ends before record 3: record 3 is not NULL.
   v->PutValue(8);
   v->WriteRecord(3);
-  v->Descriptor()->nulls->SetBitCount(2);
+  v->Descriptor()->Nulls()->SetBitCount(2);
   v->ReadRecord(3, nullptr);
   EXPECT_FALSE(v->IsNull());
   EXPECT_EQ(v->GetValue(), 8);

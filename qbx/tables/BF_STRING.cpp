@@ -233,7 +233,7 @@ int16_t BF_STRING::CompareValues(const void* a, const void* b) const {
 }
 
 void BF_STRING::SaveOldValue() {
-  if (!desc_ || desc_->method || !oldValue_) return;
+  if (!desc_ || desc_->Method() || !oldValue_) return;
   oldIsNull_ = isNull_;
   if (!isNull_) {
     const size_t n = strnlen(buffer_, maxLength_);
@@ -434,21 +434,19 @@ void BF_STRING::TextIndexWork(bool insert, uint32_t recordId, void* keySorter,
                               const char* text, bool updateSortMap) {
   if (!desc_) return;
   if (recordId == 0) recordId = current_;
-  if (updateSortMap && desc_->sortMap) {
+  if (updateSortMap && desc_->SortMap()) {
     if (insert) {
       // New values invalidate the ranks; the next sort builds a new map.
-      desc_->sortMap->DropFile();
-      delete desc_->sortMap;
-      desc_->sortMap = nullptr;
+      desc_->DropSortMap();
     } else {
-      OpenGuard guard(desc_->sortMap);
-      desc_->sortMap->SetRank(recordId, 0);
+      OpenGuard guard(desc_->SortMap());
+      desc_->SortMap()->SetRank(recordId, 0);
     }
   }
   if (IsMethod()) ComputeMethodValue(recordId, buffer_);
-  FBL_FieldIndex* index = desc_->index;
+  FBL_FieldIndex* index = desc_->Index();
   FBL_KeySink* sorter = static_cast<FBL_KeySink*>(keySorter);
-  if (desc_->nulls && isNull_) {
+  if (desc_->Nulls() && isNull_) {
     if (sorter || !index) return;
     index->Open();
     if (insert)
@@ -523,13 +521,14 @@ uint32_t BF_STRING::ReadRecordSized(uint32_t recordId, void* buffer,
   char* target = buffer ? static_cast<char*>(buffer) : buffer_;
   if (!buffer) {
     changed_ = 0;
-    isNull_ = desc_ && desc_->nulls && GetBit(desc_->nulls, recordId) ? 1 : 0;
+    isNull_ =
+        desc_ && desc_->Nulls() && GetBit(desc_->Nulls(), recordId) ? 1 : 0;
     if (isNull_) {
       std::memset(buffer_, 0, w);
       return 0;
     }
   }
-  FBL_EmbededFile* column = desc_ ? desc_->column : nullptr;
+  FBL_EmbededFile* column = desc_ ? desc_->Column() : nullptr;
   if (!column || recordId == 0) return 0;
   // Exactly count bytes, zero bytes included (binary values); a slot the
   // file does not reach reads as far as the file goes.
@@ -554,13 +553,14 @@ uint32_t BF_STRING::ReadRecord(uint32_t recordId, void* buffer) {
   char* target = buffer ? static_cast<char*>(buffer) : buffer_;
   if (!buffer) {
     changed_ = 0;
-    isNull_ = desc_ && desc_->nulls && GetBit(desc_->nulls, recordId) ? 1 : 0;
+    isNull_ =
+        desc_ && desc_->Nulls() && GetBit(desc_->Nulls(), recordId) ? 1 : 0;
     if (isNull_) {
       std::memset(buffer_, 0, w);
       return 0;
     }
   }
-  FBL_EmbededFile* column = desc_ ? desc_->column : nullptr;
+  FBL_EmbededFile* column = desc_ ? desc_->Column() : nullptr;
   if (!column || recordId == 0) return 0;
   column->SetPosition((recordId - 1) * w);
   const uint32_t got = column->ReadUntil(target, w, 0);
@@ -580,11 +580,11 @@ void BF_STRING::ComputeMethodValue(uint32_t recordId, void* buffer) {
 
 void BF_STRING::WriteRecord(uint32_t recordId) {
   current_ = recordId;
-  if (desc_ && desc_->nulls) {
-    if (desc_->method) ComputeMethodValue(recordId, buffer_);
-    desc_->nulls->SetBit(recordId, isNull_ != 0);
+  if (desc_ && desc_->Nulls()) {
+    if (desc_->Method()) ComputeMethodValue(recordId, buffer_);
+    desc_->Nulls()->SetBit(recordId, isNull_ != 0);
   }
-  FBL_EmbededFile* column = desc_ ? desc_->column : nullptr;
+  FBL_EmbededFile* column = desc_ ? desc_->Column() : nullptr;
   if (column && recordId != 0) {
     const uint32_t w = ValueWidth();
     if (Swaps(column)) {
@@ -605,7 +605,7 @@ void BF_STRING::SwapBytes(void* buffer, uint32_t length) {
 
 void BF_STRING::ConvertFrom(FBL_BaseField* source, bool dropSourceIndex) {
   FBL_BaseField::ConvertFrom(source, dropSourceIndex);
-  FBL_EmbededFile* column = desc_ ? desc_->column : nullptr;
+  FBL_EmbededFile* column = desc_ ? desc_->Column() : nullptr;
   if (!column || !Swaps(column)) return;
   // The shared column rewrite sends every new slot through SwapBytes on
   // its way out, and for text that is the reading direction (Mac OS Roman
@@ -623,13 +623,11 @@ void BF_STRING::ConvertFrom(FBL_BaseField* source, bool dropSourceIndex) {
 
 void BF_STRING::SetMaxLength(uint16_t maxLength) {
   if (maxLength == maxLength_) return;
-  if (table_ && desc_ && desc_->column) {
+  if (table_ && desc_ && desc_->Column()) {
     std::unique_ptr<BF_STRING> fresh(new BF_STRING(Name(), maxLength, 0));
     fresh->table_ = table_;
     fresh->ConvertFrom(this, maxLength < maxLength_);
-    delete desc_->column;
-    desc_->column = fresh->desc_->column;
-    fresh->desc_->column = nullptr;
+    desc_->SetColumn(fresh->desc_->TakeColumn());
     fresh->table_ = nullptr;
   }
   Reallocate(maxLength);

@@ -37,7 +37,7 @@ class StringTest : public TableFixture {
   uint32_t Add(BF_STRING* f, const char* text) {
     f->PutString(text);
     // Keys first: the index keeps in step with the table's record count.
-    if (f->Descriptor()->index)
+    if (f->Descriptor()->Index())
       f->IndexInsert(table_->LastRecordId() + 1, nullptr, nullptr, false);
     table_->AddRecord(false);
     return table_->CurrentRecord();
@@ -161,7 +161,7 @@ TEST_F(StringTest, WordIndexCountsOneEntryPerRecord) {
   table_->Init();
   Add(s, "red green red blue");
   Add(s, "green");
-  auto* x = dynamic_cast<FBL_SecondaryIndex*>(s->Descriptor()->index);
+  auto* x = dynamic_cast<FBL_SecondaryIndex*>(s->Descriptor()->Index());
   ASSERT_NE(x, nullptr);
   uint32_t count = 0;
   EXPECT_FALSE(s->ValueExists(&count));
@@ -185,7 +185,7 @@ TEST_F(StringTest, MaximumLengthChangeRewritesTheColumn) {
   EXPECT_STREQ(s->GetString(), "abcdefghij");
   ASSERT_TRUE(table_->GoToRecord(2));
   EXPECT_STREQ(s->GetString(), "short");
-  EXPECT_EQ(s->Descriptor()->column->Length(), 22u);
+  EXPECT_EQ(s->Descriptor()->Column()->Length(), 22u);
 }
 
 // CompareValues takes keys: a length byte, then exactly that many
@@ -249,7 +249,7 @@ TEST_F(StringTest, IndexIsBuiltFromKeysThroughTheSorter) {
   EXPECT_EQ(Ids(s->FindRangeText(&a, true, &a, false)),
             (std::vector<uint32_t>{2, 3, 4}));
 
-  auto* x = dynamic_cast<FBL_SecondaryIndex*>(s->Descriptor()->index);
+  auto* x = dynamic_cast<FBL_SecondaryIndex*>(s->Descriptor()->Index());
   ASSERT_NE(x, nullptr);
   x->DropFile();
   x->Create();

@@ -40,7 +40,7 @@ void BF_TEXT::ShareDescriptor(FBL_BaseField* source, FBL_Table* table) {
 // Helpers
 
 bool BF_TEXT::Indexed() const {
-  return desc_ && (desc_->index || (desc_->flags & kFieldIndexed));
+  return desc_ && (desc_->Index() || (desc_->flags & kFieldIndexed));
 }
 
 std::string BF_TEXT::TextOfReference(uint32_t reference) {
@@ -85,7 +85,7 @@ bool BF_TEXT::TextExists(const std::string& text, uint32_t exclude,
   if (count) *count = 0;
   if (!table_) return false;
   std::unique_ptr<FBL_ArraySet> candidates;
-  FBL_FieldIndex* index = desc_ && desc_->index ? desc_->index : nullptr;
+  FBL_FieldIndex* index = desc_ && desc_->Index() ? desc_->Index() : nullptr;
   if (index) {
     // Every text with the same first 255 characters shares one key.
     unsigned char k[256];
@@ -129,7 +129,7 @@ void BF_TEXT::WriteData(const void* bytes, uint32_t n, uint32_t offset) {
       throw xFBL_FieldIsUnique();
   }
   CaptureOldText();
-  if (bytes && n > 0 && desc_ && FileSwaps(desc_->blobFile)) {
+  if (bytes && n > 0 && desc_ && FileSwaps(desc_->BlobFile())) {
     std::unique_ptr<uint8_t[]> copy(new uint8_t[n]);
     std::memcpy(copy.get(), bytes, n);
     FBL_WindowsToMacRoman(copy.get(), n);
@@ -141,7 +141,7 @@ void BF_TEXT::WriteData(const void* bytes, uint32_t n, uint32_t offset) {
 
 void BF_TEXT::ReadData(void* buffer, uint32_t n, uint32_t offset) {
   BF_BLOB::ReadData(buffer, n, offset);
-  if (value != 0 && n && desc_ && FileSwaps(desc_->blobFile))
+  if (value != 0 && n && desc_ && FileSwaps(desc_->BlobFile()))
     FBL_MacRomanToWindows(buffer, n);
 }
 
@@ -151,7 +151,7 @@ void BF_TEXT::DeleteData() {
     OpenGuard guard(file);
     CaptureOldText();
     if (pendingRecord_ && pendingRecord_ == current_ && !pendingRemoved_ &&
-        desc_->index) {
+        desc_->Index()) {
       // The keys leave the index before their text is freed.
       KeyWork(false, current_, nullptr, true, &pendingText_);
       pendingRemoved_ = true;
@@ -174,7 +174,7 @@ void BF_TEXT::AssignFrom(FBL_BaseField* source) {
 
 void BF_TEXT::WriteRecord(uint32_t recordId) {
   const bool update = pendingRecord_ != 0 && pendingRecord_ == recordId &&
-                      desc_ && desc_->index && RecordExists(recordId);
+                      desc_ && desc_->Index() && RecordExists(recordId);
   const bool removed = pendingRemoved_;
   std::string old;
   old.swap(pendingText_);
@@ -239,17 +239,15 @@ void BF_TEXT::KeyWork(bool insert, uint32_t recordId, void* keySorter,
                       bool updateSortMap, const std::string* text) {
   if (!desc_) return;
   if (recordId == 0) recordId = current_;
-  if (updateSortMap && desc_->sortMap) {
+  if (updateSortMap && desc_->SortMap()) {
     if (insert) {
-      desc_->sortMap->DropFile();
-      delete desc_->sortMap;
-      desc_->sortMap = nullptr;
+      desc_->DropSortMap();
     } else {
-      OpenGuard guard(desc_->sortMap);
-      desc_->sortMap->SetRank(recordId, 0);
+      OpenGuard guard(desc_->SortMap());
+      desc_->SortMap()->SetRank(recordId, 0);
     }
   }
-  FBL_FieldIndex* index = desc_->index;
+  FBL_FieldIndex* index = desc_->Index();
   // The key sorter keeps keys of a value's width (4 bytes here): text keys
   // go into the index directly, also while it is built.
   FBL_KeySink* sorter = index ? nullptr : static_cast<FBL_KeySink*>(keySorter);

@@ -37,14 +37,14 @@ class TextTest : public TableFixture {
     t->SetReference(0);
     if (text) t->PutText(text);
     // Keys first: the index keeps in step with the table's record count.
-    if (t->Descriptor()->index)
+    if (t->Descriptor()->Index())
       t->IndexInsert(table_->LastRecordId() + 1, nullptr, nullptr, false);
     table_->AddRecord(false);
     return table_->CurrentRecord();
   }
 
   static FBL_SecondaryIndex* IndexOf(FBL_BaseField* f) {
-    return dynamic_cast<FBL_SecondaryIndex*>(f->Descriptor()->index);
+    return dynamic_cast<FBL_SecondaryIndex*>(f->Descriptor()->Index());
   }
 };
 
@@ -181,7 +181,7 @@ TEST_F(ForeignTextTest, TextsAreStoredInMacRomanAndReadBack) {
   table.Flush();
 
   unsigned char raw[4];
-  fbl_files::ReadAt(s->Descriptor()->column, 0, raw, 4);
+  fbl_files::ReadAt(s->Descriptor()->Column(), 0, raw, 4);
   EXPECT_EQ(raw[3], 0x8E);
   uint8_t blob[4];
   t->BF_BLOB::ReadData(blob, 4, 0);
@@ -198,7 +198,7 @@ TEST_F(ForeignTextTest, TextsAreStoredInMacRomanAndReadBack) {
   // Rewriting the columns for a new maximum length keeps the order right.
   s->SetMaxLength(6);
   v->SetMaxLength(6);
-  fbl_files::ReadAt(s->Descriptor()->column, 0, raw, 4);
+  fbl_files::ReadAt(s->Descriptor()->Column(), 0, raw, 4);
   EXPECT_EQ(raw[3], 0x8E);
   ASSERT_TRUE(table.GoToRecord(1));
   EXPECT_STREQ(s->GetString(), "caf\xE9");

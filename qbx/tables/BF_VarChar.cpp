@@ -35,54 +35,54 @@ BF_VarChar::BF_VarChar(const char* name, uint16_t maxLength,
 }
 
 FBL_VarCharFile* BF_VarChar::VarCharFile() const {
-  return desc_ ? static_cast<FBL_VarCharFile*>(desc_->column) : nullptr;
+  return desc_ ? static_cast<FBL_VarCharFile*>(desc_->Column()) : nullptr;
 }
 
 void BF_VarChar::CreateFileObjects(uint16_t fieldNumber) {
   if (!table_ || !desc_ || !(desc_->flags & kFieldStored)) return;
   FBL_DataBase* db = GetDataBase();
   if (!db) return;
-  if (!desc_->column) {
+  if (!desc_->Column()) {
     const uint64_t id = FileIdFor(0, fieldNumber);
-    FBL_VarCharFile* file = new FBL_VarCharFile(
+    auto file = std::make_unique<FBL_VarCharFile>(
         db->MainFile(), FBL_FileIdNumber(id), FBL_FileIdHigh(id));
     file->SetMaxLength(2u * maxLength_);
-    desc_->column = file;
+    desc_->SetColumn(std::move(file));
   }
-  if (!desc_->blobFile) {
+  if (!desc_->BlobFile()) {
     const uint64_t id = FileIdFor(12, fieldNumber);
-    desc_->blobFile = new FBL_EmbededFile(db->MainFile(), FBL_FileIdNumber(id),
-                                          FBL_FileIdHigh(id));
+    desc_->SetBlobFile(std::make_unique<FBL_EmbededFile>(
+        db->MainFile(), FBL_FileIdNumber(id), FBL_FileIdHigh(id)));
   }
-  VarCharFile()->SetPageIndex(desc_->blobFile);
+  VarCharFile()->SetPageIndex(desc_->BlobFile());
   CreateNullsFile();
 }
 
 // The page index goes first: the VarChar file keeps it up to date.
 void BF_VarChar::CreateFiles() {
   if (!desc_) return;
-  if (desc_->blobFile) desc_->blobFile->Create();
-  if (desc_->column) desc_->column->Create();
-  if (desc_->nulls) desc_->nulls->Create();
+  if (desc_->BlobFile()) desc_->BlobFile()->Create();
+  if (desc_->Column()) desc_->Column()->Create();
+  if (desc_->Nulls()) desc_->Nulls()->Create();
 }
 
 void BF_VarChar::OpenFiles() {
-  if (desc_ && desc_->blobFile) desc_->blobFile->Open();
-  if (desc_ && desc_->column) desc_->column->Open();
-  if (desc_ && desc_->nulls) desc_->nulls->Open();
+  if (desc_ && desc_->BlobFile()) desc_->BlobFile()->Open();
+  if (desc_ && desc_->Column()) desc_->Column()->Open();
+  if (desc_ && desc_->Nulls()) desc_->Nulls()->Open();
   CheckIndexOnOpen();
 }
 
 void BF_VarChar::SetRecordCount(uint32_t count) {
   if (!desc_) return;
   if (FBL_VarCharFile* file = VarCharFile()) {
-    OpenGuard index(desc_->blobFile);
+    OpenGuard index(desc_->BlobFile());
     OpenGuard guard(file);
     file->SetRecordCount(count);
   }
-  if (desc_->nulls) {
-    OpenGuard guard(desc_->nulls);
-    desc_->nulls->SetBitCount(count);
+  if (desc_->Nulls()) {
+    OpenGuard guard(desc_->Nulls());
+    desc_->Nulls()->SetBitCount(count);
   }
 }
 
@@ -104,7 +104,8 @@ uint32_t BF_VarChar::ReadRecordSized(uint32_t recordId, void* buffer,
   char* target = buffer ? static_cast<char*>(buffer) : buffer_;
   if (!buffer) {
     changed_ = 0;
-    isNull_ = desc_ && desc_->nulls && GetBit(desc_->nulls, recordId) ? 1 : 0;
+    isNull_ =
+        desc_ && desc_->Nulls() && GetBit(desc_->Nulls(), recordId) ? 1 : 0;
     std::memset(buffer_, 0, w);
     if (isNull_) return 0;
   }
@@ -117,9 +118,9 @@ uint32_t BF_VarChar::ReadRecord(uint32_t recordId, void* buffer) {
 
 void BF_VarChar::WriteRecord(uint32_t recordId) {
   current_ = recordId;
-  if (desc_ && desc_->nulls) {
-    if (desc_->method) ComputeMethodValue(recordId, buffer_);
-    desc_->nulls->SetBit(recordId, isNull_ != 0);
+  if (desc_ && desc_->Nulls()) {
+    if (desc_->Method()) ComputeMethodValue(recordId, buffer_);
+    desc_->Nulls()->SetBit(recordId, isNull_ != 0);
   }
   FBL_VarCharFile* file = VarCharFile();
   if (file && recordId != 0) {
@@ -144,14 +145,14 @@ void BF_VarChar::DeleteRecord(uint32_t recordId) {
   isNull_ = 0;
   WriteRecord(recordId);
   isNull_ = wasNull;
-  if (desc_ && desc_->nulls && recordId != 0 &&
-      recordId <= BitCount(desc_->nulls))
-    desc_->nulls->SetBit(recordId, false);
+  if (desc_ && desc_->Nulls() && recordId != 0 &&
+      recordId <= BitCount(desc_->Nulls()))
+    desc_->Nulls()->SetBit(recordId, false);
 }
 
 void BF_VarChar::LoadStoredOldValue() {
   if (!desc_ || IsMethod()) return;
-  oldIsNull_ = desc_->nulls && GetBit(desc_->nulls, current_) ? 1 : 0;
+  oldIsNull_ = desc_->Nulls() && GetBit(desc_->Nulls(), current_) ? 1 : 0;
   if (oldIsNull_) return;
   const uint32_t w = ValueWidth();
   if (!oldValue_) oldValue_ = new uint8_t[w];
@@ -182,19 +183,19 @@ void BF_VarChar::ConvertFromVarChar(FBL_BaseField* source,
 void BF_VarChar::Convert(FBL_BaseField* source, bool dropSourceIndex,
                          bool fromVarChar) {
   FieldDescriptor* sd = source->Descriptor();
-  if (!sd || !(sd->flags & kFieldStored) || !sd->column) return;
+  if (!sd || !(sd->flags & kFieldStored) || !sd->Column()) return;
   FBL_Table* table = source->GetTable();
   if (!table) return;
   table_ = table;
   const uint16_t number = source->FieldNumber();
   CreateFileObjects(number);
-  desc_->column->ChangeId(WithKind(desc_->column->GetId(), -1));
-  desc_->blobFile->ChangeId(WithKind(desc_->blobFile->GetId(), -4));
+  desc_->Column()->ChangeId(WithKind(desc_->Column()->GetId(), -1));
+  desc_->BlobFile()->ChangeId(WithKind(desc_->BlobFile()->GetId(), -4));
   CreateFiles();
   OpenFiles();
 
   const uint32_t n = table->LastRecordId();
-  FBL_EmbededFile* sourceColumn = sd->column;
+  FBL_EmbededFile* sourceColumn = sd->Column();
   FBL_EmbededFile* sourceBlob = nullptr;
   try {
     if (fromVarChar) {
@@ -206,8 +207,8 @@ void BF_VarChar::Convert(FBL_BaseField* source, bool dropSourceIndex,
       }
     } else {
       const uint32_t sw = source->ValueWidth();
-      if (dynamic_cast<BF_BLOB*>(source) && sd->blobFile) {
-        sourceBlob = sd->blobFile;
+      if (dynamic_cast<BF_BLOB*>(source) && sd->BlobFile()) {
+        sourceBlob = sd->BlobFile();
         sourceBlob->Open();
         sourceBlob->SetReadAhead(0, sourceBlob->Length());
       }
@@ -215,7 +216,7 @@ void BF_VarChar::Convert(FBL_BaseField* source, bool dropSourceIndex,
       sourceColumn->SetReadAhead(0, sourceColumn->Length());
       for (uint32_t id = 1; id <= n; ++id) {
         source->SetCurrentRecord(id);
-        source->SetNull(sd->nulls && GetBit(sd->nulls, id));
+        source->SetNull(sd->Nulls() && GetBit(sd->Nulls(), id));
         if ((id - 1ull) * sw + sw <= sourceColumn->Length()) {
           ReadAt(sourceColumn, (id - 1) * sw, source->Value(), sw);
           if (Swaps(sourceColumn)) source->SwapBytes(source->Value(), sw);
@@ -246,43 +247,31 @@ void BF_VarChar::Convert(FBL_BaseField* source, bool dropSourceIndex,
     }
     throw;
   }
-  desc_->column->Flush();
-  desc_->blobFile->Flush();
+  desc_->Column()->Flush();
+  desc_->BlobFile()->Flush();
 
   // The source's files leave the container.
-  FBL_EmbededFile** olds[2] = {&sd->column, &sd->blobFile};
-  for (FBL_EmbededFile** f : olds) {
-    if (!*f) continue;
-    while ((*f)->IsOpen()) (*f)->Close();
-    (*f)->Delete();
-    delete *f;
-    *f = nullptr;
-  }
-  if (dropSourceIndex) {
-    source->DropIndex(true);
-    delete sd->index;
-    sd->index = nullptr;
-  }
-  desc_->column->ChangeId(
-      WithKind(desc_->column->GetId(), FBL_FileIdKind(table->TableFileId())));
-  desc_->blobFile->ChangeId(WithKind(desc_->blobFile->GetId(), 12));
+  sd->DropColumn();
+  sd->DropBlobFile();
+  if (dropSourceIndex) source->DiscardIndex();
+  desc_->Column()->ChangeId(
+      WithKind(desc_->Column()->GetId(), FBL_FileIdKind(table->TableFileId())));
+  desc_->BlobFile()->ChangeId(WithKind(desc_->BlobFile()->GetId(), 12));
 }
 
 void BF_VarChar::SetMaxLength(uint16_t maxLength) {
   if (maxLength == maxLength_) return;
-  if (table_ && desc_ && desc_->column) {
+  if (table_ && desc_ && desc_->Column()) {
     std::unique_ptr<BF_VarChar> fresh(new BF_VarChar(Name(), maxLength, 0));
     fresh->ConvertFromVarChar(this, maxLength < maxLength_);
-    desc_->column = fresh->desc_->column;
-    desc_->blobFile = fresh->desc_->blobFile;
-    fresh->desc_->column = nullptr;
-    fresh->desc_->blobFile = nullptr;
+    desc_->SetColumn(fresh->desc_->TakeColumn());
+    desc_->SetBlobFile(fresh->desc_->TakeBlobFile());
     // The new field's NULL file object is not this column's.
     fresh->table_ = nullptr;
   }
   Reallocate(maxLength);
   if (FBL_VarCharFile* file = VarCharFile())
-    file->SetPageIndex(desc_->blobFile);
+    file->SetPageIndex(desc_->BlobFile());
   FBL_DataBase* db = GetDataBase();
   if (db) db->SaveSchema();
 }

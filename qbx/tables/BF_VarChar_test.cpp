@@ -20,7 +20,7 @@ class VarCharTest : public TableFixture {
   }
   void Add(BF_VarChar* v, const char* text) {
     v->PutString(text);
-    if (v->Descriptor()->index)
+    if (v->Descriptor()->Index())
       v->IndexInsert(table_->LastRecordId() + 1, nullptr, nullptr, false);
     table_->AddRecord(false);
   }
@@ -64,16 +64,16 @@ TEST_F(VarCharTest, MaximumLengthChangesCutAndDropTheIndex) {
   table_->Init();
   Add(v, "abcdefghijklmnopqrstuvwxyz");
   Add(v, "short");
-  ASSERT_TRUE(v->Descriptor()->index->Exists());
+  ASSERT_TRUE(v->Descriptor()->Index()->Exists());
   v->SetMaxLength(10);
   EXPECT_EQ(At(v, 1), "abcdefghij");
   EXPECT_EQ(At(v, 2), "short");
-  EXPECT_FALSE(v->Descriptor()->index && v->Descriptor()->index->Exists());
+  EXPECT_FALSE(v->Descriptor()->Index() && v->Descriptor()->Index()->Exists());
   v->SetMaxLength(30);
   EXPECT_EQ(At(v, 1), "abcdefghij");
   // The rewritten files carry their real kinds again.
-  EXPECT_EQ(FBL_FileIdKind(v->Descriptor()->column->GetId()), 3);
-  EXPECT_EQ(FBL_FileIdKind(v->Descriptor()->blobFile->GetId()), 12);
+  EXPECT_EQ(FBL_FileIdKind(v->Descriptor()->Column()->GetId()), 3);
+  EXPECT_EQ(FBL_FileIdKind(v->Descriptor()->BlobFile()->GetId()), 12);
   EXPECT_EQ(At(v, 2), "short");
 }
 
@@ -90,7 +90,7 @@ TEST_F(VarCharTest, LongColumnConvertsToDecimalTexts) {
   EXPECT_EQ(v->ReadRecord(2, out), 3u);
   EXPECT_STREQ(out, "-42");
   EXPECT_EQ(v->ReadRecord(3, out), 6u);
-  EXPECT_EQ(n->Descriptor()->column, nullptr);  // the old column is gone
+  EXPECT_EQ(n->Descriptor()->Column(), nullptr);  // the old column is gone
   FBL_RegisterTextFieldMakers();
   std::unique_ptr<FBL_BaseField> made(CreateFieldOfType("m", kTypeVarChar));
   EXPECT_EQ(made->ValueWidth(), 21u);

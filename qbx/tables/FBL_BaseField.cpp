@@ -38,7 +38,97 @@ FBL_MethodEngine* FBL_GetMethodEngine() {
 }
 
 // ---------------------------------------------------------------------------
-// Construction and the descriptor
+// The descriptor
+
+FieldDescriptor::FieldDescriptor() = default;
+
+FieldDescriptor::~FieldDescriptor() {
+  // Every part is closed before any is deleted: the index and the sort map
+  // may still reach the column's files while they close. Errors on the way
+  // out are of no use to anyone and must not escape a destructor.
+  CloseQuietly(column_.get());
+  CloseQuietly(blobFile_.get());
+  CloseQuietly(nulls_.get());
+  if (index_) {
+    try {
+      index_->Close();
+    } catch (...) {
+    }
+  }
+  CloseQuietly(sortMap_.get());
+  index_.reset();
+  sortMap_.reset();
+  column_.reset();
+  blobFile_.reset();
+  nulls_.reset();
+  method_.reset();
+  methodText_.reset();
+}
+
+void FieldDescriptor::MethodDeleter::operator()(OBL_Item* item) const {
+  // Without an engine nobody knows how the item was made; it is left.
+  if (gMethodEngine) gMethodEngine->Delete(item);
+}
+
+void FieldDescriptor::SetIndex(std::unique_ptr<FBL_FieldIndex> index) {
+  index_ = std::move(index);
+}
+void FieldDescriptor::SetSortMap(std::unique_ptr<FBL_SM> map) {
+  sortMap_ = std::move(map);
+}
+void FieldDescriptor::SetColumn(std::unique_ptr<FBL_EmbededFile> file) {
+  column_ = std::move(file);
+}
+void FieldDescriptor::SetBlobFile(std::unique_ptr<FBL_EmbededFile> file) {
+  blobFile_ = std::move(file);
+}
+void FieldDescriptor::SetNulls(std::unique_ptr<FBL_BitSetFile> file) {
+  nulls_ = std::move(file);
+}
+std::unique_ptr<FBL_EmbededFile> FieldDescriptor::TakeColumn() {
+  return std::move(column_);
+}
+std::unique_ptr<FBL_EmbededFile> FieldDescriptor::TakeBlobFile() {
+  return std::move(blobFile_);
+}
+std::unique_ptr<FBL_SM> FieldDescriptor::TakeSortMap() {
+  return std::move(sortMap_);
+}
+
+namespace {
+
+void DropFileOf(std::unique_ptr<FBL_EmbededFile>& file) {
+  if (!file) return;
+  while (file->IsOpen()) file->Close();
+  file->Delete();
+  file.reset();
+}
+
+}  // namespace
+
+void FieldDescriptor::DropColumn() {
+  DropFileOf(column_);
+}
+void FieldDescriptor::DropBlobFile() {
+  DropFileOf(blobFile_);
+}
+
+void FieldDescriptor::DropSortMap() {
+  if (!sortMap_) return;
+  sortMap_->DropFile();
+  sortMap_.reset();
+}
+
+void FieldDescriptor::SetMethod(OBL_Item* compiled) {
+  method_.reset(compiled);
+}
+
+void FieldDescriptor::SetMethodText(const char* text) {
+  methodText_.reset(text ? new FBL_String(text) : nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Construction
 
 FBL_BaseField::FBL_BaseField() = default;
 
@@ -62,27 +152,8 @@ void FBL_BaseField::ReleaseDescriptor() {
   FieldDescriptor* d = desc_;
   desc_ = nullptr;
   if (d->references > 0) --d->references;
-  if (d->references > 0) return;
-  // Last user: close, then delete, everything the column owns. Errors on
-  // the way out are of no use to anyone and must not escape a destructor.
-  CloseQuietly(d->column);
-  CloseQuietly(d->blobFile);
-  CloseQuietly(d->nulls);
-  if (d->index) {
-    try {
-      d->index->Close();
-    } catch (...) {
-    }
-  }
-  CloseQuietly(d->sortMap);
-  delete d->index;
-  delete d->sortMap;
-  delete d->column;
-  delete d->blobFile;
-  delete d->nulls;
-  if (d->method && gMethodEngine) gMethodEngine->Delete(d->method);
-  delete d->methodText;
-  delete d;
+  // The last user takes the column's parts with it.
+  if (d->references == 0) delete d;
 }
 
 FBL_DataBase* FBL_BaseField::GetDataBase() const {
@@ -136,9 +207,9 @@ void FBL_BaseField::GetRawValue(void* bytes) const {
 }
 
 FBL_BitSet* FBL_BaseField::FindNulls() {
-  if (desc_ && desc_->nulls) {
-    OpenGuard guard(desc_->nulls);
-    return desc_->nulls->ToBitSet();
+  if (desc_ && desc_->Nulls()) {
+    OpenGuard guard(desc_->Nulls());
+    return desc_->Nulls()->ToBitSet();
   }
   return new FBL_BitSet(TableLastRecord());
 }
@@ -177,7 +248,7 @@ void FBL_BaseField::SetText(const char* text) {
 
 void FBL_BaseField::SetOwnerObject(OBL_BaseObject* object) {
   owner_ = object;
-  if (desc_ && desc_->methodText) {
+  if (desc_ && desc_->MethodText()) {
     try {
       CompileMethod();
     } catch (...) {
@@ -205,34 +276,8 @@ void FBL_BaseField::BaseSetFlags(FBL_FieldFlags mask, bool saveSchema) {
   FBL_DataBase* db = GetDataBase();
   if (saveSchema && db) db->SaveSchema();
   try {
-    if (!desc_->index) {
-      CreateIndexObject();
-      if (table_ && desc_->index) {
-        AimIndex();
-        desc_->index->Build();
-      }
-    } else if ((old ^ desc_->flags) & kFieldUnique) {
-      DropIndex(true);
-      delete desc_->index;
-      desc_->index = nullptr;
-      CreateIndexObject();
-      if (table_ && desc_->index) {
-        AimIndex();
-        desc_->index->Build();
-      }
-    }
-    if ((old ^ desc_->flags) & kFieldNullable) {
-      CreateNullsFile();
-      if (desc_->nulls && table_) {
-        FBL_DataBaseFile* bitmap = table_->BitmapFile();
-        if (bitmap && bitmap->Exists()) desc_->nulls->Create();
-        if (bitmap && bitmap->IsOpen()) desc_->nulls->Open();
-        if (table_->RecordCount() != 0) {
-          OpenGuard guard(desc_->nulls);
-          desc_->nulls->SetBitCount(table_->RecordCount());
-        }
-      }
-    }
+    if (!desc_->Index() || ((old ^ desc_->flags) & kFieldUnique)) RemakeIndex();
+    if ((old ^ desc_->flags) & kFieldNullable) EnsureNullsFile();
   } catch (...) {
     const bool indexChanged =
         ((old ^ desc_->flags) & (kFieldIndexed | kFieldUnique)) != 0;
@@ -240,13 +285,12 @@ void FBL_BaseField::BaseSetFlags(FBL_FieldFlags mask, bool saveSchema) {
     // An index made for the refused flags (a unique one over duplicates)
     // must not stay behind the old flags; the old kind is made again and
     // built when next used.
-    if (indexChanged && desc_->index) {
+    if (indexChanged && desc_->Index()) {
       try {
-        if (desc_->index->Exists()) desc_->index->DropFile();
+        if (desc_->Index()->Exists()) desc_->Index()->DropFile();
       } catch (...) {
       }
-      delete desc_->index;
-      desc_->index = nullptr;
+      desc_->SetIndex(nullptr);
       CreateIndexObject();
     }
     throw;
@@ -261,30 +305,15 @@ void FBL_BaseField::BaseClearFlags(FBL_FieldFlags mask, bool saveSchema) {
   if (saveSchema && db) db->SaveSchema();
   try {
     const FBL_FieldFlags changed = old ^ desc_->flags;
-    if (desc_->index) {
-      if (changed & kFieldUnique) {
-        DropIndex(true);
-        delete desc_->index;
-        desc_->index = nullptr;
-        CreateIndexObject();
-        if (table_ && desc_->index) {
-          AimIndex();
-          desc_->index->Build();
-        }
-      } else if (changed & kFieldIndexed) {
-        DropIndex(true);
-        delete desc_->index;
-        desc_->index = nullptr;
-      }
+    if (desc_->Index()) {
+      if (changed & kFieldUnique)
+        RemakeIndex();
+      else if (changed & kFieldIndexed)
+        DiscardIndex();
     }
-    if ((changed & kFieldNullable) && desc_->nulls) {
-      CloseQuietly(desc_->nulls);
-      desc_->nulls->Delete();
-      delete desc_->nulls;
-      desc_->nulls = nullptr;
-      DropIndex(true);
-      delete desc_->index;
-      desc_->index = nullptr;
+    if ((changed & kFieldNullable) && desc_->Nulls()) {
+      DropNullsFile();
+      DiscardIndex();
     }
   } catch (...) {
     desc_->flags = old;
@@ -321,7 +350,8 @@ void FBL_BaseField::WriteDescription(FBL_FileStream* stream) {
   stream->WriteU8(desc_->type);
   stream->WriteU16(desc_->flags);
   if (desc_->flags & kFieldMethod) {
-    const char* text = desc_->methodText ? desc_->methodText->c_str() : nullptr;
+    const char* text =
+        desc_->MethodText() ? desc_->MethodText()->c_str() : nullptr;
     stream->WriteString(text ? text : "");
   }
 }
@@ -352,16 +382,13 @@ void FBL_BaseField::SetName(const char* name, bool saveSchema) {
 }
 
 void FBL_BaseField::SetMethodText(const char* text, bool saveSchema) {
-  if (!desc_ || !text || desc_->column) return;
-  if (desc_->methodText) {
-    if (CompareNoCase(desc_->methodText->c_str(), text, 0xFFFF) == 0) return;
+  if (!desc_ || !text || desc_->Column()) return;
+  if (desc_->MethodText()) {
+    if (CompareNoCase(desc_->MethodText()->c_str(), text, 0xFFFF) == 0) return;
     if (desc_->flags & kFieldIndexed) DropIndex(true);
-    if (desc_->method && gMethodEngine) gMethodEngine->Delete(desc_->method);
-    desc_->method = nullptr;
-    delete desc_->methodText;
-    desc_->methodText = nullptr;
+    desc_->SetMethod(nullptr);
   }
-  desc_->methodText = new FBL_String(text);
+  desc_->SetMethodText(text);
   SetFlags(kFieldMethod, true);
   ClearFlags(kFieldStored, true);
   try {
@@ -374,28 +401,28 @@ void FBL_BaseField::SetMethodText(const char* text, bool saveSchema) {
 
 void FBL_BaseField::CompileMethod() {
   if (!desc_) return;
-  if (desc_->method && gMethodEngine) gMethodEngine->Delete(desc_->method);
-  desc_->method = nullptr;
-  if (!owner_ || !desc_->methodText || !gMethodEngine) return;
+  desc_->SetMethod(nullptr);
+  if (!owner_ || !desc_->MethodText() || !gMethodEngine) return;
   try {
-    desc_->method = gMethodEngine->Compile(desc_->methodText->c_str(), owner_);
+    desc_->SetMethod(
+        gMethodEngine->Compile(desc_->MethodText()->c_str(), owner_));
   } catch (...) {
-    desc_->method = gMethodEngine->Fallback();
+    desc_->SetMethod(gMethodEngine->Fallback());
     throw;
   }
 }
 
 void FBL_BaseField::RecomputeChanged() {
-  if (IsMethod() && desc_->method && gMethodEngine)
-    changed_ = gMethodEngine->UsesChangedField(desc_->method) ? 1 : 0;
+  if (IsMethod() && desc_->Method() && gMethodEngine)
+    changed_ = gMethodEngine->UsesChangedField(desc_->Method()) ? 1 : 0;
 }
 
 bool FBL_BaseField::EvaluateMethodInteger(uint32_t recordId, int64_t& out) {
   current_ = recordId;
   bool null = true;
   out = 0;
-  if (desc_ && desc_->method && gMethodEngine)
-    out = gMethodEngine->EvaluateInteger(desc_->method, recordId, null);
+  if (desc_ && desc_->Method() && gMethodEngine)
+    out = gMethodEngine->EvaluateInteger(desc_->Method(), recordId, null);
   isNull_ = null ? 1 : 0;
   return !null;
 }
@@ -404,8 +431,8 @@ bool FBL_BaseField::EvaluateMethodDouble(uint32_t recordId, double& out) {
   current_ = recordId;
   bool null = true;
   out = 0;
-  if (desc_ && desc_->method && gMethodEngine)
-    out = gMethodEngine->EvaluateDouble(desc_->method, recordId, null);
+  if (desc_ && desc_->Method() && gMethodEngine)
+    out = gMethodEngine->EvaluateDouble(desc_->Method(), recordId, null);
   isNull_ = null ? 1 : 0;
   return !null;
 }
@@ -415,8 +442,8 @@ bool FBL_BaseField::EvaluateMethodText(uint32_t recordId, char* buffer,
   current_ = recordId;
   bool null = true;
   if (room) buffer[0] = 0;
-  if (desc_ && desc_->method && gMethodEngine)
-    gMethodEngine->EvaluateText(desc_->method, recordId, buffer, room, null);
+  if (desc_ && desc_->Method() && gMethodEngine)
+    gMethodEngine->EvaluateText(desc_->Method(), recordId, buffer, room, null);
   if (null && room) buffer[0] = 0;
   isNull_ = null ? 1 : 0;
   return !null;
@@ -430,24 +457,24 @@ void FBL_BaseField::SwapBytes(void*, uint32_t) {}
 void FBL_BaseField::Spare60() {}
 
 void FBL_BaseField::SaveOldValue() {
-  if (!desc_ || desc_->method || !oldValue_) return;
+  if (!desc_ || desc_->Method() || !oldValue_) return;
   oldIsNull_ = isNull_;
   if (!isNull_) std::memcpy(oldValue_, value_, ValueWidth());
 }
 
 void FBL_BaseField::LoadStoredOldValue() {
   if (!desc_ || IsMethod()) return;
-  if (desc_->nulls && current_ != 0 && current_ <= BitCount(desc_->nulls))
-    oldIsNull_ = GetBit(desc_->nulls, current_) ? 1 : 0;
+  if (desc_->Nulls() && current_ != 0 && current_ <= BitCount(desc_->Nulls()))
+    oldIsNull_ = GetBit(desc_->Nulls(), current_) ? 1 : 0;
   else
     oldIsNull_ = 0;
   if (oldIsNull_) return;
   const uint32_t w = ValueWidth();
   if (!oldValue_) oldValue_ = new uint8_t[w];
   std::memset(oldValue_, 0, w);
-  if (desc_->column && current_ != 0) {
-    ReadAt(desc_->column, (current_ - 1) * w, oldValue_, w);
-    if (Swaps(desc_->column)) SwapBytes(oldValue_, w);
+  if (desc_->Column() && current_ != 0) {
+    ReadAt(desc_->Column(), (current_ - 1) * w, oldValue_, w);
+    if (Swaps(desc_->Column())) SwapBytes(oldValue_, w);
   }
 }
 

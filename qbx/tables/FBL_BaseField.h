@@ -29,9 +29,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "qbx/foundation/FBL_String.h"
 #include "qbx/tables/FBL_Condition.h"
+#include "qbx/tables/FBL_FieldTypes.h"
 #include "qbx/tables/KeyTraits.h"
 
 class FBL_Table;
@@ -46,63 +48,69 @@ class FBL_ArraySet;
 class OBL_Item;
 class OBL_BaseObject;
 
-using FBL_FieldType = uint8_t;
-using FBL_FieldFlags = uint16_t;
-
-// Field type codes.
-enum : FBL_FieldType {
-  kTypeTablePtr = 0,
-  kTypeBool = 2,
-  kTypeByte = 3,
-  kTypeShort = 4,
-  kTypeUShort = 5,
-  kTypeLong = 6,
-  kTypeULong = 7,
-  kTypeFloat = 8,
-  kTypeDouble = 9,
-  kTypeString = 10,
-  kTypeDate = 12,
-  kTypeTime = 13,
-  kTypeDateTime = 14,
-  kTypeObjectPtr = 15,
-  kTypeText = 17,
-  kTypePicture = 19,
-  kTypeBLOB = 21,
-  kTypeVarChar = 26,
-  kTypeLLong = 27,
-  kTypeULLong = 28,
-  kTypeRecID = 30,
-};
-
-// Field flags.
-enum : FBL_FieldFlags {
-  kFieldIndexed = 0x0001,
-  kFieldUnique = 0x0002,
-  kFieldUniqueAux = 0x0004,  // always set together with kFieldUnique
-  kFieldNullable = 0x0010,
-  kFieldWordIndex = 0x0020,
-  kFieldStored = 0x0100,
-  kFieldConstant = 0x0200,
-  kFieldMethod = 0x0400,
-};
-
 // Shared state of one column. Not copyable.
-struct FieldDescriptor {
-  FieldDescriptor() = default;
+//
+// The plain values (reference count, type code, flags, name) are fields;
+// the parts the column owns (its index, sort map, column, BLOB or VarChar
+// and NULL files, compiled method and method text) are reached through
+// accessors that lend them and changed only through the Set/Take/Drop verbs
+// below. Destroying the descriptor closes every part, errors swallowed,
+// and then deletes them.
+class FieldDescriptor {
+ public:
+  FieldDescriptor();
+  ~FieldDescriptor();
   FieldDescriptor(const FieldDescriptor&) = delete;
   FieldDescriptor& operator=(const FieldDescriptor&) = delete;
 
+  // Field objects that share the descriptor; the last one to let go of it
+  // deletes it.
   uint16_t references = 0;
   FBL_FieldType type = 0;
   FBL_FieldFlags flags = 0;
   FBL_String name;
-  FBL_FieldIndex* index = nullptr;
-  FBL_SM* sortMap = nullptr;
-  FBL_EmbededFile* column = nullptr;
-  FBL_EmbededFile* blobFile = nullptr;  // BLOB file or VarChar file
-  FBL_BitSetFile* nulls = nullptr;
-  OBL_Item* method = nullptr;
-  FBL_String* methodText = nullptr;
+
+  FBL_FieldIndex* Index() const { return index_.get(); }
+  FBL_SM* SortMap() const { return sortMap_.get(); }
+  FBL_EmbededFile* Column() const { return column_.get(); }
+  FBL_EmbededFile* BlobFile() const { return blobFile_.get(); }  // or VarChar
+  FBL_BitSetFile* Nulls() const { return nulls_.get(); }
+  OBL_Item* Method() const { return method_.get(); }
+  const FBL_String* MethodText() const { return methodText_.get(); }
+
+  // Each Set deletes the part it replaces (null: the part goes); each Take
+  // hands the part to the caller and leaves none.
+  void SetIndex(std::unique_ptr<FBL_FieldIndex> index);
+  void SetSortMap(std::unique_ptr<FBL_SM> map);
+  void SetColumn(std::unique_ptr<FBL_EmbededFile> file);
+  void SetBlobFile(std::unique_ptr<FBL_EmbededFile> file);
+  void SetNulls(std::unique_ptr<FBL_BitSetFile> file);
+  std::unique_ptr<FBL_EmbededFile> TakeColumn();
+  std::unique_ptr<FBL_EmbededFile> TakeBlobFile();
+  std::unique_ptr<FBL_SM> TakeSortMap();
+  // Closes the file (whatever its open count) and deletes it from its
+  // container, then the object goes. When that throws, the object stays.
+  void DropColumn();
+  void DropBlobFile();
+  // Drops the sort map's file, then the map. When dropping the file
+  // throws, the map stays.
+  void DropSortMap();
+  // The compiled method is given back to the installed method engine.
+  void SetMethod(OBL_Item* compiled);
+  void SetMethodText(const char* text);  // null: no text
+
+ private:
+  struct MethodDeleter {
+    void operator()(OBL_Item* item) const;
+  };
+
+  std::unique_ptr<FBL_FieldIndex> index_;
+  std::unique_ptr<FBL_SM> sortMap_;
+  std::unique_ptr<FBL_EmbededFile> column_;
+  std::unique_ptr<FBL_EmbededFile> blobFile_;
+  std::unique_ptr<FBL_BitSetFile> nulls_;
+  std::unique_ptr<OBL_Item, MethodDeleter> method_;
+  std::unique_ptr<FBL_String> methodText_;
 };
 
 class FBL_BaseField {
@@ -206,6 +214,9 @@ class FBL_BaseField {
   void SetQuery(FBL_String* query);
   FBL_BitSet* FindNotNull();
   void FlushIndex();
+  // DropIndex(true), then the index object goes too; the next use makes
+  // the kind the flags ask for then.
+  void DiscardIndex();
 
   uint32_t CurrentRecord() const { return current_; }
   void SetCurrentRecord(uint32_t id) { current_ = id; }
@@ -240,6 +251,15 @@ class FBL_BaseField {
   void BindValue(void* value) { value_ = value; }
   // Aims the index at this object (clones share the descriptor's index).
   void AimIndex();
+  // The index of the kind the flags now ask for: an index there is goes
+  // (DiscardIndex), a new one is made and, on a table, built.
+  void RemakeIndex();
+  // The NULL file of a field just made nullable: the object is made, and
+  // on a table the file is created and opened as the table's bitmap file
+  // is and given a bit for every record.
+  void EnsureNullsFile();
+  // The NULL file of a field no longer nullable leaves its container.
+  void DropNullsFile();
   // The index part of OpenFiles: makes the index object and lets it check
   // itself against the table once.
   void CheckIndexOnOpen();

@@ -22,7 +22,7 @@ void FBL_BaseField::ConvertFrom(FBL_BaseField* source, bool dropSourceIndex) {
     ConvertFromVarChar(source, dropSourceIndex);
     return;
   }
-  if (!(source->GetFlags() & kFieldStored) || !source->desc_->column) return;
+  if (!(source->GetFlags() & kFieldStored) || !source->desc_->Column()) return;
   ConvertColumn(source, dropSourceIndex, false);
 }
 
@@ -40,7 +40,7 @@ void FBL_BaseField::ConvertColumn(FBL_BaseField* source, bool dropSourceIndex,
   uint64_t tmpId = FileIdFor(-1, sourceNumber);
   std::unique_ptr<FBL_EmbededFile> column(new FBL_EmbededFile(
       db->MainFile(), FBL_FileIdNumber(tmpId), FBL_FileIdHigh(tmpId)));
-  FBL_EmbededFile* sourceColumn = source->desc_->column;
+  FBL_EmbededFile* sourceColumn = source->desc_->Column();
   const uint32_t n = table_->LastRecordId();
   const uint32_t w = ValueWidth();
   const uint32_t sw = source->ValueWidth();
@@ -50,7 +50,7 @@ void FBL_BaseField::ConvertColumn(FBL_BaseField* source, bool dropSourceIndex,
   // a BLOB-family target gets a new one under the temporary BLOB id.
   BF_BLOB* sourceBlob = fromVarChar ? nullptr : dynamic_cast<BF_BLOB*>(source);
   FBL_EmbededFile* sourceBlobFile =
-      sourceBlob ? source->desc_->blobFile : nullptr;
+      sourceBlob ? source->desc_->BlobFile() : nullptr;
   BF_BLOB* targetBlob = dynamic_cast<BF_BLOB*>(this);
   std::unique_ptr<FBL_EmbededFile> blob;
   if (targetBlob) {
@@ -60,25 +60,31 @@ void FBL_BaseField::ConvertColumn(FBL_BaseField* source, bool dropSourceIndex,
                                 targetBlob->SegmentSize()));
   }
   // The target writes its BLOB data through its descriptor while
-  // converting; until the conversion is through, a failure puts the
-  // descriptor's own BLOB file object back (the new one goes with `blob`).
-  FBL_EmbededFile* targetOldBlob = desc_->blobFile;
-  struct RestoreBlob {
-    FBL_EmbededFile*& slot;
-    FBL_EmbededFile* previous;
+  // converting: the descriptor holds the new BLOB file and `blob` the
+  // descriptor's own. Until the conversion is through, a failure trades
+  // them back (the new one then goes with `blob`).
+  FBL_EmbededFile* newBlob = blob.get();
+  struct TradeBlob {
+    FieldDescriptor* desc;
+    std::unique_ptr<FBL_EmbededFile>& other;
     bool armed;
-    ~RestoreBlob() {
-      if (armed) slot = previous;
+    void Trade() {
+      std::unique_ptr<FBL_EmbededFile> held = desc->TakeBlobFile();
+      desc->SetBlobFile(std::move(other));
+      other = std::move(held);
     }
-  } restoreBlob{desc_->blobFile, targetOldBlob, false};
+    ~TradeBlob() {
+      if (armed) Trade();
+    }
+  } tradeBlob{desc_, blob, false};
 
   column->Create();
   column->Open();
-  if (blob) {
-    blob->Create();
-    blob->Open();
-    desc_->blobFile = blob.get();
-    restoreBlob.armed = true;
+  if (newBlob) {
+    newBlob->Create();
+    newBlob->Open();
+    tradeBlob.Trade();
+    tradeBlob.armed = true;
   }
   if (sourceBlobFile) sourceBlobFile->Open();
   if (Type() == kTypeObjectPtr) {
@@ -96,8 +102,8 @@ void FBL_BaseField::ConvertColumn(FBL_BaseField* source, bool dropSourceIndex,
         } else {
           source->current_ = id;
           source->isNull_ = 0;
-          if (source->desc_->nulls)
-            source->isNull_ = GetBit(source->desc_->nulls, id) ? 1 : 0;
+          if (source->desc_->Nulls())
+            source->isNull_ = GetBit(source->desc_->Nulls(), id) ? 1 : 0;
           ReadAt(sourceColumn, (id - 1) * sw, source->value_, sw);
           if (Swaps(sourceColumn)) source->SwapBytes(source->value_, sw);
         }
@@ -114,7 +120,7 @@ void FBL_BaseField::ConvertColumn(FBL_BaseField* source, bool dropSourceIndex,
         sourceColumn->SetReadAhead(0, 0);
         sourceColumn->Close();
       }
-      if (blob) CloseQuietly(blob.get());
+      if (newBlob) CloseQuietly(newBlob);
       if (sourceBlobFile) {
         try {
           sourceBlobFile->Close();  // only the open taken above
@@ -130,38 +136,23 @@ void FBL_BaseField::ConvertColumn(FBL_BaseField* source, bool dropSourceIndex,
   }
   column->Flush();
   column->Close();
-  if (blob) {
-    blob->Flush();
-    blob->Close();
+  if (newBlob) {
+    newBlob->Flush();
+    newBlob->Close();
   }
-  if (sourceBlobFile) {
-    while (sourceBlobFile->IsOpen()) sourceBlobFile->Close();
-    sourceBlobFile->Delete();
-    delete sourceBlobFile;
-    source->desc_->blobFile = nullptr;
-  }
+  if (sourceBlobFile) source->desc_->DropBlobFile();
 
   // The source's column (or VarChar file) leaves the container.
-  FBL_EmbededFile*& oldFile =
-      fromVarChar ? source->desc_->blobFile : source->desc_->column;
-  if (oldFile) {
-    while (oldFile->IsOpen()) oldFile->Close();
-    oldFile->Delete();
-    delete oldFile;
-    oldFile = nullptr;
-  }
-  if (dropSourceIndex) {
-    source->DropIndex(true);
-    delete source->desc_->index;
-    source->desc_->index = nullptr;
-  }
-  delete desc_->column;
-  desc_->column = column.release();
-  desc_->column->ChangeId(FileIdFor(0, sourceNumber));
-  if (blob) {
-    blob->ChangeId(FileIdFor(7, sourceNumber));
-    restoreBlob.armed = false;
-    delete targetOldBlob;
-    desc_->blobFile = blob.release();
+  if (fromVarChar)
+    source->desc_->DropBlobFile();
+  else
+    source->desc_->DropColumn();
+  if (dropSourceIndex) source->DiscardIndex();
+  desc_->SetColumn(std::move(column));
+  desc_->Column()->ChangeId(FileIdFor(0, sourceNumber));
+  if (newBlob) {
+    newBlob->ChangeId(FileIdFor(7, sourceNumber));
+    tradeBlob.armed = false;
+    blob.reset();  // the descriptor's BLOB file object from before
   }
 }

@@ -31,7 +31,7 @@ void RenumberFile(FBL_EmbededFile* file, uint16_t fieldNumber) {
 // the column has, in that order: every walk over a field's files.
 template <class Fn>
 void ForEachFile(FieldDescriptor* desc, Fn fn) {
-  FBL_EmbededFile* files[3] = {desc->column, desc->blobFile, desc->nulls};
+  FBL_EmbededFile* files[3] = {desc->Column(), desc->BlobFile(), desc->Nulls()};
   for (FBL_EmbededFile* f : files)
     if (f) fn(f);
 }
@@ -55,22 +55,43 @@ bool FBL_BaseField::FileSwaps(FBL_EmbededFile* file) {
 void FBL_BaseField::CreateFileObjects(uint16_t fieldNumber) {
   if (!table_ || !desc_) return;
   FBL_DataBase* db = GetDataBase();
-  if ((desc_->flags & kFieldStored) && !desc_->column && db) {
+  if ((desc_->flags & kFieldStored) && !desc_->Column() && db) {
     uint64_t id = FileIdFor(0, fieldNumber);
-    desc_->column = new FBL_EmbededFile(db->MainFile(), FBL_FileIdNumber(id),
-                                        FBL_FileIdHigh(id));
+    desc_->SetColumn(std::make_unique<FBL_EmbededFile>(
+        db->MainFile(), FBL_FileIdNumber(id), FBL_FileIdHigh(id)));
   }
   CreateNullsFile();
 }
 
 void FBL_BaseField::CreateNullsFile() {
-  if (!table_ || !desc_ || desc_->nulls || !(desc_->flags & kFieldNullable))
+  if (!table_ || !desc_ || desc_->Nulls() || !(desc_->flags & kFieldNullable))
     return;
   FBL_DataBase* db = GetDataBase();
   if (!db) return;
   uint64_t id = FileIdFor(10, FieldNumber());
-  desc_->nulls = new FBL_BitSetFile(db->MainFile(), FBL_FileIdNumber(id),
-                                    FBL_FileIdHigh(id), 0);
+  desc_->SetNulls(std::make_unique<FBL_BitSetFile>(
+      db->MainFile(), FBL_FileIdNumber(id), FBL_FileIdHigh(id), 0));
+}
+
+void FBL_BaseField::EnsureNullsFile() {
+  CreateNullsFile();
+  FBL_BitSetFile* nulls = desc_->Nulls();
+  if (!nulls || !table_) return;
+  FBL_DataBaseFile* bitmap = table_->BitmapFile();
+  if (bitmap && bitmap->Exists()) nulls->Create();
+  if (bitmap && bitmap->IsOpen()) nulls->Open();
+  if (table_->RecordCount() != 0) {
+    OpenGuard guard(nulls);
+    nulls->SetBitCount(table_->RecordCount());
+  }
+}
+
+void FBL_BaseField::DropNullsFile() {
+  FBL_BitSetFile* nulls = desc_->Nulls();
+  if (!nulls) return;
+  CloseQuietly(nulls);
+  nulls->Delete();
+  desc_->SetNulls(nullptr);
 }
 
 void FBL_BaseField::CreateFiles() {
@@ -88,17 +109,17 @@ void FBL_BaseField::DropFiles() {
 
 void FBL_BaseField::SetRecordCount(uint32_t count) {
   if (!desc_) return;
-  if (desc_->column) {
-    OpenGuard guard(desc_->column);
+  if (desc_->Column()) {
+    OpenGuard guard(desc_->Column());
     uint32_t want = count * ValueWidth();
     // A column of the right size means the record count did not change:
     // the NULL file is left as it is too.
-    if (desc_->column->Length() == want) return;
-    desc_->column->SetLength(want);
+    if (desc_->Column()->Length() == want) return;
+    desc_->Column()->SetLength(want);
   }
-  if (desc_->nulls) {
-    OpenGuard guard(desc_->nulls);
-    desc_->nulls->SetBitCount(count);
+  if (desc_->Nulls()) {
+    OpenGuard guard(desc_->Nulls());
+    desc_->Nulls()->SetBitCount(count);
   }
 }
 
@@ -110,16 +131,16 @@ void FBL_BaseField::OpenFiles() {
 
 void FBL_BaseField::CheckIndexOnOpen() {
   CreateIndexObject();
-  if (desc_ && desc_->index && table_ && table_->BitmapFile() &&
+  if (desc_ && desc_->Index() && table_ && table_->BitmapFile() &&
       table_->BitmapFile()->IsOpen() && table_->RecordCount() > 0) {
     // The first open lets the index check itself against the table; the
     // open table keeps it open from then on.
     AimIndex();
     if (table_->IsOpened()) {
-      desc_->index->HoldOpen();
+      desc_->Index()->HoldOpen();
     } else {
-      desc_->index->Open();
-      desc_->index->Close();
+      desc_->Index()->Open();
+      desc_->Index()->Close();
     }
   }
 }
@@ -127,9 +148,9 @@ void FBL_BaseField::CheckIndexOnOpen() {
 void FBL_BaseField::CloseFiles() {
   if (!desc_) return;
   std::exception_ptr first;
-  if (desc_->index) {
+  if (desc_->Index()) {
     try {
-      desc_->index->ReleaseHold();
+      desc_->Index()->ReleaseHold();
     } catch (...) {
       first = std::current_exception();
     }
@@ -141,7 +162,7 @@ void FBL_BaseField::CloseFiles() {
 void FBL_BaseField::FlushFiles() {
   if (!desc_) return;
   ForEachFile(desc_, [](FBL_EmbededFile* f) { f->Flush(); });
-  if (desc_->index) desc_->index->Flush();
+  if (desc_->Index()) desc_->Index()->Flush();
 }
 
 void FBL_BaseField::Renumber(uint16_t newFieldNumber) {
@@ -149,10 +170,10 @@ void FBL_BaseField::Renumber(uint16_t newFieldNumber) {
   ForEachFile(desc_,
               [&](FBL_EmbededFile* f) { RenumberFile(f, newFieldNumber); });
   CreateIndexObject();
-  if (desc_->index) desc_->index->ChangeFieldNumber(newFieldNumber);
+  if (desc_->Index()) desc_->Index()->ChangeFieldNumber(newFieldNumber);
   if (desc_->flags & kFieldIndexed) {
-    if (desc_->sortMap) {
-      RenumberFile(desc_->sortMap, newFieldNumber);
+    if (desc_->SortMap()) {
+      RenumberFile(desc_->SortMap(), newFieldNumber);
     } else if (table_) {
       // The map's file still carries the number the field had before
       // it moved down by one.
@@ -167,7 +188,7 @@ void FBL_BaseField::Renumber(uint16_t newFieldNumber) {
 // Records of fixed-width columns (slots 54 to 56)
 
 void FBL_BaseField::PrefetchRecord(uint32_t recordId) const {
-  FBL_EmbededFile* column = desc_ ? desc_->column : nullptr;
+  FBL_EmbededFile* column = desc_ ? desc_->Column() : nullptr;
   if (!column || recordId == 0 || !gFBL_Cache) return;
   // A Boolean's column is a bit-set file: the record's bit lies in the
   // byte (id - 1) / 8 past the file's header.
@@ -182,7 +203,7 @@ void FBL_BaseField::PrefetchRecord(uint32_t recordId) const {
 uint32_t FBL_BaseField::ReadFixedRecord(uint32_t recordId, void* buffer) {
   current_ = recordId;
   const uint32_t w = ValueWidth();
-  FBL_EmbededFile* column = desc_ ? desc_->column : nullptr;
+  FBL_EmbededFile* column = desc_ ? desc_->Column() : nullptr;
   if (buffer) {
     if (column) {
       ReadAt(column, (recordId - 1) * w, buffer, w);
@@ -191,8 +212,8 @@ uint32_t FBL_BaseField::ReadFixedRecord(uint32_t recordId, void* buffer) {
     return w;
   }
   changed_ = 0;
-  if (desc_ && desc_->nulls) {
-    isNull_ = GetBit(desc_->nulls, recordId) ? 1 : 0;
+  if (desc_ && desc_->Nulls()) {
+    isNull_ = GetBit(desc_->Nulls(), recordId) ? 1 : 0;
     if (isNull_) {
       std::memset(value_, 0, w);
       return w;
@@ -209,11 +230,11 @@ uint32_t FBL_BaseField::ReadFixedRecord(uint32_t recordId, void* buffer) {
 
 void FBL_BaseField::WriteFixedRecord(uint32_t recordId) {
   current_ = recordId;
-  if (desc_ && desc_->nulls) {
-    if (desc_->method) ComputeMethodValue(recordId, value_);
-    desc_->nulls->SetBit(recordId, isNull_ != 0);
+  if (desc_ && desc_->Nulls()) {
+    if (desc_->Method()) ComputeMethodValue(recordId, value_);
+    desc_->Nulls()->SetBit(recordId, isNull_ != 0);
   }
-  FBL_EmbededFile* column = desc_ ? desc_->column : nullptr;
+  FBL_EmbededFile* column = desc_ ? desc_->Column() : nullptr;
   if (column && recordId != 0) {
     const uint32_t w = ValueWidth();
     if (Swaps(column)) {
@@ -229,7 +250,7 @@ void FBL_BaseField::WriteFixedRecord(uint32_t recordId) {
 }
 
 void FBL_BaseField::DeleteRecord(uint32_t recordId) {
-  if (desc_ && desc_->nulls && recordId != 0 &&
-      recordId <= BitCount(desc_->nulls))
-    desc_->nulls->SetBit(recordId, false);
+  if (desc_ && desc_->Nulls() && recordId != 0 &&
+      recordId <= BitCount(desc_->Nulls()))
+    desc_->Nulls()->SetBit(recordId, false);
 }

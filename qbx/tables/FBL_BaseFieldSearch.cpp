@@ -32,16 +32,16 @@ FBL_IndexFactory FBL_GetIndexFactory() {
 // Searches (slots 22 to 30)
 
 void FBL_BaseField::AimIndex() {
-  if (desc_ && desc_->index && desc_->index->Field() != this)
-    desc_->index->AimAt(this);
+  if (desc_ && desc_->Index() && desc_->Index()->Field() != this)
+    desc_->Index()->AimAt(this);
 }
 
 FBL_FieldIndex* FBL_BaseField::IndexFirst() {
   if (!desc_) return nullptr;
   if (!(desc_->flags & kFieldIndexed)) SetFlags(kFieldIndexed, true);
-  if (!desc_->index) CreateIndexObject();
+  if (!desc_->Index()) CreateIndexObject();
   AimIndex();
-  return desc_->index;
+  return desc_->Index();
 }
 
 bool FBL_BaseField::ValueExists(uint32_t* count) {
@@ -161,17 +161,18 @@ FBL_BitSet* FBL_BaseField::FindNotNull() {
 }
 
 void FBL_BaseField::FlushIndex() {
-  if (desc_ && desc_->index) desc_->index->Flush();
+  if (desc_ && desc_->Index()) desc_->Index()->Flush();
 }
 
 // ---------------------------------------------------------------------------
 // Index hooks (slots 32 to 39) and the sort map (slot 42)
 
 void FBL_BaseField::CreateIndexObject() {
-  if (!desc_ || !table_ || desc_->index || !(desc_->flags & kFieldIndexed))
+  if (!desc_ || !table_ || desc_->Index() || !(desc_->flags & kFieldIndexed))
     return;
-  desc_->index = NewIndexObject((desc_->flags & kFieldUnique) != 0);
-  if (!desc_->sortMap) GetSortMap(false);
+  desc_->SetIndex(std::unique_ptr<FBL_FieldIndex>(
+      NewIndexObject((desc_->flags & kFieldUnique) != 0)));
+  if (!desc_->SortMap()) GetSortMap(false);
 }
 
 FBL_FieldIndex* FBL_BaseField::NewIndexObject(bool unique) {
@@ -180,10 +181,10 @@ FBL_FieldIndex* FBL_BaseField::NewIndexObject(bool unique) {
 
 void FBL_BaseField::CreateIndexFile() {
   if (!desc_) return;
-  if (!desc_->index) CreateIndexObject();
-  if (desc_->index) {
+  if (!desc_->Index()) CreateIndexObject();
+  if (desc_->Index()) {
     AimIndex();
-    desc_->index->Create();
+    desc_->Index()->Create();
   }
 }
 
@@ -191,23 +192,33 @@ void FBL_BaseField::DropIndex(bool dropSortMap) {
   if (!desc_ || !table_) return;
   if (desc_->flags & kFieldIndexed) {
     CreateIndexObject();
-    if (!desc_->sortMap) desc_->sortMap = new FBL_SM(0, this);
+    if (!desc_->SortMap()) desc_->SetSortMap(std::make_unique<FBL_SM>(0, this));
   }
-  if (desc_->index && desc_->index->Exists()) desc_->index->DropFile();
-  if (dropSortMap && desc_->sortMap) {
-    desc_->sortMap->DropFile();
-    delete desc_->sortMap;
-    desc_->sortMap = nullptr;
+  if (desc_->Index() && desc_->Index()->Exists()) desc_->Index()->DropFile();
+  if (dropSortMap) desc_->DropSortMap();
+}
+
+void FBL_BaseField::DiscardIndex() {
+  DropIndex(true);
+  if (desc_) desc_->SetIndex(nullptr);
+}
+
+void FBL_BaseField::RemakeIndex() {
+  if (desc_->Index()) DiscardIndex();
+  CreateIndexObject();
+  if (table_ && desc_->Index()) {
+    AimIndex();
+    desc_->Index()->Build();
   }
 }
 
 bool FBL_BaseField::OpenIndex() {
   if (!desc_) return false;
-  if (!desc_->index && (desc_->flags & kFieldIndexed)) CreateIndexObject();
-  if (!desc_->index) return false;
-  if (!desc_->index->Exists()) {
+  if (!desc_->Index() && (desc_->flags & kFieldIndexed)) CreateIndexObject();
+  if (!desc_->Index()) return false;
+  if (!desc_->Index()->Exists()) {
     AimIndex();
-    desc_->index->Build();
+    desc_->Index()->Build();
   }
   return true;
 }
@@ -216,15 +227,11 @@ void FBL_BaseField::IndexInsert(uint32_t recordId, void* keySorter,
                                 const void* value, bool updateSortMap) {
   if (!desc_) return;
   if (recordId == 0) recordId = current_;
-  if (updateSortMap && desc_->sortMap) {
-    // A sort map cannot take one new rank; the next sort builds a new one.
-    desc_->sortMap->DropFile();
-    delete desc_->sortMap;
-    desc_->sortMap = nullptr;
-  }
+  // A sort map cannot take one new rank; the next sort builds a new one.
+  if (updateSortMap) desc_->DropSortMap();
   if (IsMethod()) ComputeMethodValue(recordId, value_);
-  FBL_FieldIndex* index = desc_->index;
-  if (!desc_->nulls || !isNull_) {
+  FBL_FieldIndex* index = desc_->Index();
+  if (!desc_->Nulls() || !isNull_) {
     if (keySorter) {
       static_cast<FBL_KeySink*>(keySorter)->AddKey(value ? value : value_,
                                                    KeyLength(), recordId);
@@ -254,14 +261,14 @@ void FBL_BaseField::IndexInsert(uint32_t recordId, void* keySorter,
 void FBL_BaseField::IndexDelete(bool updateSortMap, uint32_t recordId) {
   if (!desc_) return;
   if (recordId == 0) recordId = current_;
-  if (updateSortMap && desc_->sortMap) {
-    OpenGuard guard(desc_->sortMap);
-    desc_->sortMap->SetRank(recordId, 0);
+  if (updateSortMap && desc_->SortMap()) {
+    OpenGuard guard(desc_->SortMap());
+    desc_->SortMap()->SetRank(recordId, 0);
   }
   if (IsMethod()) ComputeMethodValue(recordId, value_);
-  FBL_FieldIndex* index = desc_->index;
+  FBL_FieldIndex* index = desc_->Index();
   if (!index) return;
-  if (!desc_->nulls || !isNull_) {
+  if (!desc_->Nulls() || !isNull_) {
     AimIndex();
     index->DeleteKey(recordId);
   } else {
@@ -280,8 +287,8 @@ FBL_SM* FBL_BaseField::GetSortMap(bool build) {
       !table_->BitmapFile()->IsOpen())
     return nullptr;
   if (!(desc_->flags & kFieldIndexed)) SetFlags(kFieldIndexed, true);
-  if (!desc_->sortMap) desc_->sortMap = new FBL_SM(0, this);
-  FBL_SM* map = desc_->sortMap;
+  if (!desc_->SortMap()) desc_->SetSortMap(std::make_unique<FBL_SM>(0, this));
+  FBL_SM* map = desc_->SortMap();
   const uint32_t slots = table_->LastRecordId() + 1;
   if (map->Exists()) {
     // The stored length is known once the file is open: a closed file
@@ -290,8 +297,7 @@ FBL_SM* FBL_BaseField::GetSortMap(bool build) {
     if (map->Length() / 4 == slots && map->Length() % 4 == 0) return map;
     map->DropFile();
   }
-  delete map;
-  desc_->sortMap = nullptr;
+  desc_->SetSortMap(nullptr);
   if (!build) return nullptr;
   return BuildSortMapFromIndex();
 }
@@ -312,6 +318,6 @@ FBL_SM* FBL_BaseField::BuildSortMapFromIndex() {
     }
     throw;
   }
-  desc_->sortMap = map.release();
-  return desc_->sortMap;
+  desc_->SetSortMap(std::move(map));
+  return desc_->SortMap();
 }

@@ -58,7 +58,7 @@ class FakeIndex : public FBL_FieldIndex {
     for (uint32_t id = 1; id <= all->GetBitCount(); ++id) {
       if (!all->GetBit(id)) continue;
       ++entries_;
-      if (field_->Descriptor()->nulls && fbl_is_null(id)) continue;
+      if (field_->Descriptor()->Nulls() && fbl_is_null(id)) continue;
       field_->ReadRecord(id, buf.data());
       keys_.push_back({buf, id});
     }
@@ -115,7 +115,7 @@ class FakeIndex : public FBL_FieldIndex {
 
  private:
   bool fbl_is_null(uint32_t id) {
-    FBL_BitSetFile* n = field_->Descriptor()->nulls;
+    FBL_BitSetFile* n = field_->Descriptor()->Nulls();
     if (id > n->BitBytes() * 8) return false;
     std::unique_ptr<FBL_BitSet> bits(n->ToBitSet());
     return bits->GetBit(id);
@@ -255,8 +255,8 @@ TEST_F(FieldTest, DescriptionRoundTripWithMethodText) {
   EXPECT_EQ(s->GetPosition(), end);
   EXPECT_STREQ(back->Name(), "m");
   EXPECT_EQ(back->GetFlags(), method.GetFlags());
-  ASSERT_NE(back->Descriptor()->methodText, nullptr);
-  EXPECT_STREQ(back->Descriptor()->methodText->c_str(), "a + 1");
+  ASSERT_NE(back->Descriptor()->MethodText(), nullptr);
+  EXPECT_STREQ(back->Descriptor()->MethodText()->c_str(), "a + 1");
 
   // An older schema has no text after the flags.
   FBL_SetSchemaVersion(289);
@@ -264,7 +264,7 @@ TEST_F(FieldTest, DescriptionRoundTripWithMethodText) {
   back.reset(FBL_ReadField(s.get()));
   FBL_SetSchemaVersion(384);
   EXPECT_EQ(s->GetPosition(), 4u + 1 + 1 + 2);
-  EXPECT_EQ(back->Descriptor()->methodText, nullptr);
+  EXPECT_EQ(back->Descriptor()->MethodText(), nullptr);
   s->Close();
 }
 
@@ -274,14 +274,14 @@ TEST_F(FieldTest, DescriptionOfALongMethodTextReadsBackAndABadLengthIsRefused) {
   const std::string text = "a + " + std::string(70000, '1');
   BF_LONG method("m");
   method.SetMethodText(text.c_str(), false);
-  const std::string stored = method.Descriptor()->methodText->c_str();
+  const std::string stored = method.Descriptor()->MethodText()->c_str();
   EXPECT_EQ(stored.size(), 65535u);
   std::unique_ptr<FBL_FileStream> s(NewStream());
   method.WriteDescription(s.get());
   s->SetPosition(0);
   std::unique_ptr<FBL_BaseField> back(FBL_ReadField(s.get()));
-  ASSERT_NE(back->Descriptor()->methodText, nullptr);
-  EXPECT_TRUE(stored == back->Descriptor()->methodText->c_str());
+  ASSERT_NE(back->Descriptor()->MethodText(), nullptr);
+  EXPECT_TRUE(stored == back->Descriptor()->MethodText()->c_str());
 
   // A text length beyond the end of the stream is refused, not read.
   s->SetPosition(4 + 1 + 1 + 2);
@@ -363,7 +363,7 @@ TEST_F(FieldTest, ValueSearchesGoThroughTheIndex) {
 TEST_F(FieldTest, IndexHooksCountNullEntries) {
   BF_LONG* f = Attach(new BF_LONG("f", kFieldNullable | kFieldIndexed));
   table_->Init();
-  auto* index = static_cast<FakeIndex*>(f->Descriptor()->index);
+  auto* index = static_cast<FakeIndex*>(f->Descriptor()->Index());
   ASSERT_NE(index, nullptr);
   f->SetNull(true);
   table_->AddRecord(false);
@@ -395,7 +395,7 @@ TEST_F(FieldTest, NotNullCoversRecordsPastTheNullFile) {
   EXPECT_EQ(all->Count(), 40u);
 
   // Cut the NULL file to its first byte: records 9 to 41 lie past its end.
-  nullable->Descriptor()->nulls->SetBitCount(8);
+  nullable->Descriptor()->Nulls()->SetBitCount(8);
   std::unique_ptr<FBL_BitSet> notNull(nullable->FindNotNull());
   EXPECT_EQ(notNull->Count(), 39u);
   EXPECT_FALSE(notNull->GetBit(1));
@@ -432,8 +432,8 @@ TEST_F(FieldTest, SetRecordCountSizesColumnAndNullFile) {
   // Eight records: writing the NULL bit of record 8 leaves the NULL file
   // a byte longer than eight bits need, which a resize would cut.
   for (int i = 0; i < 8; ++i) table_->AddRecord(false);
-  FBL_EmbededFile* column = f->Descriptor()->column;
-  FBL_BitSetFile* nulls = f->Descriptor()->nulls;
+  FBL_EmbededFile* column = f->Descriptor()->Column();
+  FBL_BitSetFile* nulls = f->Descriptor()->Nulls();
   EXPECT_EQ(column->Length(), 16u);
   const uint32_t nullLength = nulls->Length();
   EXPECT_EQ(nullLength, 2u);
@@ -455,8 +455,8 @@ TEST_F(FieldTest, SharedDescriptorOutlivesAClone) {
   EXPECT_EQ(f->Descriptor()->references, 2);
   clone.reset();
   EXPECT_EQ(f->Descriptor()->references, 1);
-  EXPECT_TRUE(f->Descriptor()->column->IsOpen());
-  EXPECT_TRUE(f->Descriptor()->nulls->IsOpen());
+  EXPECT_TRUE(f->Descriptor()->Column()->IsOpen());
+  EXPECT_TRUE(f->Descriptor()->Nulls()->IsOpen());
   ASSERT_TRUE(table_->GoToRecord(1));
   EXPECT_EQ(f->GetValue(), 12);
 }
@@ -468,15 +468,15 @@ TEST_F(FieldTest, RenumberMovesEveryFile) {
   table_->Init();
   c->PutValue(33);
   table_->AddRecord(false);
-  EXPECT_EQ(FBL_FileIdExtra(c->Descriptor()->column->GetId()), 3);
+  EXPECT_EQ(FBL_FileIdExtra(c->Descriptor()->Column()->GetId()), 3);
 
   b->DropFiles();  // the removed field's files go first
   table_->RemoveField(b);
   delete b;
   c->Renumber(c->FieldNumber());
   EXPECT_EQ(c->FieldNumber(), 2);
-  EXPECT_EQ(FBL_FileIdExtra(c->Descriptor()->column->GetId()), 2);
-  EXPECT_EQ(FBL_FileIdExtra(c->Descriptor()->nulls->GetId()), 2);
+  EXPECT_EQ(FBL_FileIdExtra(c->Descriptor()->Column()->GetId()), 2);
+  EXPECT_EQ(FBL_FileIdExtra(c->Descriptor()->Nulls()->GetId()), 2);
   ASSERT_TRUE(table_->GoToRecord(1));
   EXPECT_EQ(c->GetValue(), 33);
   (void)a;
@@ -489,21 +489,21 @@ TEST_F(FieldTest, ConvertFromWidensAColumn) {
     source->PutValue(v);
     table_->AddRecord(false);
   }
-  FBL_EmbededFile* oldColumn = source->Descriptor()->column;
+  FBL_EmbededFile* oldColumn = source->Descriptor()->Column();
   const FBL_FileId oldId = oldColumn->GetId();
 
   BF_LLong target("v");
   target.AttachToTable(table_.get(), false);
   oldColumn->Close();  // the table's own open of the column
   target.ConvertFrom(source, false);
-  ASSERT_NE(target.Descriptor()->column, nullptr);
-  EXPECT_EQ(source->Descriptor()->column, nullptr);
-  EXPECT_EQ(target.Descriptor()->column->GetId(), oldId);
-  EXPECT_EQ(target.Descriptor()->column->Length(), 40u);
-  target.Descriptor()->column->Open();
+  ASSERT_NE(target.Descriptor()->Column(), nullptr);
+  EXPECT_EQ(source->Descriptor()->Column(), nullptr);
+  EXPECT_EQ(target.Descriptor()->Column()->GetId(), oldId);
+  EXPECT_EQ(target.Descriptor()->Column()->Length(), 40u);
+  target.Descriptor()->Column()->Open();
   EXPECT_EQ(target.ReadRecord(2, nullptr), 8u);
   EXPECT_EQ(target.GetValue(), -2);
-  target.Descriptor()->column->Close();
+  target.Descriptor()->Column()->Close();
 }
 
 TEST_F(FieldTest, ConvertFromMovesBlobDataIntoANewBlobFile) {
@@ -514,8 +514,8 @@ TEST_F(FieldTest, ConvertFromMovesBlobDataIntoANewBlobFile) {
     source->WriteData(text, uint32_t(std::strlen(text)), 0);
     table_->AddRecord(false);
   }
-  const FBL_FileId blobId = source->Descriptor()->blobFile->GetId();
-  source->Descriptor()->column->Close();
+  const FBL_FileId blobId = source->Descriptor()->BlobFile()->GetId();
+  source->Descriptor()->Column()->Close();
 
   BF_BLOB target("b");
   target.SetSegmentSize(256, false);
@@ -524,22 +524,50 @@ TEST_F(FieldTest, ConvertFromMovesBlobDataIntoANewBlobFile) {
 
   // The source's BLOB file left the container with its object; the new
   // one took its id (kind 7) and holds the data.
-  EXPECT_EQ(source->Descriptor()->blobFile, nullptr);
-  ASSERT_NE(target.Descriptor()->blobFile, nullptr);
-  EXPECT_EQ(target.Descriptor()->blobFile->GetId(), blobId);
+  EXPECT_EQ(source->Descriptor()->BlobFile(), nullptr);
+  ASSERT_NE(target.Descriptor()->BlobFile(), nullptr);
+  EXPECT_EQ(target.Descriptor()->BlobFile()->GetId(), blobId);
   FBL_BLOBFile temp(db_.BlobContainer(), FBL_FileIdNumber(blobId),
                     FBL_FileIdHighHalf(-4, FBL_FileIdExtra(blobId)), 256);
   EXPECT_FALSE(temp.Exists());
-  target.Descriptor()->column->Open();
-  target.Descriptor()->blobFile->Open();
+  target.Descriptor()->Column()->Open();
+  target.Descriptor()->BlobFile()->Open();
   target.ReadRecord(3, nullptr);
   std::string s(target.GetDataLength(), '\0');
   target.ReadData(s.data(), uint32_t(s.size()), 0);
   EXPECT_EQ(s, "third value");
   target.ReadRecord(1, nullptr);
   EXPECT_EQ(target.GetDataLength(), 5u);
-  target.Descriptor()->blobFile->Close();
-  target.Descriptor()->column->Close();
+  target.Descriptor()->BlobFile()->Close();
+  target.Descriptor()->Column()->Close();
+}
+
+TEST_F(FieldTest, FailedBlobConversionKeepsTheTargetsOwnBlobFile) {
+  BF_BLOB* source = Attach(new BF_BLOB("b"));
+  table_->Init();
+  for (const char* text : {"first", "second", "third"}) {
+    source->SetReference(0);
+    source->WriteData(text, uint32_t(std::strlen(text)), 0);
+    table_->AddRecord(false);
+  }
+  // A column cut after its first record: the second read comes up short.
+  FBL_EmbededFile* sourceColumn = source->Descriptor()->Column();
+  sourceColumn->Open();
+  sourceColumn->SetLength(4);
+  sourceColumn->Close();
+
+  BF_BLOB target("b");
+  target.AttachToTable(table_.get(), false);
+  target.CreateFileObjects(1);
+  FBL_EmbededFile* own = target.Descriptor()->BlobFile();
+  ASSERT_NE(own, nullptr);
+  EXPECT_THROW(target.ConvertFrom(source, false), int);
+
+  // The target's descriptor holds its own BLOB file object again, and the
+  // source keeps its files.
+  EXPECT_EQ(target.Descriptor()->BlobFile(), own);
+  EXPECT_EQ(source->Descriptor()->Column(), sourceColumn);
+  EXPECT_NE(source->Descriptor()->BlobFile(), nullptr);
 }
 
 TEST_F(FieldTest, SortMapsAreCheckedAndDroppedByInserts) {
@@ -558,7 +586,7 @@ TEST_F(FieldTest, SortMapsAreCheckedAndDroppedByInserts) {
   f->PutValue(4);
   table_->AddRecord(false);
   f->IndexInsert(0, nullptr, nullptr, true);
-  EXPECT_EQ(f->Descriptor()->sortMap, nullptr);
+  EXPECT_EQ(f->Descriptor()->SortMap(), nullptr);
 
   // A map of the wrong length is deleted; without build nothing is returned.
   map = f->GetSortMap(true);
@@ -578,7 +606,7 @@ TEST_F(FieldTest, NullableFlagMakesAndRemovesTheNullFile) {
     table_->AddRecord(false);
   }
   f->SetFlags(kFieldNullable, true);
-  FBL_BitSetFile* nulls = f->Descriptor()->nulls;
+  FBL_BitSetFile* nulls = f->Descriptor()->Nulls();
   ASSERT_NE(nulls, nullptr);
   EXPECT_TRUE(nulls->Exists());
   EXPECT_TRUE(nulls->IsOpen());
@@ -592,7 +620,7 @@ TEST_F(FieldTest, NullableFlagMakesAndRemovesTheNullFile) {
   EXPECT_TRUE(f->IsNull());
 
   f->ClearFlags(kFieldNullable, true);
-  EXPECT_EQ(f->Descriptor()->nulls, nullptr);
+  EXPECT_EQ(f->Descriptor()->Nulls(), nullptr);
   ASSERT_TRUE(table_->GoToRecord(2));
   EXPECT_FALSE(f->IsNull());
 }

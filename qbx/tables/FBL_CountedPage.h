@@ -222,7 +222,6 @@ class FBL_CountedPage : public FBL_LogicalPage {
   template <class Each>
   void ForRangeSlots(const IndexPosition* low, const IndexPosition* high,
                      Each each);
-  void ZeroTail();
 
   // What a pass over a page's slots found: the first slot whose key is
   // above the operation's key (or not below it), its offset and the ids

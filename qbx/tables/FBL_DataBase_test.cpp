@@ -295,7 +295,7 @@ class LifetimeTest : public TablesTest {
   }
   static FBL_SecondaryIndex* Index(FBL_Table* t) {
     return dynamic_cast<FBL_SecondaryIndex*>(
-        t->FieldAt(1)->Descriptor()->index);
+        t->FieldAt(1)->Descriptor()->Index());
   }
 
   void Run(Step s) {

@@ -57,7 +57,7 @@ void FBL_IndexedTable::AddRecord(bool checkUnique) {
   FBL_Table::AddRecord(checkUnique);
   for (uint32_t k = 1; k <= FieldCount(); ++k) {
     FBL_BaseField* f = FieldAt(k);
-    if (f->Descriptor() && f->Descriptor()->index)
+    if (f->Descriptor() && f->Descriptor()->Index())
       f->IndexInsert(CurrentRecord(), nullptr, nullptr, true);
   }
 }
@@ -70,7 +70,7 @@ namespace {
 // holds.
 bool KeyedFirst(FBL_BaseField* f, FBL_IndexedTable::IndexCast* cast) {
   const FieldDescriptor* d = f->Descriptor();
-  if (!d || !d->index || (d->flags & (kFieldMethod | kFieldWordIndex)) ||
+  if (!d || !d->Index() || (d->flags & (kFieldMethod | kFieldWordIndex)) ||
       f->IsNull())
     return false;
   switch (d->type) {
@@ -84,11 +84,11 @@ bool KeyedFirst(FBL_BaseField* f, FBL_IndexedTable::IndexCast* cast) {
     default:
       break;
   }
-  const std::type_info* type = &typeid(*d->index);
-  if (cast->from != d->index || cast->type != type) {
-    cast->from = d->index;
+  const std::type_info* type = &typeid(*d->Index());
+  if (cast->from != d->Index() || cast->type != type) {
+    cast->from = d->Index();
     cast->type = type;
-    cast->to = dynamic_cast<FBL_SecondaryIndex*>(d->index);
+    cast->to = dynamic_cast<FBL_SecondaryIndex*>(d->Index());
   }
   FBL_SecondaryIndex* index = cast->to;
   return index && index->IsUnique();
@@ -163,16 +163,11 @@ void FBL_IndexedTable::AddRecordChecked(uint32_t firstChecked) {
   for (FBL_BaseField* f : keyed) {
     // As an insert with the sort map's update: new values invalidate the
     // ranks, the next sort builds a new map.
-    FieldDescriptor* d = f->Descriptor();
-    if (d->sortMap) {
-      d->sortMap->DropFile();
-      delete d->sortMap;
-      d->sortMap = nullptr;
-    }
+    f->Descriptor()->DropSortMap();
   }
   for (uint32_t k = 1; k <= FieldCount(); ++k) {
     FBL_BaseField* f = FieldAt(k);
-    if (f->Descriptor() && f->Descriptor()->index && !keyed.Holds(f))
+    if (f->Descriptor() && f->Descriptor()->Index() && !keyed.Holds(f))
       f->IndexInsert(id, nullptr, nullptr, true);
   }
 }
@@ -212,7 +207,7 @@ void FBL_IndexedTable::UpdateRecord(bool checkLock) {
     if (!FieldAt(k)->IsMethod()) FieldAt(k)->UseOldValue();
   try {
     for (FBL_BaseField* f : listed)
-      if (f->Descriptor()->index) f->IndexDelete(true, id);
+      if (f->Descriptor()->Index()) f->IndexDelete(true, id);
   } catch (...) {
     for (uint32_t k = 1; k <= FieldCount(); ++k)
       if (!FieldAt(k)->IsMethod()) {
@@ -227,7 +222,7 @@ void FBL_IndexedTable::UpdateRecord(bool checkLock) {
       FieldAt(k)->FreeOldValue();
     }
   for (FBL_BaseField* f : listed)
-    if (f->Descriptor()->index) f->IndexInsert(id, nullptr, nullptr, true);
+    if (f->Descriptor()->Index()) f->IndexInsert(id, nullptr, nullptr, true);
 }
 
 void FBL_IndexedTable::DeleteRecord(bool force) {
@@ -236,7 +231,7 @@ void FBL_IndexedTable::DeleteRecord(bool force) {
   if (!force && !CanModifyRecord(id)) return;
   for (uint32_t k = 1; k <= FieldCount(); ++k) {
     FBL_BaseField* f = FieldAt(k);
-    if (f->Descriptor() && f->Descriptor()->index) f->IndexDelete(true, id);
+    if (f->Descriptor() && f->Descriptor()->Index()) f->IndexDelete(true, id);
   }
   FBL_Table::DeleteRecord(force);
 }
@@ -256,8 +251,8 @@ void FBL_IndexedTable::OpenIndexes() {
     FBL_BaseField* f = FieldAt(k);
     FieldDescriptor* d = f->Descriptor();
     if (!d) continue;
-    if ((d->flags & kFieldIndexed) && !d->index) f->CreateIndexObject();
-    auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->index);
+    if ((d->flags & kFieldIndexed) && !d->Index()) f->CreateIndexObject();
+    auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->Index());
     if (!index) continue;
     index->AimAt(f);
     if (!index->Exists()) {
@@ -280,13 +275,11 @@ bool FBL_IndexedTable::DropNonUniqueIndexes() {
     FBL_BaseField* f = FieldAt(k);
     FieldDescriptor* d = f->Descriptor();
     if (!d) continue;
-    if ((d->flags & kFieldIndexed) && !d->index) f->CreateIndexObject();
-    auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->index);
+    if ((d->flags & kFieldIndexed) && !d->Index()) f->CreateIndexObject();
+    auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->Index());
     if (!index) continue;
     if (!index->IsUnique()) {
-      f->DropIndex(true);
-      delete d->index;
-      d->index = nullptr;
+      f->DiscardIndex();
     } else {
       keptUnique = true;
     }
@@ -301,8 +294,8 @@ void FBL_IndexedTable::CreateIndexObjects() {
 FBL_SM* FBL_IndexedTable::BuildFieldSortMap(FBL_BaseField* field) {
   if (LastRecordId() == 0) return nullptr;
   FieldDescriptor* d = field->Descriptor();
-  if ((d->flags & kFieldIndexed) && !d->index) field->CreateIndexObject();
-  auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->index);
+  if ((d->flags & kFieldIndexed) && !d->Index()) field->CreateIndexObject();
+  auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->Index());
   if (!index) return nullptr;
   std::unique_ptr<FBL_SM> map;
   try {

@@ -42,7 +42,7 @@ class IndexedTableTest : public TablesTest {
   }
 
   FBL_SecondaryIndex* Index() const {
-    return dynamic_cast<FBL_SecondaryIndex*>(v_->Descriptor()->index);
+    return dynamic_cast<FBL_SecondaryIndex*>(v_->Descriptor()->Index());
   }
 
   uint32_t Add(uint32_t v) {
@@ -187,9 +187,9 @@ TEST_F(IndexedTableTest, CheckedInsertRefusedByALaterUniqueFieldLeavesNoKey) {
   for (FBL_BaseField* f :
        {static_cast<FBL_BaseField*>(a), static_cast<FBL_BaseField*>(b),
         static_cast<FBL_BaseField*>(c)})
-    EXPECT_EQ(
-        dynamic_cast<FBL_SecondaryIndex*>(f->Descriptor()->index)->EntryCount(),
-        4u)
+    EXPECT_EQ(dynamic_cast<FBL_SecondaryIndex*>(f->Descriptor()->Index())
+                  ->EntryCount(),
+              4u)
         << f->Name();
   // The refused values go in once nothing holds them.
   add(5, "five");
@@ -267,16 +267,16 @@ TEST_F(IndexedTableTest, SortMapFromTheIndexSharesRanksOfEqualValues) {
   map->DropFile();
   // The field's own map goes with its index when the index is deleted.
   ASSERT_NE(v_->GetSortMap(true), nullptr);
-  ASSERT_TRUE(v_->Descriptor()->sortMap->Exists());
+  ASSERT_TRUE(v_->Descriptor()->SortMap()->Exists());
   Index()->Rebuild();
-  EXPECT_EQ(v_->Descriptor()->sortMap, nullptr);
+  EXPECT_EQ(v_->Descriptor()->SortMap(), nullptr);
   FBL_SM* again = v_->GetSortMap(true);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->GetRank(1), 3u);
   // A stored map of the table's size is the field's again when the table
   // opens anew; a record deleted since then ranks 0.
   Reopen(false);
-  FBL_SM* kept = v_->Descriptor()->sortMap;
+  FBL_SM* kept = v_->Descriptor()->SortMap();
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->GetRank(1), 3u);
   EXPECT_EQ(kept->GetRank(3), 2u);

@@ -228,7 +228,8 @@ void FBL_KeySorter::Flush() {
   SortIndexKeys();
   if (Stopped()) return;
   FieldDescriptor* d = field_->Descriptor();
-  if (d && !d->index && (d->flags & kFieldIndexed)) field_->CreateIndexObject();
+  if (d && !d->Index() && (d->flags & kFieldIndexed))
+    field_->CreateIndexObject();
   if (index_->Field() != field_) index_->AimAt(field_);
   const uint32_t w = field_->ValueWidth();
   std::vector<uint8_t> saved(static_cast<uint8_t*>(field_->Value()),
@@ -289,13 +290,13 @@ void FBL_IndexerTask::Scan() {
   // blocks instead of loading each record; it needs values in the
   // machine's byte order at (r - 1) * width.
   FieldDescriptor* d = field->Descriptor();
-  FBL_EmbededFile* column = d ? d->column : nullptr;
+  FBL_EmbededFile* column = d ? d->Column() : nullptr;
   const bool fast = column && column->IsOpen() &&
                     field->Type() != kTypeVarChar && !field->IsMethod() &&
                     !column->Container()->Swapped();
   const uint32_t w = field->ValueWidth();
   std::unique_ptr<FBL_BitSet> nulls;
-  if (fast && d->nulls) nulls.reset(d->nulls->ToBitSet());
+  if (fast && d->Nulls()) nulls.reset(d->Nulls()->ToBitSet());
   std::vector<uint8_t> block;
   uint64_t blockStart = 0, blockEnd = 0;  // column bytes held in block
   const uint32_t blockBytes =
@@ -362,7 +363,7 @@ void FBL_IndexerTask::Execute() {
       return;
     }
     FieldDescriptor* d = field->Descriptor();
-    column = d ? d->column : nullptr;
+    column = d ? d->Column() : nullptr;
     if (column && column->IsOpen()) {
       column->Flush();
       column->SetCacheLimit(kColumnCacheLimit);

@@ -27,7 +27,7 @@ class KeySorterTest : public TableFixture {
   }
 
   static FBL_SecondaryIndex* IndexOf(FBL_BaseField* f) {
-    return dynamic_cast<FBL_SecondaryIndex*>(f->Descriptor()->index);
+    return dynamic_cast<FBL_SecondaryIndex*>(f->Descriptor()->Index());
   }
 
   // The ids of a search over every key of the field's freshly built

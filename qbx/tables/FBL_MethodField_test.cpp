@@ -63,7 +63,7 @@ TEST_F(MethodTest, ValueIsComputedPerRecord) {
   EXPECT_EQ(engine_.compiles, 1);
   Attach(new BF_LONG("stored"));
   Attach(method);
-  EXPECT_EQ(method->Descriptor()->column, nullptr);
+  EXPECT_EQ(method->Descriptor()->Column(), nullptr);
   table_->Init();
   for (int i = 0; i < 3; ++i) table_->AddRecord(false);
 

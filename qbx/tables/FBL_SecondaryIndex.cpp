@@ -381,12 +381,7 @@ void FBL_SecondaryIndex::Delete() {
   // The field's sort map was built from this index: it goes with it and
   // is built again from the new index when next asked for.
   FieldDescriptor* d = field_ ? field_->Descriptor() : nullptr;
-  if (d && d->sortMap) {
-    FBL_SM* map = d->sortMap;
-    d->sortMap = nullptr;
-    std::unique_ptr<FBL_SM> owned(map);
-    map->DropFile();
-  }
+  if (d && d->SortMap()) d->TakeSortMap()->DropFile();
   NotePagesChanged();
   marked_ = storedCountKnown_ = false;
   inventoryPages_ = 0;
@@ -541,7 +536,7 @@ bool FBL_SecondaryIndex::PagesCoverEntries() {
   const uint32_t logical = pageCount_ - inventoryPages_;
   if (inventory_.Count() != logical) return false;
   FieldDescriptor* d = field_ ? field_->Descriptor() : nullptr;
-  if (logical == 0 && entries_ > 0 && d && !d->nulls) return false;
+  if (logical == 0 && entries_ > 0 && d && !d->Nulls()) return false;
   return inventory_.CoversDataPages();
 }
 
@@ -556,7 +551,7 @@ void FBL_SecondaryIndex::OpenForBuild() {
 }
 
 bool FBL_SecondaryIndex::IsConsistent() {
-  if (!field_ || !field_->Descriptor() || field_->Descriptor()->index != this)
+  if (!field_ || !field_->Descriptor() || field_->Descriptor()->Index() != this)
     return true;
   FBL_Table* t = field_->GetTable();
   return t && t->RecordCount() == entries_;

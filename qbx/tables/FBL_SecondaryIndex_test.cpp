@@ -48,7 +48,7 @@ class IndexTest : public TableFixture {
   }
 
   static FBL_SecondaryIndex* IndexOf(FBL_BaseField* f) {
-    return dynamic_cast<FBL_SecondaryIndex*>(f->Descriptor()->index);
+    return dynamic_cast<FBL_SecondaryIndex*>(f->Descriptor()->Index());
   }
 
   // Adds a record with the value; the index is fed by hand (a plain table
@@ -80,8 +80,7 @@ class IndexTest : public TableFixture {
 
   // A new index object for the field, as after reopening the database.
   static FBL_SecondaryIndex* Reload(FBL_BaseField* f) {
-    delete f->Descriptor()->index;
-    f->Descriptor()->index = nullptr;
+    f->Descriptor()->SetIndex(nullptr);
     f->CreateIndexObject();
     return IndexOf(f);
   }
@@ -923,7 +922,7 @@ TEST_F(IndexTest, DamagedIdInAPageFailsTheSortMapWithoutGrowth) {
   EXPECT_THROW(v->GetSortMap(true), xFBL_SXCorrupted);
   db_.Flush();
   EXPECT_LE(container->Length(), before + 64 * 1024);
-  EXPECT_EQ(v->Descriptor()->sortMap, nullptr);
+  EXPECT_EQ(v->Descriptor()->SortMap(), nullptr);
   FBL_SM probe(0, v);
   EXPECT_FALSE(probe.Exists());
 }

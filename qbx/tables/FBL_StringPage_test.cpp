@@ -96,7 +96,7 @@ class StringPageTest : public TableFixture {
     TableFixture::SetUp();
   }
   static FBL_SecondaryIndex* IndexOf(FBL_BaseField* f) {
-    return static_cast<FBL_SecondaryIndex*>(f->Descriptor()->index);
+    return static_cast<FBL_SecondaryIndex*>(f->Descriptor()->Index());
   }
 };
 
@@ -104,7 +104,7 @@ TEST_F(StringPageTest, KeysOfDifferentLengthsStayInOrderWithTheirSlotBytes) {
   auto* s = Attach(new TextKeyField("s", kFieldIndexed));
   table_->Init();
   FBL_SecondaryIndex* x = IndexOf(s);
-  ASSERT_NE(dynamic_cast<FBL_SXString*>(s->Descriptor()->index), nullptr);
+  ASSERT_NE(dynamic_cast<FBL_SXString*>(s->Descriptor()->Index()), nullptr);
   x->Create();
   const char* keys[] = {"pear", "apple", "fig", "apple", "banana"};
   for (uint32_t k = 0; k < 5; ++k) {
@@ -545,8 +545,8 @@ TEST_F(ForeignIndexTest, PagesAreStoredInTheFileOrderAndReadBack) {
   v->AttachToTable(&table, true);
   s->AttachToTable(&table, true);
   table.Init();
-  auto* xv = dynamic_cast<FBL_SecondaryIndex*>(v->Descriptor()->index);
-  auto* xs = dynamic_cast<FBL_SecondaryIndex*>(s->Descriptor()->index);
+  auto* xv = dynamic_cast<FBL_SecondaryIndex*>(v->Descriptor()->Index());
+  auto* xs = dynamic_cast<FBL_SecondaryIndex*>(s->Descriptor()->Index());
   ASSERT_TRUE(xv->Container()->Swapped());
   xv->Create();
   xs->Create();

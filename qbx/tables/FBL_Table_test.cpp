@@ -40,7 +40,7 @@ class TableTest : public TablesTest {
     table_->AddRecord(false);
   }
 
-  uint32_t ColumnLength() { return value_->Descriptor()->column->Length(); }
+  uint32_t ColumnLength() { return value_->Descriptor()->Column()->Length(); }
 
   FBL_DataBase db_;
   std::unique_ptr<FBL_Table> table_;
@@ -259,8 +259,8 @@ TEST_F(TableTest, CloseOnAFullDiskReportsItAndClosesEveryFile) {
   os::SetWriteFaultForTest(0, false);
   EXPECT_FALSE(table_->IsOpened());
   EXPECT_FALSE(table_->BitmapFile()->IsOpen());
-  EXPECT_FALSE(value_->Descriptor()->column->IsOpen());
-  EXPECT_FALSE(second->Descriptor()->column->IsOpen());
+  EXPECT_FALSE(value_->Descriptor()->Column()->IsOpen());
+  EXPECT_FALSE(second->Descriptor()->Column()->IsOpen());
   EXPECT_THROW(table_->Flush(), xFBL_Exception);
   FBL_Table unbound;
   EXPECT_THROW(unbound.Flush(), xFBL_Exception);

@@ -149,8 +149,8 @@ class FixedColumnLoader {
   explicit FixedColumnLoader(FBL_BaseField* field)
       : field_(field),
         width_(field->ValueWidth()),
-        column_(field->Descriptor()->column),
-        nulls_(field->Descriptor()->nulls),
+        column_(field->Descriptor()->Column()),
+        nulls_(field->Descriptor()->Nulls()),
         swaps_(fbl_files::Swaps(column_)),
         values_(column_),
         nullBytes_(nulls_) {}
@@ -350,12 +350,10 @@ FBL_RecordTask::FBL_RecordTask(FBL_BaseField* field, FBL_Set* records,
     : FBL_Task(name), field_(field) {
   FBL_ArraySet* array = dynamic_cast<FBL_ArraySet*>(records);
   if (!array) {
-    records_ = records;
-    ownsRecords_ = ownsRecords;
+    records_.Reset(records, ownsRecords);
   } else if (ownsRecords) {
     array->SortRecords();
-    records_ = array;
-    ownsRecords_ = true;
+    records_.Reset(array, true);
   } else {
     FBL_Table* table = field ? field->GetTable() : nullptr;
     uint32_t size = table ? table->LastRecordId() : 0;
@@ -365,14 +363,11 @@ FBL_RecordTask::FBL_RecordTask(FBL_BaseField* field, FBL_Set* records,
       uint32_t id = (*array)[i];
       if (id != 0 && id <= size) inRange->AppendRecord(id);
     }
-    records_ = new FBL_BitSet(size, *inRange);
-    ownsRecords_ = true;
+    records_.Reset(new FBL_BitSet(size, *inRange), true);
   }
 }
 
-FBL_RecordTask::~FBL_RecordTask() {
-  if (ownsRecords_) delete records_;
-}
+FBL_RecordTask::~FBL_RecordTask() = default;
 
 // ---------------------------------------------------------------------------
 // FBL_UseFormula
@@ -402,13 +397,14 @@ void FBL_UseFormula::Execute() {
   BF_BLOB* blob = dynamic_cast<BF_BLOB*>(field_);
   const uint32_t m = records_->Count();
   {
-    ReadAheadGuard column(OpenFileOrNull(d ? d->column : nullptr));
+    ReadAheadGuard column(OpenFileOrNull(d ? d->Column() : nullptr));
     ReadAheadGuard blobFile(field_->Type() == kTypeText
-                                ? OpenFileOrNull(d ? d->blobFile : nullptr)
+                                ? OpenFileOrNull(d ? d->BlobFile() : nullptr)
                                 : nullptr);
     Progress progress(this, m);
-    const bool fixed = !blob && d && d->column && ReadsFixedColumn(*field_);
-    if (fixed) VisitFixedColumn(this, field_, visitor_, records_, progress);
+    const bool fixed = !blob && d && d->Column() && ReadsFixedColumn(*field_);
+    if (fixed)
+      VisitFixedColumn(this, field_, visitor_, records_.get(), progress);
     std::unique_ptr<FBL_SetIterator> it(fixed ? nullptr
                                               : records_->CreateIterator());
     bool more = it && it->First();
@@ -528,9 +524,9 @@ void FBL_ApplyFormula::Execute() {
       RecordLoop(m, nullptr);
     } else {
       FieldDescriptor* d = field_->Descriptor();
-      if ((field_->GetFlags() & kFieldIndexed) && !d->index)
+      if ((field_->GetFlags() & kFieldIndexed) && !d->Index())
         field_->CreateIndexObject();
-      RecordLoop(m, d->index);
+      RecordLoop(m, d->Index());
     }
   } catch (...) {
     if (rebuild) field_->SetFlags(kFieldIndexed, true);
@@ -544,7 +540,7 @@ void FBL_ApplyFormula::Execute() {
 void FBL_ApplyFormula::RecordLoop(uint32_t m, FBL_FieldIndex* index) {
   FBL_Table* table = field_->GetTable();
   FieldDescriptor* d = field_->Descriptor();
-  FBL_EmbededFile* column = OpenFileOrNull(d->column);
+  FBL_EmbededFile* column = OpenFileOrNull(d->Column());
   const uint32_t w = field_->ValueWidth();
 
   if (index) {

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 
+#include "qbx/foundation/FBL_MaybeOwned.h"
 #include "qbx/foundation/FBL_Task.h"
 
 class FBL_BaseField;
@@ -38,15 +39,14 @@ class FBL_RecordTask : public FBL_Task {
   ~FBL_RecordTask() override;
 
   FBL_BaseField* Field() const { return field_; }
-  const FBL_Set* Records() const { return records_; }
+  const FBL_Set* Records() const { return records_.get(); }
 
  protected:
   FBL_RecordTask(FBL_BaseField* field, FBL_Set* records, bool ownsRecords,
                  const char* name);
 
   FBL_BaseField* field_;
-  FBL_Set* records_ = nullptr;
-  bool ownsRecords_ = false;
+  FBL_MaybeOwned<FBL_Set> records_;
 };
 
 class FBL_UseFormula : public FBL_RecordTask {

@@ -69,7 +69,7 @@ class FormulaTaskTest : public TableFixture {
     for (uint32_t i = 1; i <= n; ++i) {
       f->PutValue(int32_t(i));
       // Keys first: the index keeps in step with the table's record count.
-      if (f->Descriptor()->index) f->IndexInsert(i, nullptr, nullptr, false);
+      if (f->Descriptor()->Index()) f->IndexInsert(i, nullptr, nullptr, false);
       table_->AddRecord(false);
     }
     return f;

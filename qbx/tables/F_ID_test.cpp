@@ -61,7 +61,7 @@ TEST_F(RecIdTest, ValueIsTheRecordId) {
   Fill(3);
   EXPECT_EQ(id_->ReadRecord(7, nullptr), 4u);
   EXPECT_EQ(id_->GetValue(), 7u);
-  EXPECT_EQ(id_->Descriptor()->column, nullptr);
+  EXPECT_EQ(id_->Descriptor()->Column(), nullptr);
   EXPECT_FALSE(id_->GetFlags() & kFieldStored);
   id_->SetFlags(kFieldIndexed, false);
   EXPECT_FALSE(id_->GetFlags() & kFieldIndexed);

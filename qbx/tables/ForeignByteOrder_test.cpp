@@ -51,10 +51,10 @@ TEST_F(ForeignTest, ValuesAreStoredReversedAndReadBack) {
       table.Flush();
     }
     unsigned char raw[4];
-    fbl_files::ReadAt(number->Descriptor()->column, 0, raw, 4);
+    fbl_files::ReadAt(number->Descriptor()->Column(), 0, raw, 4);
     EXPECT_EQ(raw[0], 0);
     EXPECT_EQ(raw[3], 1);
-    fbl_files::ReadAt(ptr->Descriptor()->column, 0, raw, 4);
+    fbl_files::ReadAt(ptr->Descriptor()->Column(), 0, raw, 4);
     EXPECT_EQ(raw[0], 1);
     EXPECT_EQ(raw[3], 4);
     ASSERT_TRUE(table.FirstRecord() || pass == 0);
