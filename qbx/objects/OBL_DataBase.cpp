@@ -388,6 +388,8 @@ void OBL_DataBase::ConvertBLOBFields() {
           field->BF_ULONG::WriteRecord(own->CurrentRecord());
         }
       } catch (...) {
+        // The column was written around the field's count of its holders.
+        field->Descriptor()->ForgetBlobHolders();
         try {
           while (fresh->IsOpen()) fresh->Close();
           fresh->Delete();

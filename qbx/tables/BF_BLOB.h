@@ -24,6 +24,13 @@
 // until UpdateRecord, and a record loaded, cleared and added as a new one
 // keeps the old record's value.
 //
+// Who holds a value is not looked up in the column each time: the column's
+// descriptor keeps an FBL_BlobHolders, counted by one pass over the column
+// the first time it is needed after the field's files are opened, and kept
+// by WriteRecord and DeleteRecord. A value whose first holder is unknown
+// (it came from another field object of the column and is in no count) has
+// the column read for it.
+//
 // Errors: none of its own; BLOB file errors (38 for a broken chain or a read
 // beyond a value's length) and file errors pass on.
 #pragma once
@@ -51,6 +58,10 @@ class BF_BLOB : public BF_ULONG {
   void ReadDescription(FBL_FileStream* stream) override;
   void CreateFileObjects(uint16_t fieldNumber) override;
   void CreateNullsFile() override {}
+  void CreateFiles() override;
+  void DropFiles() override;
+  void OpenFiles() override;
+  void CloseFiles() override;
   void WriteRecord(uint32_t recordId) override;
   void DeleteRecord(uint32_t recordId) override;
 
@@ -78,6 +89,10 @@ class BF_BLOB : public BF_ULONG {
   void SetReference(uint32_t reference) { value = reference; }
   FBL_BLOBFile* BlobFile() const;
 
+  // References read from columns, by every BLOB field since the program
+  // started, to tell which records hold a value (for tests).
+  static uint64_t HolderReads();
+
  protected:
   bool RecordExists(uint32_t recordId) const;
   // The reference the column holds for the record (0 past its end).
@@ -89,7 +104,18 @@ class BF_BLOB : public BF_ULONG {
   uint32_t segmentSize_ = 1024;
 
  private:
+  bool RecordsKnown() const;
+  template <class Visit>
+  void ForEachStoredReference(Visit visit);
+  // Counts the shared references once; false when there is no telling
+  // (no record bitmap).
+  bool CountHolders();
   bool ReferredToByRecord(uint32_t reference, uint32_t exclude);
+  // The column write of WriteRecord; a failure forgets the count.
+  void StoreReference(uint32_t recordId);
+  // A record's column no longer names the reference: its segments are
+  // freed when no other record holds it (kept when nothing was counted).
+  void Released(uint32_t reference, bool counted);
 };
 
 // Marks in its result set (not owned) every visited record whose reference

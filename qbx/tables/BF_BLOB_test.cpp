@@ -185,3 +185,80 @@ TEST_F(BlobTest, SpaceIsGivenBackOnceNoRecordRefersToIt) {
   ASSERT_TRUE(table_->GoToRecord(2));
   EXPECT_TRUE(b->IsNull());
 }
+
+// Replacing every record's value and deleting every record read the column
+// once to count the shared values, not once a record.
+TEST_F(BlobTest, UpdatesAndDeletesReadTheColumnOnce) {
+  BF_BLOB* b = Attach(new BF_BLOB("b"));
+  table_->Init();
+  constexpr uint32_t kRecords = 3000;
+  const std::string one(100, '1'), two(150, '2');
+  for (uint32_t i = 0; i < kRecords; ++i) {
+    table_->ClearFieldValues();
+    b->WriteData(one.data(), uint32_t(one.size()), 0);
+    table_->AddRecord(false);
+  }
+  FBL_BLOBFile* file = b->BlobFile();
+  fbl_files::OpenGuard guard(file);
+  const uint64_t before = BF_BLOB::HolderReads();
+  for (uint32_t id = 1; id <= kRecords; ++id) {
+    ASSERT_TRUE(table_->GoToRecord(id));
+    b->WriteData(nullptr, 0, 0);
+    b->WriteData(two.data(), uint32_t(two.size()), 0);
+    table_->UpdateRecord(false);
+  }
+  // The records' values and the one freed last, taken again next.
+  EXPECT_LE(file->SegmentCount(), (kRecords + 1) * file->SegmentsFor(150));
+  ASSERT_TRUE(table_->GoToRecord(kRecords / 2));
+  EXPECT_EQ(Read(b), two);
+  ASSERT_TRUE(table_->GoToRecord(1));
+  while (table_->RecordCount() > 0) table_->DeleteRecord(true);
+  EXPECT_LE(BF_BLOB::HolderReads() - before, kRecords);
+  EXPECT_EQ(file->SegmentCount(), 0u);
+}
+
+// Records that share a value (a loaded record added again) free it with
+// the last of them, and read it until then, whether the count was kept
+// since before they were added or counted again after a reopen.
+TEST_F(BlobTest, SharedValueIsFreedWithItsLastRecord) {
+  BF_BLOB* b = Attach(new BF_BLOB("b"));
+  table_->Init();
+  const std::string shared(3000, 's'), own(700, 'o');
+  b->WriteData(own.data(), uint32_t(own.size()), 0);
+  table_->AddRecord(false);  // 1
+  // Its value replaced: the count is made here and kept from now on.
+  b->WriteData(nullptr, 0, 0);
+  b->WriteData(own.data(), uint32_t(own.size()), 0);
+  table_->UpdateRecord(false);
+  table_->ClearFieldValues();
+  b->WriteData(shared.data(), uint32_t(shared.size()), 0);
+  table_->AddRecord(false);  // 2
+  table_->AddRecord(false);  // 3, 4: the loaded record added again
+  table_->AddRecord(false);
+  FBL_BLOBFile* file = b->BlobFile();
+  fbl_files::OpenGuard guard(file);
+  const uint32_t segments = file->SegmentCount();
+  const uint32_t freeHead = file->FirstFreeSegment();
+  const uint32_t order[] = {3, 2, 4};
+  for (uint32_t i = 0; i < 3; ++i) {
+    ASSERT_TRUE(table_->GoToRecord(order[i]));
+    table_->DeleteRecord(true);
+    if (i == 0) {
+      table_->Close();
+      table_->Open();
+    }
+    for (uint32_t k = i + 1; k < 3; ++k) {
+      ASSERT_TRUE(table_->GoToRecord(order[k]));
+      EXPECT_EQ(Read(b), shared) << i;
+    }
+    // Freed, the value's segments go on the free list.
+    EXPECT_EQ(file->FirstFreeSegment() != freeHead, i == 2) << i;
+  }
+  ASSERT_TRUE(table_->GoToRecord(1));
+  EXPECT_EQ(Read(b), own);
+  // The freed segments are taken again.
+  table_->ClearFieldValues();
+  b->WriteData(shared.data(), uint32_t(shared.size()), 0);
+  table_->AddRecord(false);
+  EXPECT_EQ(file->SegmentCount(), segments);
+}
