@@ -655,4 +655,80 @@ TEST_F(BaseObjectTest, LargeValuesCrossInPiecesWhateverTheStreamTakes) {
   EXPECT_EQ(kept.written, Bytes(70 * 1024));
 }
 
+// A value put through a DataStream again and again into one record takes
+// the space of the value and of the one it replaces until the record is
+// written, not one more value's each time; the other records read as
+// before.
+TEST_F(CoreFixture, StreamValuesPutAgainGiveTheirSpaceBack) {
+  const std::wstring path = TempName(L"cqs", L".qdb");
+  IQDataBase* db = nullptr;
+  ASSERT_EQ(core_->CreateDataBase(Bstr(path.c_str()).b, 4096, 4, &db), S_OK);
+  IQBaseObject* bo = nullptr;
+  ASSERT_EQ(db->CreateBaseObject(Bstr(L"Docs").b, &bo), S_OK);
+  IQField* blob = nullptr;
+  ASSERT_EQ(bo->CreateField(Bstr(L"Doc").b, 21, 4096, 0, Bstr(L"").b, &blob),
+            S_OK);
+  auto put = [&](const std::string& bytes) {
+    ISequentialStream* in = nullptr;
+    ASSERT_EQ(
+        CoCreateInstance(CLSID_DataStream, nullptr, CLSCTX_INPROC_SERVER,
+                         IID_ISequentialStream, reinterpret_cast<void**>(&in)),
+        S_OK);
+    ULONG n = 0;
+    ASSERT_EQ(in->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &n),
+              S_OK);
+    ASSERT_EQ(blob->put_Value(StreamVariant(in)), S_OK);
+    in->Release();
+  };
+  auto read = [&] {
+    TestStream out;
+    VARIANT v = StreamVariant(&out);
+    EXPECT_EQ(blob->get_Value(&v), S_OK);
+    return out.written;
+  };
+  const std::string first = Bytes(70000), third = Bytes(5000);
+  ASSERT_EQ(bo->SetBlank(), S_OK);
+  put(first);
+  ASSERT_EQ(bo->AddRecord(), S_OK);
+  ASSERT_EQ(bo->SetBlank(), S_OK);
+  ASSERT_EQ(bo->AddRecord(), S_OK);  // 2: the record put again
+  ASSERT_EQ(bo->SetBlank(), S_OK);
+  put(third);
+  ASSERT_EQ(bo->AddRecord(), S_OK);
+  // The BLOB container on disk, after a flush.
+  const std::wstring blb = path.substr(0, path.size() - 4) + L".blb";
+  auto blbSize = [&] {
+    EXPECT_EQ(bo->Flush(), S_OK);
+    WIN32_FILE_ATTRIBUTE_DATA a = {};
+    EXPECT_TRUE(GetFileAttributesExW(blb.c_str(), GetFileExInfoStandard, &a));
+    return (uint64_t(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+  };
+  const uint64_t before = blbSize();
+  constexpr size_t kValue = 100 * 1024;
+  std::string value = Bytes(kValue);
+  uint64_t half = 0;
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_EQ(bo->GoToRecID(2), S_OK);
+    value[i % kValue] = static_cast<char>(i);
+    put(value);
+    ASSERT_EQ(bo->UpdateRecord(), S_OK);
+    if (i == 499) half = blbSize();
+  }
+  EXPECT_EQ(read(), value);
+  // At most two values (26 segments of 4096 bytes each: the one put and the
+  // one it replaces) and a few segments of the container's own; the second
+  // half of the puts takes nothing more.
+  const uint64_t after = blbSize();
+  EXPECT_LE(after - before, (2u * 26u + 8u) * 4096u);
+  EXPECT_LE(after, half);
+  ASSERT_EQ(bo->GoToRecID(1), S_OK);
+  EXPECT_EQ(read(), first);
+  ASSERT_EQ(bo->GoToRecID(3), S_OK);
+  EXPECT_EQ(read(), third);
+  blob->Release();
+  bo->Release();
+  EXPECT_EQ(core_->CloseDataBase(db), S_OK);
+  db->Release();
+}
+
 }  // namespace

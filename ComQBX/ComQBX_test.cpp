@@ -405,6 +405,9 @@ Set orders = db.CreateBaseObject("Orders")
 db.CreateBaseObject "Lines"
 WScript.Echo "count " & db.BaseObjectCount & " " & orders.Name
 On Error Resume Next
+db.CreateBaseObject "ORDERS"
+WScript.Echo "again " & Hex(Err.Number) & " " & db.BaseObjectCount
+Err.Clear
 Set missing = db.OpenBaseObject("Missing")
 WScript.Echo "missing " & Hex(Err.Number) & " " & IsEmpty(missing)
 Err.Clear
@@ -423,7 +426,8 @@ WScript.Echo "opened " & lines.Name & " " & (db.BaseObjectByNum(2) Is lines)
 core.ShutDown
 )";
   EXPECT_EQ(Script(L".vbs", vbs.c_str()),
-            "count 2 Orders\nmissing 8015E000 True\nafter close 8015E000\n"
+            "count 2 Orders\nagain 80172001 2\nmissing 8015E000 True\n"
+            "after close 8015E000\n"
             "unopened True\nopened Lines True\n");
 
   std::string js = R"(

@@ -195,6 +195,10 @@ void QBX_DataBase::Flush() {
 QBX_BaseObject* QBX_DataBase::CreateBaseObject(const char* name) {
   QBX_Lock lock;
   if (IsReadOnly()) return nullptr;
+  // As at Create: a second object under a name the database has would take
+  // the first one's wrapper and stay unreachable in the schema.
+  if (name && kernel_->FindBaseObject(name))
+    throw xOBL_BaseObjectError(kOBL_ErrBaseObject, name);
   QBX_CurrentDataBase = this;
   OBL_BaseObject* k = OBL_BaseObject::Create(kernel_, name, nullptr, 0, false);
   k->Open();

@@ -82,7 +82,9 @@ class QBX_DataBase {
   virtual void Close();
   virtual uint32_t GetBaseObjectCount();
   virtual void Flush();
-  // Null, and nothing done, when the database is read-only.
+  // Null, and nothing done, when the database is read-only. A name the
+  // database already has (compared without case): xOBL_BaseObjectError 501,
+  // nothing created.
   virtual QBX_BaseObject* CreateBaseObject(const char* name);
   // Drops the base object and deletes it; nothing when read-only. The
   // kernel's 307 (the object has children) leaves it as it was.

@@ -202,6 +202,10 @@ TEST_F(DataBaseTest, CreateAndDeleteBaseObjectsOfAnOpenDatabase) {
     ASSERT_NE(nullptr, f);
     EXPECT_EQ(nullptr, t->CreateField("N", 6, 0, 0, nullptr));
     QBX_BaseObject* keep = db.CreateBaseObject("Keep");
+    // A name the database has, in any case: refused, nothing created.
+    for (const char* taken : {"Keep", "KEEP", "temp"})
+      EXPECT_EQ(501, CodeOf([&] { db.CreateBaseObject(taken); })) << taken;
+    EXPECT_EQ(2u, db.GetBaseObjectCount());
     db.DeleteBaseObject(t);
     EXPECT_EQ(1u, db.GetBaseObjectCount());
     EXPECT_EQ(keep, db.BaseObjectByNum(1));

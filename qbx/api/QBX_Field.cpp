@@ -8,6 +8,7 @@
 #include "qbx/api/QBX_ObjectPtr.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/objects/F_ObjectPTR.h"
+#include "qbx/tables/BF_BLOB.h"
 #include "qbx/tables/FBL_BaseField.h"
 #include "qbx/tables/FBL_UseFormula.h"
 
@@ -117,6 +118,10 @@ bool QBX_Field::IsNull() const {
 void QBX_Field::SetNull() {
   QBX_Lock lock;
   if (!field_) return;
+  // A BLOB-family value lets go of its segments (kept while a record still
+  // refers to them), and an indexed text notes its old keys.
+  if (BF_BLOB* blob = dynamic_cast<BF_BLOB*>(field_))
+    blob->WriteData(nullptr, 0, 0);
   std::memset(field_->Value(), 0, field_->ValueWidth());
   field_->SetNull(true);
   field_->SetChanged(true);

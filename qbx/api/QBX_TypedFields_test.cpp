@@ -1,14 +1,18 @@
 #include "qbx/api/QBX_TypedFields.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "qbx/api/ApiTestSupport.h"
 #include "qbx/api/QBX_Helpers.h"
+#include "qbx/foundation/FBL_BLOBFile.h"
 #include "qbx/foundation/FBL_BitSet.h"
+#include "qbx/tables/BF_BLOB.h"
 #include "qbx/tables/FBL_BaseField.h"
 #include "qbx/tables/FBL_DIB.h"
+#include "qbx/tables/FBL_FieldFiles.h"
 
 namespace {
 
@@ -188,6 +192,63 @@ TEST_F(TypedFieldsTest, BlobsGoToAndComeFromFiles) {
   EXPECT_EQ('z', last);
   EXPECT_NE(0, CodeOf([&] { blob->ImportFromFile(Path("none").c_str()); }));
   EXPECT_EQ(100000u, blob->GetSize());
+}
+
+// A value put again and again into one record, in place or after SetNull
+// or DeleteData, takes the space of the value and, until the record is
+// written, of the one it replaces; the other records read as before.
+TEST_F(TypedFieldsTest, BlobsPutAgainGiveTheirSpaceBack) {
+  QBX_DataBase db;
+  auto* t = new QBX_BaseObject("T");
+  auto* blob = new QBX_BLOB("blob", 4096);
+  db.Create(Path("a.qdb").c_str(), 4096, 1);
+  auto bytes = [](uint32_t n, int seed) {
+    std::string b(n, '\0');
+    for (uint32_t i = 0; i < n; ++i) b[i] = char(seed + i * 13 + (i >> 9));
+    return b;
+  };
+  auto read = [&] {
+    std::string b(blob->GetSize(), '\0');
+    blob->Read(b.data(), uint32_t(b.size()), 0);
+    return b;
+  };
+  const std::string first = bytes(70000, 1), third = bytes(5000, 3);
+  blob->Write(first.data(), uint32_t(first.size()), 0);
+  t->AddRecord();
+  t->SetBlank();
+  t->AddRecord();  // 2: the record put again
+  t->SetBlank();
+  blob->Write(third.data(), uint32_t(third.size()), 0);
+  t->AddRecord();
+  FBL_BLOBFile* file =
+      static_cast<BF_BLOB*>(blob->GetKernelField())->BlobFile();
+  constexpr uint32_t kValue = 100 * 1024;
+  const uint64_t others =
+      uint64_t(file->SegmentsFor(70000) + file->SegmentsFor(5000)) * 4096;
+  const uint64_t bound = FBL_BLOBFile::kHeaderArea + others +
+                         2ull * file->SegmentsFor(kValue) * 4096;
+  enum { kInPlace, kAfterSetNull, kAfterDeleteData };
+  for (int how : {kInPlace, kAfterSetNull, kAfterDeleteData}) {
+    SCOPED_TRACE(how);
+    uint64_t largest = 0;
+    for (int put = 0; put < 1000; ++put) {
+      ASSERT_TRUE(t->GoToRecID(2));
+      if (how == kAfterSetNull) blob->SetNull();
+      if (how == kAfterDeleteData) blob->DeleteData();
+      const std::string value = bytes(kValue, put);
+      blob->Write(value.data(), kValue, 0);
+      t->UpdateRecord();
+      fbl_files::OpenGuard guard(file);
+      largest = std::max<uint64_t>(largest, file->Length());
+    }
+    EXPECT_LE(largest, bound);
+    ASSERT_TRUE(t->GoToRecID(2));
+    EXPECT_EQ(read(), bytes(kValue, 999));
+    ASSERT_TRUE(t->GoToRecID(1));
+    EXPECT_EQ(read(), first);
+    ASSERT_TRUE(t->GoToRecID(3));
+    EXPECT_EQ(read(), third);
+  }
 }
 
 TEST_F(TypedFieldsTest, PicturesAndTextPatterns) {

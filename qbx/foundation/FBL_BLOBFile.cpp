@@ -234,49 +234,90 @@ void FBL_BLOBFile::KeepHint(uint32_t reference) {
 // Rewrites go along the BLOB's existing chain and take new segments only
 // where it ends, so that a rewrite never strands the old segments: the
 // remainder of the old chain after the last byte written is freed.
+//
+// The length in the first segment is always covered by the chain, so that a
+// write the disk stops half way leaves a value that reads: a write that
+// grows the BLOB takes every segment the new length needs before it touches
+// a data byte and sets the new length last (until then the old length
+// holds); one that shrinks it sets the new length first.
 uint32_t FBL_BLOBFile::Write(const void* buffer, uint32_t count,
                              uint32_t reference, uint32_t offset) {
-  const uint32_t c = DataPerSegment();
-  if (reference == 0) {
-    offset = 0;
-    AllocSegment(0);
-    reference = curSegment_;
-    cur_.total = count;
-  } else {
-    LoadChainSegment(reference, reference, 1);
-    if (offset > cur_.total) Bad();
-    if (uint64_t(offset) + count > 0xFFFFFFFFu)
-      throw xFBL_Exception(kFBL_ErrBadArgument);
-    if (offset + count != cur_.total) {
-      cur_.total = offset + count;
-      WriteCurrent();
+  if (reference != 0) return WriteInto(buffer, count, reference, offset);
+  // A new BLOB starts empty; should the write fail, its segments are given
+  // back (as far as the disk lets) and the caller keeps no reference.
+  reference = TakeSegment();
+  SegmentHeader first;
+  first.first = reference;
+  first.index = 1;
+  try {
+    WriteHeaderOf(reference, first);
+    return WriteInto(buffer, count, reference, 0);
+  } catch (...) {
+    try {
+      Delete(reference);
+    } catch (...) {
+      // The write's own error is the one to report.
     }
-    SeekInBlob(reference, offset);
+    throw;
   }
+}
+
+uint32_t FBL_BLOBFile::WriteInto(const void* buffer, uint32_t count,
+                                 uint32_t reference, uint32_t offset) {
+  const uint32_t c = DataPerSegment();
+  LoadChainSegment(reference, reference, 1);
+  const uint32_t oldTotal = cur_.total;
+  if (offset > oldTotal) Bad();
+  if (uint64_t(offset) + count > 0xFFFFFFFFu)
+    throw xFBL_Exception(kFBL_ErrBadArgument);
+  const uint32_t newTotal = offset + count;
+  if (newTotal > oldTotal) {
+    ReserveSegments(reference, newTotal);
+    // The walk to offset starts from the first segment (or the hint).
+    LoadChainSegment(reference, reference, 1);
+  } else if (newTotal < oldTotal) {
+    LoadChainSegment(reference, reference, 1);
+    cur_.total = newTotal;
+    WriteCurrent();
+  }
+  SeekInBlob(reference, offset);
   const uint64_t segStart = uint64_t(cur_.index - 1) * c;
   if (offset < segStart || offset - segStart > c) Bad();
   const uint32_t start = offset - uint32_t(segStart);
   const auto* src = static_cast<const uint8_t*>(buffer);
   uint32_t n = std::min(count, c - start);
-  cur_.used = start + n;
-  WriteCurrent();
+  if (cur_.used != start + n) {
+    cur_.used = start + n;
+    WriteCurrent();
+  }
   WriteData(curSegment_, start, src, n);
   src += n;
   uint32_t remaining = count - n;
   while (remaining > 0) {
-    if (cur_.next != 0) {
-      LoadChainSegment(cur_.next, reference, cur_.index + 1);
-    } else {
-      AllocSegment(reference);
+    // ReserveSegments made the chain long enough.
+    if (cur_.next == 0) Bad();
+    LoadChainSegment(cur_.next, reference, cur_.index + 1);
+    const uint32_t used = std::min(remaining, c);
+    if (cur_.used != used || cur_.total != 0) {
+      cur_.used = used;
+      cur_.total = 0;
+      WriteCurrent();
     }
-    cur_.used = std::min(remaining, c);
-    cur_.total = 0;
-    WriteCurrent();
-    WriteData(curSegment_, 0, src, cur_.used);
-    src += cur_.used;
-    remaining -= cur_.used;
+    WriteData(curSegment_, 0, src, used);
+    src += used;
+    remaining -= used;
   }
   KeepHint(reference);
+  if (newTotal > oldTotal) {
+    if (curSegment_ == reference) {
+      cur_.total = newTotal;
+      WriteCurrent();
+    } else {
+      SegmentHeader h = ReadHeaderOf(reference);
+      h.total = newTotal;
+      WriteHeaderOf(reference, h);
+    }
+  }
   if (cur_.next != 0) {
     const uint32_t rest = cur_.next;
     const uint32_t restIndex = cur_.index + 1;
@@ -287,36 +328,50 @@ uint32_t FBL_BLOBFile::Write(const void* buffer, uint32_t count,
   return reference;
 }
 
-void FBL_BLOBFile::AllocSegment(uint32_t reference) {
-  uint32_t s;
-  if (firstFree_ == 0) {
-    FBL_EmbededFile::SetLength(Length() + segmentSize_);
-    s = SegmentCount();
-  } else {
-    s = firstFree_;
-    SegmentHeader h = ReadHeaderOf(s);
-    if (h.index != 0 || h.first != 0) Bad();
-    if (h.next != 0) {
-      SegmentHeader n = ReadHeaderOf(h.next);
-      if (n.index != 0) Bad();
-      n.first = 0;
-      WriteHeaderOf(h.next, n);
-    }
-    firstFree_ = h.next;
-    WriteFileHeader();
-  }
-  SegmentHeader fresh;
-  if (reference == 0) {
-    fresh.first = s;
-    fresh.index = 1;
-  } else {
+// Each new segment gets its header (with the bytes it will hold) before the
+// chain links to it, and the segment it hangs on is then full: a chain cut
+// short by a failure here still holds the old length, and one that links a
+// segment never links one without a header.
+void FBL_BLOBFile::ReserveSegments(uint32_t reference, uint32_t length) {
+  const uint32_t c = DataPerSegment();
+  const uint32_t need = SegmentsFor(length);
+  LoadChainSegment(reference, reference, 1);
+  SeekInBlob(reference, cur_.total);
+  // Segments a failed write took before are used first.
+  while (cur_.next != 0 && cur_.index < need)
+    LoadChainSegment(cur_.next, reference, cur_.index + 1);
+  while (cur_.index < need) {
+    SegmentHeader fresh;
     fresh.first = reference;
     fresh.index = cur_.index + 1;
+    fresh.used = fresh.index < need ? c : length - (need - 1) * c;
+    const uint32_t s = TakeSegment();
+    WriteHeaderOf(s, fresh);
     cur_.next = s;
+    cur_.used = c;
     WriteCurrent();
+    cur_ = fresh;
+    curSegment_ = s;
   }
-  cur_ = fresh;
-  curSegment_ = s;
+}
+
+uint32_t FBL_BLOBFile::TakeSegment() {
+  if (firstFree_ == 0) {
+    FBL_EmbededFile::SetLength(Length() + segmentSize_);
+    return SegmentCount();
+  }
+  const uint32_t s = firstFree_;
+  SegmentHeader h = ReadHeaderOf(s);
+  if (h.index != 0 || h.first != 0) Bad();
+  if (h.next != 0) {
+    SegmentHeader n = ReadHeaderOf(h.next);
+    if (n.index != 0) Bad();
+    n.first = 0;
+    WriteHeaderOf(h.next, n);
+  }
+  firstFree_ = h.next;
+  WriteFileHeader();
+  return s;
 }
 
 void FBL_BLOBFile::FreeChain(uint32_t start, uint32_t reference,

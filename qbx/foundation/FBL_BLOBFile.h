@@ -85,7 +85,13 @@ class FBL_BLOBFile : public FBL_EmbededFile {
   // chain to the segment that holds offset.
   void SeekInBlob(uint32_t reference, uint32_t offset);
   void KeepHint(uint32_t reference);
-  void AllocSegment(uint32_t reference);
+  uint32_t WriteInto(const void* buffer, uint32_t count, uint32_t reference,
+                     uint32_t offset);
+  // Makes the chain of the BLOB reference long enough for length bytes.
+  void ReserveSegments(uint32_t reference, uint32_t length);
+  // A segment off the free list, or a new one at the end of the file; its
+  // header is the caller's to write.
+  uint32_t TakeSegment();
   void FreeChain(uint32_t start, uint32_t reference, uint32_t startIndex);
   void TrimFreeTail();
   void ReadData(uint32_t s, uint32_t start, void* buffer, uint32_t n);

@@ -383,9 +383,13 @@ void OBL_DataBase::ConvertBLOBFields() {
           if (length) old.Read(reference, buffer.data(), length);
           field->SetReference(fresh->Write(buffer.data(), length, 0, 0));
           field->SetChanged(true);
-          field->WriteRecord(own->CurrentRecord());
+          // Only the reference is stored: the one it replaces names a value
+          // of the older file, not a chain the field could give back.
+          field->BF_ULONG::WriteRecord(own->CurrentRecord());
         }
       } catch (...) {
+        // The column was written around the field's count of its holders.
+        field->Descriptor()->ForgetBlobHolders();
         try {
           while (fresh->IsOpen()) fresh->Close();
           fresh->Delete();

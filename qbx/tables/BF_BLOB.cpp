@@ -1,15 +1,20 @@
 #include "qbx/tables/BF_BLOB.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "qbx/foundation/FBL_BLOBFile.h"
+#include "qbx/foundation/FBL_BitSetFile.h"
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_FileStream.h"
 #include "qbx/foundation/FBL_FileWin.h"
 #include "qbx/foundation/FBL_Thread.h"
 #include "qbx/foundation/FBL_ValueText.h"
+#include "qbx/tables/FBL_BlobHolders.h"
 #include "qbx/tables/FBL_DataBase.h"
 #include "qbx/tables/FBL_FieldFiles.h"
 #include "qbx/tables/FBL_Table.h"
@@ -51,12 +56,17 @@ void BF_BLOB::AssignFrom(FBL_BaseField* source) {
   changed_ = 1;
   if (!source || source->IsNull()) {
     // No value: the reference must not keep pointing at the old one.
-    value = 0;
+    BF_BLOB::WriteData(nullptr, 0, 0);
     return;
   }
   if (IsBlobKind(source->Type())) {
     if (source->Descriptor() == desc_) {
+      const uint32_t old = value;
       value = static_cast<BF_BLOB*>(source)->value;
+      if (old != value && BlobFile()) {
+        OpenGuard guard(BlobFile());
+        LetGo(old, 0);
+      }
       return;
     }
     BF_BLOB* b = static_cast<BF_BLOB*>(source);
@@ -128,13 +138,194 @@ void BF_BLOB::CreateFileObjects(uint16_t fieldNumber) {
   }
 }
 
-void BF_BLOB::DeleteRecord(uint32_t recordId) {
-  if (value != 0 && BlobFile()) {
-    OpenGuard guard(BlobFile());
-    BlobFile()->Delete(value);
-    value = 0;
+// The column may change while its files are closed or made anew.
+void BF_BLOB::CreateFiles() {
+  if (desc_) desc_->ForgetBlobHolders();
+  BF_ULONG::CreateFiles();
+}
+
+void BF_BLOB::DropFiles() {
+  if (desc_) desc_->ForgetBlobHolders();
+  BF_ULONG::DropFiles();
+}
+
+void BF_BLOB::OpenFiles() {
+  if (desc_) desc_->ForgetBlobHolders();
+  BF_ULONG::OpenFiles();
+}
+
+void BF_BLOB::CloseFiles() {
+  if (desc_) desc_->ForgetBlobHolders();
+  BF_ULONG::CloseFiles();
+}
+
+bool BF_BLOB::RecordExists(uint32_t recordId) const {
+  return table_ && recordId != 0 && table_->BitmapFile() &&
+         table_->BitmapFile()->IsOpen() &&
+         GetBit(table_->BitmapFile(), recordId);
+}
+
+uint32_t BF_BLOB::StoredReference(uint32_t recordId) {
+  if (!desc_ || !desc_->Column() || recordId == 0 ||
+      recordId * 4ull > desc_->Column()->Length())
+    return 0;
+  uint32_t reference = 0;
+  ReadAt(desc_->Column(), (recordId - 1) * 4, &reference, 4);
+  if (Swaps(desc_->Column())) Reverse(&reference, 4);
+  return reference;
+}
+
+namespace {
+
+// References read from columns to tell which records hold a value.
+std::atomic<uint64_t> gHolderReads{0};
+
+}  // namespace
+
+uint64_t BF_BLOB::HolderReads() {
+  return gHolderReads;
+}
+
+bool BF_BLOB::RecordsKnown() const {
+  return table_ && table_->BitmapFile() && table_->BitmapFile()->IsOpen();
+}
+
+// The column is read a block at a time, the live records' ids no further
+// than the table's last.
+template <class Visit>
+void BF_BLOB::ForEachStoredReference(Visit visit) {
+  FBL_EmbededFile* column = desc_->Column();
+  const uint64_t ids =
+      std::min<uint64_t>(column->Length() / 4, table_->LastRecordId());
+  const bool swaps = Swaps(column);
+  constexpr uint32_t kBlock = 4096;
+  std::unique_ptr<uint32_t[]> block(new uint32_t[kBlock]);
+  for (uint64_t first = 0; first < ids; first += kBlock) {
+    const uint32_t n = uint32_t(std::min<uint64_t>(kBlock, ids - first));
+    ReadAt(column, uint32_t(first * 4), block.get(), n * 4);
+    gHolderReads.fetch_add(n, std::memory_order_relaxed);
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t r = block[i];
+      if (swaps) Reverse(&r, 4);
+      if (r != 0 && !visit(uint32_t(first) + i + 1, r)) return;
+    }
   }
+}
+
+// One pass: the references sorted with their ids; only a reference found
+// more than once has its records' bits looked up (a deleted record's slot
+// may still name a value).
+bool BF_BLOB::CountHolders() {
+  if (!desc_) return false;
+  FBL_BlobHolders& holders = desc_->BlobHolders();
+  if (holders.Counted()) return true;
+  if (!RecordsKnown()) return false;
+  std::map<uint32_t, uint32_t> shared;
+  if (desc_->Column()) {
+    std::vector<uint64_t> stored;
+    ForEachStoredReference([&](uint32_t id, uint32_t r) {
+      stored.push_back(uint64_t(r) << 32 | id);
+      return true;
+    });
+    std::sort(stored.begin(), stored.end());
+    for (size_t i = 0; i < stored.size();) {
+      size_t end = i + 1;
+      while (end < stored.size() && stored[end] >> 32 == stored[i] >> 32) ++end;
+      if (end - i > 1) {
+        uint32_t live = 0;
+        for (size_t k = i; k < end; ++k)
+          if (RecordExists(uint32_t(stored[k]))) ++live;
+        if (live > 1) shared.emplace(uint32_t(stored[i] >> 32), live);
+      }
+      i = end;
+    }
+  }
+  holders.SetShared(std::move(shared));
+  return true;
+}
+
+bool BF_BLOB::ReferredToByRecord(uint32_t reference, uint32_t exclude) {
+  if (!desc_ || !desc_->Column()) return false;
+  // Without the record bitmap there is no telling which ids are records:
+  // the value is kept.
+  if (!RecordsKnown()) return true;
+  FBL_BlobHolders& holders = desc_->BlobHolders();
+  if (holders.TakeUnstored(reference)) return false;
+  if (!CountHolders() || holders.Shared(reference)) return true;
+  // One record at most refers to it: most often the current one, whose
+  // column still names the value it loaded.
+  if (current_ != exclude && RecordExists(current_) &&
+      StoredReference(current_) == reference)
+    return true;
+  // A value that came from elsewhere (another field object of the column):
+  // the column tells.
+  bool found = false;
+  ForEachStoredReference([&](uint32_t id, uint32_t r) {
+    found = r == reference && id != exclude && RecordExists(id);
+    return !found;
+  });
+  return found;
+}
+
+void BF_BLOB::LetGo(uint32_t reference, uint32_t exclude) {
+  FBL_BLOBFile* file = BlobFile();
+  if (reference == 0 || !file) return;
+  OpenGuard guard(file);
+  if (!ReferredToByRecord(reference, exclude)) file->Delete(reference);
+}
+
+void BF_BLOB::StoreReference(uint32_t recordId) {
+  try {
+    BF_ULONG::WriteRecord(recordId);
+  } catch (...) {
+    // The column may or may not hold the new reference.
+    if (desc_) desc_->ForgetBlobHolders();
+    throw;
+  }
+}
+
+void BF_BLOB::Released(uint32_t reference, bool counted) {
+  FBL_BLOBFile* file = BlobFile();
+  if (reference == 0 || !file || !counted) return;
+  OpenGuard guard(file);
+  if (!desc_->BlobHolders().Lost(reference)) file->Delete(reference);
+}
+
+void BF_BLOB::WriteRecord(uint32_t recordId) {
+  const uint32_t old = RecordExists(recordId) ? StoredReference(recordId) : 0;
+  // The count describes the column before it changes.
+  const bool counted = old != 0 && old != value
+                           ? CountHolders()
+                           : desc_ && desc_->BlobHolders().Counted();
+  StoreReference(recordId);
+  if (old == value || !desc_) return;
+  // A value made for this record has no other holder; any other came from
+  // a record that holds it too.
+  FBL_BlobHolders& holders = desc_->BlobHolders();
+  if (value != 0 && !holders.TakeUnstored(value) && counted)
+    holders.Gained(value);
+  Released(old, counted);
+}
+
+// The record lets go of its value only once its column no longer refers to
+// it: a delete that fails on the way leaves a record that reads (its value
+// or none), never one whose reference names freed segments.
+void BF_BLOB::DeleteRecord(uint32_t recordId) {
+  // The record's own value, and one put into the buffer but never stored.
+  const bool live = RecordExists(recordId);
+  const uint32_t stored = live ? StoredReference(recordId) : value;
+  const uint32_t buffered = value;
+  const bool counted = live && stored != 0 && CountHolders();
+  value = 0;
+  if (stored != 0) StoreReference(recordId);
   BF_ULONG::DeleteRecord(recordId);
+  if (!BlobFile()) return;
+  OpenGuard guard(BlobFile());
+  if (live)
+    Released(stored, counted);
+  else
+    LetGo(stored, recordId);
+  if (buffered != stored) LetGo(buffered, recordId);
 }
 
 void BF_BLOB::WriteData(const void* bytes, uint32_t n, uint32_t offset) {
@@ -143,16 +334,16 @@ void BF_BLOB::WriteData(const void* bytes, uint32_t n, uint32_t offset) {
   if (bytes && n > 0) {
     if (!file) return;
     OpenGuard guard(file);
+    const bool made = value == 0;
     value = file->Write(bytes, n, value, offset);
+    if (made && desc_) desc_->BlobHolders().Made(value);
     isNull_ = 0;
     return;
   }
-  // An empty value is no value: its segments go back to the free list.
-  if (value != 0 && file) {
-    OpenGuard guard(file);
-    file->Delete(value);
-  }
+  // An empty value is no value.
+  const uint32_t old = value;
   value = 0;
+  LetGo(old, 0);
 }
 
 void BF_BLOB::ReadData(void* buffer, uint32_t n, uint32_t offset) {
@@ -164,21 +355,25 @@ void BF_BLOB::ReadData(void* buffer, uint32_t n, uint32_t offset) {
 
 void BF_BLOB::DeleteData() {
   changed_ = 1;
-  FBL_BLOBFile* file = BlobFile();
-  if (value != 0 && file) {
-    OpenGuard guard(file);
-    file->Delete(value);
+  if (value != 0 && BlobFile()) {
+    const uint32_t old = value;
     value = 0;
+    LetGo(old, 0);
   }
 }
 
 void BF_BLOB::SetDataLength(uint32_t n) {
   FBL_BLOBFile* file = BlobFile();
   if (value == 0 || !file) return;
+  changed_ = 1;
+  if (n == 0) {
+    const uint32_t old = value;
+    value = 0;
+    LetGo(old, 0);
+    return;
+  }
   OpenGuard guard(file);
   file->SetLength(value, n);
-  if (n == 0) value = 0;
-  changed_ = 1;
 }
 
 uint32_t BF_BLOB::GetDataLength() {

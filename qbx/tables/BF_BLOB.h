@@ -11,6 +11,26 @@
 // Every operation on the BLOB file opens it around itself (open count raised
 // or lowered, so nested uses keep it open), also when an error passes.
 //
+// Giving space back: a value's segments are freed when nothing refers to
+// them any more. The field lets go of a value when it is replaced or set to
+// NULL (WriteData of no bytes, DeleteData, SetDataLength(0), AssignFrom,
+// ImportFromFile, the interface's SetNull), when WriteRecord stores another
+// reference over a record's, and when its record is deleted. The segments
+// are freed then unless a record (another one, or the current record whose
+// column still holds the old reference until it is written) still refers to
+// the value: a record added from a loaded one shares the loaded record's
+// value, which stays until the last record that refers to it lets go of it.
+// So a value replaced in the field's buffer stays readable for its record
+// until UpdateRecord, and a record loaded, cleared and added as a new one
+// keeps the old record's value.
+//
+// Who holds a value is not looked up in the column each time: the column's
+// descriptor keeps an FBL_BlobHolders, counted by one pass over the column
+// the first time it is needed after the field's files are opened, and kept
+// by WriteRecord and DeleteRecord. A value whose first holder is unknown
+// (it came from another field object of the column and is in no count) has
+// the column read for it.
+//
 // Errors: none of its own; BLOB file errors (38 for a broken chain or a read
 // beyond a value's length) and file errors pass on.
 #pragma once
@@ -38,16 +58,22 @@ class BF_BLOB : public BF_ULONG {
   void ReadDescription(FBL_FileStream* stream) override;
   void CreateFileObjects(uint16_t fieldNumber) override;
   void CreateNullsFile() override {}
+  void CreateFiles() override;
+  void DropFiles() override;
+  void OpenFiles() override;
+  void CloseFiles() override;
+  void WriteRecord(uint32_t recordId) override;
   void DeleteRecord(uint32_t recordId) override;
 
   // Writes n bytes into the current value from offset (the value's length
-  // becomes offset + n); no bytes or n = 0 frees the value (reference 0).
+  // becomes offset + n); no bytes or n = 0 lets go of the value (reference
+  // 0).
   virtual void WriteData(const void* bytes, uint32_t n, uint32_t offset);  // 64
   // Reads n bytes of the current value from offset; nothing for no value.
   virtual void ReadData(void* buffer, uint32_t n, uint32_t offset);  // 65
-  // Frees the current value (reference 0); the changed flag is set.
+  // Lets go of the current value (reference 0); the changed flag is set.
   virtual void DeleteData();  // 66
-  // Sets the current value's length; 0 frees it.
+  // Sets the current value's length; 0 lets go of it.
   virtual void SetDataLength(uint32_t n);  // 67
 
   uint32_t GetDataLength();
@@ -63,8 +89,33 @@ class BF_BLOB : public BF_ULONG {
   void SetReference(uint32_t reference) { value = reference; }
   FBL_BLOBFile* BlobFile() const;
 
+  // References read from columns, by every BLOB field since the program
+  // started, to tell which records hold a value (for tests).
+  static uint64_t HolderReads();
+
  protected:
+  bool RecordExists(uint32_t recordId) const;
+  // The reference the column holds for the record (0 past its end).
+  uint32_t StoredReference(uint32_t recordId);
+  // Frees the value's segments unless a record other than exclude refers to
+  // it (see above); reference 0 does nothing.
+  void LetGo(uint32_t reference, uint32_t exclude);
+
   uint32_t segmentSize_ = 1024;
+
+ private:
+  bool RecordsKnown() const;
+  template <class Visit>
+  void ForEachStoredReference(Visit visit);
+  // Counts the shared references once; false when there is no telling
+  // (no record bitmap).
+  bool CountHolders();
+  bool ReferredToByRecord(uint32_t reference, uint32_t exclude);
+  // The column write of WriteRecord; a failure forgets the count.
+  void StoreReference(uint32_t recordId);
+  // A record's column no longer names the reference: its segments are
+  // freed when no other record holds it (kept when nothing was counted).
+  void Released(uint32_t reference, bool counted);
 };
 
 // Marks in its result set (not owned) every visited record whose reference

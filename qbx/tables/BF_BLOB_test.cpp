@@ -8,6 +8,7 @@
 #include "qbx/foundation/FBL_BLOBFile.h"
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/tables/FBL_DisplayLength.h"
+#include "qbx/tables/FBL_FieldFiles.h"
 #include "qbx/tables/F_ID.h"
 #include "qbx/tables/BF_STRING.h"
 #include "qbx/tables/FBL_FieldFactory.h"
@@ -59,13 +60,20 @@ TEST_F(BlobTest, DataIsWrittenReadAndFreed) {
   table_->AddRecord(false);
   ASSERT_TRUE(table_->GoToRecord(1));
   EXPECT_EQ(Read(b), bytes);
+  FBL_BLOBFile* file = b->BlobFile();
+  file->Open();
   b->DeleteData();
   EXPECT_TRUE(b->IsNull());
+  // The record still holds the value until it is written.
+  EXPECT_GT(file->SegmentCount(), 0u);
+  ASSERT_TRUE(table_->GoToRecord(1));
+  EXPECT_EQ(Read(b), bytes);
+  b->DeleteData();
+  table_->UpdateRecord(false);
+  EXPECT_EQ(file->SegmentCount(), 0u);
 
   // An empty write frees the old segments instead of leaving them behind.
   b->WriteData(bytes.data(), 3000, 0);
-  FBL_BLOBFile* file = b->BlobFile();
-  file->Open();
   const uint32_t used = file->SegmentCount();
   EXPECT_GT(used, 0u);
   b->WriteData(nullptr, 0, 0);
@@ -121,4 +129,136 @@ TEST_F(BlobTest, FindNullsGivesExistingRecordsWithoutValue) {
   for (uint32_t i = 1; i <= nulls->GetBitCount(); ++i)
     if (nulls->GetBit(i)) ids.push_back(i);
   EXPECT_EQ(ids, (std::vector<uint32_t>{1}));
+}
+
+// A value lets go of its segments when it is replaced or set to NULL, but
+// never while a record still refers to them: a record added from a loaded
+// one shares its value, and a record keeps its value until it is written.
+TEST_F(BlobTest, SpaceIsGivenBackOnceNoRecordRefersToIt) {
+  BF_BLOB* b = Attach(new BF_BLOB("b"));
+  table_->Init();
+  const std::string one(3000, '1'), two(2500, '2'), three(5000, '3');
+  b->WriteData(one.data(), uint32_t(one.size()), 0);
+  table_->AddRecord(false);  // 1
+  table_->AddRecord(false);  // 2: loaded and added, shares 1's value
+  table_->ClearFieldValues();
+  b->WriteData(two.data(), uint32_t(two.size()), 0);
+  table_->AddRecord(false);  // 3
+  FBL_BLOBFile* file = b->BlobFile();
+  fbl_files::OpenGuard guard(file);
+  auto segments = [&] { return file->SegmentCount(); };
+  const uint32_t both = segments();
+
+  // Record 2 lets go of the shared value: 1 keeps it.
+  ASSERT_TRUE(table_->GoToRecord(2));
+  b->WriteData(nullptr, 0, 0);
+  table_->UpdateRecord(false);
+  EXPECT_EQ(segments(), both);
+  // Set to NULL and not written: the record keeps its value.
+  ASSERT_TRUE(table_->GoToRecord(1));
+  b->DeleteData();
+  ASSERT_TRUE(table_->GoToRecord(3));
+  ASSERT_TRUE(table_->GoToRecord(1));
+  EXPECT_EQ(Read(b), one);
+  // Replaced and written: the old value's segments go back.
+  b->WriteData(nullptr, 0, 0);
+  b->WriteData(three.data(), uint32_t(three.size()), 0);
+  table_->UpdateRecord(false);
+  // At most the value written and the one it replaces, besides record 3's.
+  const uint32_t bound = 2 * file->SegmentsFor(5000) + file->SegmentsFor(2500);
+  for (int i = 0; i < 50; ++i) {
+    b->WriteData(nullptr, 0, 0);
+    b->WriteData(three.data(), uint32_t(three.size()), 0);
+    table_->UpdateRecord(false);
+    ASSERT_LE(segments(), bound) << i;
+  }
+  EXPECT_EQ(Read(b), three);
+  // A record deleted gives its value back; 3 still reads the same.
+  table_->DeleteRecord(true);
+  ASSERT_TRUE(table_->GoToRecord(3));
+  EXPECT_EQ(Read(b), two);
+  // Every free segment is taken again: the file holds the two live values.
+  table_->ClearFieldValues();
+  b->WriteData(three.data(), uint32_t(three.size()), 0);
+  table_->AddRecord(false);
+  EXPECT_EQ(segments(), file->SegmentsFor(2500) + file->SegmentsFor(5000));
+  ASSERT_TRUE(table_->GoToRecord(2));
+  EXPECT_TRUE(b->IsNull());
+}
+
+// Replacing every record's value and deleting every record read the column
+// once to count the shared values, not once a record.
+TEST_F(BlobTest, UpdatesAndDeletesReadTheColumnOnce) {
+  BF_BLOB* b = Attach(new BF_BLOB("b"));
+  table_->Init();
+  constexpr uint32_t kRecords = 3000;
+  const std::string one(100, '1'), two(150, '2');
+  for (uint32_t i = 0; i < kRecords; ++i) {
+    table_->ClearFieldValues();
+    b->WriteData(one.data(), uint32_t(one.size()), 0);
+    table_->AddRecord(false);
+  }
+  FBL_BLOBFile* file = b->BlobFile();
+  fbl_files::OpenGuard guard(file);
+  const uint64_t before = BF_BLOB::HolderReads();
+  for (uint32_t id = 1; id <= kRecords; ++id) {
+    ASSERT_TRUE(table_->GoToRecord(id));
+    b->WriteData(nullptr, 0, 0);
+    b->WriteData(two.data(), uint32_t(two.size()), 0);
+    table_->UpdateRecord(false);
+  }
+  // The records' values and the one freed last, taken again next.
+  EXPECT_LE(file->SegmentCount(), (kRecords + 1) * file->SegmentsFor(150));
+  ASSERT_TRUE(table_->GoToRecord(kRecords / 2));
+  EXPECT_EQ(Read(b), two);
+  ASSERT_TRUE(table_->GoToRecord(1));
+  while (table_->RecordCount() > 0) table_->DeleteRecord(true);
+  EXPECT_LE(BF_BLOB::HolderReads() - before, kRecords);
+  EXPECT_EQ(file->SegmentCount(), 0u);
+}
+
+// Records that share a value (a loaded record added again) free it with
+// the last of them, and read it until then, whether the count was kept
+// since before they were added or counted again after a reopen.
+TEST_F(BlobTest, SharedValueIsFreedWithItsLastRecord) {
+  BF_BLOB* b = Attach(new BF_BLOB("b"));
+  table_->Init();
+  const std::string shared(3000, 's'), own(700, 'o');
+  b->WriteData(own.data(), uint32_t(own.size()), 0);
+  table_->AddRecord(false);  // 1
+  // Its value replaced: the count is made here and kept from now on.
+  b->WriteData(nullptr, 0, 0);
+  b->WriteData(own.data(), uint32_t(own.size()), 0);
+  table_->UpdateRecord(false);
+  table_->ClearFieldValues();
+  b->WriteData(shared.data(), uint32_t(shared.size()), 0);
+  table_->AddRecord(false);  // 2
+  table_->AddRecord(false);  // 3, 4: the loaded record added again
+  table_->AddRecord(false);
+  FBL_BLOBFile* file = b->BlobFile();
+  fbl_files::OpenGuard guard(file);
+  const uint32_t segments = file->SegmentCount();
+  const uint32_t freeHead = file->FirstFreeSegment();
+  const uint32_t order[] = {3, 2, 4};
+  for (uint32_t i = 0; i < 3; ++i) {
+    ASSERT_TRUE(table_->GoToRecord(order[i]));
+    table_->DeleteRecord(true);
+    if (i == 0) {
+      table_->Close();
+      table_->Open();
+    }
+    for (uint32_t k = i + 1; k < 3; ++k) {
+      ASSERT_TRUE(table_->GoToRecord(order[k]));
+      EXPECT_EQ(Read(b), shared) << i;
+    }
+    // Freed, the value's segments go on the free list.
+    EXPECT_EQ(file->FirstFreeSegment() != freeHead, i == 2) << i;
+  }
+  ASSERT_TRUE(table_->GoToRecord(1));
+  EXPECT_EQ(Read(b), own);
+  // The freed segments are taken again.
+  table_->ClearFieldValues();
+  b->WriteData(shared.data(), uint32_t(shared.size()), 0);
+  table_->AddRecord(false);
+  EXPECT_EQ(file->SegmentCount(), segments);
 }

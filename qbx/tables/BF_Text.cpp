@@ -43,22 +43,6 @@ bool BF_TEXT::Indexed() const {
   return desc_ && (desc_->Index() || (desc_->flags & kFieldIndexed));
 }
 
-bool BF_TEXT::RecordExists(uint32_t recordId) const {
-  return table_ && recordId != 0 && table_->BitmapFile() &&
-         table_->BitmapFile()->IsOpen() &&
-         GetBit(table_->BitmapFile(), recordId);
-}
-
-uint32_t BF_TEXT::StoredReference(uint32_t recordId) {
-  if (!desc_ || !desc_->Column() || recordId == 0 ||
-      recordId * 4ull > desc_->Column()->Length())
-    return 0;
-  uint32_t reference = 0;
-  ReadAt(desc_->Column(), (recordId - 1) * 4, &reference, 4);
-  if (Swaps(desc_->Column())) Reverse(&reference, 4);
-  return reference;
-}
-
 std::string BF_TEXT::TextOfReference(uint32_t reference) {
   const uint32_t saved = value;
   value = reference;

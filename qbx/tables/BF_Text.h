@@ -94,8 +94,6 @@ class BF_TEXT : public BF_BLOB {
   void KeyWork(bool insert, uint32_t recordId, void* keySorter,
                bool updateSortMap, const std::string* text);
   std::string TextOfReference(uint32_t reference);
-  uint32_t StoredReference(uint32_t recordId);
-  bool RecordExists(uint32_t recordId) const;
   bool Indexed() const;
   // Notes the current record's indexed text before its value changes.
   void CaptureOldText();

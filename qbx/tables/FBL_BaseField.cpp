@@ -15,6 +15,7 @@
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_FileStream.h"
 #include "qbx/foundation/FBL_ValueText.h"
+#include "qbx/tables/FBL_BlobHolders.h"
 #include "qbx/tables/FBL_DataBase.h"
 #include "qbx/tables/FBL_FieldFiles.h"
 #include "qbx/tables/FBL_FieldIndex.h"
@@ -77,18 +78,22 @@ void FieldDescriptor::SetSortMap(std::unique_ptr<FBL_SM> map) {
   sortMap_ = std::move(map);
 }
 void FieldDescriptor::SetColumn(std::unique_ptr<FBL_EmbededFile> file) {
+  ForgetBlobHolders();
   column_ = std::move(file);
 }
 void FieldDescriptor::SetBlobFile(std::unique_ptr<FBL_EmbededFile> file) {
+  ForgetBlobHolders();
   blobFile_ = std::move(file);
 }
 void FieldDescriptor::SetNulls(std::unique_ptr<FBL_BitSetFile> file) {
   nulls_ = std::move(file);
 }
 std::unique_ptr<FBL_EmbededFile> FieldDescriptor::TakeColumn() {
+  ForgetBlobHolders();
   return std::move(column_);
 }
 std::unique_ptr<FBL_EmbededFile> FieldDescriptor::TakeBlobFile() {
+  ForgetBlobHolders();
   return std::move(blobFile_);
 }
 std::unique_ptr<FBL_SM> FieldDescriptor::TakeSortMap() {
@@ -107,9 +112,11 @@ void DropFileOf(std::unique_ptr<FBL_EmbededFile>& file) {
 }  // namespace
 
 void FieldDescriptor::DropColumn() {
+  ForgetBlobHolders();
   DropFileOf(column_);
 }
 void FieldDescriptor::DropBlobFile() {
+  ForgetBlobHolders();
   DropFileOf(blobFile_);
 }
 
@@ -125,6 +132,15 @@ void FieldDescriptor::SetMethod(OBL_Item* compiled) {
 
 void FieldDescriptor::SetMethodText(const char* text) {
   methodText_.reset(text ? new FBL_String(text) : nullptr);
+}
+
+FBL_BlobHolders& FieldDescriptor::BlobHolders() {
+  if (!blobHolders_) blobHolders_ = std::make_unique<FBL_BlobHolders>();
+  return *blobHolders_;
+}
+
+void FieldDescriptor::ForgetBlobHolders() {
+  if (blobHolders_) blobHolders_->Forget();
 }
 
 // ---------------------------------------------------------------------------

@@ -42,6 +42,7 @@ class FBL_FieldIndex;
 class FBL_SM;
 class FBL_EmbededFile;
 class FBL_BitSetFile;
+class FBL_BlobHolders;
 class FBL_FileStream;
 class FBL_BitSet;
 class FBL_ArraySet;
@@ -99,6 +100,12 @@ class FieldDescriptor {
   void SetMethod(OBL_Item* compiled);
   void SetMethodText(const char* text);  // null: no text
 
+  // What the BLOB field of the column knows of the records that hold its
+  // values (made on first use); forgotten whenever the column or the BLOB
+  // file is set, taken or dropped.
+  FBL_BlobHolders& BlobHolders();
+  void ForgetBlobHolders();
+
  private:
   struct MethodDeleter {
     void operator()(OBL_Item* item) const;
@@ -111,6 +118,7 @@ class FieldDescriptor {
   std::unique_ptr<FBL_BitSetFile> nulls_;
   std::unique_ptr<OBL_Item, MethodDeleter> method_;
   std::unique_ptr<FBL_String> methodText_;
+  std::unique_ptr<FBL_BlobHolders> blobHolders_;
 };
 
 class FBL_BaseField {

@@ -28,6 +28,7 @@
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_FileStream.h"
 #include "qbx/foundation/os/OS_File.h"
+#include "qbx/tables/BF_BLOB.h"
 #include "qbx/tables/BF_Numeric.h"
 #include "qbx/tables/BF_STRING.h"
 #include "qbx/tables/BF_VarChar.h"
@@ -63,6 +64,19 @@ double Number(uint32_t k, uint32_t v) {
 bool gLongValues = false;
 // Records added per phase (set with gLongValues).
 int gAdds = 24;
+// The BLOB workload: each record also holds a BLOB in 128-byte segments,
+// rewritten in place on every update, growing, shrinking or set to NULL.
+bool gBlobs = false;
+
+// Lengths from NULL to about 4,000 bytes (31 segments), so that updates
+// grow chains by many segments at once and shrink them again.
+std::string BlobBytes(uint32_t k, uint32_t v) {
+  static const uint32_t kLengths[] = {642, 3973, 0, 96, 2100, 0, 1290, 3300};
+  const uint32_t n = kLengths[(k * 3 + v) % 8];
+  std::string b(n, '\0');
+  for (uint32_t i = 0; i < n; ++i) b[i] = char(k * 31 + v * 7 + i);
+  return b;
+}
 
 // Lengths changing with v: updates grow and shrink the values, so the
 // VarChar file's pages split, merge and move.
@@ -95,18 +109,33 @@ struct Schema {
     d->AttachToTable(table.get(), true);
     t = new BF_VarChar("t", gLongValues ? 200 : 40, 0);
     t->AttachToTable(table.get(), true);
+    if (gBlobs) {
+      b = new BF_BLOB("b");
+      b->SetSegmentSize(128, false);
+      b->AttachToTable(table.get(), true);
+    }
   }
   void Put(uint32_t key, uint32_t v) {
     k->PutValue(key);
     s->PutString(GroupText(key, v).c_str());
     d->PutValue(Number(key, v));
     t->PutString(VarText(key, v).c_str());
+    if (b) {
+      const std::string bytes = BlobBytes(key, v);
+      b->WriteData(bytes.data(), uint32_t(bytes.size()), 0);
+    }
+  }
+  std::string Blob() {
+    std::string bytes(b->GetDataLength(), '\0');
+    b->ReadData(bytes.data(), uint32_t(bytes.size()), 0);
+    return bytes;
   }
   std::unique_ptr<FBL_IndexedTable> table;
   BF_ULONG* k;
   BF_STRING* s;
   BF_DOUBLE* d;
   BF_VarChar* t;
+  BF_BLOB* b = nullptr;
 };
 
 // Deterministic choices of the workload.
@@ -252,6 +281,9 @@ RunResult Workload(const std::string& path, const std::string& modelPath,
     for (int phase = 0; phase < kPhases; ++phase) {
       for (int i = 0; i < gAdds; ++i) {
         const uint32_t key = nextKey++;
+        // A new record's BLOB starts from none, not from the one of the
+        // record added before.
+        if (gBlobs) schema->table->ClearFieldValues();
         schema->Put(key, 0);
         // The id a new record takes is not known before it is added: the
         // states go in afterwards, or as "any id" below when it fails.
@@ -345,6 +377,18 @@ std::string Check(const std::string& path, const std::string& modelPath,
       const std::string s = schema.s->GetString();
       const double d = schema.d->GetValue();
       const std::string t = schema.t->GetString();
+      // A BLOB must read, whatever happened to its last write.
+      std::string b;
+      bool readB = true;
+      if (schema.b) {
+        try {
+          b = schema.Blob();
+        } catch (const xFBL_Exception& e) {
+          bad << "record " << id << ": BLOB unreadable (" << e.GetCode()
+              << ")\n";
+          readB = false;
+        }
+      }
       const std::vector<State>* h =
           id < model.ids.size() && id > 0 ? &model.ids[id] : nullptr;
       std::vector<State> states;
@@ -356,21 +400,25 @@ std::string Check(const std::string& path, const std::string& modelPath,
       // Each field holds a value of a state the id had since the flush; an
       // id the records never changed since then holds exactly that state.
       bool okK = false, okS = false, okD = false, okT = false;
+      bool okB = !schema.b;
       for (const State& st : states) {
         if (!st.present) continue;
         okK = okK || key == st.k;
         okS = okS || s == GroupText(st.k, st.v);
         okD = okD || d == Number(st.k, st.v);
         okT = okT || t == VarText(st.k, st.v);
+        okB = okB || b == BlobBytes(st.k, st.v);
       }
       // A record changed since the flush holds its key; its other fields
       // may hold bytes of an unfinished write (there is no journal).
       const bool flushedAsIs = states.size() == 1;
       if (!flushedAsIs) okS = okD = okT = true;
-      if (!(okK && okS && okD && okT))
+      if (!flushedAsIs || !readB) okB = true;  // unreadable: reported above
+      if (!(okK && okS && okD && okT && okB))
         bad << "record " << id << " (k " << key
             << ") damaged:" << (okK ? "" : " k") << (okS ? "" : " s")
-            << (okD ? "" : " d") << (okT ? "" : " t") << "\n";
+            << (okD ? "" : " d") << (okT ? "" : " t") << (okB ? "" : " b")
+            << "\n";
       if (!flushedAsIs) continue;
       // The indexes answer for it.
       std::unique_ptr<FBL_BitSet> byK(schema.k->FindValue(&key));
@@ -412,7 +460,7 @@ struct Job {
   std::string what;  // "base", "workload" or "check"
   std::string path, model, out;
   uint64_t n = 0;
-  bool fromThenOn = false, longValues = false, fresh = false;
+  bool fromThenOn = false, longValues = false, fresh = false, blobs = false;
   uint32_t fileCount = 0;
   int adds = 24;
 
@@ -420,7 +468,7 @@ struct Job {
     std::ostringstream o;
     o << what << "|" << path << "|" << model << "|" << out << "|" << n << "|"
       << fromThenOn << "|" << longValues << "|" << fresh << "|" << fileCount
-      << "|" << adds;
+      << "|" << adds << "|" << blobs;
     return o.str();
   }
   static Job Decode(const std::string& line) {
@@ -431,7 +479,7 @@ struct Job {
       f.push_back(line.substr(from, bar - from));
     f.push_back(line.substr(from));
     Job j;
-    if (f.size() != 10) return j;
+    if (f.size() != 11) return j;
     j.what = f[0];
     j.path = f[1];
     j.model = f[2];
@@ -442,6 +490,7 @@ struct Job {
     j.fresh = f[7] == "1";
     j.fileCount = uint32_t(std::atoi(f[8].c_str()));
     j.adds = std::atoi(f[9].c_str());
+    j.blobs = f[10] == "1";
     return j;
   }
 };
@@ -469,6 +518,7 @@ TEST(DiskFailureSweepChild, Run) {
   FBL_CreateCache(kCacheBytes);
   gLongValues = job.longValues;
   gAdds = job.adds;
+  gBlobs = job.blobs;
   int code = 0;
   try {
     if (job.what == "base") {
@@ -546,9 +596,10 @@ class DiskFailureSweep : public TablesTest {
   }
 
   void Sweep(uint32_t fileCount, bool longValues = false, bool fresh = false,
-             int adds = 24) {
+             int adds = 24, bool blobs = false, bool onceOnly = false) {
     gLongValues = longValues;
     gAdds = adds;
+    gBlobs = blobs;
     fresh_ = fresh;
     const char* env = std::getenv("QBX_DISK_SWEEP");
     const bool report = std::getenv("QBX_DISK_SWEEP_REPORT") != nullptr;
@@ -559,8 +610,9 @@ class DiskFailureSweep : public TablesTest {
     bool grew = false;
     ASSERT_EQ(RunOne(fileCount, 0, false, &total, &grew), "");
     ASSERT_GT(total, 10u);
-    // The workload runs across a growth of a segment map.
-    if (!fresh) {
+    // The workload runs across a growth of a segment map (the BLOB
+    // workload's files are laid out otherwise).
+    if (!fresh && !blobs) {
       EXPECT_TRUE(grew);
     }
     uint64_t stride = kCiStride, first = kCiFirst;
@@ -572,6 +624,7 @@ class DiskFailureSweep : public TablesTest {
     const uint64_t only = one ? uint64_t(std::atoll(one)) : 0;
     uint32_t runs = 0, failures = 0;
     for (bool fromThenOn : {false, true}) {
+      if (fromThenOn && onceOnly) break;
       for (uint64_t n = only ? only : 1; n <= (only ? only : total + 1);
            n += (n < first ? 1 : stride)) {
         const std::string what = RunOne(fileCount, n, fromThenOn, nullptr);
@@ -590,11 +643,11 @@ class DiskFailureSweep : public TablesTest {
     }
     if (report)
       std::printf(
-          "sweep: %u file(s), %s values%s, %llu write calls, %u runs, "
+          "sweep: %u file(s), %s values%s%s, %llu write calls, %u runs, "
           "%u failed\n",
           fileCount, longValues ? "long" : "short",
-          fresh ? ", new database" : "", static_cast<unsigned long long>(total),
-          runs, failures);
+          fresh ? ", new database" : "", blobs ? ", BLOBs" : "",
+          static_cast<unsigned long long>(total), runs, failures);
   }
 
   Job NewJob(const char* what, const std::string& path, uint32_t fileCount) {
@@ -604,6 +657,7 @@ class DiskFailureSweep : public TablesTest {
     job.fileCount = fileCount;
     job.longValues = gLongValues;
     job.adds = gAdds;
+    job.blobs = gBlobs;
     job.fresh = fresh_;
     return job;
   }
@@ -642,6 +696,17 @@ TEST_F(DiskFailureSweep, OneFileLargerIndexes) {
 }
 TEST_F(DiskFailureSweep, FourFilesLargerIndexes) {
   Sweep(4, false, false, 100);
+}
+
+// BLOBs rewritten in place: a rewrite that grows a chain by many segments
+// at once, one that shrinks it, and NULL, each of them stopped half way by
+// a call that fails once. (A full disk that stops a flush between the
+// column and the BLOB segments is not swept here yet.)
+TEST_F(DiskFailureSweep, OneFileBlobs) {
+  Sweep(1, false, false, 24, true, true);
+}
+TEST_F(DiskFailureSweep, FourFilesBlobs) {
+  Sweep(4, false, false, 24, true, true);
 }
 
 }  // namespace

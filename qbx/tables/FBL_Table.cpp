@@ -255,13 +255,21 @@ uint32_t FBL_Table::NewRecordId() const {
 }
 
 void FBL_Table::WriteNewRecord(uint32_t id) {
-  for (FBL_BaseField* f : fields_) f->WriteRecord(id);
-  // The record counts only from here on: a failing field above leaves the
-  // header and the bitmap as they were.
-  header_->count += 1;
-  if (id > header_->last) header_->last = id;
-  WriteHeader();
-  bitmap_->SetBit(id, true);
+  try {
+    for (FBL_BaseField* f : fields_) f->WriteRecord(id);
+    // The record counts only from here on: a failing field above leaves
+    // the header and the bitmap as they were.
+    header_->count += 1;
+    if (id > header_->last) header_->last = id;
+    WriteHeader();
+    bitmap_->SetBit(id, true);
+  } catch (...) {
+    // The fields written before the failure count the record as theirs,
+    // which it may never become.
+    for (FBL_BaseField* f : fields_)
+      if (f->Descriptor()) f->Descriptor()->ForgetBlobHolders();
+    throw;
+  }
   if (FBL_UShortFile* locks = bitmap_->LocksFile()) {
     uint16_t zero = 0;
     WriteAt(locks, (id - 1) * 2, &zero, 2);
