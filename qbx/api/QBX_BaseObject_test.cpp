@@ -36,6 +36,30 @@ struct Items {
   QBX_String* label;
 };
 
+// Deleting the records of a BLOB field whose file is larger than the
+// cache: freeing the last value cuts the BLOB file, and a changed block past
+// its new end that the cut's own cache misses evict must not be written back
+// to segments the file no longer has (error 307 before).
+TEST_F(BaseObjectTest, DeletingEveryBlobRecordPastTheCache) {
+  QBX_DataBase db;
+  auto* t = new QBX_BaseObject("T");
+  auto* blob = new QBX_BLOB("blob", 512);
+  db.Create(Path("b.qdb").c_str(), 4096, 1);
+  const std::string value(100, 'v');
+  constexpr uint32_t kRecords = 30000;  // some 16 MB of segments, 4 MB cache
+  for (uint32_t i = 0; i < kRecords; ++i) {
+    t->SetBlank();
+    blob->Write(value.data(), uint32_t(value.size()), 0);
+    t->AddRecord();
+  }
+  for (uint32_t id = 1; id <= kRecords; ++id) {
+    ASSERT_TRUE(t->GoToRecID(id));
+    ASSERT_NO_THROW(t->DeleteRecord()) << id;
+  }
+  EXPECT_EQ(t->GetRecordCount(), 0u);
+  EXPECT_NO_THROW(db.Close());
+}
+
 TEST_F(BaseObjectTest, NewObjectHoldsRecIDFirstAndCutsLongNames) {
   QBX_DataBase db;
   auto* b = new QBX_BaseObject(std::string(300, 'x').c_str());

@@ -160,10 +160,12 @@ uint32_t FBL_EmbededFile::RawWrite(const void* buffer, uint32_t offset,
 
 void FBL_EmbededFile::SetLength(uint32_t n) {
   if (!container_) ThrowDetached();
-  uint32_t old = length_;
+  // The cached bytes past the new end go first: cutting the chain reads the
+  // segment map through the cache, and an eviction on the way would write
+  // such a block back to segments the file no longer has.
+  if (n < length_) TrimBlocks(n);
   container_->SetEmbeddedLength(this, n, true);
   length_ = n;
-  if (n < old) TrimBlocks(n);
 }
 
 void FBL_EmbededFile::TrimBlocks(uint32_t n) {
