@@ -84,11 +84,12 @@ bool KeyedFirst(FBL_BaseField* f, FBL_IndexedTable::IndexCast* cast) {
     default:
       break;
   }
-  const std::type_info* type = &typeid(*d->Index());
-  if (cast->from != d->Index() || cast->type != type) {
-    cast->from = d->Index();
+  FBL_FieldIndex* current = d->Index();
+  const std::type_info* type = &typeid(*current);
+  if (cast->from != current || cast->type != type) {
+    cast->from = current;
     cast->type = type;
-    cast->to = dynamic_cast<FBL_SecondaryIndex*>(d->Index());
+    cast->to = dynamic_cast<FBL_SecondaryIndex*>(current);
   }
   FBL_SecondaryIndex* index = cast->to;
   return index && index->IsUnique();
