@@ -8,8 +8,10 @@
 #include <functional>
 #include <string>
 
+#include "lintrova/drawing/CanvasSurface.h"
 #include "lintrova/drawing/Figures.h"
 #include "lintrova/drawing/TLayer.h"
+#include "platform/vcl/ui/TBitmap.h"
 
 namespace {
 
@@ -95,7 +97,9 @@ int main() {
        }},
   };
 
+  TCanvasSurface surface;
   TLVDrawEngine engine;
+  engine.SetCanvas(&surface);
   engine.View.PixelsPer = kPixelsPerUnit;
   engine.View.Flip = TViewTransform::flPixels;
   engine.View.Base = kHeight;
@@ -106,7 +110,7 @@ int main() {
   for (const Kind& k : kinds) {
     TBitmap bmp;
     bmp.SetSize(kWidth, kHeight);
-    engine.SetCanvas(bmp.Canvas());
+    surface.SetCanvas(bmp.Canvas());
     TLayer layer(k.name);
     layer.Engine = &engine;
     k.add(layer);
@@ -123,7 +127,7 @@ int main() {
 
   TBitmap scratch;
   scratch.SetSize(kWidth, kHeight);
-  engine.SetCanvas(scratch.Canvas());
+  surface.SetCanvas(scratch.Canvas());
   all.draw(engine);
   TStringList first, second;
   all.GetSourceText(first);

@@ -20,7 +20,9 @@
 #include <filesystem>
 #include <string>
 
+#include "lintrova/drawing/CanvasSurface.h"
 #include "lintrova/drawing/Lvdrawingdoc.h"
+#include "platform/vcl/ui/TBitmap.h"
 
 namespace {
 
@@ -39,13 +41,15 @@ class TBenchDoc : public TLVDrawingDoc {
                   poLandscape, 2500,     kPage, 100};
   TFont Font;
   TCanvas* Surface = nullptr;
+  TCanvasSurface Target;
   int GetDocProperty(TDocProperty P) const override { return Props[P]; }
   void SetDocProperty(TDocProperty P, int V) override { Props[P] = V; }
   std::vector<TGuideSpec> GetGuides() const override { return {}; }
   void AddGuide(const TGuideSpec&) override {}
   TFont* DocFont() override { return &Font; }
   void SetSurfaceEngine() override {
-    DrawEngine->SetCanvas(Surface);
+    Target.SetCanvas(Surface);
+    DrawEngine->SetCanvas(&Target);
     // As Map: 0.4 pixels a unit, y flipped against the page.
     TViewTransform v;
     v.PixelsPer = 0.4L;

@@ -241,7 +241,7 @@ void TElpArc::draw(TLVDrawEngine& Engine) {
   TPoint c = LayerPoint(1);
   if (DrawStyle == dsTrace) {
     Engine.drawselectionpoint(c.X, c.Y, ptStar, 3, 0x00FF00);
-    Engine.Canvas->Pen()->SetMode(pmXor);
+    Engine.Canvas->SetPenMode(pmXor);
   } else {
     SetPenMode(Engine);
   }

@@ -1,6 +1,7 @@
 // Metafile conversion, export and printing through GDI.
 #include <windows.h>
 
+#include "lintrova/drawing/CanvasSurface.h"
 #include "lintrova/drawing/Lvdrawingdoc.h"
 #include "platform/vcl/core/Exception.h"
 
@@ -37,8 +38,9 @@ void TLVDrawingDoc::ExportAsWmf(const std::string& FileName) {
   if (!dc) throw EFCreateError("Cannot create file \"" + FileName + "\"");
   TCanvas canvas;
   canvas.SetHandle(dc);
+  TCanvasSurface surface(&canvas);
   try {
-    DrawForOutput(&canvas, 4.0L);
+    DrawForOutput(&surface, 4.0L);
   } catch (...) {
     canvas.SetHandle(nullptr);
     DeleteEnhMetaFile(CloseEnhMetaFile(dc));
@@ -67,8 +69,9 @@ void TLVDrawingDoc::Print(const std::string& Title) {
   StartPage(dc);
   TCanvas canvas;
   canvas.SetHandle(dc);
+  TCanvasSurface surface(&canvas);
   try {
-    DrawForOutput(&canvas, GetDeviceCaps(dc, LOGPIXELSX) / 25.4L);
+    DrawForOutput(&surface, GetDeviceCaps(dc, LOGPIXELSX) / 25.4L);
   } catch (...) {
     canvas.SetHandle(nullptr);
     AbortDoc(dc);

@@ -5,9 +5,10 @@
 // answer alike; a region is owned by the figure that caches it.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
-#include "lintrova/drawing/DrawCanvas.h"
+#include "platform/vcl/core/Types.h"
 
 class TDrawRegion {
  public:

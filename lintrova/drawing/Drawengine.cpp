@@ -30,7 +30,7 @@ TBrushStyle BrushStyleOf(int style) {
   return style >= 0 && style <= 7 ? kBrushStyles[style] : bsClear;
 }
 
-TLVDrawEngine::TLVDrawEngine() : own_(std::make_unique<TCanvas>()) {
+TLVDrawEngine::TLVDrawEngine() : own_(MakeBlankSurface()) {
   Canvas = own_.get();
 }
 
@@ -154,26 +154,27 @@ void TLVDrawEngine::Heads(int RowStyle, const TPoint& StartFrom,
 
 void TLVDrawEngine::drawline(int X1, int Y1, int X2, int Y2, TColor Color,
                              int Width, int Style, int RowStyle) {
-  Canvas->Pen()->SetColor(Color);
-  Canvas->Pen()->SetWidth(Width);
-  Canvas->Brush()->SetColor(Color);
-  Canvas->Brush()->SetStyle(bsSolid);
+  TPenAttributes pen = Canvas->Pen();
+  pen.Color = Color;
+  pen.Width = Width;
+  Canvas->SetPen(pen);
+  Canvas->SetBrush(Color, bsSolid);
   Heads(RowStyle, TPoint(X2, Y2), TPoint(X1, Y1), TPoint(X1, Y1),
         TPoint(X2, Y2));
   TPoint a = ToPixel(X1, Y1), b = ToPixel(X2, Y2);
-  Canvas->Brush()->SetStyle(bsClear);
-  Canvas->Pen()->SetStyle(PenStyleOf(Style));
-  Canvas->MoveTo(a.X, a.Y);
-  Canvas->LineTo(b.X, b.Y);
+  Canvas->SetBrushStyle(bsClear);
+  Canvas->SetPenStyle(PenStyleOf(Style));
+  Canvas->Line(a.X, a.Y, b.X, b.Y);
 }
 
 void TLVDrawEngine::drawpolyline(const TPoint* Points, int Count, TColor Color,
                                  int Width, int Style, int RowStyle) {
   if (Count <= 0) return;
-  Canvas->Pen()->SetColor(Color);
-  Canvas->Pen()->SetWidth(Width);
-  Canvas->Brush()->SetColor(Color);
-  Canvas->Brush()->SetStyle(bsSolid);
+  TPenAttributes pen = Canvas->Pen();
+  pen.Color = Color;
+  pen.Width = Width;
+  Canvas->SetPen(pen);
+  Canvas->SetBrush(Color, bsSolid);
   if (Count >= 2) {
     // Both heads: the end head first, then the start head.
     if (RowStyle == rsBothSolid || RowStyle == rsBothLight) {
@@ -190,19 +191,16 @@ void TLVDrawEngine::drawpolyline(const TPoint* Points, int Count, TColor Color,
   px.reserve(static_cast<size_t>(Count));
   for (int i = 0; i < Count; ++i)
     px.push_back(ToPixel(Points[i].X, Points[i].Y));
-  Canvas->Pen()->SetStyle(PenStyleOf(Style));
-  Canvas->Brush()->SetStyle(bsClear);
+  Canvas->SetPenStyle(PenStyleOf(Style));
+  Canvas->SetBrushStyle(bsClear);
   Canvas->Polyline(px.data(), Count);
 }
 
 void TLVDrawEngine::drawrect(int X1, int Y1, int X2, int Y2, TColor PenColor,
                              int Width, int PenStyle, TColor BrushColor,
                              int BrushStyle) {
-  Canvas->Pen()->SetColor(PenColor);
-  Canvas->Pen()->SetWidth(Width);
-  Canvas->Pen()->SetStyle(PenStyleOf(PenStyle));
-  Canvas->Brush()->SetColor(BrushColor);
-  Canvas->Brush()->SetStyle(BrushStyleOf(BrushStyle));
+  Canvas->SetPen(PenColor, Width, PenStyleOf(PenStyle));
+  Canvas->SetBrush(BrushColor, BrushStyleOf(BrushStyle));
   TPoint a = ToPixel(X1, Y1), b = ToPixel(X2, Y2);
   Canvas->Rectangle(a.X, a.Y, b.X, b.Y);
 }
@@ -211,11 +209,8 @@ void TLVDrawEngine::drawpolygon(const TPoint* Points, int Count,
                                 TColor PenColor, int Width, int PenStyle,
                                 TColor BrushColor, int BrushStyle) {
   if (Count <= 0) return;
-  Canvas->Pen()->SetColor(PenColor);
-  Canvas->Pen()->SetWidth(Width);
-  Canvas->Pen()->SetStyle(PenStyleOf(PenStyle));
-  Canvas->Brush()->SetColor(BrushColor);
-  Canvas->Brush()->SetStyle(BrushStyleOf(BrushStyle));
+  Canvas->SetPen(PenColor, Width, PenStyleOf(PenStyle));
+  Canvas->SetBrush(BrushColor, BrushStyleOf(BrushStyle));
   std::vector<TPoint> px;
   px.reserve(static_cast<size_t>(Count));
   for (int i = 0; i < Count; ++i)
@@ -230,10 +225,9 @@ namespace {
 // band between its two edges; other pens and modes keep the stroke (an
 // exclusive-or rubber band would cancel where the band and the parts drawn
 // beside it overlap).
-bool FillsWideOutline(TCanvas* C) {
-  TPen* p = C->Pen();
-  return p->Width() > 1 && p->Mode() == pmCopy &&
-         (p->Style() == psSolid || p->Style() == psInsideFrame);
+bool FillsWideOutline(const TPenAttributes& P) {
+  return P.Width > 1 && P.Mode == pmCopy &&
+         (P.Style == psSolid || P.Style == psInsideFrame);
 }
 
 // The curve GDI draws for a box: through its left and top edges and its
@@ -261,8 +255,8 @@ struct TPixelCurve {
 
 // How far the outer edge of the pen's outline lies outside the curve: half
 // the width, or half a pixel for a pen kept inside the frame.
-double OuterEdge(TPen* Pen) {
-  return Pen->Style() == psInsideFrame ? 0.5 : Pen->Width() / 2.0;
+double OuterEdge(const TPenAttributes& Pen) {
+  return Pen.Style == psInsideFrame ? 0.5 : Pen.Width / 2.0;
 }
 
 // Points from angle A0 over Sweep on the curve moved Offset outward, with
@@ -279,21 +273,17 @@ void AddCurve(std::vector<TPoint>& Out, const TPixelCurve& C, double A0,
 }
 
 // The wide outline of the curve from A0 over Sweep, in the pen's colour;
-// an open arc gets the round ends of the pen. Leaves the canvas's pen and
+// an open arc gets the round ends of the pen. Leaves the surface's pen and
 // brush as it found them.
-void FillWideOutline(TCanvas* Canvas, const TRect& Box, double A0, double Sweep,
-                     bool RoundEnds) {
-  TPen* pen = Canvas->Pen();
-  TBrush* brush = Canvas->Brush();
-  const TPenStyle style = pen->Style();
-  const TColor brushColor = brush->Color();
-  const TBrushStyle brushStyle = brush->Style();
+void FillWideOutline(TDrawSurface* Canvas, const TRect& Box, double A0,
+                     double Sweep, bool RoundEnds) {
+  const TPenAttributes pen = Canvas->Pen();
+  const TBrushAttributes brush = Canvas->Brush();
   const TPixelCurve curve(Box);
-  const double w = pen->Width();
+  const double w = pen.Width;
   const double outer = OuterEdge(pen), inner = outer - w;
-  brush->SetColor(pen->Color());
-  brush->SetStyle(bsSolid);
-  pen->SetStyle(psClear);
+  Canvas->SetBrush(pen.Color, bsSolid);
+  Canvas->SetPenStyle(psClear);
   // A closed ring goes as two halves: one polygon would need a seam.
   const bool whole = Sweep >= 2 * kPi;
   const int parts = whole ? 2 : 1;
@@ -313,9 +303,8 @@ void FillWideOutline(TCanvas* Canvas, const TRect& Box, double A0, double Sweep,
       Canvas->Polygon(disc.data(), static_cast<int>(disc.size()));
     }
   }
-  pen->SetStyle(style);
-  brush->SetColor(brushColor);
-  brush->SetStyle(brushStyle);
+  Canvas->SetPen(pen);
+  Canvas->SetBrush(brush);
 }
 
 }  // namespace
@@ -323,21 +312,18 @@ void FillWideOutline(TCanvas* Canvas, const TRect& Box, double A0, double Sweep,
 void TLVDrawEngine::DrawCircle(int CX, int CY, int Radius, TColor PenColor,
                                int Width, int PenStyle, TColor BrushColor,
                                int BrushStyle) {
-  Canvas->Pen()->SetColor(PenColor);
-  Canvas->Pen()->SetWidth(Width);
-  Canvas->Pen()->SetStyle(PenStyleOf(PenStyle));
-  Canvas->Brush()->SetColor(BrushColor);
-  Canvas->Brush()->SetStyle(BrushStyleOf(BrushStyle));
+  Canvas->SetPen(PenColor, Width, PenStyleOf(PenStyle));
+  Canvas->SetBrush(BrushColor, BrushStyleOf(BrushStyle));
   TRect box = Box(ToPixel(CX, CY), ToPixels(Radius), ToPixels(Radius));
-  if (!FillsWideOutline(Canvas)) {
+  const TPenAttributes pen = Canvas->Pen();
+  if (!FillsWideOutline(pen)) {
     Canvas->Ellipse(box.Left, box.Top, box.Right, box.Bottom);
     return;
   }
-  const TPenStyle style = Canvas->Pen()->Style();
-  if (Canvas->Brush()->Style() != bsClear) {
-    Canvas->Pen()->SetStyle(psClear);
+  if (Canvas->Brush().Style != bsClear) {
+    Canvas->SetPenStyle(psClear);
     Canvas->Ellipse(box.Left, box.Top, box.Right, box.Bottom);
-    Canvas->Pen()->SetStyle(style);
+    Canvas->SetPen(pen);
   }
   FillWideOutline(Canvas, box, 0, 2 * kPi, false);
 }
@@ -346,12 +332,11 @@ void TLVDrawEngine::drawarc(int X1, int Y1, int X2, int Y2, int X3, int Y3,
                             int X4, int Y4, TColor PenColor, int Width,
                             int PenStyle, TColor BrushColor, int BrushStyle,
                             int ArcStyle) {
-  Canvas->Pen()->SetColor(PenColor);
-  Canvas->Pen()->SetWidth(Width);
-  Canvas->Pen()->SetStyle(PenStyleOf(PenStyle));
+  Canvas->SetPen(PenColor, Width, PenStyleOf(PenStyle));
   TPoint a = ToPixel(X1, Y1), b = ToPixel(X2, Y2);
   TPoint c = ToPixel(X3, Y3), d = ToPixel(X4, Y4);
-  if (FillsWideOutline(Canvas) && ArcStyle >= 0 && ArcStyle <= 2) {
+  const TPenAttributes pen = Canvas->Pen();
+  if (FillsWideOutline(pen) && ArcStyle >= 0 && ArcStyle <= 2) {
     // The inside as the platform fills it, then the outline: the band of
     // the arc and, for a pie or a chord, its straight sides stroked.
     const TRect box(a.X, a.Y, b.X, b.Y);
@@ -359,20 +344,18 @@ void TLVDrawEngine::drawarc(int X1, int Y1, int X2, int Y2, int X3, int Y3,
     const double a0 = curve.AngleOf(c);
     double sweep = curve.AngleOf(d) - a0;
     while (sweep <= 0) sweep += 2 * kPi;  // equal ends: the whole curve
-    Canvas->Brush()->SetColor(BrushColor);
-    Canvas->Brush()->SetStyle(ArcStyle == 0 ? bsClear
-                                            : BrushStyleOf(BrushStyle));
-    if (ArcStyle != 0 && Canvas->Brush()->Style() != bsClear) {
-      const TPenStyle style = Canvas->Pen()->Style();
-      Canvas->Pen()->SetStyle(psClear);
+    Canvas->SetBrush(BrushColor,
+                     ArcStyle == 0 ? bsClear : BrushStyleOf(BrushStyle));
+    if (ArcStyle != 0 && Canvas->Brush().Style != bsClear) {
+      Canvas->SetPenStyle(psClear);
       if (ArcStyle == 1)
         Canvas->Pie(a.X, a.Y, b.X, b.Y, c.X, c.Y, d.X, d.Y);
       else
         Canvas->Chord(a.X, a.Y, b.X, b.Y, c.X, c.Y, d.X, d.Y);
-      Canvas->Pen()->SetStyle(style);
+      Canvas->SetPen(pen);
     }
     FillWideOutline(Canvas, box, a0, sweep, ArcStyle == 0);
-    const double mid = OuterEdge(Canvas->Pen()) - Canvas->Pen()->Width() / 2.0;
+    const double mid = OuterEdge(pen) - pen.Width / 2.0;
     const TPoint s = curve.At(a0, mid), e = curve.At(a0 + sweep, mid);
     const TPoint centre(static_cast<int>(std::lround(curve.CX)),
                         static_cast<int>(std::lround(curve.CY)));
@@ -386,11 +369,10 @@ void TLVDrawEngine::drawarc(int X1, int Y1, int X2, int Y2, int X3, int Y3,
     return;
   }
   if (ArcStyle == 0) {
-    Canvas->Brush()->SetStyle(bsClear);
+    Canvas->SetBrushStyle(bsClear);
     Canvas->Arc(a.X, a.Y, b.X, b.Y, c.X, c.Y, d.X, d.Y);
   } else if (ArcStyle == 1 || ArcStyle == 2) {
-    Canvas->Brush()->SetColor(BrushColor);
-    Canvas->Brush()->SetStyle(BrushStyleOf(BrushStyle));
+    Canvas->SetBrush(BrushColor, BrushStyleOf(BrushStyle));
     if (ArcStyle == 1)
       Canvas->Pie(a.X, a.Y, b.X, b.Y, c.X, c.Y, d.X, d.Y);
     else
@@ -424,11 +406,8 @@ void TLVDrawEngine::drawellipse(int CX, int CY, int A, int B, int Angle,
                                 TDrawRegion*& Region, TRect& Bounds) {
   double phi = static_cast<double>(Angle * kPi / 1800);
   double s = std::sin(phi), c = std::cos(phi);
-  Canvas->Pen()->SetColor(PenColor);
-  Canvas->Pen()->SetWidth(Width);
-  Canvas->Pen()->SetStyle(PenStyleOf(PenStyle));
-  Canvas->Brush()->SetColor(BrushColor);
-  Canvas->Brush()->SetStyle(BrushStyleOf(BrushStyle));
+  Canvas->SetPen(PenColor, Width, PenStyleOf(PenStyle));
+  Canvas->SetBrush(BrushColor, BrushStyleOf(BrushStyle));
   TPoint ctr = ToPixel(CX, CY);
   int a = ToPixels(A), b = ToPixels(B);
   TRect px;
@@ -464,12 +443,9 @@ void TLVDrawEngine::DrawEllipticArc(int CX, int CY, int A, int B, int Angle,
                                     TPoint& EndPoint, TDrawRegion*& Region,
                                     TRect& Bounds) {
   if (Points < 2) return;
-  Canvas->Pen()->SetColor(PenColor);
-  Canvas->Pen()->SetWidth(Width);
-  Canvas->Pen()->SetStyle(PenStyleOf(PenStyle));
+  Canvas->SetPen(PenColor, Width, PenStyleOf(PenStyle));
   if (ArcStyle != 0) {
-    Canvas->Brush()->SetColor(BrushColor);
-    Canvas->Brush()->SetStyle(BrushStyleOf(BrushStyle));
+    Canvas->SetBrush(BrushColor, BrushStyleOf(BrushStyle));
   }
   double phi = static_cast<double>(Angle * kPi / 1800);
   double s = std::sin(phi), c = std::cos(phi);
@@ -511,10 +487,8 @@ void TLVDrawEngine::DrawEllipticArc(int CX, int CY, int A, int B, int Angle,
 void TLVDrawEngine::drawbezier(const TPoint* Points, int Count, TColor Color,
                                int Width, int Style) {
   if (Count <= 0) return;
-  Canvas->Pen()->SetColor(Color);
-  Canvas->Pen()->SetWidth(Width);
-  Canvas->Pen()->SetStyle(PenStyleOf(Style));
-  Canvas->Brush()->SetStyle(bsClear);
+  Canvas->SetPen(Color, Width, PenStyleOf(Style));
+  Canvas->SetBrushStyle(bsClear);
   std::vector<TPoint> px;
   for (int i = 0; i < Count; ++i)
     px.push_back(ToPixel(Points[i].X, Points[i].Y));
@@ -523,12 +497,8 @@ void TLVDrawEngine::drawbezier(const TPoint* Points, int Count, TColor Color,
 
 void TLVDrawEngine::drawselectionpoint(int X, int Y, TPointType Shape, int Size,
                                        TColor Color) {
-  Canvas->Pen()->SetColor(Color);
-  Canvas->Pen()->SetWidth(1);
-  Canvas->Pen()->SetMode(pmCopy);
-  Canvas->Pen()->SetStyle(psSolid);
-  Canvas->Brush()->SetColor(Color);
-  Canvas->Brush()->SetStyle(bsSolid);
+  Canvas->SetPen(TPenAttributes{Color, 1, psSolid, pmCopy});
+  Canvas->SetBrush(Color, bsSolid);
   TPoint p = ToPixel(X, Y);
   TRect b = Box(p, Size, Size);
   switch (Shape) {
@@ -539,16 +509,12 @@ void TLVDrawEngine::drawselectionpoint(int X, int Y, TPointType Shape, int Size,
       Canvas->Ellipse(b.Left, b.Top, b.Right, b.Bottom);
       break;
     case ptCross:
-      Canvas->MoveTo(p.X, b.Top);
-      Canvas->LineTo(p.X, b.Bottom);
-      Canvas->MoveTo(b.Left, p.Y);
-      Canvas->LineTo(b.Right, p.Y);
+      Canvas->Line(p.X, b.Top, p.X, b.Bottom);
+      Canvas->Line(b.Left, p.Y, b.Right, p.Y);
       break;
     case ptStar:
-      Canvas->MoveTo(b.Left, b.Top);
-      Canvas->LineTo(b.Right, b.Bottom);
-      Canvas->MoveTo(b.Right, b.Top);
-      Canvas->LineTo(b.Left, b.Bottom);
+      Canvas->Line(b.Left, b.Top, b.Right, b.Bottom);
+      Canvas->Line(b.Right, b.Top, b.Left, b.Bottom);
       break;
   }
 }
@@ -637,11 +603,8 @@ void TLVDrawEngine::DrawPicture(TPoint P1, TPoint P2, TPoint P3, TPoint P4,
   P3 = ToPixel(P3.X, P3.Y);
   P4 = ToPixel(P4.X, P4.Y);
   if (!Picture || Picture->Empty()) return;
-  Canvas->Pen()->SetStyle(PenStyleOf(PenStyle));
-  Canvas->Pen()->SetMode(pmCopy);
-  Canvas->Pen()->SetWidth(Width);
-  Canvas->Pen()->SetColor(PenColor);
-  Canvas->Brush()->SetStyle(bsClear);
+  Canvas->SetPen(TPenAttributes{PenColor, Width, PenStyleOf(PenStyle), pmCopy});
+  Canvas->SetBrushStyle(bsClear);
   if (NeedRebuild) {
     NeedRebuild = false;
     Image.Clear();
@@ -655,12 +618,25 @@ void TLVDrawEngine::DrawPicture(TPoint P1, TPoint P2, TPoint P3, TPoint P4,
   // An image that could not be allocated leaves the frame alone.
   if (Rotated) {
     if (!Mask.Empty() && !Image.Empty()) {
-      PrintBitmap(Canvas, r, Mask, ropAnd);
-      PrintBitmap(Canvas, r, Image, ropPaint);
+      Canvas->StretchBitmap(r, Mask, ropAnd);
+      Canvas->StretchBitmap(r, Image, ropPaint);
     }
   } else if (!Image.Empty()) {
-    PrintBitmap(Canvas, r, Image, ropCopy);
+    Canvas->StretchBitmap(r, Image, ropCopy);
   }
   TPoint frame[5] = {P1, P2, P3, P4, P1};
   Canvas->Polyline(frame, 5);
+}
+
+void TLVDrawEngine::drawtext(int X, int Y, int Angle, const std::string& Text,
+                             const TFont& Font, int Height, int Width,
+                             TPoint* Extent) {
+  Canvas->SetBrushStyle(bsClear);
+  Canvas->PrintText(ToPixel(X, Y), Angle, Text, Font, ToPixels(Height),
+                    ToPixels(Width), Extent);
+}
+
+void TLVDrawEngine::MeasureFont(const TFont& Font, int& AveCharWidth,
+                                int& CellHeight) {
+  Canvas->MeasureFont(Font, AveCharWidth, CellHeight);
 }

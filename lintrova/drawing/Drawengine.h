@@ -1,11 +1,11 @@
-// TLVDrawEngine draws primitives given in drawing coordinates on a canvas.
-// It knows nothing of scale or scroll: its owner hands it the canvas and
-// the view's mapping between drawing units and canvas pixels (View), and
-// may exchange them at will. Every primitive works on its own copies of the
-// arguments.
+// TLVDrawEngine draws primitives given in drawing coordinates on a drawing
+// surface. It knows nothing of scale or scroll: its owner hands it the
+// surface (Canvas) and the view's mapping between drawing units and surface
+// pixels (View), and may exchange them at will. Every primitive works on its
+// own copies of the arguments.
 //
-// Ownership: the engine owns only the placeholder canvas it creates; a
-// canvas given to SetCanvas stays the caller's and must outlive its use.
+// Ownership: the engine owns only the placeholder surface it creates; a
+// surface given to SetCanvas stays the caller's and must outlive its use.
 // Regions returned through TDrawRegion*& are the caller's; the engine
 // creates one only when the pointer passed in is null.
 //
@@ -18,17 +18,14 @@
 #include <memory>
 #include <string>
 
-#include "lintrova/drawing/DrawCanvas.h"
 #include "lintrova/drawing/DrawRegion.h"
+#include "lintrova/drawing/DrawSurface.h"
 #include "lintrova/drawing/Lvtypesutils.h"
 #include "lintrova/drawing/PixelImage.h"
 #include "lintrova/drawing/ViewTransform.h"
 
 TPenStyle PenStyleOf(int style);
 TBrushStyle BrushStyleOf(int style);
-
-// Raster operations of PrintBitmap.
-enum TBlitRop { ropCopy, ropAnd, ropPaint };
 
 // Length and half-width of arrow heads, in drawing units at every zoom.
 constexpr int kArrowLength = 50;
@@ -41,7 +38,7 @@ class TLVDrawEngine {
   TLVDrawEngine(const TLVDrawEngine&) = delete;
   TLVDrawEngine& operator=(const TLVDrawEngine&) = delete;
 
-  TCanvas* Canvas = nullptr;
+  TDrawSurface* Canvas = nullptr;
   // The identity until the owner hands the engine its view.
   TViewTransform View;
 
@@ -52,7 +49,7 @@ class TLVDrawEngine {
   void DeConvertXY(int& X, int& Y) const;
   void DeConvertDim(int& D) const { D = View.ToUnits(D); }
 
-  void SetCanvas(TCanvas* canvas) { Canvas = canvas; }
+  void SetCanvas(TDrawSurface* canvas) { Canvas = canvas; }
 
   void drawline(int X1, int Y1, int X2, int Y2, TColor Color, int Width,
                 int Style, int RowStyle);
@@ -104,7 +101,7 @@ class TLVDrawEngine {
                           TColor Color);
 
   // Average character width and cell height in pixels of the font on this
-  // engine's canvas.
+  // engine's surface.
   void MeasureFont(const TFont& Font, int& AveCharWidth, int& CellHeight);
 
   // Pixel helpers of DrawPicture (all in pixels).
@@ -128,9 +125,9 @@ class TLVDrawEngine {
   void Heads(int RowStyle, const TPoint& StartFrom, const TPoint& Start,
              const TPoint& EndFrom, const TPoint& End);
 
-  std::unique_ptr<TCanvas> own_;
+  std::unique_ptr<TDrawSurface> own_;
 };
 
-// The bitmap stretched into Rect with the raster operation (platform).
-void PrintBitmap(TCanvas* Canvas, const TRect& Rect, const TPixelImage& Bitmap,
-                 TBlitRop Rop);
+// A surface that draws nothing anyone sees (the build's own kind over no
+// device), the engine's until its owner gives it one.
+std::unique_ptr<TDrawSurface> MakeBlankSurface();

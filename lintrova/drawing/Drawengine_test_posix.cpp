@@ -1,20 +1,25 @@
-// What the engine asks of the canvas, read from the recording canvas.
+// What the engine asks of its surface, read from the recording surface.
 #include <gtest/gtest.h>
 
 #include "lintrova/drawing/DrawTestSupport.h"
 #include "lintrova/drawing/Drawengine.h"
+#include "lintrova/drawing/RecordingSurface.h"
 
 namespace {
 
 class EngineRecordTest : public ::testing::Test {
  protected:
-  void SetUp() override { view.Install(engine); }
-  std::vector<TCanvasOp>& Ops() { return engine.Canvas->Ops; }
+  void SetUp() override {
+    engine.SetCanvas(&surface);
+    view.Install(engine);
+  }
+  std::vector<TSurfaceOp>& Ops() { return surface.Ops; }
   int Count(const char* name) {
     int n = 0;
-    for (const TCanvasOp& op : Ops()) n += op.Name == name;
+    for (const TSurfaceOp& op : Ops()) n += op.Name == name;
     return n;
   }
+  TRecordingSurface surface;
   TTestView view;
   TLVDrawEngine engine;
 };
@@ -136,7 +141,7 @@ TEST_F(EngineRecordTest, EllipticArcStyles) {
 }
 
 TEST_F(EngineRecordTest, SelectionMarks) {
-  engine.Canvas->Pen()->SetMode(pmXor);
+  engine.Canvas->SetPenMode(pmXor);
   engine.drawselectionpoint(10, 10, ptStar, 3, clLime);
   ASSERT_EQ(Ops().size(), 2u);
   EXPECT_EQ(Ops()[0].Points, (std::vector<TPoint>{{7, 187}, {13, 193}}));

@@ -9,6 +9,12 @@
 
 #include "lintrova/drawing/DrawTestSupport.h"
 #include "lintrova/drawing/Lvdrawingdoc.h"
+#ifdef _WIN32
+using TTestSurface = TDrawSurface;
+#else
+#include "lintrova/drawing/RecordingSurface.h"
+using TTestSurface = TRecordingSurface;
+#endif
 
 class TTestDoc : public TLVDrawingDoc {
  public:
@@ -21,9 +27,12 @@ class TTestDoc : public TLVDrawingDoc {
   bool Paints = true;
   TTestView View;
 
-  TCanvas* Surface;
+  // The engine's own surface: the recording one in the native build.
+  TTestSurface* Surface;
 
-  TTestDoc() : Surface(DrawEngine->Canvas) { View.Install(*DrawEngine); }
+  TTestDoc() : Surface(static_cast<TTestSurface*>(DrawEngine->Canvas)) {
+    View.Install(*DrawEngine);
+  }
   void SetSurfaceEngine() override {
     DrawEngine->SetCanvas(Surface);
     View.Install(*DrawEngine);

@@ -1,5 +1,5 @@
 // The editor's mouse work without a window: the controller over a test
-// document on the recording canvas, a window that records what it is asked
+// document on the recording surface, a window that records what it is asked
 // to do, and the clicks of each tool given in drawing units.
 #include "lintrova/drawing/EditController.h"
 
@@ -94,7 +94,7 @@ class EditControllerTest : public ::testing::Test {
   // number of times.
   bool BandOnSurface() const {
     std::map<std::string, int> times;
-    for (const TCanvasOp& o : doc.Surface->Ops) {
+    for (const TSurfaceOp& o : doc.Surface->Ops) {
       if (o.PenMode != pmXor || o.Name == "TextOut") continue;
       std::string key = o.Name;
       for (const TPoint& p : o.Points)

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <functional>
 
+#include "lintrova/drawing/CanvasSurface.h"
 #include "lintrova/drawing/DrawTestSupport.h"
 #include "lintrova/drawing/Figures.h"
+#include "platform/vcl/ui/TBitmap.h"
 #include "lintrova/drawing/TLayer.h"
 
 namespace {
@@ -25,7 +27,8 @@ class PixelTest : public ::testing::TestWithParam<double> {
     view.PageHeight = kSize;
     view.Install(engine);
     bitmap.SetSize(kSize, kSize);
-    engine.SetCanvas(bitmap.Canvas());
+    surface.SetCanvas(bitmap.Canvas());
+    engine.SetCanvas(&surface);
     layer.Engine = &engine;
   }
   void Paint() {
@@ -57,6 +60,7 @@ class PixelTest : public ::testing::TestWithParam<double> {
   TTestView view;
   TLVDrawEngine engine;
   TBitmap bitmap;
+  TCanvasSurface surface;
   TLayer layer{"Base Layer"};
 };
 

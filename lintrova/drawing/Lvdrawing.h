@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "lintrova/drawing/CanvasSurface.h"
 #include "lintrova/drawing/Lvdrawbox.h"
 #include "lintrova/drawing/Lvdrawingdoc.h"
 
@@ -70,4 +71,8 @@ class TLVDrawing : public TLVDrawBox, public TLVDrawingDoc {
   using TLVDrawingDoc::Clear;
   using TLVDrawingDoc::Draw;
   using TLVDrawingDoc::Print;
+
+ private:
+  // The engine's surface while it draws on the control's own canvas.
+  TCanvasSurface FEngineSurface;
 };

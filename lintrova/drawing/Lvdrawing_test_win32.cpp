@@ -45,6 +45,10 @@ class DrawingTest : public ::testing::Test {
     ShowDrawingError = [](const std::string&) {};
     fs::remove_all(dir);
   }
+  // The canvas the engine draws on (through its canvas surface).
+  TCanvas* EngineCanvas() const {
+    return static_cast<TCanvasSurface*>(a->DrawEngine->Canvas)->Canvas();
+  }
   // Every point of the line and polyline records of an enhanced metafile.
   static std::vector<TPoint> LinePoints(HENHMETAFILE h) {
     std::vector<TPoint> pts;
@@ -94,7 +98,7 @@ TEST_F(DrawingTest, PaintDrawsLayersAndRebuildsTheSelection) {
   EXPECT_EQ(bmp.Bits()[y * bmp.Width() + x] & 0xFFFFFF, 0u);
   EXPECT_EQ(a->SelectedFigures.size(), 1u);
   EXPECT_EQ(a->Layers[0]->ModPoints.size(), 2u);
-  EXPECT_EQ(a->DrawEngine->Canvas, s->Canvas());
+  EXPECT_EQ(EngineCanvas(), s->Canvas());
 }
 
 TEST_F(DrawingTest, DocumentTextReachesTheSurface) {
@@ -167,7 +171,7 @@ TEST_F(DrawingTest, ExportReadsBackAtFourPixelsAMillimetre) {
   EXPECT_TRUE(Has(pts, TPoint(0, 400)));
   EXPECT_TRUE(Has(pts, TPoint(40, 400)));
   EXPECT_FALSE(Has(pts, TPoint(0, 40)));  // the hidden layer
-  EXPECT_EQ(a->DrawEngine->Canvas, a->Surface()->Canvas());
+  EXPECT_EQ(EngineCanvas(), a->Surface()->Canvas());
 }
 
 TEST_F(DrawingTest, ImportsMetafilesWrittenByGdi) {
@@ -215,7 +219,8 @@ TEST_F(DrawingTest, PrintsIntoAnInjectedContext) {
   ASSERT_NE(dc, nullptr);
   TCanvas canvas;
   canvas.SetHandle(dc);
-  a->DrawForOutput(&canvas, 300 / 25.4L);
+  TCanvasSurface surface(&canvas);
+  a->DrawForOutput(&surface, 300 / 25.4L);
   canvas.SetHandle(nullptr);
   HENHMETAFILE h = CloseEnhMetaFile(dc);
   std::vector<TPoint> pts = LinePoints(h);

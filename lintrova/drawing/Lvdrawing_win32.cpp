@@ -89,13 +89,14 @@ void TLVDrawing::AddGuide(const TGuideSpec& G) {
 }
 
 void TLVDrawing::SetSurfaceEngine() {
-  DrawEngine->SetCanvas(Surface()->Canvas());
+  FEngineSurface.SetCanvas(Surface()->Canvas());
+  DrawEngine->SetCanvas(&FEngineSurface);
   DrawEngine->View = View();
 }
 
 void TLVDrawing::ViewChanged() {
   // An engine lent to a print keeps the print's view.
-  if (DrawEngine->Canvas == Surface()->Canvas()) DrawEngine->View = View();
+  if (DrawEngine->Canvas == &FEngineSurface) DrawEngine->View = View();
 }
 
 void TLVDrawing::Refresh() {

@@ -891,12 +891,12 @@ void TLVDrawingDoc::prConvertXY(int& X, int& Y) const {
   Y = p.Y;
 }
 
-void TLVDrawingDoc::SetPrintEngine(TCanvas* Canvas) {
+void TLVDrawingDoc::SetPrintEngine(TDrawSurface* Canvas) {
   DrawEngine->SetCanvas(Canvas);
   DrawEngine->View = PrintView();
 }
 
-void TLVDrawingDoc::DrawForOutput(TCanvas* Canvas, long double Dpm) {
+void TLVDrawingDoc::DrawForOutput(TDrawSurface* Canvas, long double Dpm) {
   PrintDpm = Dpm;
   SetPrintEngine(Canvas);
   try {

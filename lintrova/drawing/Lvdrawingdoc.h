@@ -257,11 +257,11 @@ class TLVDrawingDoc {
   void prConvertXY(int& X, int& Y) const;
   void prConvertDim(int& D) const;
   // The draw engine set to Canvas with the print's view.
-  void SetPrintEngine(TCanvas* Canvas);
+  void SetPrintEngine(TDrawSurface* Canvas);
   // Draws every layer that is not lost on Canvas at Dpm pixels a
   // millimetre, y flipped against the page height, whatever the view's
   // scale; the engine goes back to the surface afterwards.
-  void DrawForOutput(TCanvas* Canvas, long double Dpm);
+  void DrawForOutput(TDrawSurface* Canvas, long double Dpm);
   // Reads a Windows or enhanced metafile and imports it as InsertEMFBits
   // does. Raises EFOpenError when the file cannot be read; false for a
   // file that is no metafile (or, in the native build, a Windows one).

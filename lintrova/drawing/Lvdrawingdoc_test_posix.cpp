@@ -1,4 +1,4 @@
-// Output of the document on a recording canvas: print and export scale.
+// Output of the document on a recording surface: print and export scale.
 #include <gtest/gtest.h>
 
 #include "lintrova/drawing/DrawingDocTestSupport.h"
@@ -12,7 +12,7 @@ TEST(DocOutput, DrawsAtTheTargetResolutionAndGivesTheEngineBack) {
   d.NewLayer("hidden");
   d.Line(1, 0, 500, 100, 500, 1, 0, 0, 0);
   d.HideLayer(1);
-  TCanvas out;
+  TRecordingSurface out;
   d.DrawForOutput(&out, 300 / 25.4L);
   ASSERT_EQ(out.Ops.size(), 1u);
   // y flipped against the 1000-unit page: 100 mm at 11.81 pixels a mm.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "lintrova/drawing/DrawSurface.h"
 #include "platform/vcl/core/Exception.h"
 #include "platform/vcl/core/SysUtils.h"
 
@@ -419,7 +420,7 @@ TPoint GetPointOnEllipse(int CX, int CY, int A, int B, int Rotation,
   return p;
 }
 
-void PutSign(TCanvas* Canvas, const TPoint& P) {
+void PutSign(TDrawSurface* Canvas, const TPoint& P) {
   Canvas->Rectangle(SubCoord(P.X, 4), SubCoord(P.Y, 4), AddCoord(P.X, 4),
                     AddCoord(P.Y, 4));
 }

@@ -17,8 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "lintrova/drawing/DrawCanvas.h"
+#include "lintrova/drawing/DrawFont.h"
 #include "platform/vcl/core/TStrings.h"
+#include "platform/vcl/core/Types.h"
 
 enum TLVTool {
   toSelect,
@@ -298,7 +299,8 @@ bool LineInter(const TPoint& P1, const TPoint& P2, const TPoint& P3,
 // (x) and B (y) about (CX, CY), then turned clockwise by Rotation.
 TPoint GetPointOnEllipse(int CX, int CY, int A, int B, int Rotation, int Angle);
 // An 8 x 8 pixel mark with the canvas's current pen and brush.
-void PutSign(TCanvas* Canvas, const TPoint& P);
+class TDrawSurface;
+void PutSign(TDrawSurface* Canvas, const TPoint& P);
 
 // |P - Q| with the squares summed in 64 bits.
 long double Distance(const TPoint& P, const TPoint& Q);

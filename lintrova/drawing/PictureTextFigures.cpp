@@ -273,7 +273,9 @@ void TText::GetSpecialProperties(TSourceWriter& Out) {
 void TText::draw(TLVDrawEngine& Engine) {
   TColor c = Flued() ? clSilver : FontColor;
   Font->SetColor(c);
-  Engine.Canvas->Pen()->SetColor(0);
+  TPenAttributes pen = Engine.Canvas->Pen();
+  pen.Color = 0;
+  Engine.Canvas->SetPen(pen);
   TPoint p = LayerPoint(1), extent;
   Engine.drawtext(p.X, p.Y, SubCoord(0, Angle), Text, *Font, FontHeight,
                   FontWidth, &extent);

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "lintrova/drawing/DrawCanvas.h"
 #include "platform/vcl/core/Exception.h"
 
 namespace {

@@ -77,7 +77,7 @@ TColor TFigure::FillColorToDraw() const {
 }
 
 void TFigure::SetPenMode(TLVDrawEngine& Engine) const {
-  Engine.Canvas->Pen()->SetMode(DrawStyle == dsTrace ? pmXor : pmCopy);
+  Engine.Canvas->SetPenMode(DrawStyle == dsTrace ? pmXor : pmCopy);
 }
 
 void TFigure::AddHandle(TModPointList& List, TModPointType Type,

@@ -6,6 +6,9 @@
 #include "lintrova/drawing/DrawTestSupport.h"
 #include "lintrova/drawing/Figures.h"
 #include "lintrova/drawing/TLayer.h"
+#ifndef _WIN32
+#include "lintrova/drawing/RecordingSurface.h"
+#endif
 
 namespace {
 
@@ -224,9 +227,11 @@ TEST_F(LayerTest, FluedLayersDrawSilverAndChainsHaveNoLimit) {
   layer.draw(engine);
   layer.drawSelectionPoints(engine);
 #ifndef _WIN32
-  const std::vector<TCanvasOp>& ops = engine.Canvas->Ops;
-  const TCanvasOp* polygon = nullptr;
-  for (const TCanvasOp& op : ops)
+  // The engine's own surface is the recording one in this build.
+  const std::vector<TSurfaceOp>& ops =
+      static_cast<TRecordingSurface*>(engine.Canvas)->Ops;
+  const TSurfaceOp* polygon = nullptr;
+  for (const TSurfaceOp& op : ops)
     if (op.Name == "Polygon") polygon = &op;
   ASSERT_NE(polygon, nullptr);
   EXPECT_EQ(polygon->Points.size(), 12000u);

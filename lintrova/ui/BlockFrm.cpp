@@ -110,7 +110,8 @@ void TBlockForm::FormCreate(TObject*) {
   BlockFrm::Roller = CreateRoller();
   FPreviewLayer = std::make_unique<TLayer>("BlockDialog");
   FPreviewLayer->Engine = &FEngine;
-  FEngine.SetCanvas(BlockBox->Canvas());
+  FPreviewSurface.SetCanvas(BlockBox->Canvas());
+  FEngine.SetCanvas(&FPreviewSurface);
   FFactor = 1;
   FEngine.View = View();
   FLastIndex = -1;

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 
+#include "lintrova/drawing/CanvasSurface.h"
 #include "lintrova/drawing/Drawengine.h"
 #include "lintrova/drawing/TLayer.h"
 #include "lintrova/ui/DlgForm.h"
@@ -117,7 +118,8 @@ class TBlockForm : public TLVDialogForm {
   void SaveLibrary();
   String LibraryPath() const;
 
-  TLVDrawEngine FEngine;  // declared first: the layer goes before it
+  TCanvasSurface FPreviewSurface;  // the box's canvas, which FEngine paints
+  TLVDrawEngine FEngine;  // declared before the layer, which goes first
   std::unique_ptr<TLayer> FPreviewLayer;
   int FFactor = 1;  // pixels a millimetre
   int FLastIndex = -1;

@@ -56,6 +56,7 @@ VCL_EXCEPTION(EFOpenError, EStreamError);
 VCL_EXCEPTION(EReadError, EStreamError);
 VCL_EXCEPTION(EWriteError, EStreamError);
 VCL_EXCEPTION(EInOutError, Exception);
+VCL_EXCEPTION(EInvalidGraphic, Exception);  // a picture file that is not one
 // Arithmetic: integer division by zero, overflow of 32-bit integers, and the
 // floating-point traps that the library's run time leaves unmasked.
 VCL_EXCEPTION(EIntError, Exception);

@@ -19,7 +19,6 @@
 #include <functional>
 #include <string>
 
-VCL_EXCEPTION(EInvalidGraphic, Exception);
 VCL_EXCEPTION(EResNotFound, Exception);
 VCL_EXCEPTION(EOutOfResources, Exception);
 
