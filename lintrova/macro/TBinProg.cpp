@@ -549,6 +549,49 @@ void TBinProg::Fold(Instr& st, int at) const {
   if (st.Src == st.Dst && st.Lhs != st.Dst) st = before;
 }
 
+// The call of a step reads a value argument where a move of the step into
+// its slot read it, when that slot is a scratch slot that nothing reads
+// after the call (the move is left out); an argument whose scratch slot
+// nothing reads after the call, nor any other argument, is taken from it.
+// The call writes slot A last, so A counts as not read after it. Var
+// parameters are read, lent and written back through their slots.
+void TBinProg::FoldCall(Instr& st, int at) {
+  BoundCall call = bound_[st.X];
+  const TFunListItem* f = call.Routine;
+  const int n = static_cast<int>(call.Args.size());
+  Variant* v = vars_.data();
+  auto deadAfter = [&](int32_t s) {
+    return IsScratch(s) &&
+           std::count(call.Args.begin(), call.Args.end(), s) == 1 &&
+           (s == st.A || Dead(s, st.Next, 0));
+  };
+  call.Reads.resize(n);
+  for (int i = 0; i < n; ++i) {
+    call.Reads[i] = {v + call.Args[i], false};
+    if (f->Kinds[i] == pkVar) {
+      call.VarParams.push_back(i);
+      continue;
+    }
+    if (!deadAfter(call.Args[i])) continue;
+    for (int k = st.MoveCount - 1; k >= 0; --k) {
+      if (st.MoveDst[k] != v + call.Args[i]) continue;
+      const Variant* from = st.MoveSrc[k];
+      if (Drop(st, k)) call.Reads[i].From = from;
+      break;
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    const Variant* own = v + call.Args[i];
+    auto readsOwn = [&](const BoundCall::Read& r) { return r.From == own; };
+    if (f->Kinds[i] != pkVar && call.Reads[i].From == own &&
+        std::count_if(call.Reads.begin(), call.Reads.end(), readsOwn) == 1 &&
+        deadAfter(call.Args[i]))
+      call.Reads[i].Take = true;
+  }
+  st.X = static_cast<int32_t>(calls_.size());
+  calls_.push_back(std::move(call));
+}
+
 bool TBinProg::IsScratch(int slot) const {
   return slot >= 0 && slot < static_cast<int>(scratch_.size()) &&
          scratch_[slot];
@@ -642,6 +685,7 @@ void TBinProg::Translate() {
     }
     step.MoveCount = static_cast<uint8_t>(kept);
     if (IsBinary(step.Op)) Fold(step, j);
+    if (step.Op == CallBound) FoldCall(step, j);
     const int after = step.Next;
     if (FallsThrough(step.Op) && after < n) {
       const TProgItem& t = code_[after];
@@ -666,6 +710,8 @@ void TBinProg::Translate() {
       const int code =
           step.Op <= Divide ? step.Op : step.Op - GreaterOrEqual + Divide + 1;
       step.Work = static_cast<uint8_t>(1 + ThenKinds * code + step.Then);
+    } else if (step.Op == CallBound) {
+      step.Work = CallKind;
     }
     step.Kind = step.MoveCount > 0 ? MovesKind : step.Work;
     run_[i] = step;
@@ -757,56 +803,83 @@ TDynaVarItem* TBinProg::Provider(const ProviderRef& ref) {
   return p;
 }
 
+namespace {
+
+// The arguments of one call, built in place (on the stack for the common
+// short lists): a copy of each value read (an array's elements are shared,
+// not copied), or the value itself where it is taken from a scratch slot.
+class Arguments {
+ public:
+  explicit Arguments(int count)
+      : args_(count <= kLocal ? reinterpret_cast<Variant*>(local_)
+                              : static_cast<Variant*>(
+                                    ::operator new(sizeof(Variant) * count))) {}
+  Arguments(const Arguments&) = delete;
+  Arguments& operator=(const Arguments&) = delete;
+  ~Arguments() {
+    for (int i = 0; i < built_; ++i) args_[i].~Variant();
+    if (args_ != reinterpret_cast<Variant*>(local_)) ::operator delete(args_);
+  }
+  // A taken value lives in a scratch slot: its Read holds it as const only
+  // because a Read may also point at a constant, which is never taken.
+  void Add(const Variant& value, bool take) {
+    if (take)
+      new (args_ + built_) Variant(std::move(const_cast<Variant&>(value)));
+    else
+      new (args_ + built_) Variant(value);
+    ++built_;
+  }
+  std::span<Variant> Span() { return {args_, static_cast<size_t>(built_)}; }
+
+ private:
+  static constexpr int kLocal = 8;
+  alignas(Variant) unsigned char local_[kLocal * sizeof(Variant)];
+  Variant* args_;
+  int built_ = 0;
+};
+
+// slot := a routine's result, which is not needed after it.
+[[gnu::always_inline]] inline void StoreResult(Variant& slot, Variant& r) {
+  if (r.IsScalar())
+    slot.SetScalar(r);
+  else
+    slot = std::move(r);
+}
+
+}  // namespace
+
 void TBinProg::Call(const BoundCall& call, int32_t resultSlot) {
   const TFunListItem* f = call.Routine;
   if (!f->Callback) Error(msg::UnknownUserFunction);
   const int n = f->ParamCount;
-  Variant* v = vars_.data();
   if (n == 0) {
     // A routine without parameters sees 101 Empty values.
     std::vector<Variant> args(KindSlots);
     Variant r = f->Callback(object_, std::span<Variant>(args));
-    Assign(v[resultSlot], r);
+    StoreResult(vars_[resultSlot], r);
     return;
   }
-  // The arguments are copies of the argument slots (an array's elements
-  // are shared, not copied), built in place for the common short lists.
-  constexpr int kLocal = 8;
-  alignas(Variant) unsigned char local[kLocal * sizeof(Variant)];
-  std::vector<Variant> heap;
-  Variant* args;
-  if (n <= kLocal) {
-    args = reinterpret_cast<Variant*>(local);
-  } else {
-    heap.resize(n);
-    args = heap.data();
+  Arguments args(n);
+  for (const BoundCall::Read& read : call.Reads)
+    args.Add(*read.From, read.Take);
+  if (!call.VarParams.empty()) {
+    CallWithVarParams(call, resultSlot, args.Span());
+    return;
   }
-  struct Arguments {
-    Variant* args;
-    int built;
-    bool inPlace;
-    ~Arguments() {
-      if (inPlace)
-        for (int i = 0; i < built; ++i) args[i].~Variant();
-    }
-  } owned{args, 0, n <= kLocal};
-  for (int i = 0; i < n; ++i) {
-    const Variant& arg = v[call.Args[i]];
-    if (!owned.inPlace)
-      Assign(args[i], arg);
-    else if (arg.IsScalar())
-      (new (&args[i]) Variant())->SetScalar(arg);
-    else
-      new (&args[i]) Variant(arg);
-    owned.built = i + 1;
-  }
-  // Arrays of var parameters are lent, not copied (TBinProg.h); a routine
-  // that fails leaves its caller's variables as they were. Loans come from
-  // a pool, so their records of replaced elements keep their storage.
+  Variant r = f->Callback(object_, args.Span());
+  StoreResult(vars_[resultSlot], r);
+}
+
+// Arrays of var parameters are lent, not copied (TBinProg.h); a routine
+// that fails leaves its caller's variables as they were. Loans come from a
+// pool, so their records of replaced elements keep their storage.
+void TBinProg::CallWithVarParams(const BoundCall& call, int32_t resultSlot,
+                                 std::span<Variant> args) {
+  Variant* v = vars_.data();
   const size_t mark = loans_.size();
-  for (int i = 0; i < n; ++i) {
+  for (const int32_t i : call.VarParams) {
     Variant& lender = v[call.Args[i]];
-    if (f->Kinds[i] != pkVar || !lender.IsArray()) continue;
+    if (!lender.IsArray()) continue;
     if (loanPool_.size() <= loans_.size())
       loanPool_.push_back(std::make_unique<VariantLoan>());
     VariantLoan* loan = loanPool_[loans_.size()].get();
@@ -823,14 +896,13 @@ void TBinProg::Call(const BoundCall& call, int32_t resultSlot) {
       }
     }
   } restorer{*this, mark};
-  Variant r = f->Callback(object_, std::span<Variant>(args, n));
+  Variant r = call.Routine->Callback(object_, args);
   while (loans_.size() > mark) {
     loans_.back().second->End();
     loans_.pop_back();
   }
-  Assign(v[resultSlot], r);
-  for (int i = 0; i < n; ++i)
-    if (f->Kinds[i] == pkVar) Assign(v[call.Args[i]], args[i]);
+  StoreResult(v[resultSlot], r);
+  for (const int32_t i : call.VarParams) Assign(v[call.Args[i]], args[i]);
 }
 
 // GCC would merge the handlers' identical jumps to the next step into one,
@@ -859,9 +931,10 @@ void TBinProg::dispatch(int start, int base) {
                                 MACRO_HANDLERS(notEqual),
                                 MACRO_HANDLERS(greater),
                                 MACRO_HANDLERS(less),
-                                &&moves};
+                                &&moves,
+                                &&call};
 #undef MACRO_HANDLERS
-  static_assert(sizeof kStep / sizeof kStep[0] == MovesKind + 1);
+  static_assert(sizeof kStep / sizeof kStep[0] == CallKind + 1);
   // in is the step that runs, next the one after it (Following, or where
   // the step jumps to).
   const Instr* in;
@@ -901,6 +974,10 @@ moves:
   for (int k = 0; k < in->MoveCount; ++k)
     Assign(*in->MoveDst[k], *in->MoveSrc[k]);
   goto* kStep[in->Work];
+call:
+  pc_ = in->Next;
+  Call(calls_[in->X], in->A);
+  MACRO_NEXT_STEP();
   MACRO_BINARY_STEP(add, Add)
   MACRO_BINARY_STEP(subtract, Subtract)
   MACRO_BINARY_STEP(multiply, Multiply)
@@ -954,10 +1031,6 @@ other : {
                         in->Op == Increment ? opAdd : opSubtract);
       break;
     }
-    case CallBound:
-      pc_ = in->Next;
-      Call(bound_[in->X], in->A);
-      break;
     case SetObject: {
       TObject* obj = nullptr;
       if (in->A != 0) {

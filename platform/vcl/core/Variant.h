@@ -79,6 +79,8 @@ enum TVarCompareOp { opCmpEq, opCmpNe, opCmpLt, opCmpLe, opCmpGt, opCmpGe };
 
 class Variant {
  public:
+  // Copies, moves and destruction are inline: they run for every value a
+  // script computes or a bound routine receives.
   Variant() noexcept;  // Empty
   Variant(const Variant& Other);
   Variant(Variant&& Other) noexcept;
@@ -177,7 +179,9 @@ class Variant {
   }
 
   // Conversions by the rule table.
-  int AsInteger() const;
+  int AsInteger() const {
+    return FType == varInteger ? FData.Integer : ConvertToInteger();
+  }
   short AsSmallint() const;
   Byte AsByte() const;
   float AsSingle() const;
@@ -217,7 +221,8 @@ class Variant {
     Int64 CurrencyScaled;
     bool Boolean;
   };
-  void CopyFrom(const Variant& Other);
+  int ConvertToInteger() const;
+  [[noreturn]] void ElementError() const;
   // Only strings and arrays hold storage; every other value has an empty
   // FString and no FArray.
   [[gnu::always_inline]] bool HoldsStorage() const {
@@ -239,6 +244,92 @@ class Variant {
   String FString;
   ArrayData* FArray = nullptr;  // shared; see WritableArray
 };
+
+// Shared elements of array values. Refs counts the values that hold them;
+// one of those may be a lender (Loan set), whose value is the elements with
+// the loan's replaced elements put back. A value may change the elements in
+// place when it is their only holder besides a lender (the loan keeps what
+// it replaces), and may resize them only when it is their only holder.
+struct Variant::ArrayData {
+  int Refs = 1;
+  VariantLoan* Loan = nullptr;
+  int Low = 0;
+  TVarType ElemType = varVariant;
+  std::vector<Variant> Items;
+
+  ArrayData* Clone() const;
+  static void Release(ArrayData* d) {
+    if (d && --d->Refs == 0) Free(d);
+  }
+  static void Free(ArrayData* d);
+};
+
+inline Variant::Variant() noexcept {
+  FData.Raw = 0;
+}
+
+// A value that is not a string has an empty FString: copying it is left
+// out.
+inline Variant::Variant(const Variant& Other)
+    : FType(Other.FType), FData(Other.FData), FArray(Other.FArray) {
+  if (FArray) ++FArray->Refs;
+  if (!Other.FString.empty()) FString = Other.FString;
+}
+
+inline Variant::Variant(Variant&& Other) noexcept
+    : FType(Other.FType),
+      FData(Other.FData),
+      FArray(std::exchange(Other.FArray, nullptr)) {
+  if (!Other.FString.empty()) FString = std::move(Other.FString);
+  Other.FType = varEmpty;
+  Other.FData.Raw = 0;
+}
+
+inline Variant& Variant::operator=(const Variant& Other) {
+  if (this != &Other) {
+    // Other may live in the elements this value lets go of: take all of it
+    // before releasing them (the string first: it is all that can fail).
+    if (!Other.FString.empty() || !FString.empty()) FString = Other.FString;
+    ArrayData* old = FArray;
+    FType = Other.FType;
+    FData = Other.FData;
+    FArray = Other.FArray;
+    if (FArray) ++FArray->Refs;
+    ArrayData::Release(old);
+  }
+  return *this;
+}
+
+inline Variant& Variant::operator=(Variant&& Other) noexcept {
+  if (this != &Other) {
+    // Other may live in the elements this value lets go of: take all of it
+    // before releasing them.
+    ArrayData* old = FArray;
+    FType = Other.FType;
+    FData = Other.FData;
+    if (!Other.FString.empty() || !FString.empty())
+      FString = std::move(Other.FString);
+    FArray = std::exchange(Other.FArray, nullptr);
+    Other.FType = varEmpty;
+    Other.FData.Raw = 0;
+    Other.FString.clear();
+    ArrayData::Release(old);
+  }
+  return *this;
+}
+
+inline Variant::~Variant() {
+  ArrayData::Release(FArray);
+}
+
+inline const Variant& Variant::GetElement(int Index) const {
+  if (FArray) {
+    const long long i = static_cast<long long>(Index) - FArray->Low;
+    if (i >= 0 && i < static_cast<long long>(FArray->Items.size()))
+      return FArray->Items[static_cast<size_t>(i)];
+  }
+  ElementError();
+}
 
 // The array of a variable lent to a routine that may change it in place
 // (a var parameter), while the variable must keep the value it had until
@@ -272,6 +363,21 @@ class VariantLoan {
   Variant::ArrayData* FArray = nullptr;
   std::vector<std::pair<int, Variant>> FReplaced;  // (position, old element)
 };
+
+inline bool VariantLoan::Begin(Variant& Owner) {
+  if (FArray || !Owner.FArray || Owner.FArray->Loan) return false;
+  FArray = Owner.FArray;
+  FArray->Loan = this;
+  FReplaced.clear();
+  return true;
+}
+
+inline void VariantLoan::End() {
+  if (!FArray) return;
+  FArray->Loan = nullptr;
+  FArray = nullptr;
+  FReplaced.clear();
+}
 
 // The library's free-standing variant routines.
 inline TVarType VarType(const Variant& V) {
