@@ -295,6 +295,13 @@ TVarOp LogicOp(int32_t op) {
   }
 }
 
+// The slot of argument k of the CallBound at code index call: the operand
+// items after it hold three a record, in Op, A and B.
+int32_t ArgumentSlot(const std::vector<TProgItem>& code, int call, int k) {
+  const TProgItem& item = code[call + 1 + k / 3];
+  return k % 3 == 0 ? item.Op : k % 3 == 1 ? item.A : item.B;
+}
+
 bool IsValidOp(int32_t op) {
   return op >= 0 && op < OpcodeCount && op != OperandDyna &&
          OpcodeName(op) != nullptr;
@@ -414,8 +421,7 @@ void TBinProg::Validate() {
         const int count = call.Routine->ParamCount;
         items(OperandItemCount(CallBound, count));
         for (int k = 0; k < count; ++k) {
-          const TProgItem& op = code_[i + 1 + k / 3];
-          const int32_t s = k % 3 == 0 ? op.Op : k % 3 == 1 ? op.A : op.B;
+          const int32_t s = ArgumentSlot(code_, i, k);
           slot(s);
           call.Args.push_back(s);
         }
@@ -600,38 +606,70 @@ bool TBinProg::IsScratch(int slot) const {
 // True when, on every way on from code index at, scratch slot u is written
 // before it is read or the run halts; false when that is not certain.
 bool TBinProg::Dead(int u, int at, int depth) const {
-  return Fate(u, at, depth) == SlotWritten;
+  std::vector<int> path;
+  const SlotFate fate = Fate(u, at, depth, path);
+  return fate == SlotWritten || fate == SlotLoops;
 }
 
 // What becomes of scratch slot u on every way on from code index at: it is
 // written (or the run halts) before it is read, or every way reaches a
 // Return without touching it (SlotReturns: a Gosub on the way goes on after
 // itself; otherwise the caller is not known), or neither is certain
-// (SlotRead). depth counts the ways taken.
-TBinProg::SlotFate TBinProg::Fate(int u, int at, int depth) const {
+// (SlotRead). A way that comes back to a place it has passed (path: the
+// places passed since the start or the routine's entry) has not touched
+// the slot on its round and adds nothing to the other ways (SlotLoops).
+// depth counts the ways taken.
+TBinProg::SlotFate TBinProg::Fate(int u, int at, int depth,
+                                  std::vector<int>& path) const {
+  auto passed = [&](int place) {
+    return std::find(path.begin(), path.end(), place) != path.end();
+  };
+  auto meet = [](SlotFate a, SlotFate b) {
+    if (a == SlotLoops) return b;
+    if (b == SlotLoops) return a;
+    return a == b ? a : SlotRead;
+  };
   for (int steps = 0; steps < 64 && depth < 4; ++steps) {
     if (at < 0 || at >= CodeCount()) return SlotRead;
+    path.push_back(at);
     const TProgItem& c = code_[at];
     switch (c.Op) {
       case Halt:
         return SlotWritten;
       case Jump:
         at = labels_[c.A];
+        if (passed(at)) return SlotLoops;
         continue;
       case JumpIfFalse: {
         if (c.A == u) return SlotRead;
-        const SlotFate taken = Fate(u, labels_[c.B], depth + 1);
+        const size_t mark = path.size();
+        const int target = labels_[c.B];
+        const SlotFate taken =
+            passed(target) ? SlotLoops : Fate(u, target, depth + 1, path);
+        path.resize(mark);
         if (taken == SlotRead) return SlotRead;
-        const SlotFate on = Fate(u, at + 1, depth + 1);
-        return taken == on ? on : SlotRead;
+        const SlotFate on =
+            passed(at + 1) ? SlotLoops : Fate(u, at + 1, depth + 1, path);
+        return meet(taken, on);
       }
       case Gosub: {
-        const SlotFate called = Fate(u, labels_[c.A], depth + 1);
+        // A routine may be called from many places: its ways are its own.
+        std::vector<int> routine;
+        const SlotFate called = Fate(u, labels_[c.A], depth + 1, routine);
         if (called != SlotReturns) return called;
         break;
       }
       case Return:
         return SlotReturns;
+      case CallBound: {
+        // The call reads its arguments, then writes slot A.
+        const int count = FunList->Items(c.B)->ParamCount;
+        for (int k = 0; k < count; ++k)
+          if (ArgumentSlot(code_, at, k) == u) return SlotRead;
+        if (c.A == u) return SlotWritten;
+        at += 1 + OperandItemCount(CallBound, count);
+        continue;
+      }
       case LoadConst:
         if (c.A == u) return SlotWritten;
         break;

@@ -166,8 +166,8 @@ class TBinProg : public TObject {
   void FoldCall(Instr& step, int at);
   bool IsScratch(int slot) const;
   bool Dead(int slot, int at, int depth) const;
-  enum SlotFate { SlotWritten, SlotReturns, SlotRead };
-  SlotFate Fate(int slot, int at, int depth) const;
+  enum SlotFate { SlotWritten, SlotReturns, SlotRead, SlotLoops };
+  SlotFate Fate(int slot, int at, int depth, std::vector<int>& path) const;
   static bool Drop(Instr& step, int k);
   Instr Single(int index) const;
   void RecallLoans();

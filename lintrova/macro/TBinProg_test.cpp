@@ -339,9 +339,9 @@ std::unique_ptr<TBinProg> LoadWithScratch(const std::vector<TProgItem>& code,
 }
 
 // Stores into scratch slots (here 3 and 4) are left out only where no way
-// on reads them: not where the code after the step, a routine it calls or
-// the caller a routine returns to reads them, nor for a run that starts
-// between the moves.
+// on reads them: not where the code after the step, after a loop, a routine
+// it calls or the caller a routine returns to reads them, nor for a run
+// that starts between the moves.
 TEST_F(InterpreterTest, ScratchStoresLeftOutOnlyWhereNothingReadsThem) {
   struct Case {
     const char* what;
@@ -411,6 +411,32 @@ TEST_F(InterpreterTest, ScratchStoresLeftOutOnlyWhereNothingReadsThem) {
        1,
        9,
        2},
+      {"result into a variable, scratch read on a loop's way back",
+       {{Add, 3, 0},
+        {Move, 1, 3},
+        {Jump, 0, 0},
+        {Move, 2, 3},
+        {Move, 4, 2},
+        {Greater, 4, 0},
+        {JumpIfFalse, 4, 1},
+        {Halt, 0, 0}},
+       {4, 3},
+       0,
+       14,
+       14},
+      {"result into a variable, scratch read after a second call",
+       {{Add, 3, 0},
+        {Move, 1, 3},
+        {Gosub, 0, 0},
+        {Gosub, 0, 0},
+        {Move, 2, 3},
+        {Halt, 0, 0},
+        {Jump, 1, 0},
+        {Return, 0, 0}},
+       {6, 7},
+       0,
+       14,
+       14},
       {"comparison into a variable, scratch read on one way",
        {{Less, 3, 0},
         {Move, 1, 3},
