@@ -417,7 +417,8 @@ void TBinProg::Validate() {
         slot(item.A);
         if (item.B < 0 || item.B >= FunList->Count())
           invalid("routine " + IntToStr(item.B), i);
-        BoundCall call{FunList->Items(item.B), {}};
+        BoundCall call;
+        call.Routine = FunList->Items(item.B);
         const int count = call.Routine->ParamCount;
         items(OperandItemCount(CallBound, count));
         for (int k = 0; k < count; ++k) {
@@ -886,7 +887,8 @@ class Arguments {
 
 }  // namespace
 
-void TBinProg::Call(const BoundCall& call, int32_t resultSlot) {
+[[gnu::always_inline]] inline void TBinProg::Call(const BoundCall& call,
+                                                  int32_t resultSlot) {
   const TFunListItem* f = call.Routine;
   if (!f->Callback) Error(msg::UnknownUserFunction);
   const int n = f->ParamCount;

@@ -142,7 +142,7 @@ class TBinProg : public TObject {
   // A bound routine's call: bound_ holds each CallBound as the code has
   // it, calls_ each as a step runs it (FoldCall).
   struct BoundCall {
-    const TFunListItem* Routine;
+    const TFunListItem* Routine = nullptr;
     std::vector<int32_t> Args;  // argument slots in parameter order
     // calls_ only: where each argument is read (its slot, or what a move
     // folded into the call read), and whether it is taken from a scratch

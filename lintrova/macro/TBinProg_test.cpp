@@ -534,8 +534,9 @@ TEST_F(InterpreterTest, CallsReadTheirArgumentsAsTheCodeWroteThem) {
     EXPECT_EQ(p.Slot(2).AsInteger(), c.want2) << c.what;
     EXPECT_EQ(p.Slot(3).AsInteger(), 100) << c.what;
     EXPECT_EQ(VarToStr(p.Slot(1)), "text") << c.what;
-    if (c.start == 0 && c.code[1].Op != LoadConst)
+    if (c.start == 0 && c.code[1].Op != LoadConst) {
       EXPECT_EQ(p.Slot(0).AsInteger(), 5) << c.what;
+    }
   }
 }
 

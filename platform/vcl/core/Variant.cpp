@@ -234,17 +234,20 @@ Variant::Variant(double Value) : FType(varDouble) {
 Variant::Variant(Currency Value) : FType(varCurrency) {
   FData.CurrencyScaled = Value.Scaled;
 }
-Variant::Variant(char Value) : FType(varString), FString(1, Value) {
+Variant::Variant(char Value)
+    : FType(varString), FText(std::make_unique<String>(1, Value)) {
   FData.Raw = 0;
 }
-Variant::Variant(const char* Value)
-    : FType(varString), FString(Value ? Value : "") {
+Variant::Variant(const char* Value) : FType(varString) {
+  if (Value && *Value) FText = std::make_unique<String>(Value);
   FData.Raw = 0;
 }
-Variant::Variant(const String& Value) : FType(varString), FString(Value) {
+Variant::Variant(const String& Value) : FType(varString) {
+  if (!Value.empty()) FText = std::make_unique<String>(Value);
   FData.Raw = 0;
 }
-Variant::Variant(String&& Value) : FType(varString), FString(std::move(Value)) {
+Variant::Variant(String&& Value) : FType(varString) {
+  if (!Value.empty()) FText = std::make_unique<String>(std::move(Value));
   FData.Raw = 0;
 }
 
@@ -340,7 +343,7 @@ Variant::ArrayData& Variant::WritableArray(bool Resizing) {
 void Variant::Clear() {
   FType = varEmpty;
   FData.Raw = 0;
-  FString.clear();
+  if (FText) FText->clear();
   DropArray();
 }
 
@@ -363,7 +366,7 @@ int Variant::ConvertToInteger() const {
     case cD:
       return DoubleToInt(FData.Double);
     case cS:
-      return DoubleToInt(TextToNumber(FString));
+      return DoubleToInt(TextToNumber(RawString()));
     default:
       CastError();
   }
@@ -395,7 +398,7 @@ double Variant::AsDouble() const {
     case cD:
       return FData.Double;
     case cS:
-      return TextToNumber(FString);
+      return TextToNumber(RawString());
     default:
       CastError();
   }
@@ -418,7 +421,7 @@ Currency Variant::AsCurrency() const {
 TDateTime Variant::AsDate() const {
   if (Classify(*this) == cS) {
     try {
-      return StrToDateTime(FString);
+      return StrToDateTime(RawString());
     } catch (const EConvertError&) {
       CastError();
     }
@@ -439,9 +442,9 @@ bool Variant::AsBoolean() const {
     case cD:
       return AsDouble() != 0;
     case cS: {
-      if (SameText(Trim(FString), "True")) return true;
-      if (SameText(Trim(FString), "False")) return false;
-      return TextToNumber(FString) != 0;
+      if (SameText(Trim(RawString()), "True")) return true;
+      if (SameText(Trim(RawString()), "False")) return false;
+      return TextToNumber(RawString()) != 0;
     }
     default:
       CastError();
@@ -464,7 +467,7 @@ String Variant::AsString() const {
     case cD:
       return DateTimeToStr(FData.Double);
     case cS:
-      return FString;
+      return RawString();
     default:
       CastError();
   }

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -141,7 +142,7 @@ class Variant {
   std::int32_t RawInteger() const { return FData.Integer; }
   double RawDouble() const { return FData.Double; }
   bool RawBoolean() const { return FData.Boolean; }
-  const String& RawString() const { return FString; }
+  const String& RawString() const { return FText ? *FText : NoText(); }
   [[gnu::always_inline]] void SetInteger(std::int32_t Value) {
     if (FType != varInteger && HoldsStorage()) Reset(varInteger);
     FType = varInteger;
@@ -159,16 +160,18 @@ class Variant {
     FData.Boolean = Value;
   }
   void SetString(const String& Value) {
-    if (&Value == &FString) {
+    if (FText && &Value == FText.get()) {
       if (FArray) DropArray();
       FType = varString;
       FData.Raw = 0;
       return;
     }
     Reset(varString);
-    FString = Value;
+    if (!Value.empty()) OwnText() = Value;
   }
-  void AppendString(const String& Value) { FString += Value; }
+  void AppendString(const String& Value) {
+    if (!Value.empty()) OwnText() += Value;
+  }
   // True for every value but strings and arrays; SetScalar copies such a
   // value (type and whole union, as a copy does) into this one.
   bool IsScalar() const { return !HoldsStorage(); }
@@ -223,16 +226,24 @@ class Variant {
   };
   int ConvertToInteger() const;
   [[noreturn]] void ElementError() const;
-  // Only strings and arrays hold storage; every other value has an empty
-  // FString and no FArray.
+  // Only strings and arrays hold storage; every other value has no text
+  // (or an emptied one kept for the next) and no FArray.
   [[gnu::always_inline]] bool HoldsStorage() const {
     return (FType & (varString | varArray)) != 0 || FType == varOleStr;
   }
   void Reset(TVarType Type) {
     if (FArray) DropArray();
-    FString.clear();
+    if (FText) FText->clear();
     FType = Type;
     FData.Raw = 0;
+  }
+  String& OwnText() {
+    if (!FText) FText = std::make_unique<String>();
+    return *FText;
+  }
+  static const String& NoText() {
+    static const String empty;
+    return empty;
   }
   void DropArray();
   ArrayData& WritableArray(bool Resizing);
@@ -241,7 +252,9 @@ class Variant {
 
   TVarType FType = varEmpty;
   Scalar FData;
-  String FString;
+  // The text of a String or OleStr value, held apart so that every other
+  // value is small and cheap to build, copy and free; null for none.
+  std::unique_ptr<String> FText;
   ArrayData* FArray = nullptr;  // shared; see WritableArray
 };
 
@@ -268,19 +281,19 @@ inline Variant::Variant() noexcept {
   FData.Raw = 0;
 }
 
-// A value that is not a string has an empty FString: copying it is left
-// out.
 inline Variant::Variant(const Variant& Other)
-    : FType(Other.FType), FData(Other.FData), FArray(Other.FArray) {
+    : FType(Other.FType), FData(Other.FData) {
+  if (Other.FText && !Other.FText->empty())
+    FText = std::make_unique<String>(*Other.FText);
+  FArray = Other.FArray;
   if (FArray) ++FArray->Refs;
-  if (!Other.FString.empty()) FString = Other.FString;
 }
 
 inline Variant::Variant(Variant&& Other) noexcept
     : FType(Other.FType),
       FData(Other.FData),
+      FText(std::move(Other.FText)),
       FArray(std::exchange(Other.FArray, nullptr)) {
-  if (!Other.FString.empty()) FString = std::move(Other.FString);
   Other.FType = varEmpty;
   Other.FData.Raw = 0;
 }
@@ -288,8 +301,11 @@ inline Variant::Variant(Variant&& Other) noexcept
 inline Variant& Variant::operator=(const Variant& Other) {
   if (this != &Other) {
     // Other may live in the elements this value lets go of: take all of it
-    // before releasing them (the string first: it is all that can fail).
-    if (!Other.FString.empty() || !FString.empty()) FString = Other.FString;
+    // before releasing them (the text first: it is all that can fail).
+    if (Other.FText && !Other.FText->empty())
+      OwnText() = *Other.FText;
+    else if (FText)
+      FText->clear();
     ArrayData* old = FArray;
     FType = Other.FType;
     FData = Other.FData;
@@ -307,12 +323,10 @@ inline Variant& Variant::operator=(Variant&& Other) noexcept {
     ArrayData* old = FArray;
     FType = Other.FType;
     FData = Other.FData;
-    if (!Other.FString.empty() || !FString.empty())
-      FString = std::move(Other.FString);
+    FText = std::move(Other.FText);
     FArray = std::exchange(Other.FArray, nullptr);
     Other.FType = varEmpty;
     Other.FData.Raw = 0;
-    Other.FString.clear();
     ArrayData::Release(old);
   }
   return *this;
