@@ -844,20 +844,17 @@ TDynaVarItem* TBinProg::Provider(const ProviderRef& ref) {
 
 namespace {
 
-// The arguments of one call, built in place (on the stack for the common
-// short lists): a copy of each value read (an array's elements are shared,
-// not copied), or the value itself where it is taken from a scratch slot.
+// The arguments of one call, built in place in storage the caller gives
+// (on the stack for the common short lists): a copy of each value read (an
+// array's elements are shared, not copied), or the value itself where it
+// is taken from a scratch slot.
 class Arguments {
  public:
-  explicit Arguments(int count)
-      : args_(count <= kLocal ? reinterpret_cast<Variant*>(local_)
-                              : static_cast<Variant*>(
-                                    ::operator new(sizeof(Variant) * count))) {}
+  explicit Arguments(Variant* storage) : args_(storage) {}
   Arguments(const Arguments&) = delete;
   Arguments& operator=(const Arguments&) = delete;
   ~Arguments() {
     for (int i = 0; i < built_; ++i) args_[i].~Variant();
-    if (args_ != reinterpret_cast<Variant*>(local_)) ::operator delete(args_);
   }
   // A taken value lives in a scratch slot: its Read holds it as const only
   // because a Read may also point at a constant, which is never taken.
@@ -871,8 +868,6 @@ class Arguments {
   std::span<Variant> Span() { return {args_, static_cast<size_t>(built_)}; }
 
  private:
-  static constexpr int kLocal = 8;
-  alignas(Variant) unsigned char local_[kLocal * sizeof(Variant)];
   Variant* args_;
   int built_ = 0;
 };
@@ -899,7 +894,11 @@ class Arguments {
     StoreResult(vars_[resultSlot], r);
     return;
   }
-  Arguments args(n);
+  constexpr int kLocal = 8;
+  alignas(Variant) unsigned char local[kLocal * sizeof(Variant)];
+  std::unique_ptr<unsigned char[]> heap;
+  if (n > kLocal) heap.reset(new unsigned char[sizeof(Variant) * n]);
+  Arguments args(reinterpret_cast<Variant*>(n > kLocal ? heap.get() : local));
   for (const BoundCall::Read& read : call.Reads)
     args.Add(*read.From, read.Take);
   if (!call.VarParams.empty()) {
