@@ -49,14 +49,21 @@ inline void SetDoubleResult(Variant& x, double r) {
   x.SetDouble(r);
 }
 
-// slot := value, reusing the slot's string buffer.
+// slot := value, reusing the slot's string buffer. Inline: the rest of
+// the copy is inlined too, where a step's moves take an array to the
+// slot of a routine's argument; elsewhere it is called.
+template <bool Inline = false>
 [[gnu::always_inline]] inline void Assign(Variant& d, const Variant& s) {
   if (s.IsScalar())
     d.SetScalar(s);
   else if (s.VType() == varString)
     d.SetString(s.RawString());
-  else if (&d != &s && !d.SharesArrayWith(s))
-    d = s;  // an array already shared with the source stays as it is
+  else if (&d == &s || d.SharesArrayWith(s))
+    return;  // an array already shared with the source stays as it is
+  else if constexpr (Inline)
+    d.SetCopy(s);
+  else
+    d = s;
 }
 
 inline int Sign(double x, double y) {
@@ -751,6 +758,8 @@ void TBinProg::Translate() {
       step.Work = static_cast<uint8_t>(1 + ThenKinds * code + step.Then);
     } else if (step.Op == CallBound) {
       step.Work = CallKind;
+    } else if (step.Op == Increment && step.Then == ThenJump) {
+      step.Work = LoopKind;
     }
     step.Kind = step.MoveCount > 0 ? MovesKind : step.Work;
     run_[i] = step;
@@ -917,12 +926,14 @@ void TBinProg::CallWithVarParams(const BoundCall& call, int32_t resultSlot,
   Variant* v = vars_.data();
   const size_t mark = loans_.size();
   for (const int32_t i : call.VarParams) {
-    Variant& lender = v[call.Args[i]];
+    const int32_t slot = call.Args[i];
+    Variant& lender = v[slot];
     if (!lender.IsArray()) continue;
-    if (loanPool_.size() <= loans_.size())
+    const size_t k = loans_.size();
+    if (loanPool_.size() <= k)
       loanPool_.push_back(std::make_unique<VariantLoan>());
-    VariantLoan* loan = loanPool_[loans_.size()].get();
-    if (loan->Begin(lender)) loans_.emplace_back(call.Args[i], loan);
+    VariantLoan* loan = loanPool_[k].get();
+    if (loan->Begin(lender)) loans_.emplace_back(slot, loan);
   }
   struct Restorer {
     TBinProg& p;
@@ -941,7 +952,11 @@ void TBinProg::CallWithVarParams(const BoundCall& call, int32_t resultSlot,
     loans_.pop_back();
   }
   StoreResult(v[resultSlot], r);
-  for (const int32_t i : call.VarParams) Assign(v[call.Args[i]], args[i]);
+  // An array changed in place is the variable's already.
+  for (const int32_t i : call.VarParams) {
+    Variant& var = v[call.Args[i]];
+    if (!var.SharesArrayWith(args[i])) Assign(var, args[i]);
+  }
 }
 
 // GCC would merge the handlers' identical jumps to the next step into one,
@@ -971,9 +986,10 @@ void TBinProg::dispatch(int start, int base) {
                                 MACRO_HANDLERS(greater),
                                 MACRO_HANDLERS(less),
                                 &&moves,
-                                &&call};
+                                &&call,
+                                &&loop};
 #undef MACRO_HANDLERS
-  static_assert(sizeof kStep / sizeof kStep[0] == CallKind + 1);
+  static_assert(sizeof kStep / sizeof kStep[0] == LoopKind + 1);
   // in is the step that runs, next the one after it (Following, or where
   // the step jumps to).
   const Instr* in;
@@ -1011,7 +1027,7 @@ void TBinProg::dispatch(int start, int base) {
   MACRO_NEXT_STEP();
 moves:
   for (int k = 0; k < in->MoveCount; ++k)
-    Assign(*in->MoveDst[k], *in->MoveSrc[k]);
+    Assign<true>(*in->MoveDst[k], *in->MoveSrc[k]);
   goto* kStep[in->Work];
 call:
   pc_ = in->Next;
@@ -1029,6 +1045,14 @@ call:
   MACRO_BINARY_STEP(notEqual, NotEqual)
   MACRO_BINARY_STEP(greater, Greater)
   MACRO_BINARY_STEP(less, Less)
+loop:
+  // An Integer counter below the largest Integer; the switch does the rest.
+  if (in->Dst->VType() != varInteger || in->Dst->RawInteger() == INT32_MAX)
+      [[unlikely]]
+    goto other;
+  in->Dst->SetInteger(in->Dst->RawInteger() + 1);
+  next = in->Target;
+  MACRO_NEXT_STEP();
 #undef MACRO_BINARY_STEP
 #undef MACRO_COMPUTE
 other : {

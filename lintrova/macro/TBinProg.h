@@ -115,6 +115,7 @@ class TBinProg : public TObject {
   static constexpr int ThenKinds = 5;
   static constexpr int MovesKind = 1 + 12 * ThenKinds;
   static constexpr int CallKind = MovesKind + 1;
+  static constexpr int LoopKind = CallKind + 1;  // Increment, then Jump
   struct Instr {
     int32_t Op, A, B;
     int32_t X;     // CallBound: index into bound_, in a step into calls_;
@@ -123,7 +124,8 @@ class TBinProg : public TObject {
     int32_t Next;  // code index after the step (operand items skipped)
     uint8_t MoveCount = 0;
     ThenKind Then = ThenNone;
-    // Work: 0, dispatched by Op; CallKind for CallBound; else 1 +
+    // Work: 0, dispatched by Op; CallKind for CallBound; LoopKind for an
+    // Increment with ThenJump (the end of a for loop); else 1 +
     // ThenKinds * (arithmetic or comparison code, numbered 0..11) + Then,
     // one handler each. Kind: the handler the step starts with, MovesKind
     // when it has moves, else Work.

@@ -529,7 +529,7 @@ void Variant::ElementError() const {
   throw EVariantError(SysConst::SVarArrayBounds);
 }
 
-void Variant::PutElement(int Index, const Variant& Value) {
+void Variant::PutElementSlow(int Index, const Variant& Value) {
   GetElement(Index);  // bounds first
   // The element to change, once the elements are this value's own; a lent
   // array's loan keeps the element it replaces.

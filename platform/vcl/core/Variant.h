@@ -180,6 +180,8 @@ class Variant {
     FType = Value.FType;
     FData = Value.FData;
   }
+  // What assigning Value does (copy assignment is this), always inlined.
+  void SetCopy(const Variant& Value);
 
   // Conversions by the rule table.
   int AsInteger() const {
@@ -204,8 +206,8 @@ class Variant {
   int ArrayLowBound() const;
   int ArrayHighBound() const;
   const Variant& GetElement(int Index) const;
-  void PutElement(int Index, const Variant& Value);
-  const Variant& operator[](int Index) const;  // GetElement
+  void PutElement(int Index, const Variant& Value);  // inline below
+  const Variant& operator[](int Index) const;        // GetElement
   void ArrayRedim(int High);
   // True when both values are arrays that share their elements.
   bool SharesArrayWith(const Variant& Other) const {
@@ -247,6 +249,7 @@ class Variant {
   }
   void DropArray();
   ArrayData& WritableArray(bool Resizing);
+  void PutElementSlow(int Index, const Variant& Value);
   friend class VariantAccess;
   friend class VariantLoan;
 
@@ -299,6 +302,11 @@ inline Variant::Variant(Variant&& Other) noexcept
 }
 
 inline Variant& Variant::operator=(const Variant& Other) {
+  SetCopy(Other);
+  return *this;
+}
+
+[[gnu::always_inline]] inline void Variant::SetCopy(const Variant& Other) {
   if (this != &Other) {
     // Other may live in the elements this value lets go of: take all of it
     // before releasing them (the text first: it is all that can fail).
@@ -313,7 +321,6 @@ inline Variant& Variant::operator=(const Variant& Other) {
     if (FArray) ++FArray->Refs;
     ArrayData::Release(old);
   }
-  return *this;
 }
 
 inline Variant& Variant::operator=(Variant&& Other) noexcept {
@@ -391,6 +398,31 @@ inline void VariantLoan::End() {
   FArray->Loan = nullptr;
   FArray = nullptr;
   FReplaced.clear();
+}
+
+// A scalar into an element of type varVariant of elements this value may
+// change in place is the store that routines make most; it is made here,
+// every other by PutElementSlow. The new value is read before the old
+// element goes (the new may be the old).
+inline void Variant::PutElement(int Index, const Variant& Value) {
+  ArrayData* d = FArray;
+  if (d && d->ElemType == varVariant && Value.IsScalar() &&
+      d->Refs - (d->Loan ? 1 : 0) <= 1) {
+    const long long i = static_cast<long long>(Index) - d->Low;
+    if (i >= 0 && i < static_cast<long long>(d->Items.size())) {
+      const TVarType type = Value.FType;
+      const Scalar data = Value.FData;
+      Variant& e = d->Items[static_cast<size_t>(i)];
+      if (d->Loan)  // the loan keeps the element, which leaves it Empty
+        d->Loan->FReplaced.emplace_back(static_cast<int>(i), std::move(e));
+      else if (e.HoldsStorage())
+        e.Reset(type);
+      e.FType = type;
+      e.FData = data;
+      return;
+    }
+  }
+  PutElementSlow(Index, Value);
 }
 
 // The library's free-standing variant routines.
