@@ -602,6 +602,7 @@ void TBinProg::FoldCall(Instr& st, int at) {
         deadAfter(call.Args[i]))
       call.Reads[i].Take = true;
   }
+  call.KeepResult = !IsScratch(st.A) || !Dead(st.A, st.Next, 0, true);
   st.X = static_cast<int32_t>(calls_.size());
   calls_.push_back(std::move(call));
 }
@@ -613,9 +614,9 @@ bool TBinProg::IsScratch(int slot) const {
 
 // True when, on every way on from code index at, scratch slot u is written
 // before it is read or the run halts; false when that is not certain.
-bool TBinProg::Dead(int u, int at, int depth) const {
+bool TBinProg::Dead(int u, int at, int depth, bool haltReads) const {
   std::vector<int> path;
-  const SlotFate fate = Fate(u, at, depth, path);
+  const SlotFate fate = Fate(u, at, depth, path, haltReads);
   return fate == SlotWritten || fate == SlotLoops;
 }
 
@@ -628,7 +629,8 @@ bool TBinProg::Dead(int u, int at, int depth) const {
 // the slot on its round and adds nothing to the other ways (SlotLoops).
 // depth counts the ways taken.
 TBinProg::SlotFate TBinProg::Fate(int u, int at, int depth,
-                                  std::vector<int>& path) const {
+                                  std::vector<int>& path,
+                                  bool haltReads) const {
   auto passed = [&](int place) {
     return std::find(path.begin(), path.end(), place) != path.end();
   };
@@ -643,7 +645,7 @@ TBinProg::SlotFate TBinProg::Fate(int u, int at, int depth,
     const TProgItem& c = code_[at];
     switch (c.Op) {
       case Halt:
-        return SlotWritten;
+        return haltReads ? SlotRead : SlotWritten;
       case Jump:
         at = labels_[c.A];
         if (passed(at)) return SlotLoops;
@@ -653,17 +655,20 @@ TBinProg::SlotFate TBinProg::Fate(int u, int at, int depth,
         const size_t mark = path.size();
         const int target = labels_[c.B];
         const SlotFate taken =
-            passed(target) ? SlotLoops : Fate(u, target, depth + 1, path);
+            passed(target) ? SlotLoops
+                           : Fate(u, target, depth + 1, path, haltReads);
         path.resize(mark);
         if (taken == SlotRead) return SlotRead;
-        const SlotFate on =
-            passed(at + 1) ? SlotLoops : Fate(u, at + 1, depth + 1, path);
+        const SlotFate on = passed(at + 1)
+                                ? SlotLoops
+                                : Fate(u, at + 1, depth + 1, path, haltReads);
         return meet(taken, on);
       }
       case Gosub: {
         // A routine may be called from many places: its ways are its own.
         std::vector<int> routine;
-        const SlotFate called = Fate(u, labels_[c.A], depth + 1, routine);
+        const SlotFate called =
+            Fate(u, labels_[c.A], depth + 1, routine, haltReads);
         if (called != SlotReturns) return called;
         break;
       }
@@ -900,7 +905,7 @@ class Arguments {
     // A routine without parameters sees 101 Empty values.
     std::vector<Variant> args(KindSlots);
     Variant r = f->Callback(object_, std::span<Variant>(args));
-    StoreResult(vars_[resultSlot], r);
+    if (call.KeepResult) StoreResult(vars_[resultSlot], r);
     return;
   }
   constexpr int kLocal = 8;
@@ -915,7 +920,7 @@ class Arguments {
     return;
   }
   Variant r = f->Callback(object_, args.Span());
-  StoreResult(vars_[resultSlot], r);
+  if (call.KeepResult) StoreResult(vars_[resultSlot], r);
 }
 
 // Arrays of var parameters are lent, not copied (TBinProg.h); a routine
@@ -951,7 +956,7 @@ void TBinProg::CallWithVarParams(const BoundCall& call, int32_t resultSlot,
     loans_.back().second->End();
     loans_.pop_back();
   }
-  StoreResult(v[resultSlot], r);
+  if (call.KeepResult) StoreResult(v[resultSlot], r);
   // An array changed in place is the variable's already.
   for (const int32_t i : call.VarParams) {
     Variant& var = v[call.Args[i]];

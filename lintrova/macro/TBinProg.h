@@ -155,6 +155,8 @@ class TBinProg : public TObject {
     };
     std::vector<Read> Reads;
     std::vector<int32_t> VarParams;
+    // False when the code writes slot A again before anything reads it.
+    bool KeepResult = true;
   };
   struct ProviderRef {
     int32_t Position;
@@ -167,9 +169,11 @@ class TBinProg : public TObject {
   void Fold(Instr& step, int at) const;
   void FoldCall(Instr& step, int at);
   bool IsScratch(int slot) const;
-  bool Dead(int slot, int at, int depth) const;
+  // haltReads: a halt counts as a read (the host may look at the slot).
+  bool Dead(int slot, int at, int depth, bool haltReads = false) const;
   enum SlotFate { SlotWritten, SlotReturns, SlotRead, SlotLoops };
-  SlotFate Fate(int slot, int at, int depth, std::vector<int>& path) const;
+  SlotFate Fate(int slot, int at, int depth, std::vector<int>& path,
+                bool haltReads) const;
   static bool Drop(Instr& step, int k);
   Instr Single(int index) const;
   void RecallLoans();

@@ -466,7 +466,8 @@ TEST_F(InterpreterTest, ScratchStoresLeftOutOnlyWhereNothingReadsThem) {
 // them from scratch slots (3 and 4) that nothing reads after it: the
 // routine sees the values the code put there, a change it makes to them
 // reaches no variable, and a scratch slot read after the call, or passed
-// twice, keeps its value.
+// twice, keeps its value. The result (100, into scratch slot 3) is there
+// for whatever reads it after the call, on any way, and after a halt.
 std::vector<std::string> gArgs;
 Variant SeeTwo(TObject*, std::span<Variant> p) {
   gArgs = {VarToStr(p[0]), VarToStr(p[1])};
@@ -484,6 +485,7 @@ TEST_F(InterpreterTest, CallsReadTheirArgumentsAsTheCodeWroteThem) {
     int start;
     std::vector<std::string> want;  // the arguments the routine saw
     int want2;                      // slot 2 after the run
+    std::vector<int32_t> labels = {};
   } cases[] = {
       {"moves into scratch slots",
        {{Move, 3, 0}, {Move, 4, 1}, {CallBound, 3, f}, {3, 4, 0}, {Halt}},
@@ -520,9 +522,37 @@ TEST_F(InterpreterTest, CallsReadTheirArgumentsAsTheCodeWroteThem) {
        0,
        {"text", "2"},
        2},
+      {"result read after the call",
+       {{CallBound, 3, f}, {4, 1, 0}, {Move, 2, 3}, {Halt}},
+       0,
+       {"9", "text"},
+       100},
+      {"result read on the way a branch takes",
+       {{CallBound, 3, f},
+        {4, 1, 0},
+        {JumpIfFalse, 2, 0},
+        {LoadConst, 3, 0},
+        {Halt},
+        {Move, 2, 3},
+        {Halt}},
+       0,
+       {"9", "text"},
+       100,
+       {5}},
+      {"result read by a routine called after the call",
+       {{CallBound, 3, f},
+        {4, 1, 0},
+        {Gosub, 0, 0},
+        {Halt},
+        {Move, 2, 3},
+        {Return}},
+       0,
+       {"9", "text"},
+       100,
+       {4}},
   };
   for (const Case& c : cases) {
-    std::unique_ptr<TBinProg> loaded = LoadWithScratch(c.code, {});
+    std::unique_ptr<TBinProg> loaded = LoadWithScratch(c.code, c.labels);
     TBinProg& p = *loaded;
     p.Slot(0) = Variant(5);
     p.Slot(1) = Variant("text");
