@@ -762,7 +762,8 @@ void TBinProg::Translate() {
           step.Op <= Divide ? step.Op : step.Op - GreaterOrEqual + Divide + 1;
       step.Work = static_cast<uint8_t>(1 + ThenKinds * code + step.Then);
     } else if (step.Op == CallBound) {
-      step.Work = CallKind;
+      const int n = calls_[step.X].Routine->ParamCount;
+      step.Work = n >= 1 && n <= LocalArguments ? CallKind : CallAnyKind;
     } else if (step.Op == Increment && step.Then == ThenJump) {
       step.Work = LoopKind;
     }
@@ -896,23 +897,27 @@ class Arguments {
 
 }  // namespace
 
+// Local: a routine of 1 to LocalArguments parameters (CallKind steps),
+// whose arguments are built on the stack; CallAny calls every other.
+template <bool Local>
 [[gnu::always_inline]] inline void TBinProg::Call(const BoundCall& call,
                                                   int32_t resultSlot) {
+  constexpr int kLocal = LocalArguments;
   const TFunListItem* f = call.Routine;
   if (!f->Callback) Error(msg::UnknownUserFunction);
   const int n = f->ParamCount;
-  if (n == 0) {
+  if (!Local && n == 0) {
     // A routine without parameters sees 101 Empty values.
     std::vector<Variant> args(KindSlots);
     Variant r = f->Callback(object_, std::span<Variant>(args));
     if (call.KeepResult) StoreResult(vars_[resultSlot], r);
     return;
   }
-  constexpr int kLocal = 8;
   alignas(Variant) unsigned char local[kLocal * sizeof(Variant)];
   std::unique_ptr<unsigned char[]> heap;
-  if (n > kLocal) heap.reset(new unsigned char[sizeof(Variant) * n]);
-  Arguments args(reinterpret_cast<Variant*>(n > kLocal ? heap.get() : local));
+  const bool onHeap = !Local && n > kLocal;
+  if (onHeap) heap.reset(new unsigned char[sizeof(Variant) * n]);
+  Arguments args(reinterpret_cast<Variant*>(onHeap ? heap.get() : local));
   for (const BoundCall::Read& read : call.Reads)
     args.Add(*read.From, read.Take);
   if (!call.VarParams.empty()) {
@@ -921,6 +926,11 @@ class Arguments {
   }
   Variant r = f->Callback(object_, args.Span());
   if (call.KeepResult) StoreResult(vars_[resultSlot], r);
+}
+
+[[gnu::noinline]] void TBinProg::CallAny(const BoundCall& call,
+                                         int32_t resultSlot) {
+  Call<false>(call, resultSlot);
 }
 
 // Arrays of var parameters are lent, not copied (TBinProg.h); a routine
@@ -992,9 +1002,10 @@ void TBinProg::dispatch(int start, int base) {
                                 MACRO_HANDLERS(less),
                                 &&moves,
                                 &&call,
-                                &&loop};
+                                &&loop,
+                                &&callAny};
 #undef MACRO_HANDLERS
-  static_assert(sizeof kStep / sizeof kStep[0] == LoopKind + 1);
+  static_assert(sizeof kStep / sizeof kStep[0] == CallAnyKind + 1);
   // in is the step that runs, next the one after it (Following, or where
   // the step jumps to).
   const Instr* in;
@@ -1036,7 +1047,11 @@ moves:
   goto* kStep[in->Work];
 call:
   pc_ = in->Next;
-  Call(calls_[in->X], in->A);
+  Call<true>(calls_[in->X], in->A);
+  MACRO_NEXT_STEP();
+callAny:
+  pc_ = in->Next;
+  CallAny(calls_[in->X], in->A);
   MACRO_NEXT_STEP();
   MACRO_BINARY_STEP(add, Add)
   MACRO_BINARY_STEP(subtract, Subtract)

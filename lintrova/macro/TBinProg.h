@@ -116,6 +116,8 @@ class TBinProg : public TObject {
   static constexpr int MovesKind = 1 + 12 * ThenKinds;
   static constexpr int CallKind = MovesKind + 1;
   static constexpr int LoopKind = CallKind + 1;  // Increment, then Jump
+  static constexpr int CallAnyKind = LoopKind + 1;
+  static constexpr int LocalArguments = 8;  // most arguments of a CallKind
   struct Instr {
     int32_t Op, A, B;
     int32_t X;     // CallBound: index into bound_, in a step into calls_;
@@ -124,7 +126,8 @@ class TBinProg : public TObject {
     int32_t Next;  // code index after the step (operand items skipped)
     uint8_t MoveCount = 0;
     ThenKind Then = ThenNone;
-    // Work: 0, dispatched by Op; CallKind for CallBound; LoopKind for an
+    // Work: 0, dispatched by Op; CallKind for CallBound of a routine with
+    // 1 to LocalArguments parameters, CallAnyKind for others; LoopKind for an
     // Increment with ThenJump (the end of a for loop); else 1 +
     // ThenKinds * (arithmetic or comparison code, numbered 0..11) + Then,
     // one handler each. Kind: the handler the step starts with, MovesKind
@@ -183,7 +186,9 @@ class TBinProg : public TObject {
   // all other instructions are dispatched by their code through one switch
   // (a table of the 53 codes).
   void dispatch(int start, int base);
+  template <bool Local>
   void Call(const BoundCall& call, int32_t resultSlot);
+  void CallAny(const BoundCall& call, int32_t resultSlot);
   void CallWithVarParams(const BoundCall& call, int32_t resultSlot,
                          std::span<Variant> args);
   TDynaVarItem* Provider(const ProviderRef& ref);

@@ -170,6 +170,13 @@ Variant SetTo9(TObject*, std::span<Variant> params) {
   return Variant();
 }
 
+// The arguments as the digits of one number, in the order given.
+Variant Digits(TObject*, std::span<Variant> params) {
+  int n = 0;
+  for (const Variant& v : params) n = n * 10 + v.AsInteger();
+  return Variant(n);
+}
+
 TEST_F(InterpreterTest, BoundRoutinesGetTheirArguments) {
   AddFun("Seven", NoParams, {pkNone});
   AddProc("SetTo9", SetTo9, {pkVar});
@@ -191,6 +198,21 @@ TEST_F(InterpreterTest, BoundRoutinesGetTheirArguments) {
   z.Run();
   EXPECT_EQ(gHigh, 100);
   EXPECT_TRUE(gSeen.AsBoolean());
+
+  // The longest list built on the stack, and one longer.
+  AddFun(
+      "Eight", Digits,
+      {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue, pkValue, pkValue});
+  AddFun("Nine", Digits,
+         {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue, pkValue,
+          pkValue, pkValue});
+  Script d(
+      "var e, n: integer;\n"
+      "begin e := Eight(1, 2, 3, 4, 5, 6, 7, 8);\n"
+      "  n := Nine(1, 2, 3, 4, 5, 6, 7, 8, 9); end.");
+  d.Run();
+  EXPECT_EQ(d.Var("E").AsInteger(), 12345678);
+  EXPECT_EQ(d.Var("N").AsInteger(), 123456789);
 }
 
 // A bound routine that runs the same program again: the inner run's
