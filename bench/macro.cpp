@@ -5,8 +5,10 @@
 // once by the macro runner and run as a user's macro runs; the lua5.4
 // interpreter runs its twin in a child process that times itself, in the
 // same run: each repetition of a program runs on both sides in turn, so
-// that both see the machine alike. The host's array routines are native on both sides: bound
-// callbacks for the macro, the C functions rawget and rawset for Lua.
+// that both see the machine alike. Each side is written as its users write
+// it: the Lua programs use local variables and index their table with
+// t[i]; a macro has no element access of its own and reaches an array
+// through routines that the host binds.
 //
 // Prints, per program, the best processor time of each side (on a shared
 // machine other work only ever adds time), the ratio macro / Lua of the
@@ -148,14 +150,13 @@ std::vector<Program> Programs() {
        "  for i := 0 to 99 do sum := sum + ArrGet(a, i);\n"
        "end.\n",
        "  local a = {}\n"
-       "  for i = 0, 99 do rawset(a, i, i) end\n"
+       "  for i = 0, 99 do a[i] = i end\n"
        "  for i = 1, n do\n"
        "    local j = i % 100\n"
-       "    rawset(a, j, (rawget(a, j) + rawget(a, (j * 7 + 3) % 100)) % "
-       "1000003)\n"
+       "    a[j] = (a[j] + a[(j * 7 + 3) % 100]) % 1000003\n"
        "  end\n"
        "  local sum = 0\n"
-       "  for i = 0, 99 do sum = sum + rawget(a, i) end\n"
+       "  for i = 0, 99 do sum = sum + a[i] end\n"
        "  return sum\n",
        {"SUM"}},
   };
@@ -200,8 +201,7 @@ std::string Format(const Variant& v) {
 }
 
 std::string LuaSource(const Program& p, long count) {
-  return "local rawget, rawset = rawget, rawset\n"
-         "local function fmt(v)\n"
+  return "local function fmt(v)\n"
          "  if type(v) == 'string' then return '[' .. v .. ']' end\n"
          "  if math.type(v) == 'integer' then return string.format('%d', v) "
          "end\n"

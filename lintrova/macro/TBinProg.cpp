@@ -49,14 +49,21 @@ inline void SetDoubleResult(Variant& x, double r) {
   x.SetDouble(r);
 }
 
-// slot := value, reusing the slot's string buffer.
+// slot := value, reusing the slot's string buffer. Inline: the rest of
+// the copy is inlined too, where a step's moves take an array to the
+// slot of a routine's argument; elsewhere it is called.
+template <bool Inline = false>
 [[gnu::always_inline]] inline void Assign(Variant& d, const Variant& s) {
   if (s.IsScalar())
     d.SetScalar(s);
   else if (s.VType() == varString)
     d.SetString(s.RawString());
-  else if (&d != &s && !d.SharesArrayWith(s))
-    d = s;  // an array already shared with the source stays as it is
+  else if (&d == &s || d.SharesArrayWith(s))
+    return;  // an array already shared with the source stays as it is
+  else if constexpr (Inline)
+    d.SetCopy(s);
+  else
+    d = s;
 }
 
 inline int Sign(double x, double y) {
@@ -295,6 +302,13 @@ TVarOp LogicOp(int32_t op) {
   }
 }
 
+// The slot of argument k of the CallBound at code index call: the operand
+// items after it hold three a record, in Op, A and B.
+int32_t ArgumentSlot(const std::vector<TProgItem>& code, int call, int k) {
+  const TProgItem& item = code[call + 1 + k / 3];
+  return k % 3 == 0 ? item.Op : k % 3 == 1 ? item.A : item.B;
+}
+
 bool IsValidOp(int32_t op) {
   return op >= 0 && op < OpcodeCount && op != OperandDyna &&
          OpcodeName(op) != nullptr;
@@ -410,12 +424,12 @@ void TBinProg::Validate() {
         slot(item.A);
         if (item.B < 0 || item.B >= FunList->Count())
           invalid("routine " + IntToStr(item.B), i);
-        BoundCall call{FunList->Items(item.B), {}};
+        BoundCall call;
+        call.Routine = FunList->Items(item.B);
         const int count = call.Routine->ParamCount;
         items(OperandItemCount(CallBound, count));
         for (int k = 0; k < count; ++k) {
-          const TProgItem& op = code_[i + 1 + k / 3];
-          const int32_t s = k % 3 == 0 ? op.Op : k % 3 == 1 ? op.A : op.B;
+          const int32_t s = ArgumentSlot(code_, i, k);
           slot(s);
           call.Args.push_back(s);
         }
@@ -549,6 +563,50 @@ void TBinProg::Fold(Instr& st, int at) const {
   if (st.Src == st.Dst && st.Lhs != st.Dst) st = before;
 }
 
+// The call of a step reads a value argument where a move of the step into
+// its slot read it, when that slot is a scratch slot that nothing reads
+// after the call (the move is left out); an argument whose scratch slot
+// nothing reads after the call, nor any other argument, is taken from it.
+// The call writes slot A last, so A counts as not read after it. Var
+// parameters are read, lent and written back through their slots.
+void TBinProg::FoldCall(Instr& st, int at) {
+  BoundCall call = bound_[st.X];
+  const TFunListItem* f = call.Routine;
+  const int n = static_cast<int>(call.Args.size());
+  Variant* v = vars_.data();
+  auto deadAfter = [&](int32_t s) {
+    return IsScratch(s) &&
+           std::count(call.Args.begin(), call.Args.end(), s) == 1 &&
+           (s == st.A || Dead(s, st.Next, 0));
+  };
+  call.Reads.resize(n);
+  for (int i = 0; i < n; ++i) {
+    call.Reads[i] = {v + call.Args[i], false};
+    if (f->Kinds[i] == pkVar) {
+      call.VarParams.push_back(i);
+      continue;
+    }
+    if (!deadAfter(call.Args[i])) continue;
+    for (int k = st.MoveCount - 1; k >= 0; --k) {
+      if (st.MoveDst[k] != v + call.Args[i]) continue;
+      const Variant* from = st.MoveSrc[k];
+      if (Drop(st, k)) call.Reads[i].From = from;
+      break;
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    const Variant* own = v + call.Args[i];
+    auto readsOwn = [&](const BoundCall::Read& r) { return r.From == own; };
+    if (f->Kinds[i] != pkVar && call.Reads[i].From == own &&
+        std::count_if(call.Reads.begin(), call.Reads.end(), readsOwn) == 1 &&
+        deadAfter(call.Args[i]))
+      call.Reads[i].Take = true;
+  }
+  call.KeepResult = !IsScratch(st.A) || !Dead(st.A, st.Next, 0, true);
+  st.X = static_cast<int32_t>(calls_.size());
+  calls_.push_back(std::move(call));
+}
+
 bool TBinProg::IsScratch(int slot) const {
   return slot >= 0 && slot < static_cast<int>(scratch_.size()) &&
          scratch_[slot];
@@ -556,39 +614,75 @@ bool TBinProg::IsScratch(int slot) const {
 
 // True when, on every way on from code index at, scratch slot u is written
 // before it is read or the run halts; false when that is not certain.
-bool TBinProg::Dead(int u, int at, int depth) const {
-  return Fate(u, at, depth) == SlotWritten;
+bool TBinProg::Dead(int u, int at, int depth, bool haltReads) const {
+  std::vector<int> path;
+  const SlotFate fate = Fate(u, at, depth, path, haltReads);
+  return fate == SlotWritten || fate == SlotLoops;
 }
 
 // What becomes of scratch slot u on every way on from code index at: it is
 // written (or the run halts) before it is read, or every way reaches a
 // Return without touching it (SlotReturns: a Gosub on the way goes on after
 // itself; otherwise the caller is not known), or neither is certain
-// (SlotRead). depth counts the ways taken.
-TBinProg::SlotFate TBinProg::Fate(int u, int at, int depth) const {
+// (SlotRead). A way that comes back to a place it has passed (path: the
+// places passed since the start or the routine's entry) has not touched
+// the slot on its round and adds nothing to the other ways (SlotLoops).
+// depth counts the ways taken.
+TBinProg::SlotFate TBinProg::Fate(int u, int at, int depth,
+                                  std::vector<int>& path,
+                                  bool haltReads) const {
+  auto passed = [&](int place) {
+    return std::find(path.begin(), path.end(), place) != path.end();
+  };
+  auto meet = [](SlotFate a, SlotFate b) {
+    if (a == SlotLoops) return b;
+    if (b == SlotLoops) return a;
+    return a == b ? a : SlotRead;
+  };
   for (int steps = 0; steps < 64 && depth < 4; ++steps) {
     if (at < 0 || at >= CodeCount()) return SlotRead;
+    path.push_back(at);
     const TProgItem& c = code_[at];
     switch (c.Op) {
       case Halt:
-        return SlotWritten;
+        return haltReads ? SlotRead : SlotWritten;
       case Jump:
         at = labels_[c.A];
+        if (passed(at)) return SlotLoops;
         continue;
       case JumpIfFalse: {
         if (c.A == u) return SlotRead;
-        const SlotFate taken = Fate(u, labels_[c.B], depth + 1);
+        const size_t mark = path.size();
+        const int target = labels_[c.B];
+        const SlotFate taken =
+            passed(target) ? SlotLoops
+                           : Fate(u, target, depth + 1, path, haltReads);
+        path.resize(mark);
         if (taken == SlotRead) return SlotRead;
-        const SlotFate on = Fate(u, at + 1, depth + 1);
-        return taken == on ? on : SlotRead;
+        const SlotFate on = passed(at + 1)
+                                ? SlotLoops
+                                : Fate(u, at + 1, depth + 1, path, haltReads);
+        return meet(taken, on);
       }
       case Gosub: {
-        const SlotFate called = Fate(u, labels_[c.A], depth + 1);
+        // A routine may be called from many places: its ways are its own.
+        std::vector<int> routine;
+        const SlotFate called =
+            Fate(u, labels_[c.A], depth + 1, routine, haltReads);
         if (called != SlotReturns) return called;
         break;
       }
       case Return:
         return SlotReturns;
+      case CallBound: {
+        // The call reads its arguments, then writes slot A.
+        const int count = FunList->Items(c.B)->ParamCount;
+        for (int k = 0; k < count; ++k)
+          if (ArgumentSlot(code_, at, k) == u) return SlotRead;
+        if (c.A == u) return SlotWritten;
+        at += 1 + OperandItemCount(CallBound, count);
+        continue;
+      }
       case LoadConst:
         if (c.A == u) return SlotWritten;
         break;
@@ -642,6 +736,7 @@ void TBinProg::Translate() {
     }
     step.MoveCount = static_cast<uint8_t>(kept);
     if (IsBinary(step.Op)) Fold(step, j);
+    if (step.Op == CallBound) FoldCall(step, j);
     const int after = step.Next;
     if (FallsThrough(step.Op) && after < n) {
       const TProgItem& t = code_[after];
@@ -666,6 +761,11 @@ void TBinProg::Translate() {
       const int code =
           step.Op <= Divide ? step.Op : step.Op - GreaterOrEqual + Divide + 1;
       step.Work = static_cast<uint8_t>(1 + ThenKinds * code + step.Then);
+    } else if (step.Op == CallBound) {
+      const int n = calls_[step.X].Routine->ParamCount;
+      step.Work = n >= 1 && n <= LocalArguments ? CallKind : CallAnyKind;
+    } else if (step.Op == Increment && step.Then == ThenJump) {
+      step.Work = LoopKind;
     }
     step.Kind = step.MoveCount > 0 ? MovesKind : step.Work;
     run_[i] = step;
@@ -757,60 +857,98 @@ TDynaVarItem* TBinProg::Provider(const ProviderRef& ref) {
   return p;
 }
 
-void TBinProg::Call(const BoundCall& call, int32_t resultSlot) {
+namespace {
+
+// The arguments of one call, built in place in storage the caller gives
+// (on the stack for the common short lists): a copy of each value read (an
+// array's elements are shared, not copied), or the value itself where it
+// is taken from a scratch slot.
+class Arguments {
+ public:
+  explicit Arguments(Variant* storage) : args_(storage) {}
+  Arguments(const Arguments&) = delete;
+  Arguments& operator=(const Arguments&) = delete;
+  ~Arguments() {
+    for (int i = 0; i < built_; ++i) args_[i].~Variant();
+  }
+  // A taken value lives in a scratch slot: its Read holds it as const only
+  // because a Read may also point at a constant, which is never taken.
+  void Add(const Variant& value, bool take) {
+    if (take)
+      new (args_ + built_) Variant(std::move(const_cast<Variant&>(value)));
+    else
+      new (args_ + built_) Variant(value);
+    ++built_;
+  }
+  std::span<Variant> Span() { return {args_, static_cast<size_t>(built_)}; }
+
+ private:
+  Variant* args_;
+  int built_ = 0;
+};
+
+// slot := a routine's result, which is not needed after it.
+[[gnu::always_inline]] inline void StoreResult(Variant& slot, Variant& r) {
+  if (r.IsScalar())
+    slot.SetScalar(r);
+  else
+    slot = std::move(r);
+}
+
+}  // namespace
+
+// Local: a routine of 1 to LocalArguments parameters (CallKind steps),
+// whose arguments are built on the stack; CallAny calls every other.
+template <bool Local>
+[[gnu::always_inline]] inline void TBinProg::Call(const BoundCall& call,
+                                                  int32_t resultSlot) {
+  constexpr int kLocal = LocalArguments;
   const TFunListItem* f = call.Routine;
   if (!f->Callback) Error(msg::UnknownUserFunction);
   const int n = f->ParamCount;
-  Variant* v = vars_.data();
-  if (n == 0) {
+  if (!Local && n == 0) {
     // A routine without parameters sees 101 Empty values.
     std::vector<Variant> args(KindSlots);
     Variant r = f->Callback(object_, std::span<Variant>(args));
-    Assign(v[resultSlot], r);
+    if (call.KeepResult) StoreResult(vars_[resultSlot], r);
     return;
   }
-  // The arguments are copies of the argument slots (an array's elements
-  // are shared, not copied), built in place for the common short lists.
-  constexpr int kLocal = 8;
   alignas(Variant) unsigned char local[kLocal * sizeof(Variant)];
-  std::vector<Variant> heap;
-  Variant* args;
-  if (n <= kLocal) {
-    args = reinterpret_cast<Variant*>(local);
-  } else {
-    heap.resize(n);
-    args = heap.data();
+  std::unique_ptr<unsigned char[]> heap;
+  const bool onHeap = !Local && n > kLocal;
+  if (onHeap) heap.reset(new unsigned char[sizeof(Variant) * n]);
+  Arguments args(reinterpret_cast<Variant*>(onHeap ? heap.get() : local));
+  for (const BoundCall::Read& read : call.Reads)
+    args.Add(*read.From, read.Take);
+  if (!call.VarParams.empty()) {
+    CallWithVarParams(call, resultSlot, args.Span());
+    return;
   }
-  struct Arguments {
-    Variant* args;
-    int built;
-    bool inPlace;
-    ~Arguments() {
-      if (inPlace)
-        for (int i = 0; i < built; ++i) args[i].~Variant();
-    }
-  } owned{args, 0, n <= kLocal};
-  for (int i = 0; i < n; ++i) {
-    const Variant& arg = v[call.Args[i]];
-    if (!owned.inPlace)
-      Assign(args[i], arg);
-    else if (arg.IsScalar())
-      (new (&args[i]) Variant())->SetScalar(arg);
-    else
-      new (&args[i]) Variant(arg);
-    owned.built = i + 1;
-  }
-  // Arrays of var parameters are lent, not copied (TBinProg.h); a routine
-  // that fails leaves its caller's variables as they were. Loans come from
-  // a pool, so their records of replaced elements keep their storage.
+  Variant r = f->Callback(object_, args.Span());
+  if (call.KeepResult) StoreResult(vars_[resultSlot], r);
+}
+
+[[gnu::noinline]] void TBinProg::CallAny(const BoundCall& call,
+                                         int32_t resultSlot) {
+  Call<false>(call, resultSlot);
+}
+
+// Arrays of var parameters are lent, not copied (TBinProg.h); a routine
+// that fails leaves its caller's variables as they were. Loans come from a
+// pool, so their records of replaced elements keep their storage.
+void TBinProg::CallWithVarParams(const BoundCall& call, int32_t resultSlot,
+                                 std::span<Variant> args) {
+  Variant* v = vars_.data();
   const size_t mark = loans_.size();
-  for (int i = 0; i < n; ++i) {
-    Variant& lender = v[call.Args[i]];
-    if (f->Kinds[i] != pkVar || !lender.IsArray()) continue;
-    if (loanPool_.size() <= loans_.size())
+  for (const int32_t i : call.VarParams) {
+    const int32_t slot = call.Args[i];
+    Variant& lender = v[slot];
+    if (!lender.IsArray()) continue;
+    const size_t k = loans_.size();
+    if (loanPool_.size() <= k)
       loanPool_.push_back(std::make_unique<VariantLoan>());
-    VariantLoan* loan = loanPool_[loans_.size()].get();
-    if (loan->Begin(lender)) loans_.emplace_back(call.Args[i], loan);
+    VariantLoan* loan = loanPool_[k].get();
+    if (loan->Begin(lender)) loans_.emplace_back(slot, loan);
   }
   struct Restorer {
     TBinProg& p;
@@ -823,14 +961,17 @@ void TBinProg::Call(const BoundCall& call, int32_t resultSlot) {
       }
     }
   } restorer{*this, mark};
-  Variant r = f->Callback(object_, std::span<Variant>(args, n));
+  Variant r = call.Routine->Callback(object_, args);
   while (loans_.size() > mark) {
     loans_.back().second->End();
     loans_.pop_back();
   }
-  Assign(v[resultSlot], r);
-  for (int i = 0; i < n; ++i)
-    if (f->Kinds[i] == pkVar) Assign(v[call.Args[i]], args[i]);
+  if (call.KeepResult) StoreResult(v[resultSlot], r);
+  // An array changed in place is the variable's already.
+  for (const int32_t i : call.VarParams) {
+    Variant& var = v[call.Args[i]];
+    if (!var.SharesArrayWith(args[i])) Assign(var, args[i]);
+  }
 }
 
 // GCC would merge the handlers' identical jumps to the next step into one,
@@ -859,9 +1000,12 @@ void TBinProg::dispatch(int start, int base) {
                                 MACRO_HANDLERS(notEqual),
                                 MACRO_HANDLERS(greater),
                                 MACRO_HANDLERS(less),
-                                &&moves};
+                                &&moves,
+                                &&call,
+                                &&loop,
+                                &&callAny};
 #undef MACRO_HANDLERS
-  static_assert(sizeof kStep / sizeof kStep[0] == MovesKind + 1);
+  static_assert(sizeof kStep / sizeof kStep[0] == CallAnyKind + 1);
   // in is the step that runs, next the one after it (Following, or where
   // the step jumps to).
   const Instr* in;
@@ -899,8 +1043,16 @@ void TBinProg::dispatch(int start, int base) {
   MACRO_NEXT_STEP();
 moves:
   for (int k = 0; k < in->MoveCount; ++k)
-    Assign(*in->MoveDst[k], *in->MoveSrc[k]);
+    Assign<true>(*in->MoveDst[k], *in->MoveSrc[k]);
   goto* kStep[in->Work];
+call:
+  pc_ = in->Next;
+  Call<true>(calls_[in->X], in->A);
+  MACRO_NEXT_STEP();
+callAny:
+  pc_ = in->Next;
+  CallAny(calls_[in->X], in->A);
+  MACRO_NEXT_STEP();
   MACRO_BINARY_STEP(add, Add)
   MACRO_BINARY_STEP(subtract, Subtract)
   MACRO_BINARY_STEP(multiply, Multiply)
@@ -913,6 +1065,14 @@ moves:
   MACRO_BINARY_STEP(notEqual, NotEqual)
   MACRO_BINARY_STEP(greater, Greater)
   MACRO_BINARY_STEP(less, Less)
+loop:
+  // An Integer counter below the largest Integer; the switch does the rest.
+  if (in->Dst->VType() != varInteger || in->Dst->RawInteger() == INT32_MAX)
+      [[unlikely]]
+    goto other;
+  in->Dst->SetInteger(in->Dst->RawInteger() + 1);
+  next = in->Target;
+  MACRO_NEXT_STEP();
 #undef MACRO_BINARY_STEP
 #undef MACRO_COMPUTE
 other : {
@@ -954,10 +1114,6 @@ other : {
                         in->Op == Increment ? opAdd : opSubtract);
       break;
     }
-    case CallBound:
-      pc_ = in->Next;
-      Call(bound_[in->X], in->A);
-      break;
     case SetObject: {
       TObject* obj = nullptr;
       if (in->A != 0) {

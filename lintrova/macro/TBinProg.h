@@ -22,7 +22,9 @@
 // and every slot is written as the code writes it, but for the scratch
 // slots the loader is told of (the compiler's temporaries): a store into
 // one of those that the code overwrites, or halts, before reading it is
-// left out.
+// left out, and a bound routine's argument held in one of those that
+// nothing reads after the call is handed over to the routine, not copied
+// (the slot is Empty after it).
 //
 // Running: RunFrom executes until Halt, or Return at the depth the run
 // started at. A run inside a run of the same program (a bound routine that
@@ -49,6 +51,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -111,16 +114,24 @@ class TBinProg : public TObject {
   };
   static constexpr int ThenKinds = 5;
   static constexpr int MovesKind = 1 + 12 * ThenKinds;
+  static constexpr int CallKind = MovesKind + 1;
+  static constexpr int LoopKind = CallKind + 1;  // Increment, then Jump
+  static constexpr int CallAnyKind = LoopKind + 1;
+  static constexpr int LocalArguments = 8;  // most arguments of a CallKind
   struct Instr {
     int32_t Op, A, B;
-    int32_t X;     // CallBound: index into bound_; GetDyna/SetDyna: into
-                   // providers_; PutElement: the array's slot
+    int32_t X;     // CallBound: index into bound_, in a step into calls_;
+                   // GetDyna/SetDyna: into providers_; PutElement: the
+                   // array's slot
     int32_t Next;  // code index after the step (operand items skipped)
     uint8_t MoveCount = 0;
     ThenKind Then = ThenNone;
-    // Work: 0, dispatched by Op; else 1 + ThenKinds * (arithmetic or
-    // comparison code, numbered 0..11) + Then, one handler each. Kind: the
-    // handler the step starts with, MovesKind when it has moves, else Work.
+    // Work: 0, dispatched by Op; CallKind for CallBound of a routine with
+    // 1 to LocalArguments parameters, CallAnyKind for others; LoopKind for an
+    // Increment with ThenJump (the end of a for loop); else 1 +
+    // ThenKinds * (arithmetic or comparison code, numbered 0..11) + Then,
+    // one handler each. Kind: the handler the step starts with, MovesKind
+    // when it has moves, else Work.
     uint8_t Kind = 0;
     uint8_t Work = 0;
     int32_t Label = 0;             // ThenBranch, ThenJump: the label
@@ -133,9 +144,22 @@ class TBinProg : public TObject {
     Variant* MoveDst[MaxMoves] = {};
     const Variant* MoveSrc[MaxMoves] = {};
   };
+  // A bound routine's call: bound_ holds each CallBound as the code has
+  // it, calls_ each as a step runs it (FoldCall).
   struct BoundCall {
-    const TFunListItem* Routine;
+    const TFunListItem* Routine = nullptr;
     std::vector<int32_t> Args;  // argument slots in parameter order
+    // calls_ only: where each argument is read (its slot, or what a move
+    // folded into the call read), and whether it is taken from a scratch
+    // slot that the call reads last; the positions of the var parameters.
+    struct Read {
+      const Variant* From;
+      bool Take;
+    };
+    std::vector<Read> Reads;
+    std::vector<int32_t> VarParams;
+    // False when the code writes slot A again before anything reads it.
+    bool KeepResult = true;
   };
   struct ProviderRef {
     int32_t Position;
@@ -146,19 +170,27 @@ class TBinProg : public TObject {
   void Validate();
   void Translate();
   void Fold(Instr& step, int at) const;
+  void FoldCall(Instr& step, int at);
   bool IsScratch(int slot) const;
-  bool Dead(int slot, int at, int depth) const;
-  enum SlotFate { SlotWritten, SlotReturns, SlotRead };
-  SlotFate Fate(int slot, int at, int depth) const;
+  // haltReads: a halt counts as a read (the host may look at the slot).
+  bool Dead(int slot, int at, int depth, bool haltReads = false) const;
+  enum SlotFate { SlotWritten, SlotReturns, SlotRead, SlotLoops };
+  SlotFate Fate(int slot, int at, int depth, std::vector<int>& path,
+                bool haltReads) const;
   static bool Drop(Instr& step, int k);
   Instr Single(int index) const;
   void RecallLoans();
   // Executes from code index start until the run stops; base is the
   // return-stack depth the run started at. Arithmetic and comparison steps
-  // have a handler each (by Kind); all other instructions are dispatched
-  // by their code through one switch (a table of the 53 codes).
+  // have a handler each (by Kind), and so have calls of bound routines;
+  // all other instructions are dispatched by their code through one switch
+  // (a table of the 53 codes).
   void dispatch(int start, int base);
+  template <bool Local>
   void Call(const BoundCall& call, int32_t resultSlot);
+  void CallAny(const BoundCall& call, int32_t resultSlot);
+  void CallWithVarParams(const BoundCall& call, int32_t resultSlot,
+                         std::span<Variant> args);
   TDynaVarItem* Provider(const ProviderRef& ref);
 
   std::vector<Variant> vars_;
@@ -172,6 +204,7 @@ class TBinProg : public TObject {
   std::vector<std::unique_ptr<VariantLoan>> loanPool_;  // loans_[k] uses [k]
   std::vector<uint8_t> isInstr_;  // 1 where an instruction starts
   std::vector<BoundCall> bound_;
+  std::vector<BoundCall> calls_;
   std::vector<ProviderRef> providers_;
   std::array<int32_t, ReturnStackSize> stack_{};
   int depth_ = 0;

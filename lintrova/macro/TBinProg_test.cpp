@@ -1,6 +1,7 @@
 #include "lintrova/macro/TBinProg.h"
 
 #include <cmath>
+#include <memory>
 #include <new>
 #include <string>
 #include <typeinfo>
@@ -169,6 +170,13 @@ Variant SetTo9(TObject*, std::span<Variant> params) {
   return Variant();
 }
 
+// The arguments as the digits of one number, in the order given.
+Variant Digits(TObject*, std::span<Variant> params) {
+  int n = 0;
+  for (const Variant& v : params) n = n * 10 + v.AsInteger();
+  return Variant(n);
+}
+
 TEST_F(InterpreterTest, BoundRoutinesGetTheirArguments) {
   AddFun("Seven", NoParams, {pkNone});
   AddProc("SetTo9", SetTo9, {pkVar});
@@ -190,6 +198,21 @@ TEST_F(InterpreterTest, BoundRoutinesGetTheirArguments) {
   z.Run();
   EXPECT_EQ(gHigh, 100);
   EXPECT_TRUE(gSeen.AsBoolean());
+
+  // The longest list built on the stack, and one longer.
+  AddFun(
+      "Eight", Digits,
+      {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue, pkValue, pkValue});
+  AddFun("Nine", Digits,
+         {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue, pkValue,
+          pkValue, pkValue});
+  Script d(
+      "var e, n: integer;\n"
+      "begin e := Eight(1, 2, 3, 4, 5, 6, 7, 8);\n"
+      "  n := Nine(1, 2, 3, 4, 5, 6, 7, 8, 9); end.");
+  d.Run();
+  EXPECT_EQ(d.Var("E").AsInteger(), 12345678);
+  EXPECT_EQ(d.Var("N").AsInteger(), 123456789);
 }
 
 // A bound routine that runs the same program again: the inner run's
@@ -322,10 +345,25 @@ TEST_F(InterpreterTest, StepsRunAsTheirInstructions) {
   EXPECT_TRUE(VarIsEmpty(s.Var("Y")));
 }
 
+// The code loaded with slots 3 and 4 as scratch slots and the constant 2.
+std::unique_ptr<TBinProg> LoadWithScratch(const std::vector<TProgItem>& code,
+                                          const std::vector<int32_t>& labels) {
+  TByteCodeImage image;
+  image.Constants = {Variant(2)};
+  image.LabelPlaces = labels;
+  image.Code = code;
+  TMemoryStream stream;
+  WriteByteCode(stream, image);
+  stream.SetPosition(0);
+  std::vector<uint8_t> scratch(ProgramSlots, 0);
+  scratch[3] = scratch[4] = 1;
+  return std::make_unique<TBinProg>(stream, scratch);
+}
+
 // Stores into scratch slots (here 3 and 4) are left out only where no way
-// on reads them: not where the code after the step, a routine it calls or
-// the caller a routine returns to reads them, nor for a run that starts
-// between the moves.
+// on reads them: not where the code after the step, after a loop, a routine
+// it calls or the caller a routine returns to reads them, nor for a run
+// that starts between the moves.
 TEST_F(InterpreterTest, ScratchStoresLeftOutOnlyWhereNothingReadsThem) {
   struct Case {
     const char* what;
@@ -395,6 +433,32 @@ TEST_F(InterpreterTest, ScratchStoresLeftOutOnlyWhereNothingReadsThem) {
        1,
        9,
        2},
+      {"result into a variable, scratch read on a loop's way back",
+       {{Add, 3, 0},
+        {Move, 1, 3},
+        {Jump, 0, 0},
+        {Move, 2, 3},
+        {Move, 4, 2},
+        {Greater, 4, 0},
+        {JumpIfFalse, 4, 1},
+        {Halt, 0, 0}},
+       {4, 3},
+       0,
+       14,
+       14},
+      {"result into a variable, scratch read after a second call",
+       {{Add, 3, 0},
+        {Move, 1, 3},
+        {Gosub, 0, 0},
+        {Gosub, 0, 0},
+        {Move, 2, 3},
+        {Halt, 0, 0},
+        {Jump, 1, 0},
+        {Return, 0, 0}},
+       {6, 7},
+       0,
+       14,
+       14},
       {"comparison into a variable, scratch read on one way",
        {{Less, 3, 0},
         {Move, 1, 3},
@@ -407,17 +471,9 @@ TEST_F(InterpreterTest, ScratchStoresLeftOutOnlyWhereNothingReadsThem) {
        0,
        0},
   };
-  std::vector<uint8_t> scratch(ProgramSlots, 0);
-  scratch[3] = scratch[4] = 1;
   for (const Case& c : cases) {
-    TByteCodeImage image;
-    image.Constants = {Variant(2)};
-    image.LabelPlaces = c.labels;
-    image.Code = c.code;
-    TMemoryStream stream;
-    WriteByteCode(stream, image);
-    stream.SetPosition(0);
-    TBinProg p(stream, scratch);
+    std::unique_ptr<TBinProg> loaded = LoadWithScratch(c.code, c.labels);
+    TBinProg& p = *loaded;
     p.Slot(0) = Variant(5);
     p.Slot(1) = Variant(0);
     p.Slot(2) = Variant(0);
@@ -425,6 +481,114 @@ TEST_F(InterpreterTest, ScratchStoresLeftOutOnlyWhereNothingReadsThem) {
     p.RunFrom(c.start);
     EXPECT_EQ(p.Slot(1).AsInteger(), c.want1) << c.what;
     EXPECT_EQ(p.Slot(2).AsInteger(), c.want2) << c.what;
+  }
+}
+
+// A call reads its arguments where the moves before it read them, and takes
+// them from scratch slots (3 and 4) that nothing reads after it: the
+// routine sees the values the code put there, a change it makes to them
+// reaches no variable, and a scratch slot read after the call, or passed
+// twice, keeps its value. The result (100, into scratch slot 3) is there
+// for whatever reads it after the call, on any way, and after a halt.
+std::vector<std::string> gArgs;
+Variant SeeTwo(TObject*, std::span<Variant> p) {
+  gArgs = {VarToStr(p[0]), VarToStr(p[1])};
+  p[0] = Variant("changed");
+  p[1] = Variant(-1);
+  return Variant(100);
+}
+
+TEST_F(InterpreterTest, CallsReadTheirArgumentsAsTheCodeWroteThem) {
+  AddFun("SeeTwo", SeeTwo, {pkValue, pkValue});
+  const int f = FunList->IndexOf("SEETWO");
+  struct Case {
+    const char* what;
+    std::vector<TProgItem> code;
+    int start;
+    std::vector<std::string> want;  // the arguments the routine saw
+    int want2;                      // slot 2 after the run
+    std::vector<int32_t> labels = {};
+  } cases[] = {
+      {"moves into scratch slots",
+       {{Move, 3, 0}, {Move, 4, 1}, {CallBound, 3, f}, {3, 4, 0}, {Halt}},
+       0,
+       {"5", "text"},
+       0},
+      {"the same step, run from the call",
+       {{Move, 3, 0}, {Move, 4, 1}, {CallBound, 3, f}, {3, 4, 0}, {Halt}},
+       2,
+       {"9", "9"},
+       0},
+      {"scratch argument read after the call",
+       {{Move, 4, 0}, {CallBound, 3, f}, {4, 1, 0}, {Move, 2, 4}, {Halt}},
+       0,
+       {"5", "text"},
+       5},
+      {"one scratch slot passed twice",
+       {{Move, 4, 1}, {CallBound, 3, f}, {4, 4, 0}, {Halt}},
+       0,
+       {"text", "text"},
+       0},
+      {"the moved variable changed before the call",
+       {{Move, 4, 0}, {LoadConst, 0, 0}, {CallBound, 3, f}, {4, 0, 0}, {Halt}},
+       0,
+       {"5", "2"},
+       0},
+      {"scratch argument written again after the call",
+       {{LoadConst, 4, 0},
+        {CallBound, 3, f},
+        {1, 4, 0},
+        {LoadConst, 4, 0},
+        {Move, 2, 4},
+        {Halt}},
+       0,
+       {"text", "2"},
+       2},
+      {"result read after the call",
+       {{CallBound, 3, f}, {4, 1, 0}, {Move, 2, 3}, {Halt}},
+       0,
+       {"9", "text"},
+       100},
+      {"result read on the way a branch takes",
+       {{CallBound, 3, f},
+        {4, 1, 0},
+        {JumpIfFalse, 2, 0},
+        {LoadConst, 3, 0},
+        {Halt},
+        {Move, 2, 3},
+        {Halt}},
+       0,
+       {"9", "text"},
+       100,
+       {5}},
+      {"result read by a routine called after the call",
+       {{CallBound, 3, f},
+        {4, 1, 0},
+        {Gosub, 0, 0},
+        {Halt},
+        {Move, 2, 3},
+        {Return}},
+       0,
+       {"9", "text"},
+       100,
+       {4}},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<TBinProg> loaded = LoadWithScratch(c.code, c.labels);
+    TBinProg& p = *loaded;
+    p.Slot(0) = Variant(5);
+    p.Slot(1) = Variant("text");
+    p.Slot(2) = Variant(0);
+    p.Slot(3) = p.Slot(4) = Variant(9);
+    gArgs.clear();
+    p.RunFrom(c.start);
+    EXPECT_EQ(gArgs, c.want) << c.what;
+    EXPECT_EQ(p.Slot(2).AsInteger(), c.want2) << c.what;
+    EXPECT_EQ(p.Slot(3).AsInteger(), 100) << c.what;
+    EXPECT_EQ(VarToStr(p.Slot(1)), "text") << c.what;
+    if (c.start == 0 && c.code[1].Op != LoadConst) {
+      EXPECT_EQ(p.Slot(0).AsInteger(), 5) << c.what;
+    }
   }
 }
 

@@ -82,29 +82,17 @@
 // script language leaves the case open; [chosen] marks a sound choice where
 // the platform would silently wrap.
 
-// Shared elements of array values. Refs counts the values that hold them;
-// one of those may be a lender (Loan set), whose value is the elements with
-// the loan's replaced elements put back. A value may change the elements in
-// place when it is their only holder besides a lender (the loan keeps what
-// it replaces), and may resize them only when it is their only holder.
-struct Variant::ArrayData {
-  int Refs = 1;
-  VariantLoan* Loan = nullptr;
-  int Low = 0;
-  TVarType ElemType = varVariant;
-  std::vector<Variant> Items;
+Variant::ArrayData* Variant::ArrayData::Clone() const {
+  auto* d = new ArrayData;
+  d->Low = Low;
+  d->ElemType = ElemType;
+  d->Items = Items;
+  return d;
+}
 
-  ArrayData* Clone() const {
-    auto* d = new ArrayData;
-    d->Low = Low;
-    d->ElemType = ElemType;
-    d->Items = Items;
-    return d;
-  }
-  static void Release(ArrayData* d) {
-    if (d && --d->Refs == 0) delete d;
-  }
-};
+void Variant::ArrayData::Free(ArrayData* d) {
+  delete d;
+}
 
 class VariantAccess {
  public:
@@ -207,60 +195,6 @@ Currency ToCurrencyChecked(double D) {
 
 // ---- construction and copying --------------------------------------------------------
 
-Variant::Variant() noexcept {
-  FData.Raw = 0;
-}
-
-Variant::Variant(const Variant& Other) {
-  CopyFrom(Other);
-}
-
-Variant::Variant(Variant&& Other) noexcept
-    : FType(Other.FType),
-      FData(Other.FData),
-      FString(std::move(Other.FString)),
-      FArray(std::exchange(Other.FArray, nullptr)) {
-  Other.FType = varEmpty;
-  Other.FData.Raw = 0;
-}
-
-Variant& Variant::operator=(const Variant& Other) {
-  if (this != &Other) {
-    Variant copy(Other);
-    *this = std::move(copy);
-  }
-  return *this;
-}
-
-Variant& Variant::operator=(Variant&& Other) noexcept {
-  if (this != &Other) {
-    // Other may live in the elements this value lets go of: take all of it
-    // before releasing them.
-    ArrayData* old = FArray;
-    FType = Other.FType;
-    FData = Other.FData;
-    FString = std::move(Other.FString);
-    FArray = std::exchange(Other.FArray, nullptr);
-    Other.FType = varEmpty;
-    Other.FData.Raw = 0;
-    Other.FString.clear();
-    ArrayData::Release(old);
-  }
-  return *this;
-}
-
-Variant::~Variant() {
-  ArrayData::Release(FArray);
-}
-
-void Variant::CopyFrom(const Variant& Other) {
-  FType = Other.FType;
-  FData = Other.FData;
-  FString = Other.FString;
-  FArray = Other.FArray;
-  if (FArray) ++FArray->Refs;
-}
-
 Variant::Variant(int Value) : FType(varInteger) {
   FData.Raw = 0;
   FData.Integer = Value;
@@ -300,17 +234,20 @@ Variant::Variant(double Value) : FType(varDouble) {
 Variant::Variant(Currency Value) : FType(varCurrency) {
   FData.CurrencyScaled = Value.Scaled;
 }
-Variant::Variant(char Value) : FType(varString), FString(1, Value) {
+Variant::Variant(char Value)
+    : FType(varString), FText(std::make_unique<String>(1, Value)) {
   FData.Raw = 0;
 }
-Variant::Variant(const char* Value)
-    : FType(varString), FString(Value ? Value : "") {
+Variant::Variant(const char* Value) : FType(varString) {
+  if (Value && *Value) FText = std::make_unique<String>(Value);
   FData.Raw = 0;
 }
-Variant::Variant(const String& Value) : FType(varString), FString(Value) {
+Variant::Variant(const String& Value) : FType(varString) {
+  if (!Value.empty()) FText = std::make_unique<String>(Value);
   FData.Raw = 0;
 }
-Variant::Variant(String&& Value) : FType(varString), FString(std::move(Value)) {
+Variant::Variant(String&& Value) : FType(varString) {
+  if (!Value.empty()) FText = std::make_unique<String>(std::move(Value));
   FData.Raw = 0;
 }
 
@@ -406,13 +343,13 @@ Variant::ArrayData& Variant::WritableArray(bool Resizing) {
 void Variant::Clear() {
   FType = varEmpty;
   FData.Raw = 0;
-  FString.clear();
+  if (FText) FText->clear();
   DropArray();
 }
 
 // ---- conversions -----------------------------------------------------------------------
 
-int Variant::AsInteger() const {
+int Variant::ConvertToInteger() const {
   switch (Classify(*this)) {
     case cE:
       return 0;
@@ -429,7 +366,7 @@ int Variant::AsInteger() const {
     case cD:
       return DoubleToInt(FData.Double);
     case cS:
-      return DoubleToInt(TextToNumber(FString));
+      return DoubleToInt(TextToNumber(RawString()));
     default:
       CastError();
   }
@@ -461,7 +398,7 @@ double Variant::AsDouble() const {
     case cD:
       return FData.Double;
     case cS:
-      return TextToNumber(FString);
+      return TextToNumber(RawString());
     default:
       CastError();
   }
@@ -484,7 +421,7 @@ Currency Variant::AsCurrency() const {
 TDateTime Variant::AsDate() const {
   if (Classify(*this) == cS) {
     try {
-      return StrToDateTime(FString);
+      return StrToDateTime(RawString());
     } catch (const EConvertError&) {
       CastError();
     }
@@ -505,9 +442,9 @@ bool Variant::AsBoolean() const {
     case cD:
       return AsDouble() != 0;
     case cS: {
-      if (SameText(Trim(FString), "True")) return true;
-      if (SameText(Trim(FString), "False")) return false;
-      return TextToNumber(FString) != 0;
+      if (SameText(Trim(RawString()), "True")) return true;
+      if (SameText(Trim(RawString()), "False")) return false;
+      return TextToNumber(RawString()) != 0;
     }
     default:
       CastError();
@@ -530,7 +467,7 @@ String Variant::AsString() const {
     case cD:
       return DateTimeToStr(FData.Double);
     case cS:
-      return FString;
+      return RawString();
     default:
       CastError();
   }
@@ -587,24 +524,39 @@ int Variant::ArrayHighBound() const {
   return FArray->Low + static_cast<int>(FArray->Items.size()) - 1;
 }
 
-const Variant& Variant::GetElement(int Index) const {
+void Variant::ElementError() const {
   if (!FArray) throw EVariantError(SysConst::SVarNotArray);
-  long long i = static_cast<long long>(Index) - FArray->Low;
-  if (i < 0 || i >= static_cast<long long>(FArray->Items.size()))
-    throw EVariantError(SysConst::SVarArrayBounds);
-  return FArray->Items[static_cast<size_t>(i)];
+  throw EVariantError(SysConst::SVarArrayBounds);
 }
 
-void Variant::PutElement(int Index, const Variant& Value) {
+void Variant::PutElementSlow(int Index, const Variant& Value) {
   GetElement(Index);  // bounds first
-  // The new element is taken before the elements become this value's own:
+  // The element to change, once the elements are this value's own; a lent
+  // array's loan keeps the element it replaces.
+  auto element = [this, Index]() -> Variant& {
+    ArrayData& d = FArray->Refs - (FArray->Loan ? 1 : 0) > 1
+                       ? WritableArray(false)
+                       : *FArray;
+    const size_t i = static_cast<size_t>(static_cast<long long>(Index) - d.Low);
+    if (d.Loan)
+      d.Loan->FReplaced.emplace_back(static_cast<int>(i),
+                                     std::move(d.Items[i]));
+    return d.Items[i];
+  };
+  // The new value is taken before the elements become this value's own:
   // storing an array into itself stores a share of its old elements.
-  Variant element =
+  if (FArray->ElemType == varVariant && Value.IsScalar()) {
+    const TVarType type = Value.FType;
+    const Scalar data = Value.FData;
+    Variant& e = element();
+    if (e.HoldsStorage()) e.Reset(type);
+    e.FType = type;
+    e.FData = data;
+    return;
+  }
+  Variant taken =
       FArray->ElemType == varVariant ? Value : Value.AsType(FArray->ElemType);
-  ArrayData& d = WritableArray(false);
-  const size_t i = static_cast<size_t>(static_cast<long long>(Index) - d.Low);
-  if (d.Loan) d.Loan->FReplaced.emplace_back(static_cast<int>(i), d.Items[i]);
-  d.Items[i] = std::move(element);
+  element() = std::move(taken);
 }
 
 const Variant& Variant::operator[](int Index) const {
@@ -624,21 +576,6 @@ void Variant::ArrayRedim(int High) {
 
 VariantLoan::~VariantLoan() {
   End();
-}
-
-bool VariantLoan::Begin(Variant& Owner) {
-  if (FArray || !Owner.FArray || Owner.FArray->Loan) return false;
-  FArray = Owner.FArray;
-  FArray->Loan = this;
-  FReplaced.clear();
-  return true;
-}
-
-void VariantLoan::End() {
-  if (!FArray) return;
-  FArray->Loan = nullptr;
-  FArray = nullptr;
-  FReplaced.clear();
 }
 
 void VariantLoan::Restore(Variant& Owner) {

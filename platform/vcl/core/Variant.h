@@ -26,6 +26,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,8 @@ enum TVarCompareOp { opCmpEq, opCmpNe, opCmpLt, opCmpLe, opCmpGt, opCmpGe };
 
 class Variant {
  public:
+  // Copies, moves and destruction are inline: they run for every value a
+  // script computes or a bound routine receives.
   Variant() noexcept;  // Empty
   Variant(const Variant& Other);
   Variant(Variant&& Other) noexcept;
@@ -139,7 +142,7 @@ class Variant {
   std::int32_t RawInteger() const { return FData.Integer; }
   double RawDouble() const { return FData.Double; }
   bool RawBoolean() const { return FData.Boolean; }
-  const String& RawString() const { return FString; }
+  const String& RawString() const { return FText ? *FText : NoText(); }
   [[gnu::always_inline]] void SetInteger(std::int32_t Value) {
     if (FType != varInteger && HoldsStorage()) Reset(varInteger);
     FType = varInteger;
@@ -157,16 +160,18 @@ class Variant {
     FData.Boolean = Value;
   }
   void SetString(const String& Value) {
-    if (&Value == &FString) {
+    if (FText && &Value == FText.get()) {
       if (FArray) DropArray();
       FType = varString;
       FData.Raw = 0;
       return;
     }
     Reset(varString);
-    FString = Value;
+    if (!Value.empty()) OwnText() = Value;
   }
-  void AppendString(const String& Value) { FString += Value; }
+  void AppendString(const String& Value) {
+    if (!Value.empty()) OwnText() += Value;
+  }
   // True for every value but strings and arrays; SetScalar copies such a
   // value (type and whole union, as a copy does) into this one.
   bool IsScalar() const { return !HoldsStorage(); }
@@ -175,9 +180,13 @@ class Variant {
     FType = Value.FType;
     FData = Value.FData;
   }
+  // What assigning Value does (copy assignment is this), always inlined.
+  void SetCopy(const Variant& Value);
 
   // Conversions by the rule table.
-  int AsInteger() const;
+  int AsInteger() const {
+    return FType == varInteger ? FData.Integer : ConvertToInteger();
+  }
   short AsSmallint() const;
   Byte AsByte() const;
   float AsSingle() const;
@@ -197,8 +206,8 @@ class Variant {
   int ArrayLowBound() const;
   int ArrayHighBound() const;
   const Variant& GetElement(int Index) const;
-  void PutElement(int Index, const Variant& Value);
-  const Variant& operator[](int Index) const;  // GetElement
+  void PutElement(int Index, const Variant& Value);  // inline below
+  const Variant& operator[](int Index) const;        // GetElement
   void ArrayRedim(int High);
   // True when both values are arrays that share their elements.
   bool SharesArrayWith(const Variant& Other) const {
@@ -217,28 +226,131 @@ class Variant {
     Int64 CurrencyScaled;
     bool Boolean;
   };
-  void CopyFrom(const Variant& Other);
-  // Only strings and arrays hold storage; every other value has an empty
-  // FString and no FArray.
+  int ConvertToInteger() const;
+  [[noreturn]] void ElementError() const;
+  // Only strings and arrays hold storage; every other value has no text
+  // (or an emptied one kept for the next) and no FArray.
   [[gnu::always_inline]] bool HoldsStorage() const {
     return (FType & (varString | varArray)) != 0 || FType == varOleStr;
   }
   void Reset(TVarType Type) {
     if (FArray) DropArray();
-    FString.clear();
+    if (FText) FText->clear();
     FType = Type;
     FData.Raw = 0;
   }
+  String& OwnText() {
+    if (!FText) FText = std::make_unique<String>();
+    return *FText;
+  }
+  static const String& NoText() {
+    static const String empty;
+    return empty;
+  }
   void DropArray();
   ArrayData& WritableArray(bool Resizing);
+  void PutElementSlow(int Index, const Variant& Value);
   friend class VariantAccess;
   friend class VariantLoan;
 
   TVarType FType = varEmpty;
   Scalar FData;
-  String FString;
+  // The text of a String or OleStr value, held apart so that every other
+  // value is small and cheap to build, copy and free; null for none.
+  std::unique_ptr<String> FText;
   ArrayData* FArray = nullptr;  // shared; see WritableArray
 };
+
+// Shared elements of array values. Refs counts the values that hold them;
+// one of those may be a lender (Loan set), whose value is the elements with
+// the loan's replaced elements put back. A value may change the elements in
+// place when it is their only holder besides a lender (the loan keeps what
+// it replaces), and may resize them only when it is their only holder.
+struct Variant::ArrayData {
+  int Refs = 1;
+  VariantLoan* Loan = nullptr;
+  int Low = 0;
+  TVarType ElemType = varVariant;
+  std::vector<Variant> Items;
+
+  ArrayData* Clone() const;
+  static void Release(ArrayData* d) {
+    if (d && --d->Refs == 0) Free(d);
+  }
+  static void Free(ArrayData* d);
+};
+
+inline Variant::Variant() noexcept {
+  FData.Raw = 0;
+}
+
+inline Variant::Variant(const Variant& Other)
+    : FType(Other.FType), FData(Other.FData) {
+  if (Other.FText && !Other.FText->empty())
+    FText = std::make_unique<String>(*Other.FText);
+  FArray = Other.FArray;
+  if (FArray) ++FArray->Refs;
+}
+
+inline Variant::Variant(Variant&& Other) noexcept
+    : FType(Other.FType),
+      FData(Other.FData),
+      FText(std::move(Other.FText)),
+      FArray(std::exchange(Other.FArray, nullptr)) {
+  Other.FType = varEmpty;
+  Other.FData.Raw = 0;
+}
+
+inline Variant& Variant::operator=(const Variant& Other) {
+  SetCopy(Other);
+  return *this;
+}
+
+[[gnu::always_inline]] inline void Variant::SetCopy(const Variant& Other) {
+  if (this != &Other) {
+    // Other may live in the elements this value lets go of: take all of it
+    // before releasing them (the text first: it is all that can fail).
+    if (Other.FText && !Other.FText->empty())
+      OwnText() = *Other.FText;
+    else if (FText)
+      FText->clear();
+    ArrayData* old = FArray;
+    FType = Other.FType;
+    FData = Other.FData;
+    FArray = Other.FArray;
+    if (FArray) ++FArray->Refs;
+    ArrayData::Release(old);
+  }
+}
+
+inline Variant& Variant::operator=(Variant&& Other) noexcept {
+  if (this != &Other) {
+    // Other may live in the elements this value lets go of: take all of it
+    // before releasing them.
+    ArrayData* old = FArray;
+    FType = Other.FType;
+    FData = Other.FData;
+    FText = std::move(Other.FText);
+    FArray = std::exchange(Other.FArray, nullptr);
+    Other.FType = varEmpty;
+    Other.FData.Raw = 0;
+    ArrayData::Release(old);
+  }
+  return *this;
+}
+
+inline Variant::~Variant() {
+  ArrayData::Release(FArray);
+}
+
+inline const Variant& Variant::GetElement(int Index) const {
+  if (FArray) {
+    const long long i = static_cast<long long>(Index) - FArray->Low;
+    if (i >= 0 && i < static_cast<long long>(FArray->Items.size()))
+      return FArray->Items[static_cast<size_t>(i)];
+  }
+  ElementError();
+}
 
 // The array of a variable lent to a routine that may change it in place
 // (a var parameter), while the variable must keep the value it had until
@@ -272,6 +384,46 @@ class VariantLoan {
   Variant::ArrayData* FArray = nullptr;
   std::vector<std::pair<int, Variant>> FReplaced;  // (position, old element)
 };
+
+inline bool VariantLoan::Begin(Variant& Owner) {
+  if (FArray || !Owner.FArray || Owner.FArray->Loan) return false;
+  FArray = Owner.FArray;
+  FArray->Loan = this;
+  FReplaced.clear();
+  return true;
+}
+
+inline void VariantLoan::End() {
+  if (!FArray) return;
+  FArray->Loan = nullptr;
+  FArray = nullptr;
+  FReplaced.clear();
+}
+
+// A scalar into an element of type varVariant of elements this value may
+// change in place is the store that routines make most; it is made here,
+// every other by PutElementSlow. The new value is read before the old
+// element goes (the new may be the old).
+inline void Variant::PutElement(int Index, const Variant& Value) {
+  ArrayData* d = FArray;
+  if (d && d->ElemType == varVariant && Value.IsScalar() &&
+      d->Refs - (d->Loan ? 1 : 0) <= 1) {
+    const long long i = static_cast<long long>(Index) - d->Low;
+    if (i >= 0 && i < static_cast<long long>(d->Items.size())) {
+      const TVarType type = Value.FType;
+      const Scalar data = Value.FData;
+      Variant& e = d->Items[static_cast<size_t>(i)];
+      if (d->Loan)  // the loan keeps the element, which leaves it Empty
+        d->Loan->FReplaced.emplace_back(static_cast<int>(i), std::move(e));
+      else if (e.HoldsStorage())
+        e.Reset(type);
+      e.FType = type;
+      e.FData = data;
+      return;
+    }
+  }
+  PutElementSlow(Index, Value);
+}
 
 // The library's free-standing variant routines.
 inline TVarType VarType(const Variant& V) {

@@ -269,6 +269,10 @@ TEST(VariantArrays, BoundsAndValueSemantics) {
   b.PutElement(1, "y");
   EXPECT_EQ(a.GetElement(1).AsString(), "x");
   EXPECT_EQ(b.GetElement(1).AsString(), "y");
+  b.PutElement(1, 5);  // in place: the text goes, the number stays
+  EXPECT_EQ(VarType(b.GetElement(1)), varInteger);
+  EXPECT_EQ(b.GetElement(1).AsInteger(), 5);
+  EXPECT_EQ(a.GetElement(1).AsString(), "x");
   EXPECT_TRUE(VarIsEmpty(a.GetElement(2)));
   EXPECT_THROW(a.GetElement(4), EVariantError);
   EXPECT_THROW(a.PutElement(-1, 0), EVariantError);
