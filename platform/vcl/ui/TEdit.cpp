@@ -23,6 +23,8 @@ void DescribeEdit(TMetaClass& C) {
 void DescribeMemo(TMetaClass& C) {
   C.Publish({"Align"});
   DescribeEdit(C);
+  // What a script's output memo and a form file reach the text through.
+  C.AddProp(MakeProp<TMemo>("Lines", tkClass, "TStrings", &TMemo::Lines));
 }
 
 String WindowText(HWND Window) {

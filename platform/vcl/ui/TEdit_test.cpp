@@ -7,6 +7,7 @@
 #include "platform/vcl/ui/StdCtrlsTestSupport.h"
 #include "platform/vcl/ui/TButton.h"
 #include "platform/vcl/ui/UiTestSupport.h"
+#include "platform/vcl/core/TypInfo.h"
 
 namespace {
 
@@ -58,6 +59,17 @@ TEST_F(StdCtrlsTest, EditTextKeyFiltersAndChange) {
   Key(e, VK_DELETE);
   EXPECT_EQ(seen, VK_DELETE);
   EXPECT_EQ(e->Text(), "ab");
+}
+
+// The lines are published: a script's output memo adds its lines through
+// the property, as a form file sets them.
+TEST_F(StdCtrlsTest, MemoPublishesItsLines) {
+  auto* m = new TMemo(form);
+  ASSERT_TRUE(IsPublishedProp(m, "Lines"));
+  auto* lines = dynamic_cast<TStrings*>(GetPropValue(m, "Lines").AsObject());
+  ASSERT_EQ(lines, m->Lines());
+  lines->Add("printed");
+  EXPECT_EQ(m->Text(), "printed\r\n");
 }
 
 // A memo wants Enter: it types a line break even with a default button.
