@@ -34,33 +34,43 @@ double Since(Clock::time_point t) {
 constexpr int kW = 1024, kH = 768;
 constexpr int kPage = 1900;  // page height in units: 760 pixels at 4/mm
 
-// A document over a fixed page (custom, 2500 x 1900 units, 100 %).
-class TBenchDoc : public TLVDrawingDoc {
+// A page a document is shown on (custom, 2500 x 1900 units, 100 %): the
+// listener the control would be, drawing into Surface.
+class TBenchPage : public TDocListener {
  public:
   int Props[9] = {0xFFFFFF,    0xC0C0C0, 50,    0x008000, plCustom,
                   poLandscape, 2500,     kPage, 100};
   TFont Font;
   TCanvas* Surface = nullptr;
   TCanvasSurface Target;
-  int GetDocProperty(TDocProperty P) const override { return Props[P]; }
-  void SetDocProperty(TDocProperty P, int V) override { Props[P] = V; }
-  std::vector<TGuideSpec> GetGuides() const override { return {}; }
-  void AddGuide(const TGuideSpec&) override {}
-  TFont* DocFont() override { return &Font; }
-  void SetSurfaceEngine() override {
+  int PageProperty(TDocProperty P) const override { return Props[P]; }
+  void SetPageProperty(TDocProperty P, int V) override { Props[P] = V; }
+  std::vector<TGuideSpec> PageGuides() const override { return {}; }
+  void AddPageGuide(const TGuideSpec&) override {}
+  TFont* TextFont() override { return &Font; }
+  // The control repaints its window; the bench times Draw by itself.
+  void DocRefresh() override {}
+  void DocChanged() override {}
+  void AttachEngine(TLVDrawEngine& Engine) override {
     Target.SetCanvas(Surface);
-    DrawEngine->SetCanvas(&Target);
+    Engine.SetCanvas(&Target);
     // As Map: 0.4 pixels a unit, y flipped against the page.
     TViewTransform v;
     v.PixelsPer = 0.4L;
     v.Flip = TViewTransform::flUnits;
     v.Base = kPage;
-    DrawEngine->View = v;
+    Engine.View = v;
   }
   static void Map(int& x, int& y) {
     x = Round(x * 0.4L);
     y = Round((kPage - y) * 0.4L);
   }
+};
+
+// A document over that page.
+class TBenchDoc : public TBenchPage, public TLVDrawingDoc {
+ public:
+  TBenchDoc() : TLVDrawingDoc(static_cast<TBenchPage&>(*this)) {}
 };
 
 struct Figure {

@@ -1,7 +1,9 @@
-// A document over a plain page for the tests: the page settings behave as
-// the surface's setters do for what the document relies on (standard
-// layouts fix the size; a size makes the layout custom), guides are a list,
-// and repaints and broadcasts are counted.
+// A document over a plain page for the tests. TTestPage is the listener
+// a window would be: the page settings behave as the surface's setters do
+// for what the document relies on (standard layouts fix the size; a size
+// makes the layout custom), guides are a list, repaints draw the document
+// and are counted. TTestDoc is a document with such a page, so that a test
+// reaches both by one name.
 #pragma once
 
 #include <string>
@@ -16,7 +18,7 @@ using TTestSurface = TDrawSurface;
 using TTestSurface = TRecordingSurface;
 #endif
 
-class TTestDoc : public TLVDrawingDoc {
+class TTestPage : public TDocListener {
  public:
   int Props[9] = {0xFFFFFF,   0xC0C0C0, 50,   0x008000, plCustom,
                   poPortrait, 1000,     1000, 100};
@@ -26,20 +28,13 @@ class TTestDoc : public TLVDrawingDoc {
   // False: a hidden control, whose repaint paints nothing.
   bool Paints = true;
   TTestView View;
-
   // The engine's own surface: the recording one in the native build.
-  TTestSurface* Surface;
+  TTestSurface* Surface = nullptr;
+  // The document a repaint draws.
+  TLVDrawingDoc* Shown = nullptr;
 
-  TTestDoc() : Surface(static_cast<TTestSurface*>(DrawEngine->Canvas)) {
-    View.Install(*DrawEngine);
-  }
-  void SetSurfaceEngine() override {
-    DrawEngine->SetCanvas(Surface);
-    View.Install(*DrawEngine);
-  }
-
-  int GetDocProperty(TDocProperty P) const override { return Props[P]; }
-  void SetDocProperty(TDocProperty P, int Value) override {
+  int PageProperty(TDocProperty P) const override { return Props[P]; }
+  void SetPageProperty(TDocProperty P, int Value) override {
     Props[P] = Value;
     if (P == dpPageLayout && Value == plA4) {
       bool land = Props[dpPageOrient] == poLandscape;
@@ -48,13 +43,27 @@ class TTestDoc : public TLVDrawingDoc {
     }
     if (P == dpWorkWidth || P == dpWorkHeight) Props[dpPageLayout] = plCustom;
   }
-  std::vector<TGuideSpec> GetGuides() const override { return Guides; }
-  void AddGuide(const TGuideSpec& G) override { Guides.push_back(G); }
-  TFont* DocFont() override { return &Font; }
-  void Refresh() override {
+  std::vector<TGuideSpec> PageGuides() const override { return Guides; }
+  void AddPageGuide(const TGuideSpec& G) override { Guides.push_back(G); }
+  TFont* TextFont() override { return &Font; }
+  void DocRefresh() override {
     ++Refreshes;
-    if (!Paints) return;
-    Draw();
-    RefreshSelection();
+    if (!Paints || !Shown) return;
+    Shown->Draw();
+    Shown->RefreshSelection();
+  }
+  void DocChanged() override {}
+  void AttachEngine(TLVDrawEngine& Engine) override {
+    Engine.SetCanvas(Surface);
+    View.Install(Engine);
+  }
+};
+
+class TTestDoc : public TTestPage, public TLVDrawingDoc {
+ public:
+  TTestDoc() : TLVDrawingDoc(static_cast<TTestPage&>(*this)) {
+    Surface = static_cast<TTestSurface*>(DrawEngine->Canvas);
+    Shown = this;
+    View.Install(*DrawEngine);
   }
 };

@@ -9,8 +9,8 @@
 //
 // TEditorWindow is the window side: the tool chosen, the pointer read-out,
 // the drag of the surface, the text box and file dialogs, zooming. The
-// document's own hooks (Refresh, SetSurfaceEngine) repaint and give the
-// engine its canvas.
+// document's Refresh and SetSurfaceEngine reach the window through the
+// document's listener, which repaints and gives the engine its canvas.
 //
 // What every editor of the process shares is the press and the drag it
 // armed (TEditorState, ProcessEditorState): the press point, the skip of

@@ -60,9 +60,9 @@ struct FakeWindow final : TEditorWindow {
 // band put back on.
 struct TPaintedDoc : TTestDoc {
   TEditController* Editor = nullptr;
-  void Refresh() override {
+  void DocRefresh() override {
     Surface->Ops.clear();
-    TTestDoc::Refresh();
+    TTestDoc::DocRefresh();
     if (Editor) Editor->Repainted();
   }
 };

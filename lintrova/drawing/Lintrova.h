@@ -13,10 +13,13 @@
 //
 // The mouse work (press, move, release, commit, the drag of selections
 // and handles) is the edit controller's (EditController.h) and the current
-// tool's action (EditAction.h), over this control's document; the control
-// gives them the window: the tool, the read-out, the surface's drag, the
-// dialogs and zooming. Changing the tool ends the action under way without
-// committing it.
+// tool's action (EditAction.h), over the document the drawing holds
+// (Document()); the control gives them the window: the tool, the
+// read-out, the surface's drag, the dialogs and zooming. Changing the tool
+// ends the action under way without committing it. The controller is
+// freed before the drawing's document. The document tells of its changes
+// through the drawing's listener: a broadcast reaches SyncEnv here, a
+// repaint reaches DoSurfacePaint, which draws the rubber band again.
 #pragma once
 
 #include "lintrova/drawing/EditAction.h"
@@ -153,5 +156,5 @@ class TLintrova : public TLVDrawing, private TEditorWindow {
   TPanel* FFillPanel = nullptr;
   TOpenDialog* FBlockOpenDialog = nullptr;  // owned as components
   TOpenPictureDialog* FPictureOpenDialog = nullptr;
-  TEditController FEditor{*this, *this, ProcessEditorState()};
+  TEditController FEditor{Document(), *this, ProcessEditorState()};
 };

@@ -63,6 +63,10 @@ TEST_F(EditorTest, ClientsRefreshInRegistrationOrderAfterEachChange) {
   ed->RegisterDlg(&d2);
   ed->setGrids(!ed->Grids());
   EXPECT_EQ(log, (std::vector<std::string>{"d1", "d2", "b1"}));
+  // The document's own changes reach them through the drawing's listener.
+  log.clear();
+  ed->Document().NewLayer("Second");
+  EXPECT_EQ(log, (std::vector<std::string>{"d1", "d2", "b1"}));
   ed->UnRegisterDlg(&d1);
   ed->UnRegisterDlg(&d1);  // absent: ignored
   ed->UnRegisterBar(&b1);

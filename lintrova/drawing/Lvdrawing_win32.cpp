@@ -18,7 +18,7 @@ TLVDrawing::~TLVDrawing() {
   ReleaseControlForScripting(this);
 }
 
-int TLVDrawing::GetDocProperty(TDocProperty P) const {
+int TLVDrawing::PageProperty(TDocProperty P) const {
   auto* self = const_cast<TLVDrawing*>(this);
   switch (P) {
     case dpBackGround:
@@ -43,7 +43,7 @@ int TLVDrawing::GetDocProperty(TDocProperty P) const {
   return 0;
 }
 
-void TLVDrawing::SetDocProperty(TDocProperty P, int Value) {
+void TLVDrawing::SetPageProperty(TDocProperty P, int Value) {
   switch (P) {
     case dpBackGround:
       setBg(Value);
@@ -76,22 +76,22 @@ void TLVDrawing::SetDocProperty(TDocProperty P, int Value) {
   }
 }
 
-std::vector<TGuideSpec> TLVDrawing::GetGuides() const {
+std::vector<TGuideSpec> TLVDrawing::PageGuides() const {
   std::vector<TGuideSpec> out;
   for (auto& g : const_cast<TLVDrawing*>(this)->Guides())
     out.push_back({g->GuideType, g->GuidePos});
   return out;
 }
 
-void TLVDrawing::AddGuide(const TGuideSpec& G) {
+void TLVDrawing::AddPageGuide(const TGuideSpec& G) {
   Guides().push_back(std::make_unique<TGuideLine>(G.GuideType, G.GuidePos));
   Surface()->Invalidate();
 }
 
-void TLVDrawing::SetSurfaceEngine() {
+void TLVDrawing::AttachEngine(TLVDrawEngine& Engine) {
   FEngineSurface.SetCanvas(Surface()->Canvas());
-  DrawEngine->SetCanvas(&FEngineSurface);
-  DrawEngine->View = View();
+  Engine.SetCanvas(&FEngineSurface);
+  Engine.View = View();
 }
 
 void TLVDrawing::ViewChanged() {
@@ -195,35 +195,43 @@ void TLVDrawing::DoPluginVerb(int Index, int Verb) {
 
 namespace {
 
+// A published field of the document, read through the control.
+template <class F>
+auto DocField(F TLVDrawingDoc::*Field) {
+  return
+      [Field](const TLVDrawing& D) -> const F& { return D.Document().*Field; };
+}
+
 void DescribeDrawing(TMetaClass& C) {
   using T = TLVDrawing;
+  using D = TLVDrawingDoc;
   C.AddProp(MakeProp<T>("DefaultPenColor", tkInteger, "TColor",
-                        &T::DefaultPenColor, &T::setPenColor));
+                        DocField(&D::DefaultPenColor), &T::setPenColor));
   C.AddProp(MakeProp<T>("DefaultBrushColor", tkInteger, "TColor",
-                        &T::DefaultBrushColor, &T::setBrushColor));
+                        DocField(&D::DefaultBrushColor), &T::setBrushColor));
   C.AddProp(MakeProp<T>("DefaultPenWidth", tkInteger, "Integer",
-                        &T::DefaultPenWidth, &T::setPenWidth));
+                        DocField(&D::DefaultPenWidth), &T::setPenWidth));
   C.AddProp(MakeEnumProp<T>("DefaultPenStyle", tkEnumeration, "TPenStyle",
                             {"psSolid", "psDash", "psDot", "psDashDot",
                              "psDashDotDot", "psClear", "psInsideFrame"},
-                            &T::DefaultPenStyle, &T::setPenStyle));
+                            DocField(&D::DefaultPenStyle), &T::setPenStyle));
   C.AddProp(
       MakeEnumProp<T>("DefaultBrushStyle", tkEnumeration, "TBrushStyle",
                       {"bsSolid", "bsClear", "bsHorizontal", "bsVertical",
                        "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"},
-                      &T::DefaultBrushStyle, &T::setBrushStyle));
+                      DocField(&D::DefaultBrushStyle), &T::setBrushStyle));
   C.AddProp(
       MakeEnumProp<T>("DefaultRowStyle", tkEnumeration, "TRowStyle",
                       {"rsNone", "rsRightSolid", "rsLeftSolid", "rsBothSolid",
                        "rsRightLight", "rsLeftLight", "rsBothLight"},
-                      &T::DefaultRowStyle, &T::setRowStyle));
+                      DocField(&D::DefaultRowStyle), &T::setRowStyle));
   C.AddProp(MakeProp<T>("BlockDirectory", tkLString, "String",
-                        &T::BlockDirectory, &T::SetBlockDir));
+                        DocField(&D::BlockDirectory), &T::SetBlockDir));
   C.AddProp(MakeProp<T>("PluginDirectory", tkLString, "String",
-                        &T::PluginDirectory, &T::SetPlugDir));
+                        DocField(&D::PluginDirectory), &T::SetPlugDir));
   C.AddProp(MakeProp<T>("LayerCount", tkInteger, "Integer", &T::GetLayerCount));
-  C.AddProp(MakeProp<T>("MapScale", tkInteger, "Integer", &T::MapScale,
-                        &T::SetMapScale));
+  C.AddProp(MakeProp<T>("MapScale", tkInteger, "Integer",
+                        DocField(&D::MapScale), &T::SetMapScale));
   C.Publish({"Font"});
 }
 

@@ -15,9 +15,10 @@ int Middle(int Low, int High) {
 }
 }  // namespace
 
-TLVDrawingDoc::TLVDrawingDoc()
+TLVDrawingDoc::TLVDrawingDoc(TDocListener& Listener)
     : DrawEngine(std::make_unique<TLVDrawEngine>()),
-      MacroComp(std::make_unique<TLVComp>(nullptr)) {
+      MacroComp(std::make_unique<TLVComp>(nullptr)),
+      FListener(Listener) {
   NewDocLayer("Base Layer");
   AssignLayer(UndoLayers, Layers);
 }

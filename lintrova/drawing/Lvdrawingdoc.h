@@ -1,16 +1,19 @@
-// TLVDrawingDoc: the drawing document that the document control holds by
-// derivation: the layer list with its one-step undo copy, the selection and
-// every operation on it, figure creation, transforms, default attributes,
-// the document text (drawing files), the clipboard text, block files,
-// metafile import and the print converters. It needs no window: the page
-// settings, guides, repainting and the broadcast of changes belong to the
-// surface and are reached through the virtual hooks below, which the
-// control overrides (the tests give a plain object).
+// TLVDrawingDoc: the drawing document: the layer list with its one-step
+// undo copy, the selection and every operation on it, figure creation,
+// transforms, default attributes, the document text (drawing files), the
+// clipboard text, block files, metafile import and the print converters.
+// It needs no window and knows none: the page settings, the guides, the
+// font of new text and repainting belong to whoever shows the document,
+// and the document reaches them through its one TDocListener.
 //
-// Ownership: the document owns Layers and UndoLayers with their layers,
-// the draw engine and SelectedFigures (a list of borrowed figures). It is
+// Ownership: the document control (Lvdrawing.h) holds its document as a
+// member and is its listener; the tests give a plain listener. The
+// document borrows the listener, which must outlive it (or own it). It
+// owns Layers and UndoLayers with their layers, the draw engine, the macro
+// component and SelectedFigures (a list of borrowed figures). The list is
 // rebuilt inside every operation that frees or swaps layers or blocks, so
-// it never names a freed figure, painted or not.
+// it never names a freed figure, painted or not. A view holds its
+// document as a member, never as a base class.
 //
 // Layer numbers index Layers; 0 is "Base Layer", never deleted. For the
 // selection operations (select, deselect, clear, align, arrays, selection
@@ -56,26 +59,66 @@ struct TGuideSpec {
   bool operator==(const TGuideSpec&) const = default;
 };
 
+// What a document tells the one view that shows it, and what it asks of
+// it: the page settings a document file names, kept by the view, and the
+// notices of change. Every call comes from inside one of the document's
+// operations, on the thread that works the document, once the document's
+// own state is whole again; none comes while the document is constructed
+// or destroyed. A listener may read and draw the document from inside a
+// call; it must not destroy the document, nor free or swap its layers or
+// blocks, from there: the operation that called goes on with them.
+class TDocListener {
+ public:
+  // ---- the page ----
+  // When the document text is written, and for the print's page height.
+  virtual int PageProperty(TDocProperty P) const = 0;
+  // When a document text is read; through the view's own setter, which
+  // checks, repaints and broadcasts as it does for any caller.
+  virtual void SetPageProperty(TDocProperty P, int Value) = 0;
+  // The guides in the order they were made (written with the text).
+  virtual std::vector<TGuideSpec> PageGuides() const = 0;
+  // A guide the document text names, after those already there.
+  virtual void AddPageGuide(const TGuideSpec& G) = 0;
+  // The font of new text figures, and of a selection without text.
+  virtual TFont* TextFont() = 0;
+
+  // ---- notices ----
+  // After an operation that freed, swapped, moved or restyled blocks or
+  // layers: repaint now. A repaint that draws the document runs Draw and
+  // RefreshSelection; the list of selected figures is whole without one.
+  virtual void DocRefresh() = 0;
+  // After a change that bars and dialogs show: layers, their states, the
+  // selection, the default attributes, MapScale, an undo.
+  virtual void DocChanged() = 0;
+  // Before the document draws on the view, and after it lent its engine
+  // to a print or an export: give Engine the view's surface and mapping.
+  virtual void AttachEngine(TLVDrawEngine& Engine) = 0;
+
+ protected:
+  ~TDocListener() = default;
+};
+
 class TLVDrawingDoc {
  public:
-  TLVDrawingDoc();
-  virtual ~TLVDrawingDoc();
+  explicit TLVDrawingDoc(TDocListener& Listener);
+  ~TLVDrawingDoc();
   TLVDrawingDoc(const TLVDrawingDoc&) = delete;
   TLVDrawingDoc& operator=(const TLVDrawingDoc&) = delete;
 
-  // ---- hooks of the surface ----
-  virtual int GetDocProperty(TDocProperty P) const = 0;
-  // Through the surface's setter (repaint and SyncEnv as it does).
-  virtual void SetDocProperty(TDocProperty P, int Value) = 0;
-  virtual std::vector<TGuideSpec> GetGuides() const = 0;
-  virtual void AddGuide(const TGuideSpec& G) = 0;
-  // The font of new text figures (the control's font).
-  virtual TFont* DocFont() = 0;
-  // Immediate repaint; the document's own repaint runs RefreshSelection.
-  virtual void Refresh() {}
-  virtual void SyncEnv() {}
-  // Gives the draw engine the surface canvas and the view again.
-  virtual void SetSurfaceEngine() {}
+  // ---- the view, through the listener ----
+  int GetDocProperty(TDocProperty P) const { return FListener.PageProperty(P); }
+  void SetDocProperty(TDocProperty P, int Value) {
+    FListener.SetPageProperty(P, Value);
+  }
+  std::vector<TGuideSpec> GetGuides() const { return FListener.PageGuides(); }
+  void AddGuide(const TGuideSpec& G) { FListener.AddPageGuide(G); }
+  TFont* DocFont() { return FListener.TextFont(); }
+  // Immediate repaint (the editor's changes end with it as the document's
+  // own operations do); the view's repaint runs RefreshSelection.
+  void Refresh() { FListener.DocRefresh(); }
+  void SyncEnv() { FListener.DocChanged(); }
+  // Gives the draw engine the view's surface and mapping again.
+  void SetSurfaceEngine() { FListener.AttachEngine(*DrawEngine); }
 
   // ---- fields ----
   std::vector<TFigure*> SelectedFigures;
@@ -275,7 +318,7 @@ class TLVDrawingDoc {
   // printer (always in the native build).
   void Print(const std::string& Title);
 
- protected:
+ private:
   bool ValidLayer(int N) const {
     return N >= 0 && N < static_cast<int>(Layers.size());
   }
@@ -286,7 +329,7 @@ class TLVDrawingDoc {
   void Collect(int N, std::vector<TBlockObj*>& Blocks) const;
   TLayer* NewDocLayer(const std::string& Name);
 
- private:
+  TDocListener& FListener;
   int activeLayer_ = 0;
 };
 

@@ -56,7 +56,7 @@ TEST_F(ModifyDlgTest, PenAndBrushCommandsSetTheDefaultsAndTheSelection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.comId);
     dlg->GetCommand(c.comId, "", c.value, TFontStyles());
-    EXPECT_EQ(cad->*c.def, c.value);
+    EXPECT_EQ(cad->Document().*c.def, c.value);
     EXPECT_EQ(Figure(0)->*c.fig, c.value);
   }
   // The line-end style goes to the default (a rectangle has none).

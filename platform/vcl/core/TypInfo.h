@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -90,7 +91,9 @@ struct SetterArg<void (T::*)(A)> {
 
 }  // namespace vcl_detail
 
-// Getter: a const member function returning the value, or a data member.
+// Getter: a const member function returning the value, a data member, or
+// a function object called with the object (const T&), for a value the
+// class keeps in a member object of its own.
 // Setter: a member function taking the value (by value or const
 // reference), a data member written directly, or nullptr for a read-only
 // property. Members of a base class of T serve as well.
@@ -102,11 +105,7 @@ TPropInfo MakeProp(const String& Name, TTypeKind Kind, const String& TypeName,
   info.Kind = Kind;
   info.TypeName = TypeName;
   info.GetValue = [Get](TObject* Obj) {
-    T* self = vcl_detail::Self<T>(Obj);
-    if constexpr (std::is_member_object_pointer_v<G>)
-      return vcl_detail::ToVariant(self->*Get);
-    else
-      return vcl_detail::ToVariant((self->*Get)());
+    return vcl_detail::ToVariant(std::invoke(Get, *vcl_detail::Self<T>(Obj)));
   };
   if constexpr (std::is_member_object_pointer_v<S>) {
     using A = std::decay_t<decltype(std::declval<T&>().*Set)>;
