@@ -11,9 +11,9 @@
 
 #include <string>
 
-#include "lintrova/drawing/DrawFont.h"
 #include "lintrova/drawing/PixelImage.h"
 #include "platform/vcl/core/Types.h"
+#include "platform/vcl/graphics/TGraphicsObject.h"
 
 struct TPenAttributes {
   TColor Color = clBlack;

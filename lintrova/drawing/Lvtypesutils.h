@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "lintrova/drawing/DrawFont.h"
 #include "platform/vcl/core/TStrings.h"
 #include "platform/vcl/core/Types.h"
+#include "platform/vcl/graphics/TGraphicsObject.h"
 
 enum TLVTool {
   toSelect,

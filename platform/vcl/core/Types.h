@@ -77,6 +77,39 @@ constexpr TColor clAqua = 0xFFFF00;
 constexpr TColor clWhite = 0xFFFFFF;
 constexpr TColor clNone = 0x1FFFFFFF;
 
+// System colour n of the window system (its COLOR_xxx index). The indices
+// are the window system's own; platform/vcl/ui/Types.h checks them against
+// its headers.
+constexpr TColor SysColor(int index) {
+  return static_cast<TColor>(0x80000000u | static_cast<unsigned>(index));
+}
+
+constexpr TColor clScrollBar = SysColor(0);
+constexpr TColor clBackground = SysColor(1);
+constexpr TColor clActiveCaption = SysColor(2);
+constexpr TColor clInactiveCaption = SysColor(3);
+constexpr TColor clMenu = SysColor(4);
+constexpr TColor clWindow = SysColor(5);
+constexpr TColor clWindowFrame = SysColor(6);
+constexpr TColor clMenuText = SysColor(7);
+constexpr TColor clWindowText = SysColor(8);
+constexpr TColor clCaptionText = SysColor(9);
+constexpr TColor clActiveBorder = SysColor(10);
+constexpr TColor clInactiveBorder = SysColor(11);
+constexpr TColor clAppWorkSpace = SysColor(12);
+constexpr TColor clHighlight = SysColor(13);
+constexpr TColor clHighlightText = SysColor(14);
+constexpr TColor clBtnFace = SysColor(15);
+constexpr TColor clBtnShadow = SysColor(16);
+constexpr TColor clGrayText = SysColor(17);
+constexpr TColor clBtnText = SysColor(18);
+constexpr TColor clInactiveCaptionText = SysColor(19);
+constexpr TColor clBtnHighlight = SysColor(20);
+constexpr TColor cl3DDkShadow = SysColor(21);
+constexpr TColor cl3DLight = SysColor(22);
+constexpr TColor clInfoText = SysColor(23);
+constexpr TColor clInfoBk = SysColor(24);
+
 enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
 using TFontStyles = TSet<TFontStyle>;
 

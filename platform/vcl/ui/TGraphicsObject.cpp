@@ -1,44 +1,9 @@
 #include "platform/vcl/ui/TGraphicsObject.h"
 
-#include <cstring>
-
 #include "platform/vcl/core/TypInfo.h"
 
-namespace {
-
-int ScreenPixelsPerInch() {
-  static int ppi = [] {
-    HDC dc = GetDC(nullptr);
-    int v = GetDeviceCaps(dc, LOGPIXELSY);
-    ReleaseDC(nullptr, dc);
-    return v > 0 ? v : 96;
-  }();
-  return ppi;
-}
-
-}  // namespace
-
-VCL_DEFINE_CLASS(TGraphicsObject, TPersistent)
-VCL_DEFINE_CLASS_PROPS(TFont, TGraphicsObject, &TFont::DescribeProps)
 VCL_DEFINE_CLASS_PROPS(TBrush, TGraphicsObject, &TBrush::DescribeProps)
 VCL_DEFINE_CLASS_PROPS(TPen, TGraphicsObject, &TPen::DescribeProps)
-
-void TFont::DescribeProps(TMetaClass& C) {
-  C.AddProp(MakeProp<TFont>("Charset", tkInteger, "TFontCharset",
-                            &TFont::Charset, &TFont::SetCharset));
-  C.AddProp(MakeProp<TFont>("Color", tkInteger, "TColor", &TFont::Color,
-                            &TFont::SetColor));
-  C.AddProp(MakeProp<TFont>("Height", tkInteger, "Integer", &TFont::Height,
-                            &TFont::SetHeight));
-  C.AddProp(MakeProp<TFont>("Name", tkLString, "TFontName", &TFont::Name,
-                            &TFont::SetName));
-  C.AddProp(MakeProp<TFont>("Size", tkInteger, "Integer", &TFont::Size,
-                            &TFont::SetSize));
-  C.AddProp(
-      MakeEnumProp<TFont>("Style", tkSet, "TFontStyles",
-                          {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"},
-                          &TFont::Style, &TFont::SetStyle));
-}
 
 void TBrush::DescribeProps(TMetaClass& C) {
   C.AddProp(MakeProp<TBrush>("Color", tkInteger, "TColor", &TBrush::Color,
@@ -62,106 +27,6 @@ void TPen::DescribeProps(TMetaClass& C) {
                                &TPen::Style, &TPen::SetStyle));
   C.AddProp(MakeProp<TPen>("Width", tkInteger, "Integer", &TPen::Width,
                            &TPen::SetWidth));
-}
-
-void TGraphicsObject::Changed() {
-  if (OnChange) OnChange();
-  FreeHandle();
-  if (OnChanged) OnChanged();
-}
-
-// ---- TFont ----
-
-TFont::TFont() : ppi_(ScreenPixelsPerInch()) {
-  height_ = -MulDiv(8, ppi_, 72);
-}
-
-TFont::~TFont() {
-  if (OnChange) OnChange();
-  FreeHandle();
-}
-
-void TFont::Assign(TPersistent* Source) {
-  if (auto* other = dynamic_cast<TFont*>(Source)) {
-    Assign(*other);
-    return;
-  }
-  TGraphicsObject::Assign(Source);
-}
-
-void TFont::Assign(const TFont& other) {
-  if (&other == this) return;
-  name_ = other.name_;
-  height_ = -MulDiv(other.Size(), ppi_, 72);
-  if (other.ppi_ == ppi_) height_ = other.height_;
-  color_ = other.color_;
-  style_ = other.style_;
-  charset_ = other.charset_;
-  Changed();
-}
-
-void TFont::SetName(const std::string& name) {
-  if (name == name_) return;
-  name_ = name;
-  Changed();
-}
-
-int TFont::Size() const {
-  return -MulDiv(height_, 72, ppi_);
-}
-
-void TFont::SetSize(int points) {
-  SetHeight(-MulDiv(points, ppi_, 72));
-}
-
-void TFont::SetHeight(int pixels) {
-  if (pixels == height_) return;
-  height_ = pixels;
-  Changed();
-}
-
-void TFont::SetColor(TColor color) {
-  // The colour is applied by the canvas as the text colour; the GDI font
-  // stays valid.
-  color_ = color;
-  if (OnChanged) OnChanged();
-}
-
-void TFont::SetStyle(TFontStyles style) {
-  if (style == style_) return;
-  style_ = style;
-  Changed();
-}
-
-void TFont::SetCharset(BYTE charset) {
-  if (charset == charset_) return;
-  charset_ = charset;
-  Changed();
-}
-
-HFONT TFont::Handle() {
-  if (!handle_) {
-    LOGFONTA lf;
-    std::memset(&lf, 0, sizeof lf);
-    lf.lfHeight = height_;
-    lf.lfWeight = style_.Contains(fsBold) ? FW_BOLD : FW_NORMAL;
-    lf.lfItalic = style_.Contains(fsItalic);
-    lf.lfUnderline = style_.Contains(fsUnderline);
-    lf.lfStrikeOut = style_.Contains(fsStrikeOut);
-    lf.lfCharSet = charset_;
-    lf.lfOutPrecision = OUT_DEFAULT_PRECIS;
-    lf.lfClipPrecision = CLIP_DEFAULT_PRECIS;
-    lf.lfQuality = DEFAULT_QUALITY;
-    lf.lfPitchAndFamily = DEFAULT_PITCH;
-    std::strncpy(lf.lfFaceName, name_.c_str(), LF_FACESIZE - 1);
-    handle_ = CreateFontIndirectA(&lf);
-  }
-  return handle_;
-}
-
-void TFont::FreeHandle() {
-  if (handle_) DeleteObject(handle_);
-  handle_ = nullptr;
 }
 
 // ---- TBrush ----

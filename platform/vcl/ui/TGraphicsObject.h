@@ -1,86 +1,18 @@
-// Pens, brushes and fonts: the drawing attributes a TCanvas selects into its
-// device context.
+// Pens and brushes: the drawing attributes a TCanvas selects into its
+// device context, beside the font and the base they share
+// (platform/vcl/graphics/TGraphicsObject.h, whose contract they follow:
+// each owns the GDI handle it makes on demand and tells its listener before
+// the handle goes).
 //
-// Each object owns the GDI handle it creates on demand and deletes it when
-// an attribute changes or the object is destroyed. Before the handle goes,
-// the object tells its listener (the canvas that may have it selected) so
-// the canvas can select a stock object first; a handle is never deleted
-// while selected. Objects are not copyable; Assign copies the attributes.
-//
-// As published sub-objects of controls (Font) and components (Pen, Brush)
-// they publish their attributes, which a form file sets as "Font.Name",
-// "Pen.Color" and so on.
+// As published sub-objects of components (Pen, Brush) they publish their
+// attributes, which a form file sets as "Pen.Color" and so on.
 #pragma once
 
-#include "platform/vcl/core/TPersistent.h"
-#include "platform/vcl/core/TSet.h"
+#include "platform/vcl/graphics/TGraphicsObject.h"
 #include "platform/vcl/ui/Types.h"
-
-#include <functional>
-#include <string>
 
 VCL_EXCEPTION(EResNotFound, Exception);
 VCL_EXCEPTION(EOutOfResources, Exception);
-
-class TGraphicsObject : public TPersistent {
-  VCL_DECLARE_CLASS(TGraphicsObject)
- public:
-  TGraphicsObject() = default;
-
-  // Called before the GDI handle is released (attribute change or
-  // destruction). One listener: the owning canvas.
-  std::function<void()> OnChange;
-  // Called after an attribute change, once the old handle is gone (a
-  // control re-applies its font to its window here).
-  std::function<void()> OnChanged;
-
- protected:
-  void Changed();
-  virtual void FreeHandle() = 0;
-};
-
-// Font attributes. Size is in points, Height in pixels (negative: character
-// height without internal leading), related by the screen's pixels per inch.
-// Defaults: "MS Sans Serif", 8 points, clWindowText, no style.
-class TFont : public TGraphicsObject {
-  VCL_DECLARE_CLASS(TFont)
- public:
-  static void DescribeProps(TMetaClass& Class);
-  using TPersistent::Assign;
-  TFont();
-  ~TFont() override;
-
-  void Assign(const TFont& other);
-  void Assign(TPersistent* Source) override;
-
-  const std::string& Name() const { return name_; }
-  void SetName(const std::string& name);
-  int Size() const;
-  void SetSize(int points);
-  int Height() const { return height_; }
-  void SetHeight(int pixels);
-  TColor Color() const { return color_; }
-  void SetColor(TColor color);  // colour is not part of the GDI font
-  TFontStyles Style() const { return style_; }
-  void SetStyle(TFontStyles style);
-  BYTE Charset() const { return charset_; }
-  void SetCharset(BYTE charset);
-  int PixelsPerInch() const { return ppi_; }
-
-  HFONT Handle();
-
- protected:
-  void FreeHandle() override;
-
- private:
-  std::string name_ = "MS Sans Serif";
-  int height_;
-  int ppi_;
-  TColor color_ = clWindowText;
-  TFontStyles style_;
-  BYTE charset_ = DEFAULT_CHARSET;
-  HFONT handle_ = nullptr;
-};
 
 class TBrush : public TGraphicsObject {
   VCL_DECLARE_CLASS(TBrush)

@@ -1,6 +1,6 @@
 // The geometry and colour types (platform/vcl/core/Types.h) as the window
-// system sees them: conversions to and from its structures, the system
-// colours, and their resolution.
+// system sees them: conversions to and from its structures, and the
+// resolution of the system colours.
 //
 // A system colour is 0x80000000 + n for system colour n (COLOR_xxx),
 // resolved by ColorToRGB.
@@ -17,35 +17,33 @@ inline RECT ToRECT(const TRect& r) {
   return RECT{r.Left, r.Top, r.Right, r.Bottom};
 }
 
-constexpr TColor SysColor(int index) {
-  return static_cast<TColor>(0x80000000u | static_cast<unsigned>(index));
-}
-
-constexpr TColor clScrollBar = SysColor(COLOR_SCROLLBAR);
-constexpr TColor clBackground = SysColor(COLOR_BACKGROUND);
-constexpr TColor clActiveCaption = SysColor(COLOR_ACTIVECAPTION);
-constexpr TColor clInactiveCaption = SysColor(COLOR_INACTIVECAPTION);
-constexpr TColor clMenu = SysColor(COLOR_MENU);
-constexpr TColor clWindow = SysColor(COLOR_WINDOW);
-constexpr TColor clWindowFrame = SysColor(COLOR_WINDOWFRAME);
-constexpr TColor clMenuText = SysColor(COLOR_MENUTEXT);
-constexpr TColor clWindowText = SysColor(COLOR_WINDOWTEXT);
-constexpr TColor clCaptionText = SysColor(COLOR_CAPTIONTEXT);
-constexpr TColor clActiveBorder = SysColor(COLOR_ACTIVEBORDER);
-constexpr TColor clInactiveBorder = SysColor(COLOR_INACTIVEBORDER);
-constexpr TColor clAppWorkSpace = SysColor(COLOR_APPWORKSPACE);
-constexpr TColor clHighlight = SysColor(COLOR_HIGHLIGHT);
-constexpr TColor clHighlightText = SysColor(COLOR_HIGHLIGHTTEXT);
-constexpr TColor clBtnFace = SysColor(COLOR_BTNFACE);
-constexpr TColor clBtnShadow = SysColor(COLOR_BTNSHADOW);
-constexpr TColor clGrayText = SysColor(COLOR_GRAYTEXT);
-constexpr TColor clBtnText = SysColor(COLOR_BTNTEXT);
-constexpr TColor clInactiveCaptionText = SysColor(COLOR_INACTIVECAPTIONTEXT);
-constexpr TColor clBtnHighlight = SysColor(COLOR_BTNHIGHLIGHT);
-constexpr TColor cl3DDkShadow = SysColor(COLOR_3DDKSHADOW);
-constexpr TColor cl3DLight = SysColor(COLOR_3DLIGHT);
-constexpr TColor clInfoText = SysColor(COLOR_INFOTEXT);
-constexpr TColor clInfoBk = SysColor(COLOR_INFOBK);
+// The system colours (platform/vcl/core/Types.h) name the window system's
+// own indices.
+static_assert(clScrollBar == SysColor(COLOR_SCROLLBAR));
+static_assert(clBackground == SysColor(COLOR_BACKGROUND));
+static_assert(clActiveCaption == SysColor(COLOR_ACTIVECAPTION));
+static_assert(clInactiveCaption == SysColor(COLOR_INACTIVECAPTION));
+static_assert(clMenu == SysColor(COLOR_MENU));
+static_assert(clWindow == SysColor(COLOR_WINDOW));
+static_assert(clWindowFrame == SysColor(COLOR_WINDOWFRAME));
+static_assert(clMenuText == SysColor(COLOR_MENUTEXT));
+static_assert(clWindowText == SysColor(COLOR_WINDOWTEXT));
+static_assert(clCaptionText == SysColor(COLOR_CAPTIONTEXT));
+static_assert(clActiveBorder == SysColor(COLOR_ACTIVEBORDER));
+static_assert(clInactiveBorder == SysColor(COLOR_INACTIVEBORDER));
+static_assert(clAppWorkSpace == SysColor(COLOR_APPWORKSPACE));
+static_assert(clHighlight == SysColor(COLOR_HIGHLIGHT));
+static_assert(clHighlightText == SysColor(COLOR_HIGHLIGHTTEXT));
+static_assert(clBtnFace == SysColor(COLOR_BTNFACE));
+static_assert(clBtnShadow == SysColor(COLOR_BTNSHADOW));
+static_assert(clGrayText == SysColor(COLOR_GRAYTEXT));
+static_assert(clBtnText == SysColor(COLOR_BTNTEXT));
+static_assert(clInactiveCaptionText == SysColor(COLOR_INACTIVECAPTIONTEXT));
+static_assert(clBtnHighlight == SysColor(COLOR_BTNHIGHLIGHT));
+static_assert(cl3DDkShadow == SysColor(COLOR_3DDKSHADOW));
+static_assert(cl3DLight == SysColor(COLOR_3DLIGHT));
+static_assert(clInfoText == SysColor(COLOR_INFOTEXT));
+static_assert(clInfoBk == SysColor(COLOR_INFOBK));
 
 // Plain colours pass through; a system colour becomes the current RGB of
 // that system colour.
