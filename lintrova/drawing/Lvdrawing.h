@@ -93,14 +93,10 @@ class TLVDrawing : public TLVDrawBox, private TDocListener {
   const TLVDrawingDoc& Document() const { return FDoc; }
 
   // ---- the page, as the document reaches it ----
-  int GetDocProperty(TDocProperty P) const { return FDoc.GetDocProperty(P); }
-  void SetDocProperty(TDocProperty P, int Value) {
-    FDoc.SetDocProperty(P, Value);
-  }
-  std::vector<TGuideSpec> GetGuides() const { return FDoc.GetGuides(); }
-  void AddGuide(const TGuideSpec& G) { FDoc.AddGuide(G); }
-  TFont* DocFont() { return FDoc.DocFont(); }
-  void SetSurfaceEngine() { FDoc.SetSurfaceEngine(); }
+  // The control's own answers, without the round trip through the document.
+  void SetDocProperty(TDocProperty P, int Value) { SetPageProperty(P, Value); }
+  TFont* DocFont() { return TextFont(); }
+  void SetSurfaceEngine() { AttachEngine(*FDoc.DrawEngine); }
 
   // ---- fields: the document's own, bound to it ----
   std::vector<TFigure*>& SelectedFigures = FDoc.SelectedFigures;
