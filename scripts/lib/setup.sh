@@ -73,6 +73,10 @@ configure_and_build() {
   # recompiles only what changed, even in a fresh build directory.
   local launcher=()
   if command -v ccache >/dev/null; then
+    # Paths under the checkout are hashed relative to it, and the working
+    # directory is left out of the hash, so that a clone in another folder
+    # reuses the objects another clone compiled.
+    export CCACHE_BASEDIR="$ROOT" CCACHE_NOHASHDIR=true
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache
       -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   fi
