@@ -359,6 +359,7 @@ void TBinProg::Validate() {
   if (n == 0) invalid("no code", 0);
   run_.resize(n);
   isInstr_.assign(n, 0);
+  std::vector<uint8_t> named(ProgramSlots, 0);
   int last = 0;
   for (int i = 0; i < n;) {
     const TProgItem& item = code_[i];
@@ -370,6 +371,7 @@ void TBinProg::Validate() {
     int skip = 0;
     auto slot = [&](int32_t s) {
       if (s < 0 || s >= ProgramSlots) invalid("slot " + IntToStr(s), i);
+      if (IsScratch(s)) named[s] = 1;
     };
     auto label = [&](int32_t l) {
       if (l < 0 || l >= LabelCount()) invalid("label " + IntToStr(l), i);
@@ -478,6 +480,8 @@ void TBinProg::Validate() {
     if (labels_[l] < 0 || labels_[l] >= n || !isInstr_[labels_[l]])
       invalid("place " + IntToStr(labels_[l]) + " of label " + IntToStr(l),
               labels_[l]);
+  for (int s = 0; s < ProgramSlots; ++s)
+    if (named[s]) scratchNamed_.push_back(s);
   Translate();
 }
 
@@ -825,24 +829,36 @@ void TBinProg::RunFrom(int start) {
   if (start < 0 || start >= CodeCount() || !isInstr_[start])
     Error(msg::Format(msg::InvalidStart, IntToStr(start)));
   // A nested run (a bound routine running this program again) must leave
-  // the outer run's counter and object as it found them.
+  // the outer run's counter, object and temporaries as it found them: the
+  // outer run may hold a half-evaluated expression in a scratch slot that
+  // the same code in the nested run writes too.
   struct Frame {
     TBinProg& p;
     int base, pc;
     TObject* object;
     bool nested;
+    std::vector<Variant> temporaries;
     ~Frame() {
       p.depth_ = base;
       --p.running_;
       if (nested) {
         p.pc_ = pc;
         p.object_ = object;
+        for (size_t k = 0; k < temporaries.size(); ++k)
+          p.vars_[p.scratchNamed_[k]] = std::move(temporaries[k]);
       }
     }
-  } frame{*this, depth_, pc_, object_, running_ > 0};
+  } frame{*this, depth_, pc_, object_, running_ > 0, {}};
   if (!loans_.empty()) RecallLoans();
   ++running_;
   try {
+    if (frame.nested) {
+      frame.temporaries.reserve(scratchNamed_.size());
+      for (const int32_t s : scratchNamed_) {
+        frame.temporaries.push_back(std::move(vars_[s]));
+        vars_[s] = Variant();
+      }
+    }
     dispatch(start, frame.base);
   } catch (const std::bad_alloc&) {
     throw EOutOfMemory(SysConst::SOutOfMemory);

@@ -28,9 +28,10 @@
 //
 // Running: RunFrom executes until Halt, or Return at the depth the run
 // started at. A run inside a run of the same program (a bound routine that
-// runs it again) gets its own counter; when it ends, the program counter
-// and the current object are those of the outer run again. Variables and
-// the current object otherwise keep their values from one run to the next.
+// runs it again) gets its own counter and its own scratch slots (they start
+// Empty); when it ends, the program counter, the current object and the
+// scratch slots are those of the outer run again. Variables and the
+// current object otherwise keep their values from one run to the next.
 //
 // A var parameter holding an array is lent to the bound routine, which
 // changes it in place (VariantLoan); the caller's variable shows its old
@@ -195,6 +196,7 @@ class TBinProg : public TObject {
 
   std::vector<Variant> vars_;
   std::vector<uint8_t> scratch_;
+  std::vector<int32_t> scratchNamed_;  // the scratch slots the code names
   std::vector<Variant> constants_;
   std::vector<int32_t> labels_;
   std::vector<TProgItem> code_;

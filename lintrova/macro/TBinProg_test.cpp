@@ -254,6 +254,45 @@ TEST_F(InterpreterTest, NestedRunsKeepTheOuterRunsCounterAndObject) {
   EXPECT_EQ(gProgram->ReturnDepth(), 0);
 }
 
+// A bound routine that runs the whole script again through its runner,
+// once; in the nested run it returns 0 or fails.
+TLVRuner* gRunner = nullptr;
+int gRunDepth = 0;
+bool gInnerFails = false;
+Variant RunAgain(TObject*, std::span<Variant>) {
+  if (gRunDepth > 0) {
+    if (gInnerFails) throw Exception("inner call fails");
+    return Variant(0);
+  }
+  ++gRunDepth;
+  try {
+    gRunner->Run();
+  } catch (const Exception&) {
+  }
+  --gRunDepth;
+  return Variant(0);
+}
+
+// The outer run holds k * 1 in a temporary while F runs the program again,
+// whose same expression uses the same temporary: the outer sum must still
+// be made of the outer k, however the nested run ends.
+TEST_F(InterpreterTest, NestedRunsKeepTheOuterRunsTemporaries) {
+  AddFun("F", RunAgain, {pkValue});
+  for (bool innerFails : {false, true}) {
+    SCOPED_TRACE(innerFails ? "nested run fails" : "nested run ends");
+    Script s("var k, r: integer;\nbegin k := k + 10; r := (k * 1) + F(1); end.");
+    gRunner = s.runner.get();
+    gInnerFails = innerFails;
+    s.Run();
+    EXPECT_EQ(s.Var("K").AsInteger(), 20);
+    EXPECT_EQ(s.Var("R").AsInteger(), 10);
+    // A run that is not nested starts from what the last run left.
+    s.Run();
+    EXPECT_EQ(s.Var("K").AsInteger(), 40);
+    EXPECT_EQ(s.Var("R").AsInteger(), 30);
+  }
+}
+
 // Arrays in var parameters are lent to the routine, which changes them in
 // place: the caller's variable shows its old value to anyone who looks
 // during the call, the new one after it, and the old one when the routine
