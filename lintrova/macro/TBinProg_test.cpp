@@ -280,7 +280,8 @@ TEST_F(InterpreterTest, NestedRunsKeepTheOuterRunsTemporaries) {
   AddFun("F", RunAgain, {pkValue});
   for (bool innerFails : {false, true}) {
     SCOPED_TRACE(innerFails ? "nested run fails" : "nested run ends");
-    Script s("var k, r: integer;\nbegin k := k + 10; r := (k * 1) + F(1); end.");
+    Script s(
+        "var k, r: integer;\nbegin k := k + 10; r := (k * 1) + F(1); end.");
     gRunner = s.runner.get();
     gInnerFails = innerFails;
     s.Run();
