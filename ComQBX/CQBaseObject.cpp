@@ -9,7 +9,18 @@
 
 namespace {
 
+constexpr uint8_t kTypeString = 10;
 constexpr uint8_t kTypeObjectPtr = 15;
+constexpr uint8_t kTypeVarChar = 26;
+
+// String and VarChar fields hold at most a 16-bit number of characters and
+// at least one: a length outside would be cut to another one silently.
+bool IsStringType(uint8_t type) {
+  return type == kTypeString || type == kTypeVarChar;
+}
+bool IsStringLength(LONG length) {
+  return length >= 1 && length <= 0xFFFF;
+}
 
 QBX_BaseObject* Need(QBX_BaseObject* bo) {
   if (bo == nullptr) throw kQ_Failure;
@@ -50,7 +61,7 @@ STDMETHODIMP CQBaseObject::get_Name(BSTR* pVal) {
 STDMETHODIMP CQBaseObject::put_Name(BSTR a) {
   return MethodFrame(kMapIntegers, [&]() -> HRESULT {
     QBX_BaseObject* k = Need(Kernel());
-    k->SetName(AnsiOf(a).c_str());
+    k->SetName(NewNameOf(a).c_str());
     return S_OK;
   });
 }
@@ -201,7 +212,7 @@ STDMETHODIMP CQBaseObject::CreateField(BSTR Name, int Type, LONG Param1,
     if (pVal == nullptr) return kQ_Failure;
     *pVal = nullptr;
     QBX_BaseObject* bo = Need(Kernel());
-    std::string name = AnsiOf(Name);
+    std::string name = NewNameOf(Name);
     std::string method;
     const bool hasMethod = inMethod != nullptr && SysStringLen(inMethod) > 0;
     if (hasMethod) method = AnsiOf(inMethod);
@@ -209,6 +220,7 @@ STDMETHODIMP CQBaseObject::CreateField(BSTR Name, int Type, LONG Param1,
     const auto p1 = static_cast<uintptr_t>(static_cast<ULONG>(Param1));
     if (type == kTypeObjectPtr && !IsBaseObjectOf(bo->GetDataBase(), p1))
       return kQ_Failure;
+    if (IsStringType(type) && !IsStringLength(Param1)) return kQ_Failure;
     QBX_Field* k =
         bo->CreateField(name.c_str(), type, p1, static_cast<uint32_t>(Param2),
                         hasMethod ? method.c_str() : nullptr);
@@ -249,10 +261,13 @@ STDMETHODIMP CQBaseObject::ChangeType(IQField* pField, int NewType, LONG Param,
     QBX_BaseObject* bo = Need(Kernel());
     QBX_Field* k = m_Fields.KernelOf(pField);
     if (k == nullptr) return kQ_Failure;
+    const auto type = static_cast<uint8_t>(NewType & 0xFF);
+    // 0 asks for the default length here.
+    if (IsStringType(type) && Param != 0 && !IsStringLength(Param))
+      return kQ_Failure;
     QBX_Field* changed = nullptr;
     try {
-      changed = bo->ChangeType(k, static_cast<uint8_t>(NewType & 0xFF),
-                               static_cast<uint32_t>(Param));
+      changed = bo->ChangeType(k, type, static_cast<uint32_t>(Param));
     } catch (...) {
       // Refused before the old field went: everything stays.
       if (bo->HoldsField(k)) throw;

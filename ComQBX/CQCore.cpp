@@ -1,7 +1,10 @@
 #include "ComQBX/CQCore.h"
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "ComQBX/ComStrings.h"
 #include "ComQBX/MethodFrame.h"
@@ -14,16 +17,45 @@ namespace {
 // 1 to 4095 fit.
 constexpr LONG kMaxCacheMegabytes = 4095;
 
+// Every core object of the process, and the lock under which the cores'
+// lists of databases change: the cache and the kernel are shared, so the
+// ShutDown of one core stops them under the databases of all.
+std::recursive_mutex& CoresLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+std::vector<CQCore*>& Cores() {
+  static std::vector<CQCore*> cores;
+  return cores;
+}
+
 }  // namespace
+
+CQCore::CQCore() {
+  std::lock_guard<std::recursive_mutex> hold(CoresLock());
+  Cores().push_back(this);
+}
 
 CQCore::~CQCore() {
   // The databases this object owns would otherwise stay open, unflushed
   // and unreachable.
+  std::lock_guard<std::recursive_mutex> hold(CoresLock());
+  Cores().erase(std::find(Cores().begin(), Cores().end(), this));
   MethodFrame(kMapIntegers, [&]() -> HRESULT {
-    while (!m_DataBases.Pairs().empty())
-      CloseListed(m_DataBases.Pairs().front().com);
+    CloseAll();
     return S_OK;
   });
+}
+
+void CQCore::CloseAll() {
+  while (!m_DataBases.Pairs().empty())
+    CloseListed(m_DataBases.Pairs().front().com);
+}
+
+void CQCore::CloseEveryDataBase() {
+  std::lock_guard<std::recursive_mutex> hold(CoresLock());
+  for (CQCore* core : Cores()) core->CloseAll();
 }
 
 STDMETHODIMP CQCore::AllocCache(LONG mSize) {
@@ -53,6 +85,7 @@ HRESULT CQCore::HandOutDataBase(
                            IID_IQDataBase, reinterpret_cast<void**>(&created));
       if (FAILED(c)) RaiseHResult(c);
       created->Open(reinterpret_cast<BYTE*>(db.get()));
+      std::lock_guard<std::recursive_mutex> hold(CoresLock());
       m_DataBases.Add(created, db.get());
       db.release();
       wrapper = created;
@@ -86,6 +119,7 @@ STDMETHODIMP CQCore::OpenDataBase(BSTR InFile, IQDataBase** pVal) {
       [&]() -> IQDataBase* {
         path = AnsiOf(InFile);
         QBX_DataBase* open = QBX_DataBase::FindOpen(path.c_str());
+        std::lock_guard<std::recursive_mutex> hold(CoresLock());
         return open ? m_DataBases.ComOf(open) : nullptr;
       },
       [&](QBX_DataBase* db) { db->Open(path.c_str()); });
@@ -108,11 +142,9 @@ void CQCore::CloseListed(IQDataBase* wrapper) {
 
 STDMETHODIMP CQCore::DestroyCache() {
   return MethodFrame(kMapIntegers, [&]() -> HRESULT {
-    // Databases still open would be left over a destroyed cache: close
-    // and delete them first, as CloseDataBase does.
-    while (!m_DataBases.Pairs().empty())
-      CloseListed(m_DataBases.Pairs().front().com);
-    m_DataBases.Clear();
+    // Databases still open would be left over a destroyed cache, whichever
+    // core opened them: close and delete them first, as CloseDataBase does.
+    CloseEveryDataBase();
     FBL_DestroyCache();
     return S_OK;
   });
@@ -120,6 +152,8 @@ STDMETHODIMP CQCore::DestroyCache() {
 
 STDMETHODIMP CQCore::DestroyStaticMembers() {
   return MethodFrame(kMapIntegers, [&]() -> HRESULT {
+    // Nor may a database outlive the kernel it runs on.
+    CloseEveryDataBase();
     QBX_DestroyStaticMembers();
     return S_OK;
   });
@@ -128,6 +162,7 @@ STDMETHODIMP CQCore::DestroyStaticMembers() {
 STDMETHODIMP CQCore::CloseDataBase(IQDataBase* pVal) {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
     if (pVal == nullptr) return kQ_Failure;
+    std::lock_guard<std::recursive_mutex> hold(CoresLock());
     CloseListed(pVal);
     return S_OK;
   });

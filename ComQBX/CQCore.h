@@ -2,10 +2,17 @@
 // client's entry point: starts and stops the kernel, sizes the
 // process-wide page cache, and creates, opens and closes databases, each
 // handed out as a QDataBase wrapper. It owns the QBX_DataBase objects it
-// made until CloseDataBase, or ShutDown/DestroyCache, which close and
-// delete the databases still listed before the cache goes; so does the
-// core object's destruction, after which their wrappers fail with
-// 0x8015E000.
+// made until CloseDataBase or its own destruction. The cache and the
+// kernel are shared by every core object of the process, so DestroyCache
+// and DestroyStaticMembers (the two steps of ShutDown) of any core first
+// close, flush and delete the databases of every core; the wrappers of a
+// database closed so fail with 0x8015E000, and the files hold what was
+// written to it.
+//
+// Threads: the registry of core objects and their lists of databases are
+// guarded by one process-wide lock; the databases themselves are not (a
+// ShutDown while another thread works in a database is the client's
+// fault, as with every wrapper).
 #pragma once
 
 #include <functional>
@@ -20,6 +27,7 @@ class QBX_DataBase;
 class CQCore : public CQAutomation<CQCore, IQCore, &CLSID_QCore, &IID_IQCore,
                                    IDR_QCORE> {
  public:
+  CQCore();
   ~CQCore();
 
   STDMETHOD(AllocCache)(LONG mSize) override;
@@ -45,6 +53,10 @@ class CQCore : public CQAutomation<CQCore, IQCore, &CLSID_QCore, &IID_IQCore,
   // The closing of a database wrapper: Close, open on null, unlist with
   // the list's reference, delete the database when this object owns it.
   void CloseListed(IQDataBase* wrapper);
+  // Closes every database of this core; of every core. Under the lock of
+  // the registry.
+  void CloseAll();
+  static void CloseEveryDataBase();
 
   CWrapperList<QBX_DataBase, IQDataBase> m_DataBases;
 };

@@ -89,7 +89,7 @@ STDMETHODIMP CQDataBase::CreateBaseObject(BSTR InName, IQBaseObject** pVal) {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
     if (pVal == nullptr) return kQ_Failure;
     *pVal = nullptr;
-    std::string name = AnsiOf(InName);
+    std::string name = NewNameOf(InName);
     Need(m_pDataBase)->CreateBaseObject(name.c_str());
     HRESULT hr = static_cast<IQDataBase*>(this)->OpenBaseObject(InName, pVal);
     if (FAILED(hr)) RaiseHResult(hr);

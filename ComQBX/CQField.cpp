@@ -60,7 +60,7 @@ STDMETHODIMP CQField::get_Name(BSTR* pVal) {
 STDMETHODIMP CQField::put_Name(BSTR a) {
   return MethodFrame(kMapIntegers, [&]() -> HRESULT {
     QBX_Field* f = Need(Kernel());
-    f->SetName(AnsiOf(a).c_str());
+    f->SetName(NewNameOf(a).c_str());
     return S_OK;
   });
 }

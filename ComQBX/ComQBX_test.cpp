@@ -638,4 +638,204 @@ core.ShutDown
             "closed twice\n");
 }
 
+// The kernel is shared: ShutDown, DestroyCache or DestroyStaticMembers of
+// a second core closes and flushes the first core's database, whose
+// wrappers then fail; the first core starts again, closes the stale
+// wrapper without harm, and the records are there after a reopen.
+TEST_F(ComServer, AnotherCoresShutDownClosesTheDatabasesOfEveryCore) {
+  std::wstring wpath = TempName(L"cqx", L".qdb");
+  std::string path(wpath.begin(), wpath.end());
+  std::string vbs = R"(
+path = ")" + path + R"("
+Sub Try(what)
+  line = line & " " & what & "=" & Hex(Err.Number)
+  Err.Clear
+End Sub
+Sub Round(stopper, records)
+  line = stopper & ":"
+  Set a = CreateObject("ComQBX.QCore")
+  a.Init 8, 0
+  If records = 0 Then
+    Set db = a.CreateDataBase(path, 4096, 1)
+    Set people = db.CreateBaseObject("People")
+    Set nm = people.CreateField("Name", 10, 20)
+  Else
+    Set db = a.OpenDataBase(path)
+    Set people = db.OpenBaseObject("People")
+    Set nm = people.FieldByName("Name")
+  End If
+  For i = 1 To 25
+    people.SetBlank
+    nm.Value = stopper & i
+    people.AddRecord
+  Next
+  Set cur = db.CreateCursor()
+  cur.ExecuteSQL "SELECT Name FROM People"
+  Set col = cur.FieldByIndex(1)
+  Set b = CreateObject("ComQBX.QCore")
+  b.Init 8, 0
+  Select Case stopper
+    Case "ShutDown": b.ShutDown
+    Case "DestroyCache": b.DestroyCache
+    Case "DestroyStaticMembers": b.DestroyStaticMembers
+  End Select
+  On Error Resume Next
+  n = db.BaseObjectCount : Try "db"
+  n = people.RecordCount : Try "bo"
+  n = nm.Value : Try "field"
+  n = cur.RecordCount : Try "cursor"
+  n = col.Value : Try "column"
+  people.AddRecord : Try "add"
+  db.Flush : Try "flush"
+  ' Without a cache no database opens.
+  If stopper = "ShutDown" Then Set x = a.OpenDataBase(path) : Try "open"
+  a.Init 8, 0 : Try "init"
+  db.CloseCursor cur : Try "closecursor"
+  a.CloseDataBase db : Try "close"
+  a.CloseDataBase db : Try "again"
+  Set db = a.OpenDataBase(path) : Try "reopen"
+  line = line & " records " & db.OpenBaseObject("People").RecordCount
+  a.CloseDataBase db : Try "closed"
+  b.ShutDown : Try "b"
+  a.ShutDown : Try "a"
+  WScript.Echo line
+End Sub
+Dim line, stoppers
+stoppers = Array("ShutDown", "DestroyCache", "DestroyStaticMembers")
+For k = 0 To 2
+  Round stoppers(k), k
+Next
+)";
+  const std::string failing =
+      " db=8015E000 bo=8015E000 field=8015E000 cursor=8015E000"
+      " column=8015E000 add=8015E000 flush=8015E000";
+  const std::string closing =
+      " init=0 closecursor=0 close=0 again=0 reopen=0 records ";
+  EXPECT_EQ(Script(L".vbs", vbs.c_str()),
+            "ShutDown:" + failing + " open=8015E006" + closing +
+                "25 closed=0 b=0 a=0\n" + "DestroyCache:" + failing + closing +
+                "50 closed=0 b=0 a=0\n" + "DestroyStaticMembers:" + failing +
+                closing + "75 closed=0 b=0 a=0\n");
+}
+
+// Wrappers released in any order after another core's ShutDown and Init:
+// the core that made the database goes first (over a new cache), then the
+// database and its children one after the other, each failing cleanly
+// until its last reference goes.
+TEST_F(ComServer, WrappersOutliveTheirCoreAndAnotherCoresShutDown) {
+  std::wstring wpath = TempName(L"cqx", L".qdb");
+  std::string path(wpath.begin(), wpath.end());
+  std::string vbs = R"(
+Set a = CreateObject("ComQBX.QCore")
+a.Init 8, 0
+Set db = a.CreateDataBase(")" +
+                    path + R"(", 4096, 1)
+Set people = db.CreateBaseObject("People")
+Set nm = people.CreateField("Name", 10, 20)
+people.SetBlank
+nm.Value = "Ann"
+people.AddRecord
+Set cur = db.CreateCursor()
+Set b = CreateObject("ComQBX.QCore")
+b.Init 8, 0
+b.ShutDown
+b.Init 8, 0
+Set a = Nothing
+On Error Resume Next
+n = people.RecordCount
+WScript.Echo "base object " & Hex(Err.Number)
+Err.Clear
+Set db = Nothing
+n = nm.Name
+WScript.Echo "field " & Hex(Err.Number)
+Err.Clear
+Set people = Nothing
+cur.ExecuteSQL "SELECT Name FROM People"
+WScript.Echo "cursor " & Hex(Err.Number)
+Err.Clear
+Set cur = Nothing
+Set nm = Nothing
+Set db = b.OpenDataBase(")" +
+                    path + R"(")
+WScript.Echo "records " & db.OpenBaseObject("People").RecordCount
+b.CloseDataBase db
+Set b = Nothing
+Set db = Nothing
+WScript.Echo "done " & Hex(Err.Number)
+)";
+  EXPECT_EQ(Script(L".vbs", vbs.c_str()),
+            "base object 8015E000\nfield 8015E000\n"
+            "cursor 8015E000\nrecords 1\ndone 0\n");
+}
+
+// Lengths that no String or VarChar can have, and empty names, are refused
+// with the server's failure and add nothing; 0 in ChangeType asks for the
+// default length of 20.
+TEST_F(ComServer, SchemaInputNoFieldCanHoldIsRefused) {
+  std::wstring wpath = TempName(L"cqx", L".qdb");
+  std::string path(wpath.begin(), wpath.end());
+  std::string vbs = R"(
+Set core = CreateObject("ComQBX.QCore")
+core.Init 8, 0
+Set db = core.CreateDataBase(")" +
+                    path + R"(", 4096, 1)
+Set t = db.CreateBaseObject("T")
+Set kept = t.CreateField("Kept", 10, 8)
+On Error Resume Next
+For Each c In Array(Array(10, -5), Array(10, 0), Array(10, 65536), _
+    Array(26, -1), Array(26, 0), Array(266, -5), Array(10, 1), Array(10, 65535))
+  Set f = Nothing
+  Set f = t.CreateField("S" & c(0) & "_" & (c(1) + 10), c(0), c(1))
+  WScript.Echo c(0) & " " & c(1) & ": " & Hex(Err.Number) & " " & t.FieldCount & " " & (f Is Nothing)
+  Err.Clear
+Next
+Set x = db.CreateBaseObject("")
+WScript.Echo "empty object " & Hex(Err.Number) & " " & db.BaseObjectCount
+Err.Clear
+Set x = t.CreateField("", 6)
+WScript.Echo "empty field " & Hex(Err.Number) & " " & t.FieldCount
+Err.Clear
+t.Name = ""
+WScript.Echo "rename object " & Hex(Err.Number) & " " & t.Name
+Err.Clear
+kept.Name = ""
+WScript.Echo "rename field " & Hex(Err.Number) & " " & kept.Name
+Err.Clear
+Set x = t.ChangeType(kept, 10, -5)
+WScript.Echo "change -5 " & Hex(Err.Number) & " " & kept.Name & " " & t.FieldCount
+Err.Clear
+Set x = t.ChangeType(kept, 26, 70000)
+WScript.Echo "change 70000 " & Hex(Err.Number) & " " & kept.Type
+Err.Clear
+On Error GoTo 0
+Set x = t.ChangeType(kept, 26, 0)
+x.Value = String(30, "v")
+WScript.Echo "change 0 " & x.Type & " " & Len(x.Value)
+core.CloseDataBase db
+Set db = core.OpenDataBase(")" +
+                    path + R"(")
+Set t = db.OpenBaseObject("T")
+WScript.Echo "reopened " & t.FieldCount & " " & t.FieldByIndex(1).Name
+core.CloseDataBase db
+core.ShutDown
+)";
+  EXPECT_EQ(Script(L".vbs", vbs.c_str()),
+            "10 -5: 8015E000 1 True\n"
+            "10 0: 8015E000 1 True\n"
+            "10 65536: 8015E000 1 True\n"
+            "26 -1: 8015E000 1 True\n"
+            "26 0: 8015E000 1 True\n"
+            "266 -5: 8015E000 1 True\n"
+            "10 1: 0 2 False\n"
+            "10 65535: 0 3 False\n"
+            "empty object 8015E000 1\n"
+            "empty field 8015E000 3\n"
+            "rename object 8015E000 T\n"
+            "rename field 8015E000 Kept\n"
+            "change -5 8015E000 Kept 3\n"
+            "change 70000 8015E000 10\n"
+            "change 0 26 20\n"
+            "reopened 3 Kept\n");
+}
+
 }  // namespace

@@ -13,6 +13,12 @@ std::string AnsiOf(BSTR text) {
   return std::string(out.c_str());
 }
 
+std::string NewNameOf(BSTR text) {
+  std::string name = AnsiOf(text);
+  if (name.empty()) throw kQ_Failure;
+  return name;
+}
+
 BSTR BstrOf(const char* text) {
   if (text == nullptr) text = "";
   int n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
