@@ -92,4 +92,16 @@ db.CloseCursor cur
 core.CloseDataBase db
 x = db.Name
 Report "a database wrapper after CloseDataBase"
+Set db = core.OpenDataBase("guide.qdb")
+Set books = db.OpenBaseObject("Books")
+Set x = books.CreateField("Pages", 10, -5)
+Report "CreateField of a String shorter than one character"
+Set x = db.CreateBaseObject("")
+Report "CreateBaseObject with an empty name"
+Set x = CreateObject("ComQBX.QCore")
+x.ShutDown                                  ' closes every database
+x = db.Name
+Report "a database wrapper after another QCore's ShutDown"
+Set db = core.OpenDataBase("guide.qdb")
+Report "OpenDataBase after ShutDown, before Init"
 core.ShutDown
