@@ -82,6 +82,24 @@ TEST_F(DataBaseTest, FourFilesMakeTheBlobContainerOnFirstUse) {
   EXPECT_NE(again.IndexContainer(false), again.MainFile());
 }
 
+// A client's file count outside 1 to 4 (a negative one arrives as a large
+// number) makes the four-file set, also as read back at open.
+TEST_F(DataBaseTest, FileCountsOutsideOneToFourMakeFourFiles) {
+  for (uint32_t count : {0u, 5u, 9u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(count);
+    FBL_DataBase db;
+    db.Create(Path("y").c_str(), 4096, count);
+    EXPECT_EQ(db.FileCount(), 4u);
+    db.Close();
+    EXPECT_TRUE(FileExists("y.dat"));
+    EXPECT_TRUE(FileExists("y.ind"));
+    FBL_DataBase again;
+    again.Open(Path("y.qdb").c_str());
+    EXPECT_EQ(again.FileCount(), 4u);
+    again.Close();
+  }
+}
+
 TEST_F(DataBaseTest, OpenRefusals) {
   {
     FBL_DataBase db;
