@@ -38,10 +38,10 @@ CQCore::CQCore() {
 }
 
 CQCore::~CQCore() {
-  // The databases this object owns would otherwise stay open, unflushed
-  // and unreachable.
   std::lock_guard<std::recursive_mutex> hold(CoresLock());
   Cores().erase(std::find(Cores().begin(), Cores().end(), this));
+  // The databases this object owns would otherwise stay open, unflushed
+  // and unreachable.
   MethodFrame(kMapIntegers, [&]() -> HRESULT {
     CloseAll();
     return S_OK;
