@@ -718,6 +718,139 @@ Next
                 closing + "75 closed=0 b=0 a=0\n");
 }
 
+// Every member a script can reach, on every wrapper of a database that
+// another core's ShutDown closed, with a new cache made since: none
+// reaches the closed database, and the records are there after a reopen.
+// The script echoes the members that do not fail with 8015E000.
+TEST_F(ComServer, EveryWrapperMemberAfterAnotherCoresShutDownFailsCleanly) {
+  std::wstring wpath = TempName(L"cqx", L".qdb");
+  std::string path(wpath.begin(), wpath.end());
+  const char* const calls[] = {"n = db.SchemaVersion",
+                               "db.SchemaVersion = 3",
+                               "n = db.Name",
+                               "n = db.BaseObjectCount",
+                               "db.Flush",
+                               "Set x = db.CreateBaseObject(\"Q\")",
+                               "Set x = db.BaseObjectByNum(1)",
+                               "Set x = db.BaseObjectByName(\"People\")",
+                               "Set x = db.OpenBaseObject(\"People\")",
+                               "Set x = db.CreateCursor()",
+                               "n = bo.Name",
+                               "bo.Name = \"Z\"",
+                               "n = bo.FieldCount",
+                               "n = bo.RecordCount",
+                               "Set x = bo.FieldByIndex(1)",
+                               "Set x = bo.FieldByName(\"Name\")",
+                               "bo.SetBlank",
+                               "bo.AddRecord",
+                               "bo.UpdateRecord",
+                               "bo.DeleteRecord",
+                               "bo.DeleteAllRecords",
+                               "bo.FirstRecord",
+                               "bo.LastRecord",
+                               "bo.NextRecord",
+                               "bo.PrevRecord",
+                               "bo.Flush",
+                               "n = bo.GetRecID",
+                               "bo.GoToRecID 1",
+                               "Set x = bo.CreateField(\"Z\", 6)",
+                               "Set x = bo.ChangeType(fld, 6, 0)",
+                               "Set x = bo.OpenField(\"Name\")",
+                               "n = cur.RecordCount",
+                               "n = cur.FieldCount",
+                               "n = cur.CurrentPosition",
+                               "cur.CurrentPosition = 1",
+                               "n = cur.ReadOnly",
+                               "cur.FirstRecord",
+                               "cur.LastRecord",
+                               "cur.PrevRecord",
+                               "cur.NextRecord",
+                               "cur.ExportText text, vbTab, vbLf",
+                               "cur.ImportText text, vbTab, vbLf",
+                               "cur.SetBlank",
+                               "cur.Add",
+                               "cur.Delete",
+                               "cur.Update",
+                               "cur.DeleteAll",
+                               "n = cur.Value(1)",
+                               "cur.Value(1) = \"v\"",
+                               "n = cur.ValueN(\"Name\")",
+                               "cur.ValueN(\"Name\") = \"v\"",
+                               "cur.PrepareSQL \"SELECT Name FROM People\"",
+                               "cur.ExecuteSQL \"SELECT Name FROM People\"",
+                               "n = cur.FieldName(1)",
+                               "cur.GoToRecord 1",
+                               "Set x = cur.FieldByName(\"Name\")",
+                               "Set x = cur.FieldByIndex(1)",
+                               "bo.DeleteField fld",
+                               "bo.CloseField fld",
+                               "bo.Close",
+                               "db.DeleteBaseObject bo",
+                               "db.CloseBaseObject bo",
+                               "cur.Close",
+                               "db.CloseCursor cur",
+                               "db.Close"};
+  // Of a base object's field (fld) and of a cursor's column (col).
+  const char* const fieldCalls[] = {
+      "n = F.Name",      "F.Name = \"Z\"",  "n = F.Type",
+      "n = F.Indexed",   "F.Indexed = 1",   "n = F.Unique",
+      "F.Unique = 1",    "n = F.Nullable",  "F.Nullable = 1",
+      "n = F.IsNull",    "F.IsNull = 1",    "n = F.Value",
+      "F.Value = \"v\"", "n = F.ValString", "F.ValString = \"v\"",
+      "n = F.Method",    "F.Method = \"\"", "F.Close"};
+  std::string sweep;
+  auto add = [&](std::string call) {
+    std::string quoted;
+    for (char c : call)
+      quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    sweep += call + "\nCheck \"" + quoted + "\"\n";
+  };
+  for (const char* call : calls) add(call);
+  for (const char* field : {"fld", "col"}) {
+    for (std::string call : fieldCalls) {
+      call.replace(call.find("F."), 2, std::string(field) + ".");
+      add(call);
+    }
+  }
+  std::string vbs = R"(
+Sub Check(what)
+  If Err.Number <> &H8015E000 Then WScript.Echo what & ": " & Hex(Err.Number)
+  Err.Clear
+End Sub
+Set a = CreateObject("ComQBX.QCore")
+a.Init 8, 0
+Set db = a.CreateDataBase(")" +
+                    path + R"(", 4096, 1)
+Set bo = db.CreateBaseObject("People")
+Set fld = bo.CreateField("Name", 10, 20)
+bo.SetBlank
+fld.Value = "Ann"
+bo.AddRecord
+Set cur = db.CreateCursor()
+cur.ExecuteSQL "SELECT Name FROM People"
+Set col = cur.FieldByIndex(1)
+Set b = CreateObject("ComQBX.QCore")
+b.Init 8, 0
+b.ShutDown
+b.Init 8, 0
+text = ")" + path + R"(.txt"
+On Error Resume Next
+)" + sweep + R"(
+On Error GoTo 0
+a.CloseDataBase db
+Set db = a.OpenDataBase(")" +
+                    path + R"(")
+WScript.Echo "records " & db.OpenBaseObject("People").RecordCount
+a.CloseDataBase db
+a.ShutDown
+)";
+  // Closing what is closed already succeeds and does nothing.
+  EXPECT_EQ(Script(L".vbs", vbs.c_str()),
+            "bo.CloseField fld: 0\nbo.Close: 0\ndb.CloseBaseObject bo: 0\n"
+            "cur.Close: 0\ndb.CloseCursor cur: 0\nfld.Close: 0\n"
+            "col.Close: 0\nrecords 1\n");
+}
+
 // Wrappers released in any order after another core's ShutDown and Init:
 // the core that made the database goes first (over a new cache), then the
 // database and its children one after the other, each failing cleanly
