@@ -240,7 +240,7 @@ FBL_BaseField* OBL_ObjectTable::ChangeType(FBL_BaseField* field,
   FieldDescriptor* own = fresh->Descriptor();
   shared->SetColumn(own->TakeColumn());
   shared->SetBlobFile(own->TakeBlobFile());
-  shared->type = type;
+  shared->Retype(type);
   fresh->FBL_BaseField::ShareDescriptor(field, nullptr);
 
   fresh->SetOwnerObject(field->GetOwnerObject());

@@ -70,10 +70,10 @@ namespace {
 // holds.
 bool KeyedFirst(FBL_BaseField* f, FBL_IndexedTable::IndexCast* cast) {
   const FieldDescriptor* d = f->Descriptor();
-  if (!d || !d->Index() || (d->flags & (kFieldMethod | kFieldWordIndex)) ||
+  if (!d || !d->Index() || (d->Flags() & (kFieldMethod | kFieldWordIndex)) ||
       f->IsNull())
     return false;
-  switch (d->type) {
+  switch (d->Type()) {
     case kTypeTablePtr:
     case kTypeObjectPtr:
     case kTypeText:
@@ -252,7 +252,7 @@ void FBL_IndexedTable::OpenIndexes() {
     FBL_BaseField* f = FieldAt(k);
     FieldDescriptor* d = f->Descriptor();
     if (!d) continue;
-    if ((d->flags & kFieldIndexed) && !d->Index()) f->CreateIndexObject();
+    if ((d->Flags() & kFieldIndexed) && !d->Index()) f->CreateIndexObject();
     auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->Index());
     if (!index) continue;
     index->AimAt(f);
@@ -276,7 +276,7 @@ bool FBL_IndexedTable::DropNonUniqueIndexes() {
     FBL_BaseField* f = FieldAt(k);
     FieldDescriptor* d = f->Descriptor();
     if (!d) continue;
-    if ((d->flags & kFieldIndexed) && !d->Index()) f->CreateIndexObject();
+    if ((d->Flags() & kFieldIndexed) && !d->Index()) f->CreateIndexObject();
     auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->Index());
     if (!index) continue;
     if (!index->IsUnique()) {
@@ -295,7 +295,7 @@ void FBL_IndexedTable::CreateIndexObjects() {
 FBL_SM* FBL_IndexedTable::BuildFieldSortMap(FBL_BaseField* field) {
   if (LastRecordId() == 0) return nullptr;
   FieldDescriptor* d = field->Descriptor();
-  if ((d->flags & kFieldIndexed) && !d->Index()) field->CreateIndexObject();
+  if ((d->Flags() & kFieldIndexed) && !d->Index()) field->CreateIndexObject();
   auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->Index());
   if (!index) return nullptr;
   std::unique_ptr<FBL_SM> map;

@@ -228,7 +228,7 @@ void FBL_KeySorter::Flush() {
   SortIndexKeys();
   if (Stopped()) return;
   FieldDescriptor* d = field_->Descriptor();
-  if (d && !d->Index() && (d->flags & kFieldIndexed))
+  if (d && !d->Index() && (d->Flags() & kFieldIndexed))
     field_->CreateIndexObject();
   if (index_->Field() != field_) index_->AimAt(field_);
   const uint32_t w = field_->ValueWidth();
