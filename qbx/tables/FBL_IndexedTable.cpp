@@ -360,13 +360,14 @@ FBL_BitSet* FBL_IndexedTable::FindByFieldQueries() {
 
 FBL_BitSet* FBL_IndexedTable::EvaluateSearchTree(const FBL_SearchNode* node) {
   if (!node) return nullptr;
-  if (node->kind == 2 || node->kind == 3) {
+  if (node->kind == FBL_SearchNode::kSearchAnd ||
+      node->kind == FBL_SearchNode::kSearchOr) {
     if (!node->left || !node->right) throw xFBL_Exception(308);
     std::unique_ptr<FBL_BitSet> a(EvaluateSearchTree(node->left));
     std::unique_ptr<FBL_BitSet> b(EvaluateSearchTree(node->right));
     if (!a) return b.release();
     if (!b) return a.release();
-    if (node->kind == 2)
+    if (node->kind == FBL_SearchNode::kSearchAnd)
       a->And(*b);
     else
       a->Or(*b);

@@ -225,7 +225,7 @@ TEST_F(IndexedTableTest, NegatedLeafReturnsOnlyExistingRecords) {
   for (uint32_t id = 1; id <= 10; ++id)
     EXPECT_EQ(r->GetBit(id), id % 2 == 1 && id != 3) << id;
   FBL_SearchNode bad;
-  bad.kind = 2;
+  bad.kind = FBL_SearchNode::kSearchAnd;
   bad.left = &leaf;
   EXPECT_THROW(table_->EvaluateSearchTree(&bad), xFBL_Exception);
   FBL_SearchNode noField;
@@ -244,11 +244,11 @@ TEST_F(IndexedTableTest, NegatedLeafReturnsOnlyExistingRecords) {
   FBL_SearchNode both;
   both.left = &plain;
   both.right = &leaf;
-  both.kind = 2;
+  both.kind = FBL_SearchNode::kSearchAnd;
   std::unique_ptr<FBL_BitSet> none(table_->EvaluateSearchTree(&both));
   ASSERT_NE(none, nullptr);
   EXPECT_EQ(none->Count(), 0u);
-  both.kind = 3;
+  both.kind = FBL_SearchNode::kSearchOr;
   std::unique_ptr<FBL_BitSet> every(table_->EvaluateSearchTree(&both));
   ASSERT_NE(every, nullptr);
   for (uint32_t id = 1; id <= 10; ++id)

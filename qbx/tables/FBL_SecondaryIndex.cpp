@@ -523,7 +523,7 @@ void FBL_SecondaryIndex::OpenChecked() {
     }
     Delete();
   }
-  throw xFBL_Exception(0);
+  throw xFBL_Exception(kFBL_ErrIndexNotOpened);
 }
 
 // The header (entry count) may have reached the disk while the pages or the
