@@ -180,7 +180,7 @@ void BF_VarChar::ConvertFromVarChar(FBL_BaseField* source,
 
 void BF_VarChar::Convert(FBL_BaseField* source, bool dropSourceIndex,
                          bool fromVarChar) {
-  FieldDescriptor* sd = source->Descriptor();
+  FieldDescriptor* sd = DescriptorOf(source);
   if (!sd || !(sd->Flags() & kFieldStored) || !sd->Column()) return;
   FBL_Table* table = source->GetTable();
   if (!table) return;

@@ -140,7 +140,7 @@ FBL_BlobHolders& FieldDescriptor::BlobHolders() {
   return *blobHolders_;
 }
 
-void FieldDescriptor::ForgetBlobHolders() {
+void FieldDescriptor::ForgetBlobHolders() const {
   if (blobHolders_) blobHolders_->Forget();
 }
 
@@ -160,6 +160,31 @@ FBL_BaseField::~FBL_BaseField() {
   // null while they close.
   desc_.reset();
   FreeOldValue();
+}
+
+void FBL_BaseField::DropSortMap() {
+  if (desc_) desc_->DropSortMap();
+}
+
+std::unique_ptr<FBL_SM> FBL_BaseField::TakeSortMap() {
+  return desc_ ? desc_->TakeSortMap() : nullptr;
+}
+
+void FBL_BaseField::Retype(FBL_FieldType type) {
+  if (desc_) desc_->Retype(type);
+}
+
+void FBL_BaseField::AdoptConvertedFiles(FBL_BaseField* converted,
+                                        FBL_FieldType type) {
+  if (!desc_ || !converted || !converted->desc_) return;
+  FieldDescriptor& own = *converted->desc_;
+  desc_->SetColumn(own.TakeColumn());
+  desc_->SetBlobFile(own.TakeBlobFile());
+  desc_->Retype(type);
+}
+
+void FBL_BaseField::ReplaceBlobFile(std::unique_ptr<FBL_EmbededFile> file) {
+  if (desc_) desc_->SetBlobFile(std::move(file));
 }
 
 FBL_DataBase* FBL_BaseField::GetDataBase() const {

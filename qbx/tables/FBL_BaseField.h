@@ -107,7 +107,7 @@ class FieldDescriptor {
   // values (made on first use); forgotten whenever the column or the BLOB
   // file is set, taken or dropped.
   FBL_BlobHolders& BlobHolders();
-  void ForgetBlobHolders();
+  void ForgetBlobHolders() const;
 
  private:
   struct MethodDeleter {
@@ -217,7 +217,9 @@ class FBL_BaseField {
   uint16_t FieldNumber() const;
   FBL_Table* GetTable() const { return table_; }
   OBL_BaseObject* GetOwnerObject() const { return owner_; }
-  FieldDescriptor* Descriptor() const { return desc_.get(); }
+  // The column's shared state, to read: the parts it lends may be used, not
+  // replaced. Null for a field without a column yet.
+  const FieldDescriptor* Descriptor() const { return desc_.get(); }
   // Field objects that share this one's descriptor, this one included (0
   // without a descriptor).
   long DescriptorUsers() const { return desc_.use_count(); }
@@ -235,6 +237,22 @@ class FBL_BaseField {
 
   // The query FindByQuery runs next; one pending goes.
   void SetQuery(std::unique_ptr<FBL_String> query);
+
+  // Upkeep of the column by the tables, the index and the object layer;
+  // each does nothing without a descriptor.
+  // The sort map goes with its file; when dropping the file throws, the
+  // map stays.
+  void DropSortMap();
+  // The sort map leaves the column and is handed to the caller.
+  std::unique_ptr<FBL_SM> TakeSortMap();
+  // Every field of the column reads it as another type from now on.
+  void Retype(FBL_FieldType type);
+  // The column takes the column file and the BLOB file of converted, a field
+  // that converted this one's values to type, and is of that type from now
+  // on; converted is left without them.
+  void AdoptConvertedFiles(FBL_BaseField* converted, FBL_FieldType type);
+  // The BLOB file is replaced (the one it replaces goes).
+  void ReplaceBlobFile(std::unique_ptr<FBL_EmbededFile> file);
   FBL_BitSet* FindNotNull();
   void FlushIndex();
   // DropIndex(true), then the index object goes too; the next use makes
@@ -266,6 +284,11 @@ class FBL_BaseField {
   void BaseSetFlags(FBL_FieldFlags mask, bool saveSchema);
   void BaseClearFlags(FBL_FieldFlags mask, bool saveSchema);
   void BindValue(void* value) { value_ = value; }
+  // The descriptor of another field, to change (a conversion takes the
+  // source column's files away).
+  static FieldDescriptor* DescriptorOf(FBL_BaseField* field) {
+    return field ? field->desc_.get() : nullptr;
+  }
   // Aims the index at this object (clones share the descriptor's index).
   void AimIndex();
   // The index of the kind the flags now ask for: an index there is goes

@@ -164,7 +164,7 @@ void FBL_IndexedTable::AddRecordChecked(uint32_t firstChecked) {
   for (FBL_BaseField* f : keyed) {
     // As an insert with the sort map's update: new values invalidate the
     // ranks, the next sort builds a new map.
-    f->Descriptor()->DropSortMap();
+    f->DropSortMap();
   }
   for (uint32_t k = 1; k <= FieldCount(); ++k) {
     FBL_BaseField* f = FieldAt(k);
@@ -250,7 +250,7 @@ void FBL_IndexedTable::CheckUniqueOnUpdate(FBL_BaseField* field) {
 void FBL_IndexedTable::OpenIndexes() {
   for (uint32_t k = 1; k <= FieldCount(); ++k) {
     FBL_BaseField* f = FieldAt(k);
-    FieldDescriptor* d = f->Descriptor();
+    const FieldDescriptor* d = f->Descriptor();
     if (!d) continue;
     if ((d->Flags() & kFieldIndexed) && !d->Index()) f->CreateIndexObject();
     auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->Index());
@@ -274,7 +274,7 @@ bool FBL_IndexedTable::DropNonUniqueIndexes() {
   bool keptUnique = false;
   for (uint32_t k = 1; k <= FieldCount(); ++k) {
     FBL_BaseField* f = FieldAt(k);
-    FieldDescriptor* d = f->Descriptor();
+    const FieldDescriptor* d = f->Descriptor();
     if (!d) continue;
     if ((d->Flags() & kFieldIndexed) && !d->Index()) f->CreateIndexObject();
     auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->Index());
@@ -294,7 +294,7 @@ void FBL_IndexedTable::CreateIndexObjects() {
 
 FBL_SM* FBL_IndexedTable::BuildFieldSortMap(FBL_BaseField* field) {
   if (LastRecordId() == 0) return nullptr;
-  FieldDescriptor* d = field->Descriptor();
+  const FieldDescriptor* d = field->Descriptor();
   if ((d->Flags() & kFieldIndexed) && !d->Index()) field->CreateIndexObject();
   auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->Index());
   if (!index) return nullptr;
