@@ -52,9 +52,10 @@ class OBL_BaseObject;
 
 // Shared state of one column. Not copyable.
 //
-// The name and the type code are given at construction; the flags are
-// changed only by the column's field (FBL_BaseField, which keeps the index
-// and the NULL file in step with them) and the name only by its SetName.
+// The name and the type code are given at construction. Only the column's
+// fields change them and the flags, through FBL_BaseField (SetName,
+// Retype, SetFlags and ClearFlags, which keep the index and the NULL file
+// in step with the flags).
 // The parts the column owns (its index, sort map, column, BLOB or VarChar
 // and NULL files, compiled method and method text) are reached through
 // accessors that lend them and changed only through the Set/Take/Drop verbs
@@ -70,9 +71,6 @@ class FieldDescriptor {
   FBL_FieldType Type() const { return type_; }
   FBL_FieldFlags Flags() const { return flags_; }
   const FBL_String& Name() const { return name_; }
-  // The column's values are read as another type from now on: a clone of
-  // another type, or a column whose files were converted to the type.
-  void Retype(FBL_FieldType type) { type_ = type; }
 
   FBL_FieldIndex* Index() const { return index_.get(); }
   FBL_SM* SortMap() const { return sortMap_.get(); }
@@ -126,6 +124,7 @@ class FieldDescriptor {
   friend class FBL_BaseField;
   void StoreFlags(FBL_FieldFlags flags) { flags_ = flags; }
   void Rename(const char* name) { name_ = name; }
+  void Retype(FBL_FieldType type) { type_ = type; }
 
   FBL_String name_;
   FBL_FieldType type_;
