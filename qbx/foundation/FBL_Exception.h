@@ -28,6 +28,10 @@
 
 // Frequently thrown codes.
 enum : uint32_t {
+  // A secondary index still out of step with its table after every rebuild
+  // attempt of its open. The only failure with code 0: a task that ends
+  // with it reports FBL_Task::kForeignFailure instead, as 0 reads as success.
+  kFBL_ErrIndexNotOpened = 0,
   kFBL_ErrDataFile = 301,
   kFBL_ErrWrongFieldType = 300,
   kFBL_ErrCantCreateOrOpen = 306,

@@ -6,6 +6,19 @@
 
 namespace {
 
+// The field type codes of the values the visitors read (those of the field
+// types; this layer sees only the number).
+enum : uint8_t {
+  kBoolean = 2,
+  kByte = 3,
+  kShort = 4,
+  kUShort = 5,
+  kLong = 6,
+  kULong = 7,
+  kFloat = 8,
+  kDouble = 9,
+};
+
 template <class T>
 double As(const void* value) {
   T v;
@@ -16,26 +29,26 @@ double As(const void* value) {
 // The f64 of a stored value; false for a type the visitors pass over.
 bool ToDouble(uint8_t type, const void* value, double& out) {
   switch (type) {
-    case 2:
-    case 3:
+    case kBoolean:
+    case kByte:
       out = As<uint8_t>(value);
       return true;
-    case 4:
+    case kShort:
       out = As<int16_t>(value);
       return true;
-    case 5:
+    case kUShort:
       out = As<uint16_t>(value);
       return true;
-    case 6:
+    case kLong:
       out = As<int32_t>(value);
       return true;
-    case 7:
+    case kULong:
       out = As<uint32_t>(value);
       return true;
-    case 8:
+    case kFloat:
       out = As<float>(value);
       return true;
-    case 9:
+    case kDouble:
       out = As<double>(value);
       return true;
     default:
@@ -56,32 +69,32 @@ bool EachValue(uint8_t type, const void* values, uint32_t stride,
                uint32_t count, F f) {
   const uint8_t* p = static_cast<const uint8_t*>(values);
   switch (type) {
-    case 2:
-    case 3:
+    case kBoolean:
+    case kByte:
       if (stride < 1) return false;
       EachAs<uint8_t>(p, stride, count, f);
       return true;
-    case 4:
+    case kShort:
       if (stride < 2) return false;
       EachAs<int16_t>(p, stride, count, f);
       return true;
-    case 5:
+    case kUShort:
       if (stride < 2) return false;
       EachAs<uint16_t>(p, stride, count, f);
       return true;
-    case 6:
+    case kLong:
       if (stride < 4) return false;
       EachAs<int32_t>(p, stride, count, f);
       return true;
-    case 7:
+    case kULong:
       if (stride < 4) return false;
       EachAs<uint32_t>(p, stride, count, f);
       return true;
-    case 8:
+    case kFloat:
       if (stride < 4) return false;
       EachAs<float>(p, stride, count, f);
       return true;
-    case 9:
+    case kDouble:
       if (stride < 8) return false;
       EachAs<double>(p, stride, count, f);
       return true;
@@ -120,7 +133,7 @@ bool FBL_MaxFormula::Visit(uint32_t, const void* value, bool isNull) {
   if (first_) {
     max_ = v;
     first_ = false;
-  } else if (type_ == 2) {
+  } else if (type_ == kBoolean) {
     if (v == 1.0) {
       max_ = 1.0;
       RequestStop(task_);  // no larger Boolean can follow
@@ -133,7 +146,7 @@ bool FBL_MaxFormula::Visit(uint32_t, const void* value, bool isNull) {
 
 bool FBL_MaxFormula::VisitRun(uint32_t, const void* values, uint32_t stride,
                               uint32_t count) {
-  if (type_ == 2) return false;
+  if (type_ == kBoolean) return false;
   double max = max_;
   bool first = first_;
   if (!EachValue(type_, values, stride, count, [&](double v) {
@@ -157,7 +170,7 @@ bool FBL_MinFormula::Visit(uint32_t, const void* value, bool isNull) {
   if (first_) {
     min_ = v;
     first_ = false;
-  } else if (type_ == 2) {
+  } else if (type_ == kBoolean) {
     if (v == 0.0) {
       min_ = 0.0;
       RequestStop(task_);  // no smaller Boolean can follow
@@ -170,7 +183,7 @@ bool FBL_MinFormula::Visit(uint32_t, const void* value, bool isNull) {
 
 bool FBL_MinFormula::VisitRun(uint32_t, const void* values, uint32_t stride,
                               uint32_t count) {
-  if (type_ == 2) return false;
+  if (type_ == kBoolean) return false;
   double min = min_;
   bool first = first_;
   if (!EachValue(type_, values, stride, count, [&](double v) {

@@ -7,8 +7,7 @@ FBL_Task::FBL_Task(const char* name)
 
 FBL_Task::~FBL_Task() {
   observer_.Reset(nullptr, false);
-  if (FBL_Thread* thread = thread_.exchange(nullptr))
-    thread->SetTask(nullptr, false);
+  if (FBL_Thread* thread = thread_.exchange(nullptr)) thread->DetachTask(this);
 }
 
 void FBL_Task::SetState(uint32_t state) {

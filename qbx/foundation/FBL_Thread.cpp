@@ -157,13 +157,17 @@ void FBL_Thread::SetActive(bool active) {
 
 void FBL_Thread::SetTask(FBL_Task* task, bool owns) {
   if (task_ && task_.get() != task) {
+    // Unlinked first, so that an owned task deleted by the Reset below does
+    // not come back here from its destructor.
     FBL_Thread* self = this;
     task_->thread_.compare_exchange_strong(self, nullptr);
-    // Detached, never deleted: a task detaches itself from its destructor.
-    task_.Forget();
   }
   task_.Reset(task, owns);
   if (task) task->thread_.store(this, std::memory_order_release);
+}
+
+void FBL_Thread::DetachTask(FBL_Task* task) {
+  if (task_.get() == task) task_.Forget();
 }
 
 void FBL_Thread::Resume() {

@@ -74,7 +74,8 @@ class FBL_Thread {
   virtual void SetActive(bool active);
 
   // Attaches a task (null: none) and points the task at this thread. The
-  // previous task is detached, never deleted. Not while the thread runs.
+  // previous task is detached, and deleted when the thread owned it. Not
+  // while the thread runs.
   void SetTask(FBL_Task* task, bool owns);
   FBL_Task* GetTask() const { return task_.get(); }
 
@@ -102,7 +103,12 @@ class FBL_Thread {
   uint32_t OsThreadId() const { return osThreadId_; }
 
  private:
+  friend class FBL_Task;
+
   static uint32_t ThreadProc(void* self);
+  // For the destructor of the attached task: the thread lets go of it
+  // without deleting it.
+  void DetachTask(FBL_Task* task);
 
   uint16_t id_;
   FBL_MaybeOwned<FBL_Task> task_;

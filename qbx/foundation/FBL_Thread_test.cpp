@@ -198,6 +198,28 @@ TEST_F(KernelThread, OwnedTaskAndSkippedSetGoWithTheThread) {
   EXPECT_EQ(thread.GetTask(), nullptr);
 }
 
+// A task set in place of another lets go of the one before: deleted when the
+// thread owned it, only detached when it was lent.
+TEST_F(KernelThread, ReplacingATaskDeletesOnlyAnOwnedOne) {
+  bool first = false, second = false, lentGone = false;
+  FBL_Thread thread(0, FBL_Thread::kModeNoThread);
+  thread.SetTask(new FunctionTask([](FBL_Task*) {}, &first), true);
+  thread.SetTask(new FunctionTask([](FBL_Task*) {}, &second), true);
+  EXPECT_TRUE(first);
+  EXPECT_FALSE(second);
+  {
+    FunctionTask lent([](FBL_Task*) {}, &lentGone);
+    thread.SetTask(&lent, false);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(lent.GetThread(), &thread);
+    thread.SetTask(nullptr, false);
+    EXPECT_EQ(lent.GetThread(), nullptr);
+    EXPECT_FALSE(lentGone);
+  }
+  EXPECT_TRUE(lentGone);
+  EXPECT_EQ(thread.GetTask(), nullptr);
+}
+
 TEST_F(KernelThread, RunTaskInPlaceDeletesTheTask) {
   bool destroyed = false;
   EXPECT_EQ(RunTaskInPlace(new FunctionTask(

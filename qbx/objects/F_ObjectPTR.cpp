@@ -57,9 +57,9 @@ bool FBL_GetPointedFormula::Visit(uint32_t, const void* value, bool) {
 
 F_ObjectPTR::F_ObjectPTR(const char* name, OBL_BaseObject* target,
                          uint32_t mode)
-    : BF_TablePTR(name, target ? target->OwnTable() : nullptr, 0),
+    : BF_TablePTR(name, kTypeObjectPtr, target ? target->OwnTable() : nullptr,
+                  0),
       OBL_Link(nullptr, name == nullptr) {
-  if (desc_) desc_->type = kTypeObjectPtr;
   Init(target, mode);
 }
 

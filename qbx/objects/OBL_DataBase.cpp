@@ -408,7 +408,7 @@ void OBL_DataBase::ConvertBLOBFields() {
           FBL_MakeFileId(number, FBL_FileIdHighHalf(7, fieldNumber));
       if (!fresh->ChangeId(target))
         throw xFBL_Exception(kFBL_ErrDataFile, "BLOB conversion");
-      field->Descriptor()->SetBlobFile(std::move(fresh));  // current goes
+      field->ReplaceBlobFile(std::move(fresh));  // current goes
       if (own->IsOpened()) field->Descriptor()->BlobFile()->Open();
     }
   }

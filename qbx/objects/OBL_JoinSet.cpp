@@ -27,7 +27,9 @@ uint32_t LastRecordOf(OBL_BaseObject* object) {
 }
 
 // The search tree of a subtree about one table; the leaves point into the
-// condition nodes' values.
+// condition nodes' values. A node's operator is the search node's kind.
+static_assert(uint32_t{SQL_CondNode::kAnd} == FBL_SearchNode::kSearchAnd &&
+              uint32_t{SQL_CondNode::kOr} == FBL_SearchNode::kSearchOr);
 std::unique_ptr<FBL_SearchNode> ToSearchTree(const SQL_CondNode* node) {
   if (!node) return nullptr;
   std::unique_ptr<FBL_SearchNode> s(new FBL_SearchNode);

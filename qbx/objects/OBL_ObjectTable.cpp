@@ -236,11 +236,7 @@ FBL_BaseField* OBL_ObjectTable::ChangeType(FBL_BaseField* field,
 
   // The new field goes on with the column's descriptor (name, flags, NULL
   // file, method) holding its own converted files.
-  FieldDescriptor* shared = field->Descriptor();
-  FieldDescriptor* own = fresh->Descriptor();
-  shared->SetColumn(own->TakeColumn());
-  shared->SetBlobFile(own->TakeBlobFile());
-  shared->type = type;
+  field->AdoptConvertedFiles(fresh.get(), type);
   fresh->FBL_BaseField::ShareDescriptor(field, nullptr);
 
   fresh->SetOwnerObject(field->GetOwnerObject());

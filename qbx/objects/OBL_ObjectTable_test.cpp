@@ -32,7 +32,7 @@ TEST_F(ObjectTableTest, ChangeTypeDefaultsAndKeepsTheColumnsPlace) {
   EXPECT_EQ(static_cast<BF_STRING*>(s)->MaxLength(), 20);
   FBL_BaseField* b = t->ChangeType(m, kTypeBLOB, 0);
   EXPECT_EQ(static_cast<BF_BLOB*>(b)->SegmentSize(), 10240u);
-  EXPECT_EQ(b->Descriptor()->type, kTypeBLOB);
+  EXPECT_EQ(b->Descriptor()->Type(), kTypeBLOB);
   ASSERT_TRUE(t->FirstRecord());
   EXPECT_STREQ(static_cast<BF_STRING*>(s)->GetString(), "7");
 }

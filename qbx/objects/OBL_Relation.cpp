@@ -465,7 +465,7 @@ void OBL_RdbRelation::Open(OBL_BaseObject* object) {
     if (!(f->GetFlags() & kFieldIndexed)) f->SetFlags(kFieldIndexed, true);
     f->OpenIndex();
   }
-  FieldDescriptor* d =
+  const FieldDescriptor* d =
       mine && mine->field ? mine->field->Descriptor() : nullptr;
   if (d && d->Column() && d->Column()->IsOpen())
     d->Column()->SetReadAhead(0, 0);
@@ -473,7 +473,7 @@ void OBL_RdbRelation::Open(OBL_BaseObject* object) {
 
 void OBL_RdbRelation::Close() {
   for (OBL_RelationBranch* b : {a_, b_}) {
-    FieldDescriptor* d = b && b->field ? b->field->Descriptor() : nullptr;
+    const FieldDescriptor* d = b && b->field ? b->field->Descriptor() : nullptr;
     if (d && d->Column() && d->Column()->IsOpen())
       d->Column()->SetReadAhead(0, 0);
   }

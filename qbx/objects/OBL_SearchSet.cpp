@@ -1,5 +1,7 @@
 #include "qbx/objects/OBL_SearchSet.h"
 
+#include <memory>
+
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/tables/FBL_BaseField.h"
 
@@ -48,7 +50,7 @@ bool OBL_SearchGroup::MarkConditions(const OBL_BaseObject* object) {
 void OBL_SearchGroup::ApplyConditions(const OBL_BaseObject* object) {
   for (OBL_FieldCondition* c : conditions_)
     if (c->field && c->field->GetOwnerObject() == object)
-      c->field->SetQuery(new FBL_String(c->text));
+      c->field->SetQuery(std::make_unique<FBL_String>(c->text));
 }
 
 OBL_SearchSet::OBL_SearchSet(OBL_BaseObject* object) : object_(object) {

@@ -38,9 +38,10 @@ bool IsBlobKind(FBL_FieldType t) {
 }  // namespace
 
 BF_BLOB::BF_BLOB(const char* name, FBL_FieldFlags flags)
-    : BF_ULONG(name, Reduced(flags)) {
-  desc_->type = kTypeBLOB;
-}
+    : BF_BLOB(name, kTypeBLOB, flags) {}
+
+BF_BLOB::BF_BLOB(const char* name, FBL_FieldType type, FBL_FieldFlags flags)
+    : BF_ULONG(name, type, Reduced(flags)) {}
 
 FBL_BLOBFile* BF_BLOB::BlobFile() const {
   return desc_ ? static_cast<FBL_BLOBFile*>(desc_->BlobFile()) : nullptr;
@@ -60,7 +61,7 @@ void BF_BLOB::AssignFrom(FBL_BaseField* source) {
     return;
   }
   if (IsBlobKind(source->Type())) {
-    if (source->Descriptor() == desc_) {
+    if (source->Descriptor() == Descriptor()) {
       const uint32_t old = value;
       value = static_cast<BF_BLOB*>(source)->value;
       if (old != value && BlobFile()) {

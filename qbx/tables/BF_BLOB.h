@@ -94,6 +94,8 @@ class BF_BLOB : public BF_ULONG {
   static uint64_t HolderReads();
 
  protected:
+  // A BLOB-kept field of another type code (text, picture).
+  BF_BLOB(const char* name, FBL_FieldType type, FBL_FieldFlags flags);
   bool RecordExists(uint32_t recordId) const;
   // The reference the column holds for the record (0 past its end).
   uint32_t StoredReference(uint32_t recordId);

@@ -252,7 +252,7 @@ FBL_SM* BF_BOOL::GetSortMap(bool build) {
 void BF_BOOL::CreateFileObjects(uint16_t fieldNumber) {
   if (!table_ || !desc_) return;
   FBL_DataBase* db = GetDataBase();
-  if (db && !desc_->Column() && (desc_->flags & kFieldStored)) {
+  if (db && !desc_->Column() && (desc_->Flags() & kFieldStored)) {
     uint64_t id = FileIdFor(0, fieldNumber);
     desc_->SetColumn(std::make_unique<FBL_BitSetFile>(
         db->MainFile(), FBL_FileIdNumber(id), FBL_FileIdHigh(id), 0));

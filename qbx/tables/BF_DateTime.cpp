@@ -92,9 +92,7 @@ FBL_String* ScanPacked(FBL_BaseField* f, FBL_FieldType type,
 template <class Base, FBL_FieldType kCode>
 BF_CalendarField<Base, kCode>::BF_CalendarField(const char* name,
                                                 FBL_FieldFlags flags)
-    : Base(name, flags) {
-  this->desc_->type = kCode;
-}
+    : Base(name, kCode, flags) {}
 
 template <class Base, FBL_FieldType kCode>
 void BF_CalendarField<Base, kCode>::GetText(char* buffer, uint32_t maxLength) {

@@ -75,12 +75,18 @@ class BF_Numeric : public FBL_BaseField {
   T value{};
 };
 
-#define QBX_NUMERIC_FIELD(Name, T, Code)                      \
-  class Name : public BF_Numeric<T> {                         \
-   public:                                                    \
-    Name() = default;                                         \
-    explicit Name(const char* name, FBL_FieldFlags flags = 0) \
-        : BF_Numeric<T>(name, Code, flags) {}                 \
+// The protected constructor is for the fields kept in a number field's
+// column under a type code of their own (dates, times, BLOB references).
+#define QBX_NUMERIC_FIELD(Name, T, Code)                             \
+  class Name : public BF_Numeric<T> {                                \
+   public:                                                           \
+    Name() = default;                                                \
+    explicit Name(const char* name, FBL_FieldFlags flags = 0)        \
+        : BF_Numeric<T>(name, Code, flags) {}                        \
+                                                                     \
+   protected:                                                        \
+    Name(const char* name, FBL_FieldType type, FBL_FieldFlags flags) \
+        : BF_Numeric<T>(name, type, flags) {}                        \
   };
 
 QBX_NUMERIC_FIELD(BF_BYTE, uint8_t, kTypeByte)

@@ -346,9 +346,7 @@ bool WritePictureJpeg(BF_Picture* field, FBL_HDIB dib, uint16_t quality) {
 // ---------------------------------------------------------------------------
 
 BF_Picture::BF_Picture(const char* name, FBL_FieldFlags flags)
-    : BF_BLOB(name, flags) {
-  desc_->type = kTypePicture;
-}
+    : BF_BLOB(name, kTypePicture, flags) {}
 
 void BF_Picture::AssignFrom(FBL_BaseField* source) {
   if (!source) return;
@@ -363,7 +361,7 @@ void BF_Picture::AssignFrom(FBL_BaseField* source) {
   if (source->Type() != kTypePicture) return;
   changed_ = 1;
   BF_Picture* p = static_cast<BF_Picture*>(source);
-  if (source->Descriptor() == desc_) {
+  if (source->Descriptor() == Descriptor()) {
     value = p->value;
     return;
   }

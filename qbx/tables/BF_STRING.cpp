@@ -21,7 +21,6 @@
 #include "qbx/tables/FBL_FieldIndex.h"
 #include "qbx/tables/FBL_SM.h"
 #include "qbx/tables/FBL_Table.h"
-#include "qbx/tables/FBL_TextCollation.h"
 #include "qbx/tables/FBL_UseFormula.h"
 
 using namespace fbl_files;
@@ -90,7 +89,11 @@ void FBL_TextKeys(FBL_FieldIndex* index, FBL_KeySink* sorter, const char* text,
 // Construction
 
 BF_STRING::BF_STRING(const char* name, uint16_t maxLength, FBL_FieldFlags flags)
-    : FBL_BaseField(name, kTypeString,
+    : BF_STRING(name, kTypeString, maxLength, flags) {}
+
+BF_STRING::BF_STRING(const char* name, FBL_FieldType type, uint16_t maxLength,
+                     FBL_FieldFlags flags)
+    : FBL_TextField(name, type,
                     static_cast<FBL_FieldFlags>(flags | kFieldStored)),
       maxLength_(maxLength) {
   buffer_ = new char[maxLength_ + 1u]();
@@ -119,11 +122,9 @@ void BF_STRING::Reallocate(uint16_t maxLength) {
 
 void BF_STRING::ShareDescriptor(FBL_BaseField* source, FBL_Table* table) {
   if (BF_STRING* s = dynamic_cast<BF_STRING*>(source)) {
-    collation_ = s->collation_;
-    compare_ = s->compare_;
     if (s->maxLength_ != maxLength_) Reallocate(s->maxLength_);
   }
-  FBL_BaseField::ShareDescriptor(source, table);
+  FBL_TextField::ShareDescriptor(source, table);
 }
 
 // ---------------------------------------------------------------------------
@@ -225,13 +226,6 @@ int16_t BF_STRING::CompareToValue(const void* key) const {
                                   other[0], collation_));
 }
 
-int16_t BF_STRING::CompareValues(const void* a, const void* b) const {
-  const unsigned char* x = static_cast<const unsigned char*>(a);
-  const unsigned char* y = static_cast<const unsigned char*>(b);
-  return compare_(reinterpret_cast<const char*>(x + 1), x[0],
-                  reinterpret_cast<const char*>(y + 1), y[0], collation_);
-}
-
 void BF_STRING::SaveOldValue() {
   if (!desc_ || desc_->Method() || !oldValue_) return;
   oldIsNull_ = isNull_;
@@ -276,25 +270,6 @@ uint16_t BF_STRING::GetBytes(void* out, uint16_t outSize) const {
   if (n > outSize) n = outSize;
   if (n && out) std::memcpy(out, buffer_ + 2, n);
   return n;
-}
-
-// ---------------------------------------------------------------------------
-// Flags and collation
-
-void BF_STRING::SetFlags(FBL_FieldFlags mask, bool saveSchema) {
-  SetTextFlags(mask, saveSchema);
-}
-
-void BF_STRING::ClearFlags(FBL_FieldFlags mask, bool saveSchema) {
-  ClearTextFlags(mask, saveSchema);
-}
-
-void BF_STRING::SetCollation(uint16_t collation, bool saveSchema) {
-  FBL_ChangeCollation(this, collation_, compare_, collation, saveSchema);
-}
-
-void BF_STRING::SetCompareFunction(FBL_CompareFunc compare) {
-  FBL_ChangeCompareFunction(this, compare_, compare);
 }
 
 // ---------------------------------------------------------------------------
@@ -484,11 +459,6 @@ void BF_STRING::IndexDelete(bool updateSortMap, uint32_t recordId) {
   TextIndexWork(false, recordId, nullptr, nullptr, updateSortMap);
 }
 
-FBL_SM* BF_STRING::GetSortMap(bool build) {
-  if (WordIndexed()) return nullptr;
-  return FBL_BaseField::GetSortMap(build);
-}
-
 // ---------------------------------------------------------------------------
 // Description record tail (after the base record, the file's byte order):
 //   u16 maximum length   (a single byte before schema version 292)
@@ -505,9 +475,9 @@ void BF_STRING::ReadDescription(FBL_FileStream* stream) {
   const uint16_t version = FBL_GetSchemaVersion();
   const uint16_t maxLength =
       version >= 292 ? stream->ReadU16() : stream->ReadU8();
-  collation_ = version > 1 ? stream->ReadU16() : 65535;
+  const uint16_t collation = version > 1 ? stream->ReadU16() : 65535;
   Reallocate(maxLength);
-  compare_ = FBL_CompareForCollation(collation_);
+  LoadCollation(collation);
 }
 
 // ---------------------------------------------------------------------------

@@ -27,7 +27,7 @@
 
 #include "qbx/foundation/FBL_String.h"
 #include "qbx/tables/FBL_BaseField.h"
-#include "qbx/tables/FBL_TextCollation.h"
+#include "qbx/tables/FBL_TextField.h"
 
 class FBL_FieldIndex;
 class FBL_KeySink;
@@ -51,7 +51,7 @@ FBL_BitSet* FBL_PatternSearch(FBL_BaseField* field, const char* pattern,
                               bool caseSensitive, uint16_t collation,
                               bool readWholeText);
 
-class BF_STRING : public FBL_BaseField {
+class BF_STRING : public FBL_TextField<FBL_BaseField> {
  public:
   BF_STRING(const char* name, uint16_t maxLength, FBL_FieldFlags flags);
   ~BF_STRING() override;
@@ -66,8 +66,6 @@ class BF_STRING : public FBL_BaseField {
   ::KeyTraits KeyTraits() const override { return ::KeyTraits{}; }
   int32_t MinValue() const override { return 0; }
   uint32_t MaxValue() const override { return 0; }
-  void ClearFlags(FBL_FieldFlags mask, bool saveSchema) override;
-  void SetFlags(FBL_FieldFlags mask, bool saveSchema) override;
   bool ValueExists(uint32_t* count) override;
   FBL_BitSet* FindRangeText(const FBL_String* left, bool leftInclusive,
                             const FBL_String* right,
@@ -87,7 +85,6 @@ class BF_STRING : public FBL_BaseField {
                    bool updateSortMap) override;
   void IndexDelete(bool updateSortMap, uint32_t recordId) override;
   int16_t CompareToValue(const void* key) const override;
-  int16_t CompareValues(const void* a, const void* b) const override;
   // CompareToValue with the current key given (CurrentKey's form): an index
   // operation that compares one key many times builds it once.
   int16_t CompareKeyToValue(const unsigned char* mine, const void* key) const {
@@ -102,7 +99,6 @@ class BF_STRING : public FBL_BaseField {
   }
   // Key form of the current value (or of the key the value points at).
   void CurrentKey(unsigned char* key) const;
-  FBL_SM* GetSortMap(bool build) override;
   void WriteDescription(FBL_FileStream* stream) override;
   void ReadDescription(FBL_FileStream* stream) override;
   uint32_t ReadRecord(uint32_t recordId, void* buffer) override;
@@ -121,10 +117,6 @@ class BF_STRING : public FBL_BaseField {
   // The first byte + 1 of a key.
   static uint32_t KeyValueLength(const void* key);
 
-  void SetCollation(uint16_t collation, bool saveSchema);
-  void SetCompareFunction(FBL_CompareFunc compare);
-  uint16_t Collation() const { return collation_; }
-  FBL_CompareFunc CompareFunction() const { return compare_; }
   uint16_t MaxLength() const { return maxLength_; }
 
   // The current text (NUL-terminated, in the value buffer).
@@ -140,6 +132,9 @@ class BF_STRING : public FBL_BaseField {
   uint16_t GetBytes(void* out, uint16_t outSize) const;
 
  protected:
+  // A string field of another type code (the VarChar field).
+  BF_STRING(const char* name, FBL_FieldType type, uint16_t maxLength,
+            FBL_FieldFlags flags);
   // Key form of a text into key (256 bytes).
   static void MakeKey(const char* text, unsigned char* key);
   // Replaces the value buffer by maxLength + 1 zero bytes.
@@ -149,7 +144,6 @@ class BF_STRING : public FBL_BaseField {
   void WithKey(Fn fn);
   void TextIndexWork(bool insert, uint32_t recordId, void* keySorter,
                      const char* text, bool updateSortMap);
-  bool WordIndexed() const { return (GetFlags() & kFieldWordIndex) != 0; }
   // Size of a search bound: a key, and never less than a value's width.
   uint32_t BoundBytes() const {
     return ValueWidth() > 256u ? ValueWidth() : 256u;
@@ -157,8 +151,6 @@ class BF_STRING : public FBL_BaseField {
 
   uint16_t maxLength_;
   char* buffer_ = nullptr;
-  uint16_t collation_ = 65535;
-  FBL_CompareFunc compare_ = static_cast<FBL_CompareFunc>(BinaryCompare);
   // The key text the index reads while an index operation runs (at most
   // 255 characters and a NUL; never narrower than the value buffer).
   std::vector<char> keyText_;

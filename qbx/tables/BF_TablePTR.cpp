@@ -24,8 +24,12 @@ BF_TablePTR::BF_TablePTR() {
 
 BF_TablePTR::BF_TablePTR(const char* name, FBL_Table* target,
                          FBL_FieldFlags flags)
+    : BF_TablePTR(name, kTypeTablePtr, target, flags) {}
+
+BF_TablePTR::BF_TablePTR(const char* name, FBL_FieldType type,
+                         FBL_Table* target, FBL_FieldFlags flags)
     : FBL_BaseField(
-          name, kTypeTablePtr,
+          name, type,
           static_cast<FBL_FieldFlags>((flags | kFieldIndexed | kFieldStored) &
                                       ~kFieldNullable)),
       target_(target) {

@@ -42,6 +42,9 @@ class BF_TablePTR : public FBL_BaseField {
   }
 
  protected:
+  // A pointer field of another type code (the object pointer).
+  BF_TablePTR(const char* name, FBL_FieldType type, FBL_Table* target,
+              FBL_FieldFlags flags);
   FBL_Table* target_ = nullptr;
   uint32_t ptr_ = 0;
 };

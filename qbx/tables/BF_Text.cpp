@@ -17,30 +17,20 @@
 #include "qbx/tables/FBL_FieldIndex.h"
 #include "qbx/tables/FBL_SM.h"
 #include "qbx/tables/FBL_Table.h"
-#include "qbx/tables/FBL_TextCollation.h"
 
 using namespace fbl_files;
 
 BF_TEXT::BF_TEXT(const char* name, FBL_FieldFlags flags)
-    : BF_BLOB(name, flags) {
+    : FBL_TextField(name, kTypeText, flags) {
   if (flags & kFieldIndexed)
     SetFlags(static_cast<FBL_FieldFlags>(flags & kFieldWordIndex), true);
-  desc_->type = kTypeText;
-}
-
-void BF_TEXT::ShareDescriptor(FBL_BaseField* source, FBL_Table* table) {
-  if (BF_TEXT* t = dynamic_cast<BF_TEXT*>(source)) {
-    collation_ = t->collation_;
-    compare_ = t->compare_;
-  }
-  BF_BLOB::ShareDescriptor(source, table);
 }
 
 // ---------------------------------------------------------------------------
 // Helpers
 
 bool BF_TEXT::Indexed() const {
-  return desc_ && (desc_->Index() || (desc_->flags & kFieldIndexed));
+  return desc_ && (desc_->Index() || (desc_->Flags() & kFieldIndexed));
 }
 
 std::string BF_TEXT::TextOfReference(uint32_t reference) {
@@ -116,7 +106,7 @@ bool BF_TEXT::TextExists(const std::string& text, uint32_t exclude,
 // Data
 
 void BF_TEXT::WriteData(const void* bytes, uint32_t n, uint32_t offset) {
-  if (desc_ && (desc_->flags & kFieldUnique) && bytes && n > 0 && table_) {
+  if (desc_ && (desc_->Flags() & kFieldUnique) && bytes && n > 0 && table_) {
     std::string next;
     if (offset > 0) {
       next = GetWholeText();
@@ -217,13 +207,6 @@ int16_t BF_TEXT::CompareToValue(const void* key) const {
                reinterpret_cast<const char*>(b + 1), b[0], collation_));
 }
 
-int16_t BF_TEXT::CompareValues(const void* a, const void* b) const {
-  const unsigned char* x = static_cast<const unsigned char*>(a);
-  const unsigned char* y = static_cast<const unsigned char*>(b);
-  return compare_(reinterpret_cast<const char*>(x + 1), x[0],
-                  reinterpret_cast<const char*>(y + 1), y[0], collation_);
-}
-
 template <class Fn>
 auto BF_TEXT::WithKey(Fn fn) -> decltype(fn()) {
   struct Back {
@@ -269,7 +252,7 @@ void BF_TEXT::KeyWork(bool insert, uint32_t recordId, void* keySorter,
     return;
   }
   if (!sorter) AimIndex();
-  const bool words = (desc_->flags & kFieldWordIndex) != 0;
+  const bool words = WordIndexed();
   WithKey([&]() {
     FBL_TextKeys(index, sorter, text->c_str(), words, compare_, collation_,
                  reinterpret_cast<unsigned char*>(keyText_), insert, recordId);
@@ -293,30 +276,11 @@ FBL_FieldIndex* BF_TEXT::NewIndexObject(bool) {
 }
 
 // ---------------------------------------------------------------------------
-// Flags
-
-void BF_TEXT::SetFlags(FBL_FieldFlags mask, bool saveSchema) {
-  SetTextFlags(mask, saveSchema);
-}
-
-void BF_TEXT::ClearFlags(FBL_FieldFlags mask, bool saveSchema) {
-  ClearTextFlags(mask, saveSchema);
-}
-
-void BF_TEXT::SetCollation(uint16_t collation, bool saveSchema) {
-  FBL_ChangeCollation(this, collation_, compare_, collation, saveSchema);
-}
-
-void BF_TEXT::SetCompareFunction(FBL_CompareFunc compare) {
-  FBL_ChangeCompareFunction(this, compare_, compare);
-}
-
-// ---------------------------------------------------------------------------
 // Searches
 
 bool BF_TEXT::ValueExists(uint32_t* count) {
   if (count) *count = 0;
-  if (!desc_ || (desc_->flags & kFieldWordIndex)) return false;
+  if (!desc_ || (desc_->Flags() & kFieldWordIndex)) return false;
   return TextExists(GetWholeText(), 0, count);
 }
 
@@ -410,11 +374,6 @@ FBL_String* BF_TEXT::ScanValue(const char** cursor) {
   return new FBL_String(start, static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n));
 }
 
-FBL_SM* BF_TEXT::GetSortMap(bool build) {
-  if (desc_ && (desc_->flags & kFieldWordIndex)) return nullptr;
-  return FBL_BaseField::GetSortMap(build);
-}
-
 // Description record tail: the BLOB field's (u32 segment size), then u16
 // collation id.
 void BF_TEXT::WriteDescription(FBL_FileStream* stream) {
@@ -424,6 +383,5 @@ void BF_TEXT::WriteDescription(FBL_FileStream* stream) {
 
 void BF_TEXT::ReadDescription(FBL_FileStream* stream) {
   BF_BLOB::ReadDescription(stream);
-  collation_ = stream->ReadU16();
-  compare_ = FBL_CompareForCollation(collation_);
+  LoadCollation(stream->ReadU16());
 }

@@ -33,20 +33,20 @@
 
 #include "qbx/foundation/FBL_String.h"
 #include "qbx/tables/BF_BLOB.h"
+#include "qbx/tables/FBL_TextField.h"
 
-class BF_TEXT : public BF_BLOB {
+extern template class FBL_TextField<BF_BLOB>;
+
+class BF_TEXT : public FBL_TextField<BF_BLOB> {
  public:
   BF_TEXT(const char* name, FBL_FieldFlags flags = 0);
 
-  void ShareDescriptor(FBL_BaseField* source, FBL_Table* table) override;
   void AssignFrom(FBL_BaseField* source) override;
   void SetRawValue(const void* key) override;
   void GetRawValue(void* key) const override;
   uint32_t ValueLength() const override;
   uint32_t KeyLength() const override { return 255; }
   ::KeyTraits KeyTraits() const override { return ::KeyTraits{}; }
-  void ClearFlags(FBL_FieldFlags mask, bool saveSchema) override;
-  void SetFlags(FBL_FieldFlags mask, bool saveSchema) override;
   bool ValueExists(uint32_t* count) override;
   FBL_BitSet* FindRangeText(const FBL_String* left, bool leftInclusive,
                             const FBL_String* right,
@@ -67,9 +67,6 @@ class BF_TEXT : public BF_BLOB {
                    bool updateSortMap) override;
   void IndexDelete(bool updateSortMap, uint32_t recordId) override;
   int16_t CompareToValue(const void* key) const override;
-  // Two keys (length byte, then the characters), in the field's collation.
-  int16_t CompareValues(const void* a, const void* b) const override;
-  FBL_SM* GetSortMap(bool build) override;
   void WriteDescription(FBL_FileStream* stream) override;
   void ReadDescription(FBL_FileStream* stream) override;
   void WriteRecord(uint32_t recordId) override;
@@ -78,10 +75,6 @@ class BF_TEXT : public BF_BLOB {
   void ReadData(void* buffer, uint32_t n, uint32_t offset) override;
   void DeleteData() override;
   void SetDataLength(uint32_t n) override;
-
-  void SetCollation(uint16_t collation, bool saveSchema);
-  void SetCompareFunction(FBL_CompareFunc compare);
-  uint16_t Collation() const { return collation_; }
 
   // The whole current text (empty for no text).
   std::string GetWholeText();
@@ -101,8 +94,6 @@ class BF_TEXT : public BF_BLOB {
   bool TextExists(const std::string& text, uint32_t exclude, uint32_t* count);
 
   char keyText_[257] = {};
-  uint16_t collation_ = 65535;
-  FBL_CompareFunc compare_ = static_cast<FBL_CompareFunc>(BinaryCompare);
 
   uint32_t pendingRecord_ = 0;   // 0: nothing noted
   bool pendingRemoved_ = false;  // the noted keys already left the index

@@ -30,16 +30,14 @@ uint64_t WithKind(uint64_t id, int16_t kind) {
 
 BF_VarChar::BF_VarChar(const char* name, uint16_t maxLength,
                        FBL_FieldFlags flags)
-    : BF_STRING(name, maxLength, flags) {
-  desc_->type = kTypeVarChar;
-}
+    : BF_STRING(name, kTypeVarChar, maxLength, flags) {}
 
 FBL_VarCharFile* BF_VarChar::VarCharFile() const {
   return desc_ ? static_cast<FBL_VarCharFile*>(desc_->Column()) : nullptr;
 }
 
 void BF_VarChar::CreateFileObjects(uint16_t fieldNumber) {
-  if (!table_ || !desc_ || !(desc_->flags & kFieldStored)) return;
+  if (!table_ || !desc_ || !(desc_->Flags() & kFieldStored)) return;
   FBL_DataBase* db = GetDataBase();
   if (!db) return;
   if (!desc_->Column()) {
@@ -182,8 +180,8 @@ void BF_VarChar::ConvertFromVarChar(FBL_BaseField* source,
 
 void BF_VarChar::Convert(FBL_BaseField* source, bool dropSourceIndex,
                          bool fromVarChar) {
-  FieldDescriptor* sd = source->Descriptor();
-  if (!sd || !(sd->flags & kFieldStored) || !sd->Column()) return;
+  FieldDescriptor* sd = DescriptorOf(source);
+  if (!sd || !(sd->Flags() & kFieldStored) || !sd->Column()) return;
   FBL_Table* table = source->GetTable();
   if (!table) return;
   table_ = table;

@@ -41,7 +41,8 @@ FBL_MethodEngine* FBL_GetMethodEngine() {
 // ---------------------------------------------------------------------------
 // The descriptor
 
-FieldDescriptor::FieldDescriptor() = default;
+FieldDescriptor::FieldDescriptor(const char* name, FBL_FieldType type)
+    : name_(name ? name : ""), type_(type) {}
 
 FieldDescriptor::~FieldDescriptor() {
   // Every part is closed before any is deleted: the index and the sort map
@@ -139,7 +140,7 @@ FBL_BlobHolders& FieldDescriptor::BlobHolders() {
   return *blobHolders_;
 }
 
-void FieldDescriptor::ForgetBlobHolders() {
+void FieldDescriptor::ForgetBlobHolders() const {
   if (blobHolders_) blobHolders_->Forget();
 }
 
@@ -149,27 +150,41 @@ void FieldDescriptor::ForgetBlobHolders() {
 FBL_BaseField::FBL_BaseField() = default;
 
 FBL_BaseField::FBL_BaseField(const char* name, FBL_FieldType type,
-                             FBL_FieldFlags flags) {
-  desc_ = new FieldDescriptor;
-  desc_->references = 1;
-  desc_->type = type;
-  if (name) desc_->name = name;
+                             FBL_FieldFlags flags)
+    : desc_(std::make_shared<FieldDescriptor>(name, type)) {
   BaseSetFlags(flags, false);
 }
 
 FBL_BaseField::~FBL_BaseField() {
-  ReleaseDescriptor();
+  // The last user takes the column's parts with it; desc_ already reads as
+  // null while they close.
+  desc_.reset();
   FreeOldValue();
-  delete pendingQuery_;
 }
 
-void FBL_BaseField::ReleaseDescriptor() {
-  if (!desc_) return;
-  FieldDescriptor* d = desc_;
-  desc_ = nullptr;
-  if (d->references > 0) --d->references;
-  // The last user takes the column's parts with it.
-  if (d->references == 0) delete d;
+void FBL_BaseField::DropSortMap() {
+  if (desc_) desc_->DropSortMap();
+}
+
+std::unique_ptr<FBL_SM> FBL_BaseField::TakeSortMap() {
+  return desc_ ? desc_->TakeSortMap() : nullptr;
+}
+
+void FBL_BaseField::Retype(FBL_FieldType type) {
+  if (desc_) desc_->Retype(type);
+}
+
+void FBL_BaseField::AdoptConvertedFiles(FBL_BaseField* converted,
+                                        FBL_FieldType type) {
+  if (!desc_ || !converted || !converted->desc_) return;
+  FieldDescriptor& own = *converted->desc_;
+  desc_->SetColumn(own.TakeColumn());
+  desc_->SetBlobFile(own.TakeBlobFile());
+  desc_->Retype(type);
+}
+
+void FBL_BaseField::ReplaceBlobFile(std::unique_ptr<FBL_EmbededFile> file) {
+  if (desc_) desc_->SetBlobFile(std::move(file));
 }
 
 FBL_DataBase* FBL_BaseField::GetDataBase() const {
@@ -199,17 +214,13 @@ void FBL_BaseField::AttachToTable(FBL_Table* table, bool add) {
 
 void FBL_BaseField::ShareDescriptor(FBL_BaseField* source, FBL_Table* table) {
   if (!source || source == this) return;
-  if (desc_ != source->desc_) {
-    ReleaseDescriptor();
-    desc_ = source->desc_;
-    if (desc_) ++desc_->references;
-  }
+  if (desc_ != source->desc_) desc_ = source->desc_;
   if (table) AttachToTable(table, true);
   owner_ = source->owner_;
 }
 
 bool FBL_BaseField::IsNull() const {
-  return desc_ && (desc_->flags & kFieldNullable) ? isNull_ != 0 : false;
+  return desc_ && (desc_->Flags() & kFieldNullable) ? isNull_ != 0 : false;
 }
 
 void FBL_BaseField::SetRawValue(const void* bytes) {
@@ -273,7 +284,7 @@ void FBL_BaseField::SetOwnerObject(OBL_BaseObject* object) {
 }
 
 FBL_FieldFlags FBL_BaseField::GetFlags() const {
-  return desc_ ? desc_->flags : 0;
+  return desc_ ? desc_->Flags() : 0;
 }
 
 void FBL_BaseField::SetFlags(FBL_FieldFlags mask, bool saveSchema) {
@@ -285,19 +296,20 @@ void FBL_BaseField::ClearFlags(FBL_FieldFlags mask, bool saveSchema) {
 }
 
 void FBL_BaseField::BaseSetFlags(FBL_FieldFlags mask, bool saveSchema) {
-  if (!desc_ || (desc_->flags & mask) == mask) return;
+  if (!desc_ || (desc_->Flags() & mask) == mask) return;
   if (mask & kFieldUnique) mask |= kFieldIndexed | kFieldUniqueAux;
-  const FBL_FieldFlags old = desc_->flags;
-  desc_->flags = old | mask;
+  const FBL_FieldFlags old = desc_->Flags();
+  desc_->StoreFlags(old | mask);
   FBL_DataBase* db = GetDataBase();
   if (saveSchema && db) db->SaveSchema();
   try {
-    if (!desc_->Index() || ((old ^ desc_->flags) & kFieldUnique)) RemakeIndex();
-    if ((old ^ desc_->flags) & kFieldNullable) EnsureNullsFile();
+    if (!desc_->Index() || ((old ^ desc_->Flags()) & kFieldUnique))
+      RemakeIndex();
+    if ((old ^ desc_->Flags()) & kFieldNullable) EnsureNullsFile();
   } catch (...) {
     const bool indexChanged =
-        ((old ^ desc_->flags) & (kFieldIndexed | kFieldUnique)) != 0;
-    desc_->flags = old;
+        ((old ^ desc_->Flags()) & (kFieldIndexed | kFieldUnique)) != 0;
+    desc_->StoreFlags(old);
     // An index made for the refused flags (a unique one over duplicates)
     // must not stay behind the old flags; the old kind is made again and
     // built when next used.
@@ -314,13 +326,13 @@ void FBL_BaseField::BaseSetFlags(FBL_FieldFlags mask, bool saveSchema) {
 }
 
 void FBL_BaseField::BaseClearFlags(FBL_FieldFlags mask, bool saveSchema) {
-  if (!desc_ || (desc_->flags & mask) == 0) return;
-  const FBL_FieldFlags old = desc_->flags;
-  desc_->flags = old & static_cast<FBL_FieldFlags>(~mask);
+  if (!desc_ || (desc_->Flags() & mask) == 0) return;
+  const FBL_FieldFlags old = desc_->Flags();
+  desc_->StoreFlags(old & static_cast<FBL_FieldFlags>(~mask));
   FBL_DataBase* db = GetDataBase();
   if (saveSchema && db) db->SaveSchema();
   try {
-    const FBL_FieldFlags changed = old ^ desc_->flags;
+    const FBL_FieldFlags changed = old ^ desc_->Flags();
     if (desc_->Index()) {
       if (changed & kFieldUnique)
         RemakeIndex();
@@ -332,40 +344,20 @@ void FBL_BaseField::BaseClearFlags(FBL_FieldFlags mask, bool saveSchema) {
       DiscardIndex();
     }
   } catch (...) {
-    desc_->flags = old;
+    desc_->StoreFlags(old);
     CreateIndexObject();
     throw;
   }
-}
-
-void FBL_BaseField::SetTextFlags(FBL_FieldFlags mask, bool saveSchema) {
-  if (!desc_) return;
-  const bool hadWords = (desc_->flags & kFieldWordIndex) != 0;
-  if ((mask & kFieldWordIndex) || hadWords)
-    mask &= static_cast<FBL_FieldFlags>(~(kFieldUnique | kFieldUniqueAux));
-  if ((mask & kFieldWordIndex) && !hadWords) {
-    if (table_) DropIndex(true);
-    if (desc_->flags & kFieldUnique)
-      BaseClearFlags(kFieldUnique | kFieldUniqueAux, saveSchema);
-  }
-  BaseSetFlags(mask, saveSchema);
-}
-
-void FBL_BaseField::ClearTextFlags(FBL_FieldFlags mask, bool saveSchema) {
-  if (!desc_) return;
-  if ((mask & kFieldWordIndex) && (desc_->flags & kFieldWordIndex) && table_)
-    DropIndex(true);
-  BaseClearFlags(mask, saveSchema);
 }
 
 // ---------------------------------------------------------------------------
 // Description records (slots 43, 44)
 
 void FBL_BaseField::WriteDescription(FBL_FileStream* stream) {
-  stream->WriteString(desc_->name.c_str() ? desc_->name.c_str() : "");
-  stream->WriteU8(desc_->type);
-  stream->WriteU16(desc_->flags);
-  if (desc_->flags & kFieldMethod) {
+  stream->WriteString(desc_->Name().c_str() ? desc_->Name().c_str() : "");
+  stream->WriteU8(desc_->Type());
+  stream->WriteU16(desc_->Flags());
+  if (desc_->Flags() & kFieldMethod) {
     const char* text =
         desc_->MethodText() ? desc_->MethodText()->c_str() : nullptr;
     stream->WriteString(text ? text : "");
@@ -374,7 +366,7 @@ void FBL_BaseField::WriteDescription(FBL_FileStream* stream) {
 
 void FBL_BaseField::ReadDescription(FBL_FileStream* stream) {
   const uint16_t flags = stream->ReadU16();
-  desc_->flags = flags;
+  desc_->StoreFlags(flags);
   if (FBL_GetSchemaVersion() >= 384 && (flags & kFieldMethod)) {
     const uint32_t length = stream->ReadU32();
     // A stored length is never trusted beyond what the stream holds.
@@ -392,7 +384,7 @@ void FBL_BaseField::ReadDescription(FBL_FileStream* stream) {
 
 void FBL_BaseField::SetName(const char* name, bool saveSchema) {
   if (!name || !desc_) return;
-  desc_->name = name;
+  desc_->Rename(name);
   FBL_DataBase* db = GetDataBase();
   if (saveSchema && db) db->SaveSchema();
 }
@@ -401,7 +393,7 @@ void FBL_BaseField::SetMethodText(const char* text, bool saveSchema) {
   if (!desc_ || !text || desc_->Column()) return;
   if (desc_->MethodText()) {
     if (CompareNoCase(desc_->MethodText()->c_str(), text, 0xFFFF) == 0) return;
-    if (desc_->flags & kFieldIndexed) DropIndex(true);
+    if (desc_->Flags() & kFieldIndexed) DropIndex(true);
     desc_->SetMethod(nullptr);
   }
   desc_->SetMethodText(text);

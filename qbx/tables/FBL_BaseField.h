@@ -2,10 +2,11 @@
 // every field object of one column shares.
 //
 // Ownership:
-// - A FieldDescriptor is reference counted by the field objects that share it
-//   (a table's field, its clones in cursors and result columns); the last one
-//   destroyed closes and deletes the column, BLOB/VarChar and NULL files, the
-//   index and the sort map, the compiled method and the method text.
+// - A FieldDescriptor is shared (std::shared_ptr) by the field objects that
+//   use it (a table's field, its clones in cursors and result columns); the
+//   last one destroyed closes and deletes the column, BLOB/VarChar and NULL
+//   files, the index and the sort map, the compiled method and the method
+//   text.
 // - A field attached to a table is owned by that table (FBL_Table deletes its
 //   fields). The table, the owner object and the database must outlive the
 //   field.
@@ -51,25 +52,25 @@ class OBL_BaseObject;
 
 // Shared state of one column. Not copyable.
 //
-// The plain values (reference count, type code, flags, name) are fields;
-// the parts the column owns (its index, sort map, column, BLOB or VarChar
+// The name and the type code are given at construction. Only the column's
+// fields change them and the flags, through FBL_BaseField (SetName,
+// Retype, SetFlags and ClearFlags, which keep the index and the NULL file
+// in step with the flags).
+// The parts the column owns (its index, sort map, column, BLOB or VarChar
 // and NULL files, compiled method and method text) are reached through
 // accessors that lend them and changed only through the Set/Take/Drop verbs
 // below. Destroying the descriptor closes every part, errors swallowed,
 // and then deletes them.
 class FieldDescriptor {
  public:
-  FieldDescriptor();
+  FieldDescriptor(const char* name, FBL_FieldType type);  // name: null = ""
   ~FieldDescriptor();
   FieldDescriptor(const FieldDescriptor&) = delete;
   FieldDescriptor& operator=(const FieldDescriptor&) = delete;
 
-  // Field objects that share the descriptor; the last one to let go of it
-  // deletes it.
-  uint16_t references = 0;
-  FBL_FieldType type = 0;
-  FBL_FieldFlags flags = 0;
-  FBL_String name;
+  FBL_FieldType Type() const { return type_; }
+  FBL_FieldFlags Flags() const { return flags_; }
+  const FBL_String& Name() const { return name_; }
 
   FBL_FieldIndex* Index() const { return index_.get(); }
   FBL_SM* SortMap() const { return sortMap_.get(); }
@@ -104,7 +105,7 @@ class FieldDescriptor {
   // values (made on first use); forgotten whenever the column or the BLOB
   // file is set, taken or dropped.
   FBL_BlobHolders& BlobHolders();
-  void ForgetBlobHolders();
+  void ForgetBlobHolders() const;
 
  private:
   struct MethodDeleter {
@@ -119,6 +120,15 @@ class FieldDescriptor {
   std::unique_ptr<OBL_Item, MethodDeleter> method_;
   std::unique_ptr<FBL_String> methodText_;
   std::unique_ptr<FBL_BlobHolders> blobHolders_;
+
+  friend class FBL_BaseField;
+  void StoreFlags(FBL_FieldFlags flags) { flags_ = flags; }
+  void Rename(const char* name) { name_ = name; }
+  void Retype(FBL_FieldType type) { type_ = type; }
+
+  FBL_String name_;
+  FBL_FieldType type_;
+  FBL_FieldFlags flags_ = 0;
 };
 
 class FBL_BaseField {
@@ -206,9 +216,14 @@ class FBL_BaseField {
   uint16_t FieldNumber() const;
   FBL_Table* GetTable() const { return table_; }
   OBL_BaseObject* GetOwnerObject() const { return owner_; }
-  FieldDescriptor* Descriptor() const { return desc_; }
-  FBL_FieldType Type() const { return desc_ ? desc_->type : 0; }
-  const char* Name() const { return desc_ ? desc_->name.c_str() : nullptr; }
+  // The column's shared state, to read: the parts it lends may be used, not
+  // replaced. Null for a field without a column yet.
+  const FieldDescriptor* Descriptor() const { return desc_.get(); }
+  // Field objects that share this one's descriptor, this one included (0
+  // without a descriptor).
+  long DescriptorUsers() const { return desc_.use_count(); }
+  FBL_FieldType Type() const { return desc_ ? desc_->Type() : 0; }
+  const char* Name() const { return desc_ ? desc_->Name().c_str() : nullptr; }
   void SetName(const char* name, bool saveSchema);
   void SetMethodText(const char* text, bool saveSchema);
   void CompileMethod();
@@ -219,7 +234,24 @@ class FBL_BaseField {
   void UseOldValue();
   void UseNewValue();
 
-  void SetQuery(FBL_String* query);
+  // The query FindByQuery runs next; one pending goes.
+  void SetQuery(std::unique_ptr<FBL_String> query);
+
+  // Upkeep of the column by the tables, the index and the object layer;
+  // each does nothing without a descriptor.
+  // The sort map goes with its file; when dropping the file throws, the
+  // map stays.
+  void DropSortMap();
+  // The sort map leaves the column and is handed to the caller.
+  std::unique_ptr<FBL_SM> TakeSortMap();
+  // Every field of the column reads it as another type from now on.
+  void Retype(FBL_FieldType type);
+  // The column takes the column file and the BLOB file of converted, a field
+  // that converted this one's values to type, and is of that type from now
+  // on; converted is left without them.
+  void AdoptConvertedFiles(FBL_BaseField* converted, FBL_FieldType type);
+  // The BLOB file is replaced (the one it replaces goes).
+  void ReplaceBlobFile(std::unique_ptr<FBL_EmbededFile> file);
   FBL_BitSet* FindNotNull();
   void FlushIndex();
   // DropIndex(true), then the index object goes too; the next use makes
@@ -240,23 +272,22 @@ class FBL_BaseField {
   bool OldIsNull() const { return oldIsNull_ != 0; }
   uint32_t ResultTableSlot() const { return resultSlot_; }
   void SetResultTableSlot(uint32_t slot) { resultSlot_ = slot; }
-  bool IsMethod() const { return desc_ && (desc_->flags & kFieldMethod); }
+  bool IsMethod() const { return desc_ && (desc_->Flags() & kFieldMethod); }
 
  protected:
   FBL_BaseField();
+  // A field of its own new column of the given type.
   FBL_BaseField(const char* name, FBL_FieldType type, FBL_FieldFlags flags);
 
   // The base operations of SetFlags/ClearFlags without any type filtering.
   void BaseSetFlags(FBL_FieldFlags mask, bool saveSchema);
   void BaseClearFlags(FBL_FieldFlags mask, bool saveSchema);
-  // SetFlags/ClearFlags of the text fields (string, VarChar, text): a word
-  // index and uniqueness exclude each other. Setting the word index drops
-  // the index and the unique flags first; while it is set, unique flags are
-  // not set. Clearing it drops the index. No-ops without a descriptor.
-  void SetTextFlags(FBL_FieldFlags mask, bool saveSchema);
-  void ClearTextFlags(FBL_FieldFlags mask, bool saveSchema);
-
   void BindValue(void* value) { value_ = value; }
+  // The descriptor of another field, to change (a conversion takes the
+  // source column's files away).
+  static FieldDescriptor* DescriptorOf(FBL_BaseField* field) {
+    return field ? field->desc_.get() : nullptr;
+  }
   // Aims the index at this object (clones share the descriptor's index).
   void AimIndex();
   // The index of the kind the flags now ask for: an index there is goes
@@ -280,11 +311,10 @@ class FBL_BaseField {
   uint32_t ReadFixedRecord(uint32_t recordId, void* buffer);
   void WriteFixedRecord(uint32_t recordId);
   // Sets the descriptor's flags directly (no side effects).
-  void StoreFlags(FBL_FieldFlags flags) { desc_->flags = flags; }
+  void StoreFlags(FBL_FieldFlags flags) { desc_->StoreFlags(flags); }
   // "Index first": an unindexed field gets its index built, then the index
   // is aimed at this object. Returns the index or null.
   FBL_FieldIndex* IndexFirst();
-  void ReleaseDescriptor();
   uint32_t TableLastRecord() const;
   // Builds a sort map of last record id + 1 slots from the index.
   FBL_SM* BuildSortMapFromIndex();
@@ -302,7 +332,7 @@ class FBL_BaseField {
   void ConvertColumn(FBL_BaseField* source, bool dropSourceIndex,
                      bool fromVarChar);
 
-  FieldDescriptor* desc_ = nullptr;
+  std::shared_ptr<FieldDescriptor> desc_;
   FBL_Table* table_ = nullptr;
   OBL_BaseObject* owner_ = nullptr;
   uint32_t current_ = 0;
@@ -312,6 +342,6 @@ class FBL_BaseField {
   uint8_t* oldValue_ = nullptr;
   uint8_t oldIsNull_ = 1;
   uint8_t savedIsNull_ = 1;
-  FBL_String* pendingQuery_ = nullptr;
+  std::unique_ptr<FBL_String> pendingQuery_;
   uint32_t resultSlot_ = 0;
 };

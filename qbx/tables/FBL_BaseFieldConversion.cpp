@@ -76,7 +76,7 @@ void FBL_BaseField::ConvertColumn(FBL_BaseField* source, bool dropSourceIndex,
     ~TradeBlob() {
       if (armed) Trade();
     }
-  } tradeBlob{desc_, blob, false};
+  } tradeBlob{desc_.get(), blob, false};
 
   column->Create();
   column->Open();

@@ -55,7 +55,7 @@ bool FBL_BaseField::FileSwaps(FBL_EmbededFile* file) {
 void FBL_BaseField::CreateFileObjects(uint16_t fieldNumber) {
   if (!table_ || !desc_) return;
   FBL_DataBase* db = GetDataBase();
-  if ((desc_->flags & kFieldStored) && !desc_->Column() && db) {
+  if ((desc_->Flags() & kFieldStored) && !desc_->Column() && db) {
     uint64_t id = FileIdFor(0, fieldNumber);
     desc_->SetColumn(std::make_unique<FBL_EmbededFile>(
         db->MainFile(), FBL_FileIdNumber(id), FBL_FileIdHigh(id)));
@@ -64,7 +64,7 @@ void FBL_BaseField::CreateFileObjects(uint16_t fieldNumber) {
 }
 
 void FBL_BaseField::CreateNullsFile() {
-  if (!table_ || !desc_ || desc_->Nulls() || !(desc_->flags & kFieldNullable))
+  if (!table_ || !desc_ || desc_->Nulls() || !(desc_->Flags() & kFieldNullable))
     return;
   FBL_DataBase* db = GetDataBase();
   if (!db) return;
@@ -96,12 +96,12 @@ void FBL_BaseField::DropNullsFile() {
 
 void FBL_BaseField::CreateFiles() {
   if (!desc_) return;
-  ForEachFile(desc_, [](FBL_EmbededFile* f) { f->Create(); });
+  ForEachFile(desc_.get(), [](FBL_EmbededFile* f) { f->Create(); });
 }
 
 void FBL_BaseField::DropFiles() {
   if (!desc_) return;
-  ForEachFile(desc_, [](FBL_EmbededFile* f) {
+  ForEachFile(desc_.get(), [](FBL_EmbededFile* f) {
     while (f->IsOpen()) f->Close();
     f->Delete();
   });
@@ -125,7 +125,7 @@ void FBL_BaseField::SetRecordCount(uint32_t count) {
 
 void FBL_BaseField::OpenFiles() {
   if (!desc_) return;
-  ForEachFile(desc_, [](FBL_EmbededFile* f) { f->Open(); });
+  ForEachFile(desc_.get(), [](FBL_EmbededFile* f) { f->Open(); });
   CheckIndexOnOpen();
 }
 
@@ -155,23 +155,23 @@ void FBL_BaseField::CloseFiles() {
       first = std::current_exception();
     }
   }
-  ForEachFile(desc_, [](FBL_EmbededFile* f) { f->Close(); });
+  ForEachFile(desc_.get(), [](FBL_EmbededFile* f) { f->Close(); });
   if (first) std::rethrow_exception(first);
 }
 
 void FBL_BaseField::FlushFiles() {
   if (!desc_) return;
-  ForEachFile(desc_, [](FBL_EmbededFile* f) { f->Flush(); });
+  ForEachFile(desc_.get(), [](FBL_EmbededFile* f) { f->Flush(); });
   if (desc_->Index()) desc_->Index()->Flush();
 }
 
 void FBL_BaseField::Renumber(uint16_t newFieldNumber) {
   if (!desc_) return;
-  ForEachFile(desc_,
+  ForEachFile(desc_.get(),
               [&](FBL_EmbededFile* f) { RenumberFile(f, newFieldNumber); });
   CreateIndexObject();
   if (desc_->Index()) desc_->Index()->ChangeFieldNumber(newFieldNumber);
-  if (desc_->flags & kFieldIndexed) {
+  if (desc_->Flags() & kFieldIndexed) {
     if (desc_->SortMap()) {
       RenumberFile(desc_->SortMap(), newFieldNumber);
     } else if (table_) {

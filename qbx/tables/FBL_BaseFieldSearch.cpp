@@ -38,7 +38,7 @@ void FBL_BaseField::AimIndex() {
 
 FBL_FieldIndex* FBL_BaseField::IndexFirst() {
   if (!desc_) return nullptr;
-  if (!(desc_->flags & kFieldIndexed)) SetFlags(kFieldIndexed, true);
+  if (!(desc_->Flags() & kFieldIndexed)) SetFlags(kFieldIndexed, true);
   if (!desc_->Index()) CreateIndexObject();
   AimIndex();
   return desc_->Index();
@@ -130,8 +130,7 @@ FBL_BitSet* FBL_BaseField::FindByCondition(const FBL_Condition* c) {
 
 FBL_BitSet* FBL_BaseField::FindByQuery() {
   if (!pendingQuery_) return nullptr;
-  std::unique_ptr<FBL_String> query(pendingQuery_);
-  pendingQuery_ = nullptr;
+  std::unique_ptr<FBL_String> query = std::move(pendingQuery_);
   // The query language is this layer's own: named, not hooked.
   return FBL_RunFieldQuery(this, *query);
 }
@@ -140,10 +139,8 @@ FBL_BitSet* FBL_BaseField::FindPattern(const char*, bool) {
   return nullptr;
 }
 
-void FBL_BaseField::SetQuery(FBL_String* query) {
-  if (query == pendingQuery_) return;
-  delete pendingQuery_;
-  pendingQuery_ = query;
+void FBL_BaseField::SetQuery(std::unique_ptr<FBL_String> query) {
+  pendingQuery_ = std::move(query);
 }
 
 FBL_BitSet* FBL_BaseField::FindNotNull() {
@@ -168,10 +165,10 @@ void FBL_BaseField::FlushIndex() {
 // Index hooks (slots 32 to 39) and the sort map (slot 42)
 
 void FBL_BaseField::CreateIndexObject() {
-  if (!desc_ || !table_ || desc_->Index() || !(desc_->flags & kFieldIndexed))
+  if (!desc_ || !table_ || desc_->Index() || !(desc_->Flags() & kFieldIndexed))
     return;
   desc_->SetIndex(std::unique_ptr<FBL_FieldIndex>(
-      NewIndexObject((desc_->flags & kFieldUnique) != 0)));
+      NewIndexObject((desc_->Flags() & kFieldUnique) != 0)));
   if (!desc_->SortMap()) GetSortMap(false);
 }
 
@@ -190,7 +187,7 @@ void FBL_BaseField::CreateIndexFile() {
 
 void FBL_BaseField::DropIndex(bool dropSortMap) {
   if (!desc_ || !table_) return;
-  if (desc_->flags & kFieldIndexed) {
+  if (desc_->Flags() & kFieldIndexed) {
     CreateIndexObject();
     if (!desc_->SortMap()) desc_->SetSortMap(std::make_unique<FBL_SM>(0, this));
   }
@@ -214,7 +211,7 @@ void FBL_BaseField::RemakeIndex() {
 
 bool FBL_BaseField::OpenIndex() {
   if (!desc_) return false;
-  if (!desc_->Index() && (desc_->flags & kFieldIndexed)) CreateIndexObject();
+  if (!desc_->Index() && (desc_->Flags() & kFieldIndexed)) CreateIndexObject();
   if (!desc_->Index()) return false;
   if (!desc_->Index()->Exists()) {
     AimIndex();
@@ -286,7 +283,7 @@ FBL_SM* FBL_BaseField::GetSortMap(bool build) {
   if (!desc_ || !table_ || !table_->BitmapFile() ||
       !table_->BitmapFile()->IsOpen())
     return nullptr;
-  if (!(desc_->flags & kFieldIndexed)) SetFlags(kFieldIndexed, true);
+  if (!(desc_->Flags() & kFieldIndexed)) SetFlags(kFieldIndexed, true);
   if (!desc_->SortMap()) desc_->SetSortMap(std::make_unique<FBL_SM>(0, this));
   FBL_SM* map = desc_->SortMap();
   const uint32_t slots = table_->LastRecordId() + 1;

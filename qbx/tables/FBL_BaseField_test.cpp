@@ -452,9 +452,9 @@ TEST_F(FieldTest, SharedDescriptorOutlivesAClone) {
   std::unique_ptr<FBL_BaseField> clone(FBL_CloneField(f, nullptr, 0));
   ASSERT_NE(clone, nullptr);
   EXPECT_EQ(clone->Descriptor(), f->Descriptor());
-  EXPECT_EQ(f->Descriptor()->references, 2);
+  EXPECT_EQ(f->DescriptorUsers(), 2);
   clone.reset();
-  EXPECT_EQ(f->Descriptor()->references, 1);
+  EXPECT_EQ(f->DescriptorUsers(), 1);
   EXPECT_TRUE(f->Descriptor()->Column()->IsOpen());
   EXPECT_TRUE(f->Descriptor()->Nulls()->IsOpen());
   ASSERT_TRUE(table_->GoToRecord(1));

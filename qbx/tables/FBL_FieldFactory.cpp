@@ -104,7 +104,6 @@ FBL_BaseField* FBL_CloneField(FBL_BaseField* source, FBL_Table* table,
   FBL_BaseField* field = CreateFieldOfType(nullptr, wanted);
   if (!field) return nullptr;
   field->ShareDescriptor(source, table);
-  if (field->Descriptor() && field->Descriptor()->type != wanted)
-    field->Descriptor()->type = wanted;
+  field->Retype(wanted);
   return field;
 }

@@ -70,10 +70,10 @@ namespace {
 // holds.
 bool KeyedFirst(FBL_BaseField* f, FBL_IndexedTable::IndexCast* cast) {
   const FieldDescriptor* d = f->Descriptor();
-  if (!d || !d->Index() || (d->flags & (kFieldMethod | kFieldWordIndex)) ||
+  if (!d || !d->Index() || (d->Flags() & (kFieldMethod | kFieldWordIndex)) ||
       f->IsNull())
     return false;
-  switch (d->type) {
+  switch (d->Type()) {
     case kTypeTablePtr:
     case kTypeObjectPtr:
     case kTypeText:
@@ -164,7 +164,7 @@ void FBL_IndexedTable::AddRecordChecked(uint32_t firstChecked) {
   for (FBL_BaseField* f : keyed) {
     // As an insert with the sort map's update: new values invalidate the
     // ranks, the next sort builds a new map.
-    f->Descriptor()->DropSortMap();
+    f->DropSortMap();
   }
   for (uint32_t k = 1; k <= FieldCount(); ++k) {
     FBL_BaseField* f = FieldAt(k);
@@ -250,9 +250,9 @@ void FBL_IndexedTable::CheckUniqueOnUpdate(FBL_BaseField* field) {
 void FBL_IndexedTable::OpenIndexes() {
   for (uint32_t k = 1; k <= FieldCount(); ++k) {
     FBL_BaseField* f = FieldAt(k);
-    FieldDescriptor* d = f->Descriptor();
+    const FieldDescriptor* d = f->Descriptor();
     if (!d) continue;
-    if ((d->flags & kFieldIndexed) && !d->Index()) f->CreateIndexObject();
+    if ((d->Flags() & kFieldIndexed) && !d->Index()) f->CreateIndexObject();
     auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->Index());
     if (!index) continue;
     index->AimAt(f);
@@ -274,9 +274,9 @@ bool FBL_IndexedTable::DropNonUniqueIndexes() {
   bool keptUnique = false;
   for (uint32_t k = 1; k <= FieldCount(); ++k) {
     FBL_BaseField* f = FieldAt(k);
-    FieldDescriptor* d = f->Descriptor();
+    const FieldDescriptor* d = f->Descriptor();
     if (!d) continue;
-    if ((d->flags & kFieldIndexed) && !d->Index()) f->CreateIndexObject();
+    if ((d->Flags() & kFieldIndexed) && !d->Index()) f->CreateIndexObject();
     auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->Index());
     if (!index) continue;
     if (!index->IsUnique()) {
@@ -294,8 +294,8 @@ void FBL_IndexedTable::CreateIndexObjects() {
 
 FBL_SM* FBL_IndexedTable::BuildFieldSortMap(FBL_BaseField* field) {
   if (LastRecordId() == 0) return nullptr;
-  FieldDescriptor* d = field->Descriptor();
-  if ((d->flags & kFieldIndexed) && !d->Index()) field->CreateIndexObject();
+  const FieldDescriptor* d = field->Descriptor();
+  if ((d->Flags() & kFieldIndexed) && !d->Index()) field->CreateIndexObject();
   auto* index = dynamic_cast<FBL_SecondaryIndex*>(d->Index());
   if (!index) return nullptr;
   std::unique_ptr<FBL_SM> map;
@@ -360,13 +360,14 @@ FBL_BitSet* FBL_IndexedTable::FindByFieldQueries() {
 
 FBL_BitSet* FBL_IndexedTable::EvaluateSearchTree(const FBL_SearchNode* node) {
   if (!node) return nullptr;
-  if (node->kind == 2 || node->kind == 3) {
+  if (node->kind == FBL_SearchNode::kSearchAnd ||
+      node->kind == FBL_SearchNode::kSearchOr) {
     if (!node->left || !node->right) throw xFBL_Exception(308);
     std::unique_ptr<FBL_BitSet> a(EvaluateSearchTree(node->left));
     std::unique_ptr<FBL_BitSet> b(EvaluateSearchTree(node->right));
     if (!a) return b.release();
     if (!b) return a.release();
-    if (node->kind == 2)
+    if (node->kind == FBL_SearchNode::kSearchAnd)
       a->And(*b);
     else
       a->Or(*b);

@@ -28,10 +28,12 @@ class FBL_BitSet;
 class FBL_FieldIndex;
 class FBL_SecondaryIndex;
 
-// A node of a search condition tree: kind 2 AND, 3 OR (both operands
-// present), any other kind a leaf on a field with its condition; a negated
-// leaf selects the existing records that do not satisfy it.
+// A node of a search condition tree: kind kSearchAnd or kSearchOr (both
+// operands present), any other kind a leaf on a field with its condition; a
+// negated leaf selects the existing records that do not satisfy it.
 struct FBL_SearchNode {
+  enum : uint32_t { kSearchAnd = 2, kSearchOr = 3 };
+
   uint32_t kind = 0;
   FBL_SearchNode* left = nullptr;
   FBL_SearchNode* right = nullptr;

@@ -225,7 +225,7 @@ TEST_F(IndexedTableTest, NegatedLeafReturnsOnlyExistingRecords) {
   for (uint32_t id = 1; id <= 10; ++id)
     EXPECT_EQ(r->GetBit(id), id % 2 == 1 && id != 3) << id;
   FBL_SearchNode bad;
-  bad.kind = 2;
+  bad.kind = FBL_SearchNode::kSearchAnd;
   bad.left = &leaf;
   EXPECT_THROW(table_->EvaluateSearchTree(&bad), xFBL_Exception);
   FBL_SearchNode noField;
@@ -244,11 +244,11 @@ TEST_F(IndexedTableTest, NegatedLeafReturnsOnlyExistingRecords) {
   FBL_SearchNode both;
   both.left = &plain;
   both.right = &leaf;
-  both.kind = 2;
+  both.kind = FBL_SearchNode::kSearchAnd;
   std::unique_ptr<FBL_BitSet> none(table_->EvaluateSearchTree(&both));
   ASSERT_NE(none, nullptr);
   EXPECT_EQ(none->Count(), 0u);
-  both.kind = 3;
+  both.kind = FBL_SearchNode::kSearchOr;
   std::unique_ptr<FBL_BitSet> every(table_->EvaluateSearchTree(&both));
   ASSERT_NE(every, nullptr);
   for (uint32_t id = 1; id <= 10; ++id)
@@ -293,21 +293,21 @@ namespace {
 TEST_F(IndexedTableTest, QueryByExampleIntersectsAndStopsOnAnEmptyField) {
   for (uint32_t k = 1; k <= 6; ++k) Add(k);          // d = k / 2
   EXPECT_EQ(table_->FindByFieldQueries(), nullptr);  // no pending query
-  v_->SetQuery(new FBL_String(">= 3"));
-  d_->SetQuery(new FBL_String("<= 2"));
+  v_->SetQuery(std::make_unique<FBL_String>(">= 3"));
+  d_->SetQuery(std::make_unique<FBL_String>("<= 2"));
   std::unique_ptr<FBL_BitSet> r(table_->FindByFieldQueries());
   ASSERT_NE(r, nullptr);
   for (uint32_t id = 1; id <= 6; ++id)
     EXPECT_EQ(r->GetBit(id), id == 3 || id == 4) << id;
   // One field matching nothing empties the whole result, whichever comes
   // first.
-  v_->SetQuery(new FBL_String(">= 3"));
-  d_->SetQuery(new FBL_String("> 100"));
+  v_->SetQuery(std::make_unique<FBL_String>(">= 3"));
+  d_->SetQuery(std::make_unique<FBL_String>("> 100"));
   r.reset(table_->FindByFieldQueries());
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->Count(), 0u);
-  v_->SetQuery(new FBL_String("> 100"));
-  d_->SetQuery(new FBL_String(">= 0"));
+  v_->SetQuery(std::make_unique<FBL_String>("> 100"));
+  d_->SetQuery(std::make_unique<FBL_String>(">= 0"));
   r.reset(table_->FindByFieldQueries());
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->Count(), 0u);

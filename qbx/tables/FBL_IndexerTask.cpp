@@ -227,8 +227,8 @@ void FBL_KeySorter::Flush() {
   ++flushes_;
   SortIndexKeys();
   if (Stopped()) return;
-  FieldDescriptor* d = field_->Descriptor();
-  if (d && !d->Index() && (d->flags & kFieldIndexed))
+  const FieldDescriptor* d = field_->Descriptor();
+  if (d && !d->Index() && (d->Flags() & kFieldIndexed))
     field_->CreateIndexObject();
   if (index_->Field() != field_) index_->AimAt(field_);
   const uint32_t w = field_->ValueWidth();
@@ -289,7 +289,7 @@ void FBL_IndexerTask::Scan() {
   // The fast scan reads the values straight from the column in large
   // blocks instead of loading each record; it needs values in the
   // machine's byte order at (r - 1) * width.
-  FieldDescriptor* d = field->Descriptor();
+  const FieldDescriptor* d = field->Descriptor();
   FBL_EmbededFile* column = d ? d->Column() : nullptr;
   const bool fast = column && column->IsOpen() &&
                     field->Type() != kTypeVarChar && !field->IsMethod() &&
@@ -362,7 +362,7 @@ void FBL_IndexerTask::Execute() {
       finish();
       return;
     }
-    FieldDescriptor* d = field->Descriptor();
+    const FieldDescriptor* d = field->Descriptor();
     column = d ? d->Column() : nullptr;
     if (column && column->IsOpen()) {
       column->Flush();

@@ -109,7 +109,7 @@ TEST_F(QueryTest, StringQueries) {
   EXPECT_EQ(Run(s_, "(a1)"), (V{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 
   // Through the field, as query by example asks.
-  s_->SetQuery(new FBL_String(">= a8"));
+  s_->SetQuery(std::make_unique<FBL_String>(">= a8"));
   EXPECT_EQ(Ids(s_->FindByQuery()), (V{8, 9, 10}));
   EXPECT_EQ(Ids(s_->FindByQuery()), V{0});  // the query was used up
 }

@@ -380,8 +380,8 @@ void FBL_SecondaryIndex::Delete() {
   deleting_ = false;
   // The field's sort map was built from this index: it goes with it and
   // is built again from the new index when next asked for.
-  FieldDescriptor* d = field_ ? field_->Descriptor() : nullptr;
-  if (d && d->SortMap()) d->TakeSortMap()->DropFile();
+  const FieldDescriptor* d = field_ ? field_->Descriptor() : nullptr;
+  if (d && d->SortMap()) field_->TakeSortMap()->DropFile();
   NotePagesChanged();
   marked_ = storedCountKnown_ = false;
   inventoryPages_ = 0;
@@ -523,7 +523,7 @@ void FBL_SecondaryIndex::OpenChecked() {
     }
     Delete();
   }
-  throw xFBL_Exception(0);
+  throw xFBL_Exception(kFBL_ErrIndexNotOpened);
 }
 
 // The header (entry count) may have reached the disk while the pages or the
@@ -535,7 +535,7 @@ bool FBL_SecondaryIndex::PagesCoverEntries() {
   if (inventoryPages_ == 0 || pageCount_ < inventoryPages_) return false;
   const uint32_t logical = pageCount_ - inventoryPages_;
   if (inventory_.Count() != logical) return false;
-  FieldDescriptor* d = field_ ? field_->Descriptor() : nullptr;
+  const FieldDescriptor* d = field_ ? field_->Descriptor() : nullptr;
   if (logical == 0 && entries_ > 0 && d && !d->Nulls()) return false;
   return inventory_.CoversDataPages();
 }

@@ -80,7 +80,11 @@ class IndexTest : public TableFixture {
 
   // A new index object for the field, as after reopening the database.
   static FBL_SecondaryIndex* Reload(FBL_BaseField* f) {
-    f->Descriptor()->SetIndex(nullptr);
+    // The descriptor as the field classes change it.
+    struct Access : FBL_BaseField {
+      using FBL_BaseField::DescriptorOf;
+    };
+    Access::DescriptorOf(f)->SetIndex(nullptr);
     f->CreateIndexObject();
     return IndexOf(f);
   }

@@ -393,7 +393,7 @@ void FBL_UseFormula::Execute() {
   } endState{this};
 
   if (!field_ || !visitor_ || !records_) return;
-  FieldDescriptor* d = field_->Descriptor();
+  const FieldDescriptor* d = field_->Descriptor();
   BF_BLOB* blob = dynamic_cast<BF_BLOB*>(field_);
   const uint32_t m = records_->Count();
   {
@@ -523,7 +523,7 @@ void FBL_ApplyFormula::Execute() {
       rebuild = true;
       RecordLoop(m, nullptr);
     } else {
-      FieldDescriptor* d = field_->Descriptor();
+      const FieldDescriptor* d = field_->Descriptor();
       if ((field_->GetFlags() & kFieldIndexed) && !d->Index())
         field_->CreateIndexObject();
       RecordLoop(m, d->Index());
@@ -539,7 +539,7 @@ void FBL_ApplyFormula::Execute() {
 
 void FBL_ApplyFormula::RecordLoop(uint32_t m, FBL_FieldIndex* index) {
   FBL_Table* table = field_->GetTable();
-  FieldDescriptor* d = field_->Descriptor();
+  const FieldDescriptor* d = field_->Descriptor();
   FBL_EmbededFile* column = OpenFileOrNull(d->Column());
   const uint32_t w = field_->ValueWidth();
 
