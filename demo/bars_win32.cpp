@@ -11,7 +11,7 @@
 #include <string>
 
 #include "demo/DemoSupport.h"
-#include "lintrova/drawing/Lintrova.h"
+#include "lintrova/control/Lintrova.h"
 #include "lintrova/ui/LVAlignBar.h"
 #include "lintrova/ui/LVArrangeBar.h"
 #include "lintrova/ui/LVEditBar.h"

@@ -37,7 +37,7 @@
 
 #include "demo/DemoSupport.h"
 #include "lintrova/drawing/Figures.h"
-#include "lintrova/drawing/Lintrova.h"
+#include "lintrova/control/Lintrova.h"
 #include "lintrova/drawing/PixelImage.h"
 #include "lintrova/drawing/TBlockObj.h"
 #include "lintrova/drawing/TFigure.h"

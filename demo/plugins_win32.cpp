@@ -7,8 +7,8 @@
 #include <string>
 
 #include "lintrova/drawing/Figures.h"
-#include "lintrova/drawing/Lvdrawing.h"
-#include "lintrova/drawing/Lvscript.h"
+#include "lintrova/control/Lvdrawing.h"
+#include "lintrova/control/Lvscript.h"
 #include "lintrova/macro/Intlists.h"
 #include "lintrova/macro/Lvcomp.h"
 #include "lintrova/macro/Lvsystemsc.h"

@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "demo/DemoSupport.h"
-#include "lintrova/drawing/Lintrova.h"
-#include "lintrova/drawing/Lvdrawbox.h"
+#include "lintrova/control/Lintrova.h"
+#include "lintrova/control/Lvdrawbox.h"
 #include "platform/vcl/ui/TApplication.h"
 
 namespace {

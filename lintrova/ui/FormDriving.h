@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "lintrova/drawing/Lintrova.h"
+#include "lintrova/control/Lintrova.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TComboBox.h"
 #include "platform/vcl/ui/TForm.h"

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <functional>
 
-#include "lintrova/drawing/Lvdrawing.h"
-#include "lintrova/drawing/Lvscript.h"
+#include "lintrova/control/Lvdrawing.h"
+#include "lintrova/control/Lvscript.h"
 #include "platform/vcl/ui/FileDialogTestSupport.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TForm.h"

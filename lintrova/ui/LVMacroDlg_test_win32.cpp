@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "lintrova/drawing/Lvscript.h"
+#include "lintrova/control/Lvscript.h"
 #include "lintrova/macro/ECompilerError.h"
 #include "lintrova/macro/Lvcomp.h"
 #include "lintrova/drawing/TLayer.h"

@@ -36,8 +36,8 @@
 #include <memory>
 #include <vector>
 
-#include "lintrova/drawing/CanvasSurface.h"
-#include "lintrova/drawing/Lvdrawbox.h"
+#include "lintrova/drawing/CanvasSurface_win32.h"
+#include "lintrova/control/Lvdrawbox.h"
 #include "lintrova/drawing/Lvdrawingdoc.h"
 
 class TLVDrawing : public TLVDrawBox, private TDocListener {

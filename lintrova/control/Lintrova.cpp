@@ -1,4 +1,4 @@
-#include "lintrova/drawing/Lintrova.h"
+#include "lintrova/control/Lintrova.h"
 
 #include "platform/vcl/core/SysUtils.h"
 #include "platform/vcl/ui/TDialogs.h"

@@ -1,7 +1,7 @@
 // The document control in a real window: painting, the surface's page
 // settings and guides, the system clipboard, metafile export and import
 // through GDI, and printing into a device context.
-#include "lintrova/drawing/Lvdrawing.h"
+#include "lintrova/control/Lvdrawing.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "lintrova/drawing/Figures.h"
-#include "lintrova/drawing/Lvscript.h"
+#include "lintrova/control/Lvscript.h"
 #include "lintrova/macro/Intlists.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TBitmap.h"

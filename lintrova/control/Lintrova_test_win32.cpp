@@ -4,7 +4,7 @@
 // and cursors that result. Positions are given in drawing units and turned
 // into pixels by the surface's own converters; the view shows one pixel a
 // unit so that every unit position is a pixel.
-#include "lintrova/drawing/Lintrova.h"
+#include "lintrova/control/Lintrova.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "lintrova/drawing/Lvdrawing.h"
+#include "lintrova/control/Lvdrawing.h"
 
-#include "lintrova/drawing/Lvscript.h"
+#include "lintrova/control/Lvscript.h"
 #include "platform/vcl/core/TypInfo.h"
 #include "platform/vcl/ui/TScrollBox.h"
 

@@ -1,4 +1,4 @@
-#include "lintrova/drawing/Lvscript.h"
+#include "lintrova/control/Lvscript.h"
 
 #include <span>
 

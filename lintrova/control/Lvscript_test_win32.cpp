@@ -1,7 +1,7 @@
 // The script unit "Lintrova" run as scripts use it: every routine called
 // from a macro compiled and run by the drawing's macro component, against
 // a real drawing on a form, with its effect checked on the drawing.
-#include "lintrova/drawing/Lvscript.h"
+#include "lintrova/control/Lvscript.h"
 
 #include <gtest/gtest.h>
 
