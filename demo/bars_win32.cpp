@@ -91,7 +91,7 @@ int main() {
 
   int lefts[3];
   for (int i = 0; i < 3; ++i)
-    lefts[i] = ed->Layers[0]->Blocks[i]->GetBounds().Left;
+    lefts[i] = ed->Layers()[0]->Blocks[i]->GetBounds().Left;
   std::printf("bars bound to the editor: %d\n",
               static_cast<int>(ed->BarList().size()));
   std::printf("docks: top %d bars, left %d bars; arrange bar floating\n",

@@ -59,6 +59,6 @@ class TTestDoc : public TTestPage, public TLVDrawingDoc {
  public:
   TTestDoc() : TLVDrawingDoc(static_cast<TTestPage&>(*this)) {
     Shown = this;
-    AttachEngine(*DrawEngine);
+    AttachEngine(DrawEngine());
   }
 };
