@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "lintrova/drawing/Lintrova.h"
+#include "lintrova/control/Lintrova.h"
 #include "lintrova/drawing/PixelImage.h"
 #include "lintrova/drawing/TBlockObj.h"
 #include "lintrova/drawing/TLayer.h"

@@ -34,7 +34,7 @@ void Settle() {
 }
 
 TRect Union(TLintrova* Cad) {
-  const auto& blocks = Cad->Layers[0]->Blocks;
+  const auto& blocks = Cad->Layers()[0]->Blocks;
   TRect u = blocks.at(0)->GetBounds();
   for (TBlockObj* b : blocks) {
     TRect r = b->GetBounds();
@@ -79,7 +79,7 @@ int Inside() {
   mf->AddToHistory(0x0000C0);
   mf->HistoryList->SetItemIndex(2);
   mf->HistoryClick(mf->HistoryList);
-  TFigure* rect = cad->Layers[0]->Blocks.at(0)->Figures.at(0);
+  TFigure* rect = cad->Layers()[0]->Blocks.at(0)->Figures.at(0);
   log << "modify: pen width " << rect->Width << ", pen colour " << rect->Color
       << " (history of " << mf->History().Count() << " colours)\n";
   ok = ok && rect->Width == 3 && rect->Color == 0x0000C0;
@@ -94,7 +94,7 @@ int Inside() {
   mf->tabc->SetTabIndex(1);
   mf->ShowSheet(1);
   Settle();
-  log << "modify: default brush colour " << cad->DefaultBrushColor
+  log << "modify: default brush colour " << cad->DefaultBrushColor()
       << ", shown as \"" << mf->BrushColorPanel->Caption() << "\"\n";
   ok = ok && mf->BrushColorPanel->Caption().empty() &&
        mf->BrushSwatch->Color() == mf->BrushColorPanel->Color();
@@ -116,7 +116,7 @@ int Inside() {
   tf->RectArrayClick(tf->RectArrayButton);
   const TRect u = Union(cad);
   log << "transform: rectangular array of 2 rows and 3 columns: "
-      << cad->Layers[0]->Blocks.size() << " blocks over x " << u.Left << ".."
+      << cad->Layers()[0]->Blocks.size() << " blocks over x " << u.Left << ".."
       << u.Right << ", y " << u.Bottom << ".." << u.Top << "\n";
   ok = ok && u.Right == 1800 && u.Bottom == -300;
   tf->Edit5->SetText("100");

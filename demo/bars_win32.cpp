@@ -11,7 +11,7 @@
 #include <string>
 
 #include "demo/DemoSupport.h"
-#include "lintrova/drawing/Lintrova.h"
+#include "lintrova/control/Lintrova.h"
 #include "lintrova/ui/LVAlignBar.h"
 #include "lintrova/ui/LVArrangeBar.h"
 #include "lintrova/ui/LVEditBar.h"
@@ -91,7 +91,7 @@ int main() {
 
   int lefts[3];
   for (int i = 0; i < 3; ++i)
-    lefts[i] = ed->Layers[0]->Blocks[i]->GetBounds().Left;
+    lefts[i] = ed->Layers()[0]->Blocks[i]->GetBounds().Left;
   std::printf("bars bound to the editor: %d\n",
               static_cast<int>(ed->BarList().size()));
   std::printf("docks: top %d bars, left %d bars; arrange bar floating\n",

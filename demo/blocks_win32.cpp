@@ -76,7 +76,7 @@ bool ShowWithPreview(TLVOpenDialog& d, const std::string& Dir,
   d.OnShow = TNotifyEvent::FromFunction([&](TObject*) {
     d.PreviewButton()->SetDown(true);
     SelectInDialog(d.DialogHandle(), "plan.lvd");
-    for (TLayer* l : d.PaintBox()->Layers) blocks += l->Blocks.size();
+    for (TLayer* l : d.PaintBox()->Layers()) blocks += l->Blocks.size();
     gOnScreen = [&] {
       HWND dlg = d.DialogHandle();
       static int round = 0;
@@ -181,7 +181,7 @@ int main() {
     RedrawWindow(host->Handle(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     Application->ProcessMessages();
-    size_t n = ed->Layers[ed->ActiveLayer()]->Blocks.size();
+    size_t n = ed->Layers()[ed->ActiveLayer()]->Blocks.size();
     bool ok = Screenshot(host->Handle(), "blocks-dropped.bmp");
     std::printf(
         "dragged onto the drawing: %u block(s) inserted; %s "
@@ -192,8 +192,8 @@ int main() {
   }
 
   // A drawing to preview.
-  ed->Layers[0]->Rectangle(100, 100, 900, 700, 2, psSolid, 0, bsClear, 0);
-  ed->Layers[0]->Circle(500, 400, 250, 1, psSolid, 0xFF0000, bsClear, 0);
+  ed->Layers()[0]->Rectangle(100, 100, 900, 700, 2, psSolid, 0, bsClear, 0);
+  ed->Layers()[0]->Circle(500, 400, 250, 1, psSolid, 0xFF0000, bsClear, 0);
   ed->SaveToFile(0, blocks + "plan.lvd");
   {
     TLVOpenDialog open(nullptr);

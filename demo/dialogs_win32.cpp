@@ -75,8 +75,8 @@ int main() {
   align->Form()->ComboBox1->SetItemIndex(2);  // "Align Bottoms"
   align->Form()->ComboBox2->SetItemIndex(2);  // "Align Rights"
   align->Form()->ApplyClick(nullptr);
-  const TRect a = ed->Layers[0]->Blocks[0]->GetBounds();
-  const TRect b = ed->Layers[0]->Blocks[1]->GetBounds();
+  const TRect a = ed->Layers()[0]->Blocks[0]->GetBounds();
+  const TRect b = ed->Layers()[0]->Blocks[1]->GetBounds();
   std::printf("align: reference bottom-right (%d, %d), other (%d, %d)\n",
               a.Right, a.Bottom, b.Right, b.Bottom);
   ok = ok && a.Right == b.Right && a.Bottom == b.Bottom;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "lintrova/drawing/CanvasSurface.h"
+#include "lintrova/drawing/CanvasSurface_win32.h"
 #include "lintrova/drawing/Figures.h"
 #include "lintrova/drawing/TLayer.h"
 #include "platform/vcl/ui/TBitmap.h"

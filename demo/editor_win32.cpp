@@ -37,7 +37,7 @@
 
 #include "demo/DemoSupport.h"
 #include "lintrova/drawing/Figures.h"
-#include "lintrova/drawing/Lintrova.h"
+#include "lintrova/control/Lintrova.h"
 #include "lintrova/drawing/PixelImage.h"
 #include "lintrova/drawing/TBlockObj.h"
 #include "lintrova/drawing/TFigure.h"
@@ -403,7 +403,7 @@ int RunUserMacro(const std::string& file, const std::string& folder) {
       cad->FitToWindow();
       Settle(form);
       int figures = 0;
-      for (TLayer* layer : cad->Layers)
+      for (TLayer* layer : cad->Layers())
         for (TBlockObj* block : layer->Blocks)
           figures += static_cast<int>(block->Figures.size());
       const std::string drawing = folder + "\\" + name + ".lvd";
@@ -455,7 +455,7 @@ int Inside() {
 
     std::map<std::string, int> kinds;
     int figures = 0;
-    for (TLayer* layer : cad->Layers)
+    for (TLayer* layer : cad->Layers())
       for (TBlockObj* block : layer->Blocks)
         for (TFigure* f : block->Figures) {
           ++kinds[f->ClassName()];

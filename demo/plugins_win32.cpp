@@ -7,8 +7,8 @@
 #include <string>
 
 #include "lintrova/drawing/Figures.h"
-#include "lintrova/drawing/Lvdrawing.h"
-#include "lintrova/drawing/Lvscript.h"
+#include "lintrova/control/Lvdrawing.h"
+#include "lintrova/control/Lvscript.h"
 #include "lintrova/macro/Intlists.h"
 #include "lintrova/macro/Lvcomp.h"
 #include "lintrova/macro/Lvsystemsc.h"
@@ -25,7 +25,7 @@ std::string ProgramFolder() {
 
 void PrintFigures(TLVDrawing& d) {
   int count = 0;
-  for (TLayer* l : d.Layers)
+  for (TLayer* l : d.Layers())
     for (TBlockObj* b : l->Blocks)
       for (TFigure* f : b->Figures) {
         std::printf("    %s at block (%d, %d)\n", f->ClassName(), b->BlockX,
@@ -57,7 +57,7 @@ int main() {
     d->LoadPlugins();
     auto names = d->GetPlugins();
     if (!names) {
-      std::printf("no plug-in in %s\n", d->PluginDirectory.c_str());
+      std::printf("no plug-in in %s\n", d->PluginDirectory().c_str());
       rc = 1;
     } else {
       for (int i = 0; i < names->Count(); ++i) {

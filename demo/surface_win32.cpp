@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "demo/DemoSupport.h"
-#include "lintrova/drawing/Lintrova.h"
-#include "lintrova/drawing/Lvdrawbox.h"
+#include "lintrova/control/Lintrova.h"
+#include "lintrova/control/Lvdrawbox.h"
 #include "platform/vcl/ui/TApplication.h"
 
 namespace {
@@ -81,10 +81,10 @@ int main() {
   ed->setwWidth(1500);
   ed->setwHeight(1000);
   ed->setGStep(100);
-  ed->DefaultPenWidth = 3;
-  ed->DefaultPenColor = 0x800000;
-  ed->DefaultBrushStyle = 0;  // solid
-  ed->DefaultBrushColor = 0x80E0F0;
+  ed->DefaultPenWidth() = 3;
+  ed->DefaultPenColor() = 0x800000;
+  ed->DefaultBrushStyle() = 0;  // solid
+  ed->DefaultBrushColor() = 0x80E0F0;
   Application->ProcessMessages();
   HWND w = ed->ScrollBox()->Handle();
   auto at = [&](int x, int y) {
@@ -114,10 +114,10 @@ int main() {
   Application->ProcessMessages();
   bool ok = Screenshot(form->Handle(), "surface-editor.bmp");
   std::printf("editor: %d figures drawn by mouse, rubber band %s; %s %s\n",
-              static_cast<int>(ed->Layers[0]->Blocks.size()),
+              static_cast<int>(ed->Layers()[0]->Blocks.size()),
               ed->TraceShown() ? "shown" : "hidden",
               ok ? "saved" : "could not save", "surface-editor.bmp");
-  if (!ok || ed->Layers[0]->Blocks.size() != 3) status = 1;
+  if (!ok || ed->Layers()[0]->Blocks.size() != 3) status = 1;
   FinalizeVclUi();
   return status;
 }

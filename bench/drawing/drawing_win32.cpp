@@ -20,7 +20,7 @@
 #include <filesystem>
 #include <string>
 
-#include "lintrova/drawing/CanvasSurface.h"
+#include "lintrova/drawing/CanvasSurface_win32.h"
 #include "lintrova/drawing/Lvdrawingdoc.h"
 #include "platform/vcl/ui/TBitmap.h"
 

@@ -1,26 +1,6 @@
-#include "lintrova/drawing/CanvasSurface.h"
-
-#include <memory>
+#include "lintrova/drawing/CanvasSurface_win32.h"
 
 #include "lintrova/drawing/Lvtypesutils.h"
-
-namespace {
-
-// A canvas of its own without a device context: what an engine draws on
-// until its owner gives it a surface.
-class TBlankSurface : public TCanvasSurface {
- public:
-  TBlankSurface() { SetCanvas(&canvas_); }
-
- private:
-  TCanvas canvas_;
-};
-
-}  // namespace
-
-std::unique_ptr<TDrawSurface> MakeBlankSurface() {
-  return std::make_unique<TBlankSurface>();
-}
 
 TPenAttributes TCanvasSurface::Pen() const {
   const TPen* p = canvas_->Pen();

@@ -1,7 +1,7 @@
 // Metafile conversion, export and printing through GDI.
 #include <windows.h>
 
-#include "lintrova/drawing/CanvasSurface.h"
+#include "lintrova/drawing/CanvasSurface_win32.h"
 #include "lintrova/drawing/Lvdrawingdoc.h"
 #include "platform/vcl/core/Exception.h"
 

@@ -11,12 +11,7 @@
 
 #include "lintrova/drawing/DrawTestSupport.h"
 #include "lintrova/drawing/Lvdrawingdoc.h"
-#ifdef _WIN32
-using TTestSurface = TDrawSurface;
-#else
 #include "lintrova/drawing/RecordingSurface.h"
-using TTestSurface = TRecordingSurface;
-#endif
 
 class TTestPage : public TDocListener {
  public:
@@ -28,8 +23,9 @@ class TTestPage : public TDocListener {
   // False: a hidden control, whose repaint paints nothing.
   bool Paints = true;
   TTestView View;
-  // The engine's own surface: the recording one in the native build.
-  TTestSurface* Surface = nullptr;
+  // What the document draws on when it draws on its view.
+  TRecordingSurface Recording;
+  TRecordingSurface* Surface = &Recording;
   // The document a repaint draws.
   TLVDrawingDoc* Shown = nullptr;
 
@@ -62,8 +58,7 @@ class TTestPage : public TDocListener {
 class TTestDoc : public TTestPage, public TLVDrawingDoc {
  public:
   TTestDoc() : TLVDrawingDoc(static_cast<TTestPage&>(*this)) {
-    Surface = static_cast<TTestSurface*>(DrawEngine->Canvas);
     Shown = this;
-    View.Install(*DrawEngine);
+    AttachEngine(DrawEngine());
   }
 };

@@ -47,13 +47,13 @@ void TRubberBand::New(TFigure* Figure) {
 
 void TRubberBand::Show() {
   if (!FFigure || FShown) return;
-  FFigure->draw(*FDoc.DrawEngine);
+  FFigure->draw(FDoc.DrawEngine());
   FShown = true;
 }
 
 void TRubberBand::Hide() {
   if (!FFigure || !FShown) return;
-  FFigure->draw(*FDoc.DrawEngine);
+  FFigure->draw(FDoc.DrawEngine());
   FShown = false;
 }
 
@@ -78,7 +78,7 @@ std::unique_ptr<TFigure> TRubberBand::Take() {
 }
 
 void TRubberBand::Repainted() {
-  if (FShown && FFigure) FFigure->draw(*FDoc.DrawEngine);
+  if (FShown && FFigure) FFigure->draw(FDoc.DrawEngine());
 }
 
 // ---- the action ----

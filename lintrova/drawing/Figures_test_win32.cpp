@@ -5,7 +5,7 @@
 #include <cmath>
 #include <functional>
 
-#include "lintrova/drawing/CanvasSurface.h"
+#include "lintrova/drawing/CanvasSurface_win32.h"
 #include "lintrova/drawing/DrawTestSupport.h"
 #include "lintrova/drawing/Figures.h"
 #include "platform/vcl/ui/TBitmap.h"

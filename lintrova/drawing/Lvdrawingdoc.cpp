@@ -16,17 +16,17 @@ int Middle(int Low, int High) {
 }  // namespace
 
 TLVDrawingDoc::TLVDrawingDoc(TDocListener& Listener)
-    : DrawEngine(std::make_unique<TLVDrawEngine>()),
-      MacroComp(std::make_unique<TLVComp>(nullptr)),
+    : engine_(std::make_unique<TLVDrawEngine>()),
+      macroComp_(std::make_unique<TLVComp>(nullptr)),
       FListener(Listener) {
   NewDocLayer("Base Layer");
   AssignLayer(UndoLayers, Layers);
 }
 
 void TLVDrawingDoc::RunMacro(TStrings* Lines) {
-  MacroComp->SetScript(Lines);
-  MacroComp->Compile("Self", MacroComp.get());
-  MacroComp->Run();
+  macroComp_->SetScript(Lines);
+  macroComp_->Compile("Self", macroComp_.get());
+  macroComp_->Run();
 }
 
 TLVDrawingDoc::~TLVDrawingDoc() {
@@ -37,7 +37,7 @@ TLVDrawingDoc::~TLVDrawingDoc() {
 
 TLayer* TLVDrawingDoc::NewDocLayer(const std::string& Name) {
   auto l = std::make_unique<TLayer>(Name);
-  l->Engine = DrawEngine.get();
+  l->Engine = engine_.get();
   Layers.push_back(std::move(l));
   return Layers.back();
 }
@@ -85,7 +85,7 @@ void TLVDrawingDoc::Collect(int N, std::vector<TBlockObj*>& Blocks) const {
 void TLVDrawingDoc::Draw() {
   SetSurfaceEngine();
   for (TLayer* l : Layers)
-    if (l->State != lost) l->draw(*DrawEngine);
+    if (l->State != lost) l->draw(*engine_);
 }
 
 void TLVDrawingDoc::RefreshSelection() {
@@ -93,7 +93,7 @@ void TLVDrawingDoc::RefreshSelection() {
   for (TLayer* l : Layers) {
     if (l->State == lost) continue;
     l->reselect();
-    l->drawSelectionPoints(*DrawEngine);
+    l->drawSelectionPoints(*engine_);
     l->collectSelectedFigures(&SelectedFigures);
   }
 }
@@ -892,20 +892,11 @@ void TLVDrawingDoc::prConvertXY(int& X, int& Y) const {
   Y = p.Y;
 }
 
-void TLVDrawingDoc::SetPrintEngine(TDrawSurface* Canvas) {
-  DrawEngine->SetCanvas(Canvas);
-  DrawEngine->View = PrintView();
-}
-
 void TLVDrawingDoc::DrawForOutput(TDrawSurface* Canvas, long double Dpm) {
   PrintDpm = Dpm;
-  SetPrintEngine(Canvas);
-  try {
-    for (TLayer* l : Layers)
-      if (l->State != lost) l->draw(*DrawEngine);
-  } catch (...) {
-    SetSurfaceEngine();
-    throw;
-  }
-  SetSurfaceEngine();
+  TLVDrawEngine output;
+  output.SetCanvas(Canvas);
+  output.View = PrintView();
+  for (TLayer* l : Layers)
+    if (l->State != lost) l->draw(output);
 }

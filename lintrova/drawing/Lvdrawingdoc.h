@@ -90,8 +90,8 @@ class TDocListener {
   // After a change that bars and dialogs show: layers, their states, the
   // selection, the default attributes, MapScale, an undo.
   virtual void DocChanged() = 0;
-  // Before the document draws on the view, and after it lent its engine
-  // to a print or an export: give Engine the view's surface and mapping.
+  // Before the document draws on the view: give Engine, the document's
+  // own, the view's surface and mapping.
   virtual void AttachEngine(TLVDrawEngine& Engine) = 0;
 
  protected:
@@ -118,7 +118,7 @@ class TLVDrawingDoc {
   void Refresh() { FListener.DocRefresh(); }
   void SyncEnv() { FListener.DocChanged(); }
   // Gives the draw engine the view's surface and mapping again.
-  void SetSurfaceEngine() { FListener.AttachEngine(*DrawEngine); }
+  void SetSurfaceEngine() { FListener.AttachEngine(*engine_); }
 
   // ---- fields ----
   std::vector<TFigure*> SelectedFigures;
@@ -135,9 +135,12 @@ class TLVDrawingDoc {
   std::string PluginDirectory;
   TLayerList UndoLayers;
   TLayerList Layers;
-  std::unique_ptr<TLVDrawEngine> DrawEngine;
+  // The engine that draws the document on its view: the document's own,
+  // which its layers draw and measure with, for the document's lifetime.
+  TLVDrawEngine& DrawEngine() { return *engine_; }
+  const TLVDrawEngine& DrawEngine() const { return *engine_; }
   // Runs macro text (no owner).
-  std::unique_ptr<TLVComp> MacroComp;
+  TLVComp& MacroComp() { return *macroComp_; }
 
   int ActiveLayer() const { return activeLayer_; }
   void setActiveLayer(int N);
@@ -145,7 +148,7 @@ class TLVDrawingDoc {
   void SetBlockDir(const std::string& S) { BlockDirectory = S; }
 
   // ---- drawing ----
-  // Every layer that is not lost, in list order, with DrawEngine.
+  // Every layer that is not lost, in list order, with the draw engine.
   void Draw();
   // Rebuilds handles (reselect), draws them and the SelectedFigures list.
   void RefreshSelection();
@@ -282,7 +285,7 @@ class TLVDrawingDoc {
   void PasteFromClipBoard(int N);
 
   // ---- macros ----
-  // Compiles Lines with "Self" naming MacroComp and runs them; compile and
+  // Compiles Lines with "Self" naming MacroComp() and runs them; compile and
   // run errors (ECompilerError and the routines' own) reach the caller.
   void RunMacro(TStrings* Lines);
 
@@ -299,11 +302,10 @@ class TLVDrawingDoc {
   TViewTransform PrintView() const;
   void prConvertXY(int& X, int& Y) const;
   void prConvertDim(int& D) const;
-  // The draw engine set to Canvas with the print's view.
-  void SetPrintEngine(TDrawSurface* Canvas);
-  // Draws every layer that is not lost on Canvas at Dpm pixels a
-  // millimetre, y flipped against the page height, whatever the view's
-  // scale; the engine goes back to the surface afterwards.
+  // Sets PrintDpm to Dpm and draws every layer that is not lost on Canvas
+  // with an engine of its own over Canvas at the print's view, whatever
+  // the view's scale; the document's engine and its view stay as they
+  // are.
   void DrawForOutput(TDrawSurface* Canvas, long double Dpm);
   // Reads a Windows or enhanced metafile and imports it as InsertEMFBits
   // does. Raises EFOpenError when the file cannot be read; false for a
@@ -329,6 +331,8 @@ class TLVDrawingDoc {
   void Collect(int N, std::vector<TBlockObj*>& Blocks) const;
   TLayer* NewDocLayer(const std::string& Name);
 
+  std::unique_ptr<TLVDrawEngine> engine_;
+  std::unique_ptr<TLVComp> macroComp_;
   TDocListener& FListener;
   int activeLayer_ = 0;
 };

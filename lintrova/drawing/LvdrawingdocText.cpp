@@ -208,7 +208,7 @@ void TLVDrawingDoc::ReadDocument(const TSourceLines& Lines) {
     int j = i + 1;
     while (j < count && Lines.Header(j) != stDocEnd) ++j;
     if (j == count) throw EReadError("DocBegin without DocEnd");
-    ParseDocBlock(TSourceRange{&Lines, i + 1, j}, DrawEngine.get(), parsed);
+    ParseDocBlock(TSourceRange{&Lines, i + 1, j}, engine_.get(), parsed);
     anyDoc = true;
     i = j;
   }

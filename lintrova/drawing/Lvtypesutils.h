@@ -1,7 +1,7 @@
 // Shared types of the drawing core: the enumerations (their ordinals are
-// stored in drawing files and passed to scripts), the coordinate callbacks,
-// the tokenizer and recognisers of the plain-text drawing format, and the
-// integer geometry of figures and editor.
+// stored in drawing files and passed to scripts), the tokenizer and
+// recognisers of the plain-text drawing format, and the integer geometry of
+// figures and editor.
 //
 // Units: coordinates are tenths of a millimetre, y up; angles are tenths of
 // a degree, polar angles counter-clockwise from +x. Every conversion of a
@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -142,13 +141,6 @@ struct TLayerInfo {
   bool Visible = false;
   bool Flued = false;
 };
-
-// In-place coordinate conversions, as hosts hand them around (the draw
-// engine takes its view as a value, ViewTransform.h), and the surface's
-// snapping hook.
-using ConvertXYProc = std::function<void(int& X, int& Y)>;
-using ConvertDimProc = std::function<void(int& Dim)>;
-using TSnapProc = std::function<void(int& x, int& y)>;
 
 // Nearest integer, halves to the even neighbour; saturated to the 32-bit
 // range.

@@ -1,7 +1,8 @@
-// The drawing surface of the native build. It draws nothing: it appends one
-// TSurfaceOp a call, with the pen and brush in force, to Ops. Text is
-// measured as if every character cell were 6 x 13 pixels with 2 of
-// internal leading, at any font and size.
+// A drawing surface that draws nothing: it appends one TSurfaceOp a call,
+// with the pen and brush in force, to Ops. Text is measured as if every
+// character cell were 6 x 13 pixels with 2 of internal leading, at any
+// font and size. The native build's blank surface; the tests of both
+// builds draw on it.
 #pragma once
 
 #include <string>

@@ -22,15 +22,6 @@
 
 #include "lintrova/drawing/TBlockObj.h"
 
-// The window system's headers make TextOut a macro (TextOutA) for their own
-// function, and the Windows build's units that call TextOut below see them.
-// So must every unit that declares or defines these members (this header,
-// and TLVDrawingDoc's through it): with the macro in some units and not in
-// others, a call and its definition would name two functions.
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 class TModPointChain;
 
 class TModPoint {

@@ -5,10 +5,8 @@
 
 #include "lintrova/drawing/DrawTestSupport.h"
 #include "lintrova/drawing/Figures.h"
-#include "lintrova/drawing/TLayer.h"
-#ifndef _WIN32
 #include "lintrova/drawing/RecordingSurface.h"
-#endif
+#include "lintrova/drawing/TLayer.h"
 
 namespace {
 
@@ -221,15 +219,14 @@ TEST_F(LayerTest, BlockFiles) {
 TEST_F(LayerTest, FluedLayersDrawSilverAndChainsHaveNoLimit) {
   std::vector<TPoint> many;
   for (int i = 0; i < 12000; ++i) many.emplace_back(i, i % 2);
+  TRecordingSurface surface;
+  engine.SetCanvas(&surface);
   layer.Polygon(many.data(), 12000, 1, 0, 0x0000FF, 0, 0x00FF00);
   layer.Blocks[0]->Figures[0]->draw(engine);
   layer.State = flue;
   layer.draw(engine);
   layer.drawSelectionPoints(engine);
-#ifndef _WIN32
-  // The engine's own surface is the recording one in this build.
-  const std::vector<TSurfaceOp>& ops =
-      static_cast<TRecordingSurface*>(engine.Canvas)->Ops;
+  const std::vector<TSurfaceOp>& ops = surface.Ops;
   const TSurfaceOp* polygon = nullptr;
   for (const TSurfaceOp& op : ops)
     if (op.Name == "Polygon") polygon = &op;
@@ -238,7 +235,6 @@ TEST_F(LayerTest, FluedLayersDrawSilverAndChainsHaveNoLimit) {
   EXPECT_EQ(polygon->PenColor, clSilver);
   EXPECT_EQ(polygon->BrushColor, clSilver);
   EXPECT_EQ(ops.back().BrushColor, clSilver);  // handles too
-#endif
   EXPECT_TRUE(layer.Blocks[0]->checkpoint(11999, 1));
 }
 

@@ -11,7 +11,7 @@
 // for every TLVOfficeBar).
 #pragma once
 
-#include "lintrova/drawing/Lintrova.h"
+#include "lintrova/control/Lintrova.h"
 #include "lintrova/ui/LVMSBar.h"
 #include "platform/vcl/ui/TSpeedButton.h"
 

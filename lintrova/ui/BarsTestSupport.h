@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "lintrova/drawing/Lintrova.h"
+#include "lintrova/control/Lintrova.h"
 #include "lintrova/ui/BarBase.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TBitmap.h"

@@ -25,7 +25,7 @@
 #include <functional>
 #include <memory>
 
-#include "lintrova/drawing/CanvasSurface.h"
+#include "lintrova/drawing/CanvasSurface_win32.h"
 #include "lintrova/drawing/Drawengine.h"
 #include "lintrova/drawing/TLayer.h"
 #include "lintrova/ui/DlgForm.h"

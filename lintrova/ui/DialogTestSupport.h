@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "lintrova/drawing/Lintrova.h"
+#include "lintrova/control/Lintrova.h"
 #include "lintrova/ui/DlgForm.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TComboBox.h"

@@ -10,7 +10,7 @@
 // a component destroyed first unregisters from its editor.
 #pragma once
 
-#include "lintrova/drawing/Lintrova.h"
+#include "lintrova/control/Lintrova.h"
 #include "platform/vcl/core/TComponent.h"
 
 class TDlgBase : public TComponent, public TLVEditorClient {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "lintrova/drawing/Lintrova.h"
+#include "lintrova/control/Lintrova.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TComboBox.h"
 #include "platform/vcl/ui/TForm.h"
@@ -43,7 +43,7 @@ class EditorFixture : public ::testing::Test {
   void TearDown() override { FinalizeVclUi(); }
 
   // Every block of layer 0 (the base layer), in z-order.
-  const std::vector<TBlockObj*>& Blocks() { return cad->Layers[0]->Blocks; }
+  const std::vector<TBlockObj*>& Blocks() { return cad->Layers()[0]->Blocks; }
   // The bounds of all blocks of layer 0 (Top the largest y).
   TRect UnionOfBlocks() {
     TRect u = Blocks().at(0)->GetBounds();

@@ -43,6 +43,6 @@ void TLVAlignBar::whenclick(TObject* Sender) {
   TLintrova* ed = CadControl();
   int n = static_cast<TComponent*>(Sender)->Tag();
   if (!ed || n < 1 || n > ButtonCount) return;
-  ed->AlignSelection(ed->ActiveLayer(), kAligns[n - 1].Horz,
-                     kAligns[n - 1].Vert);
+  ed->Document().AlignSelection(ed->Document().ActiveLayer(),
+                                kAligns[n - 1].Horz, kAligns[n - 1].Vert);
 }

@@ -46,15 +46,15 @@ TEST_F(BarsTest, AlignActsOnTheActiveLayerOnly) {
   ed->setActiveLayer(1);
   const std::string base = [&] {
     TStringList l;
-    ed->Layers[0]->GetSourceText(l);
+    ed->Layers()[0]->GetSourceText(l);
     return l.Text();
   }();
   bars_test::Press(bar->Buttons(5));  // lefts
   TStringList l;
-  ed->Layers[0]->GetSourceText(l);
+  ed->Layers()[0]->GetSourceText(l);
   EXPECT_EQ(l.Text(), base);
-  TRect a = ed->Layers[1]->Blocks[0]->GetBounds();
-  TRect b = ed->Layers[1]->Blocks[1]->GetBounds();
+  TRect a = ed->Layers()[1]->Blocks[0]->GetBounds();
+  TRect b = ed->Layers()[1]->Blocks[1]->GetBounds();
   EXPECT_EQ(a.Left, b.Left);
 }
 

@@ -22,6 +22,7 @@ void TLVAlignDlg::GetCommand(int comId, const String&, int valueI) {
   const int h = valueI / 10, v = valueI % 10;
   if (h < haNoChange || h > haDistHorz || v < vaNoChange || v > vaDistVert)
     return;
-  c->AlignSelection(c->ActiveLayer(), static_cast<THorzAligns>(h),
-                    static_cast<TVertAligns>(v));
+  c->Document().AlignSelection(c->Document().ActiveLayer(),
+                               static_cast<THorzAligns>(h),
+                               static_cast<TVertAligns>(v));
 }

@@ -27,7 +27,7 @@ class AlignTest : public dlg_test::DialogTest {
         ed->Rectangle(0, 300, 400, 350, 450, 1, psSolid, 0, bsClear, clWhite));
     ed->SelectAll(0);
   }
-  TRect Bounds(int I) { return ed->Layers[0]->Blocks.at(I)->GetBounds(); }
+  TRect Bounds(int I) { return ed->Layers()[0]->Blocks.at(I)->GetBounds(); }
 
   TLVAlignDlg* dlg = nullptr;
 };

@@ -31,39 +31,40 @@ void TLVArrangeBar::setFlat(bool Value) {
 void TLVArrangeBar::whenclick(TObject* Sender) {
   TLintrova* ed = CadControl();
   if (!ed) return;
+  TLVDrawingDoc& doc = ed->Document();
   switch (static_cast<TComponent*>(Sender)->Tag()) {
     case 1:
-      ed->GroupSelection();
+      doc.GroupSelection();
       break;
     case 2:
-      ed->UngroupSelection();
+      doc.UngroupSelection();
       break;
     case 3:
-      ed->OrderSelection(osFront);
+      doc.OrderSelection(osFront);
       break;
     case 4:
-      ed->OrderSelection(osBack);
+      doc.OrderSelection(osBack);
       break;
     case 5:
-      ed->OrderSelection(osFWard);
+      doc.OrderSelection(osFWard);
       break;
     case 6:
-      ed->OrderSelection(osBward);
+      doc.OrderSelection(osBward);
       break;
     case 7:
-      ed->InvertArcsOfSelection();
+      doc.InvertArcsOfSelection();
       break;
     case 8:
     case 9:
     case 10:
-      ed->ArrangeArcStyleOfSelection(static_cast<TComponent*>(Sender)->Tag() -
+      doc.ArrangeArcStyleOfSelection(static_cast<TComponent*>(Sender)->Tag() -
                                      8);
       break;
     case 11:
-      ed->FlipImagesOfSelection(fmHorz);
+      doc.FlipImagesOfSelection(fmHorz);
       break;
     case 12:
-      ed->FlipImagesOfSelection(fmVert);
+      doc.FlipImagesOfSelection(fmVert);
       break;
   }
 }

@@ -24,7 +24,7 @@ void TLVBlockDlg::Show() {
 void TLVBlockDlg::SyncronizeContext() {
   TLintrova* c = CadControl();
   if (!c) return;
-  FForm->BlockDirectory = c->BlockDirectory;
+  FForm->BlockDirectory = c->Document().BlockDirectory;
   TComboBox* combo = FForm->ComboBox1;
   combo->ClearItems();
   try {

@@ -230,7 +230,7 @@ TEST_F(BlockDlgTest, DroppedOnTheEditorTheBlockIsInserted) {
   int x = 400, y = 300;
   ed->ConvertXY(x, y);
   DragPreviewTo(ed->Surface()->ClientToScreen(TPoint(x, y)));
-  TLayer* layer = ed->Layers[ed->ActiveLayer()];
+  TLayer* layer = ed->Layers()[ed->ActiveLayer()];
   ASSERT_EQ(layer->Blocks.size(), 1u);
   TBlockObj* b = layer->Blocks[0];
   EXPECT_EQ(TPoint(b->BlockX, b->BlockY), TPoint(400, 300));

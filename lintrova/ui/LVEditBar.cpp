@@ -33,24 +33,25 @@ void TLVEditBar::setFlat(bool Value) {
 void TLVEditBar::whenclick(TObject* Sender) {
   TLintrova* ed = CadControl();
   if (!ed) return;
+  TLVDrawingDoc& doc = ed->Document();
   switch (static_cast<TComponent*>(Sender)->Tag()) {
     case 1:
-      ed->UnDo();
+      doc.UnDo();
       break;
     case 3:
-      ed->CutToClipBoard();
+      doc.CutToClipBoard();
       break;
     case 4:
-      ed->CopyToClipBoard();
+      doc.CopyToClipBoard();
       break;
     case 5:
-      ed->PasteFromClipBoard(ed->ActiveLayer());
+      doc.PasteFromClipBoard(doc.ActiveLayer());
       break;
     case 6:
-      ed->RemoveSelection();
+      doc.RemoveSelection();
       break;
     case 7:
-      ed->Clear(ed->ActiveLayer());
+      doc.Clear(doc.ActiveLayer());
       break;
   }
 }

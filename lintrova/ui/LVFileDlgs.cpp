@@ -161,7 +161,7 @@ void TLVOpenDialog::PreviewClick(TObject*) {
   if (FPreviewButton->Down())
     LoadDrawing();
   else
-    FPaintBox->Clear(0);
+    FPaintBox->Document().Clear(0);
 }
 
 void TLVOpenDialog::LoadDrawing() {
@@ -172,7 +172,7 @@ void TLVOpenDialog::LoadDrawing() {
       (attributes & FILE_ATTRIBUTE_DIRECTORY))
     return;
   try {
-    FPaintBox->LoadFromFile(name);
+    FPaintBox->Document().LoadFromFile(name);
     FPaintBox->FitToWindow();
   } catch (const std::exception&) {
     // A file that is no drawing previews as far as it was read.

@@ -16,7 +16,7 @@
 // two runs the controls have no windows.
 #pragma once
 
-#include "lintrova/drawing/Lvdrawing.h"
+#include "lintrova/control/Lvdrawing.h"
 #include "platform/vcl/ui/TOpenDialog.h"
 #include "platform/vcl/ui/TPanel.h"
 #include "platform/vcl/ui/TSpeedButton.h"

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <functional>
 
-#include "lintrova/drawing/Lvdrawing.h"
-#include "lintrova/drawing/Lvscript.h"
+#include "lintrova/control/Lvdrawing.h"
+#include "lintrova/control/Lvscript.h"
 #include "platform/vcl/ui/FileDialogTestSupport.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TForm.h"
@@ -61,7 +61,7 @@ void ClickPreview(TLVOpenDialog& d) {
 
 size_t BlockCount(TLVDrawing* d) {
   size_t n = 0;
-  for (TLayer* l : d->Layers) n += l->Blocks.size();
+  for (TLayer* l : d->Layers()) n += l->Blocks.size();
   return n;
 }
 
@@ -80,8 +80,8 @@ class FileDlgsTest : public ::testing::Test {
     TForm* host = new TForm(Application);
     auto* author = new TLVDrawing(host);
     author->SetParent(host);
-    author->Layers[0]->Rectangle(100, 100, 1000, 600, 1, 0, 0, 0, 0);
-    author->Layers[0]->Rectangle(200, 200, 400, 400, 1, 0, 0, 0, 0);
+    author->Layers()[0]->Rectangle(100, 100, 1000, 600, 1, 0, 0, 0, 0);
+    author->Layers()[0]->Rectangle(200, 200, 400, 400, 1, 0, 0, 0, 0);
     ASSERT_TRUE(author->SaveToFile(0, (dir / "plan.lvd").string()));
     delete host;
     std::ofstream(dir / "broken.lvd") << "this is no drawing\n";

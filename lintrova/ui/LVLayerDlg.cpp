@@ -38,14 +38,15 @@ void TLVLayerDlg::Show() {
 void TLVLayerDlg::SyncronizeContext() {
   TLintrova* c = CadControl();
   if (!c) return;
+  TLVDrawingDoc& doc = c->Document();
   TLayerD* f = FForm;
   const bool filling = f->Filling;
   f->Filling = true;
-  const int count = c->GetLayerCount();
+  const int count = doc.GetLayerCount();
   f->Grid->SetRowCount(count);
-  f->ActiveLabel->SetCaption(c->GetLayerInfo(c->ActiveLayer()).Name);
+  f->ActiveLabel->SetCaption(doc.GetLayerInfo(doc.ActiveLayer()).Name);
   for (int r = 0; r < count; ++r) {
-    const TLayerInfo info = c->GetLayerInfo(r);
+    const TLayerInfo info = doc.GetLayerInfo(r);
     f->Grid->SetCell(0, r, " " + info.Name);
     f->Grid->SetCell(1, r, info.Visible ? " V" : "");
     f->Grid->SetCell(2, r, info.Flued ? " F" : "");
@@ -56,46 +57,47 @@ void TLVLayerDlg::SyncronizeContext() {
 void TLVLayerDlg::GetCommand(int comId, const String& values, int valueI) {
   TLintrova* c = CadControl();
   if (!c) return;
-  const int active = c->ActiveLayer();
+  TLVDrawingDoc& doc = c->Document();
+  const int active = doc.ActiveLayer();
   switch (comId) {
     case 0:
-      c->NewLayer(values);
+      doc.NewLayer(values);
       break;
     case 1:
-      c->DeleteLayerWithNbr(active);
+      doc.DeleteLayerWithNbr(active);
       break;
     case 2:
-      c->MergeVisibleLayers();
+      doc.MergeVisibleLayers();
       break;
     case 3:
-      c->MergeAllLayers();
+      doc.MergeAllLayers();
       break;
     case 4:
-      c->ExFlueLayer(active);
+      doc.ExFlueLayer(active);
       break;
     case 5:
-      c->ExHideLayer(active);
+      doc.ExHideLayer(active);
       break;
     case 6:
-      c->setActiveLayer(valueI);
+      doc.setActiveLayer(valueI);
       break;
     case 7:
-      if (c->GetLayerInfo(valueI).Visible)
-        c->HideLayer(valueI);
+      if (doc.GetLayerInfo(valueI).Visible)
+        doc.HideLayer(valueI);
       else
-        c->ShowLayer(valueI);
+        doc.ShowLayer(valueI);
       break;
     case 8: {
-      const TLayerInfo info = c->GetLayerInfo(valueI);
+      const TLayerInfo info = doc.GetLayerInfo(valueI);
       if (!info.Visible) return;
       if (info.Flued)
-        c->ShowLayer(valueI);
+        doc.ShowLayer(valueI);
       else
-        c->FlueLayer(valueI);
+        doc.FlueLayer(valueI);
       break;
     }
     case 9:
-      c->ShowAllLayers();
+      doc.ShowAllLayers();
       break;
     default:
       break;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "lintrova/drawing/Lintrova.h"
+#include "lintrova/control/Lintrova.h"
 #include "platform/vcl/core/ObjectText.h"
 #include "platform/vcl/core/TReader.h"
 #include "platform/vcl/core/TStream.h"

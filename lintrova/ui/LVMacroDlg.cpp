@@ -1,6 +1,6 @@
 #include "lintrova/ui/LVMacroDlg.h"
 
-#include "lintrova/drawing/Lvscript.h"
+#include "lintrova/control/Lvscript.h"
 #include "lintrova/ui/PasEdit.h"
 #include "platform/vcl/core/TypInfo.h"
 #include "platform/vcl/ui/TApplication.h"

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "lintrova/drawing/Lvscript.h"
+#include "lintrova/control/Lvscript.h"
 #include "lintrova/macro/ECompilerError.h"
 #include "lintrova/macro/Lvcomp.h"
 #include "lintrova/drawing/TLayer.h"
@@ -337,8 +337,8 @@ TEST_F(MacroDialogTest, RunCompilesTheMemoWithSelfAsTheMacroComponent) {
   dialog->SetControl(cad);
   editor->Memo->SetText("begin\r\n  Line(0, 0, 0, 100, 0);\r\nend.");
   Click(editor->RunBtn);
-  ASSERT_EQ(cad->Layers.size(), 1u);
-  EXPECT_EQ(cad->Layers[0]->Blocks.size(), 1u);
+  ASSERT_EQ(cad->Layers().size(), 1u);
+  EXPECT_EQ(cad->Layers()[0]->Blocks.size(), 1u);
   // A compile error reaches the application's exception handler.
   std::string caught;
   Application->OnException = TExceptionEvent::FromFunction(

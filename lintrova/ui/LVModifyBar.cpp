@@ -125,21 +125,22 @@ void TLVModifyBar::SetVisControls(TControlSet Value) {
 void TLVModifyBar::TrapEvent(TObject* Sender) {
   TLintrova* ed = CadControl();
   if (!ed) return;
+  TLVDrawingDoc& doc = ed->Document();
   if (auto* b = dynamic_cast<TPenStyleCombo*>(Sender)) {
-    ed->setPenStyle(b->Selection());
+    doc.setPenStyle(b->Selection());
   } else if (auto* b = dynamic_cast<TPenWidthCombo*>(Sender)) {
-    ed->setPenWidth(b->Selection());
+    doc.setPenWidth(b->Selection());
   } else if (auto* b = dynamic_cast<TRowCombo*>(Sender)) {
-    ed->setRowStyle(b->Selection());
+    doc.setRowStyle(b->Selection());
   } else if (auto* b = dynamic_cast<TBrushStyleCombo*>(Sender)) {
-    ed->setBrushStyle(b->Selection());
+    doc.setBrushStyle(b->Selection());
   } else if (auto* b = dynamic_cast<TComboBox*>(Sender)) {
     // A pick is told before the box's edit shows the picked item.
     const int i = b->ItemIndex();
     const String size = i >= 0 ? b->Item(i) : b->Text();
-    ed->ModifyTextandFont(mmFontSize, StrToInt(size), "", {});
+    doc.ModifyTextandFont(mmFontSize, StrToInt(size), "", {});
   } else if (auto* b = dynamic_cast<TFontComboBox*>(Sender)) {
-    ed->ModifyTextandFont(mmFontName, 0, b->Text(), {});
+    doc.ModifyTextandFont(mmFontName, 0, b->Text(), {});
   } else if (auto* b = dynamic_cast<TSpeedButton*>(Sender)) {
     if (b == FButtons[3] || b == FButtons[4] || b == FButtons[5]) {
       const TFontStyle style = b == FButtons[3]   ? fsBold
@@ -150,18 +151,19 @@ void TLVModifyBar::TrapEvent(TObject* Sender) {
         styles.Include(style);
       else
         styles.Exclude(style);
-      ed->ModifyTextandFont(mmFontStyle, 0, "", styles);
+      doc.ModifyTextandFont(mmFontStyle, 0, "", styles);
     } else if (FColorDialog->Execute()) {
       // The dialog may have let the editor go.
       ed = CadControl();
       if (!ed) return;
       const TColor c = FColorDialog->Color();
+      TLVDrawingDoc& picked = ed->Document();
       if (b == FButtons[1])
-        ed->setPenColor(c);
+        picked.setPenColor(c);
       else if (b == FButtons[2])
-        ed->setBrushColor(c);
+        picked.setBrushColor(c);
       else
-        ed->ModifyTextandFont(mmFontColor, static_cast<int>(c), "", {});
+        picked.ModifyTextandFont(mmFontColor, static_cast<int>(c), "", {});
     }
   }
 }
@@ -173,30 +175,31 @@ void TLVModifyBar::ReCreate(TObject*) {
 void TLVModifyBar::Syncronize() {
   TLintrova* ed = CadControl();
   if (!ed) return;
+  TLVDrawingDoc& doc = ed->Document();
   auto shown = [](TControl* C) { return C->Parent() != nullptr; };
   if (shown(FPenStyle)) {
-    int s = ed->GetSlcPenStyle();
+    int s = doc.GetSlcPenStyle();
     if (s == -1)
       FPenStyle->SetItemIndex(-1);
     else
       FPenStyle->SetSelection(static_cast<TPenStyle>(s));
   }
   if (shown(FPenWidth)) {
-    int w = ed->GetSlcPenWidth();
+    int w = doc.GetSlcPenWidth();
     if (w == -1)
       FPenWidth->SetItemIndex(-1);
     else
       FPenWidth->SetSelection(w);
   }
-  if (shown(FRow)) FRow->SetItemIndex(ed->GetSlcRowStyle());
+  if (shown(FRow)) FRow->SetItemIndex(doc.GetSlcRowStyle());
   if (shown(FBrushStyle)) {
-    int s = ed->GetSlcBrushStyle();
+    int s = doc.GetSlcBrushStyle();
     if (s == -1)
       FBrushStyle->SetItemIndex(-1);
     else
       FBrushStyle->SetSelection(static_cast<TBrushStyle>(s));
   }
-  TFont* font = ed->GetSlcFont();
+  TFont* font = doc.GetSlcFont();
   if (!font) font = ed->Font();
   if (shown(FFontName))
     FFontName->SetItemIndex(FFontName->IndexOfItem(font->Name()));

@@ -146,21 +146,21 @@ TEST_F(BarsTest, ModifyBarChangesReachTheEditor) {
   font.SetSize(10);
   ed->TextOut(0, 500, 500, 0, "Hello", font);
   ed->SelectAll(0);
-  auto* line = ed->Layers[0]->Blocks[0]->Figures[0];
-  auto* text = dynamic_cast<TText*>(ed->Layers[0]->Blocks[1]->Figures[0]);
+  auto* line = ed->Layers()[0]->Blocks[0]->Figures[0];
+  auto* text = dynamic_cast<TText*>(ed->Layers()[0]->Blocks[1]->Figures[0]);
   ASSERT_NE(text, nullptr);
 
   Pick(bar->PenStyleBox(), psDashDot);
-  EXPECT_EQ(ed->DefaultPenStyle, psDashDot);
+  EXPECT_EQ(ed->DefaultPenStyle(), psDashDot);
   EXPECT_EQ(line->Style, psDashDot);
   Pick(bar->PenWidthBox(), 4);  // width 5
-  EXPECT_EQ(ed->DefaultPenWidth, 5);
+  EXPECT_EQ(ed->DefaultPenWidth(), 5);
   EXPECT_EQ(line->Width, 5);
   Pick(bar->RowBox(), rsLeftLight);
-  EXPECT_EQ(ed->DefaultRowStyle, rsLeftLight);
+  EXPECT_EQ(ed->DefaultRowStyle(), rsLeftLight);
   EXPECT_EQ(line->RowStyle, rsLeftLight);
   Pick(bar->BrushStyleBox(), bsCross);
-  EXPECT_EQ(ed->DefaultBrushStyle, bsCross);
+  EXPECT_EQ(ed->DefaultBrushStyle(), bsCross);
 
   Pick(bar->FontSizeBox(), bar->FontSizeBox()->IndexOfItem("24"));
   EXPECT_EQ(text->Font->Size(), 24);
@@ -185,7 +185,7 @@ TEST_F(BarsTest, ModifyBarWithoutEditorChangesNothing) {
   auto* bar = MakeBar<TLVModifyBar>(nullptr);
   Pick(bar->PenStyleBox(), psDot);
   bars_test::Press(bar->Buttons(3));
-  EXPECT_EQ(ed->DefaultPenStyle, psSolid);
+  EXPECT_EQ(ed->DefaultPenStyle(), psSolid);
   bar->Syncronize();
   EXPECT_EQ(bar->PenStyleBox()->ItemIndex(), psDot);
 }
@@ -200,8 +200,8 @@ TEST_F(BarsTest, ModifyBarColourButtonsUseTheColourDialog) {
   TFont font;
   ed->TextOut(0, 500, 500, 0, "Hello", font);
   ed->SelectAll(0);
-  TFigure* line = ed->Layers[0]->Blocks[0]->Figures[0];
-  auto* text = dynamic_cast<TText*>(ed->Layers[0]->Blocks[1]->Figures[0]);
+  TFigure* line = ed->Layers()[0]->Blocks[0]->Figures[0];
+  auto* text = dynamic_cast<TText*>(ed->Layers()[0]->Blocks[1]->Figures[0]);
   ASSERT_NE(text, nullptr);
   const TColor chosen = RGB(10, 20, 30);
   bar->ColorDialog()->SetColor(chosen);  // as if chosen there before
@@ -214,10 +214,10 @@ TEST_F(BarsTest, ModifyBarColourButtonsUseTheColourDialog) {
   answer(1, IDCANCEL);
   EXPECT_EQ(line->Color, clBlack);
   answer(1, IDOK);
-  EXPECT_EQ(ed->DefaultPenColor, chosen);
+  EXPECT_EQ(ed->DefaultPenColor(), chosen);
   EXPECT_EQ(line->Color, chosen);
   answer(2, IDOK);
-  EXPECT_EQ(ed->DefaultBrushColor, chosen);
+  EXPECT_EQ(ed->DefaultBrushColor(), chosen);
   answer(6, IDOK);
   EXPECT_EQ(text->FontColor, chosen);
 }

@@ -57,7 +57,7 @@ void TLVModifyDlg::SyncronizeContext() {
   const bool updating = f->Updating;
   f->Updating = true;
   try {
-    TFont* font = cad->GetSlcFont();
+    TFont* font = cad->Document().GetSlcFont();
     TFont* sample = f->SamplePanel->Font();
     sample->Assign(font ? *font : *cad->Font());
     f->FontCombo->SetItemIndex(f->FontCombo->IndexOfItem(sample->Name()));
@@ -73,17 +73,17 @@ void TLVModifyDlg::SyncronizeContext() {
     const int cs = ModifyForm::CharsetIndex(sample->Charset());
     if (cs >= 0) f->CharsetCombo->SetItemIndex(cs);
 
-    const int penStyle = cad->GetSlcPenStyle();
+    const int penStyle = cad->Document().GetSlcPenStyle();
     f->PenStyleCombo->SetItemIndex(penStyle);
-    const int penWidth = cad->GetSlcPenWidth();
+    const int penWidth = cad->Document().GetSlcPenWidth();
     f->PenWidthCombo->SetItemIndex(penWidth < 0 ? -1 : penWidth - 1);
-    f->RowCombo->SetItemIndex(cad->GetSlcRowStyle());
-    f->BrushStyleCombo->SetItemIndex(cad->GetSlcBrushStyle());
+    f->RowCombo->SetItemIndex(cad->Document().GetSlcRowStyle());
+    f->BrushStyleCombo->SetItemIndex(cad->Document().GetSlcBrushStyle());
 
     TModifyForm::ShowSwatch(f->PenColorPanel, f->PenSwatch,
-                            cad->GetSlcPenColor());
+                            cad->Document().GetSlcPenColor());
     TModifyForm::ShowSwatch(f->BrushColorPanel, f->BrushSwatch,
-                            cad->GetSlcBrushColor());
+                            cad->Document().GetSlcBrushColor());
   } catch (...) {
     f->Updating = updating;
     throw;
@@ -95,41 +95,42 @@ void TLVModifyDlg::GetCommand(int comId, const String& Values, int ValueI,
                               TFontStyles) {
   TLintrova* cad = CadControl();
   if (!cad) return;
+  TLVDrawingDoc& doc = cad->Document();
   switch (comId) {
     case 1:
-      cad->setPenStyle(ValueI);
+      doc.setPenStyle(ValueI);
       break;
     case 2:
-      cad->setPenWidth(ValueI);
+      doc.setPenWidth(ValueI);
       break;
     case 3:
-      cad->setPenColor(ValueI);
+      doc.setPenColor(ValueI);
       break;
     case 4:
-      cad->setBrushColor(ValueI);
+      doc.setBrushColor(ValueI);
       break;
     case 5:
-      cad->setBrushStyle(ValueI);
+      doc.setBrushStyle(ValueI);
       break;
     case 6:
-      cad->setRowStyle(ValueI);
+      doc.setRowStyle(ValueI);
       break;
     case 7:
-      cad->ModifyTextandFont(mmFontName, 0, Values, TFontStyles());
+      doc.ModifyTextandFont(mmFontName, 0, Values, TFontStyles());
       break;
     case 8:
-      cad->ModifyTextandFont(mmFontColor, ValueI, "", TFontStyles());
+      doc.ModifyTextandFont(mmFontColor, ValueI, "", TFontStyles());
       break;
     case 9:
       if (FForm)
-        cad->ModifyTextandFont(mmFontStyle, 0, "",
-                               FForm->SamplePanel->Font()->Style());
+        doc.ModifyTextandFont(mmFontStyle, 0, "",
+                              FForm->SamplePanel->Font()->Style());
       break;
     case 10:
-      cad->ModifyTextandFont(mmFontSize, ValueI, "", TFontStyles());
+      doc.ModifyTextandFont(mmFontSize, ValueI, "", TFontStyles());
       break;
     case 11:
-      cad->ModifyTextandFont(mmFontCs, ValueI, "", TFontStyles());
+      doc.ModifyTextandFont(mmFontCs, ValueI, "", TFontStyles());
       break;
     default:
       break;

@@ -38,7 +38,7 @@ class ModifyDlgTest : public EditorFixture {
 TEST_F(ModifyDlgTest, PenAndBrushCommandsSetTheDefaultsAndTheSelection) {
   // Without a selection only the defaults change; text commands do nothing.
   dlg->GetCommand(3, "", 0x00FFFF, TFontStyles());
-  EXPECT_EQ(cad->DefaultPenColor, 0x00FFFF);
+  EXPECT_EQ(cad->DefaultPenColor(), 0x00FFFF);
   dlg->GetCommand(10, "", 30, TFontStyles());
   cad->Rectangle(0, 0, 0, 100, 50, 1, psSolid, clBlack, bsClear, clWhite);
   cad->SelectAll(0);
@@ -61,7 +61,7 @@ TEST_F(ModifyDlgTest, PenAndBrushCommandsSetTheDefaultsAndTheSelection) {
   }
   // The line-end style goes to the default (a rectangle has none).
   dlg->GetCommand(6, "", rsBothSolid, TFontStyles());
-  EXPECT_EQ(cad->DefaultRowStyle, rsBothSolid);
+  EXPECT_EQ(cad->DefaultRowStyle(), rsBothSolid);
 }
 
 TEST_F(ModifyDlgTest, TextCommandsChangeTheSelectedTexts) {
@@ -85,7 +85,7 @@ TEST_F(ModifyDlgTest, WithoutAControlCommandsAndRefillsDoNothing) {
   dlg->SetControl(nullptr);
   EXPECT_TRUE(cad->DialogList().empty());
   dlg->GetCommand(2, "", 7, TFontStyles());
-  EXPECT_EQ(cad->DefaultPenWidth, 1);
+  EXPECT_EQ(cad->DefaultPenWidth(), 1);
   dlg->Form()->PenWidthCombo->SetItemIndex(5);
   dlg->Show();
   EXPECT_TRUE(dlg->Visible());
@@ -150,10 +150,10 @@ TEST_F(ModifyDlgTest, AHiddenFormIsNotRefilled) {
 TEST_F(ModifyDlgTest, FormsCommandTheLastComponentUntilItIsFreed) {
   auto* second = new TLVModifyDlg(host);
   ModifyForm::OnCommand(2, "", 5, TFontStyles());
-  EXPECT_EQ(cad->DefaultPenWidth, 1);  // the second has no control
+  EXPECT_EQ(cad->DefaultPenWidth(), 1);  // the second has no control
   second->SetControl(cad);
   ModifyForm::OnCommand(2, "", 5, TFontStyles());
-  EXPECT_EQ(cad->DefaultPenWidth, 5);
+  EXPECT_EQ(cad->DefaultPenWidth(), 5);
   Free(dlg);  // not the receiver: it stays
   dlg = nullptr;
   EXPECT_TRUE(ModifyForm::OnCommand.Assigned());
@@ -171,7 +171,7 @@ TEST_F(ModifyDlgTest, AFormFreedFirstLeavesTheComponentWorking) {
   dlg->Show();
   dlg->SyncronizeContext();
   dlg->GetCommand(2, "", 6, TFontStyles());
-  EXPECT_EQ(cad->DefaultPenWidth, 6);
+  EXPECT_EQ(cad->DefaultPenWidth(), 6);
   dlg->GetCommand(9, "", 0, TFontStyles());  // no sample font: nothing
   Free(dlg);
   EXPECT_TRUE(cad->DialogList().empty());

@@ -51,7 +51,7 @@ void TLVOptionsDlg::SyncronizeContext() {
   f->SnapObjectBox->SetChecked(c->SnapToNearPoint());
   f->Edit1->SetText(IntToStr(c->GridStep()));
   f->Edit2->SetText(IntToStr(c->Scale()));
-  f->Edit3->SetText(IntToStr(c->MapScale));
+  f->Edit3->SetText(IntToStr(c->Document().MapScale));
   f->GridColorPanel->SetColor(c->GridColor());
   f->GuideColorPanel->SetColor(c->GuideColor());
   f->ComboBox1->SetItemIndex(TraceIndex(c->GuideTrace()));
@@ -97,7 +97,7 @@ void TLVOptionsDlg::GetCommand(int comId, const String& values, int valueI) {
       c->SetScale(StrToInt(values));
       break;
     case 11:
-      c->SetMapScale(StrToInt(values));
+      c->Document().SetMapScale(StrToInt(values));
       break;
     default:
       break;

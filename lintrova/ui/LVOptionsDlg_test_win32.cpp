@@ -46,7 +46,7 @@ TEST_F(OptionsTest, FormLayoutAndFirstFill) {
   EXPECT_EQ(f->RulerBox->Checked(), ed->RulerVisible());
   EXPECT_EQ(f->Edit1->Text(), IntToStr(ed->GridStep()));
   EXPECT_EQ(f->Edit2->Text(), IntToStr(ed->Scale()));
-  EXPECT_EQ(f->Edit3->Text(), IntToStr(ed->MapScale));
+  EXPECT_EQ(f->Edit3->Text(), IntToStr(ed->MapScale()));
   EXPECT_EQ(f->GridColorPanel->Color(), ed->GridColor());
   EXPECT_EQ(f->GuideColorPanel->Color(), ed->GuideColor());
   EXPECT_EQ(f->ComboBox1->ItemIndex(), 4);  // gtNone
@@ -111,7 +111,7 @@ TEST_F(OptionsTest, NumericEditsSendOnEnterOrWhenLeft) {
   f->Edit3->SetFocus();
   EXPECT_EQ(ed->Scale(), 150);
   dlg->GetCommand(11, "30", 0);
-  EXPECT_EQ(ed->MapScale, 30);
+  EXPECT_EQ(ed->MapScale(), 30);
   EXPECT_EQ(f->Edit3->Text(), "30");
 }
 

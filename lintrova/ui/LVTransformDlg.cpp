@@ -55,27 +55,28 @@ void TLVTransformDlg::GetCommand(int comId, int Value1, int Value2, int Value3,
                                  int Value4) {
   TLintrova* cad = CadControl();
   if (!cad) return;
-  const int active = cad->ActiveLayer();
+  TLVDrawingDoc& doc = cad->Document();
+  const int active = doc.ActiveLayer();
   switch (comId) {
     case 0:
-      cad->MoveSelection(Value1, Value2);
+      doc.MoveSelection(Value1, Value2);
       break;
     case 1:
-      cad->DuplicateSelection(Value1, Value2);
+      doc.DuplicateSelection(Value1, Value2);
       break;
     case 2:
       // The form sends rows before columns; the control takes columns
       // (copies along x) first.
-      cad->ArrayRectSelection(active, Value1, Value2, Value4, Value3);
+      doc.ArrayRectSelection(active, Value1, Value2, Value4, Value3);
       break;
     case 3:
-      cad->RotateSelection(active, Value3, TPoint(Value1, Value2));
+      doc.RotateSelection(active, Value3, TPoint(Value1, Value2));
       break;
     case 4:
-      cad->ArrayPolarSelection(active, TPoint(Value1, Value2), Value3);
+      doc.ArrayPolarSelection(active, TPoint(Value1, Value2), Value3);
       break;
     case 5:
-      cad->ScaleSelection(active, Value3, Value4, TPoint(Value1, Value2));
+      doc.ScaleSelection(active, Value3, Value4, TPoint(Value1, Value2));
       break;
     default:
       break;

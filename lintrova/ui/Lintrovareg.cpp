@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "lintrova/drawing/Lintrova.h"
-#include "lintrova/drawing/Lvdrawing.h"
+#include "lintrova/control/Lintrova.h"
+#include "lintrova/control/Lvdrawing.h"
 #include "lintrova/ui/LVAlignBar.h"
 #include "lintrova/ui/LVAlignDlg.h"
 #include "lintrova/ui/LVArrangeBar.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "lintrova/drawing/Lvdrawbox.h"
-#include "lintrova/drawing/Lvpanel.h"
+#include "lintrova/control/Lvdrawbox.h"
+#include "lintrova/control/Lvpanel.h"
 #include "lintrova/ui/LVFileDlgs.h"
 #include "lintrova/ui/LVFormRoll.h"
 #include "lintrova/ui/LVMSBar.h"

@@ -1,6 +1,6 @@
 #include "lintrova/ui/Lvcompinit.h"
 
-#include "lintrova/drawing/Lvscript.h"
+#include "lintrova/control/Lvscript.h"
 #include "lintrova/macro/Intlists.h"
 #include "lintrova/macro/Lvcomp.h"
 #include "lintrova/macro/Lvsystemsc.h"

@@ -58,7 +58,7 @@ class ModifyFormTest : public EditorFixture {
     font.SetSize(10);
     cad->TextOut(0, 10, 10, 0, "abc", font);
     cad->SelectAll(0);
-    return dynamic_cast<TText*>(cad->Layers[0]->Blocks.back()->Figures.at(0));
+    return dynamic_cast<TText*>(cad->Layers()[0]->Blocks.back()->Figures.at(0));
   }
   TLVModifyDlg* dlg = nullptr;
   TModifyForm* f = nullptr;
@@ -93,14 +93,14 @@ TEST_F(ModifyFormTest, TabsShowTheirSheetAndCarryTheHistory) {
 TEST_F(ModifyFormTest, AttributeCombosSetTheSelection) {
   cad->Rectangle(0, 0, 0, 100, 50, 1, psSolid, clBlack, bsClear, clWhite);
   cad->SelectAll(0);
-  TFigure* fig = cad->Layers[0]->Blocks.at(0)->Figures.at(0);
+  TFigure* fig = cad->Layers()[0]->Blocks.at(0)->Figures.at(0);
   Pick(f->PenStyleCombo, psDashDot);
   EXPECT_EQ(fig->Style, psDashDot);
   Pick(f->PenWidthCombo, 4);  // width 5
   EXPECT_EQ(fig->Width, 5);
-  EXPECT_EQ(cad->DefaultPenWidth, 5);
+  EXPECT_EQ(cad->DefaultPenWidth(), 5);
   Pick(f->RowCombo, rsLeftLight);
-  EXPECT_EQ(cad->DefaultRowStyle, rsLeftLight);
+  EXPECT_EQ(cad->DefaultRowStyle(), rsLeftLight);
   ClickTab(f->tabc, 1);
   Pick(f->BrushStyleCombo, bsCross);
   EXPECT_EQ(fig->BrushStyle, bsCross);
@@ -167,7 +167,7 @@ TEST_F(ModifyFormTest, SizeComboTakesNumbersAndRestoresOtherText) {
 TEST_F(ModifyFormTest, ColourDialogPicksJoinTheHistory) {
   cad->Rectangle(0, 0, 0, 100, 50, 1, psSolid, clBlack, bsSolid, clBlack);
   cad->SelectAll(0);
-  TFigure* fig = cad->Layers[0]->Blocks.at(0)->Figures.at(0);
+  TFigure* fig = cad->Layers()[0]->Blocks.at(0)->Figures.at(0);
   f->ColorD->SetColor(0x0000FF);
   {
     ui_test::AnswerNextWindow ok(
@@ -197,7 +197,7 @@ TEST_F(ModifyFormTest, ColourDialogPicksJoinTheHistory) {
 TEST_F(ModifyFormTest, HistoryClickColoursThePenOrTheBrush) {
   cad->Rectangle(0, 0, 0, 100, 50, 1, psSolid, clBlack, bsSolid, clBlack);
   cad->SelectAll(0);
-  TFigure* fig = cad->Layers[0]->Blocks.at(0)->Figures.at(0);
+  TFigure* fig = cad->Layers()[0]->Blocks.at(0)->Figures.at(0);
   f->AddToHistory(0x123456);
   ASSERT_EQ(f->HistoryList->Count(), 3);
   auto clickItem = [&](int i) {

@@ -12,7 +12,7 @@
 // attributes, which a form file sets as "Font.Name", "Font.Size" and so on.
 //
 // The pen and the brush exist only over a device context and stay with the
-// canvas (platform/vcl/ui/TGraphicsObject.h).
+// canvas (platform/vcl/ui/TPenBrush.h).
 #pragma once
 
 #include <functional>

@@ -9,7 +9,7 @@
 // a subclass says so (TControlCanvas, the bitmap's canvas). Not copyable.
 #pragma once
 
-#include "platform/vcl/ui/TGraphicsObject.h"
+#include "platform/vcl/ui/TPenBrush.h"
 #include "platform/vcl/ui/Types.h"
 
 #include <string>

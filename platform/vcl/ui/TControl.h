@@ -13,7 +13,7 @@
 #include "platform/vcl/core/TEvent.h"
 #include "platform/vcl/core/TSet.h"
 #include "platform/vcl/ui/TCanvas.h"
-#include "platform/vcl/ui/TGraphicsObject.h"
+#include "platform/vcl/ui/TPenBrush.h"
 #include "platform/vcl/ui/Types.h"
 
 class TWinControl;

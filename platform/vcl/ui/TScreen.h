@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/vcl/core/TComponent.h"
-#include "platform/vcl/ui/TGraphicsObject.h"
+#include "platform/vcl/ui/TPenBrush.h"
 #include "platform/vcl/ui/Types.h"
 
 #include <array>

@@ -97,8 +97,12 @@ class EditControllerTest : public ::testing::Test {
     for (const TSurfaceOp& o : doc.Surface->Ops) {
       if (o.PenMode != pmXor || o.Name == "TextOut") continue;
       std::string key = o.Name;
-      for (const TPoint& p : o.Points)
-        key += " " + std::to_string(p.X) + "," + std::to_string(p.Y);
+      for (const TPoint& p : o.Points) {
+        key += ' ';
+        key += std::to_string(p.X);
+        key += ',';
+        key += std::to_string(p.Y);
+      }
       ++times[key];
     }
     return std::any_of(times.begin(), times.end(),

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "lintrova/drawing/Lvdrawbox.h"
+#include "lintrova/control/Lvdrawbox.h"
 #include "platform/vcl/core/Variant.h"
 #include "platform/vcl/ui/TApplication.h"
 

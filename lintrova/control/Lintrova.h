@@ -24,7 +24,7 @@
 
 #include "lintrova/drawing/EditAction.h"
 #include "lintrova/drawing/EditController.h"
-#include "lintrova/drawing/Lvdrawing.h"
+#include "lintrova/control/Lvdrawing.h"
 
 #include <vector>
 

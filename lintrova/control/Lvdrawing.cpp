@@ -1,6 +1,6 @@
-#include "lintrova/drawing/Lvdrawing.h"
+#include "lintrova/control/Lvdrawing.h"
 
-#include "lintrova/drawing/Lvscript.h"
+#include "lintrova/control/Lvscript.h"
 #include "platform/vcl/core/TypInfo.h"
 #include "platform/vcl/ui/TScrollBox.h"
 
@@ -95,8 +95,7 @@ void TLVDrawing::AttachEngine(TLVDrawEngine& Engine) {
 }
 
 void TLVDrawing::ViewChanged() {
-  // An engine lent to a print keeps the print's view.
-  if (DrawEngine->Canvas == &FEngineSurface) DrawEngine->View = View();
+  FDoc.DrawEngine().View = View();
 }
 
 void TLVDrawing::Refresh() {
@@ -106,8 +105,8 @@ void TLVDrawing::Refresh() {
 
 void TLVDrawing::DoSurfacePaint(TObject* Sender) {
   TLVDrawBox::DoSurfacePaint(Sender);
-  Draw();
-  RefreshSelection();
+  FDoc.Draw();
+  FDoc.RefreshSelection();
 }
 
 // ---- plug-ins ----
@@ -128,11 +127,12 @@ void* PluginProc(HMODULE Handle, const char* Name) {
 }  // namespace
 
 void TLVDrawing::LoadPlugins() {
-  if (PluginDirectory.empty()) return;
+  if (FDoc.PluginDirectory.empty()) return;
   UnLoadPlugins();
   PluginFiles = std::make_unique<TStringList>();
   WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((PluginDirectory + "*.lve").c_str(), &found);
+  HANDLE search =
+      FindFirstFileA((FDoc.PluginDirectory + "*.lve").c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
       if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -146,7 +146,7 @@ void TLVDrawing::LoadPlugins() {
   PluginHandles.assign(PluginFiles->Count(), nullptr);
   for (int i = 0; i < PluginFiles->Count(); ++i)
     PluginHandles[i] =
-        LoadLibraryA((PluginDirectory + PluginFiles->Strings(i)).c_str());
+        LoadLibraryA((FDoc.PluginDirectory + PluginFiles->Strings(i)).c_str());
   SetErrorMode(mode);
 }
 
@@ -188,7 +188,7 @@ void TLVDrawing::DoPluginVerb(int Index, int Verb) {
   TStringList lines;
   TStringList* list = &lines;
   proc(Verb, list);
-  if (lines.Count() > 0) RunMacro(&lines);
+  if (lines.Count() > 0) FDoc.RunMacro(&lines);
 }
 
 // ---- published properties ----

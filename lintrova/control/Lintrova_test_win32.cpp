@@ -4,7 +4,7 @@
 // and cursors that result. Positions are given in drawing units and turned
 // into pixels by the surface's own converters; the view shows one pixel a
 // unit so that every unit position is a pixel.
-#include "lintrova/drawing/Lintrova.h"
+#include "lintrova/control/Lintrova.h"
 
 #include <gtest/gtest.h>
 
@@ -155,7 +155,7 @@ class EditorUseTest : public ::testing::Test {
     Move(to, MK_LBUTTON);
     Up(to);
   }
-  std::vector<TBlockObj*>& Blocks() { return ed->Layers[0]->Blocks; }
+  std::vector<TBlockObj*>& Blocks() { return ed->Layers()[0]->Blocks; }
   static Points PointsOf(TFigure* f, int n = 0) {
     Points out;
     for (int i = 1; i <= (n ? n : f->PointCount); ++i)
@@ -459,7 +459,7 @@ TEST_F(EditorUseTest, APressOnABlockSelectsItAndAMoveDragsTheSelection) {
   EXPECT_EQ(PointsOf(Blocks()[1]->Figures[0]),
             (Points{{130, 340}, {230, 340}}));
   ed->UnDo();  // the move took the undo copy
-  EXPECT_EQ(PointsOf(ed->Layers[0]->Blocks[0]->Figures[0]),
+  EXPECT_EQ(PointsOf(ed->Layers()[0]->Blocks[0]->Figures[0]),
             (Points{{100, 100}, {200, 100}}));
 }
 
@@ -555,8 +555,8 @@ TEST_F(EditorUseTest, HandlesOfPointFiguresArcsAndTextsFollowTheirRules) {
        [](TFigure* f) { EXPECT_EQ(f->LayerPoint(2), TPoint(260, 280)); }},
       {"elliptic arc start",
        [&] {
-         ed->Layers[0]->EllipticArc(250, 200, 100, 50, 0, 0, 900, 1, 0, 0, 1, 0,
-                                    0);
+         ed->Layers()[0]->EllipticArc(250, 200, 100, 50, 0, 0, 900, 1, 0, 0, 1,
+                                      0, 0);
        },
        [](TFigure* f) { return f->LayerPoint(2); }, TPoint(250, 300),
        [](TFigure* f) {
@@ -567,8 +567,8 @@ TEST_F(EditorUseTest, HandlesOfPointFiguresArcsAndTextsFollowTheirRules) {
        }},
       {"elliptic arc end",
        [&] {
-         ed->Layers[0]->EllipticArc(250, 200, 100, 50, 0, 900, 900, 1, 0, 0, 1,
-                                    0, 0);
+         ed->Layers()[0]->EllipticArc(250, 200, 100, 50, 0, 900, 900, 1, 0, 0,
+                                      1, 0, 0);
        },
        [](TFigure* f) { return f->LayerPoint(3); }, TPoint(250, 100),
        [](TFigure* f) {

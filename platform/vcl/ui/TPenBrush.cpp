@@ -1,4 +1,4 @@
-#include "platform/vcl/ui/TGraphicsObject.h"
+#include "platform/vcl/ui/TPenBrush.h"
 
 #include "platform/vcl/core/TypInfo.h"
 

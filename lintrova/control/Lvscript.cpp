@@ -1,4 +1,4 @@
-#include "lintrova/drawing/Lvscript.h"
+#include "lintrova/control/Lvscript.h"
 
 #include <span>
 
@@ -20,6 +20,9 @@ TLVDrawing* T() {
   if (!gTarget) throw ECompilerError("No drawing is the script target");
   return gTarget;
 }
+TLVDrawingDoc& Doc() {
+  return T()->Document();
+}
 int I(P p, int i) {
   return p[i].AsInteger();
 }
@@ -34,7 +37,7 @@ Variant None() {
 }
 
 TFont* Font() {
-  return T()->DocFont();
+  return Doc().DocFont();
 }
 void SetFontStyle(TFontStyle Style, bool On) {
   TFontStyles s = Font()->Style();
@@ -98,21 +101,21 @@ void RegisterViewRoutines() {
   // The surface's setters of the document properties: each ignores a value
   // it cannot show (a zero step or size, a layout or orientation outside
   // its enumeration).
-  AddProc("SetScale", RUNS(T()->SetDocProperty(dpViewScale, I(p, 0))),
+  AddProc("SetScale", RUNS(Doc().SetDocProperty(dpViewScale, I(p, 0))),
           {pkValue});
-  AddProc("SetBackground", RUNS(T()->SetDocProperty(dpBackGround, I(p, 0))),
+  AddProc("SetBackground", RUNS(Doc().SetDocProperty(dpBackGround, I(p, 0))),
           {pkValue});
-  AddProc("SetGridColor", RUNS(T()->SetDocProperty(dpGridColor, I(p, 0))),
+  AddProc("SetGridColor", RUNS(Doc().SetDocProperty(dpGridColor, I(p, 0))),
           {pkValue});
-  AddProc("SetGridStep", RUNS(T()->SetDocProperty(dpGridStep, I(p, 0))),
+  AddProc("SetGridStep", RUNS(Doc().SetDocProperty(dpGridStep, I(p, 0))),
           {pkValue});
-  AddProc("SetWorkWidth", RUNS(T()->SetDocProperty(dpWorkWidth, I(p, 0))),
+  AddProc("SetWorkWidth", RUNS(Doc().SetDocProperty(dpWorkWidth, I(p, 0))),
           {pkValue});
-  AddProc("SetWorkHeight", RUNS(T()->SetDocProperty(dpWorkHeight, I(p, 0))),
+  AddProc("SetWorkHeight", RUNS(Doc().SetDocProperty(dpWorkHeight, I(p, 0))),
           {pkValue});
-  AddProc("SetPageLayout", RUNS(T()->SetDocProperty(dpPageLayout, I(p, 0))),
+  AddProc("SetPageLayout", RUNS(Doc().SetDocProperty(dpPageLayout, I(p, 0))),
           {pkValue});
-  AddProc("SetPageOrient", RUNS(T()->SetDocProperty(dpPageOrient, I(p, 0))),
+  AddProc("SetPageOrient", RUNS(Doc().SetDocProperty(dpPageOrient, I(p, 0))),
           {pkValue});
   AddProc("SetGuideTrace",
           FN {
@@ -133,80 +136,81 @@ void RegisterViewRoutines() {
 
   AddProc("Refresh", RUNS(T()->Refresh()), {pkNone});
   AddProc("FitToWindow", RUNS(T()->FitToWindow()), {pkNone});
-  AddProc("Draw", RUNS(T()->Draw()), {pkNone});
-  AddProc("RefreshSelection", RUNS(T()->RefreshSelection()), {pkNone});
-  AddProc("UnDo", RUNS(T()->UnDo()), {pkNone});
+  AddProc("Draw", RUNS(Doc().Draw()), {pkNone});
+  AddProc("RefreshSelection", RUNS(Doc().RefreshSelection()), {pkNone});
+  AddProc("UnDo", RUNS(Doc().UnDo()), {pkNone});
 }
 
 void RegisterLayerRoutines() {
-  AddProc("ShowAllLayers", RUNS(T()->ShowAllLayers()), {pkNone});
-  AddProc("DeleteAllUserLayers", RUNS(T()->DeleteAllUserLayers()), {pkNone});
-  AddProc("MergeAllLayers", RUNS(T()->MergeAllLayers()), {pkNone});
-  AddProc("MergeVisibleLayers", RUNS(T()->MergeVisibleLayers()), {pkNone});
-  AddFun("ActiveLayer", FN { return Variant(T()->ActiveLayer()); }, {pkNone});
-  AddFun("LayerCount", FN { return Variant(T()->GetLayerCount()); }, {pkNone});
-  AddFun("NewLayer", FN { return Variant(T()->NewLayer(S(p, 0))); }, {pkValue});
-  AddFun("DeleteLayer", FN { return Variant(T()->DeleteLayer(S(p, 0))); },
+  AddProc("ShowAllLayers", RUNS(Doc().ShowAllLayers()), {pkNone});
+  AddProc("DeleteAllUserLayers", RUNS(Doc().DeleteAllUserLayers()), {pkNone});
+  AddProc("MergeAllLayers", RUNS(Doc().MergeAllLayers()), {pkNone});
+  AddProc("MergeVisibleLayers", RUNS(Doc().MergeVisibleLayers()), {pkNone});
+  AddFun("ActiveLayer", FN { return Variant(Doc().ActiveLayer()); }, {pkNone});
+  AddFun("LayerCount", FN { return Variant(Doc().GetLayerCount()); }, {pkNone});
+  AddFun("NewLayer", FN { return Variant(Doc().NewLayer(S(p, 0))); },
+         {pkValue});
+  AddFun("DeleteLayer", FN { return Variant(Doc().DeleteLayer(S(p, 0))); },
          {pkValue});
   AddFun("DeleteLayerWithNbr",
-         FN { return Variant(T()->DeleteLayerWithNbr(I(p, 0))); }, {pkValue});
-  AddFun("GetLayerNbr", FN { return Variant(T()->GetLayerNbr(S(p, 0))); },
+         FN { return Variant(Doc().DeleteLayerWithNbr(I(p, 0))); }, {pkValue});
+  AddFun("GetLayerNbr", FN { return Variant(Doc().GetLayerNbr(S(p, 0))); },
          {pkValue});
-  AddProc("ShowLayer", RUNS(T()->ShowLayer(I(p, 0))), {pkValue});
-  AddProc("HideLayer", RUNS(T()->HideLayer(I(p, 0))), {pkValue});
-  AddProc("FlueLayer", RUNS(T()->FlueLayer(I(p, 0))), {pkValue});
-  AddProc("ExHideLayer", RUNS(T()->ExHideLayer(I(p, 0))), {pkValue});
-  AddProc("ExFlueLayer", RUNS(T()->ExFlueLayer(I(p, 0))), {pkValue});
-  AddProc("Clear", RUNS(T()->Clear(I(p, 0))), {pkValue});
+  AddProc("ShowLayer", RUNS(Doc().ShowLayer(I(p, 0))), {pkValue});
+  AddProc("HideLayer", RUNS(Doc().HideLayer(I(p, 0))), {pkValue});
+  AddProc("FlueLayer", RUNS(Doc().FlueLayer(I(p, 0))), {pkValue});
+  AddProc("ExHideLayer", RUNS(Doc().ExHideLayer(I(p, 0))), {pkValue});
+  AddProc("ExFlueLayer", RUNS(Doc().ExFlueLayer(I(p, 0))), {pkValue});
+  AddProc("Clear", RUNS(Doc().Clear(I(p, 0))), {pkValue});
 }
 
 void RegisterSelectionRoutines() {
-  AddProc("GroupSelection", RUNS(T()->GroupSelection()), {pkNone});
-  AddProc("UnGroupSelection", RUNS(T()->UngroupSelection()), {pkNone});
-  AddProc("RemoveSelection", RUNS(T()->RemoveSelection()), {pkNone});
-  AddProc("InvertArcsOfSelection", RUNS(T()->InvertArcsOfSelection()),
+  AddProc("GroupSelection", RUNS(Doc().GroupSelection()), {pkNone});
+  AddProc("UnGroupSelection", RUNS(Doc().UngroupSelection()), {pkNone});
+  AddProc("RemoveSelection", RUNS(Doc().RemoveSelection()), {pkNone});
+  AddProc("InvertArcsOfSelection", RUNS(Doc().InvertArcsOfSelection()),
           {pkNone});
-  AddProc("SelectAll", RUNS(T()->SelectAll(I(p, 0))), {pkValue});
-  AddProc("DeSelectAll", RUNS(T()->DeselectAll(I(p, 0))), {pkValue});
+  AddProc("SelectAll", RUNS(Doc().SelectAll(I(p, 0))), {pkValue});
+  AddProc("DeSelectAll", RUNS(Doc().DeselectAll(I(p, 0))), {pkValue});
   AddProc("OrderSelection",
           FN {
-            TLVDrawing* d = T();
+            TLVDrawingDoc& d = Doc();
             if (Within(I(p, 0), osFWard))
-              d->OrderSelection(static_cast<TOrderStyle>(I(p, 0)));
+              d.OrderSelection(static_cast<TOrderStyle>(I(p, 0)));
             return None();
           },
           {pkValue});
   AddProc(
       "RotateSelection",
-      RUNS(T()->RotateSelection(I(p, 0), I(p, 1), TPoint(I(p, 2), I(p, 3)))),
+      RUNS(Doc().RotateSelection(I(p, 0), I(p, 1), TPoint(I(p, 2), I(p, 3)))),
       {pkValue, pkValue, pkValue, pkValue});
   AddProc("MirrorSelection",
-          RUNS(T()->MirrorSelection(I(p, 0), TPoint(I(p, 1), I(p, 2)),
-                                    TPoint(I(p, 3), I(p, 4)), B(p, 5))),
+          RUNS(Doc().MirrorSelection(I(p, 0), TPoint(I(p, 1), I(p, 2)),
+                                     TPoint(I(p, 3), I(p, 4)), B(p, 5))),
           {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue});
   AddProc("FlipImagesOfSelection",
           FN {
-            TLVDrawing* d = T();
+            TLVDrawingDoc& d = Doc();
             if (Within(I(p, 0), fmHorz))
-              d->FlipImagesOfSelection(static_cast<TFlipMode>(I(p, 0)));
+              d.FlipImagesOfSelection(static_cast<TFlipMode>(I(p, 0)));
             return None();
           },
           {pkValue});
   AddProc("ScaleSelection",
-          RUNS(T()->ScaleSelection(I(p, 0), I(p, 1), I(p, 2),
-                                   TPoint(I(p, 3), I(p, 4)))),
+          RUNS(Doc().ScaleSelection(I(p, 0), I(p, 1), I(p, 2),
+                                    TPoint(I(p, 3), I(p, 4)))),
           {pkValue, pkValue, pkValue, pkValue, pkValue});
   AddProc("ModifySelection",
           FN {
-            TLVDrawing* d = T();
+            TLVDrawingDoc& d = Doc();
             if (Within(I(p, 0), mmFontStyle))
-              d->ModifySelection(static_cast<TModifyMode>(I(p, 0)), I(p, 1));
+              d.ModifySelection(static_cast<TModifyMode>(I(p, 0)), I(p, 1));
             return None();
           },
           {pkValue, pkValue});
   AddProc("ModifyTextAndFont",
           FN {
-            TLVDrawing* d = T();
+            TLVDrawingDoc& d = Doc();
             const int mode = I(p, 0);
             if (!Within(mode, mmFontStyle)) return None();
             TFontStyles styles;
@@ -216,83 +220,84 @@ void RegisterSelectionRoutines() {
               if (B(p, 5)) styles.Include(fsUnderline);
               if (B(p, 6)) styles.Include(fsStrikeOut);
             }
-            d->ModifyTextandFont(static_cast<TModifyMode>(mode), I(p, 1),
-                                 S(p, 2), styles);
+            d.ModifyTextandFont(static_cast<TModifyMode>(mode), I(p, 1),
+                                S(p, 2), styles);
             return None();
           },
           {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue, pkValue});
   AddFun("GetSelectionRectTop",
-         FN { return Variant(T()->GetSelectionRect(I(p, 0)).Top); }, {pkValue});
+         FN { return Variant(Doc().GetSelectionRect(I(p, 0)).Top); },
+         {pkValue});
   AddFun("GetSelectionRectBottom",
-         FN { return Variant(T()->GetSelectionRect(I(p, 0)).Bottom); },
+         FN { return Variant(Doc().GetSelectionRect(I(p, 0)).Bottom); },
          {pkValue});
   AddFun("GetSelectionRectLeft",
-         FN { return Variant(T()->GetSelectionRect(I(p, 0)).Left); },
+         FN { return Variant(Doc().GetSelectionRect(I(p, 0)).Left); },
          {pkValue});
   AddFun("GetSelectionRectRight",
-         FN { return Variant(T()->GetSelectionRect(I(p, 0)).Right); },
+         FN { return Variant(Doc().GetSelectionRect(I(p, 0)).Right); },
          {pkValue});
   AddProc("AlignSelection",
           FN {
-            TLVDrawing* d = T();
+            TLVDrawingDoc& d = Doc();
             const int h = I(p, 1), v = I(p, 2);
             if (Within(h, haDistHorz) && Within(v, vaDistVert))
-              d->AlignSelection(I(p, 0), static_cast<THorzAligns>(h),
-                                static_cast<TVertAligns>(v));
+              d.AlignSelection(I(p, 0), static_cast<THorzAligns>(h),
+                               static_cast<TVertAligns>(v));
             return None();
           },
           {pkValue, pkValue, pkValue});
   AddFun(
       "SelectByPoint",
       FN {
-        return Variant(T()->SelectByPoint(I(p, 0), I(p, 1), I(p, 2), B(p, 3)));
+        return Variant(Doc().SelectByPoint(I(p, 0), I(p, 1), I(p, 2), B(p, 3)));
       },
       {pkValue, pkValue, pkValue, pkValue});
   AddFun("SelectWithInArea",
          FN {
-           return Variant(T()->SelectWithInArea(
+           return Variant(Doc().SelectWithInArea(
                I(p, 0), TRect(I(p, 1), I(p, 2), I(p, 3), I(p, 4)), B(p, 5)));
          },
          {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue});
-  AddProc("MoveSelection", RUNS(T()->MoveSelection(I(p, 0), I(p, 1))),
+  AddProc("MoveSelection", RUNS(Doc().MoveSelection(I(p, 0), I(p, 1))),
           {pkValue, pkValue});
-  AddProc("DuplicateSelection", RUNS(T()->DuplicateSelection(I(p, 0), I(p, 1))),
-          {pkValue, pkValue});
+  AddProc("DuplicateSelection",
+          RUNS(Doc().DuplicateSelection(I(p, 0), I(p, 1))), {pkValue, pkValue});
   AddProc("ArrayRectSelection",
-          RUNS(T()->ArrayRectSelection(I(p, 0), I(p, 1), I(p, 2), I(p, 3),
-                                       I(p, 4))),
+          RUNS(Doc().ArrayRectSelection(I(p, 0), I(p, 1), I(p, 2), I(p, 3),
+                                        I(p, 4))),
           {pkValue, pkValue, pkValue, pkValue, pkValue});
   AddProc("ArrayPolarSelection",
-          RUNS(T()->ArrayPolarSelection(I(p, 0), TPoint(I(p, 1), I(p, 2)),
-                                        I(p, 3))),
+          RUNS(Doc().ArrayPolarSelection(I(p, 0), TPoint(I(p, 1), I(p, 2)),
+                                         I(p, 3))),
           {pkValue, pkValue, pkValue, pkValue});
 }
 
 void RegisterFileRoutines() {
-  AddProc("MakeSelectionBlock", RUNS(T()->MakeSelectionBlock(I(p, 0), S(p, 1))),
+  AddProc("MakeSelectionBlock",
+          RUNS(Doc().MakeSelectionBlock(I(p, 0), S(p, 1))), {pkValue, pkValue});
+  AddProc("SaveToFile", RUNS(Doc().SaveToFile(I(p, 0), S(p, 1))),
           {pkValue, pkValue});
-  AddProc("SaveToFile", RUNS(T()->SaveToFile(I(p, 0), S(p, 1))),
-          {pkValue, pkValue});
-  AddProc("LoadFromFile", RUNS(T()->LoadFromFile(S(p, 0))), {pkValue});
-  AddProc("ExportAsWmf", RUNS(T()->ExportAsWmf(S(p, 0))), {pkValue});
-  AddProc("PrintDrawing", RUNS(T()->Print(S(p, 0))), {pkValue});
+  AddProc("LoadFromFile", RUNS(Doc().LoadFromFile(S(p, 0))), {pkValue});
+  AddProc("ExportAsWmf", RUNS(Doc().ExportAsWmf(S(p, 0))), {pkValue});
+  AddProc("PrintDrawing", RUNS(Doc().Print(S(p, 0))), {pkValue});
   AddProc("InsertBlock",
           FN {
-            TLVDrawing* d = T();
+            TLVDrawingDoc& d = Doc();
             const String file = S(p, 1);
             TStringList lines;
             if (FileExists(file))
               lines.LoadFromFile(file);
-            else if (FileExists(d->BlockDirectory + file))
-              lines.LoadFromFile(d->BlockDirectory + file);
+            else if (FileExists(d.BlockDirectory + file))
+              lines.LoadFromFile(d.BlockDirectory + file);
             if (lines.Count() > 0)
-              d->InsertBlock(I(p, 0), lines, I(p, 2), I(p, 3));
+              d.InsertBlock(I(p, 0), lines, I(p, 2), I(p, 3));
             return None();
           },
           {pkValue, pkValue, pkValue, pkValue});
-  AddProc("CopyToClipBoard", RUNS(T()->CopyToClipBoard()), {pkNone});
-  AddProc("CutToClipBoard", RUNS(T()->CutToClipBoard()), {pkNone});
-  AddProc("PasteFromClipBoard", RUNS(T()->PasteFromClipBoard(I(p, 0))),
+  AddProc("CopyToClipBoard", RUNS(Doc().CopyToClipBoard()), {pkNone});
+  AddProc("CutToClipBoard", RUNS(Doc().CutToClipBoard()), {pkNone});
+  AddProc("PasteFromClipBoard", RUNS(Doc().PasteFromClipBoard(I(p, 0))),
           {pkValue});
 }
 
@@ -307,122 +312,122 @@ void RegisterFigureRoutines() {
          {pkValue, pkValue, pkValue});
   AddFun("Line",
          FN {
-           TLVDrawing* d = T();
-           return Variant(d->Line(I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4),
-                                  d->DefaultPenWidth, d->DefaultPenStyle,
-                                  d->DefaultPenColor, d->DefaultRowStyle));
+           TLVDrawingDoc& d = Doc();
+           return Variant(d.Line(I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4),
+                                 d.DefaultPenWidth, d.DefaultPenStyle,
+                                 d.DefaultPenColor, d.DefaultRowStyle));
          },
          {pkValue, pkValue, pkValue, pkValue, pkValue});
   AddFun("Vertex",
-         FN { return Variant(T()->Vertex(I(p, 0), I(p, 1), I(p, 2))); },
+         FN { return Variant(Doc().Vertex(I(p, 0), I(p, 1), I(p, 2))); },
          {pkValue, pkValue, pkValue});
   AddFun("PolyLine",
          FN {
-           TLVDrawing* d = T();
+           TLVDrawingDoc& d = Doc();
            const int n = I(p, 0), count = I(p, 1);
            if (!ValidCount(count)) return Variant(false);
-           return Variant(d->PolyLine(n, gPoints.data(), count,
-                                      d->DefaultPenWidth, d->DefaultPenStyle,
-                                      d->DefaultPenColor, d->DefaultRowStyle));
+           return Variant(d.PolyLine(n, gPoints.data(), count,
+                                     d.DefaultPenWidth, d.DefaultPenStyle,
+                                     d.DefaultPenColor, d.DefaultRowStyle));
          },
          {pkValue, pkValue});
   AddFun("Polygon",
          FN {
-           TLVDrawing* d = T();
+           TLVDrawingDoc& d = Doc();
            const int n = I(p, 0), count = I(p, 1);
            if (!ValidCount(count)) return Variant(false);
-           return Variant(d->Polygon(
-               n, gPoints.data(), count, d->DefaultPenWidth, d->DefaultPenStyle,
-               d->DefaultPenColor, d->DefaultBrushStyle, d->DefaultBrushColor));
+           return Variant(d.Polygon(n, gPoints.data(), count, d.DefaultPenWidth,
+                                    d.DefaultPenStyle, d.DefaultPenColor,
+                                    d.DefaultBrushStyle, d.DefaultBrushColor));
          },
          {pkValue, pkValue});
   AddFun("Rectangle",
          FN {
-           TLVDrawing* d = T();
-           return Variant(d->Rectangle(
-               I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4), d->DefaultPenWidth,
-               d->DefaultPenStyle, d->DefaultPenColor, d->DefaultBrushStyle,
-               d->DefaultBrushColor));
+           TLVDrawingDoc& d = Doc();
+           return Variant(d.Rectangle(
+               I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4), d.DefaultPenWidth,
+               d.DefaultPenStyle, d.DefaultPenColor, d.DefaultBrushStyle,
+               d.DefaultBrushColor));
          },
          {pkValue, pkValue, pkValue, pkValue, pkValue});
   AddFun("Ellipse",
          FN {
-           TLVDrawing* d = T();
-           return Variant(d->Ellipse(
-               I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4), I(p, 5),
-               d->DefaultPenWidth, d->DefaultPenStyle, d->DefaultPenColor,
-               d->DefaultBrushStyle, d->DefaultBrushColor));
+           TLVDrawingDoc& d = Doc();
+           return Variant(d.Ellipse(I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4),
+                                    I(p, 5), d.DefaultPenWidth,
+                                    d.DefaultPenStyle, d.DefaultPenColor,
+                                    d.DefaultBrushStyle, d.DefaultBrushColor));
          },
          {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue});
   AddFun("Ellipse3P",
          FN {
-           TLVDrawing* d = T();
-           return Variant(d->Ellipse3P(
+           TLVDrawingDoc& d = Doc();
+           return Variant(d.Ellipse3P(
                I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4), I(p, 5), I(p, 6),
-               d->DefaultPenWidth, d->DefaultPenStyle, d->DefaultPenColor,
-               d->DefaultBrushStyle, d->DefaultBrushColor));
+               d.DefaultPenWidth, d.DefaultPenStyle, d.DefaultPenColor,
+               d.DefaultBrushStyle, d.DefaultBrushColor));
          },
          {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue, pkValue});
   AddFun("Bezier",
          FN {
-           TLVDrawing* d = T();
-           return Variant(d->Bezier(I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4),
-                                    I(p, 5), I(p, 6), I(p, 7), I(p, 8),
-                                    d->DefaultPenWidth, d->DefaultPenStyle,
-                                    d->DefaultPenColor));
+           TLVDrawingDoc& d = Doc();
+           return Variant(d.Bezier(I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4),
+                                   I(p, 5), I(p, 6), I(p, 7), I(p, 8),
+                                   d.DefaultPenWidth, d.DefaultPenStyle,
+                                   d.DefaultPenColor));
          },
          {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue, pkValue,
           pkValue, pkValue});
   AddFun("Circle",
          FN {
-           TLVDrawing* d = T();
-           return Variant(d->Circle(I(p, 0), I(p, 1), I(p, 2), I(p, 3),
-                                    d->DefaultPenWidth, d->DefaultPenStyle,
-                                    d->DefaultPenColor, d->DefaultBrushStyle,
-                                    d->DefaultBrushColor));
+           TLVDrawingDoc& d = Doc();
+           return Variant(d.Circle(I(p, 0), I(p, 1), I(p, 2), I(p, 3),
+                                   d.DefaultPenWidth, d.DefaultPenStyle,
+                                   d.DefaultPenColor, d.DefaultBrushStyle,
+                                   d.DefaultBrushColor));
          },
          {pkValue, pkValue, pkValue, pkValue});
   AddFun(
       "Arc",
       FN {
-        TLVDrawing* d = T();
-        return Variant(d->Arc(I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4),
-                              I(p, 5), I(p, 6), I(p, 7), d->DefaultPenWidth,
-                              d->DefaultPenStyle, d->DefaultPenColor,
-                              d->DefaultBrushStyle, d->DefaultBrushColor, 0));
+        TLVDrawingDoc& d = Doc();
+        return Variant(d.Arc(I(p, 0), I(p, 1), I(p, 2), I(p, 3), I(p, 4),
+                             I(p, 5), I(p, 6), I(p, 7), d.DefaultPenWidth,
+                             d.DefaultPenStyle, d.DefaultPenColor,
+                             d.DefaultBrushStyle, d.DefaultBrushColor, 0));
       },
       {pkValue, pkValue, pkValue, pkValue, pkValue, pkValue, pkValue, pkValue});
   AddFun(
       "InsertBitmap",
       FN {
-        return Variant(T()->InsertBitmap(I(p, 0), I(p, 1), I(p, 2), S(p, 3)));
+        return Variant(Doc().InsertBitmap(I(p, 0), I(p, 1), I(p, 2), S(p, 3)));
       },
       {pkValue, pkValue, pkValue, pkValue});
   AddFun("TextOut",
          FN {
-           TLVDrawing* d = T();
-           return Variant(d->TextOut(I(p, 0), I(p, 1), I(p, 2), I(p, 3),
-                                     S(p, 4), *d->DocFont()));
+           TLVDrawingDoc& d = Doc();
+           return Variant(d.TextOut(I(p, 0), I(p, 1), I(p, 2), I(p, 3), S(p, 4),
+                                    *d.DocFont()));
          },
          {pkValue, pkValue, pkValue, pkValue, pkValue});
 }
 
 void RegisterAttributeRoutines() {
-  AddFun("PenColor", FN { return Variant(T()->DefaultPenColor); }, {pkNone});
-  AddFun("PenWidth", FN { return Variant(T()->DefaultPenWidth); }, {pkNone});
-  AddFun("PenStyle", FN { return Variant(T()->DefaultPenStyle); }, {pkNone});
-  AddFun("RowStyle", FN { return Variant(T()->DefaultRowStyle); }, {pkNone});
-  AddFun("BrushColor", FN { return Variant(T()->DefaultBrushColor); },
+  AddFun("PenColor", FN { return Variant(Doc().DefaultPenColor); }, {pkNone});
+  AddFun("PenWidth", FN { return Variant(Doc().DefaultPenWidth); }, {pkNone});
+  AddFun("PenStyle", FN { return Variant(Doc().DefaultPenStyle); }, {pkNone});
+  AddFun("RowStyle", FN { return Variant(Doc().DefaultRowStyle); }, {pkNone});
+  AddFun("BrushColor", FN { return Variant(Doc().DefaultBrushColor); },
          {pkNone});
-  AddFun("BrushStyle", FN { return Variant(T()->DefaultBrushStyle); },
+  AddFun("BrushStyle", FN { return Variant(Doc().DefaultBrushStyle); },
          {pkNone});
   // The setters of the defaults also give the value to the selection.
-  AddProc("SetPenColor", RUNS(T()->setPenColor(I(p, 0))), {pkValue});
-  AddProc("SetPenWidth", RUNS(T()->setPenWidth(I(p, 0))), {pkValue});
-  AddProc("SetPenStyle", RUNS(T()->setPenStyle(I(p, 0))), {pkValue});
-  AddProc("SetRowStyle", RUNS(T()->setRowStyle(I(p, 0))), {pkValue});
-  AddProc("SetBrushColor", RUNS(T()->setBrushColor(I(p, 0))), {pkValue});
-  AddProc("SetBrushStyle", RUNS(T()->setBrushStyle(I(p, 0))), {pkValue});
+  AddProc("SetPenColor", RUNS(Doc().setPenColor(I(p, 0))), {pkValue});
+  AddProc("SetPenWidth", RUNS(Doc().setPenWidth(I(p, 0))), {pkValue});
+  AddProc("SetPenStyle", RUNS(Doc().setPenStyle(I(p, 0))), {pkValue});
+  AddProc("SetRowStyle", RUNS(Doc().setRowStyle(I(p, 0))), {pkValue});
+  AddProc("SetBrushColor", RUNS(Doc().setBrushColor(I(p, 0))), {pkValue});
+  AddProc("SetBrushStyle", RUNS(Doc().setBrushStyle(I(p, 0))), {pkValue});
 
   AddFun("FontName", FN { return Variant(Font()->Name()); }, {pkNone});
   AddFun("FontSize", FN { return Variant(Font()->Size()); }, {pkNone});

@@ -1,7 +1,7 @@
 // The script unit "Lintrova" run as scripts use it: every routine called
 // from a macro compiled and run by the drawing's macro component, against
 // a real drawing on a form, with its effect checked on the drawing.
-#include "lintrova/drawing/Lvscript.h"
+#include "lintrova/control/Lvscript.h"
 
 #include <gtest/gtest.h>
 
@@ -130,10 +130,10 @@ class ScriptTest : public ::testing::Test {
     return f;
   }
   int Blocks(int layer = 0) const {
-    return static_cast<int>(d->Layers[layer]->Blocks.size());
+    return static_cast<int>(d->Layers()[layer]->Blocks.size());
   }
   TFigure* Fig(int layer = 0, int block = 0) const {
-    return d->Layers[layer]->Blocks.at(block)->Figures.at(0);
+    return d->Layers()[layer]->Blocks.at(block)->Figures.at(0);
   }
   std::string Kind(int layer = 0, int block = 0) const {
     return Fig(layer, block)->ClassName();
@@ -145,11 +145,11 @@ class ScriptTest : public ::testing::Test {
   }
   void Select() { d->SelectAll(0); }
   void SpyBlock() {
-    auto* b = new TBlockObj(0, 0, d->Layers[0]);
+    auto* b = new TBlockObj(0, 0, d->Layers()[0]);
     b->Figures.push_back(new TSpyFigure(b));
-    d->Layers[0]->Blocks.push_back(b);
+    d->Layers()[0]->Blocks.push_back(b);
     b->Selected = true;
-    d->HasSelection = true;
+    d->HasSelection() = true;
     d->RebuildSelectedFigures();
     gSpyStyles = TFontStyles{};
     gSpyCalls = 0;
@@ -296,12 +296,12 @@ std::vector<Case> Cases() {
       {"RefreshSelection",
        [](S& t) {
          t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
-         t.d->Layers[0]->Blocks[0]->Selected = true;
-         t.d->SelectedFigures.clear();
+         t.d->Layers()[0]->Blocks[0]->Selected = true;
+         t.d->SelectedFigures().clear();
        },
        "RefreshSelection;",
        [](S& t, const Variant& r) {
-         EXPECT_EQ(t.d->SelectedFigures.size(), 1u);
+         EXPECT_EQ(t.d->SelectedFigures().size(), 1u);
        }},
       {"UnDo", [](S& t) { t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0); }, "UnDo;",
        [](S& t, const Variant& r) { EXPECT_EQ(t.Blocks(), 0); }},
@@ -417,7 +417,7 @@ std::vector<Case> Cases() {
       {"SelectAll", [](S& t) { t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0); },
        "SelectAll(0);",
        [](S& t, const Variant& r) {
-         EXPECT_TRUE(t.d->Layers[0]->Blocks[0]->Selected);
+         EXPECT_TRUE(t.d->Layers()[0]->Blocks[0]->Selected);
        }},
       {"DeSelectAll",
        [](S& t) {
@@ -426,7 +426,7 @@ std::vector<Case> Cases() {
        },
        "DeSelectAll(0);",
        [](S& t, const Variant& r) {
-         EXPECT_FALSE(t.d->Layers[0]->Blocks[0]->Selected);
+         EXPECT_FALSE(t.d->Layers()[0]->Blocks[0]->Selected);
        }},
       {"GroupSelection",
        [](S& t) {
@@ -437,7 +437,7 @@ std::vector<Case> Cases() {
        "GroupSelection;",
        [](S& t, const Variant& r) {
          ASSERT_EQ(t.Blocks(), 1);
-         EXPECT_EQ(t.d->Layers[0]->Blocks[0]->Figures.size(), 2u);
+         EXPECT_EQ(t.d->Layers()[0]->Blocks[0]->Figures.size(), 2u);
        }},
       {"UnGroupSelection",
        [](S& t) {
@@ -475,8 +475,8 @@ std::vector<Case> Cases() {
          t.d->Line(0, 0, 0, 100, 0, 1, 0, 0, 0);
          t.d->Line(0, 0, 50, 100, 50, 1, 0, 255, 0);
          t.d->DeselectAll(0);
-         t.d->Layers[0]->Blocks[1]->Selected = true;
-         t.d->HasSelection = true;
+         t.d->Layers()[0]->Blocks[1]->Selected = true;
+         t.d->HasSelection() = true;
        },
        "OrderSelection(osBack);",
        [](S& t, const Variant& r) { EXPECT_EQ(t.Fig(0, 0)->Color, 255); }},
@@ -581,7 +581,7 @@ std::vector<Case> Cases() {
        "Result := SelectByPoint(0, 50, 0, False);",
        [](S& t, const Variant& r) {
          EXPECT_TRUE(r.AsBoolean());
-         EXPECT_TRUE(t.d->Layers[0]->Blocks[0]->Selected);
+         EXPECT_TRUE(t.d->Layers()[0]->Blocks[0]->Selected);
        }},
       {"SelectWithInArea",
        [](S& t) {
@@ -594,9 +594,9 @@ std::vector<Case> Cases() {
        "Result := SelectWithInArea(0, 0, 100, 200, 0, False);",
        [](S& t, const Variant& r) {
          EXPECT_TRUE(r.AsBoolean());
-         EXPECT_TRUE(t.d->Layers[0]->Blocks[0]->Selected);
-         EXPECT_TRUE(t.d->Layers[1]->Blocks[0]->Selected);
-         EXPECT_FALSE(t.d->Layers[0]->Blocks[1]->Selected);
+         EXPECT_TRUE(t.d->Layers()[0]->Blocks[0]->Selected);
+         EXPECT_TRUE(t.d->Layers()[1]->Blocks[0]->Selected);
+         EXPECT_FALSE(t.d->Layers()[0]->Blocks[1]->Selected);
        }},
       {"MoveSelection",
        [](S& t) {
@@ -717,9 +717,9 @@ std::vector<Case> Cases() {
        }},
       {"Line",
        [](S& t) {
-         t.d->DefaultPenWidth = 4;
-         t.d->DefaultPenColor = 255;
-         t.d->DefaultRowStyle = rsBothSolid;
+         t.d->DefaultPenWidth() = 4;
+         t.d->DefaultPenColor() = 255;
+         t.d->DefaultRowStyle() = rsBothSolid;
        },
        "v := Line(9, 0, 0, 5, 5); Result := Line(0, 0, 0, 500, 300) and not v;",
        [](S& t, const Variant& r) {
@@ -748,7 +748,7 @@ std::vector<Case> Cases() {
          EXPECT_EQ(t.Kind(), "TPolyline");
          EXPECT_EQ(t.Fig()->PointCount, 3);
        }},
-      {"Polygon", [](S& t) { t.d->DefaultBrushStyle = bsCross; },
+      {"Polygon", [](S& t) { t.d->DefaultBrushStyle() = bsCross; },
        "SetPointArray(0, 0, 0); SetPointArray(1, 100, 0);"
        " SetPointArray(2, 100, 100);"
        " v := Polygon(0, 1000) or Polygon(0, 0);"
@@ -759,7 +759,7 @@ std::vector<Case> Cases() {
          EXPECT_EQ(t.Kind(), "TPolygon");
          EXPECT_EQ(t.Fig()->BrushStyle, bsCross);
        }},
-      {"Rectangle", [](S& t) { t.d->DefaultBrushColor = 0xFF00; },
+      {"Rectangle", [](S& t) { t.d->DefaultBrushColor() = 0xFF00; },
        "Result := Rectangle(0, 0, 0, 100, 100);",
        [](S& t, const Variant& r) {
          EXPECT_TRUE(r.AsBoolean());
@@ -777,7 +777,7 @@ std::vector<Case> Cases() {
          EXPECT_TRUE(r.AsBoolean());
          EXPECT_EQ(t.Blocks(), 1);
        }},
-      {"Bezier", [](S& t) { t.d->DefaultPenStyle = psDot; },
+      {"Bezier", [](S& t) { t.d->DefaultPenStyle() = psDot; },
        "Result := Bezier(0, 0, 0, 50, 100, 100, 100, 150, 0);",
        [](S& t, const Variant& r) {
          EXPECT_TRUE(r.AsBoolean());
@@ -812,22 +812,22 @@ std::vector<Case> Cases() {
        }},
 
       // ---- default attributes ----
-      {"PenColor", [](S& t) { t.d->DefaultPenColor = 77; },
+      {"PenColor", [](S& t) { t.d->DefaultPenColor() = 77; },
        "Result := PenColor;",
        [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 77); }},
-      {"PenWidth", [](S& t) { t.d->DefaultPenWidth = 6; },
+      {"PenWidth", [](S& t) { t.d->DefaultPenWidth() = 6; },
        "Result := PenWidth;",
        [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 6); }},
-      {"PenStyle", [](S& t) { t.d->DefaultPenStyle = psDash; },
+      {"PenStyle", [](S& t) { t.d->DefaultPenStyle() = psDash; },
        "Result := PenStyle;",
        [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 1); }},
-      {"RowStyle", [](S& t) { t.d->DefaultRowStyle = rsLeftLight; },
+      {"RowStyle", [](S& t) { t.d->DefaultRowStyle() = rsLeftLight; },
        "Result := RowStyle;",
        [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 5); }},
-      {"BrushColor", [](S& t) { t.d->DefaultBrushColor = 88; },
+      {"BrushColor", [](S& t) { t.d->DefaultBrushColor() = 88; },
        "Result := BrushColor;",
        [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 88); }},
-      {"BrushStyle", [](S& t) { t.d->DefaultBrushStyle = bsVertical; },
+      {"BrushStyle", [](S& t) { t.d->DefaultBrushStyle() = bsVertical; },
        "Result := BrushStyle;",
        [](S& t, const Variant& r) { EXPECT_EQ(r.AsInteger(), 3); }},
       {"SetPenColor",
@@ -837,12 +837,12 @@ std::vector<Case> Cases() {
        },
        "SetPenColor(255);",
        [](S& t, const Variant& r) {
-         EXPECT_EQ(t.d->DefaultPenColor, 255);
+         EXPECT_EQ(t.d->DefaultPenColor(), 255);
          EXPECT_EQ(t.Fig()->Color, 255);
        }},
       {"SetPenWidth",
        [](S& t) {
-         t.d->DefaultPenColor = 44;
+         t.d->DefaultPenColor() = 44;
          t.d->Line(0, 0, 0, 100, 0, 1, 0, 44, 0);
          t.Select();
        },
@@ -850,16 +850,18 @@ std::vector<Case> Cases() {
        [](S& t, const Variant& r) {
          EXPECT_EQ(r.AsInteger(), 3);
          EXPECT_EQ(t.Fig()->Width, 3);
-         EXPECT_EQ(t.d->DefaultPenColor, 44);
+         EXPECT_EQ(t.d->DefaultPenColor(), 44);
        }},
       {"SetPenStyle", nullptr, "SetPenStyle(psDashDot);",
-       [](S& t, const Variant& r) { EXPECT_EQ(t.d->DefaultPenStyle, 3); }},
+       [](S& t, const Variant& r) { EXPECT_EQ(t.d->DefaultPenStyle(), 3); }},
       {"SetRowStyle", nullptr, "SetRowStyle(rsBothSolid);",
-       [](S& t, const Variant& r) { EXPECT_EQ(t.d->DefaultRowStyle, 3); }},
+       [](S& t, const Variant& r) { EXPECT_EQ(t.d->DefaultRowStyle(), 3); }},
       {"SetBrushColor", nullptr, "SetBrushColor(4096);",
-       [](S& t, const Variant& r) { EXPECT_EQ(t.d->DefaultBrushColor, 4096); }},
+       [](S& t, const Variant& r) {
+         EXPECT_EQ(t.d->DefaultBrushColor(), 4096);
+       }},
       {"SetBrushStyle", nullptr, "SetBrushStyle(bsDiagCross);",
-       [](S& t, const Variant& r) { EXPECT_EQ(t.d->DefaultBrushStyle, 7); }},
+       [](S& t, const Variant& r) { EXPECT_EQ(t.d->DefaultBrushStyle(), 7); }},
 
       // ---- the drawing's font ----
       {"FontName", [](S& t) { t.d->DocFont()->SetName("Arial"); },
@@ -1117,12 +1119,12 @@ TEST_F(ScriptTest, TheNewestDrawingIsTheTargetUntilChosenAgain) {
   auto* second = new TLVDrawing(form);
   EXPECT_EQ(CadControl(), second);
   Run("Line(0, 0, 0, 100, 100);");
-  EXPECT_EQ(second->Layers[0]->Blocks.size(), 1u);
-  EXPECT_EQ(first->Layers[0]->Blocks.size(), 0u);
+  EXPECT_EQ(second->Layers()[0]->Blocks.size(), 1u);
+  EXPECT_EQ(first->Layers()[0]->Blocks.size(), 0u);
   SetControlForScripting(first);
   Run("Circle(0, 50, 50, 10);");
-  EXPECT_EQ(first->Layers[0]->Blocks.size(), 1u);
-  EXPECT_EQ(second->Layers[0]->Blocks.size(), 1u);
+  EXPECT_EQ(first->Layers()[0]->Blocks.size(), 1u);
+  EXPECT_EQ(second->Layers()[0]->Blocks.size(), 1u);
 
   // Freeing the target leaves no target, and routines say so.
   SetControlForScripting(second);

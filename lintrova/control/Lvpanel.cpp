@@ -1,4 +1,4 @@
-#include "lintrova/drawing/Lvpanel.h"
+#include "lintrova/control/Lvpanel.h"
 
 #include <cmath>
 #include <string>

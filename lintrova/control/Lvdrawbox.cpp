@@ -1,4 +1,4 @@
-#include "lintrova/drawing/Lvdrawbox.h"
+#include "lintrova/control/Lvdrawbox.h"
 
 #include "platform/vcl/core/TypInfo.h"
 #include "platform/vcl/ui/TScreen.h"

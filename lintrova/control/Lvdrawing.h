@@ -10,11 +10,13 @@
 // once through the virtual Refresh, DocChanged broadcasts through the
 // virtual SyncEnv (empty here; the editor control tells its bars and
 // dialogs), AttachEngine gives the engine the surface again. The control
-// calls the document; the forwarders below give host programs, scripts
-// and bars the document's operations and fields on the control itself, as
-// they were (Drawing->Line(...), Drawing->Layers, Drawing->DefaultPenColor
-// = ...); Document() gives the document itself, which the editor's
-// controller works on.
+// calls the document. Document() gives the document itself, which the
+// editor's controller, the script unit, the bars and the dialogs work on;
+// the members below keep the document's operations and fields on the
+// control itself for host programs (Drawing->Line(...),
+// Drawing->Layers(), Drawing->DefaultPenColor() = ...). Printing and
+// export draw with an engine of their own: the document's engine always
+// draws on this surface with this surface's view.
 //
 // Ownership: the control owns its document, constructed after the bases
 // (the surface it asks for is whole by then) and destroyed before them; the
@@ -36,16 +38,15 @@
 #include <memory>
 #include <vector>
 
-#include "lintrova/drawing/CanvasSurface.h"
-#include "lintrova/drawing/Lvdrawbox.h"
+#include "lintrova/drawing/CanvasSurface_win32.h"
+#include "lintrova/control/Lvdrawbox.h"
 #include "lintrova/drawing/Lvdrawingdoc.h"
 
 class TLVDrawing : public TLVDrawBox, private TDocListener {
   VCL_DECLARE_CLASS(TLVDrawing)
  private:
-  // First, so that the references to the document's fields below are
-  // bound to a document that is made. The engine's surface comes before
-  // the document, whose engine points at it, and is freed after it.
+  // The engine's surface comes before the document, whose engine points at
+  // it, and is freed after it.
   TCanvasSurface FEngineSurface;
   TLVDrawingDoc FDoc{*this};
 
@@ -61,7 +62,7 @@ class TLVDrawing : public TLVDrawBox, private TDocListener {
   void DoSurfacePaint(TObject* Sender) override;
 
   // ---- plug-ins ----
-  void SetPlugDir(const std::string& S) { PluginDirectory = S; }
+  void SetPlugDir(const std::string& S) { FDoc.PluginDirectory = S; }
   // File names (name and extension) in the order the folder search found
   // them; nil until LoadPlugins first runs with a folder.
   std::unique_ptr<TStringList> PluginFiles;
@@ -84,11 +85,10 @@ class TLVDrawing : public TLVDrawBox, private TDocListener {
   void DoPluginVerb(int Index, int Verb);
 
   // ---- the document ----
-  // The document itself, which the editor's controller works on. The
-  // members below give its programming interface on the control, one
-  // forwarder an operation, grouped as the document groups them
-  // (Lvdrawingdoc.h says what each does); its fields are references into
-  // it.
+  // The document itself. The members below give its programming interface
+  // on the control, one forwarder an operation and one accessor a field,
+  // grouped as the document groups them (Lvdrawingdoc.h says what each
+  // does).
   TLVDrawingDoc& Document() { return FDoc; }
   const TLVDrawingDoc& Document() const { return FDoc; }
 
@@ -96,25 +96,43 @@ class TLVDrawing : public TLVDrawBox, private TDocListener {
   // The control's own answers, without the round trip through the document.
   void SetDocProperty(TDocProperty P, int Value) { SetPageProperty(P, Value); }
   TFont* DocFont() { return TextFont(); }
-  void SetSurfaceEngine() { AttachEngine(*FDoc.DrawEngine); }
+  void SetSurfaceEngine() { AttachEngine(FDoc.DrawEngine()); }
 
-  // ---- fields: the document's own, bound to it ----
-  std::vector<TFigure*>& SelectedFigures = FDoc.SelectedFigures;
-  int& MapScale = FDoc.MapScale;
-  bool& HasSelection = FDoc.HasSelection;
-  TColor& DefaultPenColor = FDoc.DefaultPenColor;
-  TColor& DefaultBrushColor = FDoc.DefaultBrushColor;
-  int& DefaultPenStyle = FDoc.DefaultPenStyle;
-  int& DefaultPenWidth = FDoc.DefaultPenWidth;
-  int& DefaultBrushStyle = FDoc.DefaultBrushStyle;
-  int& DefaultRowStyle = FDoc.DefaultRowStyle;
-  long double& PrintDpm = FDoc.PrintDpm;
-  std::string& BlockDirectory = FDoc.BlockDirectory;
-  std::string& PluginDirectory = FDoc.PluginDirectory;
-  TLayerList& UndoLayers = FDoc.UndoLayers;
-  TLayerList& Layers = FDoc.Layers;
-  std::unique_ptr<TLVDrawEngine>& DrawEngine = FDoc.DrawEngine;
-  std::unique_ptr<TLVComp>& MacroComp = FDoc.MacroComp;
+  // ---- fields: the document's own ----
+  std::vector<TFigure*>& SelectedFigures() { return FDoc.SelectedFigures; }
+  const std::vector<TFigure*>& SelectedFigures() const {
+    return FDoc.SelectedFigures;
+  }
+  int& MapScale() { return FDoc.MapScale; }
+  int MapScale() const { return FDoc.MapScale; }
+  bool& HasSelection() { return FDoc.HasSelection; }
+  bool HasSelection() const { return FDoc.HasSelection; }
+  TColor& DefaultPenColor() { return FDoc.DefaultPenColor; }
+  TColor DefaultPenColor() const { return FDoc.DefaultPenColor; }
+  TColor& DefaultBrushColor() { return FDoc.DefaultBrushColor; }
+  TColor DefaultBrushColor() const { return FDoc.DefaultBrushColor; }
+  int& DefaultPenStyle() { return FDoc.DefaultPenStyle; }
+  int DefaultPenStyle() const { return FDoc.DefaultPenStyle; }
+  int& DefaultPenWidth() { return FDoc.DefaultPenWidth; }
+  int DefaultPenWidth() const { return FDoc.DefaultPenWidth; }
+  int& DefaultBrushStyle() { return FDoc.DefaultBrushStyle; }
+  int DefaultBrushStyle() const { return FDoc.DefaultBrushStyle; }
+  int& DefaultRowStyle() { return FDoc.DefaultRowStyle; }
+  int DefaultRowStyle() const { return FDoc.DefaultRowStyle; }
+  long double& PrintDpm() { return FDoc.PrintDpm; }
+  long double PrintDpm() const { return FDoc.PrintDpm; }
+  std::string& BlockDirectory() { return FDoc.BlockDirectory; }
+  const std::string& BlockDirectory() const { return FDoc.BlockDirectory; }
+  std::string& PluginDirectory() { return FDoc.PluginDirectory; }
+  const std::string& PluginDirectory() const { return FDoc.PluginDirectory; }
+  TLayerList& UndoLayers() { return FDoc.UndoLayers; }
+  const TLayerList& UndoLayers() const { return FDoc.UndoLayers; }
+  TLayerList& Layers() { return FDoc.Layers; }
+  const TLayerList& Layers() const { return FDoc.Layers; }
+  // The document's engine: drawn with, never replaced.
+  TLVDrawEngine& DrawEngine() { return FDoc.DrawEngine(); }
+  const TLVDrawEngine& DrawEngine() const { return FDoc.DrawEngine(); }
+  TLVComp& MacroComp() { return FDoc.MacroComp(); }
   int ActiveLayer() const { return FDoc.ActiveLayer(); }
   void setActiveLayer(int N) { FDoc.setActiveLayer(N); }
   void SetMapScale(int S) { FDoc.SetMapScale(S); }
@@ -297,12 +315,6 @@ class TLVDrawing : public TLVDrawBox, private TDocListener {
   void ReadDocument(const TSourceLines& Lines) { FDoc.ReadDocument(Lines); }
 
   // ---- clipboard ----
-  static std::string BuildClipboardText(const std::vector<TBlockObj*>& Blocks) {
-    return TLVDrawingDoc::BuildClipboardText(Blocks);
-  }
-  static bool ParseClipboardText(const std::string& Text, TLayer* Layer) {
-    return TLVDrawingDoc::ParseClipboardText(Text, Layer);
-  }
   void CopyToClipBoard() { FDoc.CopyToClipBoard(); }
   void CutToClipBoard() { FDoc.CutToClipBoard(); }
   void PasteFromClipBoard(int N) { FDoc.PasteFromClipBoard(N); }
@@ -315,10 +327,8 @@ class TLVDrawing : public TLVDrawBox, private TDocListener {
                      std::size_t Size) {
     return FDoc.InsertEMFBits(N, X, Y, Bits, Size);
   }
-  TViewTransform PrintView() const { return FDoc.PrintView(); }
   void prConvertXY(int& X, int& Y) const { FDoc.prConvertXY(X, Y); }
   void prConvertDim(int& D) const { FDoc.prConvertDim(D); }
-  void SetPrintEngine(TDrawSurface* Canvas) { FDoc.SetPrintEngine(Canvas); }
   void DrawForOutput(TDrawSurface* Canvas, long double Dpm) {
     FDoc.DrawForOutput(Canvas, Dpm);
   }

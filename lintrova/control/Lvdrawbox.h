@@ -15,7 +15,7 @@
 // Windows only.
 #pragma once
 
-#include "lintrova/drawing/Lvpanel.h"
+#include "lintrova/control/Lvpanel.h"
 #include "lintrova/drawing/Lvtypesutils.h"
 #include "lintrova/drawing/ViewTransform.h"
 #include "platform/vcl/ui/TLVScrollBar.h"

@@ -1,7 +1,7 @@
 // The document control in a real window: painting, the surface's page
 // settings and guides, the system clipboard, metafile export and import
 // through GDI, and printing into a device context.
-#include "lintrova/drawing/Lvdrawing.h"
+#include "lintrova/control/Lvdrawing.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "lintrova/drawing/Figures.h"
-#include "lintrova/drawing/Lvscript.h"
+#include "lintrova/control/Lvscript.h"
 #include "lintrova/macro/Intlists.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TBitmap.h"
@@ -47,7 +47,7 @@ class DrawingTest : public ::testing::Test {
   }
   // The canvas the engine draws on (through its canvas surface).
   TCanvas* EngineCanvas() const {
-    return static_cast<TCanvasSurface*>(a->DrawEngine->Canvas)->Canvas();
+    return static_cast<TCanvasSurface*>(a->DrawEngine().Canvas)->Canvas();
   }
   // Every point of the line and polyline records of an enhanced metafile.
   static std::vector<TPoint> LinePoints(HENHMETAFILE h) {
@@ -86,7 +86,7 @@ class DrawingTest : public ::testing::Test {
 
 TEST_F(DrawingTest, PaintDrawsLayersAndRebuildsTheSelection) {
   a->Line(0, 0, 500, 1000, 500, 3, 0, 0, 0);
-  a->SelectedFigures.clear();
+  a->SelectedFigures().clear();
   TBitmap bmp;
   TPaintBoxExt* s = a->Surface();
   bmp.SetSize(s->Width(), s->Height());
@@ -96,8 +96,8 @@ TEST_F(DrawingTest, PaintDrawsLayersAndRebuildsTheSelection) {
   int x = 250, y = 500;
   a->ConvertXY(x, y);
   EXPECT_EQ(bmp.Bits()[y * bmp.Width() + x] & 0xFFFFFF, 0u);
-  EXPECT_EQ(a->SelectedFigures.size(), 1u);
-  EXPECT_EQ(a->Layers[0]->ModPoints.size(), 2u);
+  EXPECT_EQ(a->SelectedFigures().size(), 1u);
+  EXPECT_EQ(a->Layers()[0]->ModPoints.size(), 2u);
   EXPECT_EQ(EngineCanvas(), s->Canvas());
 }
 
@@ -148,12 +148,12 @@ TEST_F(DrawingTest, ClipboardRoundTripBetweenTwoDrawings) {
   a->Circle(0, 300, 300, 40, 1, 0, 0xFF, 0, 0);
   a->CopyToClipBoard();
   b->PasteFromClipBoard(0);
-  ASSERT_EQ(b->Layers[0]->Blocks.size(), 1u);
-  auto* c = dynamic_cast<TCircle*>(b->Layers[0]->Blocks[0]->Figures[0]);
+  ASSERT_EQ(b->Layers()[0]->Blocks.size(), 1u);
+  auto* c = dynamic_cast<TCircle*>(b->Layers()[0]->Blocks[0]->Figures[0]);
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->Radius, 40);
   EXPECT_EQ(c->Color, 0xFF);
-  EXPECT_EQ(b->Layers[0]->Blocks[0]->BlockX, 300);
+  EXPECT_EQ(b->Layers()[0]->Blocks[0]->BlockX, 300);
 }
 
 TEST_F(DrawingTest, ExportReadsBackAtFourPixelsAMillimetre) {
@@ -187,8 +187,8 @@ TEST_F(DrawingTest, ImportsMetafilesWrittenByGdi) {
   DeleteEnhMetaFile(CloseEnhMetaFile(dc));
   DeleteObject(pen);
   EXPECT_TRUE(a->InsertWMF(0, 100, 500, emf));
-  ASSERT_EQ(a->Layers[0]->Blocks.size(), 1u);
-  TBlockObj* g = a->Layers[0]->Blocks[0];
+  ASSERT_EQ(a->Layers()[0]->Blocks.size(), 1u);
+  TBlockObj* g = a->Layers()[0]->Blocks[0];
   ASSERT_EQ(g->Figures.size(), 2u);
   auto* line = dynamic_cast<TLine*>(g->Figures[0]);
   ASSERT_NE(line, nullptr);
@@ -207,7 +207,7 @@ TEST_F(DrawingTest, ImportsMetafilesWrittenByGdi) {
   LineTo(mdc, 100, 50);
   DeleteMetaFile(CloseMetaFile(mdc));
   EXPECT_TRUE(a->InsertWMF(0, 0, 0, wmf));
-  EXPECT_EQ(a->Layers[0]->Blocks.size(), 2u);
+  EXPECT_EQ(a->Layers()[0]->Blocks.size(), 2u);
 
   EXPECT_FALSE(a->InsertWMF(5, 0, 0, wmf));
   EXPECT_EQ(messages, std::vector<std::string>{"Invalid Layer Number"});
@@ -292,7 +292,7 @@ TEST_F(PluginTest, WithoutAFolderNothingLoads) {
   EXPECT_EQ(a->GetPluginVerbs(0), nullptr);
   a->DoPluginVerb(0, 0);
   a->UnLoadPlugins();
-  EXPECT_TRUE(a->Layers[0]->Blocks.empty());
+  EXPECT_TRUE(a->Layers()[0]->Blocks.empty());
 }
 
 TEST_F(PluginTest, ListsVerbsAndRunsThem) {
@@ -318,17 +318,18 @@ TEST_F(PluginTest, ListsVerbsAndRunsThem) {
   EXPECT_EQ(a->GetPluginVerbs(-1), nullptr);
 
   a->DoPluginVerb(0, 0);
-  ASSERT_EQ(a->Layers[0]->Blocks.size(), 2u);
-  EXPECT_STREQ(a->Layers[0]->Blocks[0]->Figures[0]->ClassName(), "TRectangle");
-  EXPECT_STREQ(a->Layers[0]->Blocks[1]->Figures[0]->ClassName(), "TCircle");
+  ASSERT_EQ(a->Layers()[0]->Blocks.size(), 2u);
+  EXPECT_STREQ(a->Layers()[0]->Blocks[0]->Figures[0]->ClassName(),
+               "TRectangle");
+  EXPECT_STREQ(a->Layers()[0]->Blocks[1]->Figures[0]->ClassName(), "TCircle");
 
   // A verb without lines runs no macro: the component keeps its script.
-  a->MacroComp->Script()->SetText("begin end.");
+  a->MacroComp().Script()->SetText("begin end.");
   a->DoPluginVerb(0, 1);
   a->DoPluginVerb(0, 7);
   a->DoPluginVerb(1, 0);
-  EXPECT_EQ(a->MacroComp->Script()->Text(), "begin end.\r\n");
-  EXPECT_EQ(a->Layers[0]->Blocks.size(), 2u);
+  EXPECT_EQ(a->MacroComp().Script()->Text(), "begin end.\r\n");
+  EXPECT_EQ(a->Layers()[0]->Blocks.size(), 2u);
 }
 
 TEST_F(PluginTest, AFileThatIsNoLibraryHasNoVerbs) {
@@ -341,7 +342,7 @@ TEST_F(PluginTest, AFileThatIsNoLibraryHasNoVerbs) {
   ASSERT_NE(verbs, nullptr);
   EXPECT_EQ(verbs->Count(), 0);
   a->DoPluginVerb(0, 0);
-  EXPECT_TRUE(a->Layers[0]->Blocks.empty());
+  EXPECT_TRUE(a->Layers()[0]->Blocks.empty());
 }
 
 TEST_F(PluginTest, MoreThan256FilesGrowTheTable) {

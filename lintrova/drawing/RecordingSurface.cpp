@@ -1,7 +1,5 @@
 #include "lintrova/drawing/RecordingSurface.h"
 
-#include <memory>
-
 #include "lintrova/drawing/Lvtypesutils.h"
 
 namespace {
@@ -13,11 +11,6 @@ std::vector<TPoint> Span(const TPoint* p, int n) {
   return n > 0 ? std::vector<TPoint>(p, p + n) : std::vector<TPoint>();
 }
 }  // namespace
-
-// The surface an engine draws on until its owner gives it one.
-std::unique_ptr<TDrawSurface> MakeBlankSurface() {
-  return std::make_unique<TRecordingSurface>();
-}
 
 TSurfaceOp& TRecordingSurface::Log(const char* Name,
                                    std::vector<TPoint> Points) {

@@ -27,7 +27,7 @@
 
 #include <array>
 
-#include "lintrova/drawing/Lvdrawing.h"
+#include "lintrova/control/Lvdrawing.h"
 
 constexpr int ScriptPointCount = 256;
 

@@ -1,4 +1,4 @@
-#include "lintrova/drawing/Lintrova.h"
+#include "lintrova/control/Lintrova.h"
 
 #include "platform/vcl/core/SysUtils.h"
 #include "platform/vcl/ui/TDialogs.h"
@@ -222,7 +222,7 @@ void TLintrova::MSDropDrag(TObject*, TObject* Source, int X, int Y) {
   if (file.empty() || !FileExists(file)) return;
   TStringList lines;
   lines.LoadFromFile(file);
-  InsertBlock(ActiveLayer(), lines, X, Y);
+  Document().InsertBlock(Document().ActiveLayer(), lines, X, Y);
 }
 
 void TLintrova::MSEndDrag(TObject*, TObject* Target, int, int) {
@@ -236,12 +236,12 @@ bool TLintrova::AskText(const std::string& Prompt, std::string& Text) {
 }
 
 void TLintrova::InsertBlockDialog(int X, int Y) {
-  FBlockOpenDialog->SetInitialDir(BlockDirectory);
+  FBlockOpenDialog->SetInitialDir(Document().BlockDirectory);
   FBlockOpenDialog->SetFilter("Lintrova Blocks (*.lvb)|*.LVB");
   if (!FBlockOpenDialog->Execute()) return;
   TStringList lines;
   lines.LoadFromFile(FBlockOpenDialog->FileName());
-  InsertBlock(ActiveLayer(), lines, X, Y);
+  Document().InsertBlock(Document().ActiveLayer(), lines, X, Y);
 }
 
 void TLintrova::InsertPictureDialog(int X, int Y) {
@@ -250,9 +250,9 @@ void TLintrova::InsertPictureDialog(int X, int Y) {
   if (!FPictureOpenDialog->Execute()) return;
   const String name = FPictureOpenDialog->FileName();
   if (UpperCase(ExtractFileExt(name)) == ".BMP") {
-    InsertBitmap(ActiveLayer(), X, Y, name);
+    Document().InsertBitmap(Document().ActiveLayer(), X, Y, name);
   } else {
-    InsertWMF(ActiveLayer(), X, Y, name);
+    Document().InsertWMF(Document().ActiveLayer(), X, Y, name);
     Refresh();  // the import itself does not repaint
   }
 }
