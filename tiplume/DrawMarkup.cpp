@@ -257,7 +257,6 @@ bool HandleTag(LineContext& c, Pass pass, bool hitTest, String& markup,
                               c.area.Bottom);
           pen->SetColor(oldPen);
           c.rules->clear();  // the fill covers them, like the text above
-
         }
         break;
       case 'F':
@@ -289,7 +288,8 @@ bool HandleTag(LineContext& c, Pass pass, bool hitTest, String& markup,
           c.canvas->Pen()->SetColor(clBlack);
           c.canvas->MoveTo(r.Left, r.Bottom + 1);
           c.canvas->LineTo(r.Right, r.Bottom + 1);
-          c.rules->push_back(TRect(r.Left, r.Bottom + 1, r.Right, r.Bottom + 1));
+          c.rules->push_back(
+              TRect(r.Left, r.Bottom + 1, r.Right, r.Bottom + 1));
         }
         break;
       case 'I':
@@ -590,8 +590,8 @@ bool DrawMarkup(TCanvas* Canvas, const String& Text, const TRect& Rect,
   bool result = false;
   if (HDC dc = Canvas->Handle()) SetBkMode(dc, TRANSPARENT);
 
-  LineContext ctx{Canvas,           Images,     Rect,      HitX,       HitY,
-                  StretchImages,    ImageScale, LinkColor, &HitAnchor, nullptr,
+  LineContext ctx{Canvas,           Images,     Rect,       HitX,       HitY,
+                  StretchImages,    ImageScale, LinkColor,  &HitAnchor, nullptr,
                   &rememberedBrush, &link,      &alignment, &rules};
   TFont* lastRemembered = &measureRemembered;
   String remaining = Text;
