@@ -1,10 +1,10 @@
 // The align, layer, options and page dialogs bound to an editor control:
-// each is shown and saved as a screenshot of its window (dialog-<name>.bmp),
-// then the align dialog aligns two rectangles bottom-right, the layer
-// dialog adds and hides a layer, the options dialog changes the grid step
-// and the page dialog the page layout, each through its form's command;
-// the options dialog is rolled up and saved once more
-// (dialog-options-rolled.bmp).
+// the align dialog aligns two rectangles bottom-right, the layer dialog
+// adds and hides a layer, the options dialog changes the grid step and the
+// page dialog the page layout, each through its form's command; then each
+// is saved as a screenshot of its window (dialog-<name>.bmp), showing the
+// state the commands left; the options dialog is rolled up and saved once
+// more (dialog-options-rolled.bmp).
 #include <cstdio>
 #include <string>
 
@@ -66,11 +66,8 @@ int main() {
   }
   layer->GetCommand(0, "Walls", 0);  // a second layer to list
   bool ok = true;
-  for (int i = 0; i < 4; ++i) {
-    dialogs[i]->Show();
-    Pump();
-    ok = Screenshot(forms[i], std::string("dialog-") + names[i] + ".bmp") && ok;
-  }
+  for (TDlgBase* d : dialogs) d->Show();
+  Pump();
 
   align->Form()->ComboBox1->SetItemIndex(2);  // "Align Bottoms"
   align->Form()->ComboBox2->SetItemIndex(2);  // "Align Rights"
@@ -94,6 +91,10 @@ int main() {
               ed->GridStep(), static_cast<int>(ed->PageLayout()),
               ed->WorkWidth(), ed->WorkHeight());
   ok = ok && ed->GridStep() == 25 && ed->PageLayout() == plA4;
+
+  Pump();
+  for (int i = 0; i < 4; ++i)
+    ok = Screenshot(forms[i], std::string("dialog-") + names[i] + ".bmp") && ok;
 
   options->Form()->Roller()->SetRoller(true);
   Pump();

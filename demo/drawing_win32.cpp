@@ -116,6 +116,12 @@ int main() {
     k.add(layer);
     layer.reselect();  // handles follow the transforms above
     layer.draw(engine);
+    // A text's extent is known once it is drawn: its handles, and so the
+    // picture, come from a second selection and drawing.
+    layer.reselect();
+    bmp.Canvas()->Brush()->SetColor(clWhite);
+    bmp.Canvas()->FillRect(TRect(0, 0, kWidth, kHeight));
+    layer.draw(engine);
     layer.drawSelectionPoints(engine);
     std::string file = std::string("drawing-") + k.name + ".bmp";
     Save(bmp, file);

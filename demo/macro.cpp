@@ -49,6 +49,19 @@ Variant Print(TObject*, std::span<Variant> params) {
   return Variant();
 }
 
+// A constant's text on one line of the listing: a control character, such
+// as the line break of #13#10, is shown by its code as the source writes it.
+std::string OneLine(const std::string& text) {
+  std::string shown;
+  for (unsigned char c : text) {
+    if (c < 0x20)
+      shown += "#" + std::to_string(c);
+    else
+      shown += static_cast<char>(c);
+  }
+  return shown;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,7 +92,7 @@ int main(int argc, char** argv) {
                 image.Code.size());
     for (size_t i = 0; i < image.Constants.size(); ++i)
       std::printf("  const %zu = %s\n", i,
-                  VarToStr(image.Constants[i]).c_str());
+                  OneLine(VarToStr(image.Constants[i])).c_str());
     for (size_t i = 0; i < image.LabelPlaces.size(); ++i)
       std::printf("  label %zu at %d\n", i, image.LabelPlaces[i]);
     const auto lines = DisassembleCode(image);

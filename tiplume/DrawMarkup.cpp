@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -91,6 +92,10 @@ struct LineContext {
   TColor* rememberedBrush;
   LinkState* link;
   int* alignment;  // 0 left, 1 right, 2 centre
+  // The rules drawn so far (left, row, right): drawn again once every line
+  // is, as a line below whose text has a background colour paints that
+  // colour over the row a rule takes.
+  std::vector<TRect>* rules;
 };
 
 enum class Pass { Measure, Draw };
@@ -251,6 +256,7 @@ bool HandleTag(LineContext& c, Pass pass, bool hitTest, String& markup,
           c.canvas->Rectangle(c.area.Left, c.area.Top, c.area.Right,
                               c.area.Bottom);
           pen->SetColor(oldPen);
+          c.rules->clear();  // the fill covers them, like the text above
         }
         break;
       case 'F':
@@ -282,6 +288,8 @@ bool HandleTag(LineContext& c, Pass pass, bool hitTest, String& markup,
           c.canvas->Pen()->SetColor(clBlack);
           c.canvas->MoveTo(r.Left, r.Bottom + 1);
           c.canvas->LineTo(r.Right, r.Bottom + 1);
+          c.rules->push_back(
+              TRect(r.Left, r.Bottom + 1, r.Right, r.Bottom + 1));
         }
         break;
       case 'I':
@@ -576,14 +584,15 @@ bool DrawMarkup(TCanvas* Canvas, const String& Text, const TRect& Rect,
   TColor rememberedBrush = Canvas->Brush()->Color();
   int alignment = 0;
   LinkState link;
+  std::vector<TRect> rules;
   MarkupWidth = 0;
   MarkupHeight = 0;
   bool result = false;
   if (HDC dc = Canvas->Handle()) SetBkMode(dc, TRANSPARENT);
 
-  LineContext ctx{Canvas,           Images,     Rect,      HitX,       HitY,
-                  StretchImages,    ImageScale, LinkColor, &HitAnchor, nullptr,
-                  &rememberedBrush, &link,      &alignment};
+  LineContext ctx{Canvas,           Images,     Rect,       HitX,       HitY,
+                  StretchImages,    ImageScale, LinkColor,  &HitAnchor, nullptr,
+                  &rememberedBrush, &link,      &alignment, &rules};
   TFont* lastRemembered = &measureRemembered;
   String remaining = Text;
   TRect lineRect = Rect;
@@ -637,6 +646,11 @@ bool DrawMarkup(TCanvas* Canvas, const String& Text, const TRect& Rect,
     MarkupHeight += measured.height;
     if (remaining.size() == before)
       break;  // nothing consumed: never loop forever
+  }
+  for (const TRect& rule : rules) {
+    Canvas->Pen()->SetColor(clBlack);
+    Canvas->MoveTo(rule.Left, rule.Top);
+    Canvas->LineTo(rule.Right, rule.Top);
   }
   if (MarkupHeight == 0) MarkupHeight = Canvas->TextHeight("gh");
   Canvas->Font()->Assign(*lastRemembered);

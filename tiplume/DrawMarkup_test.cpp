@@ -306,6 +306,25 @@ TEST_F(MarkupTest, RuleOnePixelBelowTheLine) {
   EXPECT_FALSE(Ink(Dark, 0, h + 2, 400, 2 * h + 2).Empty());
 }
 
+// A line below a rule whose text has a background colour (its own, or the
+// one BODY gives) leaves the rule whole, under its text too.
+TEST_F(MarkupTest, RuleStaysUnderTextWithABackgroundColour) {
+  for (const char* text :
+       {"abc<HR><FONT bgcolor=\"clyellow\">def</FONT>",
+        "<BODY bgcolor=\"#00FF00\">abc<HR>def",
+        "abc<HR><FONT bgcolor=\"clyellow\">de<HR>f</FONT> and more"}) {
+    SCOPED_TRACE(text);
+    Clear();
+    Draw(text, TRect(10, 0, 300, 200));
+    int h = LineHeight();
+    for (int x : {10, 12, 20, 150, 299}) EXPECT_EQ(Px(x, h + 1), 0u) << x;
+  }
+  // A later BODY fills the whole area again, the rules above included.
+  Clear();
+  Draw("abc<HR><BODY bgcolor=\"#00FF00\">def", TRect(10, 0, 300, 200));
+  EXPECT_EQ(Px(150, LineHeight() + 1), 0x00FF00u);
+}
+
 TEST_F(MarkupTest, TextIsCutAtTheBottom) {
   int h = LineHeight();
   Draw("one<BR>two<BR>three", TRect(0, 0, 400, h + h / 2));

@@ -17,7 +17,10 @@ cur.ValueN("Title") = "Middlemarch"
 cur.ValueN("Year") = 1871
 cur.ValueN("Price") = 12
 cur.Add                                     ' a new record in Books
-cur.LastRecord                              ' Orlando
+cur.LastRecord                              ' the row just added
+WScript.Echo "the last row is now " & cur.ValueN("Title") & ", of " & _
+  cur.RecordCount
+cur.GoToRecord 3                            ' Orlando
 cur.Delete
 WScript.Echo "Books has " & books.RecordCount & " records"
 db.CloseCursor cur

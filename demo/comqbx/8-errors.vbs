@@ -1,25 +1,35 @@
 ' Makes the server fail in the ways a script meets and prints each
 ' Err.Number as VBScript shows it (the server gives no description).
 Option Explicit
-Dim core, db, books, title, yr, cur, sql, x
+Dim core, db, books, title, yr, cur, sql, x, fso, shelf, core2, other, late
 Sub Report(what)
   WScript.Echo Hex(Err.Number) & "  " & what
   Err.Clear
 End Sub
 Set core = CreateObject("ComQBX.QCore")
 core.Init 8, 0
+Set fso = CreateObject("Scripting.FileSystemObject")
 On Error Resume Next
 Set db = core.OpenDataBase("missing.qdb")
 Report "OpenDataBase of a file that is not there"
-CreateObject("Scripting.FileSystemObject").CreateTextFile("notes.qdb").Write _
-  "not a database"
+Set db = core.OpenDataBase("missing\guide.qdb")
+Report "OpenDataBase in a folder that is not there"
+fso.CreateTextFile("notes.qdb", True).Write "not a database"
 Set db = core.OpenDataBase("notes.qdb")
-Report "OpenDataBase of a file that is no database"
+Report "OpenDataBase of a short file that is no database"
+fso.CreateTextFile("letter.qdb", True).Write String(5000, "x")
+Set db = core.OpenDataBase("letter.qdb")
+Report "OpenDataBase of a text file"
+fso.CopyFile fso.GetSpecialFolder(1) & "\kernel32.dll", "program.qdb"
+Set db = core.OpenDataBase("program.qdb")
+Report "OpenDataBase of another kind of file"
 Set db = core.OpenDataBase("guide.txt")
 Report "OpenDataBase of a name without .qdb"
 Set db = core.OpenDataBase("guide.qdb")
 Set x = core.CreateDataBase("guide.qdb", 4096, 1)
 Report "CreateDataBase over a database that is open"
+Set x = core.OpenDataBase(fso.GetAbsolutePathName("guide.qdb"))
+Report "OpenDataBase of an open database by another path"
 Set x = db.OpenBaseObject("Authors")
 Report "OpenBaseObject of a name that is not there"
 Set books = db.OpenBaseObject("Books")
@@ -70,16 +80,31 @@ For Each sql In Array("SELEC Title FROM Books", "SELECT Title Books", _
     "Shelf.Title AND Books.Year = Shelf.Year", _
     "SELECT Books.Title FROM Books, Shelf", _
     "SELECT Title FROM Books WHERE", _
+    "SELECT Title FROM Books WHERE Year BETWEEN 1800 AND 1900", _
+    "SELECT Title FROM Books WHERE Year IN (1815, 1817)", _
+    "SELECT DISTINCT Title FROM Books", _
     "SELECT Title FROM Books WHERE Title = '" & String(65535, "x") & "'")
   cur.PrepareSQL sql
   Report "PrepareSQL """ & Left(sql, 60) & """"
 Next
 db.CloseCursor cur
+' Two shelf records of one year: the join pairs a book with both, so its
+' rows cannot be edited.
+Set shelf = db.OpenBaseObject("Shelf")
+For Each x In Array("First", "Second")
+  shelf.SetBlank
+  shelf.FieldByName("Title").Value = x
+  shelf.FieldByName("Year").Value = 1815
+  shelf.AddRecord
+Next
 Set cur = db.CreateCursor()
-cur.ExecuteSQL "SELECT DISTINCT Year FROM Books"
+cur.ExecuteSQL "SELECT Books.Title, Shelf.Title FROM Books, Shelf " & _
+  "WHERE Books.Year = Shelf.Year"
+Report "ExecuteSQL of a join: " & cur.RecordCount & " rows, read-only " & _
+  cur.ReadOnly
 cur.FirstRecord
 cur.Update
-Report "Update of a read-only row (DISTINCT, a join)"
+Report "Update of a read-only row"
 cur.Delete
 Report "Delete of a read-only row"
 cur.Add
@@ -89,6 +114,7 @@ Report "DeleteAll of a read-only result"
 x = cur.Value(9)
 Report "Value of a column that is not there"
 db.CloseCursor cur
+shelf.DeleteAllRecords
 core.CloseDataBase db
 x = db.Name
 Report "a database wrapper after CloseDataBase"
@@ -98,10 +124,19 @@ Set x = books.CreateField("Pages", 10, -5)
 Report "CreateField of a String shorter than one character"
 Set x = db.CreateBaseObject("")
 Report "CreateBaseObject with an empty name"
-Set x = CreateObject("ComQBX.QCore")
-x.ShutDown                                  ' closes every database
-x = db.Name
-Report "a database wrapper after another QCore's ShutDown"
+core.CloseDataBase db
+
+' ShutDown of any QCore stops the kernel for every one, and closes every
+' open database first.
+Set other = core.CreateDataBase("late.qdb", 4096, 1)
+Set late = other.CreateBaseObject("Late")
+late.CreateField "N", 6
+Set core2 = CreateObject("ComQBX.QCore")
+core2.Init 8, 0
+core2.ShutDown
+late.SetBlank
+late.AddRecord
+Report "AddRecord after another QCore's ShutDown"
+core.CloseDataBase other
 Set db = core.OpenDataBase("guide.qdb")
-Report "OpenDataBase after ShutDown, before Init"
-core.ShutDown
+Report "OpenDataBase after ShutDown"

@@ -415,7 +415,7 @@ TEST_F(BlockDlgTest, AddBlocksThroughTheOpenDialog) {
   EXPECT_EQ(Read(blocks + "Shapes.lvl"), "Door\r\nDot\r\nStar\r\n");
 }
 
-// The list's menu, as the Part of the form names it; picking an item runs
+// The list's menu, by the name the form gives it; picking an item runs
 // its action (the pick arrives as the item's command).
 TEST_F(BlockDlgTest, PopupMenuOfTheList) {
   dlg->Show();

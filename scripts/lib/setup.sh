@@ -114,10 +114,18 @@ configure_and_build() {
 }
 
 # build_logged DIR TARGET...: builds, with what the build prints also kept
-# in DIR/build.log for check_warnings.
+# in DIR/build.log for check_warnings. With QUIET_BUILD=1 the build's lines
+# go to the log only, and the terminal gets its last lines when it fails.
 build_logged() {
   local dir="$1"
   shift
+  if [ "${QUIET_BUILD:-0}" = 1 ]; then
+    log "building $(basename "$dir"): ${dir#"$ROOT"/}/build.log"
+    cmake --build "$dir" -j"$JOBS" --target "$@" >"$dir/build.log" 2>&1 && return 0
+    local rc=$?
+    tail -n 40 "$dir/build.log" >&2
+    return $rc
+  fi
   cmake --build "$dir" -j"$JOBS" --target "$@" 2>&1 | tee "$dir/build.log"
   return "${PIPESTATUS[0]}"
 }
