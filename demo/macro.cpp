@@ -54,10 +54,12 @@ Variant Print(TObject*, std::span<Variant> params) {
 std::string OneLine(const std::string& text) {
   std::string shown;
   for (unsigned char c : text) {
-    if (c < 0x20)
-      shown += "#" + std::to_string(c);
-    else
+    if (c < 0x20) {
+      shown += '#';
+      shown += std::to_string(c);
+    } else {
       shown += static_cast<char>(c);
+    }
   }
   return shown;
 }
