@@ -24,6 +24,23 @@
 // until UpdateRecord, and a record loaded, cleared and added as a new one
 // keeps the old record's value.
 //
+// When the segments go (ordering rules; the BLOB file keeps the pending
+// list): a value made by this field object and stored in no record yet is
+// named by nothing on disk and is freed at once when the buffer lets go of
+// it, also when the table clears its values (SetBlank) or moves to another
+// record. A value that no record holds any more is handed to the BLOB
+// file's Release: freed at once when it was made since the last flush, else
+// kept until the end of the next flush that succeeds, since the column on
+// disk may still name it. The tables' and the database's Flush call
+// ReleasePending after their write-back, and write back again what it
+// freed.
+//
+// A value that a flush covered is never written over: the first write into
+// it (WriteData, SetDataLength) goes to a copy of the bytes it keeps, and
+// the record's column names the old value until WriteRecord stores the
+// copy. A crash before the next flush then leaves the old value or the new
+// one, never half of each.
+//
 // Who holds a value is not looked up in the column each time: the column's
 // descriptor keeps an FBL_BlobHolders, counted by one pass over the column
 // the first time it is needed after the field's files are opened, and kept
@@ -89,6 +106,13 @@ class BF_BLOB : public BF_ULONG {
   void SetReference(uint32_t reference) { value = reference; }
   FBL_BLOBFile* BlobFile() const;
 
+  // The buffer no longer holds the value this object made (the table
+  // cleared its values or read another record): it is freed at once.
+  void DropUnstored();
+  // The current value went into a column by another way than WriteRecord
+  // (a conversion): it is a record's now, never freed at once.
+  void TakeAsStored() { made_ = 0; }
+
   // References read from columns, by every BLOB field since the program
   // started, to tell which records hold a value (for tests).
   static uint64_t HolderReads();
@@ -116,6 +140,16 @@ class BF_BLOB : public BF_ULONG {
   // A record's column no longer names the reference: its segments are
   // freed when no other record holds it (kept when nothing was counted).
   void Released(uint32_t reference, bool counted);
+  // No record holds the value: freed now when this object made it and
+  // stored it nowhere, else given to the BLOB file's Release.
+  void GiveBack(uint32_t reference);
+  // Before a write into the current value that keeps its first keep bytes:
+  // a value a flush may cover is replaced by a copy of those bytes (or by
+  // none when keep is 0).
+  void CopyOnWrite(uint32_t keep);
+
+  // The value this object made and stored in no record since (0: none).
+  uint32_t made_ = 0;
 };
 
 // Marks in its result set (not owned) every visited record whose reference

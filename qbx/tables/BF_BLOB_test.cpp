@@ -247,6 +247,8 @@ TEST_F(BlobTest, SharedValueIsFreedWithItsLastRecord) {
       table_->Close();
       table_->Open();
     }
+    // A value that a flush covered is freed by the next flush.
+    db_.Flush();
     for (uint32_t k = i + 1; k < 3; ++k) {
       ASSERT_TRUE(table_->GoToRecord(order[k]));
       EXPECT_EQ(Read(b), shared) << i;
