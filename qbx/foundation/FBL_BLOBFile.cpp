@@ -478,11 +478,7 @@ void FBL_BLOBFile::Delete(uint32_t reference) {
 }
 
 void FBL_BLOBFile::Release(uint32_t reference) {
-  if (reference == 0) return;
-  if (made_.count(reference))
-    Delete(reference);
-  else
-    pending_.insert(reference);
+  if (reference != 0) pending_.insert(reference);
 }
 
 bool FBL_BLOBFile::ReleasePending() {

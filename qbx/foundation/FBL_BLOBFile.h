@@ -13,9 +13,9 @@
 // pending list, and ReleasePending frees the list at the end of a flush that
 // succeeded (the column blocks that no longer name it are on disk by then).
 // A failed or missed flush keeps the list; a process that dies leaks it, the
-// values stay whole. A chain made since the last flush is in no flushed
-// column: Release frees it at once. The caller (the BLOB field) decides
-// which chains no record holds; this file only decides when they are freed.
+// values stay whole. MadeSinceFlush tells a chain that no flush covered,
+// which the caller may free at once (Delete) once no column on disk names
+// it. The caller (the BLOB field) decides which chains no record holds.
 //
 // Shortening the file keeps, at each step on disk, a header whose first free
 // segment and free list lie inside the file: the free list and the header
@@ -71,8 +71,7 @@ class FBL_BLOBFile : public FBL_EmbededFile {
                  uint32_t offset);
   // Frees every segment of the BLOB at once; reference 0 does nothing.
   void Delete(uint32_t reference);
-  // No record holds the BLOB any more: freed at once when it was made since
-  // the last ReleasePending, else at the next one.
+  // No record holds the BLOB any more: freed by the next ReleasePending.
   void Release(uint32_t reference);
   // A record holds the BLOB again: it leaves the pending list.
   void Keep(uint32_t reference) { pending_.erase(reference); }

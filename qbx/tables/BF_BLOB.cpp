@@ -288,6 +288,12 @@ void BF_BLOB::GiveBack(uint32_t reference) {
   if (reference == made_) {
     made_ = 0;
     file->Delete(reference);
+  } else if (file->MadeSinceFlush(reference)) {
+    // No flush covered it, but a column block written back since it was
+    // stored may name it: the column (naming what replaced it) reaches the
+    // disk before the segments are freed.
+    if (desc_ && desc_->Column()) desc_->Column()->Flush();
+    file->Delete(reference);
   } else {
     file->Release(reference);
   }
@@ -306,8 +312,7 @@ void BF_BLOB::DropUnstored() {
 
 void BF_BLOB::CopyOnWrite(uint32_t keep) {
   FBL_BLOBFile* file = BlobFile();
-  if (value == 0 || value == made_ || !file || file->MadeSinceFlush(value))
-    return;
+  if (value == 0 || value == made_ || !file) return;
   OpenGuard guard(file);
   keep = std::min(keep, file->GetLength(value));
   uint32_t copy = 0;
@@ -355,7 +360,11 @@ void BF_BLOB::WriteRecord(uint32_t recordId) {
   // Stored (or maybe stored, should the write fail): no longer freed at
   // once; a value let go before it is pending again while a record holds it.
   if (value == made_) made_ = 0;
-  if (value != 0 && BlobFile()) BlobFile()->Keep(value);
+  if (value != 0 && BlobFile()) {
+    BlobFile()->Keep(value);
+    // The value reaches the disk before the column that names it can.
+    if (value != old) BlobFile()->Flush();
+  }
   // The count describes the column before it changes.
   const bool counted = old != 0 && old != value
                            ? CountHolders()

@@ -24,22 +24,25 @@
 // until UpdateRecord, and a record loaded, cleared and added as a new one
 // keeps the old record's value.
 //
-// When the segments go (ordering rules; the BLOB file keeps the pending
-// list): a value made by this field object and stored in no record yet is
-// named by nothing on disk and is freed at once when the buffer lets go of
-// it, also when the table clears its values (SetBlank) or moves to another
-// record. A value that no record holds any more is handed to the BLOB
-// file's Release: freed at once when it was made since the last flush, else
-// kept until the end of the next flush that succeeds, since the column on
-// disk may still name it. The tables' and the database's Flush call
-// ReleasePending after their write-back, and write back again what it
-// freed.
-//
-// A value that a flush covered is never written over: the first write into
-// it (WriteData, SetDataLength) goes to a copy of the bytes it keeps, and
-// the record's column names the old value until WriteRecord stores the
-// copy. A crash before the next flush then leaves the old value or the new
-// one, never half of each.
+// Ordering rules, so that a crash at any moment leaves every record with a
+// value that reads (the BLOB file keeps the pending list):
+// - A value is written in place only by the field object that made it, until
+//   a record stores it. The first write into any other value (WriteData,
+//   SetDataLength) goes to a copy of the bytes it keeps, and the record's
+//   column names the old value until WriteRecord stores the copy: a crash
+//   leaves the old value or the new one, never half of each.
+// - WriteRecord writes the new value's segments back before the column that
+//   names it is changed, so that no column on disk names a value that is
+//   not there.
+// - A value made by this field object and stored in no record is named by
+//   nothing on disk: it is freed at once when the buffer lets go of it, also
+//   when the table clears its values (SetBlank) or moves to another record.
+// - A value that no record holds any more and that no flush covered is freed
+//   at once, after the column (which names what replaced it) is written
+//   back. One that a flush covered goes to the BLOB file's pending list and
+//   is freed at the end of the next flush that succeeds (the tables' and the
+//   database's Flush call ReleasePending after their write-back, and write
+//   back what it freed); a crash before then leaks it.
 //
 // Who holds a value is not looked up in the column each time: the column's
 // descriptor keeps an FBL_BlobHolders, counted by one pass over the column

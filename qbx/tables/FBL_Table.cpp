@@ -305,6 +305,14 @@ void FBL_Table::DeleteRecord(bool force) {
   for (FBL_BaseField* f : fields_) f->DeleteRecord(deleted);
   bitmap_->SetBit(deleted, false);
   if (header_->count > 0) header_->count -= 1;
+  if (header_->count == 0 || deleted == header_->last) {
+    // The columns are cut straight on disk: the values of the records that
+    // stay and then the record bits go first, so that a crash in between
+    // never leaves a record whose columns end before it.
+    WriteHeader();
+    for (FBL_BaseField* f : fields_) f->FlushFiles();
+    bitmap_->Flush();
+  }
   if (header_->count == 0) {
     TrimAfterLastRecord();
     current_ = 0;
