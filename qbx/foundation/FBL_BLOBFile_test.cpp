@@ -522,4 +522,41 @@ TEST_P(BlobFileTest, BrokenFreeListIsGivenUpWhereItBreaks) {
   }
 }
 
+// A growth stopped after the files-table entry reached the disk and before
+// the chain's new links did: the entry names more segments and bytes than
+// the chain holds. The first opening cuts the entry to the chain, so the
+// values read as before and new ones go in (instead of error 307 on each).
+TEST_P(BlobFileTest, EntryPastItsChainIsCutToTheChain) {
+  Container c(GetParam(), 1024);
+  auto a = Pattern(5000, 1), b = Pattern(700, 2);
+  uint32_t refA = 0, refB = 0;
+  {
+    auto f = NewBlobFile(c);
+    refA = f->Write(a.data(), 5000, 0, 0);
+    refB = f->Write(b.data(), 700, 0, 0);
+    f->Flush();
+  }
+  const FBL_FileId id = FBL_MakeFileId(kNumber, kHigh);
+  int32_t index = 0;
+  FilesTableEntry e = c.get()->FilesTable().FindEntry(id, &index);
+  ASSERT_GT(index, 0);
+  const uint32_t segments = e.segmentCount;
+  e.segmentCount += 3;
+  e.length += 3 * 1024;
+  c.get()->WriteEntry(e, index);
+  c.get()->FilesTable().Flush();
+  c.get()->Flush();
+  FBL_BLOBFile f(c.get(), kNumber, kHigh, 1024);
+  f.Open();
+  EXPECT_EQ(f.Entry().segmentCount, segments);
+  EXPECT_EQ(ReadAll(f, refA), a);
+  EXPECT_EQ(ReadAll(f, refB), b);
+  auto v = Pattern(4000, 3);
+  const uint32_t refV = f.Write(v.data(), 4000, 0, 0);
+  EXPECT_EQ(ReadAll(f, refV), v);
+  f.Delete(refA);
+  EXPECT_EQ(ReadAll(f, refB), b);
+  EXPECT_EQ(ReadAll(f, refV), v);
+}
+
 }  // namespace

@@ -11,12 +11,13 @@
 // Every operation on the BLOB file opens it around itself (open count raised
 // or lowered, so nested uses keep it open), also when an error passes.
 //
-// Giving space back: a value's segments are freed when nothing refers to
-// them any more. The field lets go of a value when it is replaced or set to
+// Giving space back: a value's segments are given back when nothing refers
+// to them any more (when exactly: the ordering rules below). The field lets
+// go of a value when it is replaced or set to
 // NULL (WriteData of no bytes, DeleteData, SetDataLength(0), AssignFrom,
 // ImportFromFile, the interface's SetNull), when WriteRecord stores another
 // reference over a record's, and when its record is deleted. The segments
-// are freed then unless a record (another one, or the current record whose
+// are given back then unless a record (another one, or the current record whose
 // column still holds the old reference until it is written) still refers to
 // the value: a record added from a loaded one shares the loaded record's
 // value, which stays until the last record that refers to it lets go of it.
@@ -43,6 +44,10 @@
 //   is freed at the end of the next flush that succeeds (the tables' and the
 //   database's Flush call ReleasePending after their write-back, and write
 //   back what it freed); a crash before then leaks it.
+//
+// A write into a value goes to a copy, so a record's reference changes
+// when its value is rewritten after a load; the table moving to a record
+// and ClearFieldValues call DropUnstored.
 //
 // Who holds a value is not looked up in the column each time: the column's
 // descriptor keeps an FBL_BlobHolders, counted by one pass over the column

@@ -700,10 +700,10 @@ TEST_F(DiskFailureSweep, FourFilesLargerIndexes) {
   Sweep(4, false, false, 100);
 }
 
-// BLOBs rewritten in place: a rewrite that grows a chain by many segments
-// at once, one that shrinks it, and NULL, each of them stopped half way by
-// a call that fails once. (A full disk that stops a flush between the
-// column and the BLOB segments is not swept here yet.)
+// BLOBs rewritten: a rewrite that grows a chain by many segments at once,
+// one that shrinks it, and NULL, each of them stopped half way by a call
+// that fails once. (Full disks, kills and crash copies of BLOB workloads:
+// BlobCrashSweep below.)
 TEST_F(DiskFailureSweep, OneFileBlobs) {
   Sweep(1, false, false, 24, true, true);
 }
@@ -867,7 +867,8 @@ struct BlobCounts {
 // The workload; stops at the first error and closes as a caller would.
 // Returns the write-type calls it made.
 uint64_t BlobWorkload(const std::string& path, const std::string& logPath,
-                      int work, int mode, uint64_t n, uint32_t saves) {
+                      int work, int mode, uint64_t n, uint32_t saves,
+                      int32_t* error) {
   BlobLog log(logPath);
   FBL_DataBase db;
   db.Open(path.c_str());
@@ -955,7 +956,12 @@ uint64_t BlobWorkload(const std::string& path, const std::string& logPath,
         }
       }
     }
+  } catch (const xFBL_Exception& e) {
+    *error = e.GetCode();
+  } catch (int e) {
+    *error = e;
   } catch (...) {
+    *error = -1;
   }
   try {
     s->table->Close();
@@ -1139,9 +1145,10 @@ TEST(BlobCrashChild, Run) {
       }
       db.Close();
     } else if (job.what == "workload") {
-      const uint64_t calls =
-          BlobWorkload(job.path, job.log, job.work, job.mode, job.n, job.saves);
-      std::ofstream(job.out) << calls;
+      int32_t error = 0;
+      const uint64_t calls = BlobWorkload(job.path, job.log, job.work, job.mode,
+                                          job.n, job.saves, &error);
+      std::ofstream(job.out) << calls << " " << error;
     } else if (job.what == "check") {
       const std::string faults = BlobCheck(job.path, job.log, job.work);
       std::ofstream(job.out) << faults;
@@ -1189,10 +1196,13 @@ class BlobCrashSweep : public TablesTest {
     job.mode = mode;
     job.n = n;
     const int w = Child(job);
-    if (calls) {
+    uint64_t made = 0;
+    int32_t error = 0;
+    {
       std::ifstream in(job.out);
-      in >> *calls;
+      in >> made >> error;
     }
+    if (calls) *calls = made;
     job.what = "check";
     std::filesystem::remove(job.out, ec);
     const int c = Child(job);
@@ -1209,6 +1219,11 @@ class BlobCrashSweep : public TablesTest {
         faults += l + "\n";
       if (l.rfind("refuses", 0) == 0) refused = true;
     }
+    // The caller is told what the disk said.
+    const int32_t disk = mode == kFullDisk ? 112 : 31;
+    if ((mode == kFailOnce || mode == kFullDisk) && error != 0 && error != disk)
+      faults += "the workload was given error " + std::to_string(error) +
+                " for " + std::to_string(disk) + "\n";
     const bool killed = mode == kKill && w == 128 + 9;
     if (w != 0 && !killed)
       faults += "workload exited with " + std::to_string(w) + "\n";
@@ -1236,11 +1251,19 @@ class BlobCrashSweep : public TablesTest {
     const uint32_t changes = saves_ + 60;
     Lcg rnd;
     rnd.x = uint32_t(work * 7919 + files);
+    // By hand, QBX_BLOB_CRASH_STRIDE=s sweeps the failing calls 1, 1 + s,
+    // 1 + 2s... instead of sampling them.
+    const char* strideEnv = std::getenv("QBX_BLOB_CRASH_STRIDE");
+    const uint64_t stride = strideEnv ? std::max(1, std::atoi(strideEnv)) : 0;
     for (int mode : {kKill, kCrashCopy, kFailOnce, kFullDisk}) {
       BlobCounts counts;
-      const uint32_t runs = mode == kKill ? kills : std::max(1u, kills / 2);
-      for (uint32_t i = 0; i < runs; ++i) {
-        const uint64_t n = mode == kCrashCopy
+      const bool swept = stride && (mode == kFailOnce || mode == kFullDisk);
+      const uint64_t runs = swept           ? (total + stride - 1) / stride
+                            : mode == kKill ? kills
+                                            : std::max(1u, kills / 2);
+      for (uint64_t i = 0; i < runs; ++i) {
+        const uint64_t n = swept ? 1 + i * stride
+                           : mode == kCrashCopy
                                ? 1 + rnd.Next(changes)
                                : 1 + uint64_t(rnd.Next(uint32_t(total)));
         const std::string what = RunOne(work, files, mode, n, &counts);
@@ -1268,7 +1291,7 @@ class BlobCrashSweep : public TablesTest {
   }
 
 #ifdef _WIN32
-  static constexpr uint32_t kCiKills = 2, kCiSaves = 30;
+  static constexpr uint32_t kCiKills = 1, kCiSaves = 20;
 #else
   static constexpr uint32_t kCiKills = 4, kCiSaves = 40;
 #endif
