@@ -341,8 +341,7 @@ TEST_F(BlobTest, CrashBeforeTheNextFlushLeavesOldOrNewValues) {
     for (int how : {kNull, kNullThenNew, kReplace, kShorter, kDelete}) {
       SCOPED_TRACE(std::to_string(files) + " file(s), workload " +
                    std::to_string(how));
-      const std::string name =
-          "w" + std::to_string(files) + std::to_string(how);
+      const std::string name = std::to_string(files * 10 + uint32_t(how)) + "w";
       const std::string copy = Path(name + "c.qdb");
       std::vector<std::string> allowed = {old, ""};
       {
@@ -411,7 +410,7 @@ TEST_F(BlobTest, AbandonedValuesAreGivenBackAtOnce) {
   enum { kBlankWriteBlank, kWriteThenGoTo, kWriteBlankWrite };
   for (int how : {kBlankWriteBlank, kWriteThenGoTo, kWriteBlankWrite}) {
     SCOPED_TRACE(how);
-    BlobDataBase w(Path("a" + std::to_string(how) + ".qdb"), 1);
+    BlobDataBase w(Path(std::to_string(how) + "a.qdb"), 1);
     w.Put(Bytes(3000, 1));
     w.table->AddRecord(false);
     w.table->ClearFieldValues();

@@ -1058,6 +1058,7 @@ std::string BlobCheck(const std::string& path, const std::string& logPath,
       }
       s.table->DeleteRecord(true);
       db.Flush();
+      added = 6;  // the new values are in: what follows reads
       for (bool more = s.table->FirstRecord(); more;
            more = s.table->NextRecord()) {
         const uint32_t key = s.k->GetValue();
@@ -1071,8 +1072,11 @@ std::string BlobCheck(const std::string& path, const std::string& logPath,
           bad << "key " << key << " changed by the new values\n";
       }
     } catch (const xFBL_Exception& e) {
-      bad << "refuses new values (" << e.GetCode() << ", " << added
-          << " added)\n";
+      if (added == 6)
+        bad << "reading after the new values failed (" << e.GetCode() << ")\n";
+      else
+        bad << "refuses new values (" << e.GetCode() << ", " << added
+            << " added)\n";
     } catch (...) {
       bad << "refuses new values\n";
     }
