@@ -80,7 +80,6 @@ void FBL_BLOBFile::Create() {
   FBL_EmbededFile::Create();
   FBL_EmbededFile::Open();
   pending_.clear();
-  made_.clear();
   fitted_ = true;
   try {
     firstFree_ = 0;
@@ -260,9 +259,7 @@ uint32_t FBL_BLOBFile::Write(const void* buffer, uint32_t count,
   first.index = 1;
   try {
     WriteHeaderOf(reference, first);
-    WriteInto(buffer, count, reference, 0);
-    made_.insert(reference);
-    return reference;
+    return WriteInto(buffer, count, reference, 0);
   } catch (...) {
     try {
       Delete(reference);
@@ -425,10 +422,7 @@ void FBL_BLOBFile::FreeChain(uint32_t start, uint32_t reference,
     head.first = chain.back();
     WriteHeaderOf(oldFree, head);
   }
-  for (uint32_t s : chain) {
-    pending_.erase(s);
-    made_.erase(s);
-  }
+  if (start == reference) pending_.erase(reference);
   firstFree_ = chain.front();
   curSegment_ = 0;
   TrimFreeTail();
@@ -482,7 +476,6 @@ void FBL_BLOBFile::Release(uint32_t reference) {
 }
 
 bool FBL_BLOBFile::ReleasePending() {
-  made_.clear();
   if (pending_.empty()) return false;
   Open();
   bool freed = false;

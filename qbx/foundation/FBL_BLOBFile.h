@@ -7,15 +7,13 @@
 // The file must be open for every BLOB operation. The container must outlive
 // the object (as for every embedded file).
 //
-// Giving space back, without a journal: a chain that a record's column named
-// when the database last flushed may still be what the disk's column names,
-// so it is not freed when a record lets go of it. Release puts it on the
-// pending list, and ReleasePending frees the list at the end of a flush that
-// succeeded (the column blocks that no longer name it are on disk by then).
-// A failed or missed flush keeps the list; a process that dies leaks it, the
-// values stay whole. MadeSinceFlush tells a chain that no flush covered,
-// which the caller may free at once (Delete) once no column on disk names
-// it. The caller (the BLOB field) decides which chains no record holds.
+// Giving space back, without a journal: a chain that no record holds any
+// more may still be what a column on disk names. The caller (the BLOB field)
+// frees it with Delete once the column blocks that no longer name it are on
+// disk; when it cannot tell, Release puts it on the pending list, and
+// ReleasePending frees the list at the end of a flush that succeeded. A
+// failed or missed flush keeps the list; a process that dies leaks it, the
+// values stay whole.
 //
 // Shortening the file keeps, at each step on disk, a header whose first free
 // segment and free list lie inside the file: the free list and the header
@@ -38,7 +36,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <set>
-#include <unordered_set>
 
 #include "qbx/foundation/FBL_EmbededFile.h"
 
@@ -75,17 +72,11 @@ class FBL_BLOBFile : public FBL_EmbededFile {
   void Release(uint32_t reference);
   // A record holds the BLOB again: it leaves the pending list.
   void Keep(uint32_t reference) { pending_.erase(reference); }
-  // Called at the end of a flush that succeeded: frees the pending chains
-  // and takes every BLOB made so far as flushed. Opens the file around
-  // itself. True when it freed anything (the next write-back carries it). A
+  // Called at the end of a flush that succeeded: frees the pending chains.
+  // Opens the file around itself. True when it freed anything (the next write-back carries it). A
   // chain that does not hold together is dropped from the list (leaked);
   // another error leaves the rest of the list and is thrown.
   bool ReleasePending();
-  // True when the BLOB was made (Write with reference 0) since the last
-  // ReleasePending: no flushed column can name it.
-  bool MadeSinceFlush(uint32_t reference) const {
-    return made_.count(reference) != 0;
-  }
   size_t PendingCount() const { return pending_.size(); }
   // Cuts or extends the BLOB to length bytes (added bytes are not written);
   // length 0 deletes it.
@@ -149,6 +140,5 @@ class FBL_BLOBFile : public FBL_EmbededFile {
   uint32_t hintSegment_ = 0;
   uint32_t hintIndex_ = 0;
   std::set<uint32_t> pending_;
-  std::unordered_set<uint32_t> made_;
   bool fitted_ = false;  // the entry was checked against its chain
 };

@@ -288,15 +288,19 @@ void BF_BLOB::GiveBack(uint32_t reference) {
   if (reference == made_) {
     made_ = 0;
     file->Delete(reference);
-  } else if (file->MadeSinceFlush(reference)) {
-    // No flush covered it, but a column block written back since it was
-    // stored may name it: the column (naming what replaced it) reaches the
-    // disk before the segments are freed.
-    if (desc_ && desc_->Column()) desc_->Column()->Flush();
-    file->Delete(reference);
-  } else {
-    file->Release(reference);
+    return;
   }
+  // The column on disk may name it (a flush or a write-back of its block):
+  // the column, which names what replaced it, reaches the disk before the
+  // segments are freed. Should that fail, the next flush that succeeds
+  // frees them.
+  try {
+    if (desc_ && desc_->Column()) desc_->Column()->Flush();
+  } catch (...) {
+    file->Release(reference);
+    throw;
+  }
+  file->Delete(reference);
 }
 
 void BF_BLOB::DropUnstored() {

@@ -38,12 +38,13 @@
 // - A value made by this field object and stored in no record is named by
 //   nothing on disk: it is freed at once when the buffer lets go of it, also
 //   when the table clears its values (SetBlank) or moves to another record.
-// - A value that no record holds any more and that no flush covered is freed
-//   at once, after the column (which names what replaced it) is written
-//   back. One that a flush covered goes to the BLOB file's pending list and
-//   is freed at the end of the next flush that succeeds (the tables' and the
-//   database's Flush call ReleasePending after their write-back, and write
-//   back what it freed); a crash before then leaks it.
+// - A value that no record holds any more is freed once the column blocks
+//   that no longer name it are on disk: the column is written back first,
+//   then the segments are freed. When that write-back fails, the value goes
+//   to the BLOB file's pending list and is freed at the end of the next
+//   flush that succeeds (the tables' and the database's Flush call
+//   ReleasePending after their write-back, and write back what it freed); a
+//   crash before then leaks it.
 //
 // A write into a value goes to a copy, so a record's reference changes
 // when its value is rewritten after a load; the table moving to a record

@@ -334,6 +334,11 @@ std::string Bytes(uint32_t n, int seed) {
 // them: the copy reads the record as its old value, its new one or NULL,
 // the other record as flushed, and takes new values and deletes.
 TEST_F(BlobTest, CrashBeforeTheNextFlushLeavesOldOrNewValues) {
+#ifdef _WIN32
+  // The database's files are open without sharing: no copy while it runs.
+  // The crash copies of the disk-failure sweep end a child process instead.
+  GTEST_SKIP();
+#endif
   enum { kNull, kNullThenNew, kReplace, kShorter, kDelete };
   const std::string old = Bytes(250 * 1024, 1), other = Bytes(3000, 2);
   const std::string fresh = Bytes(100 * 1024, 3), small = Bytes(3 * 1024, 4);
