@@ -216,6 +216,20 @@ TEST_F(DataBaseTest, CreateAndDeleteBaseObjectsOfAnOpenDatabase) {
   EXPECT_STREQ("Keep", db.BaseObjectByNum(1)->GetName());
 }
 
+// An unnamed object is named after its id, unless an object has that name
+// in any case: then after the next id whose name is free.
+TEST_F(DataBaseTest, UnnamedBaseObjectsTakeNoNameTheDatabaseHas) {
+  QBX_DataBase db;
+  db.Create(Path("a.qdb").c_str(), 4096, 1);
+  ASSERT_NE(nullptr, db.CreateBaseObject("object 2"));  // id 1
+  ASSERT_NE(nullptr, db.CreateBaseObject("OBJECT 3"));  // id 2
+  QBX_BaseObject* unnamed = db.CreateBaseObject(nullptr);
+  ASSERT_NE(nullptr, unnamed);
+  EXPECT_STREQ("Object 4", unnamed->GetName());
+  EXPECT_STREQ("Object 5", db.CreateBaseObject(nullptr)->GetName());
+  EXPECT_EQ(4u, db.GetBaseObjectCount());
+}
+
 TEST_F(DataBaseTest, DescriptionFilesAndSettings) {
   QBX_DataBase db;
   db.Create(Path("a.qdb").c_str(), 4096, 1);

@@ -60,7 +60,13 @@ void FBL_BLOBFile::Open() {
     Bad();
   }
   segmentSize_ = raw[0];
+  if (!fitted_) {
+    fitted_ = true;
+    if (container_) container_->FitEntryToChain(this);
+  }
   firstFree_ = raw[1];
+  // A shortening stopped between its writes: the segments named are gone.
+  if (firstFree_ > SegmentCount()) firstFree_ = 0;
   curSegment_ = 0;
 }
 
@@ -73,6 +79,8 @@ void FBL_BLOBFile::Create() {
     throw xFBL_Exception(kFBL_ErrBadArgument);
   FBL_EmbededFile::Create();
   FBL_EmbededFile::Open();
+  pending_.clear();
+  fitted_ = true;
   try {
     firstFree_ = 0;
     curSegment_ = 0;
@@ -355,21 +363,35 @@ void FBL_BLOBFile::ReserveSegments(uint32_t reference, uint32_t length) {
   }
 }
 
+bool FBL_BLOBFile::IsFreeSegment(uint32_t s, SegmentHeader* h) {
+  if (s == 0 || s > SegmentCount()) return false;
+  *h = ReadHeaderOf(s);
+  return h->index == 0;
+}
+
+// A free list that does not hold together (a crash between its writes) is
+// given up from the first segment that breaks it: those segments stay
+// unused, and no segment a value holds is ever taken for a free one.
 uint32_t FBL_BLOBFile::TakeSegment() {
+  SegmentHeader h;
+  if (firstFree_ != 0 && (!IsFreeSegment(firstFree_, &h) || h.first != 0)) {
+    firstFree_ = 0;
+    WriteFileHeader();
+  }
   if (firstFree_ == 0) {
     FBL_EmbededFile::SetLength(Length() + segmentSize_);
     return SegmentCount();
   }
   const uint32_t s = firstFree_;
-  SegmentHeader h = ReadHeaderOf(s);
-  if (h.index != 0 || h.first != 0) Bad();
-  if (h.next != 0) {
-    SegmentHeader n = ReadHeaderOf(h.next);
-    if (n.index != 0) Bad();
+  uint32_t next = h.next;
+  SegmentHeader n;
+  if (next != 0 && IsFreeSegment(next, &n) && n.first == s) {
     n.first = 0;
-    WriteHeaderOf(h.next, n);
+    WriteHeaderOf(next, n);
+  } else {
+    next = 0;
   }
-  firstFree_ = h.next;
+  firstFree_ = next;
   WriteFileHeader();
   return s;
 }
@@ -386,7 +408,10 @@ void FBL_BLOBFile::FreeChain(uint32_t start, uint32_t reference,
     s = h.next;
   }
   if (chain.empty()) return;
-  const uint32_t oldFree = firstFree_;
+  uint32_t oldFree = firstFree_;
+  SegmentHeader head;
+  if (oldFree != 0 && (!IsFreeSegment(oldFree, &head) || head.first != 0))
+    oldFree = 0;
   for (size_t i = 0; i < chain.size(); ++i) {
     SegmentHeader h;
     h.next = i + 1 < chain.size() ? chain[i + 1] : oldFree;
@@ -394,41 +419,49 @@ void FBL_BLOBFile::FreeChain(uint32_t start, uint32_t reference,
     WriteHeaderOf(chain[i], h);
   }
   if (oldFree != 0) {
-    SegmentHeader h = ReadHeaderOf(oldFree);
-    h.first = chain.back();
-    WriteHeaderOf(oldFree, h);
+    head.first = chain.back();
+    WriteHeaderOf(oldFree, head);
   }
+  if (start == reference) pending_.erase(reference);
   firstFree_ = chain.front();
   curSegment_ = 0;
   TrimFreeTail();
   WriteFileHeader();
 }
 
+// Only segments that are linked into the free list both ways are cut off
+// (a segment left free by a broken list stays). The free list and the header
+// that no longer name them reach the disk before the shorter entry does.
 void FBL_BLOBFile::TrimFreeTail() {
   const uint32_t count = SegmentCount();
   uint32_t last = count;
   while (last >= 1) {
     SegmentHeader h = ReadHeaderOf(last);
     if (h.index != 0) break;
+    SegmentHeader n, p;
+    if (h.next != 0 && (!IsFreeSegment(h.next, &n) || n.first != last)) break;
+    if (h.first != 0 ? !IsFreeSegment(h.first, &p) || p.next != last
+                     : firstFree_ != last)
+      break;
     if (h.next != 0) {
-      SegmentHeader n = ReadHeaderOf(h.next);
       n.first = h.first;
       WriteHeaderOf(h.next, n);
     }
     if (h.first != 0) {
-      SegmentHeader p = ReadHeaderOf(h.first);
       p.next = h.next;
       WriteHeaderOf(h.first, p);
     } else {
-      // Only the head of the free list has no back link.
-      if (firstFree_ != last) Bad();
       firstFree_ = h.next;
     }
     --last;
   }
   if (last < count) {
     if (curSegment_ > last) curSegment_ = 0;
-    FBL_EmbededFile::SetLength(kHeaderArea + last * segmentSize_);
+    const uint32_t length = kHeaderArea + last * segmentSize_;
+    TrimBlocks(length);
+    WriteFileHeader();
+    Flush();
+    FBL_EmbededFile::SetLength(length);
   }
 }
 
@@ -436,6 +469,33 @@ void FBL_BLOBFile::Delete(uint32_t reference) {
   if (reference == 0) return;
   LoadChainSegment(reference, reference, 1);
   FreeChain(reference, reference, 1);
+}
+
+void FBL_BLOBFile::Release(uint32_t reference) {
+  if (reference != 0) pending_.insert(reference);
+}
+
+bool FBL_BLOBFile::ReleasePending() {
+  if (pending_.empty()) return false;
+  Open();
+  bool freed = false;
+  try {
+    while (!pending_.empty()) {
+      const uint32_t reference = *pending_.begin();
+      pending_.erase(pending_.begin());
+      try {
+        Delete(reference);
+        freed = true;
+      } catch (const xFBL_Exception& e) {
+        if (e.GetCode() != kErrBadBlob) throw;
+      }
+    }
+  } catch (...) {
+    Close();
+    throw;
+  }
+  Close();
+  return freed;
 }
 
 void FBL_BLOBFile::SetLength(uint32_t reference, uint32_t length) {

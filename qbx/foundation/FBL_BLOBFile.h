@@ -7,6 +7,23 @@
 // The file must be open for every BLOB operation. The container must outlive
 // the object (as for every embedded file).
 //
+// Giving space back, without a journal: a chain that no record holds any
+// more may still be what a column on disk names. The caller (the BLOB field)
+// frees it with Delete once the column blocks that no longer name it are on
+// disk; when it cannot tell, Release puts it on the pending list, and
+// ReleasePending frees the list at the end of a flush that succeeded. A
+// failed or missed flush keeps the list; a process that dies leaks it, the
+// values stay whole.
+//
+// Shortening the file keeps, at each step on disk, a header whose first free
+// segment and free list lie inside the file: the free list and the header
+// are written back before the shorter entry. A file whose header names a
+// first free segment past its end, or whose free list does not hold
+// together (a crash between their writes), is taken to have no free
+// segments from there on (they are leaked, never handed out twice); a file
+// whose entry runs past its chain in the container is cut to the chain at
+// its first opening (the bytes past it were never on disk).
+//
 // Errors: xFBL_Exception 38 when a reference, a segment header, a chain or
 // the free list does not hold together (an offset beyond a BLOB's length, a
 // chain that ends before the bytes asked for, a segment number outside the
@@ -16,7 +33,9 @@
 // container errors pass through.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <set>
 
 #include "qbx/foundation/FBL_EmbededFile.h"
 
@@ -47,8 +66,18 @@ class FBL_BLOBFile : public FBL_EmbededFile {
   // reference.
   uint32_t Write(const void* buffer, uint32_t count, uint32_t reference,
                  uint32_t offset);
-  // Frees every segment of the BLOB; reference 0 does nothing.
+  // Frees every segment of the BLOB at once; reference 0 does nothing.
   void Delete(uint32_t reference);
+  // No record holds the BLOB any more: freed by the next ReleasePending.
+  void Release(uint32_t reference);
+  // A record holds the BLOB again: it leaves the pending list.
+  void Keep(uint32_t reference) { pending_.erase(reference); }
+  // Called at the end of a flush that succeeded: frees the pending chains.
+  // Opens the file around itself. True when it freed anything (the next write-back carries it). A
+  // chain that does not hold together is dropped from the list (leaked);
+  // another error leaves the rest of the list and is thrown.
+  bool ReleasePending();
+  size_t PendingCount() const { return pending_.size(); }
   // Cuts or extends the BLOB to length bytes (added bytes are not written);
   // length 0 deletes it.
   void SetLength(uint32_t reference, uint32_t length);
@@ -92,6 +121,8 @@ class FBL_BLOBFile : public FBL_EmbededFile {
   // A segment off the free list, or a new one at the end of the file; its
   // header is the caller's to write.
   uint32_t TakeSegment();
+  // Segment s lies in the file and its header (into h) reads as a free one.
+  bool IsFreeSegment(uint32_t s, SegmentHeader* h);
   void FreeChain(uint32_t start, uint32_t reference, uint32_t startIndex);
   void TrimFreeTail();
   void ReadData(uint32_t s, uint32_t start, void* buffer, uint32_t n);
@@ -108,4 +139,6 @@ class FBL_BLOBFile : public FBL_EmbededFile {
   uint32_t hintReference_ = 0;
   uint32_t hintSegment_ = 0;
   uint32_t hintIndex_ = 0;
+  std::set<uint32_t> pending_;
+  bool fitted_ = false;  // the entry was checked against its chain
 };

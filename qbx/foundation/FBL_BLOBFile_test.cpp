@@ -412,7 +412,7 @@ TEST_P(BlobFileTest, DamagedChainsAndHeadersGiveError38) {
     const char* what;
     uint32_t offset;  // in the file
     uint32_t value;
-    int op;  // 0 read A, 1 read ref 4, 2 read ref 99, 3 new BLOB, 4 open
+    int op;  // 0 read A, 1 read ref 4, 2 read ref 99, 4 open
   } cases[] = {
       {"next of A's first segment points into B", 1024 + 0, 6, 0},
       {"chain loops back to its first segment", 1024 + 1024 + 0, 1, 0},
@@ -421,7 +421,7 @@ TEST_P(BlobFileTest, DamagedChainsAndHeadersGiveError38) {
       {"next beyond the file", 1024 + 1024 + 0, 500, 0},
       {"reference of a free segment", 0, 0, 1},
       {"reference beyond the file", 0, 0, 2},
-      {"free list head is a segment in use", 4, 6, 3},
+
       {"segment size without data bytes", 0, 32, 4},
   };
   for (const Case& k : cases) {
@@ -454,12 +454,109 @@ TEST_P(BlobFileTest, DamagedChainsAndHeadersGiveError38) {
     if (k.op == 0) err = CodeOf([&] { f.Read(out.data(), 2500, 1, 0); });
     if (k.op == 1) err = CodeOf([&] { f.Read(out.data(), 10, 4, 0); });
     if (k.op == 2) err = CodeOf([&] { f.Read(out.data(), 10, 99, 0); });
-    if (k.op == 3) {
-      err = CodeOf([&] { f.Write(a.data(), 10, 0, 0); });
-      EXPECT_EQ(ReadAll(f, 6), b);  // B was not taken over
-    }
     EXPECT_EQ(err, 38);
   }
+}
+
+// A free list that a crash left half written (its header or links written
+// back, the segments' own headers not, or a file cut shorter after them) is
+// given up where it breaks: new values take other segments, no value is
+// taken over, freeing and cutting the tail keep every value whole, and the
+// file opens and takes values again.
+TEST_P(BlobFileTest, BrokenFreeListIsGivenUpWhereItBreaks) {
+  const bool foreign = GetParam();
+  // A in segments 1-3, segments 4 and 5 free (4 -> 5), B in segment 6.
+  struct Case {
+    const char* what;
+    uint32_t offset;  // in the file
+    uint32_t value;
+  } cases[] = {
+      {"free list head is a segment in use", 4, 6},
+      {"free list head past the end", 4, 40},
+      {"free segment links to one in use", 1024 + 3 * 1024 + 0, 6},
+      {"free segment links past the end", 1024 + 3 * 1024 + 0, 90},
+      {"back link of the second free segment wrong", 1024 + 4 * 1024 + 4, 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Container c(foreign);
+    auto a = Pattern(2500, 1), b = Pattern(50, 2);
+    {
+      auto f = NewBlobFile(c);
+      f->Write(a.data(), 2500, 0, 0);
+      const uint32_t freed = f->Write(a.data(), 1500, 0, 0);
+      f->Write(b.data(), 50, 0, 0);
+      f->Delete(freed);
+      f->Flush();
+    }
+    {
+      RawFile raw(c.get(), kNumber, kHigh);
+      raw.Open();
+      raw.Put32(k.offset, k.value, foreign);
+      raw.Flush();
+    }
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> values = {{1, a},
+                                                                     {6, b}};
+    {
+      FBL_BLOBFile f(c.get(), kNumber, kHigh, 1024);
+      f.Open();
+      EXPECT_LE(f.FirstFreeSegment(), f.SegmentCount());
+      for (uint8_t seed = 10; seed < 13; ++seed) {
+        auto v = Pattern(1500, seed);
+        values.emplace_back(f.Write(v.data(), 1500, 0, 0), v);
+      }
+      for (const auto& [ref, bytes] : values) EXPECT_EQ(ReadAll(f, ref), bytes);
+      // The last value freed: the tail is cut, the rest reads as before.
+      f.Delete(values.back().first);
+      values.pop_back();
+      for (const auto& [ref, bytes] : values) EXPECT_EQ(ReadAll(f, ref), bytes);
+      f.Flush();
+    }
+    FBL_BLOBFile again(c.get(), kNumber, kHigh, 1024);
+    again.Open();
+    for (const auto& [ref, bytes] : values)
+      EXPECT_EQ(ReadAll(again, ref), bytes);
+    auto v = Pattern(3000, 20);
+    const uint32_t ref = again.Write(v.data(), 3000, 0, 0);
+    EXPECT_EQ(ReadAll(again, ref), v);
+  }
+}
+
+// A growth stopped after the files-table entry reached the disk and before
+// the chain's new links did: the entry names more segments and bytes than
+// the chain holds. The first opening cuts the entry to the chain, so the
+// values read as before and new ones go in (instead of error 307 on each).
+TEST_P(BlobFileTest, EntryPastItsChainIsCutToTheChain) {
+  Container c(GetParam(), 1024);
+  auto a = Pattern(5000, 1), b = Pattern(700, 2);
+  uint32_t refA = 0, refB = 0;
+  {
+    auto f = NewBlobFile(c);
+    refA = f->Write(a.data(), 5000, 0, 0);
+    refB = f->Write(b.data(), 700, 0, 0);
+    f->Flush();
+  }
+  const FBL_FileId id = FBL_MakeFileId(kNumber, kHigh);
+  int32_t index = 0;
+  FilesTableEntry e = c.get()->FilesTable().FindEntry(id, &index);
+  ASSERT_GT(index, 0);
+  const uint32_t segments = e.segmentCount;
+  e.segmentCount += 3;
+  e.length += 3 * 1024;
+  c.get()->WriteEntry(e, index);
+  c.get()->FilesTable().Flush();
+  c.get()->Flush();
+  FBL_BLOBFile f(c.get(), kNumber, kHigh, 1024);
+  f.Open();
+  EXPECT_EQ(f.Entry().segmentCount, segments);
+  EXPECT_EQ(ReadAll(f, refA), a);
+  EXPECT_EQ(ReadAll(f, refB), b);
+  auto v = Pattern(4000, 3);
+  const uint32_t refV = f.Write(v.data(), 4000, 0, 0);
+  EXPECT_EQ(ReadAll(f, refV), v);
+  f.Delete(refA);
+  EXPECT_EQ(ReadAll(f, refB), b);
+  EXPECT_EQ(ReadAll(f, refV), v);
 }
 
 }  // namespace

@@ -817,8 +817,15 @@ FBL_CacheHandle FBL_Cache::NewBlock(FBL_File* file, uint32_t offset,
       FreeBlock(victim);
       continue;
     }
-    if (!(last_ && last_->size_ > 0 && !last_->holder_)) break;
-    FreeBlock(last_->handle_);
+    if (last_ && last_->size_ > 0 && !last_->holder_) {
+      FreeBlock(last_->handle_);
+      continue;
+    }
+    // The block at the end is held (most often the one whose load runs
+    // this): victims in their order, until one leaves a piece that fits.
+    FBL_CacheHandle victim = Evict();
+    if (!victim) break;
+    FreeBlock(victim);
   }
   if (!h) throw xFBL_Exception(kFBL_ErrMissingObject, "no room in the cache");
   FBL_CacheBlock* b = *h;

@@ -451,6 +451,42 @@ void FBL_DataFile::DeleteTemporaryFiles() {
 // ---------------------------------------------------------------------------
 // Chains
 
+void FBL_DataFile::FitEntryToChain(FBL_EmbededFile* file) {
+  FilesTableEntry& e = file->entry_;
+  if (e.id == 0 || e.segmentCount == 0 || file->entryIndex_ <= 0) return;
+  const uint32_t seg = header_.segmentSize;
+  const uint32_t segments = SegmentCountOfFile();
+  const uint32_t capacity = header_.mapSegments * (seg / 4);
+  auto inFile = [&](uint32_t s) {
+    return s != 0 && s != kEndMark && s <= segments && s <= capacity;
+  };
+  if (!inFile(e.firstSegment)) return;
+  uint32_t have = 1, last = e.firstSegment;
+  bool ended = false;
+  while (have < e.segmentCount) {
+    const uint32_t next = MapEntry(last);
+    if (next == kEndMark) {
+      ended = true;
+      break;
+    }
+    if (!inFile(next) || MapEntry(next) == 0) break;
+    last = next;
+    ++have;
+  }
+  const uint64_t covered = uint64_t(have) * seg;
+  if (have == e.segmentCount && e.length <= covered) return;
+  const uint32_t length = uint32_t(std::min<uint64_t>(e.length, covered));
+  file->ForgetChainPosition();
+  if (file->length_ > length) file->length_ = length;
+  if (IsReadOnly()) return;
+  if (!ended && have < e.segmentCount) SetMapEntry(last, kEndMark, true);
+  e.segmentCount = have;
+  e.length = length;
+  WriteEntry(e, file->entryIndex_);
+  filesTable_->Flush();
+  FlushCachedOnly();
+}
+
 uint32_t FBL_DataFile::SegmentOf(FBL_EmbededFile* file, uint32_t k) {
   if (SegmentCountOfFile() == 0) Throw301();
   if (k == file->chainK_ && file->chainSegment_ != 0)

@@ -105,6 +105,12 @@ class FBL_DataFile : public FBL_FileWin {
   uint32_t WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
                          uint32_t offset, uint32_t count);
 
+  // An entry whose count or length runs past its chain (the entry reached
+  // the disk before the links did, when a growth was stopped) is cut to the
+  // segments the chain holds, and the chain ended there; on a read-only
+  // container only the object's length is cut. Nothing the chain holds is
+  // lost; reads and writes past it would fail with 307.
+  void FitEntryToChain(FBL_EmbededFile* file);
   uint32_t SegmentOf(FBL_EmbededFile* file, uint32_t k);
   uint32_t LastSegmentOf(FBL_EmbededFile* file);
   uint32_t FindFreeSegment(uint32_t start);

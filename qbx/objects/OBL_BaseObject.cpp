@@ -72,11 +72,19 @@ OBL_BaseObject* OBL_BaseObject::Create(OBL_DataBase* database, const char* name,
                                        bool temporary) {
   if (!database) throw xFBL_Exception(kFBL_ErrMissingObject);
   if (name) OBL_CheckName(name);
-  const int32_t id =
+  int32_t id =
       temporary ? database->NextTempObjectId() : database->NextObjectId();
   std::string made;
   if (!name) {
-    made = "Object " + std::to_string(id);
+    // An object may have taken the name of an id for itself ("object 5"):
+    // the next free id whose name is free too, compared as names are.
+    const int32_t step = temporary ? -1 : 1;
+    for (made = "Object " + std::to_string(id);
+         database->FindBaseObject(made.c_str());
+         made = "Object " + std::to_string(id)) {
+      id += step;
+      while (database->FindBaseObjectById(id)) id += step;
+    }
     name = made.c_str();
   }
   std::unique_ptr<OBL_BaseObject> o(

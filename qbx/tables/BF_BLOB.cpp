@@ -31,6 +31,10 @@ FBL_FieldFlags Reduced(FBL_FieldFlags flags) {
   return static_cast<FBL_FieldFlags>(flags & ~(kNotForBlobs | kFieldUniqueAux));
 }
 
+// Values are copied a block at a time, so that a large one needs no buffer
+// of its size.
+constexpr uint32_t kFileBlock = 65536;
+
 bool IsBlobKind(FBL_FieldType t) {
   return t == kTypeText || t == kTypePicture || t == kTypeBLOB;
 }
@@ -63,7 +67,10 @@ void BF_BLOB::AssignFrom(FBL_BaseField* source) {
   if (IsBlobKind(source->Type())) {
     if (source->Descriptor() == Descriptor()) {
       const uint32_t old = value;
-      value = static_cast<BF_BLOB*>(source)->value;
+      BF_BLOB* b = static_cast<BF_BLOB*>(source);
+      value = b->value;
+      // Two buffers hold it now: neither frees it at once.
+      if (b->made_ == value) b->made_ = 0;
       if (old != value && BlobFile()) {
         OpenGuard guard(BlobFile());
         LetGo(old, 0);
@@ -272,7 +279,68 @@ void BF_BLOB::LetGo(uint32_t reference, uint32_t exclude) {
   FBL_BLOBFile* file = BlobFile();
   if (reference == 0 || !file) return;
   OpenGuard guard(file);
-  if (!ReferredToByRecord(reference, exclude)) file->Delete(reference);
+  if (!ReferredToByRecord(reference, exclude)) GiveBack(reference);
+}
+
+void BF_BLOB::GiveBack(uint32_t reference) {
+  FBL_BLOBFile* file = BlobFile();
+  if (reference == 0 || !file) return;
+  OpenGuard guard(file);
+  if (reference == made_) {
+    made_ = 0;
+    file->Delete(reference);
+    return;
+  }
+  // The column on disk may name it (a flush or a write-back of its block):
+  // the column, which names what replaced it, reaches the disk before the
+  // segments are freed. Should that fail, the next flush that succeeds
+  // frees them.
+  try {
+    if (desc_ && desc_->Column()) desc_->Column()->Flush();
+  } catch (...) {
+    file->Release(reference);
+    throw;
+  }
+  file->Delete(reference);
+}
+
+void BF_BLOB::DropUnstored() {
+  if (made_ == 0 || made_ == value) return;
+  const uint32_t abandoned = made_;
+  made_ = 0;
+  FBL_BLOBFile* file = BlobFile();
+  if (!file) return;
+  OpenGuard guard(file);
+  if (desc_) desc_->BlobHolders().TakeUnstored(abandoned);
+  file->Delete(abandoned);
+}
+
+void BF_BLOB::CopyOnWrite(uint32_t keep) {
+  FBL_BLOBFile* file = BlobFile();
+  if (value == 0 || value == made_ || !file) return;
+  OpenGuard guard(file);
+  keep = std::min(keep, file->GetLength(value));
+  uint32_t copy = 0;
+  try {
+    std::unique_ptr<uint8_t[]> block(new uint8_t[kFileBlock]);
+    for (uint32_t done = 0; done < keep;) {
+      const uint32_t n = std::min(kFileBlock, keep - done);
+      file->Read(block.get(), n, value, done);
+      copy = file->Write(block.get(), n, copy, done);
+      done += n;
+    }
+  } catch (...) {
+    try {
+      file->Delete(copy);
+    } catch (...) {
+      // The copy's own error is the one to report.
+    }
+    throw;
+  }
+  // The old value stays its record's until WriteRecord stores another.
+  value = copy;
+  made_ = copy;
+  if (copy && desc_) desc_->BlobHolders().Made(copy);
 }
 
 void BF_BLOB::StoreReference(uint32_t recordId) {
@@ -289,11 +357,19 @@ void BF_BLOB::Released(uint32_t reference, bool counted) {
   FBL_BLOBFile* file = BlobFile();
   if (reference == 0 || !file || !counted) return;
   OpenGuard guard(file);
-  if (!desc_->BlobHolders().Lost(reference)) file->Delete(reference);
+  if (!desc_->BlobHolders().Lost(reference)) GiveBack(reference);
 }
 
 void BF_BLOB::WriteRecord(uint32_t recordId) {
   const uint32_t old = RecordExists(recordId) ? StoredReference(recordId) : 0;
+  // Stored (or maybe stored, should the write fail): no longer freed at
+  // once; a value let go before it is pending again while a record holds it.
+  if (value == made_) made_ = 0;
+  if (value != 0 && BlobFile()) {
+    BlobFile()->Keep(value);
+    // The value reaches the disk before the column that names it can.
+    if (value != old) BlobFile()->Flush();
+  }
   // The count describes the column before it changes.
   const bool counted = old != 0 && old != value
                            ? CountHolders()
@@ -335,9 +411,13 @@ void BF_BLOB::WriteData(const void* bytes, uint32_t n, uint32_t offset) {
   if (bytes && n > 0) {
     if (!file) return;
     OpenGuard guard(file);
+    CopyOnWrite(offset);
     const bool made = value == 0;
     value = file->Write(bytes, n, value, offset);
-    if (made && desc_) desc_->BlobHolders().Made(value);
+    if (made) {
+      made_ = value;
+      if (desc_) desc_->BlobHolders().Made(value);
+    }
     isNull_ = 0;
     return;
   }
@@ -374,6 +454,7 @@ void BF_BLOB::SetDataLength(uint32_t n) {
     return;
   }
   OpenGuard guard(file);
+  CopyOnWrite(n);
   file->SetLength(value, n);
 }
 
@@ -390,12 +471,6 @@ void BF_BLOB::SetSegmentSize(uint32_t size, bool saveSchema) {
   if (saveSchema && db) db->SaveSchema();
 }
 
-namespace {
-constexpr uint32_t kFileBlock = 65536;
-}  // namespace
-
-// Both copy through one block at a time, so a large value needs no buffer
-// of its size.
 void BF_BLOB::ExportToFile(const char* path) {
   FBL_FileWin file(path);
   file.Create();
@@ -417,8 +492,9 @@ void BF_BLOB::ImportFromFile(const char* path) {
   const uint32_t length = file.Length();
   // The file goes into a new value; the old one is freed only when the
   // whole file has been read.
-  const uint32_t old = value;
+  const uint32_t old = value, oldMade = made_;
   value = 0;
+  made_ = 0;
   try {
     std::unique_ptr<uint8_t[]> block(new uint8_t[kFileBlock]);
     for (uint32_t done = 0; done < length;) {
@@ -431,13 +507,16 @@ void BF_BLOB::ImportFromFile(const char* path) {
   } catch (...) {
     if (value != 0) DeleteData();
     value = old;
+    made_ = oldMade;
     throw;
   }
   file.Close();
-  const uint32_t fresh = value;
+  const uint32_t fresh = value, freshMade = made_;
   value = old;
+  made_ = oldMade;
   if (old != 0) DeleteData();
   value = fresh;
+  made_ = freshMade;
   SetNull(fresh == 0);
   SetChanged(true);
 }

@@ -11,18 +11,44 @@
 // Every operation on the BLOB file opens it around itself (open count raised
 // or lowered, so nested uses keep it open), also when an error passes.
 //
-// Giving space back: a value's segments are freed when nothing refers to
-// them any more. The field lets go of a value when it is replaced or set to
+// Giving space back: a value's segments are given back when nothing refers
+// to them any more (when exactly: the ordering rules below). The field lets
+// go of a value when it is replaced or set to
 // NULL (WriteData of no bytes, DeleteData, SetDataLength(0), AssignFrom,
 // ImportFromFile, the interface's SetNull), when WriteRecord stores another
 // reference over a record's, and when its record is deleted. The segments
-// are freed then unless a record (another one, or the current record whose
+// are given back then unless a record (another one, or the current record whose
 // column still holds the old reference until it is written) still refers to
 // the value: a record added from a loaded one shares the loaded record's
 // value, which stays until the last record that refers to it lets go of it.
 // So a value replaced in the field's buffer stays readable for its record
 // until UpdateRecord, and a record loaded, cleared and added as a new one
 // keeps the old record's value.
+//
+// Ordering rules, so that a crash at any moment leaves every record with a
+// value that reads (the BLOB file keeps the pending list):
+// - A value is written in place only by the field object that made it, until
+//   a record stores it. The first write into any other value (WriteData,
+//   SetDataLength) goes to a copy of the bytes it keeps, and the record's
+//   column names the old value until WriteRecord stores the copy: a crash
+//   leaves the old value or the new one, never half of each.
+// - WriteRecord writes the new value's segments back before the column that
+//   names it is changed, so that no column on disk names a value that is
+//   not there.
+// - A value made by this field object and stored in no record is named by
+//   nothing on disk: it is freed at once when the buffer lets go of it, also
+//   when the table clears its values (SetBlank) or moves to another record.
+// - A value that no record holds any more is freed once the column blocks
+//   that no longer name it are on disk: the column is written back first,
+//   then the segments are freed. When that write-back fails, the value goes
+//   to the BLOB file's pending list and is freed at the end of the next
+//   flush that succeeds (the tables' and the database's Flush call
+//   ReleasePending after their write-back, and write back what it freed); a
+//   crash before then leaks it.
+//
+// A write into a value goes to a copy, so a record's reference changes
+// when its value is rewritten after a load; the table moving to a record
+// and ClearFieldValues call DropUnstored.
 //
 // Who holds a value is not looked up in the column each time: the column's
 // descriptor keeps an FBL_BlobHolders, counted by one pass over the column
@@ -89,6 +115,13 @@ class BF_BLOB : public BF_ULONG {
   void SetReference(uint32_t reference) { value = reference; }
   FBL_BLOBFile* BlobFile() const;
 
+  // The buffer no longer holds the value this object made (the table
+  // cleared its values or read another record): it is freed at once.
+  void DropUnstored();
+  // The current value went into a column by another way than WriteRecord
+  // (a conversion): it is a record's now, never freed at once.
+  void TakeAsStored() { made_ = 0; }
+
   // References read from columns, by every BLOB field since the program
   // started, to tell which records hold a value (for tests).
   static uint64_t HolderReads();
@@ -118,6 +151,16 @@ class BF_BLOB : public BF_ULONG {
   // A record's column no longer names the reference: its segments are
   // freed when no other record holds it (kept when nothing was counted).
   void Released(uint32_t reference, bool counted);
+  // No record holds the value: freed now when this object made it and
+  // stored it nowhere, else given to the BLOB file's Release.
+  void GiveBack(uint32_t reference);
+  // Before a write into the current value that keeps its first keep bytes:
+  // a value a flush may cover is replaced by a copy of those bytes (or by
+  // none when keep is 0).
+  void CopyOnWrite(uint32_t keep);
+
+  // The value this object made and stored in no record since (0: none).
+  uint32_t made_ = 0;
 };
 
 // Marks in its result set (not owned) every visited record whose reference

@@ -1,6 +1,8 @@
 #include "qbx/tables/BF_BLOB.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,6 +249,8 @@ TEST_F(BlobTest, SharedValueIsFreedWithItsLastRecord) {
       table_->Close();
       table_->Open();
     }
+    // A value that a flush covered is freed by the next flush.
+    db_.Flush();
     for (uint32_t k = i + 1; k < 3; ++k) {
       ASSERT_TRUE(table_->GoToRecord(order[k]));
       EXPECT_EQ(Read(b), shared) << i;
@@ -261,4 +265,183 @@ TEST_F(BlobTest, SharedValueIsFreedWithItsLastRecord) {
   b->WriteData(shared.data(), uint32_t(shared.size()), 0);
   table_->AddRecord(false);
   EXPECT_EQ(file->SegmentCount(), segments);
+}
+
+namespace {
+
+// A database of one table with a BLOB field, in the one-file or the
+// four-file layout; the copy's files are what a crash leaves: the bytes
+// written to the files so far, nothing of the cache.
+struct BlobDataBase {
+  BlobDataBase(const std::string& path, uint32_t fileCount)
+      : path_(path), fileCount_(fileCount) {
+    db.Create(path.c_str(), 1024, fileCount);
+    Attach();
+  }
+  explicit BlobDataBase(const std::string& path) : path_(path) {
+    db.Open(path.c_str());
+    Attach();
+  }
+  ~BlobDataBase() {
+    table.reset();
+    db.Close();
+  }
+  void Attach() {
+    table = std::make_unique<FBL_Table>(
+        &db, FBL_MakeFileId(1, FBL_FileIdHighHalf(3, 0)));
+    blob = new BF_BLOB("b");
+    blob->AttachToTable(table.get(), true);
+    table->Init();
+  }
+  // path and to end in ".qdb"; the other files of the layout beside them.
+  void CopyFilesTo(const std::string& to) const {
+    const std::string from = path_.substr(0, path_.size() - 4);
+    for (const char* ext : {".qdb", ".dat", ".ind", ".blb"}) {
+      if (!std::filesystem::exists(from + ext)) continue;
+      std::filesystem::copy_file(from + ext, to.substr(0, to.size() - 4) + ext);
+    }
+  }
+  void Put(const std::string& bytes) {
+    blob->WriteData(bytes.data(), uint32_t(bytes.size()), 0);
+  }
+  std::string Read() {
+    std::string s(blob->GetDataLength(), '\0');
+    blob->ReadData(s.data(), uint32_t(s.size()), 0);
+    return s;
+  }
+  uint64_t BlobFileLength() {
+    fbl_files::OpenGuard guard(blob->BlobFile());
+    return blob->BlobFile()->Length();
+  }
+
+  std::string path_;
+  uint32_t fileCount_ = 0;
+  FBL_DataBase db;
+  std::unique_ptr<FBL_Table> table;
+  BF_BLOB* blob = nullptr;
+};
+
+std::string Bytes(uint32_t n, int seed) {
+  std::string b(n, '\0');
+  for (uint32_t i = 0; i < n; ++i) b[i] = char(seed + i * 13 + (i >> 9));
+  return b;
+}
+
+}  // namespace
+
+// A record flushed with a value, then set to NULL, replaced or deleted and
+// saved, with the files copied before the next flush as a crash leaves
+// them: the copy reads the record as its old value, its new one or NULL,
+// the other record as flushed, and takes new values and deletes.
+TEST_F(BlobTest, CrashBeforeTheNextFlushLeavesOldOrNewValues) {
+#ifdef _WIN32
+  // The database's files are open without sharing: no copy while it runs.
+  // The crash copies of the disk-failure sweep end a child process instead.
+  GTEST_SKIP();
+#endif
+  enum { kNull, kNullThenNew, kReplace, kShorter, kDelete };
+  const std::string old = Bytes(250 * 1024, 1), other = Bytes(3000, 2);
+  const std::string fresh = Bytes(100 * 1024, 3), small = Bytes(3 * 1024, 4);
+  for (uint32_t files : {1u, 4u}) {
+    for (int how : {kNull, kNullThenNew, kReplace, kShorter, kDelete}) {
+      SCOPED_TRACE(std::to_string(files) + " file(s), workload " +
+                   std::to_string(how));
+      const std::string name = std::to_string(files * 10 + uint32_t(how)) + "w";
+      const std::string copy = Path(name + "c.qdb");
+      std::vector<std::string> allowed = {old, ""};
+      {
+        BlobDataBase w(Path(name + ".qdb"), files);
+        // The changed value is the last in the file: freeing it cuts the
+        // file.
+        w.Put(other);
+        w.table->AddRecord(false);  // 1
+        w.table->ClearFieldValues();
+        w.Put(old);
+        w.table->AddRecord(false);  // 2
+        // Record 3 has no value; the table does not shrink when 2 goes.
+        w.table->ClearFieldValues();
+        w.table->AddRecord(false);
+        w.db.Flush();
+        ASSERT_TRUE(w.table->GoToRecord(2));
+        if (how == kDelete) {
+          w.table->DeleteRecord(true);
+        } else {
+          if (how == kNull || how == kNullThenNew) w.blob->DeleteData();
+          if (how == kNullThenNew || how == kReplace) {
+            w.Put(fresh);
+            allowed.push_back(fresh);
+          }
+          if (how == kShorter) {
+            w.Put(small);
+            allowed.push_back(small);
+          }
+          w.table->UpdateRecord(false);
+        }
+        w.CopyFilesTo(copy);
+      }
+      BlobDataBase c(copy);
+      if (c.table->GoToRecord(2)) {
+        std::string got;
+        try {
+          got = c.Read();
+        } catch (const xFBL_Exception& e) {
+          FAIL() << "record 2 unreadable: " << e.GetCode();
+        }
+        EXPECT_NE(std::find(allowed.begin(), allowed.end(), got),
+                  allowed.end());
+      }
+      ASSERT_TRUE(c.table->GoToRecord(1));
+      EXPECT_EQ(c.Read(), other);
+      // The copy takes new values and deletes.
+      for (int i = 0; i < 5; ++i) {
+        c.table->ClearFieldValues();
+        c.Put(Bytes(100 * 1024, 10 + i));
+        c.table->AddRecord(false);
+      }
+      EXPECT_EQ(c.Read(), Bytes(100 * 1024, 14));
+      c.table->DeleteRecord(true);
+      ASSERT_TRUE(c.table->GoToRecord(1));
+      EXPECT_EQ(c.Read(), other);
+      c.db.Flush();
+    }
+  }
+}
+
+// Values written into the buffer and let go before any record held them
+// are given back at once: after SetBlank, after moving to another record,
+// or when written again after SetBlank; 300 rounds of 100 KiB keep the
+// BLOB file at its size after the first.
+TEST_F(BlobTest, AbandonedValuesAreGivenBackAtOnce) {
+  enum { kBlankWriteBlank, kWriteThenGoTo, kWriteBlankWrite };
+  for (int how : {kBlankWriteBlank, kWriteThenGoTo, kWriteBlankWrite}) {
+    SCOPED_TRACE(how);
+    BlobDataBase w(Path(std::to_string(how) + "a.qdb"), 1);
+    w.Put(Bytes(3000, 1));
+    w.table->AddRecord(false);
+    w.table->ClearFieldValues();
+    w.Put(Bytes(5000, 2));
+    w.table->AddRecord(false);
+    w.db.Flush();
+    uint64_t first = 0;
+    for (int round = 0; round < 300; ++round) {
+      const std::string value = Bytes(100 * 1024, round);
+      if (how == kWriteThenGoTo) {
+        ASSERT_TRUE(w.table->GoToRecord(1));
+        w.blob->DeleteData();
+        w.Put(value);
+        ASSERT_TRUE(w.table->GoToRecord(2));
+      } else {
+        w.table->ClearFieldValues();
+        w.Put(value);
+        if (how == kBlankWriteBlank) w.table->ClearFieldValues();
+      }
+      if (round % 50 == 0) w.db.Flush();
+      if (round == 0) first = w.BlobFileLength();
+    }
+    EXPECT_LE(w.BlobFileLength(), 2 * first);
+    ASSERT_TRUE(w.table->GoToRecord(1));
+    EXPECT_EQ(w.Read(), Bytes(3000, 1));
+    ASSERT_TRUE(w.table->GoToRecord(2));
+    EXPECT_EQ(w.Read(), Bytes(5000, 2));
+  }
 }

@@ -113,6 +113,7 @@ void FBL_BaseField::ConvertColumn(FBL_BaseField* source, bool dropSourceIndex,
         std::memcpy(out.get(), value_, w);
         if (Swaps(column.get())) SwapBytes(out.get(), w);
         WriteAt(column.get(), (id - 1) * w, out.get(), w);
+        if (targetBlob) targetBlob->TakeAsStored();
         YieldPoint(nullptr);
       }
     } catch (...) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "qbx/foundation/FBL_BLOBFile.h"
 #include "qbx/foundation/FBL_Cache.h"
 #include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_Exception.h"
@@ -430,6 +431,20 @@ FBL_DataFile* FBL_DataBase::TemporaryContainer() {
 
 void FBL_DataBase::Flush() {
   if (!gFBL_Cache || readOnly_) return;
+  WriteBack();
+  // The columns on disk name no BLOB value let go of before this flush: its
+  // space is freed now, and the frees are written back.
+  bool freed = false;
+  for (FBL_DataFile* c : Containers(false)) {
+    FBL_Array<FBL_EmbededFile*>& files = c->EmbeddedFiles();
+    for (uint32_t k = 1; k <= files.Count(); ++k)
+      if (auto* b = dynamic_cast<FBL_BLOBFile*>(files[k]))
+        freed = b->ReleasePending() || freed;
+  }
+  if (freed) WriteBack();
+}
+
+void FBL_DataBase::WriteBack() {
   // A record's bit and the table's count reach the disk after the record's
   // values and index keys: a flush the disk stops half way leaves records
   // that are whole, or not there.

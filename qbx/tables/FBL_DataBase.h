@@ -78,6 +78,8 @@ class FBL_DataBase : public FBL_DataFileHost {
   // The shared record-bitmap file of a table (use count + 1, or a new one).
   FBL_TableFile* GetTableFile(uint64_t id);
   void ReleaseTableFile(FBL_DataBaseFile* file);
+  // Writes back every cached change (record bits last), then frees the
+  // BLOB space let go of before it (see FBL_BLOBFile) and writes that back.
   void Flush();
   void FlushDataFiles();
   void StampHeaders();
@@ -103,6 +105,7 @@ class FBL_DataBase : public FBL_DataFileHost {
   // again before the exception passes on.
   void OpenOrUndo(const std::function<void()>& body);
   void CloseFiles();
+  void WriteBack();
   // The containers of the layout, each once (layouts of fewer files share
   // them): description, main, index, BLOB order, or the reverse.
   std::vector<FBL_DataFile*> Containers(bool reverse) const;

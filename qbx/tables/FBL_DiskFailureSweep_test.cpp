@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -34,6 +35,7 @@
 #include "qbx/tables/BF_VarChar.h"
 #include "qbx/tables/FBL_IndexedTable.h"
 #include "qbx/tables/FBL_SecondaryIndex.h"
+#include "qbx/tables/FBL_Table.h"
 #include "qbx/tables/TablesTestSupport.h"
 #include "qbx/tables/TestChild.h"
 
@@ -698,10 +700,10 @@ TEST_F(DiskFailureSweep, FourFilesLargerIndexes) {
   Sweep(4, false, false, 100);
 }
 
-// BLOBs rewritten in place: a rewrite that grows a chain by many segments
-// at once, one that shrinks it, and NULL, each of them stopped half way by
-// a call that fails once. (A full disk that stops a flush between the
-// column and the BLOB segments is not swept here yet.)
+// BLOBs rewritten: a rewrite that grows a chain by many segments at once,
+// one that shrinks it, and NULL, each of them stopped half way by a call
+// that fails once. (Full disks, kills and crash copies of BLOB workloads:
+// BlobCrashSweep below.)
 TEST_F(DiskFailureSweep, OneFileBlobs) {
   Sweep(1, false, false, 24, true, true);
 }
@@ -710,3 +712,611 @@ TEST_F(DiskFailureSweep, FourFilesBlobs) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// BLOB values under crashes: three workloads, each in both layouts, ended by
+// a kill just before a write-type call (the files then hold what a crash
+// leaves), by a crash copy (the process ends right after a save, before the
+// next flush), or by a call failing once (I/O error) or from then on (full
+// disk). A fresh process then opens the files, checks every record against
+// what the workload logged, writes half a megabyte of new values, deletes a
+// record, flushes, and checks again.
+//
+// The workload logs, before each change, the record's possible new state
+// ("B"), after it "E", and after each flush that returned "F": a record
+// that no change touched since the last "F" must read as it was flushed; a
+// changed one must read as one of its states since (a field may also read
+// as NULL); only the record of an unfinished change may be unreadable,
+// which is counted, not failed. CI runs a few of each;
+// QBX_BLOB_CRASH=<kills per workload and layout> runs more by hand, with
+// QBX_BLOB_CRASH_REPORT=1 printing the counts.
+namespace {
+
+enum BlobWork { kResave, kRandomSaves, kDeleteAndGrow };
+const char* const kBlobWorkNames[] = {"re-save", "random saves",
+                                      "delete and grow"};
+enum CrashMode { kNoCrash, kKill, kCrashCopy, kFailOnce, kFullDisk };
+const char* const kCrashModeNames[] = {"none", "kill", "crash copy", "EIO",
+                                       "full disk"};
+constexpr uint32_t kBlobTableId = 2;
+
+// Version v of field f of record key: its length picked by the workload's
+// schedule, its bytes from all three.
+uint32_t BlobLength(int work, uint32_t key, int f, uint32_t v) {
+  if (v == 0) return 0;
+  switch (work) {
+    case kResave: {
+      static const uint32_t kTurn[] = {100 * 1024, 3 * 1024, 250 * 1024, 0};
+      return key == 1 ? kTurn[(v - 1) % 4] : 50 * 1024;
+    }
+    case kRandomSaves: {
+      static const uint32_t kSizes[] = {0, 500, 3000, 20000, 100 * 1024};
+      return kSizes[(key * 7 + uint32_t(f) * 3 + v) % 5];
+    }
+    default:
+      return key % 3 == 2 ? 10 * 1024 + v * 20 * 1024 % (300 * 1024)
+                          : 200 * 1024;
+  }
+}
+std::string BlobValue(int work, uint32_t key, int f, uint32_t v) {
+  std::string b(BlobLength(work, key, f, v), '\0');
+  for (uint32_t i = 0; i < b.size(); ++i)
+    b[i] = char(key * 31 + uint32_t(f) * 17 + v * 7 + i + (i >> 10));
+  return b;
+}
+
+struct BlobSchema {
+  explicit BlobSchema(FBL_DataBase* db)
+      : table(new FBL_Table(
+            db, FBL_MakeFileId(kBlobTableId, FBL_FileIdHighHalf(3, 0)))) {
+    k = new BF_ULONG("k");
+    k->AttachToTable(table.get(), true);
+    for (BF_BLOB*& b : blobs) {
+      b = new BF_BLOB(b == blobs[0] ? "b1" : "b2");
+      b->AttachToTable(table.get(), true);
+    }
+    table->Init();
+  }
+  std::string Read(int f) {
+    std::string s(blobs[f]->GetDataLength(), '\0');
+    blobs[f]->ReadData(s.data(), uint32_t(s.size()), 0);
+    return s;
+  }
+  void Put(int f, const std::string& bytes) {
+    if (bytes.empty())
+      blobs[f]->DeleteData();
+    else
+      blobs[f]->WriteData(bytes.data(), uint32_t(bytes.size()), 0);
+  }
+  bool GoToKey(uint32_t key) {
+    for (bool more = table->FirstRecord(); more; more = table->NextRecord())
+      if (k->GetValue() == key) return true;
+    return false;
+  }
+  std::unique_ptr<FBL_Table> table;
+  BF_ULONG* k;
+  BF_BLOB* blobs[2] = {};
+};
+
+// One record's state: absent, or its two fields' versions.
+struct BlobState {
+  bool present = false;
+  uint32_t v[2] = {0, 0};
+  bool operator==(const BlobState& o) const {
+    return present == o.present && v[0] == o.v[0] && v[1] == o.v[1];
+  }
+};
+
+// The log the workload appends to (written through the C library, so that
+// the write hooks neither count nor stop it).
+class BlobLog {
+ public:
+  explicit BlobLog(const std::string& path)
+      : f_(std::fopen(path.c_str(), "w")) {}
+  ~BlobLog() {
+    if (f_) std::fclose(f_);
+  }
+  void Begin(uint32_t key, const BlobState& st) {
+    std::fprintf(f_, "B %u %d %u %u\n", key, st.present, st.v[0], st.v[1]);
+    std::fflush(f_);
+  }
+  void End() { Line("E"); }
+  void Flushed() { Line("F"); }
+
+ private:
+  void Line(const char* s) {
+    std::fprintf(f_, "%s\n", s);
+    std::fflush(f_);
+  }
+  std::FILE* f_;
+};
+
+// What the log says: per key its states since the last flush that returned
+// (the flushed one first), and the key of an unfinished change.
+struct BlobHistory {
+  std::map<uint32_t, std::vector<BlobState>> keys;
+  uint32_t unfinished = 0;
+  uint32_t flushes = 0;
+  bool Load(const std::string& path) {
+    std::ifstream in(path);
+    std::string op;
+    while (in >> op) {
+      if (op == "B") {
+        uint32_t key;
+        BlobState st;
+        in >> key >> st.present >> st.v[0] >> st.v[1];
+        auto& h = keys[key];
+        if (h.empty()) h.push_back(BlobState());
+        h.push_back(st);
+        unfinished = key;
+      } else if (op == "E") {
+        unfinished = 0;
+      } else if (op == "F") {
+        ++flushes;
+        for (auto& [key, h] : keys) h.erase(h.begin(), h.end() - 1);
+      }
+    }
+    return true;
+  }
+};
+
+struct BlobCounts {
+  uint32_t runs = 0, broken = 0, beingWritten = 0, refused = 0;
+};
+
+// The workload; stops at the first error and closes as a caller would.
+// Returns the write-type calls it made.
+uint64_t BlobWorkload(const std::string& path, const std::string& logPath,
+                      int work, int mode, uint64_t n, uint32_t saves,
+                      int32_t* error) {
+  BlobLog log(logPath);
+  FBL_DataBase db;
+  db.Open(path.c_str());
+  std::unique_ptr<BlobSchema> s(new BlobSchema(&db));
+  if (mode == kKill) os::SetKillAtWriteForTest(n);
+  if (mode == kFailOnce || mode == kFullDisk)
+    os::SetWriteFaultForTest(n, mode == kFullDisk);
+  else
+    os::SetWriteFaultForTest(0, false);
+  std::map<uint32_t, BlobState> now;
+  uint32_t nextKey = 1, done = 0;
+  Lcg rnd;
+  // One change: logged before and after, a crash copy after the n-th.
+  auto save = [&](uint32_t key, int f, uint32_t v) {
+    BlobState st = now[key];
+    const bool add = !st.present;
+    st.present = true;
+    st.v[f] = v;
+    log.Begin(key, st);
+    if (add) {
+      s->table->ClearFieldValues();
+      s->k->PutValue(key);
+    } else if (!s->GoToKey(key)) {
+      std::_Exit(5);
+    }
+    s->Put(f, BlobValue(work, key, f, v));
+    if (add)
+      s->table->AddRecord(false);
+    else
+      s->table->UpdateRecord(false);
+    now[key] = st;
+    log.End();
+    if (mode == kCrashCopy && ++done == n) std::_Exit(0);
+  };
+  auto remove = [&](uint32_t key) {
+    log.Begin(key, BlobState());
+    if (!s->GoToKey(key)) std::_Exit(5);
+    s->table->DeleteRecord(true);
+    now[key] = BlobState();
+    log.End();
+    if (mode == kCrashCopy && ++done == n) std::_Exit(0);
+  };
+  auto flush = [&] {
+    db.Flush();
+    log.Flushed();
+  };
+  try {
+    switch (work) {
+      case kResave: {
+        save(nextKey++, 0, 1);  // key 1: re-saved
+        save(nextKey++, 0, 1);  // key 2: never changed after the flush
+        flush();
+        for (uint32_t i = 2; i <= saves + 1; ++i) {
+          save(1, 0, i);
+          if (i % 10 == 0) flush();
+        }
+        break;
+      }
+      case kRandomSaves: {
+        for (uint32_t key = 1; key <= 50; ++key) save(key, 0, 1);
+        flush();
+        for (uint32_t i = 1; i <= saves; ++i) {
+          const uint32_t key = 1 + rnd.Next(50);
+          const int f = int(rnd.Next(2));
+          save(key, f, now[key].v[f] + 1);
+          if (i % 10 == 0) flush();
+        }
+        break;
+      }
+      default: {
+        // Key 1 holds a value that stays; each round deletes the record
+        // with the big value, grows key 2 into the space, adds another.
+        save(nextKey++, 0, 1);
+        save(nextKey++, 0, 1);
+        uint32_t big = nextKey++;
+        save(big, 0, 1);
+        flush();
+        for (uint32_t i = 1; i <= saves / 4; ++i) {
+          remove(big);
+          save(2, 0, now[2].v[0] + 1);
+          big = nextKey++;
+          if (big % 3 == 2) big = nextKey++;
+          save(big, 0, 1);
+          if (i % 3 == 0) flush();
+        }
+      }
+    }
+  } catch (const xFBL_Exception& e) {
+    *error = e.GetCode();
+  } catch (int e) {
+    *error = e;
+  } catch (...) {
+    *error = -1;
+  }
+  try {
+    s->table->Close();
+  } catch (...) {
+  }
+  s.reset();
+  try {
+    db.Close();
+  } catch (...) {
+  }
+  const uint64_t calls = os::WriteCallsForTest();
+  os::SetWriteFaultForTest(0, false);
+  os::SetKillAtWriteForTest(0);
+  return calls;
+}
+
+// The check of a fresh process: one line a fault, "being-written" lines for
+// an unreadable record of an unfinished change.
+std::string BlobCheck(const std::string& path, const std::string& logPath,
+                      int work) {
+  std::ostringstream bad;
+  BlobHistory h;
+  h.Load(logPath);
+  FBL_DataBase db;
+  try {
+    db.Open(path.c_str());
+  } catch (...) {
+    return "open failed\n";
+  }
+  std::map<uint32_t, std::string> read;  // key -> both fields' bytes
+  try {
+    BlobSchema s(&db);
+    std::map<uint32_t, bool> seen;
+    for (bool more = s.table->FirstRecord(); more;
+         more = s.table->NextRecord()) {
+      const uint32_t key = s.k->GetValue();
+      auto it = h.keys.find(key);
+      if (it == h.keys.end()) {
+        bad << "record of key " << key << " never made\n";
+        continue;
+      }
+      seen[key] = true;
+      const std::vector<BlobState>& states = it->second;
+      std::string got[2];
+      bool readable = true;
+      int32_t code = 0;
+      try {
+        got[0] = s.Read(0);
+        got[1] = s.Read(1);
+      } catch (const xFBL_Exception& e) {
+        readable = false;
+        code = e.GetCode();
+      } catch (...) {
+        readable = false;
+      }
+      if (!readable) {
+        if (key == h.unfinished && states.size() > 1)
+          bad << "being-written " << key << "\n";
+        else
+          bad << "key " << key << " unreadable (" << code << ")"
+              << (states.size() == 1 ? " (flushed)" : "") << "\n";
+        continue;
+      }
+      read[key] = got[0] + '|' + got[1];
+      bool ok = true;
+      for (int f = 0; f < 2; ++f) {
+        bool match = states.size() > 1 && got[f].empty();
+        for (const BlobState& st : states)
+          if (st.present && got[f] == BlobValue(work, key, f, st.v[f]))
+            match = true;
+        if (!match) ok = false;
+      }
+      if (!ok) {
+        if (key == h.unfinished && states.size() > 1)
+          bad << "being-written " << key << "\n";
+        else
+          bad << "key " << key << " reads another value"
+              << (states.size() == 1 ? " (flushed)" : "") << "\n";
+      }
+    }
+    for (const auto& [key, states] : h.keys)
+      if (states.size() == 1 && states[0].present && !seen[key])
+        bad << "flushed key " << key << " lost\n";
+    // New values and a delete, flushed, and everything read again.
+    const std::string fresh = BlobValue(work, 1000, 0, 1);
+    uint32_t added = 0;
+    try {
+      for (uint32_t i = 0; i < 5; ++i) {
+        s.table->ClearFieldValues();
+        s.k->PutValue(1000 + i);
+        s.Put(0, std::string(100 * 1024, char('a' + i)));
+        s.table->AddRecord(false);
+        ++added;
+      }
+      s.table->DeleteRecord(true);
+      db.Flush();
+      added = 6;  // the new values are in: what follows reads
+      for (bool more = s.table->FirstRecord(); more;
+           more = s.table->NextRecord()) {
+        const uint32_t key = s.k->GetValue();
+        if (key >= 1000) {
+          if (s.Read(0) != std::string(100 * 1024, char('a' + key - 1000)))
+            bad << "new value of key " << key << " wrong\n";
+          continue;
+        }
+        auto it = read.find(key);
+        if (it != read.end() && s.Read(0) + '|' + s.Read(1) != it->second)
+          bad << "key " << key << " changed by the new values\n";
+      }
+    } catch (const xFBL_Exception& e) {
+      if (added == 6)
+        bad << "reading after the new values failed (" << e.GetCode() << ")\n";
+      else
+        bad << "refuses new values (" << e.GetCode() << ", " << added
+            << " added)\n";
+    } catch (...) {
+      bad << "refuses new values\n";
+    }
+    s.table->Close();
+  } catch (const xFBL_Exception& e) {
+    bad << "error " << e.GetCode() << " while checking\n";
+  } catch (int e) {
+    bad << "error " << e << " while checking\n";
+  } catch (...) {
+    bad << "exception while checking\n";
+  }
+  try {
+    db.Close();
+  } catch (...) {
+    bad << "close after the check failed\n";
+  }
+  return bad.str();
+}
+
+// The child's job line: what|path|log|out|work|mode|n|saves|files.
+struct BlobJob {
+  std::string what, path, log, out;
+  int work = 0, mode = 0;
+  uint64_t n = 0;
+  uint32_t saves = 0, files = 1;
+  std::string Encode() const {
+    std::ostringstream o;
+    o << what << "|" << path << "|" << log << "|" << out << "|" << work << "|"
+      << mode << "|" << n << "|" << saves << "|" << files;
+    return o.str();
+  }
+  static BlobJob Decode(const std::string& line) {
+    std::vector<std::string> f;
+    std::stringstream in(line);
+    for (std::string part; std::getline(in, part, '|');) f.push_back(part);
+    BlobJob j;
+    if (f.size() != 9) return j;
+    j.what = f[0];
+    j.path = f[1];
+    j.log = f[2];
+    j.out = f[3];
+    j.work = std::atoi(f[4].c_str());
+    j.mode = std::atoi(f[5].c_str());
+    j.n = std::strtoull(f[6].c_str(), nullptr, 10);
+    j.saves = uint32_t(std::atoi(f[7].c_str()));
+    j.files = uint32_t(std::atoi(f[8].c_str()));
+    return j;
+  }
+};
+
+}  // namespace
+
+TEST(BlobCrashChild, Run) {
+  const std::string line = TestChild::Argument();
+  if (line.empty()) return;
+  const BlobJob job = BlobJob::Decode(line);
+  TestChild::LimitTime(60);
+  FBL_InitKernel();
+  FBL_DestroyCache();
+  FBL_CreateCache(kCacheBytes);
+  int code = 0;
+  try {
+    if (job.what == "base") {
+      FBL_DataBase db;
+      db.Create(job.path.c_str(), 1024, job.files);
+      {
+        BlobSchema s(&db);
+        db.Flush();
+        s.table->Close();
+      }
+      db.Close();
+    } else if (job.what == "workload") {
+      int32_t error = 0;
+      const uint64_t calls = BlobWorkload(job.path, job.log, job.work, job.mode,
+                                          job.n, job.saves, &error);
+      std::ofstream(job.out) << calls << " " << error;
+    } else if (job.what == "check") {
+      const std::string faults = BlobCheck(job.path, job.log, job.work);
+      std::ofstream(job.out) << faults;
+    } else {
+      code = 2;
+    }
+  } catch (...) {
+    code = 3;
+  }
+  FBL_DestroyCache();
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+class BlobCrashSweep : public TablesTest {
+ protected:
+  int Child(const BlobJob& job) {
+    std::fflush(nullptr);
+    TestChild child("BlobCrashChild.Run", job.Encode());
+    const int status = child.Finish();
+    return status < 0 ? 99 : status;
+  }
+  BlobJob Job(const char* what, int work, uint32_t files) {
+    BlobJob j;
+    j.what = what;
+    j.path = Path("c") + ".qdb";
+    j.log = Path("log.txt");
+    j.out = Path("out.txt");
+    j.work = work;
+    j.files = files;
+    j.saves = saves_;
+    return j;
+  }
+  // One run from the base files: the workload ended by mode at n, then the
+  // check. Adds what went wrong to counts and returns it.
+  std::string RunOne(int work, uint32_t files, int mode, uint64_t n,
+                     BlobCounts* counts, uint64_t* calls = nullptr) {
+    std::error_code ec;
+    for (const char* ext : {".qdb", ".dat", ".ind", ".blb"}) {
+      std::filesystem::remove(Path("c") + ext, ec);
+      if (std::filesystem::exists(Path("base") + ext))
+        std::filesystem::copy_file(Path("base") + ext, Path("c") + ext, ec);
+    }
+    BlobJob job = Job("workload", work, files);
+    job.mode = mode;
+    job.n = n;
+    const int w = Child(job);
+    uint64_t made = 0;
+    int32_t error = 0;
+    {
+      std::ifstream in(job.out);
+      in >> made >> error;
+    }
+    if (calls) *calls = made;
+    job.what = "check";
+    std::filesystem::remove(job.out, ec);
+    const int c = Child(job);
+    std::ifstream rep(job.out);
+    std::stringstream ss;
+    ss << rep.rdbuf();
+    std::string report = ss.str(), faults;
+    std::istringstream lines(report);
+    bool beingWritten = false, refused = false;
+    for (std::string l; std::getline(lines, l);) {
+      if (l.rfind("being-written", 0) == 0)
+        beingWritten = true;
+      else
+        faults += l + "\n";
+      if (l.rfind("refuses", 0) == 0) refused = true;
+    }
+    // The caller is told what the disk said.
+    const int32_t disk = mode == kFullDisk ? 112 : 31;
+    if ((mode == kFailOnce || mode == kFullDisk) && error != 0 && error != disk)
+      faults += "the workload was given error " + std::to_string(error) +
+                " for " + std::to_string(disk) + "\n";
+    const bool killed = mode == kKill && w == 128 + 9;
+    if (w != 0 && !killed)
+      faults += "workload exited with " + std::to_string(w) + "\n";
+    if (c != 0) faults += "check exited with " + std::to_string(c) + "\n";
+    counts->runs++;
+    if (!faults.empty()) counts->broken++;
+    if (beingWritten) counts->beingWritten++;
+    if (refused) counts->refused++;
+    return faults;
+  }
+
+  void Sweep(int work, uint32_t files) {
+    const char* env = std::getenv("QBX_BLOB_CRASH");
+    const uint32_t kills = env ? uint32_t(std::atoi(env)) : kCiKills;
+    const bool report = std::getenv("QBX_BLOB_CRASH_REPORT") != nullptr;
+    saves_ = env ? 200 : kCiSaves;
+    BlobJob base = Job("base", work, files);
+    base.path = Path("base") + ".qdb";
+    ASSERT_EQ(Child(base), 0);
+    BlobCounts dry;
+    uint64_t total = 0;
+    ASSERT_EQ(RunOne(work, files, kNoCrash, 0, &dry, &total), "");
+    ASSERT_GT(total, 10u);
+    // The changes a run makes (for the crash copies).
+    const uint32_t changes = saves_ + 60;
+    Lcg rnd;
+    rnd.x = uint32_t(work * 7919 + files);
+    // By hand, QBX_BLOB_CRASH_STRIDE=s sweeps the failing calls 1, 1 + s,
+    // 1 + 2s... instead of sampling them.
+    const char* strideEnv = std::getenv("QBX_BLOB_CRASH_STRIDE");
+    const uint64_t stride = strideEnv ? std::max(1, std::atoi(strideEnv)) : 0;
+    for (int mode : {kKill, kCrashCopy, kFailOnce, kFullDisk}) {
+      BlobCounts counts;
+      const bool swept = stride && (mode == kFailOnce || mode == kFullDisk);
+      const uint64_t runs = swept           ? (total + stride - 1) / stride
+                            : mode == kKill ? kills
+                                            : std::max(1u, kills / 2);
+      for (uint64_t i = 0; i < runs; ++i) {
+        const uint64_t n = swept ? 1 + i * stride
+                           : mode == kCrashCopy
+                               ? 1 + rnd.Next(changes)
+                               : 1 + uint64_t(rnd.Next(uint32_t(total)));
+        const std::string what = RunOne(work, files, mode, n, &counts);
+        if (!what.empty())
+          ADD_FAILURE() << kBlobWorkNames[work] << ", " << files << " file(s), "
+                        << kCrashModeNames[mode] << " at " << n << " of "
+                        << total << ":\n"
+                        << what;
+      }
+      // At most one kill in twenty leaves the value being written
+      // unreadable (or one, for fewer kills).
+      if (mode == kKill) {
+        EXPECT_LE(counts.beingWritten, std::max(1u, counts.runs / 20))
+            << kBlobWorkNames[work] << ", " << files << " file(s)";
+      }
+      if (report)
+        std::printf(
+            "blob crashes: %s, %u file(s), %s: %u runs, %u broken, "
+            "%u being-written unreadable, %u refusing new values "
+            "(%llu write calls)\n",
+            kBlobWorkNames[work], files, kCrashModeNames[mode], counts.runs,
+            counts.broken, counts.beingWritten, counts.refused,
+            static_cast<unsigned long long>(total));
+    }
+  }
+
+#ifdef _WIN32
+  static constexpr uint32_t kCiKills = 1, kCiSaves = 20;
+#else
+  static constexpr uint32_t kCiKills = 4, kCiSaves = 40;
+#endif
+  uint32_t saves_ = kCiSaves;
+};
+
+TEST_F(BlobCrashSweep, ResaveOneFile) {
+  Sweep(kResave, 1);
+}
+TEST_F(BlobCrashSweep, ResaveFourFiles) {
+  Sweep(kResave, 4);
+}
+TEST_F(BlobCrashSweep, RandomSavesOneFile) {
+  Sweep(kRandomSaves, 1);
+}
+TEST_F(BlobCrashSweep, RandomSavesFourFiles) {
+  Sweep(kRandomSaves, 4);
+}
+TEST_F(BlobCrashSweep, DeleteAndGrowOneFile) {
+  Sweep(kDeleteAndGrow, 1);
+}
+TEST_F(BlobCrashSweep, DeleteAndGrowFourFiles) {
+  Sweep(kDeleteAndGrow, 4);
+}

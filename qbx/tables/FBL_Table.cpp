@@ -5,10 +5,12 @@
 #include <exception>
 #include <memory>
 
+#include "qbx/foundation/FBL_BLOBFile.h"
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_BitSetFile.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_Thread.h"
+#include "qbx/tables/BF_BLOB.h"
 #include "qbx/tables/FBL_BaseField.h"
 #include "qbx/tables/FBL_DataBase.h"
 #include "qbx/tables/FBL_FieldFiles.h"
@@ -203,9 +205,20 @@ void FBL_Table::Close() {
 
 void FBL_Table::Flush() {
   if (!opened_ || !bitmap_) throw xFBL_Exception(kFBL_ErrBadArgument);
-  bitmap_->Flush();
-  for (FBL_BaseField* f : fields_) f->FlushFiles();
-  if (FBL_DataBase* db = GetDataBase()) db->FlushDataFiles();
+  bool again = true;
+  for (int round = 0; round < 2 && again; ++round) {
+    bitmap_->Flush();
+    for (FBL_BaseField* f : fields_) f->FlushFiles();
+    if (FBL_DataBase* db = GetDataBase()) db->FlushDataFiles();
+    // The columns on disk name no value let go of before this flush: its
+    // space is freed now and written back by a second round.
+    again = false;
+    if (round == 0)
+      for (FBL_BaseField* f : fields_)
+        if (auto* b = dynamic_cast<BF_BLOB*>(f))
+          if (FBL_BLOBFile* file = b->BlobFile())
+            again = file->ReleasePending() || again;
+  }
 }
 
 void FBL_Table::WriteHeader() {
@@ -240,6 +253,7 @@ void FBL_Table::ReadCurrentRecord() {
       f->SetCurrentRecord(current_);
     else
       f->ReadRecord(current_, nullptr);
+    if (auto* b = dynamic_cast<BF_BLOB*>(f)) b->DropUnstored();
   }
 }
 
@@ -291,6 +305,14 @@ void FBL_Table::DeleteRecord(bool force) {
   for (FBL_BaseField* f : fields_) f->DeleteRecord(deleted);
   bitmap_->SetBit(deleted, false);
   if (header_->count > 0) header_->count -= 1;
+  if (header_->count == 0 || deleted == header_->last) {
+    // The columns are cut straight on disk: the values of the records that
+    // stay and then the record bits go first, so that a crash in between
+    // never leaves a record whose columns end before it.
+    WriteHeader();
+    for (FBL_BaseField* f : fields_) f->FlushFiles();
+    bitmap_->Flush();
+  }
   if (header_->count == 0) {
     TrimAfterLastRecord();
     current_ = 0;
@@ -416,6 +438,7 @@ void FBL_Table::ClearFieldValues() {
     if (f->Value()) std::memset(f->Value(), 0, f->ValueWidth());
     f->SetNull(true);
     f->SetChanged(true);
+    if (auto* b = dynamic_cast<BF_BLOB*>(f)) b->DropUnstored();
   }
 }
 

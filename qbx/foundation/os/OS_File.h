@@ -75,6 +75,11 @@ bool WriteRefusedForTest();
 // that call and every later one with disk full (112). n = 0 switches the
 // fault off and restarts the count.
 void SetWriteFaultForTest(uint64_t n, bool fromThenOn);
+// Test hook: the process ends at once, as a kill ends it, just before its
+// n-th write-type call since this was set (counted as above; n = 0: never).
+// Whatever it had not written is lost: the files are left as a crash at
+// that moment leaves them.
+void SetKillAtWriteForTest(uint64_t n);
 // Write-type calls since the last SetWriteFaultForTest, and whether the
 // fault has struck.
 uint64_t WriteCallsForTest();

@@ -2,6 +2,8 @@
 // platforms' back ends consult: a fault sweep then injects the same faults
 // in every build.
 #include <atomic>
+#include <csignal>
+#include <cstdlib>
 
 #include "qbx/foundation/os/OS_File.h"
 #include "qbx/foundation/os/OS_Thread.h"
@@ -18,9 +20,20 @@ struct WriteFault {
   uint64_t calls = 0;
 } gFault;
 
+uint64_t gKillAt = 0;
+uint64_t gKillCalls = 0;
+
+[[noreturn]] void Kill() {
+#ifdef SIGKILL
+  std::raise(SIGKILL);
+#endif
+  std::_Exit(128 + 9);
+}
+
 }  // namespace
 
 uint32_t InjectedWriteFault() {
+  if (gKillAt != 0 && ++gKillCalls == gKillAt) Kill();
   ++gFault.calls;
   if (gFault.at == 0) return 0;
   if (gFault.calls == gFault.at ||
@@ -42,6 +55,10 @@ void SetWriteFaultForTest(uint64_t n, bool fromThenOn) {
   gFault = WriteFault();
   gFault.at = n;
   gFault.fromThenOn = fromThenOn;
+}
+void SetKillAtWriteForTest(uint64_t n) {
+  gKillAt = n;
+  gKillCalls = 0;
 }
 uint64_t WriteCallsForTest() {
   return gFault.calls;
