@@ -73,9 +73,10 @@ class FBL_BLOBFile : public FBL_EmbededFile {
   // A record holds the BLOB again: it leaves the pending list.
   void Keep(uint32_t reference) { pending_.erase(reference); }
   // Called at the end of a flush that succeeded: frees the pending chains.
-  // Opens the file around itself. True when it freed anything (the next write-back carries it). A
-  // chain that does not hold together is dropped from the list (leaked);
-  // another error leaves the rest of the list and is thrown.
+  // Opens the file around itself. True when it freed anything (the next
+  // write-back carries it). A chain that does not hold together is dropped
+  // from the list (leaked); another error leaves the rest of the list and is
+  // thrown.
   bool ReleasePending();
   size_t PendingCount() const { return pending_.size(); }
   // Cuts or extends the BLOB to length bytes (added bytes are not written);

@@ -13,17 +13,17 @@
 //
 // Giving space back: a value's segments are given back when nothing refers
 // to them any more (when exactly: the ordering rules below). The field lets
-// go of a value when it is replaced or set to
-// NULL (WriteData of no bytes, DeleteData, SetDataLength(0), AssignFrom,
-// ImportFromFile, the interface's SetNull), when WriteRecord stores another
-// reference over a record's, and when its record is deleted. The segments
-// are given back then unless a record (another one, or the current record whose
-// column still holds the old reference until it is written) still refers to
-// the value: a record added from a loaded one shares the loaded record's
-// value, which stays until the last record that refers to it lets go of it.
-// So a value replaced in the field's buffer stays readable for its record
-// until UpdateRecord, and a record loaded, cleared and added as a new one
-// keeps the old record's value.
+// go of a value when it is replaced or set to NULL (WriteData of no bytes,
+// DeleteData, SetDataLength(0), AssignFrom, ImportFromFile, the interface's
+// SetNull), when WriteRecord stores another reference over a record's, and
+// when its record is deleted. The segments are given back then unless a
+// record (another one, or the current record whose column still holds the
+// old reference until it is written) still refers to the value: a record
+// added from a loaded one shares the loaded record's value, which stays
+// until the last record that refers to it lets go of it. So a value
+// replaced in the field's buffer stays readable for its record until
+// UpdateRecord, and a record loaded, cleared and added as a new one keeps
+// the old record's value.
 //
 // Ordering rules, so that a crash at any moment leaves every record with a
 // value that reads (the BLOB file keeps the pending list):
