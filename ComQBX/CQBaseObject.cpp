@@ -6,20 +6,21 @@
 #include "qbx/api/QBX_BaseObject.h"
 #include "qbx/api/QBX_DataBase.h"
 #include "qbx/api/QBX_Field.h"
+#include "qbx/tables/BF_VarChar.h"
 
 namespace {
 
-constexpr uint8_t kTypeString = 10;
-constexpr uint8_t kTypeObjectPtr = 15;
-constexpr uint8_t kTypeVarChar = 26;
-
 // String and VarChar fields hold at most a 16-bit number of characters and
-// at least one: a length outside would be cut to another one silently.
+// at least one: a length outside would be cut to another one silently. A
+// VarChar's page must also fit in a block of the cache, else the field
+// could hold no value.
 bool IsStringType(uint8_t type) {
   return type == kTypeString || type == kTypeVarChar;
 }
-bool IsStringLength(LONG length) {
-  return length >= 1 && length <= 0xFFFF;
+bool IsStringLength(uint8_t type, LONG length) {
+  return length >= 1 && length <= 0xFFFF &&
+         (type != kTypeVarChar ||
+          BF_VarChar::LengthFitsCache(static_cast<uint32_t>(length)));
 }
 
 QBX_BaseObject* Need(QBX_BaseObject* bo) {
@@ -220,7 +221,7 @@ STDMETHODIMP CQBaseObject::CreateField(BSTR Name, int Type, LONG Param1,
     const auto p1 = static_cast<uintptr_t>(static_cast<ULONG>(Param1));
     if (type == kTypeObjectPtr && !IsBaseObjectOf(bo->GetDataBase(), p1))
       return kQ_Failure;
-    if (IsStringType(type) && !IsStringLength(Param1)) return kQ_Failure;
+    if (IsStringType(type) && !IsStringLength(type, Param1)) return kQ_Failure;
     QBX_Field* k =
         bo->CreateField(name.c_str(), type, p1, static_cast<uint32_t>(Param2),
                         hasMethod ? method.c_str() : nullptr);
@@ -263,7 +264,7 @@ STDMETHODIMP CQBaseObject::ChangeType(IQField* pField, int NewType, LONG Param,
     if (k == nullptr) return kQ_Failure;
     const auto type = static_cast<uint8_t>(NewType & 0xFF);
     // 0 asks for the default length here.
-    if (IsStringType(type) && Param != 0 && !IsStringLength(Param))
+    if (IsStringType(type) && Param != 0 && !IsStringLength(type, Param))
       return kQ_Failure;
     QBX_Field* changed = nullptr;
     try {

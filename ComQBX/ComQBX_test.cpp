@@ -901,9 +901,10 @@ WScript.Echo "done " & Hex(Err.Number)
             "cursor 8015E000\nrecords 1\ndone 0\n");
 }
 
-// Lengths that no String or VarChar can have, and empty names, are refused
-// with the server's failure and add nothing; 0 in ChangeType asks for the
-// default length of 20.
+// Lengths that no String or VarChar can have (also a VarChar whose page no
+// block of the cache holds), and empty names, are refused with the server's
+// failure and add nothing; 0 in ChangeType asks for the default length of
+// 20.
 TEST_F(ComServer, SchemaInputNoFieldCanHoldIsRefused) {
   std::wstring wpath = TempName(L"cqx", L".qdb");
   std::string path(wpath.begin(), wpath.end());
@@ -916,12 +917,19 @@ Set t = db.CreateBaseObject("T")
 Set kept = t.CreateField("Kept", 10, 8)
 On Error Resume Next
 For Each c In Array(Array(10, -5), Array(10, 0), Array(10, 65536), _
-    Array(26, -1), Array(26, 0), Array(266, -5), Array(10, 1), Array(10, 65535))
+    Array(26, -1), Array(26, 0), Array(26, 12797), Array(266, -5), _
+    Array(10, 1), Array(10, 65535), Array(26, 12796))
   Set f = Nothing
   Set f = t.CreateField("S" & c(0) & "_" & (c(1) + 10), c(0), c(1))
   WScript.Echo c(0) & " " & c(1) & ": " & Hex(Err.Number) & " " & t.FieldCount & " " & (f Is Nothing)
   Err.Clear
 Next
+Set v = t.FieldByName("S26_12806")
+v.Value = String(12796, "w")
+t.AddRecord
+t.FirstRecord
+WScript.Echo "longest " & Hex(Err.Number) & " " & Len(v.Value)
+Err.Clear
 Set x = db.CreateBaseObject("")
 WScript.Echo "empty object " & Hex(Err.Number) & " " & db.BaseObjectCount
 Err.Clear
@@ -939,6 +947,9 @@ WScript.Echo "change -5 " & Hex(Err.Number) & " " & kept.Name & " " & t.FieldCou
 Err.Clear
 Set x = t.ChangeType(kept, 26, 70000)
 WScript.Echo "change 70000 " & Hex(Err.Number) & " " & kept.Type
+Err.Clear
+Set x = t.ChangeType(kept, 26, 20000)
+WScript.Echo "change 20000 " & Hex(Err.Number) & " " & kept.Type
 Err.Clear
 On Error GoTo 0
 Set x = t.ChangeType(kept, 26, 0)
@@ -958,17 +969,21 @@ core.ShutDown
             "10 65536: 8015E000 1 True\n"
             "26 -1: 8015E000 1 True\n"
             "26 0: 8015E000 1 True\n"
+            "26 12797: 8015E000 1 True\n"
             "266 -5: 8015E000 1 True\n"
             "10 1: 0 2 False\n"
             "10 65535: 0 3 False\n"
+            "26 12796: 0 4 False\n"
+            "longest 0 12796\n"
             "empty object 8015E000 1\n"
-            "empty field 8015E000 3\n"
+            "empty field 8015E000 4\n"
             "rename object 8015E000 T\n"
             "rename field 8015E000 Kept\n"
-            "change -5 8015E000 Kept 3\n"
+            "change -5 8015E000 Kept 4\n"
             "change 70000 8015E000 10\n"
+            "change 20000 8015E000 10\n"
             "change 0 26 20\n"
-            "reopened 3 Kept\n");
+            "reopened 4 Kept\n");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 // the cache at a time.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 class FBL_File;
@@ -209,6 +210,9 @@ class FBL_Cache {
   uint32_t UsableSize() const { return usable_; }
   uint32_t Used() const { return used_; }
   uint32_t LargestBlockSize() const { return largest_; }
+  // The most data bytes a block made now can hold: a page that is longer
+  // cannot be pinned whole.
+  uint32_t LargestPageSize() const { return std::min(usable_ / 10, largest_); }
   uint32_t HandleCapacity() const { return handleCapacity_; }
   uint32_t HandlesInUse() const { return handlesInUse_; }
   FBL_CacheBlock* LastBlock() const { return last_; }

@@ -630,10 +630,14 @@ void FBL_VarCharFile::RepairInventory() {
 }
 
 void FBL_VarCharFile::SetMaxLength(uint32_t maxLength) {
+  pageSize_ = PageSizeFor(maxLength);
+}
+
+uint32_t FBL_VarCharFile::PageSizeFor(uint32_t maxLength) {
   uint64_t size = 2 * uint64_t(maxLength) + 16;
   size = (size + 1023) / 1024 * 1024;
-  pageSize_ =
-      uint32_t(std::min<uint64_t>(std::max<uint64_t>(size, 1024), 0x7FFFFC00u));
+  return uint32_t(
+      std::min<uint64_t>(std::max<uint64_t>(size, 1024), 0x7FFFFC00u));
 }
 
 void FBL_VarCharFile::ReadHeader() {

@@ -99,6 +99,7 @@ class FBL_VarCharFile : public FBL_PageFile {
   // Page size 2 * L + 16 rounded up to a multiple of 1024, at least 1024;
   // takes effect at Create.
   void SetMaxLength(uint32_t maxLength);
+  static uint32_t PageSizeFor(uint32_t maxLength);
 
   // Copies the value of record id into buffer, at most bufferSize - 1 bytes,
   // and a zero byte after them; returns the number of bytes copied.

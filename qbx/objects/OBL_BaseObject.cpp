@@ -19,6 +19,7 @@
 #include "qbx/tables/BF_STRING.h"
 #include "qbx/tables/BF_TablePTR.h"
 #include "qbx/tables/BF_Text.h"
+#include "qbx/tables/BF_VarChar.h"
 #include "qbx/tables/FBL_FieldFactory.h"
 #include "qbx/tables/FBL_FieldIndex.h"
 #include "qbx/tables/FBL_MapSet.h"
@@ -277,11 +278,24 @@ void OBL_BaseObject::AddField(OBL_ObjectTable* table, FBL_BaseField* field) {
   }
 }
 
+namespace {
+
+// A VarChar field whose page no block of the cache holds could store no
+// value: it is refused before anything changes.
+void CheckVarCharLength(FBL_FieldType type, uint16_t length) {
+  if (type == kTypeVarChar && !BF_VarChar::LengthFitsCache(length))
+    throw xFBL_Exception(kFBL_ErrBadArgument,
+                         "VarChar longer than a page of the cache holds");
+}
+
+}  // namespace
+
 FBL_BaseField* OBL_BaseObject::CreateField(const char* name, FBL_FieldType type,
                                            uintptr_t parameter1,
                                            uint32_t parameter2,
                                            const char* methodText) {
   OBL_CheckName(name);
+  CheckVarCharLength(type, static_cast<uint16_t>(parameter1));
   if (!own_ || FindField(name)) return nullptr;
   std::unique_ptr<FBL_BaseField> field(CreateFieldOfType(name, type));
   if (!field) return nullptr;
@@ -401,6 +415,7 @@ FBL_BaseField* OBL_BaseObject::ChangeType(FBL_BaseField* field,
   const uint32_t at = fields_.Find(field);
   if (!field || at == 0 || !own_ || field->GetTable() != own_) return nullptr;
   if (field->Type() == type) return field;
+  CheckVarCharLength(type, static_cast<uint16_t>(parameter));
   const bool wasMethod = field->IsMethod();
 
   std::vector<std::pair<OBL_BaseObject*, FBL_BaseField*>> copies;

@@ -1,10 +1,13 @@
 #include "qbx/objects/OBL_BaseObject.h"
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/objects/ObjectsTestSupport.h"
 #include "qbx/tables/BF_TablePTR.h"
+#include "qbx/tables/BF_Text.h"
 #include "qbx/tables/F_ID.h"
 
 namespace {
@@ -250,6 +253,102 @@ TEST_F(BaseObjectTest, ChangeTypeChangesTheDerivedCopiesToo) {
   OBL_BaseObject* c = db_.FindBaseObject("C");
   ASSERT_TRUE(c->FirstRecord());
   EXPECT_STREQ(String(c, "a")->GetString(), "123");
+}
+
+// A VarChar whose page does not fit in a block of the cache could store no
+// value: the longest that fits takes a value of its full length, one more
+// character is refused by CreateField and ChangeType with nothing changed.
+TEST_F(BaseObjectTest, VarCharLongerThanACachePageIsRefused) {
+  a_ = MakeObject(db_, "A");
+  a_->CreateField("n", kTypeULong, 0, 0, nullptr);
+  // Pages are 4 x length + 16 bytes rounded up to whole kilobytes.
+  const uint32_t longest = (gFBL_Cache->LargestPageSize() - 16) / 4;
+  ASSERT_LT(longest, 0xFFFFu);
+  BF_STRING* v = static_cast<BF_STRING*>(
+      a_->CreateField("v", kTypeVarChar, longest, 0, nullptr));
+  ASSERT_NE(v, nullptr);
+  const std::string text(longest, 'w');
+  a_->SetBlank();
+  v->PutString(text.c_str());
+  a_->AddRecord();
+  ASSERT_TRUE(a_->FirstRecord());
+  EXPECT_EQ(std::strlen(v->GetString()), longest);
+  for (int change = 0; change < 2; ++change) {
+    SCOPED_TRACE(change ? "ChangeType" : "CreateField");
+    try {
+      if (change)
+        a_->ChangeType(a_->FindField("n"), kTypeVarChar, longest + 1);
+      else
+        a_->CreateField("w", kTypeVarChar, longest + 1, 0, nullptr);
+      ADD_FAILURE();
+    } catch (const xFBL_Exception& e) {
+      EXPECT_EQ(e.GetCode(), int32_t(kFBL_ErrBadArgument));
+    }
+    EXPECT_EQ(a_->FieldCount(0), 2);
+    EXPECT_EQ(a_->FindField("n")->Type(), kTypeULong);
+  }
+}
+
+std::string TextOf(FBL_BaseField* f) {
+  if (BF_TEXT* t = dynamic_cast<BF_TEXT*>(f)) return t->GetWholeText();
+  char text[64];
+  f->GetText(text, sizeof text - 1);
+  return text;
+}
+
+void PutTextOf(FBL_BaseField* f, const char* text) {
+  if (BF_TEXT* t = dynamic_cast<BF_TEXT*>(f))
+    t->PutText(text);
+  else
+    f->SetText(text);
+}
+
+// A column changed between String, VarChar and Text keeps its values, in
+// the open database and after a reopen, also beside another VarChar field
+// (whose files the changed column's must not take).
+TEST_F(BaseObjectTest, TextColumnsChangedKeepTheirValues) {
+  const FBL_FieldType kinds[][2] = {{kTypeString, kTypeVarChar},
+                                    {kTypeVarChar, kTypeString},
+                                    {kTypeVarChar, kTypeText},
+                                    {kTypeText, kTypeVarChar}};
+  int made = 0;
+  for (const auto& change : kinds) {
+    for (bool other : {false, true}) {
+      SCOPED_TRACE(std::to_string(change[0]) + " to " +
+                   std::to_string(change[1]) +
+                   (other ? " beside a VarChar" : ""));
+      const std::string name = "O" + std::to_string(++made);
+      OBL_BaseObject* o = MakeObject(db_, name.c_str());
+      o->CreateField("k", change[0], 8, 0, nullptr);
+      if (other) o->CreateField("v", kTypeVarChar, 2000, 0, nullptr);
+      const std::string wide(1500, 'w');
+      for (const char* text : {"abc", "defgh"}) {
+        o->SetBlank();
+        PutTextOf(o->FindField("k"), text);
+        if (other) String(o, "v")->PutString(wide.c_str());
+        o->AddRecord();
+      }
+      ASSERT_NE(o->ChangeType(o->FindField("k"), change[1], 0), nullptr);
+      for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass ? "reopened" : "open");
+        if (pass) {
+          db_.Close();
+          db_.Open(Path("b.qdb").c_str());
+          o = db_.FindBaseObject(name.c_str());
+          ASSERT_NE(o, nullptr);
+        }
+        FBL_BaseField* k = o->FindField("k");
+        EXPECT_EQ(k->Type(), change[1]);
+        ASSERT_TRUE(o->FirstRecord());
+        EXPECT_EQ(TextOf(k), "abc");
+        if (other) {
+          EXPECT_EQ(String(o, "v")->GetString(), wide);
+        }
+        ASSERT_TRUE(o->NextRecord());
+        EXPECT_EQ(TextOf(k), "defgh");
+      }
+    }
+  }
 }
 
 TEST_F(BaseObjectTest, DropRefusesParentsAndForgetsTheObject) {

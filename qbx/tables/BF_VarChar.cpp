@@ -5,6 +5,7 @@
 
 #include "qbx/foundation/FBL_BLOBFile.h"
 #include "qbx/foundation/FBL_BitSetFile.h"
+#include "qbx/foundation/FBL_Cache.h"
 #include "qbx/foundation/FBL_CodePage.h"
 #include "qbx/foundation/FBL_DataFile.h"
 #include "qbx/foundation/FBL_EmbededFile.h"
@@ -18,16 +19,6 @@
 
 using namespace fbl_files;
 
-namespace {
-
-uint64_t WithKind(uint64_t id, int16_t kind) {
-  return FBL_MakeFileId(
-      FBL_FileIdNumber(id),
-      FBL_FileIdHighHalf(kind, static_cast<uint16_t>(id >> 48)));
-}
-
-}  // namespace
-
 BF_VarChar::BF_VarChar(const char* name, uint16_t maxLength,
                        FBL_FieldFlags flags)
     : BF_STRING(name, kTypeVarChar, maxLength, flags) {}
@@ -37,18 +28,24 @@ FBL_VarCharFile* BF_VarChar::VarCharFile() const {
 }
 
 void BF_VarChar::CreateFileObjects(uint16_t fieldNumber) {
+  CreateFileObjectsOfKinds(fieldNumber, 0, 12);
+}
+
+void BF_VarChar::CreateFileObjectsOfKinds(uint16_t fieldNumber,
+                                          int16_t columnKind,
+                                          int16_t pageIndexKind) {
   if (!table_ || !desc_ || !(desc_->Flags() & kFieldStored)) return;
   FBL_DataBase* db = GetDataBase();
   if (!db) return;
   if (!desc_->Column()) {
-    const uint64_t id = FileIdFor(0, fieldNumber);
+    const uint64_t id = FileIdFor(columnKind, fieldNumber);
     auto file = std::make_unique<FBL_VarCharFile>(
         db->MainFile(), FBL_FileIdNumber(id), FBL_FileIdHigh(id));
     file->SetMaxLength(2u * maxLength_);
     desc_->SetColumn(std::move(file));
   }
   if (!desc_->BlobFile()) {
-    const uint64_t id = FileIdFor(12, fieldNumber);
+    const uint64_t id = FileIdFor(pageIndexKind, fieldNumber);
     desc_->SetBlobFile(std::make_unique<FBL_EmbededFile>(
         db->MainFile(), FBL_FileIdNumber(id), FBL_FileIdHigh(id)));
   }
@@ -186,9 +183,9 @@ void BF_VarChar::Convert(FBL_BaseField* source, bool dropSourceIndex,
   if (!table) return;
   table_ = table;
   const uint16_t number = source->FieldNumber();
-  CreateFileObjects(number);
-  desc_->Column()->ChangeId(WithKind(desc_->Column()->GetId(), -1));
-  desc_->BlobFile()->ChangeId(WithKind(desc_->BlobFile()->GetId(), -4));
+  // The new files are made under temporary ids: under the source's own ids
+  // they would be the source's files, which are dropped below.
+  CreateFileObjectsOfKinds(number, -1, -4);
   CreateFiles();
   OpenFiles();
 
@@ -252,9 +249,15 @@ void BF_VarChar::Convert(FBL_BaseField* source, bool dropSourceIndex,
   sd->DropColumn();
   sd->DropBlobFile();
   if (dropSourceIndex) source->DiscardIndex();
-  desc_->Column()->ChangeId(
-      WithKind(desc_->Column()->GetId(), FBL_FileIdKind(table->TableFileId())));
-  desc_->BlobFile()->ChangeId(WithKind(desc_->BlobFile()->GetId(), 12));
+  // Left under a temporary id, a file would not be found at the next open.
+  if (!desc_->Column()->ChangeId(FileIdFor(0, number)) ||
+      !desc_->BlobFile()->ChangeId(FileIdFor(12, number)))
+    throw xFBL_Exception(kFBL_ErrDataFile, "converted VarChar files");
+}
+
+bool BF_VarChar::LengthFitsCache(uint32_t maxLength) {
+  return gFBL_Cache == nullptr || FBL_VarCharFile::PageSizeFor(2 * maxLength) <=
+                                      gFBL_Cache->LargestPageSize();
 }
 
 void BF_VarChar::SetMaxLength(uint16_t maxLength) {

@@ -36,10 +36,18 @@ class BF_VarChar : public BF_STRING {
   void ConvertFrom(FBL_BaseField* source, bool dropSourceIndex) override;
   void ConvertFromVarChar(FBL_BaseField* source, bool dropSourceIndex) override;
   void SetMaxLength(uint16_t maxLength) override;
+  // True when a page of a field of this maximum length fits in one block of
+  // the cache (about 12,796 characters with a cache of 1 MB or more): the
+  // field can hold no value otherwise. True without a cache.
+  static bool LengthFitsCache(uint32_t maxLength);
 
   FBL_VarCharFile* VarCharFile() const;
 
  private:
   void Convert(FBL_BaseField* source, bool dropSourceIndex, bool fromVarChar);
+  // The column and page-index objects under the given kinds (0: the
+  // table's), when the descriptor has none yet.
+  void CreateFileObjectsOfKinds(uint16_t fieldNumber, int16_t columnKind,
+                                int16_t pageIndexKind);
   uint32_t ReadStored(uint32_t recordId, char* target, uint32_t size);
 };

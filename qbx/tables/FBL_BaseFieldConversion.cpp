@@ -143,17 +143,18 @@ void FBL_BaseField::ConvertColumn(FBL_BaseField* source, bool dropSourceIndex,
   }
   if (sourceBlobFile) source->desc_->DropBlobFile();
 
-  // The source's column (or VarChar file) leaves the container.
-  if (fromVarChar)
-    source->desc_->DropBlobFile();
-  else
-    source->desc_->DropColumn();
+  // The source's column (a VarChar's file, then the page index it uses)
+  // leaves the container: the new column takes its id below.
+  source->desc_->DropColumn();
+  if (fromVarChar) source->desc_->DropBlobFile();
   if (dropSourceIndex) source->DiscardIndex();
   desc_->SetColumn(std::move(column));
-  desc_->Column()->ChangeId(FileIdFor(0, sourceNumber));
+  // Left under a temporary id, a file would not be found at the next open.
+  bool renamed = desc_->Column()->ChangeId(FileIdFor(0, sourceNumber));
   if (newBlob) {
-    newBlob->ChangeId(FileIdFor(7, sourceNumber));
+    renamed = newBlob->ChangeId(FileIdFor(7, sourceNumber)) && renamed;
     tradeBlob.armed = false;
     blob.reset();  // the descriptor's BLOB file object from before
   }
+  if (!renamed) throw xFBL_Exception(kFBL_ErrDataFile, "converted column");
 }
