@@ -10,6 +10,7 @@
 #include "qbx/objects/OBL_Link.h"
 #include "qbx/objects/OBL_ObjectTable.h"
 #include "qbx/objects/OBL_Parser.h"
+#include "qbx/tables/BF_BLOB.h"
 #include "qbx/tables/FBL_BaseField.h"
 #include "qbx/tables/FBL_Table.h"
 
@@ -123,11 +124,14 @@ uint32_t OBL_Cursor::RecordIdAt(uint16_t column) const {
 // ---------------------------------------------------------------------------
 // Rows and columns
 
+// A BLOB value a column wrote and no record stores is let go with the row
+// (moving on or blanking without Update), as the table's own fields do.
 void OBL_Cursor::BlankColumns() {
   for (FBL_BaseField* c : Columns()) {
     if (c->Value()) std::memset(c->Value(), 0, c->ValueWidth());
     c->SetNull(true);
     c->SetChanged(true);
+    if (auto* b = dynamic_cast<BF_BLOB*>(c)) b->DropUnstored();
   }
 }
 
@@ -143,6 +147,7 @@ void OBL_Cursor::LoadRow() {
       c->SetCurrentRecord(id);
     else
       c->ReadRecord(id, nullptr);
+    if (auto* b = dynamic_cast<BF_BLOB*>(c)) b->DropUnstored();
   }
 }
 

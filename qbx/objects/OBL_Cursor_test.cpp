@@ -6,6 +6,9 @@
 
 #include "qbx/foundation/FBL_FileWin.h"
 #include "qbx/objects/SqlTestSupport.h"
+#include "qbx/tables/BF_BLOB.h"
+#include "qbx/tables/FBL_FieldFiles.h"
+#include "qbx/foundation/FBL_BLOBFile.h"
 
 namespace {
 
@@ -44,6 +47,44 @@ TEST_F(CursorTest, NavigationAndTruncate) {
   EXPECT_EQ(c->RowCount(), 2u);
   EXPECT_EQ(c->CurrentRow(), 2u);
   EXPECT_STREQ(Name(c), "Bob");
+  delete c;
+}
+
+// A BLOB value written into a cursor's column and left behind (the cursor
+// moves on or blanks its columns without Update) is given back at once;
+// one that Update stored stays.
+TEST_F(CursorTest, AbandonedBlobValuesAreGivenBack) {
+  people_->CreateField("photo", kTypeBLOB, 0, 0, nullptr);
+  OBL_Cursor* c = Run("SELECT name, photo FROM People");
+  ASSERT_GE(c->RowCount(), 2u);
+  BF_BLOB* photo = static_cast<BF_BLOB*>(c->Column(2));
+  auto blobLength = [&] {
+    fbl_files::OpenGuard guard(photo->BlobFile());
+    return photo->BlobFile()->Length();
+  };
+  const std::string stored(3000, 's');
+  ASSERT_TRUE(c->GoToRecord(2));
+  photo->WriteData(stored.data(), uint32_t(stored.size()), 0);
+  ASSERT_TRUE(c->Update());
+  uint64_t first = 0;
+  for (int round = 0; round < 200; ++round) {
+    const std::string value(100 * 1024, char('a' + round % 26));
+    ASSERT_TRUE(c->GoToRecord(1));
+    photo->WriteData(value.data(), uint32_t(value.size()), 0);
+    if (round % 2) {
+      ASSERT_TRUE(c->GoToRecord(2));
+    } else {
+      c->SetBlank();
+    }
+    if (round == 0) first = blobLength();
+  }
+  EXPECT_LE(blobLength(), 2 * first);
+  ASSERT_TRUE(c->GoToRecord(2));
+  std::string back(photo->GetDataLength(), 0);
+  photo->ReadData(back.data(), uint32_t(back.size()), 0);
+  EXPECT_EQ(back, stored);
+  ASSERT_TRUE(c->GoToRecord(1));
+  EXPECT_EQ(photo->GetDataLength(), 0u);
   delete c;
 }
 

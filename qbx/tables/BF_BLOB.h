@@ -47,8 +47,9 @@
 //   crash before then leaks it.
 //
 // A write into a value goes to a copy, so a record's reference changes
-// when its value is rewritten after a load; the table moving to a record
-// and ClearFieldValues call DropUnstored.
+// when its value is rewritten after a load; the table moving to a record,
+// ClearFieldValues and a cursor loading or blanking its row call
+// DropUnstored.
 //
 // Who holds a value is not looked up in the column each time: the column's
 // descriptor keeps an FBL_BlobHolders, counted by one pass over the column
