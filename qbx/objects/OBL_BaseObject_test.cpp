@@ -1,5 +1,6 @@
 #include "qbx/objects/OBL_BaseObject.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -314,11 +315,11 @@ TEST_F(BaseObjectTest, TextColumnsChangedKeepTheirValues) {
   int made = 0;
   for (const auto& change : kinds) {
     for (bool other : {false, true}) {
-      SCOPED_TRACE(std::to_string(change[0]) + " to " +
-                   std::to_string(change[1]) +
-                   (other ? " beside a VarChar" : ""));
-      const std::string name = "O" + std::to_string(++made);
-      OBL_BaseObject* o = MakeObject(db_, name.c_str());
+      char name[64];
+      std::snprintf(name, sizeof name, "O%d: %d to %d%s", ++made, change[0],
+                    change[1], other ? " beside a VarChar" : "");
+      SCOPED_TRACE(name);
+      OBL_BaseObject* o = MakeObject(db_, name);
       o->CreateField("k", change[0], 8, 0, nullptr);
       if (other) o->CreateField("v", kTypeVarChar, 2000, 0, nullptr);
       const std::string wide(1500, 'w');
@@ -334,7 +335,7 @@ TEST_F(BaseObjectTest, TextColumnsChangedKeepTheirValues) {
         if (pass) {
           db_.Close();
           db_.Open(Path("b.qdb").c_str());
-          o = db_.FindBaseObject(name.c_str());
+          o = db_.FindBaseObject(name);
           ASSERT_NE(o, nullptr);
         }
         FBL_BaseField* k = o->FindField("k");
