@@ -156,12 +156,6 @@ class EditorUseTest : public ::testing::Test {
     Up(to);
   }
   std::vector<TBlockObj*>& Blocks() { return ed->Layers()[0]->Blocks; }
-  static Points PointsOf(TFigure* f, int n = 0) {
-    Points out;
-    for (int i = 1; i <= (n ? n : f->PointCount); ++i)
-      out.push_back(f->LayerPoint(i));
-    return out;
-  }
   // The surface as it paints now, in a fresh white bitmap.
   void Paint(TBitmap& bmp) {
     TPaintBoxExt* s = ed->Surface();
@@ -201,15 +195,7 @@ TEST_F(EditorUseTest, EachDrawingToolMakesItsFigureFromItsClicks) {
     EXPECT_EQ(ed->ClickCount(), 0);
     EXPECT_FALSE(ed->TraceShown());
     ASSERT_EQ(Blocks().size(), 1u);
-    TFigure* f = Blocks()[0]->Figures.at(0);
-    EXPECT_STREQ(f->ClassName(), c.figure);
-    EXPECT_EQ(PointsOf(f, static_cast<int>(c.points.size())), c.points);
-    if (auto* circle = dynamic_cast<TCircle*>(f)) {
-      EXPECT_EQ(circle->Radius, c.radius);
-    }
-    if (auto* arc = dynamic_cast<TArc*>(f)) {
-      EXPECT_EQ(arc->Radius, c.radius);
-    }
+    ExpectFigureOf(c, Blocks()[0]->Figures.at(0));
   }
 }
 

@@ -82,12 +82,6 @@ class EditControllerTest : public ::testing::Test {
     ed->Action().Release(b, shift, p.X, p.Y);
   }
   std::vector<TBlockObj*>& Blocks() { return doc.Layers[0]->Blocks; }
-  static Points PointsOf(TFigure* f, int n = 0) {
-    Points out;
-    for (int i = 1; i <= (n ? n : f->PointCount); ++i)
-      out.push_back(f->LayerPoint(i));
-    return out;
-  }
   // Rubber bands are the only shapes drawn in exclusive-or (text takes no
   // pen), and a second drawing of a shape erases the first: the page shows
   // no band when every such shape since the last repaint was drawn an even
@@ -136,15 +130,7 @@ TEST_F(EditControllerTest, EachDrawingToolMakesItsFigureFromItsClicks) {
     EXPECT_FALSE(ed->TraceShown());
     ExpectBandParity();
     ASSERT_EQ(Blocks().size(), 1u);
-    TFigure* f = Blocks()[0]->Figures.at(0);
-    EXPECT_STREQ(f->ClassName(), c.figure);
-    EXPECT_EQ(PointsOf(f, static_cast<int>(c.points.size())), c.points);
-    if (auto* circle = dynamic_cast<TCircle*>(f)) {
-      EXPECT_EQ(circle->Radius, c.radius);
-    }
-    if (auto* arc = dynamic_cast<TArc*>(f)) {
-      EXPECT_EQ(arc->Radius, c.radius);
-    }
+    ExpectFigureOf(c, Blocks()[0]->Figures.at(0));
   }
 }
 

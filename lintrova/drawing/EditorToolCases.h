@@ -3,8 +3,11 @@
 // positions in drawing units.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <vector>
 
+#include "lintrova/drawing/Figures.h"
 #include "lintrova/drawing/Lvtypesutils.h"
 
 struct ToolCase {
@@ -79,4 +82,24 @@ inline const std::vector<ToolCase>& DrawingToolCases() {
       {"point", toPoint, {{120, 80}}, false, "TVertex", {{120, 80}}, 0},
   };
   return cases;
+}
+
+// The first n layer points of a figure (every point for 0).
+inline std::vector<TPoint> PointsOf(TFigure* f, int n = 0) {
+  std::vector<TPoint> out;
+  for (int i = 1; i <= (n ? n : f->PointCount); ++i)
+    out.push_back(f->LayerPoint(i));
+  return out;
+}
+
+// The figure a tool case made: its class, its points and its radius.
+inline void ExpectFigureOf(const ToolCase& c, TFigure* f) {
+  EXPECT_STREQ(f->ClassName(), c.figure);
+  EXPECT_EQ(PointsOf(f, static_cast<int>(c.points.size())), c.points);
+  if (auto* circle = dynamic_cast<TCircle*>(f)) {
+    EXPECT_EQ(circle->Radius, c.radius);
+  }
+  if (auto* arc = dynamic_cast<TArc*>(f)) {
+    EXPECT_EQ(arc->Radius, c.radius);
+  }
 }
