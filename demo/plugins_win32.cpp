@@ -10,8 +10,6 @@
 #include "lintrova/control/Lvdrawing.h"
 #include "lintrova/control/Lvscript.h"
 #include "lintrova/macro/Intlists.h"
-#include "lintrova/macro/Lvcomp.h"
-#include "lintrova/macro/Lvsystemsc.h"
 #include "platform/vcl/ui/TApplication.h"
 
 namespace {
@@ -38,11 +36,7 @@ void PrintFigures(TLVDrawing& d) {
 }  // namespace
 
 int main() {
-  IntlistsInitialize();
-  LvcompInitialize();
-  LvsystemscInitialize();
-  LvsysutilsscInitialize();
-  LvscriptInitialize();
+  InitializeScriptUnits();
   UseUnits();
   InitializeVclUi();
   int rc = 0;
@@ -77,10 +71,6 @@ int main() {
     d->UnLoadPlugins();
   }
   FinalizeVclUi();
-  LvscriptFinalize();
-  LvsysutilsscFinalize();
-  LvsystemscFinalize();
-  LvcompFinalize();
-  IntlistsFinalize();
+  FinalizeScriptUnits();
   return rc;
 }

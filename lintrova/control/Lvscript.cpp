@@ -4,6 +4,8 @@
 
 #include "lintrova/macro/ECompilerError.h"
 #include "lintrova/macro/Intlists.h"
+#include "lintrova/macro/Lvcomp.h"
+#include "lintrova/macro/Lvsystemsc.h"
 #include "platform/vcl/core/SysUtils.h"
 #include "platform/vcl/core/TStrings.h"
 #include "platform/vcl/ui/ColorIdents.h"
@@ -609,4 +611,20 @@ void LvscriptInitialize() {
 
 void LvscriptFinalize() {
   if (gInitCount > 0) --gInitCount;
+}
+
+void InitializeScriptUnits() {
+  IntlistsInitialize();
+  LvcompInitialize();
+  LvsystemscInitialize();
+  LvsysutilsscInitialize();
+  LvscriptInitialize();
+}
+
+void FinalizeScriptUnits() {
+  LvscriptFinalize();
+  LvsysutilsscFinalize();
+  LvsystemscFinalize();
+  LvcompFinalize();
+  IntlistsFinalize();
 }

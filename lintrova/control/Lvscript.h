@@ -41,6 +41,10 @@ std::array<TPoint, ScriptPointCount>& ScriptPoints();
 
 void LvscriptInitialize();
 void LvscriptFinalize();
+// The package's script units started in their order (Intlists, TLVCOMP,
+// System, SysUtils, Lintrova) and finalised in the reverse one.
+void InitializeScriptUnits();
+void FinalizeScriptUnits();
 // The unit's registration procedure (run by UseUnits): 125 routines and
 // 114 constants.
 void RegisterLintrovaUnit();

@@ -45,20 +45,10 @@ class TSpyFigure : public TFigure {
 class ScriptUnits {
  public:
   ScriptUnits() {
-    IntlistsInitialize();
-    LvcompInitialize();
-    LvsystemscInitialize();
-    LvsysutilsscInitialize();
-    LvscriptInitialize();
+    InitializeScriptUnits();
     UseUnits();
   }
-  ~ScriptUnits() {
-    LvscriptFinalize();
-    LvsysutilsscFinalize();
-    LvsystemscFinalize();
-    LvcompFinalize();
-    IntlistsFinalize();
-  }
+  ~ScriptUnits() { FinalizeScriptUnits(); }
 };
 
 // The rows of the table below reach the fixture's helpers.

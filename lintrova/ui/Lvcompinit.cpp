@@ -2,8 +2,6 @@
 
 #include "lintrova/control/Lvscript.h"
 #include "lintrova/macro/Intlists.h"
-#include "lintrova/macro/Lvcomp.h"
-#include "lintrova/macro/Lvsystemsc.h"
 #include "lintrova/ui/MacroWindowHost.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TForm.h"
@@ -29,20 +27,12 @@ void LvcompinitFinalize() {
 
 void InitializePackageUnits() {
   InitializeVclUi();
-  IntlistsInitialize();
-  LvcompInitialize();
-  LvsystemscInitialize();
-  LvsysutilsscInitialize();
-  LvscriptInitialize();
+  InitializeScriptUnits();
   LvcompinitInitialize();
 }
 
 void FinalizePackageUnits() {
   LvcompinitFinalize();
-  LvscriptFinalize();
-  LvsysutilsscFinalize();
-  LvsystemscFinalize();
-  LvcompFinalize();
-  IntlistsFinalize();
+  FinalizeScriptUnits();
   FinalizeVclUi();
 }
