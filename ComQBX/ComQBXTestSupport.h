@@ -25,6 +25,13 @@ inline std::wstring TempName(const wchar_t* prefix, const wchar_t* ext) {
   return std::wstring(name) + ext;
 }
 
+// A fresh database path for a script, narrowed character by character (the
+// temporary folder's path is plain ASCII under the test prefix).
+inline std::string TempDataBasePath() {
+  const std::wstring name = TempName(L"cqx", L".qdb");
+  return std::string(name.begin(), name.end());
+}
+
 struct Bstr {
   explicit Bstr(const wchar_t* s) : b(SysAllocString(s)) {}
   explicit Bstr(const std::wstring& s) : b(SysAllocString(s.c_str())) {}

@@ -394,8 +394,7 @@ WScript.Echo("alloc8 " + hex(function () { c.AllocCache(8); }));
 }
 
 TEST_F(ComServer, ScriptClientsWorkWithDatabasesAndBaseObjects) {
-  std::wstring wpath = TempName(L"cqx", L".qdb");
-  std::string path(wpath.begin(), wpath.end());
+  const std::string path = TempDataBasePath();
   std::string vbs = R"(
 Set core = CreateObject("ComQBX.QCore")
 core.Init 8, 0
@@ -448,8 +447,7 @@ core.ShutDown();
 }
 
 TEST_F(ComServer, ScriptClientsDefineFieldsAndWalkRecords) {
-  std::wstring wpath = TempName(L"cqx", L".qdb");
-  std::string path(wpath.begin(), wpath.end());
+  const std::string path = TempDataBasePath();
   std::string vbs = R"(
 Set core = CreateObject("ComQBX.QCore")
 core.Init 8, 0
@@ -574,8 +572,7 @@ core.ShutDown();
 }
 
 TEST_F(ComServer, ScriptClientsJoinThroughACursor) {
-  std::wstring wpath = TempName(L"cqx", L".qdb");
-  std::string path(wpath.begin(), wpath.end());
+  const std::string path = TempDataBasePath();
   std::string vbs = R"(
 Set core = CreateObject("ComQBX.QCore")
 core.Init 8, 0
@@ -643,8 +640,7 @@ core.ShutDown
 // wrappers then fail; the first core starts again, closes the stale
 // wrapper without harm, and the records are there after a reopen.
 TEST_F(ComServer, AnotherCoresShutDownClosesTheDatabasesOfEveryCore) {
-  std::wstring wpath = TempName(L"cqx", L".qdb");
-  std::string path(wpath.begin(), wpath.end());
+  const std::string path = TempDataBasePath();
   std::string vbs = R"(
 path = ")" + path + R"("
 Sub Try(what)
@@ -723,8 +719,7 @@ Next
 // reaches the closed database, and the records are there after a reopen.
 // The script echoes the members that do not fail with 8015E000.
 TEST_F(ComServer, EveryWrapperMemberAfterAnotherCoresShutDownFailsCleanly) {
-  std::wstring wpath = TempName(L"cqx", L".qdb");
-  std::string path(wpath.begin(), wpath.end());
+  const std::string path = TempDataBasePath();
   const char* const calls[] = {"n = db.SchemaVersion",
                                "db.SchemaVersion = 3",
                                "n = db.Name",
@@ -856,8 +851,7 @@ a.ShutDown
 // database and its children one after the other, each failing cleanly
 // until its last reference goes.
 TEST_F(ComServer, WrappersOutliveTheirCoreAndAnotherCoresShutDown) {
-  std::wstring wpath = TempName(L"cqx", L".qdb");
-  std::string path(wpath.begin(), wpath.end());
+  const std::string path = TempDataBasePath();
   std::string vbs = R"(
 Set a = CreateObject("ComQBX.QCore")
 a.Init 8, 0
@@ -906,8 +900,7 @@ WScript.Echo "done " & Hex(Err.Number)
 // failure and add nothing; 0 in ChangeType asks for the default length of
 // 20.
 TEST_F(ComServer, SchemaInputNoFieldCanHoldIsRefused) {
-  std::wstring wpath = TempName(L"cqx", L".qdb");
-  std::string path(wpath.begin(), wpath.end());
+  const std::string path = TempDataBasePath();
   std::string vbs = R"(
 Set core = CreateObject("ComQBX.QCore")
 core.Init 8, 0
