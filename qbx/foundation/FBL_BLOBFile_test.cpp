@@ -37,6 +37,18 @@ std::vector<uint8_t> ReadAll(FBL_BLOBFile& f, uint32_t ref) {
   return out;
 }
 
+// BLOB a in segments 1-3, a freed BLOB in segments 4 and 5 (on the free
+// list, 4 -> 5), BLOB b in segment 6; flushed.
+void WriteWithFreedGap(Container& c, const std::vector<uint8_t>& a,
+                       const std::vector<uint8_t>& b) {
+  auto f = NewBlobFile(c);
+  f->Write(a.data(), uint32_t(a.size()), 0, 0);
+  const uint32_t freed = f->Write(a.data(), 1500, 0, 0);
+  f->Write(b.data(), uint32_t(b.size()), 0, 0);
+  f->Delete(freed);
+  f->Flush();
+}
+
 class BlobFileTest : public ::testing::TestWithParam<bool> {};
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, BlobFileTest,
@@ -428,14 +440,7 @@ TEST_P(BlobFileTest, DamagedChainsAndHeadersGiveError38) {
     SCOPED_TRACE(k.what);
     Container c(foreign);
     auto a = Pattern(2500, 1), b = Pattern(50, 2);
-    {
-      auto f = NewBlobFile(c);
-      f->Write(a.data(), 2500, 0, 0);
-      const uint32_t freed = f->Write(a.data(), 1500, 0, 0);
-      f->Write(b.data(), 50, 0, 0);
-      f->Delete(freed);
-      f->Flush();
-    }
+    WriteWithFreedGap(c, a, b);
     if (k.offset != 0 || k.op == 4) {
       RawFile raw(c.get(), kNumber, kHigh);
       raw.Open();
@@ -481,14 +486,7 @@ TEST_P(BlobFileTest, BrokenFreeListIsGivenUpWhereItBreaks) {
     SCOPED_TRACE(k.what);
     Container c(foreign);
     auto a = Pattern(2500, 1), b = Pattern(50, 2);
-    {
-      auto f = NewBlobFile(c);
-      f->Write(a.data(), 2500, 0, 0);
-      const uint32_t freed = f->Write(a.data(), 1500, 0, 0);
-      f->Write(b.data(), 50, 0, 0);
-      f->Delete(freed);
-      f->Flush();
-    }
+    WriteWithFreedGap(c, a, b);
     {
       RawFile raw(c.get(), kNumber, kHigh);
       raw.Open();

@@ -497,6 +497,26 @@ struct Job {
   }
 };
 
+// A child's side: a time limit (a hang ends the child), a fresh cache of
+// the sweep's size, the body's status (3 when it throws), and an exit with
+// it.
+template <class Body>
+[[noreturn]] void RunChild(int seconds, Body body) {
+  TestChild::LimitTime(seconds);
+  FBL_InitKernel();
+  FBL_DestroyCache();
+  FBL_CreateCache(kCacheBytes);
+  int code = 0;
+  try {
+    code = body();
+  } catch (...) {
+    code = 3;
+  }
+  FBL_DestroyCache();
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
 // Runs the job in a child process (the test below, in this program run
 // again); returns its exit status, 128 + signal when it died, 99 when it
 // could not start.
@@ -507,22 +527,16 @@ int InChild(const Job& job) {
   return status < 0 ? 99 : status;
 }
 
-// The child's side: a fresh cache of the sweep's size and a time limit (a
-// hang ends the child), the job, and an exit with its status. Does nothing
-// in a normal run.
+// The child's side of a job. Does nothing in a normal run.
 TEST(DiskFailureSweepChild, Run) {
   const std::string line = TestChild::Argument();
   if (line.empty()) return;
   const Job job = Job::Decode(line);
-  TestChild::LimitTime(30);
-  FBL_InitKernel();
-  FBL_DestroyCache();
-  FBL_CreateCache(kCacheBytes);
   gLongValues = job.longValues;
   gAdds = job.adds;
   gBlobs = job.blobs;
-  int code = 0;
-  try {
+  RunChild(30, [&] {
+    int code = 0;
     if (job.what == "base") {
       MakeBase(job.path, job.fileCount);
     } else if (job.what == "workload") {
@@ -537,12 +551,8 @@ TEST(DiskFailureSweepChild, Run) {
     } else {
       code = 2;
     }
-  } catch (...) {
-    code = 3;
-  }
-  FBL_DestroyCache();
-  std::fflush(nullptr);
-  std::_Exit(code);
+    return code;
+  });
 }
 
 class DiskFailureSweep : public TablesTest {
@@ -1133,12 +1143,8 @@ TEST(BlobCrashChild, Run) {
   const std::string line = TestChild::Argument();
   if (line.empty()) return;
   const BlobJob job = BlobJob::Decode(line);
-  TestChild::LimitTime(60);
-  FBL_InitKernel();
-  FBL_DestroyCache();
-  FBL_CreateCache(kCacheBytes);
-  int code = 0;
-  try {
+  RunChild(60, [&] {
+    int code = 0;
     if (job.what == "base") {
       FBL_DataBase db;
       db.Create(job.path.c_str(), 1024, job.files);
@@ -1159,12 +1165,8 @@ TEST(BlobCrashChild, Run) {
     } else {
       code = 2;
     }
-  } catch (...) {
-    code = 3;
-  }
-  FBL_DestroyCache();
-  std::fflush(nullptr);
-  std::_Exit(code);
+    return code;
+  });
 }
 
 class BlobCrashSweep : public TablesTest {
