@@ -374,7 +374,7 @@ bool FBL_BLOBFile::IsFreeSegment(uint32_t s, SegmentHeader* h) {
 // unused, and no segment a value holds is ever taken for a free one.
 uint32_t FBL_BLOBFile::TakeSegment() {
   SegmentHeader h;
-  if (firstFree_ != 0 && (!IsFreeSegment(firstFree_, &h) || h.first != 0)) {
+  if (firstFree_ != 0 && !IsLinkedFree(firstFree_, 0, &h)) {
     firstFree_ = 0;
     WriteFileHeader();
   }
@@ -385,7 +385,7 @@ uint32_t FBL_BLOBFile::TakeSegment() {
   const uint32_t s = firstFree_;
   uint32_t next = h.next;
   SegmentHeader n;
-  if (next != 0 && IsFreeSegment(next, &n) && n.first == s) {
+  if (next != 0 && IsLinkedFree(next, s, &n)) {
     n.first = 0;
     WriteHeaderOf(next, n);
   } else {
@@ -410,8 +410,7 @@ void FBL_BLOBFile::FreeChain(uint32_t start, uint32_t reference,
   if (chain.empty()) return;
   uint32_t oldFree = firstFree_;
   SegmentHeader head;
-  if (oldFree != 0 && (!IsFreeSegment(oldFree, &head) || head.first != 0))
-    oldFree = 0;
+  if (oldFree != 0 && !IsLinkedFree(oldFree, 0, &head)) oldFree = 0;
   for (size_t i = 0; i < chain.size(); ++i) {
     SegmentHeader h;
     h.next = i + 1 < chain.size() ? chain[i + 1] : oldFree;
@@ -439,7 +438,7 @@ void FBL_BLOBFile::TrimFreeTail() {
     SegmentHeader h = ReadHeaderOf(last);
     if (h.index != 0) break;
     SegmentHeader n, p;
-    if (h.next != 0 && (!IsFreeSegment(h.next, &n) || n.first != last)) break;
+    if (h.next != 0 && !IsLinkedFree(h.next, last, &n)) break;
     if (h.first != 0 ? !IsFreeSegment(h.first, &p) || p.next != last
                      : firstFree_ != last)
       break;

@@ -124,6 +124,10 @@ class FBL_BLOBFile : public FBL_EmbededFile {
   uint32_t TakeSegment();
   // Segment s lies in the file and its header (into h) reads as a free one.
   bool IsFreeSegment(uint32_t s, SegmentHeader* h);
+  // Free and linked back to back (0 for the head of the free list).
+  bool IsLinkedFree(uint32_t s, uint32_t back, SegmentHeader* h) {
+    return IsFreeSegment(s, h) && h->first == back;
+  }
   void FreeChain(uint32_t start, uint32_t reference, uint32_t startIndex);
   void TrimFreeTail();
   void ReadData(uint32_t s, uint32_t start, void* buffer, uint32_t n);

@@ -205,20 +205,20 @@ void FBL_Table::Close() {
 
 void FBL_Table::Flush() {
   if (!opened_ || !bitmap_) throw xFBL_Exception(kFBL_ErrBadArgument);
-  bool again = true;
-  for (int round = 0; round < 2 && again; ++round) {
+  auto writeBack = [&] {
     bitmap_->Flush();
     for (FBL_BaseField* f : fields_) f->FlushFiles();
     if (FBL_DataBase* db = GetDataBase()) db->FlushDataFiles();
-    // The columns on disk name no value let go of before this flush: its
-    // space is freed now and written back by a second round.
-    again = false;
-    if (round == 0)
-      for (FBL_BaseField* f : fields_)
-        if (auto* b = dynamic_cast<BF_BLOB*>(f))
-          if (FBL_BLOBFile* file = b->BlobFile())
-            again = file->ReleasePending() || again;
-  }
+  };
+  writeBack();
+  // The columns on disk name no value let go of before this flush: its
+  // space is freed now, and the frees are written back.
+  bool freed = false;
+  for (FBL_BaseField* f : fields_)
+    if (auto* b = dynamic_cast<BF_BLOB*>(f))
+      if (FBL_BLOBFile* file = b->BlobFile())
+        freed = file->ReleasePending() || freed;
+  if (freed) writeBack();
 }
 
 void FBL_Table::WriteHeader() {
