@@ -1,5 +1,6 @@
 #include "ComQBX/CQBaseObject.h"
 
+#include "ComQBX/CLiveKernel.h"
 #include "ComQBX/CQField.h"
 #include "ComQBX/ComStrings.h"
 #include "ComQBX/MethodFrame.h"
@@ -286,6 +287,13 @@ STDMETHODIMP CQBaseObject::ChangeType(IQField* pField, int NewType, LONG Param,
 
 STDMETHODIMP CQBaseObject::Open(BYTE* pBO) {
   auto* bo = reinterpret_cast<QBX_BaseObject*>(pBO);
+  // Only a base object of one of the server's databases.
+  if (bo != nullptr && !IsLiveBaseObject(bo)) return kQ_Failure;
+  Bind(bo);
+  return S_OK;
+}
+
+void CQBaseObject::Bind(QBX_BaseObject* bo) {
   if (bo != m_pBaseObject) {
     // The fields of the former object are not ours to reach any more.
     binding_.End();
@@ -293,7 +301,6 @@ STDMETHODIMP CQBaseObject::Open(BYTE* pBO) {
     if (bo != nullptr) binding_ = CKernelLife::Make();
   }
   m_pBaseObject = bo;
-  return S_OK;
 }
 
 STDMETHODIMP CQBaseObject::Close() {

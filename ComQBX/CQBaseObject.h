@@ -17,7 +17,9 @@
 //
 // Changes from a plain forwarding: OpenField and FieldByName of a name no
 // field has fail with 0x8015E000 and hand out null; ChangeType closes the
-// old field's wrapper (which then fails) and returns the new field's.
+// old field's wrapper (which then fails) and returns the new field's; Open
+// refuses what is not a base object of the server's databases
+// (CLiveKernel.h).
 #pragma once
 
 #include <memory>
@@ -69,6 +71,8 @@ class CQBaseObject
   QBX_BaseObject* Kernel() const {
     return life_.Alive() ? m_pBaseObject : nullptr;
   }
+  // Open without the check, for the server's own base object (or null).
+  void Bind(QBX_BaseObject* bo);
   // The database's life and its table of field lives.
   void BindLife(const CKernelLife& life,
                 const std::shared_ptr<CFieldLives>& fieldLives) {

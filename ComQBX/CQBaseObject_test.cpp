@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ class TestStream : public ISequentialStream {
   STDMETHODIMP_(ULONG) AddRef() override { return ++refs_; }
   STDMETHODIMP_(ULONG) Release() override { return --refs_; }
   STDMETHODIMP Read(void* pv, ULONG cb, ULONG* pcbRead) override {
+    CallBack();
     reads.push_back(cb);
     if (failReadAfter-- == 0) return STG_E_READFAULT;
     ULONG n = static_cast<ULONG>(data_.size() - pos_);
@@ -57,6 +59,7 @@ class TestStream : public ISequentialStream {
     return S_OK;
   }
   STDMETHODIMP Write(const void* pv, ULONG cb, ULONG* pcbWritten) override {
+    CallBack();
     if (failWriteAfter-- == 0) return STG_E_WRITEFAULT;
     if (cb > writeLimit) cb = writeLimit;
     written.append(static_cast<const char*>(pv), cb);
@@ -65,7 +68,14 @@ class TestStream : public ISequentialStream {
     return S_OK;
   }
   ULONG refs() const { return refs_; }
+  void CallBack() {
+    if (callBack && ++calls_ == 2) calledBack = callBack();
+  }
 
+  // Called into the server from the second Read or Write, once; what it
+  // returned.
+  std::function<HRESULT()> callBack;
+  HRESULT calledBack = S_FALSE;
   int failReadAfter = -1;
   int failWriteAfter = -1;
   ULONG writeLimit = ~0u;  // a Write takes at most this many bytes
@@ -76,12 +86,29 @@ class TestStream : public ISequentialStream {
   std::string data_;
   size_t pos_ = 0;
   ULONG refs_ = 1;
+  int calls_ = 0;
 };
 
 std::string Bytes(size_t n) {
   std::string s(n, '\0');
   for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 + i / 256);
   return s;
+}
+
+// Docs(Doc: a BLOB of that segment size) in a new database at path.
+struct Docs {
+  IQDataBase* db = nullptr;
+  IQBaseObject* bo = nullptr;
+  IQField* blob = nullptr;
+};
+void CreateDocs(IQCore* core, const std::wstring& path, LONG fileCount,
+                LONG segment, Docs& d) {
+  ASSERT_EQ(core->CreateDataBase(Bstr(path.c_str()).b, 4096, fileCount, &d.db),
+            S_OK);
+  ASSERT_EQ(d.db->CreateBaseObject(Bstr(L"Docs").b, &d.bo), S_OK);
+  ASSERT_EQ(
+      d.bo->CreateField(Bstr(L"Doc").b, 21, segment, 0, Bstr(L"").b, &d.blob),
+      S_OK);
 }
 
 class BaseObjectTest : public CoreFixture {
@@ -661,13 +688,11 @@ TEST_F(BaseObjectTest, LargeValuesCrossInPiecesWhateverTheStreamTakes) {
 // before.
 TEST_F(CoreFixture, StreamValuesPutAgainGiveTheirSpaceBack) {
   const std::wstring path = TempName(L"cqs", L".qdb");
-  IQDataBase* db = nullptr;
-  ASSERT_EQ(core_->CreateDataBase(Bstr(path.c_str()).b, 4096, 4, &db), S_OK);
-  IQBaseObject* bo = nullptr;
-  ASSERT_EQ(db->CreateBaseObject(Bstr(L"Docs").b, &bo), S_OK);
-  IQField* blob = nullptr;
-  ASSERT_EQ(bo->CreateField(Bstr(L"Doc").b, 21, 4096, 0, Bstr(L"").b, &blob),
-            S_OK);
+  Docs d;
+  ASSERT_NO_FATAL_FAILURE(CreateDocs(core_, path, 4, 4096, d));
+  IQDataBase* db = d.db;
+  IQBaseObject* bo = d.bo;
+  IQField* blob = d.blob;
   auto put = [&](const std::string& bytes) {
     ISequentialStream* in = nullptr;
     ASSERT_EQ(
@@ -725,6 +750,147 @@ TEST_F(CoreFixture, StreamValuesPutAgainGiveTheirSpaceBack) {
   EXPECT_EQ(read(), first);
   ASSERT_EQ(bo->GoToRecID(3), S_OK);
   EXPECT_EQ(read(), third);
+  blob->Release();
+  bo->Release();
+  EXPECT_EQ(core_->CloseDataBase(db), S_OK);
+  db->Release();
+}
+
+// A stream that calls back into the server while a value crosses it (to
+// delete the field, its base object or its cursor, to change the field's
+// type, to close the database or stop the kernel) is refused: the call
+// fails with 0x8015E000 and changes nothing, and the transfer goes on to
+// its end, so that the value is stored whole and reads back so, also after
+// a reopen.
+TEST_F(CoreFixture, CallsIntoTheServerFromAStreamAreRefused) {
+  struct Held : Docs {
+    IQCursor* cur = nullptr;
+    IQField* column = nullptr;
+  };
+  IQField* retyped = nullptr;
+  const std::pair<const char*, std::function<HRESULT(Held&)>> calls[] = {
+      {"DeleteField", [](Held& h) { return h.bo->DeleteField(h.blob); }},
+      {"DeleteBaseObject",
+       [](Held& h) { return h.db->DeleteBaseObject(h.bo); }},
+      {"ChangeType",
+       [&](Held& h) { return h.bo->ChangeType(h.blob, 10, 20, &retyped); }},
+      {"CloseCursor", [](Held& h) { return h.db->CloseCursor(h.cur); }},
+      {"CloseDataBase", [this](Held& h) { return core_->CloseDataBase(h.db); }},
+      {"ShutDown", [this](Held&) { return core_->ShutDown(); }},
+      {"DestroyCache", [this](Held&) { return core_->DestroyCache(); }},
+      {"AddRecord", [](Held& h) { return h.bo->AddRecord(); }},
+      {"NextRecord", [](Held& h) { return h.cur->NextRecord(); }},
+  };
+  const std::string bytes = Bytes(5000);
+  for (const auto& [what, call] : calls) {
+    for (const bool throughColumn : {false, true}) {
+      SCOPED_TRACE(testing::Message() << what << " column " << throughColumn);
+      const std::wstring path = TempName(L"cqr", L".qdb");
+      Held h;
+      ASSERT_NO_FATAL_FAILURE(CreateDocs(core_, path, 4, 0, h));
+      ASSERT_EQ(h.bo->SetBlank(), S_OK);
+      ASSERT_EQ(h.bo->AddRecord(), S_OK);
+      ASSERT_EQ(h.db->CreateCursor(&h.cur), S_OK);
+      ASSERT_EQ(h.cur->ExecuteSQL(Bstr(L"SELECT Doc FROM Docs").b), S_OK);
+      ASSERT_EQ(h.cur->FieldByIndex(1, &h.column), S_OK);
+      IQField* target = throughColumn ? h.column : h.blob;
+      auto tell = [&] { return call(h); };
+
+      TestStream in(bytes);
+      in.callBack = tell;
+      EXPECT_EQ(target->put_Value(StreamVariant(&in)), S_OK);
+      EXPECT_EQ(in.calledBack, kFailure);
+      if (throughColumn) {
+        EXPECT_EQ(h.cur->Update(), S_OK);
+      } else {
+        EXPECT_EQ(h.bo->UpdateRecord(), S_OK);
+      }
+      TestStream out;
+      out.callBack = tell;
+      VARIANT v = StreamVariant(&out);
+      EXPECT_EQ(target->get_Value(&v), S_OK);
+      EXPECT_EQ(out.calledBack, kFailure);
+      EXPECT_EQ(out.written, bytes);
+
+      h.column->Release();
+      h.cur->Release();
+      h.blob->Release();
+      h.bo->Release();
+      EXPECT_EQ(core_->CloseDataBase(h.db), S_OK);
+      h.db->Release();
+      ASSERT_EQ(core_->OpenDataBase(Bstr(path.c_str()).b, &h.db), S_OK);
+      ASSERT_EQ(h.db->OpenBaseObject(Bstr(L"Docs").b, &h.bo), S_OK);
+      LONG records = 0;
+      EXPECT_EQ(h.bo->get_RecordCount(&records), S_OK);
+      EXPECT_EQ(records, 1);
+      ASSERT_EQ(h.bo->FieldByName(Bstr(L"Doc").b, &h.blob), S_OK);
+      EXPECT_EQ(TypeOf(h.blob), 21);
+      ASSERT_EQ(h.bo->FirstRecord(), S_OK);
+      TestStream reopened;
+      v = StreamVariant(&reopened);
+      EXPECT_EQ(h.blob->get_Value(&v), S_OK);
+      EXPECT_EQ(reopened.written, bytes);
+      h.blob->Release();
+      h.bo->Release();
+      EXPECT_EQ(core_->CloseDataBase(h.db), S_OK);
+      h.db->Release();
+      EXPECT_EQ(retyped, nullptr);
+    }
+  }
+}
+
+// A stream that releases the last reference of the core that opened the
+// database, while the value crosses it: the core closes its database once
+// the transfer is over, not under it.
+TEST_F(CoreFixture, ACoreReleasedFromAStreamClosesItsDataBaseAfterwards) {
+  const std::wstring path = TempName(L"cqr", L".qdb");
+  IQCore* other = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_QCore, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IQCore, reinterpret_cast<void**>(&other)),
+            S_OK);
+  Docs d;
+  ASSERT_NO_FATAL_FAILURE(CreateDocs(other, path, 1, 0, d));
+  IQDataBase* db = d.db;
+  IQBaseObject* bo = d.bo;
+  IQField* blob = d.blob;
+  // Past the 64 KB the server reads from the BLOB file at a time: the
+  // value is read again after the release.
+  const std::string bytes = Bytes(200000);
+  TestStream in(bytes);
+  ASSERT_EQ(bo->SetBlank(), S_OK);
+  ASSERT_EQ(blob->put_Value(StreamVariant(&in)), S_OK);
+  ASSERT_EQ(bo->AddRecord(), S_OK);
+
+  // The database's files stay open (no other opener is let in) while the
+  // value is read.
+  bool openDuringTransfer = false;
+  TestStream out;
+  out.callBack = [&] {
+    other->Release();
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    openDuringTransfer = h == INVALID_HANDLE_VALUE;
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    return S_OK;
+  };
+  VARIANT v = StreamVariant(&out);
+  EXPECT_EQ(blob->get_Value(&v), S_OK);
+  EXPECT_TRUE(openDuringTransfer);
+  EXPECT_EQ(out.written, bytes);
+  LONG n = 0;
+  EXPECT_EQ(bo->get_RecordCount(&n), kFailure);
+  blob->Release();
+  bo->Release();
+  db->Release();
+
+  ASSERT_EQ(core_->OpenDataBase(Bstr(path.c_str()).b, &db), S_OK);
+  ASSERT_EQ(db->OpenBaseObject(Bstr(L"Docs").b, &bo), S_OK);
+  ASSERT_EQ(bo->OpenField(Bstr(L"Doc").b, &blob), S_OK);
+  ASSERT_EQ(bo->FirstRecord(), S_OK);
+  TestStream reopened;
+  v = StreamVariant(&reopened);
+  EXPECT_EQ(blob->get_Value(&v), S_OK);
+  EXPECT_EQ(reopened.written, bytes);
   blob->Release();
   bo->Release();
   EXPECT_EQ(core_->CloseDataBase(db), S_OK);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ComQBX/CQDataBase.h"
 #include "ComQBX/ComStrings.h"
 #include "ComQBX/MethodFrame.h"
 #include "qbx/api/QBX_DataBase.h"
@@ -41,21 +42,26 @@ CQCore::~CQCore() {
   std::lock_guard<std::recursive_mutex> hold(CoresLock());
   Cores().erase(std::find(Cores().begin(), Cores().end(), this));
   // The databases this object owns would otherwise stay open, unflushed
-  // and unreachable.
-  MethodFrame(kMapIntegers, [&]() -> HRESULT {
-    CloseAll();
-    return S_OK;
+  // and unreachable; released by a stream that a value is crossing, it
+  // closes them once the transfer no longer needs them.
+  auto owned = std::make_shared<DataBaseList>();
+  owned->Swap(m_DataBases);
+  WhenNoStreamTransfer([owned] {
+    MethodFrame(kMapIntegers, [&]() -> HRESULT {
+      std::lock_guard<std::recursive_mutex> hold(CoresLock());
+      CloseAll(*owned);
+      return S_OK;
+    });
   });
 }
 
-void CQCore::CloseAll() {
-  while (!m_DataBases.Pairs().empty())
-    CloseListed(m_DataBases.Pairs().front().com);
+void CQCore::CloseAll(DataBaseList& list) {
+  while (!list.Pairs().empty()) CloseListed(list, list.Pairs().front().com);
 }
 
 void CQCore::CloseEveryDataBase() {
   std::lock_guard<std::recursive_mutex> hold(CoresLock());
-  for (CQCore* core : Cores()) core->CloseAll();
+  for (CQCore* core : Cores()) CloseAll(core->m_DataBases);
 }
 
 STDMETHODIMP CQCore::AllocCache(LONG mSize) {
@@ -84,7 +90,8 @@ HRESULT CQCore::HandOutDataBase(
           CoCreateInstance(CLSID_QDataBase, nullptr, CLSCTX_SERVER,
                            IID_IQDataBase, reinterpret_cast<void**>(&created));
       if (FAILED(c)) RaiseHResult(c);
-      created->Open(reinterpret_cast<BYTE*>(db.get()));
+      // In-process and registered "Both": COM hands back our own object.
+      static_cast<CQDataBase*>(created)->Bind(db.get());
       std::lock_guard<std::recursive_mutex> hold(CoresLock());
       m_DataBases.Add(created, db.get());
       db.release();
@@ -132,11 +139,11 @@ STDMETHODIMP CQCore::InitStaticMembers() {
   });
 }
 
-void CQCore::CloseListed(IQDataBase* wrapper) {
-  QBX_DataBase* db = m_DataBases.KernelOf(wrapper);
+void CQCore::CloseListed(DataBaseList& list, IQDataBase* wrapper) {
+  QBX_DataBase* db = list.KernelOf(wrapper);
   wrapper->Close();
   if (db != nullptr) wrapper->Open(nullptr);
-  if (m_DataBases.Remove(wrapper) == 0) wrapper->Release();
+  if (list.Remove(wrapper) == 0) wrapper->Release();
   delete db;
 }
 
@@ -163,7 +170,7 @@ STDMETHODIMP CQCore::CloseDataBase(IQDataBase* pVal) {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
     if (pVal == nullptr) return kQ_Failure;
     std::lock_guard<std::recursive_mutex> hold(CoresLock());
-    CloseListed(pVal);
+    CloseListed(m_DataBases, pVal);
     return S_OK;
   });
 }

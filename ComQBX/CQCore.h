@@ -50,13 +50,14 @@ class CQCore : public CQAutomation<CQCore, IQCore, &CLSID_QCore, &IID_IQCore,
   HRESULT HandOutDataBase(IntegerPolicy policy, IQDataBase** pVal,
                           const std::function<IQDataBase*()>& listed,
                           const std::function<void(QBX_DataBase*)>& start);
+  using DataBaseList = CWrapperList<QBX_DataBase, IQDataBase>;
   // The closing of a database wrapper: Close, open on null, unlist with
-  // the list's reference, delete the database when this object owns it.
-  void CloseListed(IQDataBase* wrapper);
-  // Closes every database of this core; of every core. Under the lock of
-  // the registry.
-  void CloseAll();
+  // the list's reference, delete the database when the list owns it.
+  static void CloseListed(DataBaseList& list, IQDataBase* wrapper);
+  // Closes every database of a list; of every core. Under the lock of the
+  // registry.
+  static void CloseAll(DataBaseList& list);
   static void CloseEveryDataBase();
 
-  CWrapperList<QBX_DataBase, IQDataBase> m_DataBases;
+  DataBaseList m_DataBases;
 };

@@ -1,5 +1,6 @@
 #include "ComQBX/CQCursor.h"
 
+#include "ComQBX/CLiveKernel.h"
 #include "ComQBX/CQField.h"
 #include "ComQBX/ComStrings.h"
 #include "ComQBX/FieldVariant.h"
@@ -12,6 +13,21 @@ namespace {
 QBX_Cursor* Need(QBX_Cursor* c) {
   if (c == nullptr) throw kQ_Failure;
   return c;
+}
+
+// The cursor for a member that reads or moves over its rows: none while
+// its statement is forgotten (a base object or field it read was dropped,
+// deleted or retyped), rather than rows of nothing.
+QBX_Cursor* Rows(QBX_Cursor* c) {
+  if (Need(c)->Forgotten()) throw kQ_Failure;
+  return c;
+}
+
+// A column of the current statement; an earlier statement's, unbound, is
+// no field to convert.
+QBX_Field* Bound(QBX_Field* k) {
+  if (k == nullptr || k->GetKernelField() == nullptr) throw kQ_Failure;
+  return k;
 }
 
 void Check(bool done, HRESULT_T code) {
@@ -35,7 +51,7 @@ CQCursor::~CQCursor() {
 STDMETHODIMP CQCursor::get_RecordCount(LONG* pVal) {
   return MethodFrame(kMapIntegers, [&]() -> HRESULT {
     if (pVal == nullptr) return kQ_Failure;
-    *pVal = static_cast<LONG>(Need(Kernel())->GetRecordCount());
+    *pVal = static_cast<LONG>(Rows(Kernel())->GetRecordCount());
     return S_OK;
   });
 }
@@ -51,14 +67,14 @@ STDMETHODIMP CQCursor::get_FieldCount(LONG* pVal) {
 STDMETHODIMP CQCursor::get_CurrentPosition(LONG* pVal) {
   return MethodFrame(kMapIntegers, [&]() -> HRESULT {
     if (pVal == nullptr) return kQ_Failure;
-    *pVal = static_cast<LONG>(Need(Kernel())->GetCurrentPosition());
+    *pVal = static_cast<LONG>(Rows(Kernel())->GetCurrentPosition());
     return S_OK;
   });
 }
 
 STDMETHODIMP CQCursor::put_CurrentPosition(LONG a) {
   return MethodFrame(kMapIntegers, [&]() -> HRESULT {
-    Need(Kernel())->GoToRecord(static_cast<uint32_t>(a));
+    Rows(Kernel())->GoToRecord(static_cast<uint32_t>(a));
     return S_OK;
   });
 }
@@ -66,35 +82,35 @@ STDMETHODIMP CQCursor::put_CurrentPosition(LONG a) {
 STDMETHODIMP CQCursor::get_ReadOnly(LONG* pVal) {
   return MethodFrame(kMapIntegers, [&]() -> HRESULT {
     if (pVal == nullptr) return kQ_Failure;
-    *pVal = Need(Kernel())->IsReadOnly() ? 1 : 0;
+    *pVal = Rows(Kernel())->IsReadOnly() ? 1 : 0;
     return S_OK;
   });
 }
 
 STDMETHODIMP CQCursor::FirstRecord() {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
-    Check(Need(Kernel())->FirstRecord(), kQ_NoFirstRecord);
+    Check(Rows(Kernel())->FirstRecord(), kQ_NoFirstRecord);
     return S_OK;
   });
 }
 
 STDMETHODIMP CQCursor::LastRecord() {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
-    Check(Need(Kernel())->LastRecord(), kQ_NoLastRecord);
+    Check(Rows(Kernel())->LastRecord(), kQ_NoLastRecord);
     return S_OK;
   });
 }
 
 STDMETHODIMP CQCursor::PrevRecord() {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
-    Check(Need(Kernel())->PrevRecord(), kQ_NoPrevRecord);
+    Check(Rows(Kernel())->PrevRecord(), kQ_NoPrevRecord);
     return S_OK;
   });
 }
 
 STDMETHODIMP CQCursor::NextRecord() {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
-    Check(Need(Kernel())->NextRecord(), kQ_NoNextRecord);
+    Check(Rows(Kernel())->NextRecord(), kQ_NoNextRecord);
     return S_OK;
   });
 }
@@ -113,7 +129,7 @@ uint8_t Delimiter(BSTR text) {
 STDMETHODIMP CQCursor::ImportText(BSTR File, BSTR FieldDelimter,
                                   BSTR LineDelimter) {
   return MethodFrame(kMapIntegers, [&]() -> HRESULT {
-    Need(Kernel())->ImportText(AnsiOf(File).c_str(), Delimiter(FieldDelimter),
+    Rows(Kernel())->ImportText(AnsiOf(File).c_str(), Delimiter(FieldDelimter),
                                Delimiter(LineDelimter));
     return S_OK;
   });
@@ -122,7 +138,7 @@ STDMETHODIMP CQCursor::ImportText(BSTR File, BSTR FieldDelimter,
 STDMETHODIMP CQCursor::ExportText(BSTR File, BSTR FieldDelimter,
                                   BSTR LineDelimter) {
   return MethodFrame(kMapIntegers, [&]() -> HRESULT {
-    Need(Kernel())->ExportText(AnsiOf(File).c_str(), Delimiter(FieldDelimter),
+    Rows(Kernel())->ExportText(AnsiOf(File).c_str(), Delimiter(FieldDelimter),
                                Delimiter(LineDelimter));
     return S_OK;
   });
@@ -130,6 +146,13 @@ STDMETHODIMP CQCursor::ExportText(BSTR File, BSTR FieldDelimter,
 
 STDMETHODIMP CQCursor::Open(BYTE* pCr) {
   auto* c = reinterpret_cast<QBX_Cursor*>(pCr);
+  // Only a cursor of one of the server's databases.
+  if (c != nullptr && !IsLiveCursor(c)) return kQ_Failure;
+  Bind(c);
+  return S_OK;
+}
+
+void CQCursor::Bind(QBX_Cursor* c) {
   if (c != m_pCursor) {
     // The columns of the former cursor are not ours to reach any more.
     binding_.End();
@@ -137,7 +160,6 @@ STDMETHODIMP CQCursor::Open(BYTE* pCr) {
     if (c != nullptr) binding_ = CKernelLife::Make();
   }
   m_pCursor = c;
-  return S_OK;
 }
 
 STDMETHODIMP CQCursor::Close() {
@@ -149,35 +171,35 @@ STDMETHODIMP CQCursor::Close() {
 
 STDMETHODIMP CQCursor::SetBlank() {
   return MethodFrame(kMapIntegers, [&]() -> HRESULT {
-    Need(Kernel())->SetBlank();
+    Rows(Kernel())->SetBlank();
     return S_OK;
   });
 }
 
 STDMETHODIMP CQCursor::Add() {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
-    Check(Need(Kernel())->Add(), kQ_AddFailed);
+    Check(Rows(Kernel())->Add(), kQ_AddFailed);
     return S_OK;
   });
 }
 
 STDMETHODIMP CQCursor::Delete() {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
-    Check(Need(Kernel())->Delete(), kQ_DeleteFailed);
+    Check(Rows(Kernel())->Delete(), kQ_DeleteFailed);
     return S_OK;
   });
 }
 
 STDMETHODIMP CQCursor::Update() {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
-    Check(Need(Kernel())->Update(), kQ_UpdateFailed);
+    Check(Rows(Kernel())->Update(), kQ_UpdateFailed);
     return S_OK;
   });
 }
 
 STDMETHODIMP CQCursor::DeleteAll() {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
-    Check(Need(Kernel())->DeleteAll(), kQ_DeleteAllFailed);
+    Check(Rows(Kernel())->DeleteAll(), kQ_DeleteAllFailed);
     return S_OK;
   });
 }
@@ -185,35 +207,31 @@ STDMETHODIMP CQCursor::DeleteAll() {
 STDMETHODIMP CQCursor::get_Value(int Num, VARIANT* pVal) {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
     if (pVal == nullptr) return kQ_Failure;
-    QBX_Field* k = Need(Kernel())->FieldByIndex(Column(Num));
-    if (k == nullptr) return kQ_Failure;
-    return FieldValueToVariant(k, pVal);
+    return FieldValueToVariant(Bound(Rows(Kernel())->FieldByIndex(Column(Num))),
+                               pVal);
   });
 }
 
 STDMETHODIMP CQCursor::put_Value(int Num, VARIANT a) {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
-    QBX_Field* k = Need(Kernel())->FieldByIndex(Column(Num));
-    if (k == nullptr) return kQ_Failure;
-    return VariantToFieldValue(k, a);
+    return VariantToFieldValue(Bound(Rows(Kernel())->FieldByIndex(Column(Num))),
+                               a);
   });
 }
 
 STDMETHODIMP CQCursor::get_ValueN(BSTR Name, VARIANT* pVal) {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
     if (pVal == nullptr || Name == nullptr) return kQ_Failure;
-    QBX_Field* k = Need(Kernel())->FieldByName(AnsiOf(Name).c_str());
-    if (k == nullptr) return kQ_Failure;
-    return FieldValueToVariant(k, pVal);
+    return FieldValueToVariant(
+        Bound(Rows(Kernel())->FieldByName(AnsiOf(Name).c_str())), pVal);
   });
 }
 
 STDMETHODIMP CQCursor::put_ValueN(BSTR Name, VARIANT a) {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
     if (Name == nullptr) return kQ_Failure;
-    QBX_Field* k = Need(Kernel())->FieldByName(AnsiOf(Name).c_str());
-    if (k == nullptr) return kQ_Failure;
-    return VariantToFieldValue(k, a);
+    return VariantToFieldValue(
+        Bound(Rows(Kernel())->FieldByName(AnsiOf(Name).c_str())), a);
   });
 }
 
@@ -228,8 +246,9 @@ STDMETHODIMP CQCursor::PrepareSQL(BSTR Str) {
 STDMETHODIMP CQCursor::ExecuteSQL(BSTR Str) {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
     QBX_Cursor* c = Need(Kernel());
-    // Only a NULL string runs the statement PrepareSQL left.
-    if (Str == nullptr) return OfCode(c->Execute());
+    // Only a NULL string runs the statement PrepareSQL left, if it was not
+    // forgotten since.
+    if (Str == nullptr) return OfCode(Rows(c)->Execute());
     return OfCode(c->ExecuteSQL(AnsiOf(Str).c_str()));
   });
 }
@@ -247,8 +266,10 @@ STDMETHODIMP CQCursor::get_FieldName(int Num, BSTR* pVal) {
 
 STDMETHODIMP CQCursor::GoToRecord(LONG Rec) {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
-    Check(Need(Kernel())->GoToRecord(static_cast<uint32_t>(Rec)),
-          kQ_NoSuchRecord);
+    // Rows count from 1: there is no row 0 to go to, though the kernel
+    // then blanks the columns as for a row past the last.
+    const bool moved = Rows(Kernel())->GoToRecord(static_cast<uint32_t>(Rec));
+    Check(moved && Rec != 0, kQ_NoSuchRecord);
     return S_OK;
   });
 }
@@ -258,8 +279,10 @@ void CQCursor::WrapperOf(QBX_Field* k, IQField** pVal) {
   if (wrapper == nullptr) {
     CQField* created = CQField::CreateListed(m_Fields, k);
     // The columns die only with the cursor: the wrapper lives while the
-    // database's objects and this wrapper's binding do.
+    // database's objects and this wrapper's binding do, and reaches its
+    // column only while a statement binds it.
     created->BindLives(life_, binding_, CKernelLife());
+    created->MarkColumn();
     wrapper = created;
   }
   wrapper->AddRef();

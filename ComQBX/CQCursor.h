@@ -14,8 +14,16 @@
 // the number. Statement errors of PrepareSQL and ExecuteSQL come back as
 // the mapped kernel code (600 as 0x8017C000 onwards).
 //
+// While the kernel cursor has forgotten its statement (a base object it
+// read was dropped, a field it read deleted or retyped), the members that
+// read or move over rows or values fail with 0x8015E000 until the next
+// PrepareSQL or ExecuteSQL of a text; so do the values and column wrappers
+// of columns no statement binds any more (an earlier statement's).
+//
 // Changes from a plain forwarding: FieldByName and FieldByIndex of a column
-// the result does not have fail with 0x8015E000 and hand out null.
+// the result does not have fail with 0x8015E000 and hand out null;
+// GoToRecord 0 fails with 0x8017C00E (rows count from 1); Open refuses what
+// is not a cursor of the server's databases (CLiveKernel.h).
 #pragma once
 
 #include "ComQBX/CKernelLife.h"
@@ -65,6 +73,8 @@ class CQCursor : public CQAutomation<CQCursor, IQCursor, &CLSID_QCursor,
   // Null when never opened, opened on null, or its database is gone.
   QBX_Cursor* Kernel() const { return life_.Alive() ? m_pCursor : nullptr; }
   void BindLife(const CKernelLife& life) { life_ = life; }
+  // Open without the check, for the server's own cursor (or null).
+  void Bind(QBX_Cursor* c);
 
  private:
   void WrapperOf(QBX_Field* k, IQField** pVal);

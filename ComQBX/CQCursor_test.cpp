@@ -309,4 +309,26 @@ TEST_F(CursorTest, WrappersHeldPastTheirDatabaseFail) {
   other->Release();
 }
 
+// A prepared statement over a field that is retyped before it runs is not
+// run as if nothing had been prepared: ExecuteSQL of a NULL string fails
+// until a statement is prepared again.
+TEST_F(CursorTest, AForgottenStatementIsNotRunAgain) {
+  ASSERT_EQ(cur_->PrepareSQL(Bstr(L"SELECT Age FROM People").b), S_OK);
+  IQField* age = nullptr;
+  ASSERT_EQ(people_->FieldByName(Bstr(L"Age").b, &age), S_OK);
+  IQField* changed = nullptr;
+  ASSERT_EQ(people_->ChangeType(age, 9, 0, &changed), S_OK);
+  age->Release();
+  changed->Release();
+  EXPECT_EQ(cur_->ExecuteSQL(nullptr), kFailure);
+  LONG n = -1;
+  EXPECT_EQ(cur_->get_RecordCount(&n), kFailure);
+  ASSERT_EQ(cur_->PrepareSQL(Bstr(L"SELECT Age FROM People").b), S_OK);
+  ASSERT_EQ(cur_->ExecuteSQL(nullptr), S_OK);
+  EXPECT_EQ(cur_->get_RecordCount(&n), S_OK);
+  EXPECT_EQ(n, 3);
+  ASSERT_EQ(cur_->LastRecord(), S_OK);
+  EXPECT_EQ(ValueText(1), L"50");
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ComQBX/CQDataBase.h"
 
+#include "ComQBX/CLiveKernel.h"
 #include "ComQBX/CQBaseObject.h"
 #include "ComQBX/CQCursor.h"
 #include "ComQBX/ComStrings.h"
@@ -39,12 +40,18 @@ STDMETHODIMP CQDataBase::put_SchemaVersion(int version) {
 
 STDMETHODIMP CQDataBase::Open(BYTE* pDB) {
   auto* db = reinterpret_cast<QBX_DataBase*>(pDB);
+  // Only the server's own databases: anything else would be followed.
+  if (db != nullptr && !IsLiveDataBase(db)) return kQ_Failure;
+  Bind(db);
+  return S_OK;
+}
+
+void CQDataBase::Bind(QBX_DataBase* db) {
   if (db != m_pDataBase) {
     life_.End();
     if (db != nullptr) life_ = CKernelLife::Make();
   }
   m_pDataBase = db;
-  return S_OK;
 }
 
 STDMETHODIMP CQDataBase::Close() {
@@ -53,7 +60,10 @@ STDMETHODIMP CQDataBase::Close() {
     // references go, so that nothing keeps the module loaded for good.
     m_BaseObjects.ReleaseAll();
     m_Cursors.ReleaseAll();
-    QBX_DataBase* db = Need(m_pDataBase);
+    // Closing what is closed (CloseDataBase, or the ShutDown of any core,
+    // opened the wrapper on null) succeeds, as the other Close members do.
+    QBX_DataBase* db = m_pDataBase;
+    if (db == nullptr) return S_OK;
     db->Close();
     // At 0 the database closed its files and deleted its cursors.
     if (db->GetOpenCount() == 0) life_.End();
@@ -156,13 +166,9 @@ STDMETHODIMP CQDataBase::OpenBaseObject(BSTR InName, IQBaseObject** pVal) {
                                    reinterpret_cast<void**>(&created));
       if (FAILED(c)) RaiseHResult(c);
       m_BaseObjects.Add(created, k);
-      c = created->Open(reinterpret_cast<BYTE*>(k));
-      if (FAILED(c)) {
-        m_BaseObjects.Remove(created);
-        RaiseHResult(c);
-      }
       // In-process and registered "Both", so COM hands back our own
       // object, never a proxy.
+      static_cast<CQBaseObject*>(created)->Bind(k);
       static_cast<CQBaseObject*>(created)->BindLife(life_, fieldLives_);
       wrapper = created;
     }
@@ -203,12 +209,8 @@ STDMETHODIMP CQDataBase::CreateCursor(IQCursor** pCur) {
                          reinterpret_cast<void**>(&created));
     if (FAILED(c)) RaiseHResult(c);
     m_Cursors.Add(created, k);
-    c = created->Open(reinterpret_cast<BYTE*>(k));
-    if (FAILED(c)) {
-      m_Cursors.Remove(created);
-      RaiseHResult(c);
-    }
     // In-process and registered "Both": COM hands back our own object.
+    static_cast<CQCursor*>(created)->Bind(k);
     static_cast<CQCursor*>(created)->BindLife(life_);
     created->AddRef();
     *pCur = created;

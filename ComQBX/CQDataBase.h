@@ -2,6 +2,11 @@
 // the wrapper of one QBX_DataBase, which the core object owns and gives it
 // through Open. It lists the base-object wrappers it handed out and the
 // cursors it created (and owns) with their wrappers.
+//
+// Open refuses (0x8015E000, nothing changed) a pointer that is not one of
+// the server's databases (CLiveKernel.h). Close of a wrapper whose
+// database is gone (closed by CloseDataBase or by the ShutDown of any
+// core) succeeds and does nothing, as the other Close members do.
 #pragma once
 
 #include <memory>
@@ -37,6 +42,8 @@ class CQDataBase : public CQAutomation<CQDataBase, IQDataBase, &CLSID_QDataBase,
   STDMETHOD(CloseCursor)(IQCursor* pC) override;
 
   QBX_DataBase* Kernel() const { return m_pDataBase; }
+  // Open without the check, for the server's own database (or null).
+  void Bind(QBX_DataBase* db);
 
  private:
   QBX_DataBase* m_pDataBase = nullptr;

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "ComQBX/CLiveKernel.h"
 #include "ComQBX/ComStrings.h"
 #include "ComQBX/FieldVariant.h"
 #include "ComQBX/MethodFrame.h"
@@ -29,18 +30,25 @@ CQField* CQField::CreateListed(CWrapperList<QBX_Field, IQField>& list,
                        reinterpret_cast<void**>(&created));
   if (FAILED(hr)) RaiseHResult(hr);
   list.Add(created, field);
-  hr = created->Open(reinterpret_cast<BYTE*>(field));
-  if (FAILED(hr)) {
-    list.Remove(created);
-    created->Release();
-    RaiseHResult(hr);
-  }
   // In-process and registered "Both": COM hands back our own object.
-  return static_cast<CQField*>(created);
+  auto* wrapper = static_cast<CQField*>(created);
+  wrapper->m_pField = field;
+  return wrapper;
+}
+
+QBX_Field* CQField::Kernel() const {
+  for (const CKernelLife& life : lives_)
+    if (!life.Alive()) return nullptr;
+  if (column_ && m_pField != nullptr && m_pField->GetKernelField() == nullptr)
+    return nullptr;
+  return m_pField;
 }
 
 STDMETHODIMP CQField::Open(BYTE* pField) {
-  m_pField = reinterpret_cast<QBX_Field*>(pField);
+  auto* field = reinterpret_cast<QBX_Field*>(pField);
+  // Only a field of a base object or cursor of the server's databases.
+  if (field != nullptr && !IsLiveField(field)) return kQ_Failure;
+  m_pField = field;
   return S_OK;
 }
 

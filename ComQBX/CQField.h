@@ -4,8 +4,10 @@
 // Close changes nothing. It reaches the field only while the lives it is
 // bound to say the field exists (its database's objects, its base object
 // wrapper's binding, the field itself: a parent ends them before the field
-// is deleted); otherwise, like a wrapper never opened, every member but
-// Open and Close fails with 0x8015E000.
+// is deleted), and, for a cursor's column, while a statement binds the
+// column; otherwise, like a wrapper never opened, every member but Open and
+// Close fails with 0x8015E000. Open refuses (0x8015E000, nothing changed)
+// a pointer that is not a field of the server's base objects or cursors.
 #pragma once
 
 #include "ComQBX/CKernelLife.h"
@@ -38,11 +40,7 @@ class CQField : public CQAutomation<CQField, IQField, &CLSID_QField,
   STDMETHOD(get_Method)(BSTR* pVal) override;
   STDMETHOD(put_Method)(BSTR a) override;
 
-  QBX_Field* Kernel() const {
-    for (const CKernelLife& life : lives_)
-      if (!life.Alive()) return nullptr;
-    return m_pField;
-  }
+  QBX_Field* Kernel() const;
   // Creates a field wrapper through COM (the server must be registered),
   // lists it in `list` for `field` and opens it on the field; the list holds
   // the one reference. On failure nothing stays listed and the failing
@@ -55,6 +53,9 @@ class CQField : public CQAutomation<CQField, IQField, &CLSID_QField,
     lives_[1] = owner;
     lives_[2] = field;
   }
+  // A cursor's column: reached only while its statement binds it (a later
+  // statement, or one forgotten, leaves it unbound).
+  void MarkColumn() { column_ = true; }
 
  private:
   HRESULT GetFlag(uint16_t mask, LONG* pVal);
@@ -62,4 +63,5 @@ class CQField : public CQAutomation<CQField, IQField, &CLSID_QField,
 
   QBX_Field* m_pField = nullptr;
   CKernelLife lives_[3];
+  bool column_ = false;
 };

@@ -55,6 +55,8 @@ class CWrapperList {
     for (const auto& p : pairs) p.com->Release();
   }
   const std::vector<WrapperPair<K, I>>& Pairs() const { return pairs_; }
+  // Takes the other list's pairs (and the references they stand for).
+  void Swap(CWrapperList& other) { pairs_.swap(other.pairs_); }
 
  private:
   std::vector<WrapperPair<K, I>> pairs_;

@@ -123,6 +123,21 @@ class ComServer : public ::testing::Test {
     DeleteFileW(name.c_str());
     return out;
   }
+  // The start of a script over a new database at path: a started core as
+  // core, the database as db, and Try, which echoes its text with the
+  // error number since the last Try and clears it.
+  static std::string NewDataBaseScript(const std::string& path) {
+    return R"(
+Sub Try(what)
+  WScript.Echo what & " " & Hex(Err.Number)
+  Err.Clear
+End Sub
+Set core = CreateObject("ComQBX.QCore")
+core.Init 8, 0
+Set db = core.CreateDataBase(")" +
+           path + R"(", 4096, 1)
+)";
+  }
 };
 
 TEST_F(ComServer, RegistersEveryClassAsItsScriptSays) {
@@ -635,6 +650,199 @@ core.ShutDown
             "closed twice\n");
 }
 
+// A field retyped or deleted under a cursor that reads it, with a column
+// wrapper held and without: the cursor and its columns fail with 8015E000
+// until a new statement (never a fault, never an old or empty value), a
+// cursor over another field goes on, a new statement reads the field as it
+// is now, and the change is there after a reopen.
+TEST_F(ComServer, ScriptCursorsOverARetypedOrDeletedFieldFail) {
+  const std::string path = TempDataBasePath();
+  std::string vbs = NewDataBaseScript(path) + R"(
+Set t = db.CreateBaseObject("T")
+Set s = t.CreateField("S", 10, 10)
+Set n = t.CreateField("N", 6)
+For i = 1 To 5
+  t.SetBlank
+  s.Value = "s" & i
+  n.Value = i
+  t.AddRecord
+Next
+Set held = db.CreateCursor()
+held.ExecuteSQL "SELECT S, N FROM T"
+Set col = held.FieldByIndex(1)
+Set bare = db.CreateCursor()
+bare.ExecuteSQL "SELECT N FROM T WHERE S > 's2'"
+bare.GoToRecord 2
+Set other = db.CreateCursor()
+other.ExecuteSQL "SELECT N FROM T"
+Set s2 = t.ChangeType(s, 26, 20)
+On Error Resume Next
+held.NextRecord : Try "held next"
+x = col.Value : Try "held column"
+x = held.Value(2) : Try "held value"
+x = held.RecordCount : Try "held count"
+bare.NextRecord : Try "bare next"
+x = bare.ValueN("N") : Try "bare value"
+held.Update : Try "held update"
+other.NextRecord : Try "other next " & other.Value(1)
+held.ExecuteSQL "SELECT S FROM T WHERE S = 's4'" : Try "again " & held.RecordCount & " " & held.FieldCount & " " & held.Value(3)
+x = col.Value : Try "old column"
+held.NextRecord : Try "again next"
+Set c = db.CreateCursor()
+c.ExecuteSQL "SELECT N FROM T ORDER BY N"
+c.GoToRecord 2
+Set cn = c.FieldByIndex(1)
+t.DeleteField n : Try "delete"
+c.NextRecord : Try "deleted next"
+x = cn.Value : Try "deleted column"
+x = other.Value(1) : Try "deleted other"
+c.ExecuteSQL "SELECT N FROM T" : Try "deleted again"
+On Error GoTo 0
+core.CloseDataBase db
+Set db = core.OpenDataBase(")" +
+                    path + R"(")
+Set t = db.OpenBaseObject("T")
+Set c = db.CreateCursor()
+c.ExecuteSQL "SELECT S FROM T WHERE S >= 's4'"
+WScript.Echo "reopened " & t.FieldCount & " " & t.FieldByIndex(1).Type & " " & c.RecordCount & " " & c.Value(1)
+core.CloseDataBase db
+core.ShutDown
+)";
+  EXPECT_EQ(Script(L".vbs", vbs.c_str()),
+            "held next 8015E000\n"
+            "held column 8015E000\n"
+            "held value 8015E000\n"
+            "held count 8015E000\n"
+            "bare next 8015E000\n"
+            "bare value 8015E000\n"
+            "held update 8015E000\n"
+            "other next 2 0\n"
+            "again 1 3 s4 0\n"
+            "old column 8015E000\n"
+            "again next 8017C00D\n"
+            "delete 0\n"
+            "deleted next 8015E000\n"
+            "deleted column 8015E000\n"
+            "deleted other 8015E000\n"
+            "deleted again 8017C003\n"
+            "reopened 1 26 2 s4\n");
+}
+
+// SQL a script may write: record-id ranges select their records, a WHERE
+// nested deeper than the parser takes is refused (8017D006) however deep,
+// while a long flat chain of conditions runs, and GoToRecord 0 names no row.
+TEST_F(ComServer, ScriptStatementsAtTheEdges) {
+  const std::string path = TempDataBasePath();
+  std::string vbs = NewDataBaseScript(path) + R"vbs(
+Set t = db.CreateBaseObject("T")
+Set n = t.CreateField("N", 6)
+For i = 1 To 5
+  t.SetBlank
+  n.Value = i * 10
+  t.AddRecord
+Next
+t.GoToRecID 3
+t.DeleteRecord
+Set cur = db.CreateCursor()
+For Each w In Array("RecID > 2", "RecID >= 2", "RecID < 3", "RecID <= 4", _
+    "RecID > 0", "RecID < 1", "RecID > 5", "NOT RecID > 2", _
+    "RecID > 1 AND RecID < 5", "RecID < 2 OR RecID > 4")
+  cur.ExecuteSQL "SELECT N FROM T WHERE " & w & " ORDER BY N"
+  line = w & ":"
+  For k = 1 To cur.RecordCount
+    cur.GoToRecord k
+    line = line & " " & cur.Value(cur.FieldCount)
+  Next
+  WScript.Echo line
+Next
+On Error Resume Next
+For Each depth In Array(200, 201, 10000)
+  cur.PrepareSQL "SELECT N FROM T WHERE " & String(depth, "(") & "N = 20" & String(depth, ")")
+  WScript.Echo "( " & depth & " " & Hex(Err.Number)
+  Err.Clear
+  cur.PrepareSQL "SELECT N FROM T WHERE " & Replace(Space(depth), " ", "NOT ") & "N = 20"
+  WScript.Echo "NOT " & depth & " " & Hex(Err.Number)
+  Err.Clear
+Next
+flat = "N > 0"
+Do While Len(flat) < 65000
+  flat = flat & " AND N <> 30"
+Loop
+cur.ExecuteSQL "SELECT N FROM T WHERE " & flat
+WScript.Echo "flat " & Hex(Err.Number) & " " & cur.RecordCount
+Err.Clear
+cur.GoToRecord 0
+WScript.Echo "row 0 " & Hex(Err.Number) & " " & cur.CurrentPosition
+Err.Clear
+cur.GoToRecord cur.RecordCount + 1
+WScript.Echo "past " & Hex(Err.Number) & " " & cur.CurrentPosition
+Err.Clear
+cur.GoToRecord 2
+WScript.Echo "row 2 " & Hex(Err.Number) & " " & cur.Value(cur.FieldCount)
+On Error GoTo 0
+core.CloseDataBase db
+core.ShutDown
+)vbs";
+  EXPECT_EQ(Script(L".vbs", vbs.c_str()),
+            "RecID > 2: 40 50\n"
+            "RecID >= 2: 20 40 50\n"
+            "RecID < 3: 10 20\n"
+            "RecID <= 4: 10 20 40\n"
+            "RecID > 0: 10 20 40 50\n"
+            "RecID < 1:\n"
+            "RecID > 5:\n"
+            "NOT RecID > 2: 10 20\n"
+            "RecID > 1 AND RecID < 5: 20 40\n"
+            "RecID < 2 OR RecID > 4: 10 50\n"
+            "( 200 0\nNOT 200 0\n"
+            "( 201 8017D006\nNOT 201 8017D006\n"
+            "( 10000 8017D006\nNOT 10000 8017D006\n"
+            "flat 0 4\n"
+            "row 0 8017C00E 0\n"
+            "past 8017C00E 0\n"
+            "row 2 0 20\n");
+}
+
+// Open is for the server's own use: a script calling it passes the address
+// of a temporary of its own, which is refused (8015E000) on every wrapper,
+// open or never opened, and leaves an open wrapper working.
+TEST_F(ComServer, ScriptOpenOfWhatIsNoKernelObjectIsRefused) {
+  const std::string path = TempDataBasePath();
+  std::string vbs = NewDataBaseScript(path) + R"(
+Set bo = db.CreateBaseObject("T")
+Set f = bo.CreateField("N", 6)
+bo.SetBlank
+f.Value = 7
+bo.AddRecord
+Set cur = db.CreateCursor()
+cur.ExecuteSQL "SELECT N FROM T"
+On Error Resume Next
+db.Open 0 : Try "db " & db.BaseObjectCount
+bo.Open 0 : Try "bo " & bo.RecordCount
+f.Open 0 : Try "f " & f.Value
+cur.Open 0 : Try "cur " & cur.Value(1)
+db.Open 12345 : Try "db 12345"
+For Each name In Array("QDataBase", "QBaseObject", "QField", "QCursor")
+  Set w = CreateObject("ComQBX." & name)
+  w.Open 0 : Try name
+  w.Open 1 : Try name
+  If name = "QCursor" Then x = w.RecordCount Else x = w.Name
+  Try name & " then"
+Next
+On Error GoTo 0
+core.CloseDataBase db
+core.ShutDown
+)";
+  EXPECT_EQ(Script(L".vbs", vbs.c_str()),
+            "db 1 8015E000\nbo 1 8015E000\nf 7 8015E000\ncur 7 8015E000\n"
+            "db 12345 8015E000\n"
+            "QDataBase 8015E000\nQDataBase 8015E000\nQDataBase then 8015E000\n"
+            "QBaseObject 8015E000\nQBaseObject 8015E000\n"
+            "QBaseObject then 8015E000\n"
+            "QField 8015E000\nQField 8015E000\nQField then 8015E000\n"
+            "QCursor 8015E000\nQCursor 8015E000\nQCursor then 8015E000\n");
+}
+
 // The kernel is shared: ShutDown, DestroyCache or DestroyStaticMembers of
 // a second core closes and flushes the first core's database, whose
 // wrappers then fail; the first core starts again, closes the stale
@@ -842,7 +1050,7 @@ a.ShutDown
   // Closing what is closed already succeeds and does nothing.
   EXPECT_EQ(Script(L".vbs", vbs.c_str()),
             "bo.CloseField fld: 0\nbo.Close: 0\ndb.CloseBaseObject bo: 0\n"
-            "cur.Close: 0\ndb.CloseCursor cur: 0\nfld.Close: 0\n"
+            "cur.Close: 0\ndb.CloseCursor cur: 0\ndb.Close: 0\nfld.Close: 0\n"
             "col.Close: 0\nrecords 1\n");
 }
 

@@ -319,6 +319,8 @@ HRESULT Put(QBX_Field* field, const VARIANT& value) {
 HRESULT FieldValueToVariant(QBX_Field* field, VARIANT* result) {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
     if (field == nullptr || result == nullptr) return kQ_Failure;
+    // Ends (and runs what waited for it) after the last use of field.
+    StreamTransfer transfer;
     return Get(field, result);
   });
 }
@@ -326,6 +328,7 @@ HRESULT FieldValueToVariant(QBX_Field* field, VARIANT* result) {
 HRESULT VariantToFieldValue(QBX_Field* field, VARIANT value) {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
     if (field == nullptr) return kQ_Failure;
+    StreamTransfer transfer;
     if ((value.vt & VT_BYREF) == 0) return Put(field, value);
     // Script clients pass variables by reference: the value they name.
     VARIANT direct;

@@ -17,7 +17,8 @@
 // BSTR or a stream VARIANT without an interface; a failing HRESULT of the
 // stream (QueryInterface, Read, Write, or a Write that takes no bytes);
 // kernel exceptions mapped, thrown integers unchanged. A put that fails
-// half-way leaves what was written.
+// half-way leaves what was written. While the stream's Read or Write runs,
+// its calls into the server fail with 0x8015E000 (MethodFrame.h).
 #pragma once
 
 #include <windows.h>

@@ -43,10 +43,6 @@
 #include <random>
 #include <string>
 #include <vector>
-#if defined(__linux__)
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 #include "qbx/api/QBX_BaseObject.h"
 #include "qbx/api/QBX_Cursor.h"
@@ -65,6 +61,7 @@
 #include "qbx/tables/FBL_DataBase.h"
 #include "qbx/tables/FBL_IndexedTable.h"
 #include "qbx/tables/FBL_UseFormula.h"
+#include "bench/ProcIo.h"
 #include "bench/SqlitePeer.h"
 
 namespace {
@@ -79,59 +76,6 @@ constexpr int32_t kLongRange = 1000000;
 using Clock = std::chrono::steady_clock;
 double Since(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-// The process's read and write calls and the bytes they moved, from
-// /proc/self/io (Linux only; elsewhere, and where it cannot be read,
-// nothing is counted and nothing printed).
-struct Io {
-  uint64_t calls[2] = {};  // read, write
-  uint64_t bytes[2] = {};
-};
-bool gIoSeen = false;
-Io gIoBias;  // what one reading of the file itself adds
-
-Io ReadIo() {
-  Io io;
-#if defined(__linux__)
-  const int fd = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return io;
-  char text[512];
-  const ssize_t got = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
-  if (got <= 0) return io;
-  text[got] = 0;
-  static const char* const kKeys[4] = {"syscr:", "syscw:", "rchar:", "wchar:"};
-  uint64_t* const out[4] = {&io.calls[0], &io.calls[1], &io.bytes[0],
-                            &io.bytes[1]};
-  for (int k = 0; k < 4; ++k)
-    if (const char* at = std::strstr(text, kKeys[k]))
-      *out[k] = std::strtoull(at + std::strlen(kKeys[k]), nullptr, 10);
-  gIoSeen = true;
-#endif
-  return io;
-}
-
-// later - earlier, less what the reading of the file added.
-Io IoSince(const Io& earlier) {
-  const Io later = ReadIo();
-  Io d;
-  for (int k = 0; k < 2; ++k) {
-    const uint64_t c = later.calls[k] - earlier.calls[k];
-    const uint64_t b = later.bytes[k] - earlier.bytes[k];
-    d.calls[k] = c > gIoBias.calls[k] ? c - gIoBias.calls[k] : 0;
-    d.bytes[k] = b > gIoBias.bytes[k] ? b - gIoBias.bytes[k] : 0;
-  }
-  return d;
-}
-
-void MeasureIoBias() {
-  const Io a = ReadIo();
-  const Io b = ReadIo();
-  for (int k = 0; k < 2; ++k) {
-    gIoBias.calls[k] = b.calls[k] - a.calls[k];
-    gIoBias.bytes[k] = b.bytes[k] - a.bytes[k];
-  }
 }
 
 enum Step { kInsert, kLookup, kUpdate, kDelete, kRange, kSelect, kReopen };
@@ -277,18 +221,6 @@ class BatchClock {
   Clock::time_point start_;
   Io io_;
 };
-
-// Bytes of the files whose names start with path's name (a database may
-// keep more than one file).
-uintmax_t BytesOf(const std::string& path) {
-  const std::filesystem::path p(path);
-  const std::string stem = p.filename().string();
-  uintmax_t bytes = 0;
-  for (const auto& e : std::filesystem::directory_iterator(p.parent_path()))
-    if (e.is_regular_file() && e.path().filename().string().rfind(stem, 0) == 0)
-      bytes += e.file_size();
-  return bytes;
-}
 
 uint32_t FirstOf(const FBL_Set* set) {
   if (!set) return 0;
@@ -568,23 +500,6 @@ Side RunKernel(const std::string& dir, const Data& d) {
 
 // ---------------------------------------------------------------------------
 // SQLite, tuned
-
-sqlite3_stmt* Prepare(sqlite3* db, const std::string& sql) {
-  sqlite3_stmt* q = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &q, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-    std::exit(1);
-  }
-  return q;
-}
-
-void Done(sqlite3* db, sqlite3_stmt* q) {
-  if (sqlite3_step(q) != SQLITE_DONE) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-    std::exit(1);
-  }
-  sqlite3_reset(q);
-}
 
 sqlite3* OpenTuned(const std::string& path) {
   return OpenPeer(path, true, kCacheBytes);

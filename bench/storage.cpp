@@ -6,9 +6,17 @@
 // the others', and its fastest round counts: the rest of the machine's load
 // changes from one second to the next.
 //
-// usage: bench_storage [directory] [MiB]
-//   (defaults: the system's temp folder, 256 MiB; CI runs it with a few MiB
-//   and checks only that the bytes read back are the bytes written)
+// Then VarChar updates through the table classes, as a user makes them: a
+// table of VarChar values of 20 to 400 characters, and updates of random
+// records to values of other lengths (so that the values after them move
+// inside their pages), first each followed by a flush of the database,
+// then a batch with one flush at the end. Each timed part opens the
+// database and closes it; the values are read back and checked after.
+//
+// usage: bench_storage [directory] [MiB] [records]
+//   (defaults: the system's temp folder, 256 MiB, 20,000 records; CI runs
+//   it with a few MiB and a few hundred records and checks only that the
+//   bytes read back are the bytes written)
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,6 +32,11 @@
 #include "qbx/foundation/FBL_DataFile.h"
 #include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_Exception.h"
+#include "qbx/foundation/FBL_Kernel.h"
+#include "qbx/tables/BF_Numeric.h"
+#include "qbx/tables/BF_VarChar.h"
+#include "qbx/tables/FBL_DataBase.h"
+#include "qbx/tables/FBL_Table.h"
 
 namespace {
 
@@ -135,6 +148,101 @@ Result Plain(const std::string& path, uint32_t base = 0) {
   return r;
 }
 
+// --- VarChar updates
+
+uint32_t gRecords = 20000;
+
+// Version v of record id's value.
+std::string VarValue(uint32_t id, uint32_t v) {
+  std::string s(20 + (id * 131 + v * 977) % 381, ' ');
+  for (size_t i = 0; i < s.size(); ++i) s[i] = char('a' + (id + v + i) % 26);
+  return s;
+}
+
+struct VarTable {
+  explicit VarTable(FBL_DataBase* db)
+      : table(new FBL_Table(db, FBL_MakeFileId(1, FBL_FileIdHighHalf(3, 0)))) {
+    k = new BF_ULONG("k");
+    k->AttachToTable(table.get(), true);
+    v = new BF_VarChar("v", 400, 0);
+    v->AttachToTable(table.get(), true);
+    table->Init();
+  }
+  ~VarTable() { table->Close(); }
+  std::unique_ptr<FBL_Table> table;
+  BF_ULONG* k;
+  BF_VarChar* v;
+};
+
+struct VarResult {
+  double perFlush = 0, batch = 0;  // seconds per update
+  uint32_t flushed = 0, batched = 0;
+  bool ok = true;
+};
+
+VarResult VarCharUpdates(const std::string& path) {
+  using clock = std::chrono::steady_clock;
+  VarResult r;
+  r.flushed = std::min<uint32_t>(gRecords, 2000);
+  r.batched = gRecords;
+  std::vector<uint32_t> version(gRecords + 1, 0);
+  uint32_t x = 12345;
+  auto pick = [&x] {
+    x = x * 1103515245u + 12345u;
+    return 1 + (x >> 8) % gRecords;
+  };
+  FBL_CreateCache(kCache);
+  std::filesystem::remove(path);
+  {
+    FBL_DataBase db;
+    db.Create(path.c_str(), 65536, 1);
+    VarTable t(&db);
+    for (uint32_t id = 1; id <= gRecords; ++id) {
+      t.k->PutValue(id);
+      t.v->PutString(VarValue(id, 0).c_str());
+      t.table->AddRecord(false);
+    }
+    db.Flush();
+  }
+  auto updates = [&](uint32_t n, bool flushEach) {
+    const auto t0 = clock::now();
+    {
+      FBL_DataBase db;
+      db.Open(path.c_str());
+      {
+        VarTable t(&db);
+        for (uint32_t i = 0; i < n; ++i) {
+          const uint32_t id = pick();
+          if (!t.table->GoToRecord(id)) r.ok = false;
+          t.v->PutString(VarValue(id, ++version[id]).c_str());
+          t.table->UpdateRecord(false);
+          if (flushEach) db.Flush();
+        }
+        db.Flush();
+      }
+      db.Close();
+    }
+    return Seconds(t0, clock::now()) / n;
+  };
+  r.perFlush = updates(r.flushed, true);
+  r.batch = updates(r.batched, false);
+  {
+    FBL_DataBase db;
+    db.Open(path.c_str());
+    {
+      VarTable t(&db);
+      for (uint32_t id = 1; id <= gRecords; ++id)
+        if (!t.table->GoToRecord(id) ||
+            t.v->GetString() != VarValue(id, version[id]))
+          r.ok = false;
+    }
+    db.Close();
+  }
+  FBL_DestroyCache();
+  std::filesystem::remove(path);
+  return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,6 +255,14 @@ int main(int argc, char** argv) {
       return 2;
     }
     gTotal = uint32_t(mib) << 20;
+  }
+  if (argc > 3) {
+    const unsigned long records = std::stoul(argv[3]);
+    if (records < 10 || records > 10000000) {
+      std::fprintf(stderr, "bench_storage: 10 to 10,000,000 records\n");
+      return 2;
+    }
+    gRecords = uint32_t(records);
   }
   std::string container =
       (std::filesystem::path(dir) / "bench_storage.qdb").string();
@@ -188,7 +304,24 @@ int main(int argc, char** argv) {
         e.write / u.write, e.read / u.read);
     std::filesystem::remove(container);
     std::filesystem::remove(plain);
-    return e.ok && p.ok && u.ok ? 0 : 1;
+    FBL_InitKernel();
+    VarResult best;
+    best.perFlush = best.batch = 1e30;
+    for (int round = 0; round < kRounds; ++round) {
+      const VarResult v = VarCharUpdates(
+          (std::filesystem::path(dir) / "bench_storage_varchar.qdb").string());
+      best.perFlush = std::min(best.perFlush, v.perFlush);
+      best.batch = std::min(best.batch, v.batch);
+      best.flushed = v.flushed;
+      best.batched = v.batched;
+      best.ok = best.ok && v.ok;
+    }
+    std::printf(
+        "VarChar updates (%u records): %u each with a flush %.1f us each; "
+        "%u with one flush %.1f us each%s\n",
+        gRecords, best.flushed, best.perFlush * 1e6, best.batched,
+        best.batch * 1e6, best.ok ? "" : "  DATA MISMATCH");
+    return e.ok && p.ok && u.ok && best.ok ? 0 : 1;
   } catch (const xFBL_Exception& x) {
     std::fprintf(stderr, "kernel error %d\n", x.GetCode());
   } catch (int code) {

@@ -10,6 +10,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -166,9 +167,14 @@ int main() {
   if (!shot || !b) status = 1;
 
   // The door dragged from the preview onto the drawing, let go at
-  // (60 mm, 70 mm): the editor inserts the block file there.
+  // (10 mm, 20 mm): the editor inserts the block file there, its corner at
+  // that point. The door is 150 mm wide, wider than the window shows at
+  // 100 %: the view is zoomed out to 60 % first (four steps of the zoom-out
+  // button) so that the picture holds it all.
   {
-    int x = 600, y = 700;
+    ed->SetScale(60);
+    Application->ProcessMessages();
+    int x = 100, y = 200;
     ed->ConvertXY(x, y);
     TPoint at = ed->Surface()->ClientToScreen(TPoint(x, y));
     HWND box = form->PreviewBox->Handle();
@@ -181,13 +187,28 @@ int main() {
     RedrawWindow(host->Handle(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     Application->ProcessMessages();
-    size_t n = ed->Layers()[ed->ActiveLayer()]->Blocks.size();
+    const auto& dropped = ed->Layers()[ed->ActiveLayer()]->Blocks;
+    size_t n = dropped.size();
+    // Where the block lies on the surface, in its pixels: all of it must
+    // be inside the surface's client area for the picture to show it.
+    TRect bounds = n ? dropped.back()->GetBounds() : TRect();
+    int left = bounds.Left, bottom = bounds.Bottom, right = bounds.Right,
+        top = bounds.Top;
+    ed->ConvertXY(left, bottom);
+    ed->ConvertXY(right, top);
+    const int width = ed->Surface()->Width(), height = ed->Surface()->Height();
+    bool whole = n && std::min(left, right) >= 0 &&
+                 std::min(top, bottom) >= 0 && std::max(left, right) < width &&
+                 std::max(top, bottom) < height;
     bool ok = Screenshot(host->Handle(), "blocks-dropped.bmp");
     std::printf(
-        "dragged onto the drawing: %u block(s) inserted; %s "
+        "dragged onto the drawing: %u block(s) inserted at (%d, %d)-(%d, %d) "
+        "units, %s the %d x %d pixels of the view at %d %%; %s "
         "blocks-dropped.bmp\n",
-        static_cast<unsigned>(n), ok ? "saved" : "could not save");
-    if (!ok || n != 1) status = 1;
+        static_cast<unsigned>(n), bounds.Left, bounds.Bottom, bounds.Right,
+        bounds.Top, whole ? "inside" : "not all inside", width, height,
+        ed->Scale(), ok ? "saved" : "could not save");
+    if (!ok || n != 1 || !whole) status = 1;
     ed->Clear(0);
   }
 

@@ -91,10 +91,17 @@ for n in 1 2 3; do
   fi
 done
 
-# The guide's examples (docs/tiplume.md), each as the hint window shows it.
+# The guide's examples (docs/tiplume.md), each as the hint window shows it:
+# the program prints each one's text as it went to the window, which, as a
+# control's hint, ends before its first "|".
 rm -f "$out"/tiplume-guide-*.png "$out"/tiplume-guide-*.bmp "$out/tiplume-bell.bmp"
 if ( cd "$build/tiplume" &&
-  wine tiplume.exe /guide "Z:$root/docs/tiplume.md" /out "Z:$out" ); then
+  wine tiplume.exe /guide "Z:$root/docs/tiplume.md" /out "Z:$out" ) |
+  tee "$work/guide.txt"; then
+  if grep '^tiplume-guide-[^:]*\.bmp: .*|' "$work/guide.txt" >&2; then
+    echo "the hints above were shown with their \"|\"" >&2
+    status=1
+  fi
   for bmp in "$out"/tiplume-guide-*.bmp; do
     [ -f "$bmp" ] || continue
     convert "$bmp" "${bmp%.bmp}.png" && rm -f "$bmp" &&

@@ -19,6 +19,7 @@
 #include "platform/vcl/core/Exception.h"
 #include "platform/vcl/ui/TApplication.h"
 #include "platform/vcl/ui/TBitmap.h"
+#include "platform/vcl/ui/TControl.h"
 #include "tiplume/GuideExamples.h"
 #include "tiplume/Utiplume.h"
 
@@ -184,7 +185,8 @@ std::string Parent(const std::string& path) {
 
 // The guide's examples: each quoted source file is checked to hold the
 // quoted lines, and each hint example is shown by the application's hint
-// window as for any control and saved from the window's pixels as
+// window as for any control (up to its first "|") and saved from the
+// window's pixels as
 // <out>/tiplume-guide-NAME.bmp. The folder also gets tiplume-bell.bmp,
 // the bitmap file a "file://" example names, and is the current folder
 // while the hints are shown. Returns the exit status.
@@ -239,7 +241,9 @@ int RunGuide(const std::string& guidePath, const std::string& out) {
   ShownHintMaxWidth = Screen->Width();
   Mouse->SetCursorPos(TPoint(16, 16));
   for (const TGuideHint& h : examples.Hints) {
-    window->ActivateHint(TRect(16, 16, 17, 17), h.Markup);
+    // A control's hint reaches the window cut at its first "|".
+    const String shown = GetShortHint(h.Markup);
+    window->ActivateHint(TRect(16, 16, 17, 17), shown);
     UpdateWindow(window->Handle());
     const std::string name = "tiplume-guide-" + h.Name + ".bmp";
     if (!SaveWindowPixels(window->Handle(), name)) {
@@ -247,7 +251,7 @@ int RunGuide(const std::string& guidePath, const std::string& out) {
       status = 1;
       continue;
     }
-    std::printf("%s: %s\n", name.c_str(), h.Markup.c_str());
+    std::printf("%s: %s\n", name.c_str(), shown.c_str());
   }
   return status;
 }

@@ -345,6 +345,8 @@ void QBX_BaseObject::CreateKernelFields() {
   if (!table) throw xFBL_Exception(kFBL_ErrMissingObject, "object table");
   for (uint32_t i = 2; i <= fields_.Count(); ++i) {
     QBX_Field* f = fields_[i];
+    // A declared name is checked as one given to CreateField.
+    FBL_CheckName(f->GetName());
     std::unique_ptr<FBL_BaseField> k(
         CreateFieldOfType(f->GetName(), f->GetType()));
     if (!k) throw xFBL_Exception(kFBL_ErrMissingObject, f->GetName());

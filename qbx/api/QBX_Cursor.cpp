@@ -16,8 +16,12 @@ QBX_Cursor::QBX_Cursor(QBX_DataBase* database)
   QBX_Lock lock;
   if (!database_) return;
   database_->AddCursor(this);
-  if (database_->GetKernelDataBase())
+  if (database_->GetKernelDataBase()) {
     kernel_.reset(new OBL_Cursor(database_->GetKernelDataBase()));
+    // A statement the kernel forgets (what it read was dropped, deleted or
+    // retyped) takes its columns with it.
+    kernel_->SetForgetHook([this] { ReleaseColumns(); });
+  }
 }
 
 QBX_Cursor::~QBX_Cursor() {
@@ -180,6 +184,11 @@ bool QBX_Cursor::Update() {
 bool QBX_Cursor::IsReadOnly() const {
   QBX_Lock lock;
   return kernel_ && kernel_->IsReadOnly();
+}
+
+bool QBX_Cursor::Forgotten() const {
+  QBX_Lock lock;
+  return kernel_ && kernel_->Forgotten();
 }
 
 uint32_t QBX_Cursor::GetRecordCount() const {

@@ -82,6 +82,11 @@ class QBX_Cursor {
   bool Update();
 
   bool IsReadOnly() const;
+  // Whether the kernel cursor forgot its statement because a base object
+  // it read was dropped or a field it read deleted or given another type;
+  // until the next PrepareSQL or ExecuteSQL it has no rows, and its
+  // columns are unbound.
+  bool Forgotten() const;
   uint32_t GetRecordCount() const;
   // 0 when there is no current row.
   uint32_t GetCurrentPosition() const;

@@ -260,4 +260,27 @@ TEST_F(CursorTest, TheDataBaseDeletesItsCursorsInAnyOrder) {
   }
 }
 
+// A field retyped under a cursor that reads it: the kernel cursor forgets
+// its statement, and the cursor's fields over its columns raise 308
+// instead of reading columns that are gone; a new statement reads the
+// field as it is now.
+TEST_F(CursorTest, AFieldRetypedUnderTheCursorUnbindsItsColumns) {
+  Garage g(Path("g.qdb"));
+  QBX_Cursor c(g.db.get());
+  ASSERT_EQ(0, c.ExecuteSQL("SELECT name, age FROM People"));
+  QBX_Field* age = c.FieldByIndex(2);
+  EXPECT_FALSE(c.Forgotten());
+  ASSERT_NE(nullptr, g.people->ChangeType(g.age, kTypeString, 5));
+  EXPECT_TRUE(c.Forgotten());
+  EXPECT_EQ(0u, c.GetRecordCount());
+  EXPECT_FALSE(c.NextRecord());
+  char buffer[32];
+  EXPECT_EQ(308, CodeOf([&] { age->GetValueString(buffer, sizeof buffer); }));
+  ASSERT_EQ(0, c.ExecuteSQL("SELECT age FROM People"));
+  EXPECT_FALSE(c.Forgotten());
+  EXPECT_EQ(3u, c.GetRecordCount());
+  ASSERT_TRUE(c.LastRecord());
+  EXPECT_STREQ("50", Text(c, 3));
+}
+
 }  // namespace

@@ -252,6 +252,12 @@ QBX_BaseObject* QBX_DataBase::FindBaseObject(
   return nullptr;
 }
 
+QBX_Cursor* QBX_DataBase::GetCursor(uint32_t position) const {
+  QBX_Lock lock;
+  if (position == 0 || position > cursors_.Count()) return nullptr;
+  return cursors_[position];
+}
+
 QBX_Link* QBX_DataBase::GetLink(uint32_t position) const {
   QBX_Lock lock;
   if (position == 0 || position > links_.Count()) return nullptr;

@@ -138,6 +138,8 @@ class QBX_DataBase {
   void AddCursor(QBX_Cursor* cursor);
   void RemoveCursor(QBX_Cursor* cursor);
   uint32_t GetCursorCount() const { return cursors_.Count(); }
+  // 1-based; null for 0 or above the count.
+  QBX_Cursor* GetCursor(uint32_t position) const;
 
  protected:
   // The steps of Create and Open.

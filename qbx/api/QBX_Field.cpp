@@ -8,6 +8,7 @@
 #include "qbx/api/QBX_ObjectPtr.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/objects/F_ObjectPTR.h"
+#include "qbx/objects/OBL_BaseObject.h"
 #include "qbx/tables/BF_BLOB.h"
 #include "qbx/tables/FBL_BaseField.h"
 #include "qbx/tables/FBL_UseFormula.h"
@@ -51,8 +52,14 @@ const char* QBX_Field::GetName() const {
 
 void QBX_Field::SetName(const char* name) {
   QBX_Lock lock;
+  if (field_) {
+    // A field of a base object is renamed by it: it knows the names taken.
+    if (OBL_BaseObject* owner = field_->GetOwnerObject())
+      owner->RenameField(field_, name);
+    else
+      field_->SetName(name, true);
+  }
   name_ = name ? name : "";
-  if (field_) field_->SetName(name, true);
 }
 
 bool QBX_Field::TestFlag(uint16_t mask) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "qbx/foundation/FBL_ByteOrder.h"
@@ -34,18 +35,46 @@
 
 using namespace fbl_bytes;
 
+namespace {
+
+// What body returns, with the file opened around it (closed again also when
+// body throws).
+template <class Body>
+auto WhileOpen(FBL_BLOBFile& file, Body body) {
+  file.Open();
+  try {
+    auto result = body();
+    if (file.IsOpen()) file.Close();
+    return result;
+  } catch (...) {
+    if (file.IsOpen()) file.Close();
+    throw;
+  }
+}
+
+}  // namespace
+
 FBL_BLOBFile::FBL_BLOBFile(FBL_DataFile* container, uint32_t idNumber,
                            uint32_t highHalf, uint32_t segmentSize)
     : FBL_EmbededFile(container, idNumber, highHalf),
       segmentSize_(segmentSize) {}
 
-FBL_BLOBFile::~FBL_BLOBFile() = default;
+FBL_BLOBFile::~FBL_BLOBFile() {
+  if (!Clean() && container_ && container_->Host())
+    container_->Host()->BlobSpaceUnaccounted();
+}
+
+void FBL_BLOBFile::TellHostInUse() {
+  if (container_ && container_->Host() && !container_->IsReadOnly())
+    container_->Host()->BlobFileInUse();
+}
 
 void FBL_BLOBFile::Bad() {
   throw xFBL_Exception(kErrBadBlob);
 }
 
 void FBL_BLOBFile::Open() {
+  if (!IsOpen()) TellHostInUse();
   FBL_EmbededFile::Open();
   if (!IsOpen()) return;
   uint32_t raw[2];
@@ -66,7 +95,10 @@ void FBL_BLOBFile::Open() {
   }
   firstFree_ = raw[1];
   // A shortening stopped between its writes: the segments named are gone.
-  if (firstFree_ > SegmentCount()) firstFree_ = 0;
+  if (firstFree_ > SegmentCount()) {
+    firstFree_ = 0;
+    leaked_ = true;
+  }
   curSegment_ = 0;
 }
 
@@ -77,9 +109,12 @@ bool FBL_BLOBFile::IsEmpty() {
 void FBL_BLOBFile::Create() {
   if (segmentSize_ <= kSegmentHeaderSize)
     throw xFBL_Exception(kFBL_ErrBadArgument);
+  TellHostInUse();
   FBL_EmbededFile::Create();
   FBL_EmbededFile::Open();
   pending_.clear();
+  unkept_.clear();
+  leaked_ = false;
   fitted_ = true;
   try {
     firstFree_ = 0;
@@ -254,6 +289,7 @@ uint32_t FBL_BLOBFile::Write(const void* buffer, uint32_t count,
   // A new BLOB starts empty; should the write fail, its segments are given
   // back (as far as the disk lets) and the caller keeps no reference.
   reference = TakeSegment();
+  unkept_.insert(reference);
   SegmentHeader first;
   first.first = reference;
   first.index = 1;
@@ -376,6 +412,7 @@ uint32_t FBL_BLOBFile::TakeSegment() {
   SegmentHeader h;
   if (firstFree_ != 0 && !IsLinkedFree(firstFree_, 0, &h)) {
     firstFree_ = 0;
+    leaked_ = true;
     WriteFileHeader();
   }
   if (firstFree_ == 0) {
@@ -389,6 +426,7 @@ uint32_t FBL_BLOBFile::TakeSegment() {
     n.first = 0;
     WriteHeaderOf(next, n);
   } else {
+    if (next != 0) leaked_ = true;
     next = 0;
   }
   firstFree_ = next;
@@ -410,7 +448,10 @@ void FBL_BLOBFile::FreeChain(uint32_t start, uint32_t reference,
   if (chain.empty()) return;
   uint32_t oldFree = firstFree_;
   SegmentHeader head;
-  if (oldFree != 0 && !IsLinkedFree(oldFree, 0, &head)) oldFree = 0;
+  if (oldFree != 0 && !IsLinkedFree(oldFree, 0, &head)) {
+    oldFree = 0;
+    leaked_ = true;
+  }
   for (size_t i = 0; i < chain.size(); ++i) {
     SegmentHeader h;
     h.next = i + 1 < chain.size() ? chain[i + 1] : oldFree;
@@ -421,7 +462,10 @@ void FBL_BLOBFile::FreeChain(uint32_t start, uint32_t reference,
     head.first = chain.back();
     WriteHeaderOf(oldFree, head);
   }
-  if (start == reference) pending_.erase(reference);
+  if (start == reference) {
+    pending_.erase(reference);
+    unkept_.erase(reference);
+  }
   firstFree_ = chain.front();
   curSegment_ = 0;
   TrimFreeTail();
@@ -438,10 +482,12 @@ void FBL_BLOBFile::TrimFreeTail() {
     SegmentHeader h = ReadHeaderOf(last);
     if (h.index != 0) break;
     SegmentHeader n, p;
-    if (h.next != 0 && !IsLinkedFree(h.next, last, &n)) break;
-    if (h.first != 0 ? !IsFreeSegment(h.first, &p) || p.next != last
-                     : firstFree_ != last)
+    if ((h.next != 0 && !IsLinkedFree(h.next, last, &n)) ||
+        (h.first != 0 ? !IsFreeSegment(h.first, &p) || p.next != last
+                      : firstFree_ != last)) {
+      leaked_ = true;
       break;
+    }
     if (h.next != 0) {
       n.first = h.first;
       WriteHeaderOf(h.next, n);
@@ -476,9 +522,8 @@ void FBL_BLOBFile::Release(uint32_t reference) {
 
 bool FBL_BLOBFile::ReleasePending() {
   if (pending_.empty()) return false;
-  Open();
-  bool freed = false;
-  try {
+  return WhileOpen(*this, [this] {
+    bool freed = false;
     while (!pending_.empty()) {
       const uint32_t reference = *pending_.begin();
       pending_.erase(pending_.begin());
@@ -487,14 +532,94 @@ bool FBL_BLOBFile::ReleasePending() {
         freed = true;
       } catch (const xFBL_Exception& e) {
         if (e.GetCode() != kErrBadBlob) throw;
+        leaked_ = true;
       }
     }
-  } catch (...) {
-    Close();
-    throw;
-  }
-  Close();
-  return freed;
+    return freed;
+  });
+}
+
+// A segment is held when the walk along a reference's chain reaches it with
+// the checks every read makes (it names that BLOB and its position); a
+// chain that breaks is held up to the break, since no read gets past it.
+// The walk never enters a segment twice, so no chain, however it is linked,
+// makes a segment count for two. The new free list goes to the disk before
+// the header that names it, and both before the shorter entry.
+uint32_t FBL_BLOBFile::Reclaim(std::vector<uint32_t> references) {
+  return WhileOpen(*this, [&]() -> uint32_t {
+    if (!IsOpen()) return 0;
+    const uint32_t count = SegmentCount();
+    const uint32_t c = DataPerSegment();
+    std::vector<bool> held(size_t(count) + 1, false);
+    uint32_t heldCount = 0;
+    std::sort(references.begin(), references.end());
+    references.erase(std::unique(references.begin(), references.end()),
+                     references.end());
+    for (uint32_t reference : references) {
+      if (reference == 0 || reference > count) continue;
+      for (uint32_t s = reference, index = 1; s != 0 && s <= count && !held[s];
+           ++index) {
+        const SegmentHeader h = ReadHeaderOf(s);
+        if (h.first != reference || h.index != index || h.used > c) break;
+        held[s] = true;
+        ++heldCount;
+        s = h.next;
+      }
+    }
+    // The free list as it stands, as far as it holds together.
+    std::vector<bool> listed(size_t(count) + 1, false);
+    uint32_t freeCount = 0;
+    SegmentHeader h;
+    for (uint32_t s = firstFree_, back = 0;
+         s != 0 && s <= count && !held[s] && !listed[s] &&
+         IsLinkedFree(s, back, &h);
+         back = s, s = h.next) {
+      listed[s] = true;
+      ++freeCount;
+    }
+    uint32_t last = count;
+    while (last >= 1 && !held[last]) --last;
+    leaked_ = false;
+    if (heldCount + freeCount == count && last == count) return 0;
+    // Free segments in file order, each linked both ways; a header already
+    // as wanted is not written again.
+    uint32_t head = 0, previous = 0;
+    auto link = [&](uint32_t s, uint32_t next) {
+      SegmentHeader want;
+      want.next = next;
+      want.first = previous;
+      const SegmentHeader now = ReadHeaderOf(s);
+      if (now.next != want.next || now.first != want.first || now.index != 0 ||
+          now.used != 0 || now.total != 0)
+        WriteHeaderOf(s, want);
+      previous = s;
+    };
+    uint32_t pendingFree = 0;
+    for (uint32_t s = 1; s <= last; ++s) {
+      if (held[s]) continue;
+      if (pendingFree != 0) link(pendingFree, s);
+      if (head == 0) head = s;
+      pendingFree = s;
+    }
+    if (pendingFree != 0) link(pendingFree, 0);
+    firstFree_ = head;
+    curSegment_ = 0;
+    hintReference_ = 0;
+    WriteFileHeader();
+    Flush();
+    if (last < count) {
+      const uint32_t length = kHeaderArea + last * segmentSize_;
+      TrimBlocks(length);
+      FBL_EmbededFile::SetLength(length);
+      Flush();
+    }
+    // A chain freed here must not be freed again later (its segments may
+    // be another value's by then).
+    for (auto* list : {&pending_, &unkept_})
+      for (auto it = list->begin(); it != list->end();)
+        it = *it <= count && held[*it] ? std::next(it) : list->erase(it);
+    return count - heldCount - freeCount;
+  });
 }
 
 void FBL_BLOBFile::SetLength(uint32_t reference, uint32_t length) {

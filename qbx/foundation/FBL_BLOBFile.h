@@ -12,17 +12,22 @@
 // frees it with Delete once the column blocks that no longer name it are on
 // disk; when it cannot tell, Release puts it on the pending list, and
 // ReleasePending frees the list at the end of a flush that succeeded. A
-// failed or missed flush keeps the list; a process that dies leaks it, the
-// values stay whole.
+// failed or missed flush keeps the list; a process that dies leaks it (and
+// the values it made and no record stored), the values stay whole. Such
+// space is given back by Reclaim, which the database runs when it is opened
+// after it was not closed cleanly: the file tells its database (the
+// container's host) when it is first opened or created for writing, and
+// when an object goes away holding space that no record may reach (Clean
+// false), so that the database knows whether a close leaves nothing behind.
 //
 // Shortening the file keeps, at each step on disk, a header whose first free
 // segment and free list lie inside the file: the free list and the header
 // are written back before the shorter entry. A file whose header names a
 // first free segment past its end, or whose free list does not hold
 // together (a crash between their writes), is taken to have no free
-// segments from there on (they are leaked, never handed out twice); a file
-// whose entry runs past its chain in the container is cut to the chain at
-// its first opening (the bytes past it were never on disk).
+// segments from there on (they are leaked until Reclaim, never handed out
+// twice); a file whose entry runs past its chain in the container is cut to
+// the chain at its first opening (the bytes past it were never on disk).
 //
 // Errors: xFBL_Exception 38 when a reference, a segment header, a chain or
 // the free list does not hold together (an offset beyond a BLOB's length, a
@@ -36,6 +41,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <set>
+#include <vector>
 
 #include "qbx/foundation/FBL_EmbededFile.h"
 
@@ -70,8 +76,12 @@ class FBL_BLOBFile : public FBL_EmbededFile {
   void Delete(uint32_t reference);
   // No record holds the BLOB any more: freed by the next ReleasePending.
   void Release(uint32_t reference);
-  // A record holds the BLOB again: it leaves the pending list.
-  void Keep(uint32_t reference) { pending_.erase(reference); }
+  // A record holds the BLOB: it leaves the pending list, and no longer
+  // counts as made and stored nowhere.
+  void Keep(uint32_t reference) {
+    pending_.erase(reference);
+    unkept_.erase(reference);
+  }
   // Called at the end of a flush that succeeded: frees the pending chains.
   // Opens the file around itself. True when it freed anything (the next
   // write-back carries it). A chain that does not hold together is dropped
@@ -79,6 +89,20 @@ class FBL_BLOBFile : public FBL_EmbededFile {
   // thrown.
   bool ReleasePending();
   size_t PendingCount() const { return pending_.size(); }
+  // Nothing this object knows of is held by no record: no pending chain, no
+  // value it made that Keep has not named since, no free segment given up.
+  bool Clean() const { return pending_.empty() && unkept_.empty() && !leaked_; }
+  // Gives back every segment that neither a chain of the references (those
+  // the records hold; each checked against the file before it is followed)
+  // nor the free list holds: the free list is made anew of the segments no
+  // chain holds, in file order, and the file is cut after the last held
+  // segment. Nothing is written when the held and free segments add up to
+  // the file. Chain segments are never written, so a stop at any write
+  // leaves every value whole, and running it again completes it. Only for
+  // a file whose values no buffer holds apart from the records (the
+  // database runs it while it opens). Opens the file around itself;
+  // returns the segments given back. Write errors pass on.
+  uint32_t Reclaim(std::vector<uint32_t> references);
   // Cuts or extends the BLOB to length bytes (added bytes are not written);
   // length 0 deletes it.
   void SetLength(uint32_t reference, uint32_t length);
@@ -129,6 +153,8 @@ class FBL_BLOBFile : public FBL_EmbededFile {
     return IsFreeSegment(s, h) && h->first == back;
   }
   void FreeChain(uint32_t start, uint32_t reference, uint32_t startIndex);
+  // The database is told before the file is first written (see above).
+  void TellHostInUse();
   void TrimFreeTail();
   void ReadData(uint32_t s, uint32_t start, void* buffer, uint32_t n);
   void WriteData(uint32_t s, uint32_t start, const void* buffer, uint32_t n);
@@ -145,5 +171,9 @@ class FBL_BLOBFile : public FBL_EmbededFile {
   uint32_t hintSegment_ = 0;
   uint32_t hintIndex_ = 0;
   std::set<uint32_t> pending_;
+  // Values Write made that no Keep has named since (a record may not hold
+  // them), and whether free segments were given up (a broken free list).
+  std::set<uint32_t> unkept_;
+  bool leaked_ = false;
   bool fitted_ = false;  // the entry was checked against its chain
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "qbx/foundation/PagedFilesFixture.h"
+#include "qbx/foundation/os/OS_File.h"
 
 using namespace pagedfiles_test;
 
@@ -555,6 +556,117 @@ TEST_P(BlobFileTest, EntryPastItsChainIsCutToTheChain) {
   f.Delete(refA);
   EXPECT_EQ(ReadAll(f, refB), b);
   EXPECT_EQ(ReadAll(f, refV), v);
+}
+
+// Space that no reference reaches (values made and never stored, chains a
+// crash kept from being freed) goes back to the free list; the free list
+// keeps what it had, the file is cut after its last held segment, and a
+// file whose held and free segments add up to it is not written at all.
+TEST_P(BlobFileTest, ReclaimGivesBackWhatNoReferenceReaches) {
+  Container c(GetParam());
+  auto a = Pattern(2500, 1), b = Pattern(50, 2), lost = Pattern(3000, 4);
+  uint32_t refA = 0, refB = 0;
+  {
+    auto f = NewBlobFile(c);
+    refA = f->Write(a.data(), 2500, 0, 0);                 // 1-3
+    f->Write(a.data(), 1500, 0, 0);                        // 4-5: leaked
+    const uint32_t freed = f->Write(a.data(), 900, 0, 0);  // 6
+    refB = f->Write(b.data(), 50, 0, 0);                   // 7
+    f->Write(lost.data(), 3000, 0, 0);                     // 8-11: leaked
+    f->Delete(freed);
+    f->Flush();
+    ASSERT_EQ(f->SegmentCount(), 11u);
+  }
+  FBL_BLOBFile f(c.get(), kNumber, kHigh, 1024);
+  // Duplicates, NULL and references past the file are taken as they come.
+  EXPECT_EQ(f.Reclaim({refB, 0, refA, 999, refB}), 6u);
+  f.Open();
+  EXPECT_EQ(f.SegmentCount(), 7u);
+  EXPECT_EQ(ReadAll(f, refA), a);
+  EXPECT_EQ(ReadAll(f, refB), b);
+  EXPECT_TRUE(f.Clean());
+  // Segments 4-6 take a new value of three segments; the file keeps its
+  // length.
+  auto v = Pattern(3 * kC, 3);
+  const uint32_t refV = f.Write(v.data(), 3 * kC, 0, 0);
+  EXPECT_EQ(refV, 4u);
+  EXPECT_EQ(f.SegmentCount(), 7u);
+  f.Keep(refV);
+  f.Flush();
+  f.Close();
+  os::SetWriteFaultForTest(0, false);
+  EXPECT_EQ(f.Reclaim({refA, refB, refV}), 0u);
+  EXPECT_EQ(os::WriteCallsForTest(), 0u);
+  f.Open();
+  EXPECT_EQ(ReadAll(f, refV), v);
+}
+
+// Damaged headers: the segments of every value that read before still read
+// the same after Reclaim and after new values have taken every segment it
+// freed (no segment ends up in two values), and every new value reads as
+// written. Random damage over a file of values, leaked chains and free
+// segments.
+TEST_P(BlobFileTest, ReclaimNeverHandsOutASegmentTwice) {
+  const bool foreign = GetParam();
+  uint32_t state = 12345;
+  auto next = [&](uint32_t n) {
+    state = state * 1103515245u + 12345u;
+    return (state >> 8) % n;
+  };
+  for (int run = 0; run < 60; ++run) {
+    SCOPED_TRACE(run);
+    Container c(foreign);
+    std::vector<uint32_t> refs;
+    uint32_t count = 0;
+    {
+      auto f = NewBlobFile(c);
+      std::vector<uint32_t> freed;
+      for (int i = 0; i < 12; ++i) {
+        auto v = Pattern(1 + next(3500), uint8_t(i));
+        const uint32_t r = f->Write(v.data(), uint32_t(v.size()), 0, 0);
+        const uint32_t what = next(3);
+        if (what == 0) refs.push_back(r);
+        if (what == 1) freed.push_back(r);  // what 2: leaked
+      }
+      for (uint32_t r : freed) f->Delete(r);
+      count = f->SegmentCount();
+      f->Flush();
+    }
+    {
+      RawFile raw(c.get(), kNumber, kHigh);
+      raw.Open();
+      for (int d = 0; d < 3; ++d) {
+        const uint32_t seg = 1 + next(count);
+        const uint32_t field = next(4);  // next, first, index, used
+        const uint32_t value = field == 3 ? next(1200) : next(count + 3);
+        raw.Put32(1024 + (seg - 1) * 1024 + field * 4, value, foreign);
+      }
+      raw.Flush();
+    }
+    FBL_BLOBFile f(c.get(), kNumber, kHigh, 1024);
+    f.Open();
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> good;
+    for (uint32_t r : refs) {
+      try {
+        good.emplace_back(r, ReadAll(f, r));
+      } catch (const xFBL_Exception&) {
+        // Damaged: it has no value to keep.
+      } catch (int) {
+      }
+    }
+    f.Close();
+    f.Reclaim(refs);
+    f.Open();
+    for (const auto& [r, bytes] : good) EXPECT_EQ(ReadAll(f, r), bytes);
+    const uint32_t before = f.SegmentCount();
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> fresh;
+    while (f.SegmentCount() <= before) {
+      auto v = Pattern(kC, uint8_t(100 + fresh.size()));
+      fresh.emplace_back(f.Write(v.data(), kC, 0, 0), v);
+    }
+    for (const auto& [r, bytes] : good) EXPECT_EQ(ReadAll(f, r), bytes);
+    for (const auto& [r, bytes] : fresh) EXPECT_EQ(ReadAll(f, r), bytes);
+  }
 }
 
 }  // namespace

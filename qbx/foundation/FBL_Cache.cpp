@@ -7,6 +7,8 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_File.h"
@@ -112,12 +114,33 @@ void FBL_CacheBlock::Load() {
   } while (changedWhileLoading_);
 }
 
+void FBL_CacheBlock::SetDirty() {
+  if (dirty_) return;
+  dirty_ = 1;
+  dirtyPrev_ = nullptr;
+  dirtyNext_ = file_->dirtyFirst_;
+  if (dirtyNext_) dirtyNext_->dirtyPrev_ = this;
+  file_->dirtyFirst_ = this;
+  ++file_->dirtyEpoch_;
+}
+
+void FBL_CacheBlock::SetClean() {
+  if (!dirty_) return;
+  dirty_ = 0;
+  if (dirtyPrev_)
+    dirtyPrev_->dirtyNext_ = dirtyNext_;
+  else
+    file_->dirtyFirst_ = dirtyNext_;
+  if (dirtyNext_) dirtyNext_->dirtyPrev_ = dirtyPrev_;
+  dirtyNext_ = dirtyPrev_ = nullptr;
+}
+
 void FBL_CacheBlock::WriteBack() {
   if (!dirty_) return;
   uint32_t from = dirtyFrom_, to = dirtyTo_;
   // Clean before the write: changes made to this block while the raw write
   // runs (a files table writing its own entry) stay dirty.
-  dirty_ = 0;
+  SetClean();
   dirtyFrom_ = capacity_;
   dirtyTo_ = 0;
   if (from >= to) return;
@@ -144,7 +167,7 @@ void FBL_CacheBlock::WriteBack() {
   } catch (...) {
     --cache->ioDepth_;
     if (pinned) holder_ = nullptr;
-    dirty_ = 1;
+    SetDirty();
     dirtyFrom_ = std::min(dirtyFrom_, from);
     dirtyTo_ = std::max(dirtyTo_, to);
     throw;
@@ -615,7 +638,10 @@ void FBL_Cache::Release(FBL_CacheBlock* b) {
   for (Watch* w = watches_; w; w = w->outer)
     if (w->after == h) w->afterGone = true;
   LruUnlink(h);
+  b->SetClean();  // what a raw write above changed in it is given up
   if (f) {
+    // A flush walking the file's dirty blocks may hold this one's handle.
+    ++f->dirtyEpoch_;
     // The chain neighbours' links are rewritten below, after the window
     // chain and the tree have been walked: their misses run alongside.
     if (b->filePrev_) __builtin_prefetch(&(*b->filePrev_)->fileNext_, 1);
@@ -634,7 +660,6 @@ void FBL_Cache::Release(FBL_CacheBlock* b) {
   }
   b->fileNext_ = b->filePrev_ = nullptr;
   b->file_ = nullptr;
-  b->dirty_ = 0;
   b->dirtyFrom_ = b->dirtyTo_ = 0;
   b->valid_ = b->offset_ = b->capacity_ = 0;
   b->holder_ = nullptr;
@@ -1116,7 +1141,7 @@ uint32_t FBL_Cache::WriteCached(FBL_File* file, uint32_t position,
     if (start + n > b->valid_) b->valid_ = start + n;
     b->dirtyFrom_ = from;
     b->dirtyTo_ = std::max(b->dirtyTo_, start + n);
-    b->dirty_ = 1;
+    b->SetDirty();
     pos += n;
     in += n;
     remaining -= n;
@@ -1133,18 +1158,46 @@ void FBL_Cache::MarkDirty(FBL_CacheHandle h, uint32_t fileOffset,
   b->valid_ = std::max(b->valid_, end);
   b->dirtyFrom_ = std::min(b->dirtyFrom_, start);
   b->dirtyTo_ = std::max(b->dirtyTo_, end);
-  b->dirty_ = 1;
+  b->SetDirty();
 }
 
 // ---------------------------------------------------------------------------
 // Flush and drop
 
+// The dirty list is in no order and a write-back may change it (a write
+// that reaches a block of the file, an eviction that drops one): the walk
+// takes the blocks from its place on, sorted, and looks again from there
+// whenever the list changed under it.
 void FBL_Cache::FlushFile(FBL_File* file, FBL_CacheHandle stop) {
-  FBL_CacheHandle h = file->firstBlock_;
-  while (h && h != stop && !(*h)->dirty_) h = (*h)->fileNext_;
-  if (!h || h == stop) return;
+  if (!file->dirtyFirst_) return;
+  const uint32_t end = stop ? (*stop)->offset_ : UINT32_MAX;
+  std::vector<std::pair<uint32_t, FBL_CacheHandle>> order;
+  uint32_t epoch = 0;
+  auto collect = [&](uint32_t from) {
+    order.clear();
+    epoch = file->dirtyEpoch_;
+    for (FBL_CacheBlock* b = file->dirtyFirst_; b; b = b->dirtyNext_) {
+      ++flushVisits_;
+      if (b->offset_ >= from && b->offset_ < end)
+        order.emplace_back(b->offset_, b->handle_);
+    }
+    std::sort(order.begin(), order.end());
+    return !order.empty();
+  };
+  if (!collect(0)) return;
   OpenGuard guard(file);
-  for (; h && h != stop; h = (*h)->fileNext_) (*h)->WriteBack();
+  for (size_t i = 0; i < order.size();) {
+    if (file->dirtyEpoch_ != epoch) {
+      if (!collect(order[i].first)) return;
+      i = 0;
+    }
+    (*order[i].second)->WriteBack();
+    ++i;
+    if (i < order.size() || file->dirtyEpoch_ == epoch) continue;
+    // Blocks past the last one may have become dirty meanwhile.
+    if (!collect(order[i - 1].first + 1)) return;
+    i = 0;
+  }
 }
 
 void FBL_Cache::FlushAll() {
@@ -1167,7 +1220,7 @@ void FBL_Cache::DropFilePages(FBL_File* file, FBL_CacheHandle stop) {
   while (h && h != stop) {
     FBL_CacheHandle next = (*h)->fileNext_;
     FBL_CacheBlock* b = *h;
-    b->dirty_ = 0;
+    b->SetClean();
     b->dirtyFrom_ = b->capacity_;
     b->dirtyTo_ = 0;
     FreeBlock(h);
@@ -1188,7 +1241,7 @@ void FBL_Cache::TrimFile(FBL_File* file, uint32_t n, bool tellHolder) {
       if (tellHolder && b->holder_)
         b->holder_->Notify(FBL_BlockLocker::kBlockDropped, b);
       b->holder_ = nullptr;
-      b->dirty_ = 0;
+      b->SetClean();
       b->dirtyFrom_ = b->capacity_;
       b->dirtyTo_ = 0;
       FreeBlock(h);
@@ -1197,7 +1250,7 @@ void FBL_Cache::TrimFile(FBL_File* file, uint32_t n, bool tellHolder) {
       b->valid_ = keep;
       if (b->dirtyTo_ > keep) b->dirtyTo_ = keep;
       if (b->dirtyFrom_ >= b->dirtyTo_) {
-        b->dirty_ = 0;
+        b->SetClean();
         b->dirtyFrom_ = b->capacity_;
         b->dirtyTo_ = 0;
       }

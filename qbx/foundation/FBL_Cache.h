@@ -95,6 +95,9 @@ class alignas(64) FBL_CacheBlock {
 
   void Load();
   void WriteBack();
+  // dirty_ set and the block on its file's dirty list, or neither.
+  void SetDirty();
+  void SetClean();
 
   // The header's three 64-byte lines each serve one kind of work. First
   // what a lookup reads (the window index's chains, the range, the handle)
@@ -124,10 +127,13 @@ class alignas(64) FBL_CacheBlock {
   FBL_CacheBlock* poolNext_ = nullptr;  // spare-header chain
   FBL_BlockLocker* holder_ = nullptr;
   uint32_t dirtyFrom_ = 0, dirtyTo_ = 0;
-  // Last its file's chain. (The LRU links live beside the handle slots, in
-  // FBL_Cache::lru_.)
+  // Last its file's chain and, while dirty, its file's dirty list (in no
+  // order: a flush sorts what it finds there). (The LRU links live beside
+  // the handle slots, in FBL_Cache::lru_.)
   FBL_CacheHandle fileNext_ = nullptr;
   FBL_CacheHandle filePrev_ = nullptr;
+  FBL_CacheBlock* dirtyNext_ = nullptr;
+  FBL_CacheBlock* dirtyPrev_ = nullptr;
 };
 
 class FBL_Cache {
@@ -177,6 +183,10 @@ class FBL_Cache {
   // The file remembers the block, so that the next GetPage of a byte in it
   // does not search the index again.
   void Prefetch(const FBL_File* file, uint32_t position) const;
+  // Writes back the file's dirty blocks (those before stop's offset when a
+  // stop block is given) in the order of their offsets, each one that is
+  // dirty when the walk reaches its place; the cost is the dirty blocks',
+  // not the file's.
   void FlushFile(FBL_File* file, FBL_CacheHandle stop = nullptr);
   void FlushAll();
   void DropFilePages(FBL_File* file, FBL_CacheHandle stop = nullptr);
@@ -223,6 +233,8 @@ class FBL_Cache {
   // bytes they moved.
   uint64_t Compactions() const { return compactions_; }
   uint64_t MovedBytes() const { return movedBytes_; }
+  // Block headers that file flushes looked at.
+  uint64_t FlushVisits() const { return flushVisits_; }
 
  private:
   // GetPage in two halves: the block of file over offset, moved to the head
@@ -400,6 +412,7 @@ class FBL_Cache {
   uint32_t windowMask_ = 0;
   uint64_t compactions_ = 0;
   uint64_t movedBytes_ = 0;
+  uint64_t flushVisits_ = 0;
   FBL_CacheNode* nodes_ = nullptr;  // the order trees' node pool
   FBL_CacheNode* spareNode_ = nullptr;
   Watch* watches_ = nullptr;  // the running NewBlocks, innermost first

@@ -269,6 +269,91 @@ TEST_F(CacheTest, WriteBackAndDropDiscard) {
   EXPECT_EQ(f.BlockCount(), 0u);
 }
 
+namespace {
+// A file whose raw write of one offset writes through the cache again, as an
+// embedded file's write-back writes its entry into the files table.
+class WritesWhileWritten : public MemFile {
+ public:
+  uint32_t trigger = UINT32_MAX;
+  std::vector<uint32_t> also;  // offsets written (1 byte) during it
+  uint32_t RawWrite(const void* buf, uint32_t off, uint32_t n) override {
+    const uint32_t r = MemFile::RawWrite(buf, off, n);
+    if (off == trigger) {
+      trigger = UINT32_MAX;
+      for (uint32_t at : also) gFBL_Cache->WriteCached(this, at, 1, "x");
+    }
+    return r;
+  }
+};
+
+std::vector<uint32_t> Offsets(const MemFile& f) {
+  std::vector<uint32_t> o;
+  for (const auto& w : f.writes) o.push_back(w.offset);
+  return o;
+}
+}  // namespace
+
+// A flush writes the blocks changed since the last one in the order of
+// their offsets, whatever order they changed in, and looks at no clean
+// block: a file of many cached blocks costs what it writes.
+TEST_F(CacheTest, AFileFlushVisitsOnlyItsDirtyBlocksInOffsetOrder) {
+  MemFile f;
+  f.bytes.assign(400 * 1024, 1);
+  f.Open();
+  for (uint32_t at = 0; at < f.bytes.size(); at += 1024)
+    C().GetPage(&f, at, 1, false);  // one 1 KiB block each
+  ASSERT_GE(f.BlockCount(), 400u);
+  MemFile other;
+  other.Open();
+  C().WriteCached(&other, 0, 1, "o");  // another file's dirty block
+  for (uint32_t at : {300u * 1024 + 5, 7u, 150u * 1024 + 9})
+    C().WriteCached(&f, at, 1, "d");
+  const uint64_t visits = C().FlushVisits();
+  f.Flush();
+  EXPECT_EQ(Offsets(f),
+            (std::vector<uint32_t>{7, 150 * 1024 + 9, 300 * 1024 + 5}));
+  EXPECT_LE(C().FlushVisits() - visits, 3u);
+  EXPECT_TRUE(other.writes.empty());
+  // Nothing left to write: no block is looked at.
+  f.Flush();
+  EXPECT_EQ(f.writes.size(), 3u);
+  EXPECT_LE(C().FlushVisits() - visits, 3u);
+  // Changes given up, blocks cut off or dropped leave the list with them.
+  C().WriteCached(&f, 10 * 1024, 1, "d");
+  C().WriteCached(&f, 399 * 1024, 1, "d");
+  C().TrimFile(&f, 399 * 1024, true);
+  f.Flush();
+  EXPECT_EQ(Offsets(f).back(), 10u * 1024);
+  C().WriteCached(&f, 20 * 1024, 1, "d");
+  C().FreeBlock(C().FindBlock(&f, 20 * 1024));
+  EXPECT_EQ(Offsets(f).back(), 20u * 1024);  // written back as it went
+  other.Flush();
+  EXPECT_EQ(other.writes.size(), 1u);
+  C().DropFilePages(&f);
+}
+
+// A write-back that changes other blocks of its file: those after it are
+// written by the same flush, those before it wait for the next one, as
+// a walk of the file's blocks in order finds them.
+TEST_F(CacheTest, BlocksChangedDuringAFlushAfterItsPlaceAreWrittenByIt) {
+  WritesWhileWritten f;
+  f.bytes.assign(64 * 1024, 1);
+  f.Open();
+  for (uint32_t at = 0; at < f.bytes.size(); at += 1024)
+    C().GetPage(&f, at, 1, false);
+  C().WriteCached(&f, 30 * 1024, 1, "d");
+  C().WriteCached(&f, 40 * 1024, 1, "d");
+  f.trigger = 30 * 1024;
+  f.also = {50 * 1024, 10 * 1024, 30 * 1024 + 1};
+  f.Flush();
+  EXPECT_EQ(Offsets(f),
+            (std::vector<uint32_t>{30 * 1024, 40 * 1024, 50 * 1024}));
+  f.Flush();
+  EXPECT_EQ(Offsets(f), (std::vector<uint32_t>{30 * 1024, 40 * 1024, 50 * 1024,
+                                               10 * 1024, 30 * 1024 + 1}));
+  C().DropFilePages(&f);
+}
+
 TEST_F(CacheTest, WriteThroughWritesAtOnceAndSwitchingOnFlushes) {
   MemFile f;
   f.Open();

@@ -1069,9 +1069,23 @@ void FBL_DataFile::SetEmbeddedLength(FBL_EmbededFile* file, uint32_t newLength,
       RawWrite(b, SegmentOffset(SegmentOf(file, 1)), 20);
     }
     SetChainFrom(kth, kEndMark, 0);
-    // Bytes past the new end must read as zeros when the file grows again.
-    uint32_t keepEnd = newLength - (k - 1) * seg;
-    if (keepEnd < seg) WriteZeros(SegmentOffset(kth) + keepEnd, seg - keepEnd);
+    // Bytes past the new end must read as zeros when the file grows again
+    // (unless the file writes whatever it grows by). Those past the zeros an
+    // earlier shrink of this segment wrote are.
+    const uint32_t segStart = (k - 1) * seg;
+    const uint32_t keepEnd = newLength - segStart;
+    const uint32_t zeros = file->zerosFrom_;
+    file->zerosFrom_ = FBL_EmbededFile::kZerosUnknown;
+    if (zero) {
+      const uint32_t zeroEnd = zeros != FBL_EmbededFile::kZerosUnknown &&
+                                       zeros >= newLength &&
+                                       zeros - segStart <= seg
+                                   ? zeros - segStart
+                                   : seg;
+      if (keepEnd < zeroEnd)
+        WriteZeros(SegmentOffset(kth) + keepEnd, zeroEnd - keepEnd);
+      file->zerosFrom_ = newLength;
+    }
     FlushCachedOnly();
     TrimFreeTail();
   } else if (newLength > stored) {
@@ -1156,6 +1170,14 @@ uint32_t FBL_DataFile::WriteEmbedded(FBL_EmbededFile* file, const void* buffer,
   uint32_t seg = header_.segmentSize;
   uint32_t length = file->entry_.length;
   uint32_t end = offset + count;
+  // Zeros written past the known zeros leave them zeros (a bitmap grows by
+  // a zero byte that its next cut takes off again).
+  if (end > file->zerosFrom_) {
+    const uint32_t from = std::max(offset, file->zerosFrom_);
+    const uint8_t* past = static_cast<const uint8_t*>(buffer) + (from - offset);
+    if (std::any_of(past, past + (end - from), [](uint8_t b) { return b; }))
+      file->zerosFrom_ = FBL_EmbededFile::kZerosUnknown;
+  }
   uint32_t grow = end > length ? end - length : 0;
   bool extended = false;
   uint32_t deferredFrom = 0;

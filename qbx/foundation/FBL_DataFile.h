@@ -39,6 +39,12 @@ class FBL_DataFileHost {
   virtual bool DataTransform() const = 0;
   // The database's temporary container, created on first demand.
   virtual FBL_DataFile* TemporaryContainer() = 0;
+  // A BLOB file of a writable container is about to be written: from now
+  // on a crash may leave it space that no record reaches (see
+  // FBL_BLOBFile). Errors pass on, before anything of the file is written.
+  virtual void BlobFileInUse() {}
+  // A BLOB file object went away holding such space.
+  virtual void BlobSpaceUnaccounted() {}
 
  protected:
   ~FBL_DataFileHost() = default;
@@ -98,6 +104,8 @@ class FBL_DataFile : public FBL_FileWin {
 
   // Services of the embedded files.
   void CreateEmbedded(FBL_EmbededFile* file);
+  // zero: new segments, and the bytes past a shorter end in its last
+  // segment, read as zeros.
   void SetEmbeddedLength(FBL_EmbededFile* file, uint32_t newLength, bool zero);
   void DeleteEmbedded(const struct FilesTableEntry& entry, int32_t index);
   uint32_t ReadEmbedded(FBL_EmbededFile* file, void* buffer, uint32_t offset,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -875,6 +876,62 @@ TEST_F(DataFileTest, ShrinkCutShortKeepsTheLengthInsideTheChain) {
       if (!struck) break;
     }
   }
+}
+
+// A shrink inside the last segment zeroes the bytes it cuts off, up to the
+// zeros an earlier shrink of the segment wrote: one record's bytes for the
+// last record's delete, not the rest of a 64 KiB segment. A write past
+// those zeros (of anything but zeros) makes the next shrink zero the whole
+// rest again, and the file read after it grows again reads zeros there.
+TEST_F(DataFileTest, ShrinksInsideASegmentZeroWhatTheyCutOnce) {
+  const std::string p = Path("cut.qdb");
+  std::vector<uint8_t> bytes(3000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + 1);
+  const std::vector<uint8_t> zeros(100, 0);
+  {
+    FBL_DataFile d(p.c_str(), nullptr);
+    d.Create(65536, 0);
+    d.Open();
+    FBL_EmbededFile f(&d, 1, kTableHigh);
+    f.Create();
+    f.Open();
+    f.Write(bytes.data(), 3000);
+    f.Flush();
+    auto write = [&](uint32_t at, const uint8_t* from, uint32_t n) {
+      f.SetPosition(at);
+      f.Write(from, n);
+      f.Flush();
+    };
+    // The write calls of a shrink.
+    auto cut = [&](uint32_t n) {
+      os::SetWriteFaultForTest(0, false);
+      f.SetLength(n);
+      return os::WriteCallsForTest();
+    };
+    const uint64_t first = cut(2000);  // 63.5 KiB of zeros in 4 KiB calls
+    const uint64_t next = cut(1996);
+    EXPECT_GE(first, next + 12);
+    write(1996, bytes.data() + 1996, 504);
+    EXPECT_GE(cut(1500), first);
+    write(1500, zeros.data(), 100);
+    EXPECT_LE(cut(1400), next);
+    f.Close();
+    d.Close();
+  }
+  FBL_DestroyCache();
+  FBL_CreateCache(1048576);
+  FBL_DataFile again(p.c_str(), nullptr);
+  again.Open();
+  FBL_EmbededFile g(&again, 1, kTableHigh);
+  g.Open();
+  ASSERT_EQ(g.Length(), 1400u);
+  g.SetLength(3000);
+  std::vector<uint8_t> back(3000);
+  g.Read(back.data(), 3000);
+  EXPECT_TRUE(std::equal(back.begin(), back.begin() + 1400, bytes.begin()));
+  EXPECT_EQ(std::count(back.begin() + 1400, back.end(), 0), 1600);
+  g.Close();
+  again.Close();
 }
 
 // A delete the disk stops at any call leaves the file either whole or gone:

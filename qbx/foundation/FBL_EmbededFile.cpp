@@ -159,12 +159,20 @@ uint32_t FBL_EmbededFile::RawWrite(const void* buffer, uint32_t offset,
 }
 
 void FBL_EmbededFile::SetLength(uint32_t n) {
+  SetLengthZeroing(n, true);
+}
+
+void FBL_EmbededFile::ShortenKeepingBytes(uint32_t n) {
+  SetLengthZeroing(n, false);
+}
+
+void FBL_EmbededFile::SetLengthZeroing(uint32_t n, bool zero) {
   if (!container_) ThrowDetached();
   // The cached bytes past the new end go first: cutting the chain reads the
   // segment map through the cache, and an eviction on the way would write
   // such a block back to segments the file no longer has.
   if (n < length_) TrimBlocks(n);
-  container_->SetEmbeddedLength(this, n, true);
+  container_->SetEmbeddedLength(this, n, zero);
   length_ = n;
 }
 

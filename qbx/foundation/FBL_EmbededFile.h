@@ -47,7 +47,11 @@ class FBL_EmbededFile : public FBL_File {
   uint32_t RawWrite(const void* buffer, uint32_t offset,
                     uint32_t count) override;   // 8
   void SetLength(uint32_t newLength) override;  // 9
-  uint32_t Length() override;                   // 10
+  // As SetLength, but a shorter file keeps the bytes past its new end in
+  // its last segment instead of zeroing them: for files that write every
+  // byte they grow by (paged files add whole pages).
+  void ShortenKeepingBytes(uint32_t newLength);
+  uint32_t Length() override;  // 10
 
   virtual FBL_FileId GetId();  // 13
   virtual void Create();       // 14
@@ -73,6 +77,7 @@ class FBL_EmbededFile : public FBL_File {
     chainK_ = 0;
     chainSegment_ = 0;
     chain_.clear();
+    zerosFrom_ = kZerosUnknown;
   }
 
   FBL_FileId id_;
@@ -86,6 +91,11 @@ class FBL_EmbededFile : public FBL_File {
   // FBL_DataFile::SegmentOf).
   std::vector<uint32_t> chain_;
   uint64_t chainGeneration_ = 0;
+  // The bytes on disk from this offset to the end of its segment are zeros
+  // (a shrink wrote them, and no write reached past it since), so that the
+  // next shrink inside the segment zeroes only the bytes it cuts off.
+  static constexpr uint32_t kZerosUnknown = 0xFFFFFFFFu;
+  uint32_t zerosFrom_ = kZerosUnknown;
 
  private:
   // The container is going away while this object lives on (a table whose
@@ -93,6 +103,7 @@ class FBL_EmbededFile : public FBL_File {
   // container, and from then on Open, Create, writes and resizing throw 307,
   // Exists is false and IsReadOnly true.
   void Detach();
+  void SetLengthZeroing(uint32_t n, bool zero);
   friend class FBL_DataFile;
 };
 

@@ -24,9 +24,8 @@ void FBL_File::DropBlocks() {
 }
 
 void FBL_File::DiscardChanges() {
-  for (FBL_CacheHandle h = firstBlock_; h; h = (*h)->fileNext_) {
-    FBL_CacheBlock* b = *h;
-    b->dirty_ = 0;
+  while (FBL_CacheBlock* b = dirtyFirst_) {
+    b->SetClean();
     b->dirtyFrom_ = b->capacity_;
     b->dirtyTo_ = 0;
   }
@@ -53,6 +52,7 @@ void FBL_File::ResetFields() {
   position_ = 0;
   openCount_ = 0;
   firstBlock_ = lastBlock_ = currentBlock_ = prefetchedBlock_ = nullptr;
+  dirtyFirst_ = nullptr;
   treeRoot_ = nullptr;
   blockCount_ = 0;
   smallBlocks_ = 0;

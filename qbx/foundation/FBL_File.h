@@ -77,6 +77,11 @@ class FBL_File : public FBL_BlockLocker {
   // The block the cache's last Prefetch found for the file: the read that
   // follows a prefetch takes it without a second search.
   mutable FBL_CacheHandle prefetchedBlock_ = nullptr;
+  // The file's dirty blocks (FBL_CacheBlock::dirtyNext_), and a count that
+  // grows whenever a block joins them or a block of the file is dropped: a
+  // flush that sees it change looks at the list again.
+  FBL_CacheBlock* dirtyFirst_ = nullptr;
+  uint32_t dirtyEpoch_ = 0;
   // The root of the cache's order tree over the file's blocks (null: none).
   FBL_CacheNode* treeRoot_ = nullptr;
   uint32_t blockCount_ = 0;

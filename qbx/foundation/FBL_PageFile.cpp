@@ -77,8 +77,11 @@ void FBL_InventarPage::ReadEntries() {
   const uint32_t inv = file_->InventoryPages();
   if (entries_ == nullptr) throw xFBL_Exception(kFBL_ErrBadArgument);
   if (inv > pages) throw xFBL_SXCorrupted();
-  const uint32_t n = pages == 0 ? 0 : pages - inv;
-  if (n > Capacity()) throw xFBL_SXCorrupted();
+  uint32_t n = pages == 0 ? 0 : pages - inv;
+  if (n > Capacity()) {
+    if (!file_->RepairsUnnamedPages()) throw xFBL_SXCorrupted();
+    n = Capacity();
+  }
   entries_->Truncate(0);
   if (n == 0) return;
   file_->SetPosition(file_->FirstPageOffset());
@@ -121,9 +124,13 @@ uint32_t FBL_InventarPage::FindPhysicalPage(uint32_t p) const {
 }
 
 void FBL_InventarPage::SetPhysicalPage(uint32_t i, uint32_t p) {
+  RepointInMemory(i, p);
+  WriteEntries(i, 1);
+}
+
+void FBL_InventarPage::RepointInMemory(uint32_t i, uint32_t p) {
   uint32_t& e = At(i);
   e = (e & ~kPageBits) | (p & kPageBits);
-  WriteEntries(i, 1);
 }
 
 bool FBL_InventarPage::IsInRun(uint32_t i) {
@@ -369,6 +376,10 @@ uint32_t FBL_PageFile::AddInventoryPage() {
 }
 
 void FBL_PageFile::PageMoved(uint32_t, uint32_t) {}
+
+bool FBL_PageFile::RepairsUnnamedPages() const {
+  return false;
+}
 
 void FBL_PageFile::CoverLength(uint32_t end) {
   if (end > length_) length_ = end;

@@ -50,6 +50,9 @@ class FBL_InventarPage : public FBL_PhysicalPage {
   uint32_t PhysicalPageOf(uint32_t i);
   uint32_t FindPhysicalPage(uint32_t p) const;
   void SetPhysicalPage(uint32_t i, uint32_t p);
+  // Entry i names physical page p in memory only (run bits kept); the
+  // caller writes it (WriteEntries) once p's bytes are on disk.
+  void RepointInMemory(uint32_t i, uint32_t p);
   bool IsInRun(uint32_t i);
   bool IsRunStart(uint32_t i);
   void MarkInRun(uint32_t i);
@@ -113,6 +116,11 @@ class FBL_PageFile : public FBL_EmbededFile {
   virtual void ReadHeader() = 0;               // slot 17
   virtual void WriteHeader() = 0;              // slot 18
   virtual FBL_PhysicalPage* PageObject() = 0;  // slot 19
+  // Whether the file repairs an inventory that names fewer pages than it
+  // has (a flush cut short after a page was added): its inventory then
+  // reads the entries its pages hold, instead of refusing the file with
+  // 370. False by default.
+  virtual bool RepairsUnnamedPages() const;
   // The inventory shrank and moved physical page from (the file's last,
   // about to be dropped) onto page to. Files that keep data per physical
   // page follow the move here; nothing by default.

@@ -279,7 +279,7 @@ char* PutTime(char* out, uint32_t time, const DateFormatSettings& settings) {
   return PutUnsigned(out, second, 2);
 }
 
-char* CopyText(char* out, const char* text, uint16_t maxLen) {
+char* CopyText(char* out, const char* text, uint32_t maxLen) {
   if (maxLen == 0) return out;
   size_t n = 0;
   if (text)
@@ -314,7 +314,7 @@ char* FBL_FormatDouble(double value, int precision, bool upperCase, char* out) {
   return end;
 }
 
-void ParseValue(void* dest, uint8_t type, uint16_t maxLen, const char* text) {
+void ParseValue(void* dest, uint8_t type, uint32_t maxLen, const char* text) {
   if (!text) text = "";
   switch (type) {
     case 2:
@@ -377,7 +377,7 @@ void ParseValue(void* dest, uint8_t type, uint16_t maxLen, const char* text) {
   }
 }
 
-char* FormatValue(const void* value, uint8_t type, char* out, uint16_t maxLen) {
+char* FormatValue(const void* value, uint8_t type, char* out, uint32_t maxLen) {
   char* end = out;
   switch (type) {
     case 2:

@@ -36,14 +36,14 @@ void UnpackTime(uint32_t time, uint16_t& hour, uint16_t& minute,
 // matters only for the string types: at most maxLen - 1 bytes are copied,
 // then a NUL; maxLen 0 writes nothing. A null text counts as the empty
 // text. Other type codes write nothing.
-void ParseValue(void* dest, uint8_t type, uint16_t maxLen, const char* text);
+void ParseValue(void* dest, uint8_t type, uint32_t maxLen, const char* text);
 
 // Writes the text of the value of the type into out and returns the
 // position of the NUL behind it. For String and VarChar at most maxLen - 1
 // bytes and a NUL are written (nothing at all for maxLen 0); every other
 // text needs at most 40 bytes, whatever maxLen says. Type codes without a
 // text form (Text, BLOB, ...) give an empty text.
-char* FormatValue(const void* value, uint8_t type, char* out, uint16_t maxLen);
+char* FormatValue(const void* value, uint8_t type, char* out, uint32_t maxLen);
 
 // The one floating-point text routine: the C "%.<precision>G" (upper case)
 // or "%.<precision>g" (lower case) conversion in the C locale, with an

@@ -270,6 +270,7 @@ uint32_t FBL_VarCharPage::MakeRoom(uint32_t id, uint32_t n) {
     if (n > old) {
       const uint32_t d = n - old;
       if (d <= free) {
+        if (k + 1 < c) MoveToNewPage();
         std::memmove(buffer_ + next + d, buffer_ + next, end - next);
         for (uint32_t j = k + 1; j <= c; ++j) SetOffsetAt(j, OffsetAt(j) + d);
         return start;
@@ -280,6 +281,7 @@ uint32_t FBL_VarCharPage::MakeRoom(uint32_t id, uint32_t n) {
       continue;
     }
     const uint32_t d = old - n;
+    if (k + 1 < c) MoveToNewPage();
     std::memmove(buffer_ + next - d, buffer_ + next, end - next);
     for (uint32_t j = k + 1; j <= c; ++j) SetOffsetAt(j, OffsetAt(j) - d);
     MarkDirty();
@@ -368,7 +370,59 @@ void FBL_VarCharPage::MergeIfSparse() {
   SelectAndNotify(logical - 1);
 }
 
+void FBL_VarCharPage::MoveToNewPage() {
+  const uint32_t logical = logical_;
+  std::vector<uint8_t>& moved = vFile_->moved_;
+  if (logical < moved.size() && moved[logical]) return;
+  vFile_->ClearInventoryTail();
+  // A write-back may have let the page go.
+  if (buffer_ == nullptr || logical_ != logical) {
+    logical_ = 0;
+    SelectPage(logical);
+  }
+  const uint32_t s = PageSize();
+  const uint32_t from = page_, first = firstId_;
+  std::vector<uint8_t> image(buffer_, buffer_ + s);
+  // A page the inventory let go of at an earlier flush, or a new last page.
+  uint32_t to = 0;
+  std::vector<uint32_t>& spare = vFile_->spare_;
+  if (!spare.empty()) {
+    to = spare.back();
+    spare.pop_back();
+    try {
+      FBL_PhysicalPage::SelectPage(to);
+    } catch (...) {
+      spare.push_back(to);
+      throw;
+    }
+  } else {
+    to = NewPage();
+  }
+  std::memcpy(buffer_, image.data(), s);
+  MarkDirty();
+  try {
+    vFile_->SetFirstId(to, first);
+  } catch (...) {
+    // Named by no entry: it leaves the file with the next pages given back.
+    vFile_->spare_.push_back(to);
+    Release();
+    throw;
+  }
+  file_->Inventory().RepointInMemory(logical, to);
+  vFile_->moves_.push_back({logical, from});
+  if (moved.size() <= logical) moved.resize(logical + 1, 0);
+  moved[logical] = 1;
+  logical_ = 0;
+  SelectPage(logical);
+}
+
 void FBL_VarCharPage::NewPageAt(uint32_t logical, uint32_t firstId) {
+  // Inventory entries move up from here: the moved pages are named first.
+  // The pages let go of stay for the next moves, unless the inventory is
+  // full: it then takes the first data page for one of its own, which must
+  // be a page an entry names.
+  FBL_InventarPage& inv = file_->Inventory();
+  vFile_->WriteMoves(inv.Count() >= inv.Capacity());
   const uint32_t phys = NewPage();
   file_->Inventory().InsertEntry(logical, phys);
   vFile_->SetFirstId(phys, firstId);
@@ -387,6 +441,8 @@ void FBL_VarCharPage::NewPageAt(uint32_t logical, uint32_t firstId) {
 // only then does the file let go of the last page. Every stopping point
 // leaves each value on a page whose first id, if any, is its own.
 void FBL_VarCharPage::DeletePage(uint32_t logical) {
+  // Entries move down and pages move: the moved pages are named first.
+  vFile_->WriteMoves(true);
   FBL_InventarPage& inv = file_->Inventory();
   const uint32_t p = inv.PhysicalPageOf(logical);
   // Removing an entry may give an inventory page back, which moves the last
@@ -403,6 +459,7 @@ void FBL_VarCharPage::DeletePage(uint32_t logical) {
   Release();
   if (ordered) {
     inv.RemoveEntry(logical);
+    vFile_->ClearSlotAfterEntries();
     step(false);
   }
   const uint32_t z = file_->PageCount();
@@ -423,7 +480,10 @@ void FBL_VarCharPage::DeletePage(uint32_t logical) {
     vFile_->SetFirstId(z, 0);
   }
   DropLastPage();
-  if (!ordered) inv.RemoveEntry(logical);
+  if (!ordered) {
+    inv.RemoveEntry(logical);
+    vFile_->ClearSlotAfterEntries();
+  }
   Release();
   vFile_->TrimPageIndex(file_->PageCount());
 }
@@ -495,6 +555,10 @@ void FBL_VarCharFile::Open() {
   const bool wasOpen = IsOpen();
   FBL_PageFile::Open();
   if (wasOpen || !IsOpen()) return;
+  moves_.clear();
+  moved_.clear();
+  spare_.clear();
+  tailClear_ = false;
   try {
     if (pageIndex_ != nullptr && pageIndex_->IsOpen() && !InventoryIsWhole())
       RepairInventory();
@@ -502,6 +566,122 @@ void FBL_VarCharFile::Open() {
     FBL_PageFile::Close();
     throw;
   }
+}
+
+void FBL_VarCharFile::Close() {
+  if (IsOpen() && OpenCount() == 1) {
+    try {
+      WriteMoves(true);
+    } catch (...) {
+      // What did not reach the disk is taken back by the repair at open.
+      moves_.clear();
+      moved_.clear();
+      spare_.clear();
+      FBL_PageFile::Close();
+      throw;
+    }
+  }
+  FBL_PageFile::Close();
+}
+
+void FBL_VarCharFile::Flush() {
+  if (IsOpen()) WriteMoves(false);
+  FBL_PageFile::Flush();
+}
+
+bool FBL_VarCharFile::RepairsUnnamedPages() const {
+  return true;
+}
+
+void FBL_VarCharFile::WriteMoves(bool giveBack) {
+  if (IsReadOnly() || (moves_.empty() && (!giveBack || spare_.empty()))) return;
+  page_->Release();
+  if (!moves_.empty()) {
+    WriteBack(true);
+    WriteBack(false);
+    // Each entry is four bytes in one segment: on disk it names the old
+    // page or the new one, and both are whole.
+    for (const Move& m : moves_) inventory_.WriteEntries(m.logical, 1);
+    WriteBack(false);
+    // The old pages, named by no entry now, lose their first ids, so that
+    // a repair at open never takes their old values back. That reaches the
+    // disk with the next write-back of the page index; until then a repair
+    // prefers the page an entry names to one of the same first id that
+    // none names.
+    for (const Move& m : moves_) SetFirstId(m.from, 0);
+    for (const Move& m : moves_) spare_.push_back(m.from);
+    moves_.clear();
+    moved_.clear();
+  }
+  if (giveBack || spare_.size() > kKeptSpare + DataPages() / 4) GiveBackSpare();
+}
+
+void FBL_VarCharFile::GiveBackSpare() {
+  std::vector<uint32_t> free;
+  for (uint32_t p : spare_)
+    if (p > inventoryPages_ && p <= pageCount_) free.push_back(p);
+  std::sort(free.begin(), free.end());
+  free.erase(std::unique(free.begin(), free.end()), free.end());
+  // The last pages fill the lowest spare ones; spare pages at the end just
+  // go.
+  std::vector<std::pair<uint32_t, uint32_t>> fills;  // (from, to)
+  uint32_t last = pageCount_;
+  size_t next = 0;
+  while (next < free.size()) {
+    if (free.back() == last) {
+      free.pop_back();
+    } else {
+      fills.push_back({last, free[next++]});
+    }
+    --last;
+  }
+  page_->Release();
+  // The copies, whole on disk before an entry names them; then the
+  // entries; only then is the file cut.
+  for (const auto& [from, to] : fills) {
+    CopyPhysicalPage(from, to);
+    SetFirstId(to, GetFirstId(from));
+  }
+  WriteBack(false);
+  WriteBack(true);
+  for (const auto& [from, to] : fills)
+    if (const uint32_t holder = inventory_.FindPhysicalPage(from))
+      inventory_.SetPhysicalPage(holder, to);
+  spare_.clear();
+  for (uint32_t p = last + 1; p <= pageCount_; ++p) spare_.push_back(p);
+  WriteBack(false);
+  // The page index keeps its length (the next moved page takes the slot
+  // again) and the file the bytes past its end: changing a segment's worth
+  // of zeros on every flush would cost more than the pages.
+  for (uint32_t p = last + 1; p <= pageCount_; ++p) SetFirstId(p, 0);
+  const uint32_t length = firstPageOffset_ + last * pageSize_;
+  if (length < Entry().length)
+    ShortenKeepingBytes(length);
+  else
+    CutLength(length);
+  pageCount_ = last;
+  spare_.clear();
+}
+
+// The slot the last entry left keeps it on disk otherwise.
+void FBL_VarCharFile::ClearSlotAfterEntries() {
+  const uint32_t n = inventory_.Count();
+  if (IsReadOnly() || n >= inventory_.Capacity()) return;
+  const uint32_t zero = 0;
+  SetPosition(firstPageOffset_ + n * 4);
+  FBL_File::Write(&zero, 4);
+}
+
+void FBL_VarCharFile::ClearInventoryTail() {
+  if (tailClear_ || IsReadOnly()) return;
+  const uint32_t n = inventory_.Count(), capacity = inventory_.Capacity();
+  if (capacity > n) {
+    std::vector<uint8_t> zeros((capacity - n) * 4, 0);
+    SetPosition(firstPageOffset_ + n * 4);
+    FBL_File::Write(zeros.data(), uint32_t(zeros.size()));
+    WriteBack(false);
+  }
+  tailClear_ = true;
 }
 
 bool FBL_VarCharFile::InventoryIsWhole() {
@@ -610,23 +790,18 @@ void FBL_VarCharFile::RepairInventory() {
       dropped.push_back(c.phys);
     }
   }
-  if (!IsReadOnly()) {
-    page_->Release();
-    std::sort(dropped.rbegin(), dropped.rend());
-    for (uint32_t p : dropped) {
-      const uint32_t z = pageCount_;
-      if (p != z) {
-        CopyPhysicalPage(z, p);
-        for (uint32_t& e : entries)
-          if (e == z) e = p;
-        SetFirstId(p, GetFirstId(z));
-      }
-      inventory_.DropLastPage();
-    }
-    TrimPageIndex(pageCount_);
-  }
-  inventory_.ReplaceEntries(entries.data(), uint32_t(entries.size()),
-                            !IsReadOnly());
+  inventory_.ReplaceEntries(entries.data(), uint32_t(entries.size()), false);
+  if (IsReadOnly()) return;
+  // The entries reach the disk first, naming only the pages taken and
+  // nothing after them; then the other pages leave the file, as pages the
+  // inventory let go of do.
+  page_->Release();
+  inventory_.WriteEntries(1, 0);
+  tailClear_ = false;
+  ClearInventoryTail();
+  WriteBack(false);
+  spare_ = dropped;
+  GiveBackSpare();
 }
 
 void FBL_VarCharFile::SetMaxLength(uint32_t maxLength) {
@@ -695,6 +870,8 @@ void FBL_VarCharFile::Create() {
 }
 
 uint32_t FBL_VarCharFile::AddInventoryPage() {
+  // The new inventory page keeps the bytes of the data page it was.
+  tailClear_ = false;
   const uint32_t moved = uint32_t(inventoryPages_) + 1;
   const uint32_t position = FBL_PageFile::AddInventoryPage();
   SetFirstId(pageCount_, GetFirstId(moved));

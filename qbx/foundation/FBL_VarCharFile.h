@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "qbx/foundation/FBL_PageFile.h"
 #include "qbx/foundation/FBL_PhysicalPage.h"
@@ -48,6 +49,11 @@ class FBL_VarCharPage : public FBL_PhysicalPage {
 
   void FindPage(uint32_t id);
   Place Locate(uint32_t id);
+  // Before other values' bytes move: the current page goes on to a new
+  // physical page, which the inventory on disk names only once it is
+  // written (FBL_VarCharFile::WriteMoves); nothing when it is on one
+  // already.
+  void MoveToNewPage();
   uint32_t MakeRoom(uint32_t id, uint32_t n);
   void Split(uint32_t id);
   void MergeIfSparse();
@@ -89,13 +95,34 @@ class FBL_VarCharFile : public FBL_PageFile {
   // inventory does not name each data page once (a flush the disk cut
   // short), the inventory is rebuilt from the pages and the page index.
   void Open() override;
+  // Slot 4: the pages moved since the last flush are written and named
+  // first, and the pages let go of given back (WriteMoves).
+  void Close() override;
+  // Slot 11: WriteMoves (keeping a few pages let go of for the next
+  // moves), then the page file's Flush.
+  void Flush() override;
   void Create() override;                   // slot 14
   uint32_t AddInventoryPage() override;     // slot 16
   void ReadHeader() override;               // slot 17
   void WriteHeader() override;              // slot 18
   FBL_PhysicalPage* PageObject() override;  // slot 19
   void PageMoved(uint32_t from, uint32_t to) override;
+  bool RepairsUnnamedPages() const override;
 
+  // A page whose values move (a value of another length than before, with
+  // values after it) never overwrites the copy the disk holds: it goes on
+  // to another physical page, and this writes those pages with their first
+  // ids, then (once they are on disk) the inventory entries that name them,
+  // and takes the first ids of the pages the inventory let go of, so that
+  // every stopping point leaves each value on a whole page that an entry
+  // names; pages named by none leave the file at the repair at open. The
+  // pages let go of take the next moves. giveBack (or more of them than
+  // kKeptSpare plus a quarter of the data pages) gives them back to the
+  // file: the last pages move into them and the file is cut, as the
+  // Parts' layout has it. Releases the page object. Nothing when no page
+  // moved.
+  void WriteMoves(bool giveBack);
+  static constexpr uint32_t kKeptSpare = 16;
   // Page size 2 * L + 16 rounded up to a multiple of 1024, at least 1024;
   // takes effect at Create.
   void SetMaxLength(uint32_t maxLength);
@@ -131,7 +158,24 @@ class FBL_VarCharFile : public FBL_PageFile {
   bool InventoryIsWhole();
   void RepairInventory();
   void TrimPageIndex(uint32_t pages);
+  // The slots past the entries, up to the inventory's capacity, read 0 on
+  // disk: a page added and not yet named is then named by no entry a
+  // repair reads.
+  void ClearInventoryTail();
+  void ClearSlotAfterEntries();
+  // The pages in spare_ leave the file: the last pages move into them
+  // (copied, then named there), then the file is cut.
+  void GiveBackSpare();
 
+  // A logical page on a new physical page that the inventory on disk does
+  // not name yet; from: the one it names.
+  struct Move {
+    uint32_t logical, from;
+  };
   FBL_EmbededFile* pageIndex_ = nullptr;
   FBL_VarCharPage* page_;
+  std::vector<Move> moves_;
+  std::vector<uint8_t> moved_;   // by logical page: in moves_
+  std::vector<uint32_t> spare_;  // physical pages no entry names
+  bool tailClear_ = false;
 };

@@ -248,6 +248,101 @@ TEST_P(VarCharFileTest, InventoryGrowsAndShrinksWithThePages) {
     ASSERT_EQ(v.Get(id), Value(300, id)) << id;
 }
 
+// A value that moves its neighbours (longer, shorter, emptied) leaves the
+// page the inventory names alone: the page goes on to a new last page, the
+// flush names that one and takes the old page's first id, the next move
+// takes the old page, and the close gives it back, so that the file holds
+// its pages as before.
+TEST_P(VarCharFileTest, ValuesThatMoveNeighboursLeaveTheNamedPageAlone) {
+  const bool foreign = GetParam();
+  for (const uint32_t n : {350u, 200u, 0u}) {
+    SCOPED_TRACE(n);
+    Container c(foreign);
+    VarChar v(c.get());
+    v.Create();
+    // Physical pages 2, 3, 4 hold records 1-3, 4-6, 7-9.
+    for (uint32_t id = 1; id <= 9; ++id) v.Put(id, Value(300, id));
+    v.Close();
+    v.Open();
+    // Through the cache, as the file's own object holds it: a raw object
+    // opened again sees the length the file has now.
+    auto physical = [&](uint32_t p) {
+      RawFile raw(c.get(), kTable, kColumnHigh);
+      raw.Open();
+      return raw.Bytes(1024 + (p - 1) * 1024, 1024);
+    };
+    auto named = [&] {
+      return v.file().Inventory().EntryAt(2) & FBL_InventarPage::kPageBits;
+    };
+    const std::vector<uint8_t> onDisk = physical(3);
+    v.Put(5, Value(n, 50));
+    EXPECT_EQ(v.file().PageCount(), 5u);
+    EXPECT_EQ(named(), 5u);
+    EXPECT_EQ(physical(3), onDisk);
+    v.Put(4, Value(n / 2, 40));  // the same new page
+    EXPECT_EQ(v.file().PageCount(), 5u);
+    EXPECT_EQ(physical(3), onDisk);
+    v.file().Flush();
+    EXPECT_EQ(named(), 5u);
+    EXPECT_EQ(v.file().GetFirstId(3), 0u);
+    EXPECT_EQ(v.file().GetFirstId(5), 4u);
+    const std::vector<uint8_t> flushed = physical(5);
+    v.Put(4, Value(n / 3 + 1, 41));  // page 3 takes it now
+    EXPECT_EQ(v.file().PageCount(), 5u);
+    EXPECT_EQ(named(), 3u);
+    EXPECT_EQ(physical(5), flushed);
+    v.Close();
+    {
+      RawFile raw(c.get(), kTable, kColumnHigh);
+      raw.Open();
+      EXPECT_EQ(raw.Length(), 1024u + 4 * 1024);
+    }
+    v.Open();
+    EXPECT_EQ(v.file().PageCount(), 4u);
+    for (uint32_t id = 1; id <= 9; ++id)
+      EXPECT_EQ(v.Get(id), id == 4   ? Value(n / 3 + 1, 41)
+                           : id == 5 ? Value(n, 50)
+                                     : Value(300, id))
+          << id;
+    ASSERT_NO_FATAL_FAILURE(v.CheckChain());
+    v.Close();
+  }
+}
+
+// A page added after a full inventory and named by no entry (a flush cut
+// short before it named a moved page) does not make the file unreadable:
+// the repair at open lets it go.
+TEST_P(VarCharFileTest, APagePastAFullInventoryIsLetGo) {
+  const bool foreign = GetParam();
+  Container c(foreign);
+  const uint32_t ids = 256 * 254;  // 256 pages of empty values: full
+  {
+    VarChar v(c.get());
+    v.Create();
+    v.file().SetRecordCount(ids);
+    ASSERT_EQ(v.file().DataPages(), 256u);
+    ASSERT_EQ(v.file().InventoryPages(), 1);
+    v.Close();
+  }
+  {
+    RawFile column(c.get(), kTable, kColumnHigh);
+    column.Open();
+    const std::vector<uint8_t> page2 = column.Bytes(1024 + 1024, 1024);
+    column.Put(1024 + 257 * 1024, page2.data(), 1024);
+    column.Flush();
+    RawFile index(c.get(), kTable, kIndexHigh);
+    index.Open();
+    index.Put32(257 * 4, 1, foreign);
+    index.Flush();
+  }
+  VarChar v(c.get());
+  ASSERT_NO_THROW(v.OpenAsTheField());
+  EXPECT_EQ(v.file().PageCount(), 257u);
+  EXPECT_EQ(v.file().RecordCount(), ids);
+  ASSERT_NO_FATAL_FAILURE(v.CheckChain());
+  v.Close();
+}
+
 // In a cache of a few blocks the pinned page is moved and dropped under the
 // page object's feet (compaction, and eviction of held blocks whose holder
 // lets go); every operation must find its page again.

@@ -72,7 +72,7 @@ OBL_BaseObject* OBL_BaseObject::Create(OBL_DataBase* database, const char* name,
                                        OBL_BaseObject* parent, uint32_t kind,
                                        bool temporary) {
   if (!database) throw xFBL_Exception(kFBL_ErrMissingObject);
-  if (name) OBL_CheckName(name);
+  if (name) FBL_CheckName(name);
   int32_t id =
       temporary ? database->NextTempObjectId() : database->NextObjectId();
   std::string made;
@@ -192,10 +192,26 @@ void OBL_BaseObject::Open() {
 }
 
 void OBL_BaseObject::SetName(const char* name) {
-  OBL_CheckName(name);
+  FBL_CheckName(name);
   if (name_.CompareStrings(name) == 0) return;
+  // As a new object under a taken name is refused: the schema would give
+  // the name to whichever object it reads first.
+  OBL_BaseObject* other = database_ ? database_->FindBaseObject(name) : nullptr;
+  if (other && other != this)
+    throw xOBL_BaseObjectError(kOBL_ErrBaseObject, name);
   name_ = name;
   if (database_) database_->SaveSchema();
+}
+
+void OBL_BaseObject::RenameField(FBL_BaseField* field, const char* name) {
+  if (!field) return;
+  FBL_CheckName(name);
+  // Names compare as FindField compares them, without case; a field may
+  // take its own name in another case.
+  FBL_BaseField* other = FindField(name);
+  if (other && other != field)
+    throw xFBL_Exception(kFBL_ErrBadArgument, "field name in use");
+  field->SetName(name, true);
 }
 
 bool OBL_BaseObject::HasAbstractChild() const {
@@ -294,7 +310,7 @@ FBL_BaseField* OBL_BaseObject::CreateField(const char* name, FBL_FieldType type,
                                            uintptr_t parameter1,
                                            uint32_t parameter2,
                                            const char* methodText) {
-  OBL_CheckName(name);
+  FBL_CheckName(name);
   CheckVarCharLength(type, static_cast<uint16_t>(parameter1));
   if (!own_ || FindField(name)) return nullptr;
   std::unique_ptr<FBL_BaseField> field(CreateFieldOfType(name, type));
@@ -392,6 +408,7 @@ void OBL_BaseObject::DeleteField(FBL_BaseField* field) {
   if (!field || !own_ || !fields_.Find(field) || field->GetTable() != own_)
     return;
   const uint32_t position = own_->FieldPosition(field);
+  TellCursors([&](OBL_CursorEntry* c) { c->FieldDropping(field); });
   field->DropIndex(true);
   field->DropFiles();
   RemoveField(field);
@@ -417,6 +434,9 @@ FBL_BaseField* OBL_BaseObject::ChangeType(FBL_BaseField* field,
   if (field->Type() == type) return field;
   CheckVarCharLength(type, static_cast<uint16_t>(parameter));
   const bool wasMethod = field->IsMethod();
+  // What a cursor read of the field (its columns, conditions, sort keys)
+  // would not be what the field holds after the change.
+  TellCursors([&](OBL_CursorEntry* c) { c->FieldDropping(field); });
 
   std::vector<std::pair<OBL_BaseObject*, FBL_BaseField*>> copies;
   ForEachCopy(field,
@@ -649,17 +669,21 @@ void OBL_BaseObject::DropLinks() {
   }
 }
 
+void OBL_BaseObject::TellCursors(
+    const std::function<void(OBL_CursorEntry*)>& tell) {
+  if (!database_) return;
+  std::vector<OBL_CursorEntry*> cursors;
+  for (uint32_t i = 1; i <= database_->CursorCount(); ++i)
+    cursors.push_back(database_->CursorAt(i));
+  for (OBL_CursorEntry* c : cursors) tell(c);
+}
+
 void OBL_BaseObject::Drop() {
   if (IsReadOnly()) return;
   if (children_.Count()) throw xFBL_Exception(kFBL_ErrBadArgument, "children");
   // Cursors over this object forget their statements while the object
   // they point into is still whole.
-  if (database_) {
-    std::vector<OBL_CursorEntry*> cursors;
-    for (uint32_t i = 1; i <= database_->CursorCount(); ++i)
-      cursors.push_back(database_->CursorAt(i));
-    for (OBL_CursorEntry* c : cursors) c->ObjectDropped(this);
-  }
+  TellCursors([&](OBL_CursorEntry* c) { c->ObjectDropped(this); });
   if (RecordCount()) DeleteAllRecords();
   own_->Close();
   own_->Drop();

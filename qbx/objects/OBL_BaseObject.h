@@ -21,7 +21,9 @@
 //
 // Errors: xFBL_Exception 300 from ChangeType of a BLOB or object-pointer
 // field; 307 from Drop of an object with children, from RecordsOfOwnTable
-// with a table outside the chain, and for names longer than 255 bytes; 308
+// with a table outside the chain, for names longer than 255 bytes or made
+// of blanks and from RenameField to a taken name; 501 from SetName to a
+// taken name; 308
 // from Drop meeting a link of no known class; xFBL_FieldIsUnique 344 from
 // AddRecord; xOBL_WrongChildType 521 from AddChild; xOBL_CorruptedChain 523
 // from DeleteRecord of an abstract object no child record extends;
@@ -38,6 +40,7 @@
 #include "qbx/tables/FBL_BaseField.h"
 
 class OBL_DataBase;
+class OBL_CursorEntry;
 class OBL_ObjectTable;
 class OBL_Link;
 class OBL_SearchSet;
@@ -101,6 +104,8 @@ class OBL_BaseObject : public OBL_Object {
   void BuildTables();
   void AddChild(OBL_BaseObject* child);
   void Open();
+  // A name another object of the database has (compared without case) is
+  // refused with xOBL_BaseObjectError 501, as a new object's is.
   void SetName(const char* name);
   bool HasAbstractChild() const;
 
@@ -110,6 +115,9 @@ class OBL_BaseObject : public OBL_Object {
                              uintptr_t parameter1, uint32_t parameter2,
                              const char* methodText);
   void DeleteField(FBL_BaseField* field);
+  // Renames a field of the object (the schema is saved); a name FindField
+  // finds for another field: 307, as is a name FBL_CheckName refuses.
+  void RenameField(FBL_BaseField* field, const char* name);
   FBL_BaseField* ChangeType(FBL_BaseField* field, FBL_FieldType type,
                             uint32_t parameter);
   // Enters a field attached to a table of the chain into the field list and
@@ -197,6 +205,9 @@ class OBL_BaseObject : public OBL_Object {
   void Setup(const char* name, int32_t id, OBL_BaseObject* parent,
              uint32_t kind);
   void RemoveField(FBL_BaseField* field);
+  // Tells every cursor of the database, on a list of its own: a cursor may
+  // go while it is told.
+  void TellCursors(const std::function<void(OBL_CursorEntry*)>& tell);
   // Compiles the calculated fields of this object and of its descendants
   // again: after a field was removed or replaced, no formula may keep it.
   void CompileMethods();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/objects/ObjectsTestSupport.h"
@@ -290,6 +291,108 @@ TEST_F(BaseObjectTest, VarCharLongerThanACachePageIsRefused) {
   }
 }
 
+// The longest String takes a value of its full length, open and after a
+// reopen.
+TEST_F(BaseObjectTest, TheLongestStringKeepsEveryCharacter) {
+  a_ = MakeObject(db_, "A");
+  BF_STRING* s = static_cast<BF_STRING*>(
+      a_->CreateField("s", kTypeString, 0xFFFF, 0, nullptr));
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->MaxLength(), 0xFFFF);
+  const std::string text(0xFFFF, 's');
+  for (bool asText : {false, true}) {
+    a_->SetBlank();
+    if (asText)
+      s->SetText(text.c_str());
+    else
+      s->PutString(text.c_str());
+    a_->AddRecord();
+  }
+  db_.SaveSchema();
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass ? "reopened" : "open");
+    if (pass) {
+      db_.Close();
+      db_.Open(Path("b.qdb").c_str());
+      a_ = db_.FindBaseObject("A");
+      ASSERT_NE(a_, nullptr);
+      s = String(a_, "s");
+      ASSERT_NE(s, nullptr);
+    }
+    for (uint32_t r = 1; r <= 2; ++r) {
+      ASSERT_TRUE(a_->GoToRecord(r));
+      EXPECT_EQ(std::string(s->GetString()), text);
+      std::vector<char> out(0x10000);  // the text and its NUL
+      s->GetText(out.data(), static_cast<uint32_t>(out.size()));
+      EXPECT_EQ(std::string(out.data()), text);
+    }
+  }
+}
+
+// Names a field or an object may not take are refused when it is made and
+// when it is renamed, and the database still opens with the names it had:
+// longer than 255 bytes, made of blanks only, or taken (without case).
+TEST_F(BaseObjectTest, NamesTooLongBlankOrTakenAreRefused) {
+  OBL_BaseObject* t = MakeObject(db_, "T");
+  MakeObject(db_, "U");
+  t->CreateField("f", kTypeULong, 0, 0, nullptr);
+  t->CreateField("g", kTypeULong, 0, 0, nullptr);
+  db_.SaveSchema();
+  const std::string longest(255, 'n');
+  struct Case {
+    std::string name;
+    bool forField;  // taken only among fields, or only among objects
+    bool forObject;
+  } refused[] = {{std::string(256, 'n'), true, true},
+                 {std::string(3000, 'n'), true, true},
+                 {"", true, true},
+                 {"   ", true, true},
+                 {" \t ", true, true},
+                 {"G", true, false},
+                 {"u", false, true}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE("\"" + c.name.substr(0, 8) + "\" of " +
+                 std::to_string(c.name.size()));
+    if (c.forField) {
+      EXPECT_THROW(t->RenameField(t->FindField("f"), c.name.c_str()),
+                   xFBL_Exception);
+      // A taken name gives no new field; the others are errors.
+      try {
+        EXPECT_EQ(t->CreateField(c.name.c_str(), kTypeULong, 0, 0, nullptr),
+                  nullptr);
+      } catch (const xFBL_Exception& e) {
+        EXPECT_EQ(e.GetCode(), int32_t(kFBL_ErrBadArgument));
+      }
+    }
+    if (c.forObject) {
+      EXPECT_THROW(t->SetName(c.name.c_str()), xFBL_BaseException);
+      if (c.name != "u") {
+        EXPECT_THROW(
+            OBL_BaseObject::Create(&db_, c.name.c_str(), nullptr, 0, false),
+            xFBL_Exception);
+      }
+    }
+  }
+  EXPECT_STREQ(t->Name(), "T");
+  EXPECT_EQ(t->FieldCount(0), 2);
+  EXPECT_EQ(db_.BaseObjectCount(), 2u);
+  // What may be taken: a name of 255 bytes, blanks around a word, the
+  // field's or object's own name in another case.
+  t->RenameField(t->FindField("g"), longest.c_str());
+  t->RenameField(t->FindField("f"), " F ");
+  t->RenameField(t->FindField(" F "), " f ");
+  t->SetName("t");
+  db_.Close();
+  db_.Open(Path("b.qdb").c_str());
+  t = db_.FindBaseObject("T");
+  ASSERT_NE(t, nullptr);
+  EXPECT_STREQ(t->Name(), "t");
+  EXPECT_NE(db_.FindBaseObject("U"), t);
+  ASSERT_NE(t->FindField(longest.c_str()), nullptr);
+  ASSERT_NE(t->FindField(" f "), nullptr);
+  EXPECT_STREQ(t->FindField(" f ")->Name(), " f ");
+}
+
 std::string TextOf(FBL_BaseField* f) {
   if (BF_TEXT* t = dynamic_cast<BF_TEXT*>(f)) return t->GetWholeText();
   char text[64];
@@ -302,6 +405,53 @@ void PutTextOf(FBL_BaseField* f, const char* text) {
     t->PutText(text);
   else
     f->SetText(text);
+}
+
+// An index whose entries all lack a key (empty Texts and word indexes
+// give none, and a NULL none) is whole: such a field, indexed and perhaps
+// nullable, made beside records, leaves a database that opens, and its
+// index answers afterwards.
+TEST_F(BaseObjectTest, AnIndexOfEmptyValuesKeepsTheDatabaseOpenable) {
+  struct Case {
+    FBL_FieldType type;
+    uint32_t length;
+    FBL_FieldFlags flags;
+  } cases[] = {{kTypeText, 0, kFieldIndexed | kFieldNullable},
+               {kTypeText, 0, kFieldIndexed},
+               {kTypeString, 300, kFieldIndexed},
+               {kTypeVarChar, 300, kFieldIndexed | kFieldNullable},
+               {kTypeString, 20, kFieldIndexed | kFieldNullable}};
+  int made = 0;
+  for (const Case& c : cases) {
+    const std::string name = "T" + std::to_string(++made);
+    SCOPED_TRACE(name + ": type " + std::to_string(c.type));
+    OBL_BaseObject* o = MakeObject(db_, name.c_str());
+    o->CreateField("n", kTypeULong, 0, 0, nullptr);
+    o->SetBlank();
+    o->AddRecord();
+    FBL_BaseField* t = o->CreateField("t", c.type, c.length, 0, nullptr);
+    t->SetFlags(c.flags, true);
+    db_.SaveSchema();
+    for (int pass = 0; pass < 3; ++pass) {
+      SCOPED_TRACE(pass);
+      if (pass) {
+        db_.Close();
+        ASSERT_NO_THROW(db_.Open(Path("b.qdb").c_str()));
+        o = db_.FindBaseObject(name.c_str());
+        ASSERT_NE(o, nullptr);
+        t = o->FindField("t");
+      }
+      EXPECT_EQ(t->GetFlags() & c.flags, c.flags);
+      o->SetBlank();
+      if (pass == 1) PutTextOf(t, "abc");
+      o->AddRecord();
+      const FBL_String abc("abc");
+      std::unique_ptr<FBL_BitSet> found(
+          t->FindRangeText(&abc, true, &abc, true));
+      EXPECT_EQ(found->GetBit(3), pass >= 1);
+      EXPECT_FALSE(found->GetBit(1));
+    }
+  }
 }
 
 // A column changed between String, VarChar and Text keeps its values, in

@@ -62,12 +62,23 @@ bool OBL_Cursor::Refers(const OBL_BaseObject* object) const {
   return statement_ && statement_->Refers(object);
 }
 
+void OBL_Cursor::Forget() {
+  if (forgetHook_) forgetHook_();
+  Reset();
+  forgotten_ = true;
+}
+
 void OBL_Cursor::ObjectDropped(OBL_BaseObject* object) {
-  if (Refers(object)) Reset();
+  if (Refers(object)) Forget();
+}
+
+void OBL_Cursor::FieldDropping(FBL_BaseField* field) {
+  if (statement_ && statement_->RefersField(field)) Forget();
 }
 
 uint32_t OBL_Cursor::PrepareSQL(const char* text) {
   Reset();
+  forgotten_ = false;
   text_ = "";
   const size_t length = text ? std::strlen(text) : 0;
   if (length > kMaxStatement) {
@@ -284,11 +295,16 @@ bool OBL_Cursor::Add() {
   }
   ++rows_;
   current_ = rows_;
+  // The RecID columns show the new ids; the BLOB columns read the record
+  // they now show, as the value one of them gave the record may have been
+  // replaced by another column of the same field.
   for (FBL_BaseField* c : Columns()) {
-    if (c->Type() != kTypeRecID) continue;
+    auto* blob = dynamic_cast<BF_BLOB*>(c);
+    if (c->Type() != kTypeRecID && !blob) continue;
     OBL_BaseObject* owner = c->GetOwnerObject();
     if (owner && owner->OwnTable())
       c->ReadRecord(owner->OwnTable()->CurrentRecord(), nullptr);
+    if (blob) blob->DropUnstored();
   }
   return true;
 }

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "qbx/foundation/FBL_Array.h"
@@ -70,9 +71,18 @@ class OBL_Cursor : public OBL_CursorEntry {
                   uint8_t recordDelimiter, const char* name);
   // Whether the statement names object (in its FROM list or its result).
   bool Refers(const OBL_BaseObject* object) const;
-  // A statement over a dropped object is forgotten, as if none had been
-  // prepared (the text stays; its columns and result go).
+  // A statement over a dropped object, or one that reads a field about to
+  // be deleted or given another type, is forgotten, as if none had been
+  // prepared (the text stays; its columns and result go): Forgotten() then
+  // says so until the next PrepareSQL, and the forget hook runs first.
   void ObjectDropped(OBL_BaseObject* object) override;
+  void FieldDropping(FBL_BaseField* field) override;
+  bool Forgotten() const { return forgotten_; }
+  // Run just before a statement is forgotten, while its columns still
+  // exist: whoever holds them lets go.
+  void SetForgetHook(std::function<void()> hook) {
+    forgetHook_ = std::move(hook);
+  }
 
   // 1-based result table; 0 without a current row or such a table.
   uint32_t RecordIdAt(uint16_t column) const;
@@ -101,6 +111,7 @@ class OBL_Cursor : public OBL_CursorEntry {
   FBL_ArraySet* Result() const { return result_.ids.get(); }
   uint32_t Width() const { return ResultTables().Count(); }
   bool Refuse();
+  void Forget();
   // The table field behind result column c, or null.
   static FBL_BaseField* TableField(FBL_BaseField* c);
 
@@ -114,4 +125,6 @@ class OBL_Cursor : public OBL_CursorEntry {
   uint8_t readOnly_ = 0;
   uint32_t rows_ = 0;
   uint32_t current_ = 0;
+  bool forgotten_ = false;
+  std::function<void()> forgetHook_;
 };

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "qbx/foundation/FBL_FileWin.h"
@@ -86,6 +87,108 @@ TEST_F(CursorTest, AbandonedBlobValuesAreGivenBack) {
   ASSERT_TRUE(c->GoToRecord(1));
   EXPECT_EQ(photo->GetDataLength(), 0u);
   delete c;
+}
+
+std::string Bytes(FBL_BaseField* f) {
+  BF_BLOB* b = static_cast<BF_BLOB*>(f);
+  std::string s(b->GetDataLength(), '\0');
+  b->ReadData(s.data(), uint32_t(s.size()), 0);
+  return s;
+}
+void Put(FBL_BaseField* f, const std::string& bytes, uint32_t offset = 0) {
+  static_cast<BF_BLOB*>(f)->WriteData(bytes.data(), uint32_t(bytes.size()),
+                                      offset);
+}
+
+// Two cursors, the table's own buffer and two columns of one cursor over one
+// BLOB field: a value one of them replaces is freed and its segments taken
+// by the next value written, so a buffer that held it must read what its
+// record holds now, and never store another record's bytes.
+TEST_F(CursorTest, BlobBuffersNeverReadAnotherRecordsValue) {
+  people_->CreateField("photo", kTypeBLOB, 0, 0, nullptr);
+  BF_BLOB* own = static_cast<BF_BLOB*>(people_->FindField("photo"));
+  auto value = [](char c) { return std::string(2000, c); };
+  // What record id holds, read through a cursor of its own.
+  auto stored = [&](uint32_t id) {
+    std::unique_ptr<OBL_Cursor> r(Run("SELECT photo FROM People"));
+    for (bool ok = r->FirstRecord(); ok; ok = r->NextRecord())
+      if (r->RecordIdAt(1) == id) return Bytes(r->Column(1));
+    return std::string("no record");
+  };
+  OBL_Cursor* a = Run("SELECT photo FROM People");
+  for (uint32_t row = 1; row <= 2; ++row) {
+    ASSERT_TRUE(a->GoToRecord(row));
+    Put(a->Column(1), value(char('0' + row)));
+    ASSERT_TRUE(a->Update());
+  }
+  OBL_Cursor* b = Run("SELECT photo FROM People");
+  ASSERT_TRUE(b->GoToRecord(1));
+  EXPECT_EQ(Bytes(b->Column(1)), value('1'));
+
+  // A replaces row 1, then row 2 (whose new value takes the freed
+  // segments): B reads row 1's new value, and its append goes to row 1.
+  ASSERT_TRUE(a->GoToRecord(1));
+  Put(a->Column(1), value('A'));
+  ASSERT_TRUE(a->Update());
+  ASSERT_TRUE(a->GoToRecord(2));
+  Put(a->Column(1), value('B'));
+  ASSERT_TRUE(a->Update());
+  EXPECT_EQ(Bytes(b->Column(1)), value('A'));
+  Put(b->Column(1), "+", 2000);
+  ASSERT_TRUE(b->Update());
+  EXPECT_EQ(stored(1), value('A') + "+");
+  EXPECT_EQ(stored(2), value('B'));
+
+  // The table's own buffer replaces row 2 and adds a record: B on row 2
+  // follows.
+  ASSERT_TRUE(b->GoToRecord(2));
+  ASSERT_TRUE(people_->GoToRecord(2));
+  Put(own, value('T'));
+  people_->UpdateRecord();
+  people_->SetBlank();
+  Put(own, value('N'));
+  people_->AddRecord();
+  EXPECT_EQ(Bytes(b->Column(1)), value('T'));
+
+  // A delete leaves B's row with no value to read.
+  ASSERT_TRUE(a->GoToRecord(1));
+  ASSERT_TRUE(b->GoToRecord(1));
+  ASSERT_TRUE(a->Delete());
+  people_->SetBlank();
+  Put(own, value('M'));
+  people_->AddRecord();
+  EXPECT_EQ(Bytes(b->Column(1)), "");
+
+  // Two columns of one cursor: after Update and Add, both read the value
+  // their record holds, also after the statement runs again.
+  OBL_Cursor* c = Run("SELECT photo, photo FROM People");
+  ASSERT_EQ(c->ColumnCount(), 2u);
+  ASSERT_TRUE(c->GoToRecord(2));
+  const uint32_t id = c->RecordIdAt(1);
+  Put(c->Column(1), value('U'));
+  ASSERT_TRUE(c->Update());
+  Put(c->Column(2), value('V'));
+  ASSERT_TRUE(c->Update());
+  EXPECT_EQ(stored(id), value('V'));
+  EXPECT_EQ(Bytes(c->Column(1)), value('V'));
+  EXPECT_EQ(Bytes(c->Column(2)), value('V'));
+  for (char v : {'X', 'Y'}) {
+    c->SetBlank();
+    Put(c->Column(1), value(v));
+    ASSERT_TRUE(c->Add());
+    const std::string now = stored(c->RecordIdAt(1));
+    EXPECT_EQ(Bytes(c->Column(1)), now) << v;
+    EXPECT_EQ(Bytes(c->Column(2)), now) << v;
+  }
+  ASSERT_EQ(c->ExecuteSQL(), 0u);
+  for (bool ok = c->FirstRecord(); ok; ok = c->NextRecord()) {
+    const std::string now = stored(c->RecordIdAt(1));
+    EXPECT_EQ(Bytes(c->Column(1)), now);
+    EXPECT_EQ(Bytes(c->Column(2)), now);
+  }
+  delete c;
+  delete b;
+  delete a;
 }
 
 TEST_F(CursorTest, EditsOfAOneTableResult) {
@@ -298,6 +401,49 @@ TEST_F(CursorTest, DroppingAnObjectForgetsTheStatementsOverIt) {
   delete over;
   delete prepared;
   delete other;
+}
+
+// A field deleted or given another type takes with it every statement that
+// reads it (a column, a condition, a sort key, a link over it); the
+// cursor's result goes, as after a drop of its object, while statements
+// over other fields keep theirs. The same text prepared again reads the
+// field as it is now.
+TEST_F(CursorTest, ChangingOrDeletingAFieldForgetsTheStatementsThatReadIt) {
+  OBL_Cursor* names = Run("SELECT name FROM People");
+  OBL_Cursor* ages = Run("SELECT age FROM People");
+  OBL_Cursor* where = Run("SELECT name FROM People WHERE age = 30");
+  OBL_Cursor* sorted = Run("SELECT name FROM People ORDER BY age");
+  OBL_Cursor* prepared = Prepare("SELECT age FROM People");
+  ASSERT_EQ(where->RowCount(), 2u);
+  people_->ChangeType(people_->FindField("age"), kTypeString, 10);
+  for (OBL_Cursor* c : {ages, where, sorted, prepared}) {
+    EXPECT_TRUE(c->Forgotten());
+    EXPECT_EQ(c->RowCount(), 0u);
+    EXPECT_EQ(c->ColumnCount(), 0u);
+    EXPECT_FALSE(c->FirstRecord());
+    EXPECT_EQ(c->ExecuteSQL(), 0u);
+    EXPECT_EQ(c->RowCount(), 0u);
+  }
+  EXPECT_FALSE(names->Forgotten());
+  EXPECT_EQ(Texts(names), (Lines{"Ann", "Bob", "Cy", "Dee"}));
+  ASSERT_EQ(ages->PrepareSQL("SELECT age FROM People WHERE age = '30'"), 0u);
+  EXPECT_FALSE(ages->Forgotten());
+  ASSERT_EQ(ages->ExecuteSQL(), 0u);
+  EXPECT_EQ(Texts(ages), (Lines{"30", "30"}));
+
+  OBL_Cursor* joined =
+      Run("SELECT model FROM Cars, People WHERE Cars.model = People.name");
+  OBL_Cursor* models = Run("SELECT model FROM Cars");
+  people_->DeleteField(people_->FindField("name"));
+  for (OBL_Cursor* c : {names, joined}) {
+    EXPECT_TRUE(c->Forgotten());
+    EXPECT_EQ(c->RowCount(), 0u);
+    EXPECT_FALSE(c->FirstRecord());
+  }
+  EXPECT_EQ(Texts(models).size(), 5u);
+  EXPECT_NE(names->PrepareSQL("SELECT name FROM People"), 0u);
+  for (OBL_Cursor* c : {names, ages, where, sorted, prepared, joined, models})
+    delete c;
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ namespace {
 OBL_DataBase* gCurrent = nullptr;
 OBL_DataBase::RelationMaker gRelationMaker = nullptr;
 
-constexpr uint32_t kMaxName = 255;
+constexpr uint32_t kMaxName = kFBL_MaxNameLength;
 constexpr uint32_t kOldBlobSegment = 10240;
 
 bool SameName(const char* a, const char* b) {
@@ -98,12 +98,6 @@ OBL_DataBase* OBL_CurrentDataBase() {
 }
 void OBL_SetCurrentDataBase(OBL_DataBase* database) {
   gCurrent = database;
-}
-
-void OBL_CheckName(const char* name) {
-  if (!name) throw xFBL_Exception(kFBL_ErrBadArgument, "no name");
-  if (std::strlen(name) > kMaxName)
-    throw xFBL_Exception(kFBL_ErrBadArgument, "name longer than 255 bytes");
 }
 
 void OBL_ReadName(FBL_FileStream* stream, char* buffer) {

@@ -38,14 +38,18 @@
 class OBL_BaseObject;
 class OBL_Link;
 class FBL_FileStream;
+class FBL_BaseField;
 
 // What the database knows of a cursor: cursors register themselves and the
 // database deletes those still registered when it is cleared. A base
-// object about to be dropped tells every registered cursor first.
+// object about to be dropped tells every registered cursor first, and so
+// does one about to delete a field or change its type (the field is still
+// whole then).
 class OBL_CursorEntry {
  public:
   virtual ~OBL_CursorEntry() = default;
   virtual void ObjectDropped(OBL_BaseObject* /*object*/) {}
+  virtual void FieldDropping(FBL_BaseField* /*field*/) {}
 };
 
 class OBL_DataBase : public FBL_DataBase {
@@ -113,8 +117,6 @@ class OBL_DataBase : public FBL_DataBase {
 OBL_DataBase* OBL_CurrentDataBase();
 void OBL_SetCurrentDataBase(OBL_DataBase* database);
 
-// Throws xFBL_Exception 307 for a null name or one longer than 255 bytes.
-void OBL_CheckName(const char* name);
 // Reads a u32-length name of at most 255 bytes into buffer (256 bytes);
 // longer: xFBL_CantReadDomain 321.
 void OBL_ReadName(FBL_FileStream* stream, char* buffer);

@@ -244,6 +244,10 @@ FBL_BaseField* OBL_ObjectTable::ChangeType(FBL_BaseField* field,
   ReplaceField(field, result);
   result->CreateIndexObject();
   delete field;
+  // The new index is built now, from the converted values, as an open
+  // builds one: built by the first update instead, it would read that
+  // update's new value where the old one is to be taken out.
+  if (IsOpened()) result->OpenIndex();
   return result;
 }
 

@@ -377,7 +377,20 @@ SQL_CondNode* OBL_Parser::ParseCondition() {
     Fail(616);
     return nullptr;
   }
+  // Each "(" and NOT parses its condition one level deeper down the
+  // stack: the depth is bounded, not the text.
+  if ((token_ == kTokNot || token_ == kTokOpen) &&
+      nesting_ >= kMaxConditionNesting) {
+    Fail(616);
+    return nullptr;
+  }
+  struct Nested {
+    explicit Nested(uint32_t& depth) : depth_(depth) { ++depth_; }
+    ~Nested() { --depth_; }
+    uint32_t& depth_;
+  };
   if (token_ == kTokNot) {
+    Nested nested(nesting_);
     NextToken(true);
     if (token_ == kTokEnd || !InConditionRange(token_)) {
       Fail(609);
@@ -388,6 +401,7 @@ SQL_CondNode* OBL_Parser::ParseCondition() {
     return c;
   }
   if (token_ == kTokOpen) {
+    Nested nested(nesting_);
     NextToken(true);
     SQL_CondNode* s = ParseOr();
     if (!s) return nullptr;

@@ -8,8 +8,10 @@
 // ...]. Clause keywords are found anywhere in the text, case-insensitively,
 // each with its trailing blank. A failure stores its code (600 to 618) and
 // the position of the token it stopped at in the statement and ends the
-// parse; nothing of the parser's own is thrown. Exceptions of the base
-// objects and relations it calls pass on, and nothing is left behind.
+// parse; nothing of the parser's own is thrown. A condition nested deeper
+// than kMaxConditionNesting parentheses and NOTs fails with 616.
+// Exceptions of the base objects and relations it calls pass on, and
+// nothing is left behind.
 //
 // Ownership: the returned statement is the caller's. The database and its
 // base objects must outlive the parse; the text is read, never kept.
@@ -29,6 +31,10 @@ class FBL_BaseField;
 
 class OBL_Parser {
  public:
+  // Deepest nesting of parentheses and NOT a condition may have; a deeper
+  // one is refused with 616.
+  static constexpr uint32_t kMaxConditionNesting = 200;
+
   // Parses text, which holds no line breaks (a cursor turns them into
   // blanks). Never null: a statement that failed carries its error.
   static std::unique_ptr<OBL_Statement> Parse(OBL_DataBase* database,
@@ -75,6 +81,8 @@ class OBL_Parser {
   int16_t selectPos_ = -1;
   int16_t fromPos_ = -1;
   int16_t groupPos_ = -1;
+  // How many "(" and NOT the condition being parsed is inside.
+  uint32_t nesting_ = 0;
   // The current token, after field references were resolved.
   uint32_t token_ = kTokEnd;
   OBL_Object* entry_ = nullptr;

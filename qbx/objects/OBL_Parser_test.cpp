@@ -271,4 +271,45 @@ TEST_F(ParserTest, OverlongStatementsAreRefused) {
   delete c;
 }
 
+// Parentheses and NOT nest by recursion: a condition nested deeper than
+// the parser takes is refused as one it cannot read (616), however deep,
+// while one at the limit parses and runs. A long flat chain of AND and OR
+// is no nesting and runs whole.
+TEST_F(ParserTest, ConditionsNestedTooDeeplyAreRefused) {
+  Fill();
+  auto nested = [](uint32_t depth, const char* open, const char* close) {
+    std::string text = "SELECT name FROM People WHERE ";
+    for (uint32_t i = 0; i < depth; ++i) text += open;
+    text += "name = 'Bob'";
+    for (uint32_t i = 0; i < depth; ++i) text += close;
+    return text;
+  };
+  const uint32_t limit = OBL_Parser::kMaxConditionNesting;
+  for (uint32_t depth : {limit + 1, 10000u, 16000u}) {
+    for (const char* open : {"(", "NOT "}) {
+      const std::string text =
+          nested(depth, open, std::string(open) == "(" ? ")" : "");
+      OBL_Cursor* c = Prepare(text.c_str());
+      EXPECT_EQ(c->ErrorCode(), 616u) << depth << " " << open;
+      delete c;
+    }
+  }
+  OBL_Cursor* c = Run(nested(limit, "(", ")").c_str());
+  EXPECT_EQ(Texts(c), Lines{"Bob"});
+  delete c;
+  // NOT taken an even number of times is no NOT.
+  c = Run(nested(limit, "NOT ", "").c_str());
+  EXPECT_EQ(Texts(c), Lines{"Bob"});
+  delete c;
+
+  for (const char* join : {" AND ", " OR "}) {
+    std::string text = "SELECT name FROM People WHERE name = 'Bob'";
+    while (text.size() + 40 < OBL_Cursor::kMaxStatement)
+      text += std::string(join) + "name <> 'Eve'";
+    c = Run(text.c_str());
+    EXPECT_EQ(Texts(c).size(), std::string(join) == " AND " ? 1u : 4u);
+    delete c;
+  }
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "qbx/tables/FBL_FieldIndex.h"
 #include "qbx/tables/FBL_SecondaryIndex.h"
 #include "qbx/tables/F_ID.h"
+#include "qbx/tables/FBL_FieldFactory.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ const char* OBL_Relation::Name() const {
 }
 
 void OBL_Relation::SetName(const char* name) {
-  OBL_CheckName(name);
+  FBL_CheckName(name);
   name_ = name;
 }
 

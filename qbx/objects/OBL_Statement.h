@@ -34,6 +34,9 @@ struct OBL_Statement {
 
   // Whether the statement names object (in its FROM list or its result).
   bool Refers(const OBL_BaseObject* object) const;
+  // Whether it reads field's column anywhere: a result column, a condition,
+  // a sort or group key, or a link over it.
+  bool RefersField(const FBL_BaseField* field) const;
 
   // 0, or the code of the first error (600 to 618).
   uint32_t error = 0;

@@ -45,7 +45,43 @@ BF_BLOB::BF_BLOB(const char* name, FBL_FieldFlags flags)
     : BF_BLOB(name, kTypeBLOB, flags) {}
 
 BF_BLOB::BF_BLOB(const char* name, FBL_FieldType type, FBL_FieldFlags flags)
-    : BF_ULONG(name, type, Reduced(flags)) {}
+    : BF_ULONG(name, type, Reduced(flags)) {
+  Register();
+}
+
+BF_BLOB::~BF_BLOB() {
+  if (auto d = registered_.lock()) d->BlobHolders().RemoveBuffer(this);
+}
+
+// The descriptor may change under the base class (a conversion, a clone):
+// every way a reference comes into the buffer checks the listing first.
+void BF_BLOB::Register() {
+  if (!desc_ || (!registered_.owner_before(desc_) &&
+                 !desc_.owner_before(registered_) && !registered_.expired()))
+    return;
+  if (auto d = registered_.lock()) d->BlobHolders().RemoveBuffer(this);
+  desc_->BlobHolders().AddBuffer(this);
+  registered_ = desc_;
+}
+
+void BF_BLOB::Unhold(uint32_t reference) {
+  if (!desc_ || reference == 0) return;
+  for (BF_BLOB* other : desc_->BlobHolders().Buffers())
+    if (other != this && other->value == reference) other->Reread(reference);
+}
+
+// What the record holds now: read only for the buffer's sake, so a failure
+// leaves it with no value rather than failing the write that freed it.
+void BF_BLOB::Reread(uint32_t freed) {
+  uint32_t reference = 0;
+  try {
+    if (RecordExists(current_)) reference = StoredReference(current_);
+  } catch (...) {
+    reference = 0;
+  }
+  value = reference == freed ? 0 : reference;
+  isNull_ = value == 0 ? 1 : 0;
+}
 
 FBL_BLOBFile* BF_BLOB::BlobFile() const {
   return desc_ ? static_cast<FBL_BLOBFile*>(desc_->BlobFile()) : nullptr;
@@ -53,6 +89,7 @@ FBL_BLOBFile* BF_BLOB::BlobFile() const {
 
 void BF_BLOB::ShareDescriptor(FBL_BaseField* source, FBL_Table* table) {
   BF_ULONG::ShareDescriptor(source, table);
+  Register();
   if (BF_BLOB* b = dynamic_cast<BF_BLOB*>(source))
     segmentSize_ = b->segmentSize_;
 }
@@ -66,6 +103,7 @@ void BF_BLOB::AssignFrom(FBL_BaseField* source) {
   }
   if (IsBlobKind(source->Type())) {
     if (source->Descriptor() == Descriptor()) {
+      Register();
       const uint32_t old = value;
       BF_BLOB* b = static_cast<BF_BLOB*>(source);
       value = b->value;
@@ -223,7 +261,7 @@ void BF_BLOB::ForEachStoredReference(Visit visit) {
 // One pass: the references sorted with their ids; only a reference found
 // more than once has its records' bits looked up (a deleted record's slot
 // may still name a value).
-bool BF_BLOB::CountHolders() {
+bool BF_BLOB::CountHolders(uint32_t deleted) {
   if (!desc_) return false;
   FBL_BlobHolders& holders = desc_->BlobHolders();
   if (holders.Counted()) return true;
@@ -241,8 +279,10 @@ bool BF_BLOB::CountHolders() {
       while (end < stored.size() && stored[end] >> 32 == stored[i] >> 32) ++end;
       if (end - i > 1) {
         uint32_t live = 0;
-        for (size_t k = i; k < end; ++k)
-          if (RecordExists(uint32_t(stored[k]))) ++live;
+        for (size_t k = i; k < end; ++k) {
+          const uint32_t id = uint32_t(stored[k]);
+          if (id == deleted || RecordExists(id)) ++live;
+        }
         if (live > 1) shared.emplace(uint32_t(stored[i] >> 32), live);
       }
       i = end;
@@ -291,6 +331,7 @@ void BF_BLOB::GiveBack(uint32_t reference) {
     file->Delete(reference);
     return;
   }
+  Unhold(reference);
   // The column on disk may name it (a flush or a write-back of its block):
   // the column, which names what replaced it, reaches the disk before the
   // segments are freed. Should that fail, the next flush that succeeds
@@ -361,6 +402,7 @@ void BF_BLOB::Released(uint32_t reference, bool counted) {
 }
 
 void BF_BLOB::WriteRecord(uint32_t recordId) {
+  Register();
   const uint32_t old = RecordExists(recordId) ? StoredReference(recordId) : 0;
   // Stored (or maybe stored, should the write fail): no longer freed at
   // once; a value let go before it is pending again while a record holds it.
@@ -384,25 +426,31 @@ void BF_BLOB::WriteRecord(uint32_t recordId) {
   Released(old, counted);
 }
 
-// The record lets go of its value only once its column no longer refers to
-// it: a delete that fails on the way leaves a record that reads (its value
-// or none), never one whose reference names freed segments.
+// The table has cleared the record's bit. Its column keeps naming the value,
+// which goes to the BLOB file's pending list: freed by the end of the next
+// flush that succeeds, which writes the cleared bit first. So a delete that
+// fails on the way or a crash before that flush leaves the record whole or
+// gone, never present with its value freed or wiped.
 void BF_BLOB::DeleteRecord(uint32_t recordId) {
-  // The record's own value, and one put into the buffer but never stored.
-  const bool live = RecordExists(recordId);
-  const uint32_t stored = live ? StoredReference(recordId) : value;
+  const uint32_t stored = StoredReference(recordId);
+  // One put into the buffer but never stored goes too.
   const uint32_t buffered = value;
-  const bool counted = live && stored != 0 && CountHolders();
   value = 0;
-  if (stored != 0) StoreReference(recordId);
   BF_ULONG::DeleteRecord(recordId);
-  if (!BlobFile()) return;
-  OpenGuard guard(BlobFile());
-  if (live)
-    Released(stored, counted);
-  else
-    LetGo(stored, recordId);
+  FBL_BLOBFile* file = BlobFile();
+  if (!file) return;
+  OpenGuard guard(file);
+  if (stored != 0 && CountHolders(recordId) &&
+      !desc_->BlobHolders().Lost(stored)) {
+    Unhold(stored);
+    file->Release(stored);
+  }
   if (buffered != stored) LetGo(buffered, recordId);
+}
+
+uint32_t BF_BLOB::ReadRecord(uint32_t recordId, void* buffer) {
+  if (!buffer) Register();
+  return BF_ULONG::ReadRecord(recordId, buffer);
 }
 
 void BF_BLOB::WriteData(const void* bytes, uint32_t n, uint32_t offset) {
@@ -410,6 +458,7 @@ void BF_BLOB::WriteData(const void* bytes, uint32_t n, uint32_t offset) {
   FBL_BLOBFile* file = BlobFile();
   if (bytes && n > 0) {
     if (!file) return;
+    Register();
     OpenGuard guard(file);
     CopyOnWrite(offset);
     const bool made = value == 0;

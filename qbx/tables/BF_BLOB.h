@@ -41,10 +41,20 @@
 // - A value that no record holds any more is freed once the column blocks
 //   that no longer name it are on disk: the column is written back first,
 //   then the segments are freed. When that write-back fails, the value goes
-//   to the BLOB file's pending list and is freed at the end of the next
-//   flush that succeeds (the tables' and the database's Flush call
-//   ReleasePending after their write-back, and write back what it freed); a
-//   crash before then leaks it.
+//   to the BLOB file's pending list and is freed by the next flush that
+//   succeeds (the tables' and the database's Flush call ReleasePending once
+//   the columns and record bits are written back, and write back what it
+//   freed); a crash before then leaks it.
+// - A deleted record's column keeps naming its value, which goes to the
+//   pending list at once: it is freed by the next flush that succeeds, after
+//   the cleared record bit is on disk.
+//
+// Other buffers: the column's other field objects (cursors' and result
+// columns, a second column of one cursor) may hold a reference in their
+// buffers. When a value's segments are given back (now or by the pending
+// list), every other field object of the column that holds it rereads the
+// reference its record now has (none when the record is gone), so that no
+// buffer reads or stores segments that may go to another value.
 //
 // A write into a value goes to a copy, so a record's reference changes
 // when its value is rewritten after a load; the table moving to a record,
@@ -63,6 +73,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "qbx/foundation/FBL_Formula.h"
 #include "qbx/tables/BF_Numeric.h"
@@ -72,6 +83,7 @@ class FBL_BLOBFile;
 class BF_BLOB : public BF_ULONG {
  public:
   BF_BLOB(const char* name, FBL_FieldFlags flags = 0);
+  ~BF_BLOB() override;
 
   void ShareDescriptor(FBL_BaseField* source, FBL_Table* table) override;
   bool IsNull() const override { return value == 0; }
@@ -89,7 +101,9 @@ class BF_BLOB : public BF_ULONG {
   void DropFiles() override;
   void OpenFiles() override;
   void CloseFiles() override;
+  uint32_t ReadRecord(uint32_t recordId, void* buffer) override;
   void WriteRecord(uint32_t recordId) override;
+  // Called by the table once the record's bit is cleared (see the .cpp).
   void DeleteRecord(uint32_t recordId) override;
 
   // Writes n bytes into the current value from offset (the value's length
@@ -145,7 +159,8 @@ class BF_BLOB : public BF_ULONG {
   void ForEachStoredReference(Visit visit);
   // Counts the shared references once; false when there is no telling
   // (no record bitmap).
-  bool CountHolders();
+  // deleted: a record whose bit was just cleared, counted as one still.
+  bool CountHolders(uint32_t deleted = 0);
   bool ReferredToByRecord(uint32_t reference, uint32_t exclude);
   // The column write of WriteRecord; a failure forgets the count.
   void StoreReference(uint32_t recordId);
@@ -160,8 +175,18 @@ class BF_BLOB : public BF_ULONG {
   // none when keep is 0).
   void CopyOnWrite(uint32_t keep);
 
+  // Lists this object with the column's field objects (again, after its
+  // descriptor changed).
+  void Register();
+  // The reference's segments are being given back: every other field
+  // object of the column that holds it rereads its record's.
+  void Unhold(uint32_t reference);
+  void Reread(uint32_t freed);
+
   // The value this object made and stored in no record since (0: none).
   uint32_t made_ = 0;
+  // The descriptor whose list holds this object.
+  std::weak_ptr<FieldDescriptor> registered_;
 };
 
 // Marks in its result set (not owned) every visited record whose reference

@@ -175,8 +175,10 @@ TEST_F(BlobTest, SpaceIsGivenBackOnceNoRecordRefersToIt) {
     ASSERT_LE(segments(), bound) << i;
   }
   EXPECT_EQ(Read(b), three);
-  // A record deleted gives its value back; 3 still reads the same.
+  // A record deleted gives its value back with the flush that writes it
+  // gone; 3 still reads the same.
   table_->DeleteRecord(true);
+  table_->Flush();
   ASSERT_TRUE(table_->GoToRecord(3));
   EXPECT_EQ(Read(b), two);
   // Every free segment is taken again: the file holds the two live values.
@@ -216,6 +218,7 @@ TEST_F(BlobTest, UpdatesAndDeletesReadTheColumnOnce) {
   ASSERT_TRUE(table_->GoToRecord(1));
   while (table_->RecordCount() > 0) table_->DeleteRecord(true);
   EXPECT_LE(BF_BLOB::HolderReads() - before, kRecords);
+  table_->Flush();
   EXPECT_EQ(file->SegmentCount(), 0u);
 }
 

@@ -9,6 +9,7 @@
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_BitSetFile.h"
 #include "qbx/foundation/FBL_String.h"
+#include "qbx/tables/BF_BLOB.h"
 #include "qbx/tables/BF_Numeric.h"
 #include "qbx/tables/FBL_DataBase.h"
 #include "qbx/tables/FBL_FieldFiles.h"
@@ -79,10 +80,17 @@ void BF_BOOL::AssignFrom(FBL_BaseField* source) {
       bit_ = Load<uint16_t>(sv) != 0;
       break;
     case kTypeLong:
+    case kTypeDate:
       bit_ = Load<int32_t>(sv) != 0;
       break;
     case kTypeULong:
+    case kTypeTime:
       bit_ = Load<uint32_t>(sv) != 0;
+      break;
+    case kTypeLLong:
+    case kTypeULLong:
+    case kTypeDateTime:
+      bit_ = Load<uint64_t>(sv) != 0;
       break;
     case kTypeFloat:
       bit_ = DoubleIsTrue(Load<float>(sv));
@@ -96,6 +104,17 @@ void BF_BOOL::AssignFrom(FBL_BaseField* source) {
       bit_ = FBL_ReadInt64(&p) != 0;
       break;
     }
+    case kTypeText:
+      if (BF_BLOB* text = dynamic_cast<BF_BLOB*>(source)) {
+        // The number at the start of the text decides, as for a string.
+        char head[32] = {0};
+        uint32_t n = text->GetDataLength();
+        if (n > sizeof head - 1) n = sizeof head - 1;
+        if (n) text->ReadData(head, n, 0);
+        const char* p = head;
+        bit_ = FBL_ReadInt64(&p) != 0;
+      }
+      break;
     default:
       break;
   }

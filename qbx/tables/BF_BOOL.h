@@ -8,8 +8,10 @@
 // the index hooks do nothing and the searches read the bit file. It is
 // never unique nor nullable (SetFlags drops those bits).
 //
-// Conversions test the whole source value (256 is true). Errors of the bit
-// file and the sort map pass on; nothing else is raised.
+// Conversions test the whole source value (256 is true), of every numeric,
+// date and time type; a text (String, VarChar, Text) by the integer it
+// starts with. Errors of the bit file and the sort map pass on; nothing
+// else is raised.
 #pragma once
 
 #include "qbx/tables/FBL_BaseField.h"

@@ -82,9 +82,12 @@ TEST(BoolField, AssignTestsTheWholeValue) {
     b.AssignFrom(c.source);
     EXPECT_EQ(b.GetValue(), c.expected);
   }
-  // A type without a Boolean reading leaves the value as it was.
-  ull.PutValue(1);
+  // The 64-bit integers too: nonzero is true, zero false.
+  ull.PutValue(1ull << 40);
   b.PutValue(false);
+  b.AssignFrom(&ull);
+  EXPECT_TRUE(b.GetValue());
+  ull.PutValue(0);
   b.AssignFrom(&ull);
   EXPECT_FALSE(b.GetValue());
 }

@@ -141,9 +141,10 @@ void BF_STRING::AssignFrom(FBL_BaseField* source) {
   changed_ = 1;
   if (!source) return;
   isNull_ = source->IsNull() ? 1 : 0;
+  // A NULL source (an empty text is one) leaves no value behind.
+  std::memset(buffer_, 0, maxLength_ + 1u);
   if (isNull_) return;
   const FBL_FieldType t = source->Type();
-  std::memset(buffer_, 0, maxLength_ + 1u);
   if (t == kTypeString || t == kTypeVarChar) {
     if (BF_STRING* s = dynamic_cast<BF_STRING*>(source))
       std::strncpy(buffer_, s->GetString(), maxLength_);
@@ -158,8 +159,7 @@ void BF_STRING::AssignFrom(FBL_BaseField* source) {
     // Number texts need up to 40 bytes whatever this field's width is.
     const uint32_t size = maxLength_ + 1u < 64u ? 64u : maxLength_ + 1u;
     std::unique_ptr<char[]> text(new char[size]());
-    FormatValue(source->Value(), t, text.get(),
-                static_cast<uint16_t>(size > 0xFFFF ? 0xFFFF : size));
+    FormatValue(source->Value(), t, text.get(), size);
     std::strncpy(buffer_, text.get(), maxLength_);
   }
   buffer_[maxLength_] = 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "qbx/foundation/FBL_BLOBFile.h"
 #include "qbx/foundation/FBL_BitSetFile.h"
@@ -192,41 +193,26 @@ void BF_VarChar::Convert(FBL_BaseField* source, bool dropSourceIndex,
   const uint32_t n = table->LastRecordId();
   FBL_EmbededFile* sourceColumn = sd->Column();
   FBL_EmbededFile* sourceBlob = nullptr;
+  std::vector<bool> nulls;
+  nulls.reserve(n);
   try {
-    if (fromVarChar) {
-      for (uint32_t id = 1; id <= n; ++id) {
-        source->ReadRecord(id, nullptr);
-        AssignFrom(source);
-        WriteRecord(id);
-        YieldPoint(nullptr);
-      }
-    } else {
-      const uint32_t sw = source->ValueWidth();
-      if (dynamic_cast<BF_BLOB*>(source) && sd->BlobFile()) {
-        sourceBlob = sd->BlobFile();
-        sourceBlob->Open();
-        sourceBlob->SetReadAhead(0, sourceBlob->Length());
-      }
-      OpenGuard guard(sourceColumn);
-      sourceColumn->SetReadAhead(0, sourceColumn->Length());
-      for (uint32_t id = 1; id <= n; ++id) {
-        source->SetCurrentRecord(id);
-        source->SetNull(sd->Nulls() && GetBit(sd->Nulls(), id));
-        if ((id - 1ull) * sw + sw <= sourceColumn->Length()) {
-          ReadAt(sourceColumn, (id - 1) * sw, source->Value(), sw);
-          if (Swaps(sourceColumn)) source->SwapBytes(source->Value(), sw);
-        } else {
-          std::memset(source->Value(), 0, sw);
-        }
-        AssignFrom(source);
-        WriteRecord(id);
-        YieldPoint(nullptr);
-      }
-      sourceColumn->SetReadAhead(0, 0);
-      if (sourceBlob) {
-        sourceBlob->SetReadAhead(0, 0);
-        sourceBlob->Close();
-      }
+    if (!fromVarChar && dynamic_cast<BF_BLOB*>(source) && sd->BlobFile()) {
+      sourceBlob = sd->BlobFile();
+      sourceBlob->Open();
+      sourceBlob->SetReadAhead(0, sourceBlob->Length());
+    }
+    OpenGuard guard(fromVarChar ? nullptr : sourceColumn);
+    if (!fromVarChar) sourceColumn->SetReadAhead(0, sourceColumn->Length());
+    for (uint32_t id = 1; id <= n; ++id) {
+      LoadConversionSource(source, fromVarChar ? nullptr : sourceColumn, id);
+      ConvertRecordValue(source, nulls);
+      WriteRecord(id);
+      YieldPoint(nullptr);
+    }
+    if (!fromVarChar) sourceColumn->SetReadAhead(0, 0);
+    if (sourceBlob) {
+      sourceBlob->SetReadAhead(0, 0);
+      sourceBlob->Close();
     }
   } catch (...) {
     if (sourceBlob) {
@@ -253,6 +239,7 @@ void BF_VarChar::Convert(FBL_BaseField* source, bool dropSourceIndex,
   if (!desc_->Column()->ChangeId(FileIdFor(0, number)) ||
       !desc_->BlobFile()->ChangeId(FileIdFor(12, number)))
     throw xFBL_Exception(kFBL_ErrDataFile, "converted VarChar files");
+  SettleConvertedNulls(source, nulls);
 }
 
 bool BF_VarChar::LengthFitsCache(uint32_t maxLength) {

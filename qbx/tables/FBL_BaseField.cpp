@@ -17,6 +17,7 @@
 #include "qbx/foundation/FBL_ValueText.h"
 #include "qbx/tables/FBL_BlobHolders.h"
 #include "qbx/tables/FBL_DataBase.h"
+#include "qbx/tables/FBL_FieldFactory.h"
 #include "qbx/tables/FBL_FieldFiles.h"
 #include "qbx/tables/FBL_FieldIndex.h"
 #include "qbx/tables/FBL_MethodEngine.h"
@@ -181,6 +182,20 @@ void FBL_BaseField::AdoptConvertedFiles(FBL_BaseField* converted,
   desc_->SetColumn(own.TakeColumn());
   desc_->SetBlobFile(own.TakeBlobFile());
   desc_->Retype(type);
+  // The flags the new type refuses at construction go too: a Boolean is
+  // always indexed and never unique, a pointer always indexed, the BLOB family is neither indexed nor
+  // unique, and a column without NULL bits is not nullable.
+  FBL_FieldFlags flags = desc_->Flags();
+  if (type == kTypeBool)
+    flags = static_cast<FBL_FieldFlags>((flags | kFieldIndexed) &
+                                        ~(kFieldUnique | kFieldUniqueAux));
+  if (type == kTypeObjectPtr) flags |= kFieldIndexed;
+  if (type == kTypeBLOB || type == kTypePicture)
+    flags &= static_cast<FBL_FieldFlags>(
+        ~(kFieldIndexed | kFieldUnique | kFieldUniqueAux));
+  if (!TypeKeepsNulls(type) && type != kTypeText)
+    flags &= static_cast<FBL_FieldFlags>(~kFieldNullable);
+  desc_->StoreFlags(flags);
 }
 
 void FBL_BaseField::ReplaceBlobFile(std::unique_ptr<FBL_EmbededFile> file) {
@@ -261,14 +276,12 @@ void FBL_BaseField::GetText(char* buffer, uint32_t maxLength) {
     buffer[0] = 0;
     return;
   }
-  uint16_t max = maxLength > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(maxLength);
-  FormatValue(value_, Type(), buffer, max);
+  FormatValue(value_, Type(), buffer, maxLength);
 }
 
 void FBL_BaseField::SetText(const char* text) {
-  uint32_t w = ValueWidth();
-  ParseValue(value_, Type(), static_cast<uint16_t>(w > 0xFFFF ? 0xFFFF : w),
-             text ? text : "");
+  // The whole value width: the longest String's is 65536 bytes.
+  ParseValue(value_, Type(), ValueWidth(), text ? text : "");
   isNull_ = 0;
   changed_ = 1;
 }
@@ -384,6 +397,8 @@ void FBL_BaseField::ReadDescription(FBL_FileStream* stream) {
 
 void FBL_BaseField::SetName(const char* name, bool saveSchema) {
   if (!name || !desc_) return;
+  // The schema reader takes no name the creation of a field refuses.
+  FBL_CheckName(name);
   desc_->Rename(name);
   FBL_DataBase* db = GetDataBase();
   if (saveSchema && db) db->SaveSchema();

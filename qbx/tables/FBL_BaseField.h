@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "qbx/foundation/FBL_String.h"
 #include "qbx/tables/FBL_Condition.h"
@@ -258,6 +259,10 @@ class FBL_BaseField {
   // the kind the flags ask for then.
   void DiscardIndex();
 
+  // FlushFiles without the BLOB file, which the table's flush writes after
+  // the record bits.
+  void FlushFilesButBlobFile();
+
   uint32_t CurrentRecord() const { return current_; }
   void SetCurrentRecord(uint32_t id) { current_ = id; }
   // The record's bytes in the field's column are about to be read: asks
@@ -331,6 +336,20 @@ class FBL_BaseField {
   // On failure the temporary files stay in their containers.
   void ConvertColumn(FBL_BaseField* source, bool dropSourceIndex,
                      bool fromVarChar);
+  // Record id's stored value of source into the source's value buffer and
+  // NULL flag, for a conversion; column: the source's fixed-width column
+  // open for reading, or null to let the source read the record itself.
+  static void LoadConversionSource(FBL_BaseField* source,
+                                   FBL_EmbededFile* column, uint32_t id);
+  // This field's value for one record of source, converted from the type's
+  // zero value; its NULL flag is appended to nulls.
+  void ConvertRecordValue(FBL_BaseField* source, std::vector<bool>& nulls);
+  // False for the types whose column keeps no NULL bits.
+  static bool TypeKeepsNulls(FBL_FieldType type);
+  // After this field converted every record of source: the column's NULL
+  // file as this type keeps it (dropped, kept, or made from nulls).
+  void SettleConvertedNulls(FBL_BaseField* source,
+                            const std::vector<bool>& nulls);
 
   std::shared_ptr<FieldDescriptor> desc_;
   FBL_Table* table_ = nullptr;

@@ -2,6 +2,7 @@
 // and 58).
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "qbx/foundation/FBL_BLOBFile.h"
 #include "qbx/foundation/FBL_BitSetFile.h"
@@ -32,18 +33,100 @@ void FBL_BaseField::ConvertFromVarChar(FBL_BaseField* source,
   ConvertColumn(source, dropSourceIndex, true);
 }
 
+void FBL_BaseField::LoadConversionSource(FBL_BaseField* source,
+                                         FBL_EmbededFile* column, uint32_t id) {
+  // A Boolean column is a bit file and a VarChar's values lie in pages:
+  // only the field itself reads them.
+  const FBL_FieldType t = source->Type();
+  if (t == kTypeBool || t == kTypeVarChar || !column) {
+    source->ReadRecord(id, nullptr);
+    return;
+  }
+  FieldDescriptor* sd = source->desc_.get();
+  const uint32_t sw = source->ValueWidth();
+  source->current_ = id;
+  source->isNull_ = sd->Nulls() && GetBit(sd->Nulls(), id) ? 1 : 0;
+  // A column shorter than the records gives the short read (-39), as a
+  // record read does.
+  ReadAt(column, (id - 1) * sw, source->value_, sw);
+  if (Swaps(column)) source->SwapBytes(source->value_, sw);
+}
+
+void FBL_BaseField::ConvertRecordValue(FBL_BaseField* source,
+                                       std::vector<bool>& nulls) {
+  // Every record starts from the type's zero value: a conversion that
+  // leaves the value as it was (a NULL or an unconvertible source) must
+  // not leave the record before's.
+  std::memset(value_, 0, ValueWidth());
+  isNull_ = 0;
+  AssignFrom(source);
+  nulls.push_back(isNull_ != 0);
+}
+
+bool FBL_BaseField::TypeKeepsNulls(FBL_FieldType type) {
+  // A Boolean column has no NULL; the BLOB family's NULL is reference 0; a
+  // converted object pointer points nowhere.
+  switch (type) {
+    case kTypeBool:
+    case kTypeText:
+    case kTypePicture:
+    case kTypeBLOB:
+    case kTypeObjectPtr:
+      return false;
+    default:
+      return true;
+  }
+}
+
+void FBL_BaseField::SettleConvertedNulls(FBL_BaseField* source,
+                                         const std::vector<bool>& nulls) {
+  FieldDescriptor* sd = source->desc_.get();
+  if (!TypeKeepsNulls(Type()) || !(sd->Flags() & kFieldNullable)) {
+    source->DropNullsFile();
+    return;
+  }
+  // The source's bits hold for the converted values; a source without
+  // them (the BLOB family) gets a NULL file for its new type.
+  if (sd->Nulls()) return;
+  FBL_DataBase* db = GetDataBase();
+  if (!db || !table_) return;
+  const uint64_t id = FileIdFor(10, source->FieldNumber());
+  std::unique_ptr<FBL_BitSetFile> file(new FBL_BitSetFile(
+      db->MainFile(), FBL_FileIdNumber(id), FBL_FileIdHigh(id), 0));
+  if (file->Exists()) file->Delete();
+  file->Create();
+  file->Open();
+  file->SetBitCount(table_->LastRecordId());
+  for (uint32_t r = 1; r <= nulls.size(); ++r)
+    if (nulls[r - 1]) file->SetBit(r, true);
+  file->Flush();
+  if (!table_->IsOpened()) file->Close();
+  sd->SetNulls(std::move(file));
+}
+
 void FBL_BaseField::ConvertColumn(FBL_BaseField* source, bool dropSourceIndex,
                                   bool fromVarChar) {
   FBL_DataBase* db = GetDataBase();
   if (!db) return;
   const uint16_t sourceNumber = source->FieldNumber();
   uint64_t tmpId = FileIdFor(-1, sourceNumber);
-  std::unique_ptr<FBL_EmbededFile> column(new FBL_EmbededFile(
-      db->MainFile(), FBL_FileIdNumber(tmpId), FBL_FileIdHigh(tmpId)));
+  // A Boolean column is a bit file: bit r - 1 is record r's value.
+  std::unique_ptr<FBL_EmbededFile> column;
+  FBL_BitSetFile* bits = nullptr;
+  if (Type() == kTypeBool) {
+    bits = new FBL_BitSetFile(db->MainFile(), FBL_FileIdNumber(tmpId),
+                              FBL_FileIdHigh(tmpId), 0);
+    column.reset(bits);
+  } else {
+    column.reset(new FBL_EmbededFile(db->MainFile(), FBL_FileIdNumber(tmpId),
+                                     FBL_FileIdHigh(tmpId)));
+  }
   FBL_EmbededFile* sourceColumn = source->desc_->Column();
   const uint32_t n = table_->LastRecordId();
   const uint32_t w = ValueWidth();
-  const uint32_t sw = source->ValueWidth();
+  // The new files stay open when the table's are: the table closes them
+  // with its fields.
+  const bool leaveOpen = table_->IsOpened();
 
   // BLOB-family fields keep their data in a BLOB file beside the column:
   // the source's is read while converting and goes with the old column,
@@ -87,6 +170,7 @@ void FBL_BaseField::ConvertColumn(FBL_BaseField* source, bool dropSourceIndex,
     tradeBlob.armed = true;
   }
   if (sourceBlobFile) sourceBlobFile->Open();
+  std::vector<bool> nulls;
   if (Type() == kTypeObjectPtr) {
     column->SetLength(n * w);
   } else {
@@ -94,25 +178,20 @@ void FBL_BaseField::ConvertColumn(FBL_BaseField* source, bool dropSourceIndex,
       sourceColumn->Open();
       sourceColumn->SetReadAhead(0, sourceColumn->Length());
     }
+    if (bits) bits->SetBitCount(n);
+    nulls.reserve(n);
     std::unique_ptr<uint8_t[]> out(new uint8_t[w]);
     try {
       for (uint32_t id = 1; id <= n; ++id) {
-        if (fromVarChar) {
-          source->ReadRecord(id, nullptr);
+        LoadConversionSource(source, fromVarChar ? nullptr : sourceColumn, id);
+        ConvertRecordValue(source, nulls);
+        if (bits) {
+          if (*static_cast<uint8_t*>(value_) != 0) bits->SetBit(id, true);
         } else {
-          source->current_ = id;
-          source->isNull_ = 0;
-          if (source->desc_->Nulls())
-            source->isNull_ = GetBit(source->desc_->Nulls(), id) ? 1 : 0;
-          ReadAt(sourceColumn, (id - 1) * sw, source->value_, sw);
-          if (Swaps(sourceColumn)) source->SwapBytes(source->value_, sw);
+          std::memcpy(out.get(), value_, w);
+          if (Swaps(column.get())) SwapBytes(out.get(), w);
+          WriteAt(column.get(), (id - 1) * w, out.get(), w);
         }
-        if (targetBlob)
-          std::memset(value_, 0, w);  // a new reference, not the last record's
-        AssignFrom(source);
-        std::memcpy(out.get(), value_, w);
-        if (Swaps(column.get())) SwapBytes(out.get(), w);
-        WriteAt(column.get(), (id - 1) * w, out.get(), w);
         if (targetBlob) targetBlob->TakeAsStored();
         YieldPoint(nullptr);
       }
@@ -136,10 +215,10 @@ void FBL_BaseField::ConvertColumn(FBL_BaseField* source, bool dropSourceIndex,
     }
   }
   column->Flush();
-  column->Close();
+  if (!leaveOpen) column->Close();
   if (newBlob) {
     newBlob->Flush();
-    newBlob->Close();
+    if (!leaveOpen) newBlob->Close();
   }
   if (sourceBlobFile) source->desc_->DropBlobFile();
 
@@ -157,4 +236,5 @@ void FBL_BaseField::ConvertColumn(FBL_BaseField* source, bool dropSourceIndex,
     blob.reset();  // the descriptor's BLOB file object from before
   }
   if (!renamed) throw xFBL_Exception(kFBL_ErrDataFile, "converted column");
+  SettleConvertedNulls(source, nulls);
 }

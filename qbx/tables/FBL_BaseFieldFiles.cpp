@@ -165,6 +165,14 @@ void FBL_BaseField::FlushFiles() {
   if (desc_->Index()) desc_->Index()->Flush();
 }
 
+void FBL_BaseField::FlushFilesButBlobFile() {
+  if (!desc_) return;
+  ForEachFile(desc_.get(), [this](FBL_EmbededFile* f) {
+    if (f != desc_->BlobFile()) f->Flush();
+  });
+  if (desc_->Index()) desc_->Index()->Flush();
+}
+
 void FBL_BaseField::Renumber(uint16_t newFieldNumber) {
   if (!desc_) return;
   ForEachFile(desc_.get(),

@@ -1,5 +1,6 @@
 #include "qbx/tables/FBL_BlobHolders.h"
 
+#include <algorithm>
 #include <utility>
 
 void FBL_BlobHolders::SetShared(std::map<uint32_t, uint32_t> shared) {
@@ -48,4 +49,9 @@ void FBL_BlobHolders::Forget() {
   shared_.clear();
   for (uint32_t& r : unstored_) r = 0;
   next_ = 0;
+}
+
+void FBL_BlobHolders::RemoveBuffer(BF_BLOB* field) {
+  buffers_.erase(std::remove(buffers_.begin(), buffers_.end(), field),
+                 buffers_.end());
 }

@@ -12,12 +12,20 @@
 //   is then taken for held by a record, which keeps its segments longer than
 //   needed but never frees them while a record refers to them.
 //
+// It also lists the column's field objects (the table's own and those of
+// cursors and result columns), whose buffers may hold a reference: when a
+// value's segments are given back, the others that hold it reread their
+// record (see BF_BLOB).
+//
 // Owned by the column's descriptor, which forgets it whenever its column or
 // BLOB file is set, taken or dropped.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <vector>
+
+class BF_BLOB;
 
 class FBL_BlobHolders {
  public:
@@ -41,12 +49,18 @@ class FBL_BlobHolders {
   // since; it is then no longer listed as such.
   bool TakeUnstored(uint32_t reference);
 
-  // Everything known goes: the column may have changed behind the field.
+  // Everything known of the records goes (the column may have changed
+  // behind the field); the field objects stay listed.
   void Forget();
+
+  void AddBuffer(BF_BLOB* field) { buffers_.push_back(field); }
+  void RemoveBuffer(BF_BLOB* field);
+  const std::vector<BF_BLOB*>& Buffers() const { return buffers_; }
 
  private:
   bool counted_ = false;
   std::map<uint32_t, uint32_t> shared_;
   uint32_t unstored_[kUnstored] = {};
   uint32_t next_ = 0;
+  std::vector<BF_BLOB*> buffers_;
 };

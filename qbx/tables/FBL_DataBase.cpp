@@ -12,7 +12,10 @@
 #include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_FileStream.h"
+#include "qbx/foundation/FBL_FilesTableEmb.h"
+#include "qbx/foundation/FBL_VarCharFile.h"
 #include "qbx/foundation/os/OS_File.h"
+#include "qbx/tables/FBL_FieldFiles.h"
 #include "qbx/tables/FBL_TableFile.h"
 #include "qbx/tables/FBL_Wiring.h"
 
@@ -23,6 +26,20 @@ uint16_t gSchemaVersion = 384;
 constexpr uint32_t kDescriptionSegment = 4096;
 constexpr uint32_t kDefaultSegment = 32768;
 constexpr uint16_t kCurrentVersion = 384;
+// Byte 0 of the description file's header: BLOB files written since the
+// last clean close.
+constexpr uint8_t kBlobsInUse = 1;
+constexpr int16_t kBlobKind = 7;
+constexpr int16_t kColumnKind = 3;
+constexpr uint32_t kBitmapHeader = 8;
+
+// The object made for the embedded file id on the container, or null.
+FBL_EmbededFile* ObjectFor(FBL_DataFile* c, FBL_FileId id) {
+  FBL_Array<FBL_EmbededFile*>& files = c->EmbeddedFiles();
+  for (uint32_t k = 1; k <= files.Count(); ++k)
+    if (files[k]->GetId() == id) return files[k];
+  return nullptr;
+}
 
 void CloseFully(FBL_File* f) {
   while (f && f->IsOpen()) f->Close();
@@ -41,6 +58,24 @@ void CheckNotInUse(const FBL_String& path) {
   uint32_t err = os::FileOpen(path.c_str(), true, &h);
   if (err == os::kErrSharingViolation) throw xFBL_Exception(err, path.c_str());
   if (err == 0) os::FileClose(h);
+}
+
+// Where the extension ".qdb" stands in path, looked for from `from` on;
+// npos when it is not there. Where file names have no case it is found in
+// any case ("Data.QDB"), as the system finds the file.
+size_t FindQdb(const std::string& path, size_t from) {
+  static const char kQdb[] = ".qdb";
+  if (os::FileNamesHaveCase()) return path.find(kQdb, from);
+  for (size_t i = from; i + 4 <= path.size(); ++i) {
+    size_t k = 0;
+    for (; k < 4; ++k) {
+      char c = path[i + k];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != kQdb[k]) break;
+    }
+    if (k == 4) return i;
+  }
+  return std::string::npos;
 }
 
 // Runs f, remembering the first error instead of stopping, so that a close
@@ -139,12 +174,13 @@ void FBL_DataBase::Create(const char* path, uint32_t segmentSize,
 
   std::string base(path);
   const size_t from = base.size() > 4 ? base.size() - 4 : 0;
-  const size_t pos = base.find(".qdb", from);
+  const size_t pos = FindQdb(base, from);
   if (pos != std::string::npos) base.erase(pos);
   MakeNames(base.c_str());
 
   if (fileCount == 0 || fileCount > 4) fileCount = 4;
   for (uint32_t i = 0; i < fileCount; ++i) CheckNotInUse(names_[i]);
+  blobUnaccounted_ = false;
   OpenOrUndo([&] {
     description_ = new FBL_DataFile(names_[0].c_str(), this);
     RemoveExisting(description_);
@@ -189,7 +225,7 @@ void FBL_DataBase::Create(const char* path, uint32_t segmentSize,
 
 void FBL_DataBase::Open(const char* path) {
   if (!gFBL_Cache) throw xFBL_Exception(kFBL_ErrCantCreateOrOpen);
-  if (!path || !std::strstr(path, ".qdb"))
+  if (!path || FindQdb(path, 0) == std::string::npos)
     throw xFBL_CantReadDomain(kFBL_ErrCantReadDomain);
   Close();
 
@@ -198,12 +234,16 @@ void FBL_DataBase::Open(const char* path) {
   if (dot != std::string::npos) base.erase(dot);
   MakeNames(base.c_str());
   names_[0] = path;
+  blobUnaccounted_ = false;
 
   OpenOrUndo([&] {
     description_ = new FBL_DataFile(path, this);
     schema_ = new FBL_FileStream(description_, 1, FBL_FileIdHighHalf(2, 0));
     schema_->SetWriteThrough(true);
     description_->Open();
+    const ContainerFileHeader& header = description_->Header();
+    const bool reclaim = (header.reserved & kBlobsInUse) != 0 &&
+                         (header.version & 0xFFFFu) == kCurrentVersion;
 
     const uint32_t count = description_->Header().parameter;
     if (count < 1 || count > 4)
@@ -236,6 +276,7 @@ void FBL_DataBase::Open(const char* path) {
                     ? 1
                     : 0;
     LoadSchemaOfVersion();
+    if (reclaim && !readOnly_) ReclaimBlobSpace();
   });
 }
 
@@ -244,6 +285,7 @@ void FBL_DataBase::Close() {
   std::exception_ptr first;
   Try(first, [&] { ClearTableFiles(); });
   Try(first, [&] { Flush(); });
+  if (!first) Try(first, [&] { MarkClosedCleanly(); });
   Try(first, [&] { CloseFiles(); });
   if (first) std::rethrow_exception(first);
 }
@@ -432,16 +474,15 @@ FBL_DataFile* FBL_DataBase::TemporaryContainer() {
 void FBL_DataBase::Flush() {
   if (!gFBL_Cache || readOnly_) return;
   WriteBack();
-  // The columns on disk name no BLOB value let go of before this flush: its
-  // space is freed now, and the frees are written back.
-  bool freed = false;
+  // The columns and record bits on disk name no BLOB value let go of before
+  // this flush: its space is freed now, and the BLOB file that freed it is
+  // written back (nothing else changes; a crash before leaks the space).
   for (FBL_DataFile* c : Containers(false)) {
     FBL_Array<FBL_EmbededFile*>& files = c->EmbeddedFiles();
     for (uint32_t k = 1; k <= files.Count(); ++k)
       if (auto* b = dynamic_cast<FBL_BLOBFile*>(files[k]))
-        freed = b->ReleasePending() || freed;
+        if (b->ReleasePending()) b->Flush();
   }
-  if (freed) WriteBack();
 }
 
 void FBL_DataBase::WriteBack() {
@@ -455,6 +496,9 @@ void FBL_DataBase::WriteBack() {
       bool bitmap = false;
       for (uint32_t t = 1; t <= tableFiles_.Count() && !bitmap; ++t)
         bitmap = static_cast<FBL_EmbededFile*>(tableFiles_[t]) == f;
+      // A VarChar page moved since the last flush is named only once it is
+      // on disk.
+      if (auto* v = dynamic_cast<FBL_VarCharFile*>(f)) v->WriteMoves(false);
       if (!bitmap) gFBL_Cache->FlushFile(f);
     }
   }
@@ -477,6 +521,115 @@ void FBL_DataBase::FlushDataFiles() {
   if (description_) description_->Flush();
   if (main_ && main_ != description_) main_->Flush();
   if (blob_ && blob_ != main_ && blobReady_) blob_->Flush();
+}
+
+// ---------------------------------------------------------------------------
+// BLOB space a crash leaves behind
+
+// The byte reaches the system before the BLOB file's first write can. It is
+// not synced: a byte the power takes with it costs the space, never a value.
+void FBL_DataBase::BlobFileInUse() {
+  if (readOnly_ || !description_ || !description_->IsOpen()) return;
+  ContainerFileHeader& h = description_->Header();
+  if (h.reserved & kBlobsInUse) return;
+  h.reserved |= kBlobsInUse;
+  description_->WriteHeader();
+  description_->FBL_File::Flush();
+}
+
+void FBL_DataBase::MarkClosedCleanly() {
+  if (readOnly_ || !description_ || !description_->IsOpen()) return;
+  ContainerFileHeader& h = description_->Header();
+  if (!(h.reserved & kBlobsInUse) || blobUnaccounted_) return;
+  for (FBL_DataFile* c : Containers(false)) {
+    FBL_Array<FBL_EmbededFile*>& files = c->EmbeddedFiles();
+    for (uint32_t k = 1; k <= files.Count(); ++k)
+      if (auto* b = dynamic_cast<FBL_BLOBFile*>(files[k]))
+        if (!b->Clean()) return;
+  }
+  h.reserved &= uint8_t(~kBlobsInUse);
+  description_->WriteHeader();
+  description_->FBL_File::Flush();
+}
+
+// A BLOB file (table file number N, kind 7, field F) belongs to the column
+// (N, 3, F) of the table whose record bitmap is (N, 3, 0), both in the main
+// file; a BLOB file without them (a temporary table's, left by a crash) is
+// left alone. The objects the schema made for these files are used where
+// there are any, so that no two objects cache one file.
+void FBL_DataBase::ReclaimBlobSpace() {
+  if (!main_ || !BlobContainerExists()) return;
+  FBL_DataFile* blobs = BlobContainer();
+  FBL_FilesTableEmb& table = blobs->FilesTable();
+  std::vector<FBL_FileId> ids;
+  for (uint32_t i = 1;
+       uint64_t(i + 1) * FBL_FilesTableEmb::kEntrySize <= table.Length(); ++i) {
+    FilesTableEntry e;
+    table.ReadEntry(int32_t(i), &e);
+    if (e.id != 0 && FBL_FileIdKind(e.id) == kBlobKind) ids.push_back(e.id);
+  }
+  for (FBL_FileId id : ids) {
+    std::vector<uint32_t> references;
+    if (!StoredReferences(FBL_FileIdNumber(id), FBL_FileIdExtra(id),
+                          &references))
+      continue;
+    std::unique_ptr<FBL_BLOBFile> own;
+    FBL_BLOBFile* file = nullptr;
+    if (FBL_EmbededFile* made = ObjectFor(blobs, id)) {
+      file = dynamic_cast<FBL_BLOBFile*>(made);
+      if (!file) continue;
+    } else {
+      own.reset(new FBL_BLOBFile(blobs, FBL_FileIdNumber(id),
+                                 FBL_FileIdHigh(id), 1024));
+      file = own.get();
+    }
+    file->Reclaim(std::move(references));
+  }
+}
+
+bool FBL_DataBase::StoredReferences(uint32_t number, uint16_t field,
+                                    std::vector<uint32_t>* references) {
+  const FBL_FileId ids[2] = {
+      FBL_MakeFileId(number, FBL_FileIdHighHalf(kColumnKind, field)),
+      FBL_MakeFileId(number, FBL_FileIdHighHalf(kColumnKind, 0))};
+  std::unique_ptr<FBL_EmbededFile> own[2];
+  FBL_EmbededFile* files[2];
+  for (int i = 0; i < 2; ++i) {
+    int32_t at = 0;
+    main_->FilesTable().FindEntry(ids[i], &at);
+    if (at <= 0) return false;
+    files[i] = ObjectFor(main_, ids[i]);
+    if (!files[i]) {
+      own[i].reset(new FBL_EmbededFile(main_, FBL_FileIdNumber(ids[i]),
+                                       FBL_FileIdHigh(ids[i])));
+      files[i] = own[i].get();
+    }
+  }
+  FBL_EmbededFile* column = files[0];
+  FBL_EmbededFile* bitmap = files[1];
+  fbl_files::OpenGuard columnOpen(column), bitmapOpen(bitmap);
+  if (!column->IsOpen() || !bitmap->IsOpen()) return false;
+  const uint32_t bitBytes =
+      bitmap->Length() > kBitmapHeader ? bitmap->Length() - kBitmapHeader : 0;
+  std::vector<uint8_t> bits(bitBytes);
+  if (bitBytes) fbl_files::ReadAt(bitmap, kBitmapHeader, bits.data(), bitBytes);
+  const uint64_t records =
+      std::min<uint64_t>(column->Length() / 4, uint64_t(bitBytes) * 8);
+  const bool swaps = fbl_files::Swaps(column);
+  constexpr uint32_t kBlock = 4096;
+  std::vector<uint32_t> block(kBlock);
+  for (uint64_t first = 0; first < records; first += kBlock) {
+    const uint32_t n = uint32_t(std::min<uint64_t>(kBlock, records - first));
+    fbl_files::ReadAt(column, uint32_t(first * 4), block.data(), n * 4);
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint64_t r = first + i;  // record id r + 1
+      if (!(bits[r / 8] >> (r % 8) & 1)) continue;
+      uint32_t reference = block[i];
+      if (swaps) fbl_files::Reverse(&reference, 4);
+      if (reference != 0) references->push_back(reference);
+    }
+  }
+  return true;
 }
 
 void FBL_DataBase::StampHeaders() {

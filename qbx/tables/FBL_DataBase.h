@@ -24,6 +24,14 @@
 // their files from the containers it deletes. The page cache must exist while a database is
 // created, opened or used. Not copyable.
 //
+// Space a crash leaks: byte 0 of the description file's header (reserved,
+// 0 in a file closed cleanly) is 1 from the first time a BLOB file is
+// opened for writing until a Close that wrote everything back and left no
+// BLOB space that no record holds. Open of a writable database whose byte
+// is 1 (a process that died, a failed close) gives back, before anything
+// else is written, the BLOB segments that no live record's reference
+// reaches (FBL_BLOBFile::Reclaim); its write errors make Open fail.
+//
 // Errors: Create/Open without a page cache: xFBL_Exception 306. Open of a
 // path without ".qdb", a missing main file, a file count outside 1..4, or a
 // description file of a version without loader (or a failing converter):
@@ -98,6 +106,8 @@ class FBL_DataBase : public FBL_DataFileHost {
   // FBL_DataFileHost: what the containers ask of their database.
   bool DataTransform() const override { return transform_ != 0; }
   FBL_DataFile* TemporaryContainer() override;
+  void BlobFileInUse() override;
+  void BlobSpaceUnaccounted() override { blobUnaccounted_ = true; }
 
  private:
   void MakeNames(const char* base);
@@ -106,6 +116,13 @@ class FBL_DataBase : public FBL_DataFileHost {
   void OpenOrUndo(const std::function<void()>& body);
   void CloseFiles();
   void WriteBack();
+  // Clears the in-use byte when nothing is left behind (see above).
+  void MarkClosedCleanly();
+  void ReclaimBlobSpace();
+  // The references that the live records hold in the column of table file
+  // number, field; false when the column or the record bitmap is missing.
+  bool StoredReferences(uint32_t number, uint16_t field,
+                        std::vector<uint32_t>* references);
   // The containers of the layout, each once (layouts of fewer files share
   // them): description, main, index, BLOB order, or the reverse.
   std::vector<FBL_DataFile*> Containers(bool reverse) const;
@@ -121,6 +138,7 @@ class FBL_DataBase : public FBL_DataFileHost {
   uint8_t readOnly_ = 0;
   DateFormatSettings dateSettings_;
   uint8_t transform_ = 0;
+  bool blobUnaccounted_ = false;
   FBL_String names_[4];  // .qdb, .dat, .ind, .blb
   FBL_String tempPath_;
 };

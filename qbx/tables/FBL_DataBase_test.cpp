@@ -1,15 +1,23 @@
 #include "qbx/tables/FBL_DataBase.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "qbx/foundation/FBL_BLOBFile.h"
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/os/OS_File.h"
+#include "qbx/tables/BF_BLOB.h"
 #include "qbx/tables/BF_Numeric.h"
+#include "qbx/tables/BF_Text.h"
 #include "qbx/tables/FBL_IndexedTable.h"
 #include "qbx/tables/FBL_SM.h"
 #include "qbx/tables/FBL_SecondaryIndex.h"
@@ -496,4 +504,276 @@ TEST(DataBaseChild, HoldsADatabaseOpen) {
   TestChild::Signal("database open");
   TestChild::WaitForParent();
   db.Close();
+}
+
+// ---------------------------------------------------------------------------
+// BLOB space that crashes leak, given back at the next open
+
+namespace {
+
+constexpr uint32_t kLeakTableId = 2;
+
+// Key 1's BLOB turns through 3 KiB, 250 KiB, NULL and 100 KiB, one turn a
+// crash cycle; keys 2 and 3 hold 50 and 350 KiB and never change.
+uint32_t LeakLength(uint32_t key, uint32_t v) {
+  static const uint32_t kTurn[] = {3 * 1024, 250 * 1024, 0, 100 * 1024};
+  return key == 2 ? 50 * 1024 : key == 3 ? 350 * 1024 : kTurn[v % 4];
+}
+std::string LeakValue(uint32_t key, uint32_t v) {
+  std::string s(LeakLength(key, v), '\0');
+  for (uint32_t i = 0; i < s.size(); ++i)
+    s[i] = char(key * 31 + v * 7 + i + (i >> 10));
+  return s;
+}
+
+struct LeakSchema {
+  explicit LeakSchema(FBL_DataBase* db)
+      : table(new FBL_Table(
+            db, FBL_MakeFileId(kLeakTableId, FBL_FileIdHighHalf(3, 0)))) {
+    k = new BF_ULONG("k");
+    k->AttachToTable(table.get(), true);
+    values[0] = new BF_BLOB("b");
+    values[1] = new BF_TEXT("t");
+    for (BF_BLOB* f : values) f->AttachToTable(table.get(), true);
+    table->Init();
+  }
+  ~LeakSchema() {
+    try {
+      table->Close();
+    } catch (...) {
+    }
+  }
+  bool GoToKey(uint32_t key) {
+    for (bool more = table->FirstRecord(); more; more = table->NextRecord())
+      if (k->GetValue() == key) return true;
+    return false;
+  }
+  void Save(uint32_t key, uint32_t v, bool add) {
+    if (add) {
+      table->ClearFieldValues();
+      k->PutValue(key);
+    } else if (!GoToKey(key)) {
+      throw xFBL_Exception(kFBL_ErrMissingObject);
+    }
+    for (int i = 0; i < 2; ++i) {
+      const std::string bytes = Of(i, LeakValue(key, v));
+      if (bytes.empty())
+        values[i]->DeleteData();
+      else
+        values[i]->WriteData(bytes.data(), uint32_t(bytes.size()), 0);
+    }
+    if (add)
+      table->AddRecord(false);
+    else
+      table->UpdateRecord(false);
+  }
+  // The BLOB holds a version's bytes, the text its first quarter.
+  static std::string Of(int field, const std::string& bytes) {
+    return field == 0 ? bytes : bytes.substr(0, bytes.size() / 4);
+  }
+  // Key -> both values, and the bytes the values hold together.
+  std::map<uint32_t, std::string> Values(uint64_t* live = nullptr) {
+    std::map<uint32_t, std::string> out;
+    for (bool more = table->FirstRecord(); more; more = table->NextRecord()) {
+      std::string both;
+      for (BF_BLOB* f : values) {
+        std::string s(f->GetDataLength(), '\0');
+        f->ReadData(s.data(), uint32_t(s.size()), 0);
+        if (live) *live += s.size();
+        both += s + '|';
+      }
+      out[k->GetValue()] = both;
+    }
+    return out;
+  }
+  // Of the two BLOB files together.
+  uint32_t BlobFileLength() {
+    return values[0]->BlobFile()->Length() + values[1]->BlobFile()->Length();
+  }
+  static std::string Both(uint32_t key, uint32_t v) {
+    const std::string bytes = LeakValue(key, v);
+    return Of(0, bytes) + '|' + Of(1, bytes) + '|';
+  }
+
+  std::unique_ptr<FBL_Table> table;
+  BF_ULONG* k;
+  BF_BLOB* values[2] = {};  // a BLOB and a text field
+};
+
+// The second process of the tests below: "cycle|path|c" re-saves key 1
+// through turn c and is killed at the first write of the flush after it;
+// "open|path|n" opens the database with a kill at its n-th write and says
+// "opened" when the open returns. Exit status 3 for an error.
+TEST(DataBaseBlobChild, Run) {
+  const std::string line = TestChild::Argument();
+  if (line.empty()) return;
+  std::vector<std::string> f;
+  std::stringstream in(line);
+  for (std::string part; std::getline(in, part, '|');) f.push_back(part);
+  TestChild::LimitTime(60);
+  FBL_InitKernel();
+  FBL_DestroyCache();
+  FBL_CreateCache(16u << 20);  // holds a cycle's changes, as a user's would
+  int code = 0;
+  try {
+    FBL_DataBase db;
+    const uint64_t n =
+        f.size() == 3 ? std::strtoull(f[2].c_str(), nullptr, 10) : 0;
+    if (f.size() == 3 && f[0] == "cycle") {
+      db.Open(f[1].c_str());
+      LeakSchema s(&db);
+      for (uint32_t v = uint32_t(4 * n); v < 4 * n + 4; ++v)
+        s.Save(1, v, false);
+      os::SetKillAtWriteForTest(1);
+      db.Flush();
+      code = 4;  // not killed
+    } else if (f.size() == 3 && f[0] == "open") {
+      os::SetKillAtWriteForTest(n);
+      db.Open(f[1].c_str());
+      os::SetKillAtWriteForTest(0);
+      TestChild::Signal("opened");
+    } else {
+      code = 2;
+    }
+  } catch (...) {
+    code = 3;
+  }
+  std::fflush(nullptr);
+  std::_Exit(code);
+}
+
+class BlobLeakTest : public TablesTest,
+                     public ::testing::WithParamInterface<uint32_t> {
+ protected:
+  std::string Db(const char* name) const { return Path(name) + ".qdb"; }
+  // A database of the layout with keys 2, 3 and 1 (100 KiB), flushed and
+  // closed; then crash cycles up to turn `cycles`.
+  void MakeCrashed(const std::string& path, uint32_t cycles) {
+    {
+      FBL_DataBase db;
+      db.Create(path.c_str(), 1024, GetParam());
+      LeakSchema s(&db);
+      s.Save(2, 0, true);
+      s.Save(3, 0, true);
+      s.Save(1, 3, true);
+      db.Flush();
+    }
+    for (uint32_t c = 1; c <= cycles; ++c) {
+      std::fflush(nullptr);
+      TestChild child("DataBaseBlobChild.Run",
+                      "cycle|" + path + "|" + std::to_string(c));
+      ASSERT_EQ(child.Finish(), 128 + 9) << "cycle " << c;
+    }
+  }
+  void CopySet(const char* from, const char* to) {
+    std::error_code ec;
+    for (const char* ext : {".qdb", ".dat", ".ind", ".blb"}) {
+      std::filesystem::remove(Path(to) + ext, ec);
+      if (std::filesystem::exists(Path(from) + ext))
+        std::filesystem::copy_file(Path(from) + ext, Path(to) + ext, ec);
+    }
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, BlobLeakTest, ::testing::Values(1u, 4u),
+                         [](const auto& info) {
+                           return info.param == 1 ? "OneFile" : "FourFiles";
+                         });
+
+}  // namespace
+
+// Each crash kills the process before the flush that would free the values
+// it replaced. One clean open gives that space back: the BLOB file ends
+// within twice the live data, and the records read their values.
+TEST_P(BlobLeakTest,
+       ThirtyCrashCyclesThenOneOpenLeaveTheFileWithinTwiceTheData) {
+  const std::string path = Db("c");
+  MakeCrashed(path, 30);
+  {
+    FBL_DataBase db;
+    db.Open(path.c_str());
+    db.Close();
+  }
+  FBL_DataBase db;
+  db.Open(path.c_str());
+  LeakSchema s(&db);
+  uint64_t live = 0;
+  const auto values = s.Values(&live);
+  ASSERT_EQ(values.size(), 3u);
+  EXPECT_TRUE(values.at(2) == LeakSchema::Both(2, 0));
+  EXPECT_TRUE(values.at(3) == LeakSchema::Both(3, 0));
+  // Each field's last column write died with the process, or reached the
+  // disk before.
+  bool one = false;
+  for (uint32_t b : {4 * 30 + 2, 4 * 30 + 3})
+    for (uint32_t t : {4 * 30 + 2, 4 * 30 + 3})
+      one = one || values.at(1) == LeakSchema::Of(0, LeakValue(1, b)) + '|' +
+                                       LeakSchema::Of(1, LeakValue(1, t)) + '|';
+  EXPECT_TRUE(one);
+  EXPECT_LE(s.BlobFileLength(), 2 * live);
+}
+
+// The open that gives the space back, killed at each of its writes: the
+// files then open (giving it back again), every value reads as it did,
+// the space comes back and new values go in. One failed write at each of
+// them makes the open fail; the next open then does it all.
+TEST_P(BlobLeakTest, ReclaimStoppedAtAnyWriteLosesNoValue) {
+  MakeCrashed(Db("crashed"), 10);
+  // What the records hold, and the length once the space is back.
+  CopySet("crashed", "ref");
+  std::map<uint32_t, std::string> expected;
+  uint32_t length = 0;
+  {
+    FBL_DataBase db;
+    db.Open(Db("ref").c_str());
+    LeakSchema s(&db);
+    uint64_t live = 0;
+    expected = s.Values(&live);
+    length = s.BlobFileLength();
+    EXPECT_LE(length, 2 * live);
+  }
+  ASSERT_EQ(expected.size(), 3u);
+  auto checkAndWrite = [&](const char* what, uint64_t n) {
+    SCOPED_TRACE(std::string(what) + " at write " + std::to_string(n));
+    FBL_DataBase db;
+    db.Open(Db("c").c_str());
+    LeakSchema s(&db);
+    EXPECT_TRUE(s.Values() == expected);
+    EXPECT_EQ(s.BlobFileLength(), length);
+    s.Save(4, 0, true);
+    db.Flush();
+    EXPECT_TRUE(s.Values().at(4) == LeakSchema::Both(4, 0));
+  };
+  bool opened = false;
+  for (uint64_t n = 1; !opened && n < 500; ++n) {
+    CopySet("crashed", "c");
+    std::fflush(nullptr);
+    TestChild child("DataBaseBlobChild.Run",
+                    "open|" + Db("c") + "|" + std::to_string(n));
+    opened = child.WaitForLine("opened");
+    const int status = child.Finish();
+    ASSERT_EQ(status, opened ? 0 : 128 + 9) << "kill at " << n;
+    checkAndWrite("kill", n);
+  }
+  EXPECT_TRUE(opened);
+  bool struck = true;
+  for (uint64_t n = 1; struck && n < 500; ++n) {
+    CopySet("crashed", "c");
+    std::optional<int32_t> code;
+    {
+      os::SetWriteFaultForTest(n, false);
+      FBL_DataBase db;
+      try {
+        db.Open(Db("c").c_str());
+      } catch (const xFBL_Exception& e) {
+        code = e.GetCode();
+      } catch (int e) {
+        code = e;
+      }
+      struck = os::WriteFaultStruckForTest();
+      os::SetWriteFaultForTest(0, false);
+      EXPECT_EQ(code.has_value(), struck) << "failed write " << n;
+    }
+    checkAndWrite("failed write", n);
+  }
 }

@@ -28,10 +28,12 @@
 #include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/foundation/FBL_FileStream.h"
+#include "qbx/foundation/FBL_VarCharFile.h"
 #include "qbx/foundation/os/OS_File.h"
 #include "qbx/tables/BF_BLOB.h"
 #include "qbx/tables/BF_Numeric.h"
 #include "qbx/tables/BF_STRING.h"
+#include "qbx/tables/BF_Text.h"
 #include "qbx/tables/BF_VarChar.h"
 #include "qbx/tables/FBL_IndexedTable.h"
 #include "qbx/tables/FBL_SecondaryIndex.h"
@@ -55,7 +57,13 @@ constexpr uint64_t kCiFirst = 8, kCiStride = 11;
 
 // The values of record k at version v; k never changes.
 std::string GroupText(uint32_t k, uint32_t v) {
-  return "g" + std::to_string(k % 13) + "v" + std::to_string(v);
+  // Appended in steps: the cross compiler's string copy check takes a
+  // literal plus a temporary for an overlapping copy.
+  std::string text = "g";
+  text += std::to_string(k % 13);
+  text += 'v';
+  text += std::to_string(v);
+  return text;
 }
 double Number(uint32_t k, uint32_t v) {
   return k * 1000.0 + v;
@@ -91,6 +99,68 @@ std::string VarText(uint32_t k, uint32_t v) {
   return t;
 }
 
+// The VarChar fields' workload: each record also holds w, a nullable
+// VarChar of up to 2,000 characters (pages of 8 KiB over 1 KiB segments, a
+// few values a page), growing, shrinking and set to NULL by the updates, so
+// that values move inside pages that the disk writes in several pieces.
+// The children learn it from their environment, which they inherit.
+const char* const kVarCharsEnv = "QBX_SWEEP_VARCHARS";
+bool VarCharsOn() {
+  const char* e = std::getenv(kVarCharsEnv);
+  return e && *e;
+}
+// Sets the environment for the sweep of one test and clears it after.
+struct VarCharsSweep {
+  VarCharsSweep() { putenv(const_cast<char*>("QBX_SWEEP_VARCHARS=1")); }
+  ~VarCharsSweep() { putenv(const_cast<char*>("QBX_SWEEP_VARCHARS=")); }
+};
+// w's value of record k at version v; every fifth a NULL.
+bool WideIsNull(uint32_t k, uint32_t v) {
+  return (k + v * 3) % 5 == 4;
+}
+std::string WideText(uint32_t k, uint32_t v) {
+  if (WideIsNull(k, v)) return "";
+  std::string t = std::to_string(k) + "/" + std::to_string(v);
+  t.append((k * 97 + v * 389) % 1900, char('A' + (k + v) % 26));
+  return t;
+}
+BF_VarChar* AttachWide(FBL_Table* table) {
+  if (!VarCharsOn()) return nullptr;
+  auto* w = new BF_VarChar("w", 2000, kFieldNullable);
+  w->AttachToTable(table, true);
+  return w;
+}
+void PutWide(BF_VarChar* w, uint32_t k, uint32_t v) {
+  if (!w) return;
+  w->PutString(WideText(k, v).c_str());
+  w->SetNull(WideIsNull(k, v));
+}
+// With the VarChar fields: holes of three segments between files in the
+// main container, so that the pages the workload adds lie in pieces far
+// apart and go to disk in several writes.
+void LeaveGaps(FBL_DataBase* db) {
+  if (!VarCharsOn()) return;
+  std::vector<std::unique_ptr<FBL_FileStream>> files;
+  const std::vector<uint8_t> bytes(3 * 1024, uint8_t(0x5A));
+  for (uint32_t k = 0; k < 16; ++k) {
+    files.emplace_back(
+        new FBL_FileStream(db->MainFile(), 80 + k, FBL_FileIdHighHalf(9, 0)));
+    files.back()->Create();
+    files.back()->Open();
+    files.back()->Write(bytes.data(), uint32_t(bytes.size()));
+    files.back()->Close();
+  }
+  db->Flush();
+  for (uint32_t k = 0; k < 16; k += 2) files[k]->Delete();
+  db->Flush();
+}
+
+// Whether w reads record k's version v.
+bool WideReads(BF_VarChar* w, uint32_t k, uint32_t v) {
+  return !w ||
+         (w->IsNull() == WideIsNull(k, v) && w->GetString() == WideText(k, v));
+}
+
 // One state a record id held: present with (k, v), or absent.
 struct State {
   bool present = false;
@@ -111,6 +181,7 @@ struct Schema {
     d->AttachToTable(table.get(), true);
     t = new BF_VarChar("t", gLongValues ? 200 : 40, 0);
     t->AttachToTable(table.get(), true);
+    w = AttachWide(table.get());
     if (gBlobs) {
       b = new BF_BLOB("b");
       b->SetSegmentSize(128, false);
@@ -122,6 +193,7 @@ struct Schema {
     s->PutString(GroupText(key, v).c_str());
     d->PutValue(Number(key, v));
     t->PutString(VarText(key, v).c_str());
+    PutWide(w, key, v);
     if (b) {
       const std::string bytes = BlobBytes(key, v);
       b->WriteData(bytes.data(), uint32_t(bytes.size()), 0);
@@ -138,6 +210,7 @@ struct Schema {
   BF_DOUBLE* d;
   BF_VarChar* t;
   BF_BLOB* b = nullptr;
+  BF_VarChar* w = nullptr;
 };
 
 // Deterministic choices of the workload.
@@ -209,6 +282,7 @@ void MakeBase(const std::string& path, uint32_t fileCount) {
       filler.Close();
     }
     db.Flush();
+    LeaveGaps(&db);
     schema.table->Close();
   }
   db.Close();
@@ -236,6 +310,24 @@ uint32_t MapSegments(FBL_DataBase* db) {
   if (db->IndexContainer(false) != db->MainFile())
     n += db->IndexContainer(false)->Header().mapSegments;
   return n;
+}
+
+// Closes the table and the database as a caller would after a workload;
+// a failure of either is reported.
+template <class S>
+void CloseAfterWork(std::unique_ptr<S>& schema, FBL_DataBase& db,
+                    bool* reported) {
+  try {
+    schema->table->Close();
+  } catch (...) {
+    *reported = true;
+  }
+  schema.reset();
+  try {
+    db.Close();
+  } catch (...) {
+    *reported = true;
+  }
 }
 
 // The workload with the fault armed at call n (0: none). Stops at the first
@@ -325,17 +417,7 @@ RunResult Workload(const std::string& path, const std::string& modelPath,
     r.reported = true;
   }
   r.mapsAfter = MapSegments(&db);
-  try {
-    schema->table->Close();
-  } catch (...) {
-    r.reported = true;
-  }
-  schema.reset();
-  try {
-    db.Close();
-  } catch (...) {
-    r.reported = true;
-  }
+  CloseAfterWork(schema, db, &r.reported);
   r.struck = os::WriteFaultStruckForTest();
   r.calls = os::WriteCallsForTest();
   os::SetWriteFaultForTest(0, false);
@@ -403,24 +485,27 @@ std::string Check(const std::string& path, const std::string& modelPath,
       // id the records never changed since then holds exactly that state.
       bool okK = false, okS = false, okD = false, okT = false;
       bool okB = !schema.b;
+      bool okW = !schema.w;
       for (const State& st : states) {
         if (!st.present) continue;
         okK = okK || key == st.k;
         okS = okS || s == GroupText(st.k, st.v);
         okD = okD || d == Number(st.k, st.v);
         okT = okT || t == VarText(st.k, st.v);
+        okW = okW || WideReads(schema.w, st.k, st.v);
         okB = okB || b == BlobBytes(st.k, st.v);
       }
       // A record changed since the flush holds its key; its other fields
       // may hold bytes of an unfinished write (there is no journal).
       const bool flushedAsIs = states.size() == 1;
       if (!flushedAsIs) okS = okD = okT = true;
+      if (!flushedAsIs) okW = true;
       if (!flushedAsIs || !readB) okB = true;  // unreadable: reported above
-      if (!(okK && okS && okD && okT && okB))
+      if (!(okK && okS && okD && okT && okB && okW))
         bad << "record " << id << " (k " << key
             << ") damaged:" << (okK ? "" : " k") << (okS ? "" : " s")
             << (okD ? "" : " d") << (okT ? "" : " t") << (okB ? "" : " b")
-            << "\n";
+            << (okW ? "" : " w") << "\n";
       if (!flushedAsIs) continue;
       // The indexes answer for it.
       std::unique_ptr<FBL_BitSet> byK(schema.k->FindValue(&key));
@@ -624,7 +709,7 @@ class DiskFailureSweep : public TablesTest {
     ASSERT_GT(total, 10u);
     // The workload runs across a growth of a segment map (the BLOB
     // workload's files are laid out otherwise).
-    if (!fresh && !blobs) {
+    if (!fresh && !blobs && !VarCharsOn()) {
       EXPECT_TRUE(grew);
     }
     uint64_t stride = kCiStride, first = kCiFirst;
@@ -719,6 +804,18 @@ TEST_F(DiskFailureSweep, OneFileBlobs) {
 }
 TEST_F(DiskFailureSweep, FourFilesBlobs) {
   Sweep(4, false, false, 24, true, true);
+}
+
+// A second VarChar field of long and NULL values on pages of 8 KiB: an
+// update moves the values after it inside a page the disk writes in
+// pieces, and the other records on that page must read as flushed.
+TEST_F(DiskFailureSweep, OneFileVarChars) {
+  VarCharsSweep on;
+  Sweep(1);
+}
+TEST_F(DiskFailureSweep, FourFilesVarChars) {
+  VarCharsSweep on;
+  Sweep(4);
 }
 
 }  // namespace
@@ -973,36 +1070,63 @@ uint64_t BlobWorkload(const std::string& path, const std::string& logPath,
   } catch (...) {
     *error = -1;
   }
-  try {
-    s->table->Close();
-  } catch (...) {
-  }
-  s.reset();
-  try {
-    db.Close();
-  } catch (...) {
-  }
+  // The workload's error is the one to report.
+  bool closeFailed = false;
+  CloseAfterWork(s, db, &closeFailed);
   const uint64_t calls = os::WriteCallsForTest();
   os::SetWriteFaultForTest(0, false);
   os::SetKillAtWriteForTest(0);
   return calls;
 }
 
-// The check of a fresh process: one line a fault, "being-written" lines for
-// an unreadable record of an unfinished change.
-std::string BlobCheck(const std::string& path, const std::string& logPath,
-                      int work) {
+// Opens the database and runs a check's body on it, which adds a line to
+// bad for each fault; an error it throws is one more, and so is a close
+// that fails. Returns the lines.
+template <class Body>
+std::string CheckFiles(const std::string& path, Body body) {
   std::ostringstream bad;
-  BlobHistory h;
-  h.Load(logPath);
   FBL_DataBase db;
   try {
     db.Open(path.c_str());
   } catch (...) {
     return "open failed\n";
   }
-  std::map<uint32_t, std::string> read;  // key -> both fields' bytes
   try {
+    body(db, bad);
+  } catch (const xFBL_Exception& e) {
+    bad << "error " << e.GetCode() << " while checking\n";
+  } catch (int e) {
+    bad << "error " << e << " while checking\n";
+  } catch (...) {
+    bad << "exception while checking\n";
+  }
+  try {
+    db.Close();
+  } catch (...) {
+    bad << "close after the check failed\n";
+  }
+  return bad.str();
+}
+
+// The files of the database at stem (every layout's) replace those at
+// copy.
+void CopyDatabase(const std::string& stem, const std::string& copy) {
+  std::error_code ec;
+  for (const char* ext : {".qdb", ".dat", ".ind", ".blb"}) {
+    std::filesystem::remove(copy + ext, ec);
+    if (std::filesystem::exists(stem + ext))
+      std::filesystem::copy_file(stem + ext, copy + ext, ec);
+  }
+}
+
+// The check of a fresh process: one line a fault, "being-written" lines for
+// an unreadable record of an unfinished change.
+std::string BlobCheck(const std::string& path, const std::string& logPath,
+                      int work) {
+  BlobHistory h;
+  h.Load(logPath);
+  return CheckFiles(path, [&](FBL_DataBase& db, std::ostringstream& bad) {
+    std::map<uint32_t, std::string> read;  // key -> both fields' bytes
     BlobSchema s(&db);
     std::map<uint32_t, bool> seen;
     for (bool more = s.table->FirstRecord(); more;
@@ -1091,19 +1215,7 @@ std::string BlobCheck(const std::string& path, const std::string& logPath,
       bad << "refuses new values\n";
     }
     s.table->Close();
-  } catch (const xFBL_Exception& e) {
-    bad << "error " << e.GetCode() << " while checking\n";
-  } catch (int e) {
-    bad << "error " << e << " while checking\n";
-  } catch (...) {
-    bad << "exception while checking\n";
-  }
-  try {
-    db.Close();
-  } catch (...) {
-    bad << "close after the check failed\n";
-  }
-  return bad.str();
+  });
 }
 
 // The child's job line: what|path|log|out|work|mode|n|saves|files.
@@ -1193,11 +1305,7 @@ class BlobCrashSweep : public TablesTest {
   std::string RunOne(int work, uint32_t files, int mode, uint64_t n,
                      BlobCounts* counts, uint64_t* calls = nullptr) {
     std::error_code ec;
-    for (const char* ext : {".qdb", ".dat", ".ind", ".blb"}) {
-      std::filesystem::remove(Path("c") + ext, ec);
-      if (std::filesystem::exists(Path("base") + ext))
-        std::filesystem::copy_file(Path("base") + ext, Path("c") + ext, ec);
-    }
+    CopyDatabase(Path("base"), Path("c"));
     BlobJob job = Job("workload", work, files);
     job.mode = mode;
     job.n = n;
@@ -1321,4 +1429,771 @@ TEST_F(BlobCrashSweep, DeleteAndGrowOneFile) {
 }
 TEST_F(BlobCrashSweep, DeleteAndGrowFourFiles) {
   Sweep(kDeleteAndGrow, 4);
+}
+
+// ---------------------------------------------------------------------------
+// One operation under a fault at each of its write calls in turn: a table's
+// own flush (killed, failing once or from then on), and a record's delete
+// (failing once), with the close after it. A fresh process then checks
+// that every record is whole or absent: the records flushed before are
+// there, those added since are whole or not there, the deleted one is
+// whole or gone.
+
+namespace {
+
+enum StepWork { kTableFlush, kDeleteMiddle, kDeleteLast };
+const char* const kStepWorkNames[] = {"table flush", "delete of a record",
+                                      "delete of the last record"};
+constexpr uint32_t kStepTableId = 3;
+// Records flushed in the base, and added before the table's flush (enough
+// to take every column into new segments of its container).
+constexpr uint32_t kStepFlushed = 20, kStepAdded = 300;
+
+std::string StepText(uint32_t key) {
+  return "text of " + std::to_string(key) + std::string(key % 40, 'x');
+}
+
+struct StepSchema {
+  explicit StepSchema(FBL_DataBase* db)
+      : table(new FBL_Table(
+            db, FBL_MakeFileId(kStepTableId, FBL_FileIdHighHalf(3, 0)))) {
+    k = new BF_ULONG("k");
+    k->AttachToTable(table.get(), true);
+    d = new BF_DOUBLE("d");
+    d->AttachToTable(table.get(), true);
+    x = new BF_TEXT("x");
+    x->AttachToTable(table.get(), true);
+    t = new BF_VarChar("t", 60, 0);
+    t->AttachToTable(table.get(), true);
+    b = new BF_BLOB("b");
+    b->SetSegmentSize(128, false);
+    b->AttachToTable(table.get(), true);
+    table->Init();
+  }
+  void Add(uint32_t key) {
+    table->ClearFieldValues();
+    k->PutValue(key);
+    d->PutValue(key * 0.5);
+    x->PutText(StepText(key).c_str());
+    t->PutString(StepText(key + 1).substr(0, 60).c_str());
+    const std::string bytes = BlobBytes(key, 0);
+    b->WriteData(bytes.data(), uint32_t(bytes.size()), 0);
+    table->AddRecord(false);
+  }
+  // The current record's faults, empty when it is whole.
+  std::string Faults() {
+    const uint32_t key = k->GetValue();
+    std::string bytes(b->GetDataLength(), '\0');
+    b->ReadData(bytes.data(), uint32_t(bytes.size()), 0);
+    std::string bad;
+    if (d->GetValue() != key * 0.5) bad += " d";
+    if (x->GetWholeText() != StepText(key)) bad += " text";
+    if (t->GetString() != StepText(key + 1).substr(0, 60)) bad += " varchar";
+    if (bytes != BlobBytes(key, 0)) bad += " blob";
+    return bad;
+  }
+  bool GoToKey(uint32_t key) {
+    for (bool more = table->FirstRecord(); more; more = table->NextRecord())
+      if (k->GetValue() == key) return true;
+    return false;
+  }
+  std::unique_ptr<FBL_Table> table;
+  BF_ULONG* k;
+  BF_DOUBLE* d;
+  BF_TEXT* x;
+  BF_VarChar* t;
+  BF_BLOB* b;
+};
+
+// The key a delete removes.
+uint32_t DeletedKey(int work) {
+  return work == kDeleteLast ? kStepFlushed : kStepFlushed / 2;
+}
+
+// The workload: the fault armed (mode as in the BLOB sweep) right before
+// the step. A failing table flush ends the process as a crash would; a
+// failing delete is followed by a close, as a caller's. Returns the write
+// calls of the step and the close, and whether a failure was reported.
+uint64_t StepWorkload(const std::string& path, int work, int mode, uint64_t n,
+                      bool* reported) {
+  FBL_DataBase db;
+  db.Open(path.c_str());
+  std::unique_ptr<StepSchema> s(new StepSchema(&db));
+  if (work == kTableFlush)
+    for (uint32_t key = kStepFlushed + 1; key <= kStepFlushed + kStepAdded;
+         ++key)
+      s->Add(key);
+  else if (!s->GoToKey(DeletedKey(work)))
+    std::_Exit(5);
+  os::SetWriteFaultForTest(mode == kFailOnce || mode == kFullDisk ? n : 0,
+                           mode == kFullDisk);
+  if (mode == kKill) os::SetKillAtWriteForTest(n);
+  try {
+    if (work == kTableFlush)
+      s->table->Flush();
+    else
+      s->table->DeleteRecord(true);
+  } catch (...) {
+    *reported = true;
+    if (work == kTableFlush) std::_Exit(0);
+  }
+  CloseAfterWork(s, db, reported);
+  const uint64_t calls = os::WriteCallsForTest();
+  os::SetWriteFaultForTest(0, false);
+  os::SetKillAtWriteForTest(0);
+  return calls;
+}
+
+std::string StepCheck(const std::string& path, int work) {
+  return CheckFiles(path, [&](FBL_DataBase& db, std::ostringstream& bad) {
+    StepSchema s(&db);
+    std::map<uint32_t, int> seen;
+    for (bool more = s.table->FirstRecord(); more;
+         more = s.table->NextRecord()) {
+      const uint32_t key = s.k->GetValue();
+      ++seen[key];
+      std::string faults;
+      try {
+        faults = s.Faults();
+      } catch (const xFBL_Exception& e) {
+        faults = " unreadable (" + std::to_string(e.GetCode()) + ")";
+      } catch (int e) {
+        faults = " unreadable (" + std::to_string(e) + ")";
+      }
+      if (!faults.empty())
+        bad << "record of key " << key << " damaged:" << faults << "\n";
+    }
+    const uint32_t last = kStepFlushed + (work == kTableFlush ? kStepAdded : 0);
+    for (uint32_t key = 1; key <= last; ++key) {
+      const bool mayGo = key > kStepFlushed ||
+                         (work != kTableFlush && key == DeletedKey(work));
+      if (seen[key] > 1 || (!mayGo && seen[key] == 0))
+        bad << "key " << key << " found " << seen[key] << " times\n";
+    }
+    if (seen.size() > last) bad << "records of unknown keys\n";
+    s.table->Close();
+  });
+}
+
+// The children's jobs are BlobJobs (log unused); the child runs test.
+int JobStatus(const char* test, const BlobJob& job) {
+  std::fflush(nullptr);
+  TestChild child(test, job.Encode());
+  const int status = child.Finish();
+  return status < 0 ? 99 : status;
+}
+
+}  // namespace
+
+TEST(StepFaultChild, Run) {
+  const std::string line = TestChild::Argument();
+  if (line.empty()) return;
+  const BlobJob job = BlobJob::Decode(line);
+  RunChild(60, [&] {
+    if (job.what == "base") {
+      FBL_DataBase db;
+      db.Create(job.path.c_str(), 1024, job.files);
+      {
+        StepSchema s(&db);
+        for (uint32_t key = 1; key <= kStepFlushed; ++key) s.Add(key);
+        db.Flush();
+        s.table->Close();
+      }
+      db.Close();
+      return 0;
+    }
+    if (job.what == "workload") {
+      bool reported = false;
+      const uint64_t calls =
+          StepWorkload(job.path, job.work, job.mode, job.n, &reported);
+      std::ofstream(job.out)
+          << calls << " " << reported << " " << os::WriteFaultStruckForTest();
+      return 0;
+    }
+    if (job.what == "check") {
+      std::ofstream(job.out) << StepCheck(job.path, job.work);
+      return 0;
+    }
+    return 2;
+  });
+}
+
+class StepFaultSweep : public TablesTest {
+ protected:
+  int Child(const BlobJob& job) { return JobStatus("StepFaultChild.Run", job); }
+  BlobJob Job(const char* what, int work, uint32_t files) {
+    BlobJob j;
+    j.what = what;
+    j.path = Path("s") + ".qdb";
+    j.out = Path("out.txt");
+    j.work = work;
+    j.files = files;
+    return j;
+  }
+  // The step with mode at call n, then the check; what went wrong.
+  std::string RunOne(int work, uint32_t files, int mode, uint64_t n,
+                     uint64_t* calls = nullptr) {
+    std::error_code ec;
+    CopyDatabase(Path("base"), Path("s"));
+    BlobJob job = Job("workload", work, files);
+    job.mode = mode;
+    job.n = n;
+    std::filesystem::remove(job.out, ec);
+    const int w = Child(job);
+    uint64_t made = 0;
+    bool reported = false, struck = false;
+    {
+      std::ifstream in(job.out);
+      in >> made >> reported >> struck;
+    }
+    if (calls) *calls = made;
+    std::string faults;
+    const bool killed = mode == kKill && w == 128 + 9;
+    if (w != 0 && !killed)
+      faults += "workload exited with " + std::to_string(w) + "\n";
+    if (struck && !reported) faults += "the failure was reported as success\n";
+    job.what = "check";
+    std::filesystem::remove(job.out, ec);
+    const int c = Child(job);
+    std::ifstream rep(job.out);
+    std::stringstream ss;
+    ss << rep.rdbuf();
+    faults += ss.str();
+    if (c != 0) faults += "check exited with " + std::to_string(c) + "\n";
+    return faults;
+  }
+
+  // Every write call of the step in turn, in each of the modes.
+  void Sweep(int work, uint32_t files, std::initializer_list<int> modes) {
+    BlobJob base = Job("base", work, files);
+    base.path = Path("base") + ".qdb";
+    ASSERT_EQ(Child(base), 0);
+    uint64_t total = 0;
+    ASSERT_EQ(RunOne(work, files, kNoCrash, 0, &total), "");
+    ASSERT_GT(total, 1u);
+    uint32_t failures = 0;
+    for (int mode : modes) {
+      for (uint64_t n = 1; n <= total; n += kStride) {
+        const std::string what = RunOne(work, files, mode, n);
+        if (what.empty()) continue;
+        ADD_FAILURE() << kStepWorkNames[work] << ", " << files << " file(s), "
+                      << kCrashModeNames[mode] << " at call " << n << " of "
+                      << total << ":\n"
+                      << what;
+        if (++failures > 10) return;
+      }
+    }
+  }
+#ifdef _WIN32
+  static constexpr uint64_t kStride = 3;
+#else
+  static constexpr uint64_t kStride = 1;
+#endif
+};
+
+// Records added since the last flush come back whole or not at all,
+// whichever write of the table's flush the disk or a kill stops.
+TEST_F(StepFaultSweep, TableFlushOneFile) {
+  Sweep(kTableFlush, 1, {kKill, kFailOnce, kFullDisk});
+}
+TEST_F(StepFaultSweep, TableFlushFourFiles) {
+  Sweep(kTableFlush, 4, {kKill, kFailOnce, kFullDisk});
+}
+// A delete under one failed write leaves its record whole or gone, its
+// Text, VarChar and BLOB values with it, and the failure is reported.
+TEST_F(StepFaultSweep, DeleteOneFile) {
+  Sweep(kDeleteMiddle, 1, {kFailOnce});
+}
+TEST_F(StepFaultSweep, DeleteFourFiles) {
+  Sweep(kDeleteMiddle, 4, {kFailOnce});
+}
+TEST_F(StepFaultSweep, DeleteLastOneFile) {
+  Sweep(kDeleteLast, 1, {kFailOnce});
+}
+TEST_F(StepFaultSweep, DeleteLastFourFiles) {
+  Sweep(kDeleteLast, 4, {kFailOnce});
+}
+
+// ---------------------------------------------------------------------------
+// The disk-failure sweep's BLOB workload with a second buffer of the BLOB
+// column, as a cursor holds one: before each change it shows a live record,
+// and after the change it must read what that record holds (nothing once it
+// is gone) or, where nothing freed the value it read, that value again;
+// never another record's value, while the table's buffer adds,
+// rewrites and deletes values whose segments the freed ones give. The files
+// are then checked as the sweep checks them.
+namespace {
+
+struct PeerRun {
+  bool struck = false, reported = false;
+  uint64_t calls = 0;
+  std::string faults;  // what the second buffer read wrongly
+};
+
+PeerRun PeerWorkload(const std::string& path, const std::string& modelPath,
+                     uint64_t n, bool fromThenOn) {
+  PeerRun r;
+  Model model;
+  FBL_DataBase db;
+  db.Open(path.c_str());
+  std::unique_ptr<Schema> schema(new Schema(&db));
+  schema->table->Init();
+  std::unique_ptr<BF_BLOB> peer(new BF_BLOB("b"));
+  peer->ShareDescriptor(schema->b, nullptr);
+  peer->AttachToTable(schema->table.get(), false);
+  std::map<uint32_t, State> now;  // the live records
+  Lcg rnd;
+  auto pick = [&] {
+    auto it = now.begin();
+    std::advance(it, rnd.Next(uint32_t(now.size())));
+    return it->first;
+  };
+  uint32_t shown = 0;
+  std::string loaded;
+  auto show = [&] {
+    shown = now.empty() ? 0 : pick();
+    if (!shown) return;
+    peer->ReadRecord(shown, nullptr);
+    loaded = BlobBytes(now[shown].k, now[shown].v);
+  };
+  auto check = [&](const char* after) {
+    if (!shown) return;
+    std::string got;
+    try {
+      got.resize(peer->GetDataLength());
+      peer->ReadData(got.data(), uint32_t(got.size()), 0);
+    } catch (const xFBL_Exception& e) {
+      got = "error " + std::to_string(e.GetCode());
+    }
+    const auto it = now.find(shown);
+    const std::string want =
+        it == now.end() ? "" : BlobBytes(it->second.k, it->second.v);
+    if (got != want && got != loaded)
+      r.faults += "the second buffer on record " + std::to_string(shown) +
+                  " read another value after " + after + "\n";
+  };
+  os::SetWriteFaultForTest(n, fromThenOn);
+  uint32_t nextKey = 1000;
+  try {
+    for (int phase = 0; phase < kPhases; ++phase) {
+      for (int i = 0; i < gAdds; ++i) {
+        show();
+        const uint32_t key = nextKey++;
+        schema->table->ClearFieldValues();
+        schema->Put(key, 0);
+        try {
+          schema->table->AddRecord(true);
+        } catch (...) {
+          model.Push(0, State{true, key, 0});
+          throw;
+        }
+        const uint32_t id = schema->table->CurrentRecord();
+        model.Push(id, State{true, key, 0});
+        now[id] = State{true, key, 0};
+        check("an add");
+      }
+      for (int i = 0; i < 6; ++i) {
+        show();
+        const uint32_t id = pick();
+        MustGoTo(schema->table.get(), id);
+        const State st{true, now[id].k, now[id].v + 1};
+        model.Push(id, st);
+        schema->Put(st.k, st.v);
+        schema->table->UpdateRecord(false);
+        now[id] = st;
+        check("an update");
+      }
+      for (int i = 0; i < 4; ++i) {
+        show();
+        const uint32_t id = pick();
+        model.Push(id, State());
+        MustGoTo(schema->table.get(), id);
+        schema->table->DeleteRecord(true);
+        now.erase(id);
+        check("a delete");
+      }
+      db.Flush();
+      model.Flushed();
+      model.flushes++;
+    }
+  } catch (...) {
+    r.reported = true;
+  }
+  peer.reset();
+  CloseAfterWork(schema, db, &r.reported);
+  r.struck = os::WriteFaultStruckForTest();
+  r.calls = os::WriteCallsForTest();
+  os::SetWriteFaultForTest(0, false);
+  model.Save(modelPath);
+  return r;
+}
+
+}  // namespace
+
+TEST(PeerSweepChild, Run) {
+  const std::string line = TestChild::Argument();
+  if (line.empty()) return;
+  const BlobJob job = BlobJob::Decode(line);
+  gBlobs = true;
+  gLongValues = false;
+  gAdds = 24;
+  RunChild(60, [&] {
+    const std::string model = job.out + ".model";
+    if (job.what == "base") {
+      MakeBase(job.path, job.files);
+      return 0;
+    }
+    if (job.what == "workload") {
+      const PeerRun r =
+          PeerWorkload(job.path, model, job.n, job.mode == kFullDisk);
+      std::ofstream(job.out)
+          << r.struck << " " << r.reported << " " << r.calls << "\n"
+          << r.faults;
+      return 0;
+    }
+    if (job.what == "check") {
+      const std::string faults = Check(job.path, model, false);
+      std::ofstream(job.out + ".check") << faults;
+      return faults.empty() ? 0 : 1;
+    }
+    return 2;
+  });
+}
+
+class PeerSweep : public TablesTest {
+ protected:
+  int Child(const BlobJob& job) { return JobStatus("PeerSweepChild.Run", job); }
+  std::string RunOne(uint32_t files, int mode, uint64_t n, uint64_t* calls) {
+    std::error_code ec;
+    CopyDatabase(Path("base"), Path("p"));
+    BlobJob job;
+    job.what = "workload";
+    job.path = Path("p") + ".qdb";
+    job.out = Path("out.txt");
+    job.mode = mode;
+    job.n = n;
+    job.files = files;
+    std::string faults;
+    if (const int w = Child(job))
+      faults += "workload exited with " + std::to_string(w) + "\n";
+    bool struck = false, reported = false;
+    {
+      std::ifstream in(job.out);
+      in >> struck >> reported >> *calls;
+      in.ignore(1);
+      std::stringstream rest;
+      rest << in.rdbuf();
+      faults += rest.str();
+    }
+    if (struck && !reported) faults += "the failure was reported as success\n";
+    job.what = "check";
+    if (const int c = Child(job)) {
+      std::ifstream rep(job.out + ".check");
+      std::stringstream ss;
+      ss << rep.rdbuf();
+      faults += "check exited with " + std::to_string(c) + ":\n" + ss.str();
+    }
+    return faults;
+  }
+  void Sweep(uint32_t files) {
+    BlobJob base;
+    base.what = "base";
+    base.path = Path("base") + ".qdb";
+    base.out = Path("out.txt");
+    base.files = files;
+    ASSERT_EQ(Child(base), 0);
+    uint64_t total = 0;
+    ASSERT_EQ(RunOne(files, kNoCrash, 0, &total), "");
+    ASSERT_GT(total, 10u);
+    const char* env = std::getenv("QBX_DISK_SWEEP");
+    uint64_t stride = kCiStride;
+    if (env && std::strcmp(env, "full") == 0)
+      stride = 1;
+    else if (env && std::atoi(env) > 0)
+      stride = uint64_t(std::atoi(env));
+    uint32_t failures = 0;
+    for (int mode : {kFailOnce, kFullDisk}) {
+      for (uint64_t n = 1; n <= total + 1; n += (n < kCiFirst ? 1 : stride)) {
+        uint64_t calls = 0;
+        const std::string what = RunOne(files, mode, n, &calls);
+        if (what.empty()) continue;
+        ADD_FAILURE() << files << " file(s), " << kCrashModeNames[mode]
+                      << " at call " << n << " of " << total << ":\n"
+                      << what;
+        if (++failures > 10) return;
+      }
+    }
+  }
+};
+
+TEST_F(PeerSweep, OneFile) {
+  Sweep(1);
+}
+TEST_F(PeerSweep, FourFiles) {
+  Sweep(4);
+}
+
+// ---------------------------------------------------------------------------
+// VarChar values under kills: one value of a page that spans container
+// segments far apart (an 8 KiB page, 1 KiB segments, three of them freed
+// by a deleted file before the page was made) is made longer, shorter,
+// NULL or too long for the page (which then splits), and the process is
+// killed just before each write-type call of the flush and close that
+// follow. A fresh process then reads every record: the changed one as its
+// old or its new value, every other one exactly as it was flushed.
+// QBX_VARCHAR_KILL_ROUNDS=r repeats the sweep r times by hand, each at
+// every call (with QBX_VARCHAR_KILL_REPORT=1 printing the counts).
+namespace {
+
+constexpr uint32_t kVarTableId = 3;
+// Every call natively; under Wine, where a process starts slowly, every
+// fifth (from another call for each change).
+#ifdef _WIN32
+constexpr uint64_t kVarKillStride = 5;
+#else
+constexpr uint64_t kVarKillStride = 1;
+#endif
+constexpr uint32_t kVarRecords = 8;
+constexpr uint32_t kVarChanged = 3;  // the record whose value changes
+enum VarChange { kLonger, kShorter, kToNull, kSplitting };
+const char* const kVarChangeNames[] = {"longer", "shorter", "NULL",
+                                       "too long for the page"};
+
+// Record id's value as the base flushed it, and the changed record's new
+// one; a value's bytes tell its record and version apart.
+std::string VarValue(uint32_t id, int change) {
+  // The eight fill a page but for 820 bytes.
+  uint32_t n = 750 + id * 37;
+  if (change == kLonger) n += 700;
+  if (change == kSplitting) n = 1990;
+  if (change == kShorter) n = 40;
+  if (change == kToNull) return "";
+  std::string v(n, ' ');
+  for (uint32_t i = 0; i < n; ++i)
+    v[i] = char('A' + (id * 5 + uint32_t(change) * 11 + i) % 26);
+  return v;
+}
+constexpr int kVarBase = -1;
+
+struct VarSchema {
+  explicit VarSchema(FBL_DataBase* db)
+      : table(new FBL_Table(
+            db, FBL_MakeFileId(kVarTableId, FBL_FileIdHighHalf(3, 0)))) {
+    k = new BF_ULONG("k");
+    k->AttachToTable(table.get(), true);
+    // Twice 2000 characters: pages of 8 KiB.
+    v = new BF_VarChar("v", 2000, kFieldNullable);
+    v->AttachToTable(table.get(), true);
+    table->Init();
+  }
+  std::unique_ptr<FBL_Table> table;
+  BF_ULONG* k;
+  BF_VarChar* v;
+};
+
+void VarBase(const std::string& path, uint32_t files) {
+  FBL_DataBase db;
+  db.Create(path.c_str(), 1024, files);
+  {
+    VarSchema s(&db);
+    db.Flush();
+    // A file of three segments, one after it, and the first deleted: the
+    // VarChar page made next takes the three freed segments and five more
+    // at the end of the container.
+    FBL_FileStream gap(db.MainFile(), 78, FBL_FileIdHighHalf(9, 0));
+    FBL_FileStream after(db.MainFile(), 79, FBL_FileIdHighHalf(9, 0));
+    std::vector<uint8_t> bytes(3 * 1024, uint8_t(0x5A));
+    gap.Create();
+    gap.Open();
+    gap.Write(bytes.data(), uint32_t(bytes.size()));
+    gap.Close();
+    after.Create();
+    after.Open();
+    after.Write(bytes.data(), uint32_t(bytes.size()));
+    after.Close();
+    db.Flush();
+    gap.Delete();
+    db.Flush();
+    for (uint32_t id = 1; id <= kVarRecords; ++id) {
+      s.table->ClearFieldValues();
+      s.k->PutValue(id);
+      s.v->PutString(VarValue(id, kVarBase).c_str());
+      s.table->AddRecord(false);
+    }
+    db.Flush();
+    s.table->Close();
+  }
+  db.Close();
+}
+
+// Changes the value, arms the kill at write call n (0: none) and flushes
+// and closes; returns the write calls made from the arming on.
+uint64_t VarWorkload(const std::string& path, int change, uint64_t n) {
+  FBL_DataBase db;
+  db.Open(path.c_str());
+  {
+    VarSchema s(&db);
+    if (!s.table->GoToRecord(kVarChanged)) std::_Exit(5);
+    s.v->PutString(VarValue(kVarChanged, change).c_str());
+    if (change == kToNull) s.v->SetNull(true);
+    s.table->UpdateRecord(false);
+    os::SetWriteFaultForTest(0, false);
+    os::SetKillAtWriteForTest(n);
+    db.Flush();
+    s.table->Close();
+  }
+  db.Close();
+  const uint64_t calls = os::WriteCallsForTest();
+  os::SetKillAtWriteForTest(0);
+  return calls;
+}
+
+// The faults a fresh process finds, one a line. done: the workload's
+// flush returned, so the changed record holds its new value.
+std::string VarCheck(const std::string& path, int change, bool done) {
+  std::ostringstream bad;
+  FBL_DataBase db;
+  try {
+    db.Open(path.c_str());
+    VarSchema s(&db);
+    uint32_t seen = 0;
+    for (bool more = s.table->FirstRecord(); more;
+         more = s.table->NextRecord()) {
+      const uint32_t id = s.table->CurrentRecord();
+      const std::string got = s.v->GetString();
+      ++seen;
+      if (s.k->GetValue() != id) bad << "record " << id << ": key changed\n";
+      if (id != kVarChanged) {
+        if (got != VarValue(id, kVarBase))
+          bad << "record " << id << ", never changed, reads other bytes\n";
+      } else if (got != VarValue(id, change) &&
+                 (done || got != VarValue(id, kVarBase))) {
+        bad << "the changed record reads neither value\n";
+      } else if (done && change == kToNull && !s.v->IsNull()) {
+        bad << "the changed record is not NULL\n";
+      }
+    }
+    if (seen != kVarRecords) bad << seen << " records\n";
+    if (done && change == kSplitting && s.v->VarCharFile()->DataPages() < 2)
+      bad << "the page did not split\n";
+    s.table->Close();
+  } catch (const xFBL_Exception& e) {
+    bad << "error " << e.GetCode() << "\n";
+  } catch (...) {
+    bad << "exception\n";
+  }
+  try {
+    db.Close();
+  } catch (...) {
+    bad << "close failed\n";
+  }
+  return bad.str();
+}
+
+}  // namespace
+
+// The children's side: job "base|path|files", "work|path|change|n|out" or
+// "check|path|change|done|out".
+TEST(VarCharKillChild, Run) {
+  const std::string line = TestChild::Argument();
+  if (line.empty()) return;
+  std::vector<std::string> f;
+  std::stringstream in(line);
+  for (std::string part; std::getline(in, part, '|');) f.push_back(part);
+  RunChild(30, [&] {
+    if (f.size() == 3 && f[0] == "base") {
+      VarBase(f[1], uint32_t(std::atoi(f[2].c_str())));
+      return 0;
+    }
+    if (f.size() == 5 && f[0] == "work") {
+      const uint64_t calls =
+          VarWorkload(f[1], std::atoi(f[2].c_str()),
+                      std::strtoull(f[3].c_str(), nullptr, 10));
+      std::ofstream(f[4]) << calls;
+      return 0;
+    }
+    if (f.size() == 5 && f[0] == "check") {
+      const std::string faults =
+          VarCheck(f[1], std::atoi(f[2].c_str()), f[3] == "1");
+      std::ofstream(f[4]) << faults;
+      return faults.empty() ? 0 : 1;
+    }
+    return 2;
+  });
+}
+
+class VarCharKillSweep : public TablesTest {
+ protected:
+  int Child(const std::string& job) {
+    std::fflush(nullptr);
+    TestChild child("VarCharKillChild.Run", job);
+    const int status = child.Finish();
+    return status < 0 ? 99 : status;
+  }
+  std::string Read(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  // One run: the change, a kill at call n (0: none), the check. Returns
+  // what went wrong; *calls gets the calls of a run without a kill.
+  std::string RunOne(int change, uint64_t n, uint64_t* calls = nullptr) {
+    CopyDatabase(Path("base"), Path("w"));
+    const std::string out = Path("out.txt");
+    std::error_code ec;
+    std::filesystem::remove(out, ec);
+    const int w = Child("work|" + Path("w") + ".qdb|" + std::to_string(change) +
+                        "|" + std::to_string(n) + "|" + out);
+    std::string faults;
+    const bool killed = n != 0 && w == 128 + 9;
+    if (w != 0 && !killed)
+      faults += "workload exited with " + std::to_string(w) + "\n";
+    if (calls) *calls = std::strtoull(Read(out).c_str(), nullptr, 10);
+    std::filesystem::remove(out, ec);
+    const int c =
+        Child("check|" + Path("w") + ".qdb|" + std::to_string(change) + "|" +
+              (killed ? "0" : "1") + "|" + out);
+    if (c != 0)
+      faults += "check exited with " + std::to_string(c) + ":\n" + Read(out);
+    return faults;
+  }
+  void Sweep(uint32_t files) {
+    const char* env = std::getenv("QBX_VARCHAR_KILL_ROUNDS");
+    const int rounds = env ? std::max(1, std::atoi(env)) : 1;
+    ASSERT_EQ(Child("base|" + Path("base") + ".qdb|" + std::to_string(files)),
+              0);
+    uint32_t runs = 0, bad = 0;
+    for (int change : {kLonger, kShorter, kToNull, kSplitting}) {
+      uint64_t total = 0;
+      ASSERT_EQ(RunOne(change, 0, &total), "") << kVarChangeNames[change];
+      ASSERT_GT(total, 2u);
+      for (int r = 0; r < rounds; ++r) {
+        const uint64_t stride = rounds > 1 ? 1 : kVarKillStride;
+        for (uint64_t n = 1 + uint64_t(change) % stride; n <= total;
+             n += stride) {
+          const std::string what = RunOne(change, n);
+          ++runs;
+          if (what.empty()) continue;
+          ++bad;
+          if (bad <= 10)
+            ADD_FAILURE() << files << " file(s), value made "
+                          << kVarChangeNames[change] << ", killed at call " << n
+                          << " of " << total << ":\n"
+                          << what;
+        }
+      }
+    }
+    EXPECT_EQ(bad, 0u) << runs << " runs";
+    if (std::getenv("QBX_VARCHAR_KILL_REPORT"))
+      std::printf("varchar kills: %u file(s): %u runs, %u bad\n", files, runs,
+                  bad);
+  }
+};
+
+TEST_F(VarCharKillSweep, OneFile) {
+  Sweep(1);
+}
+TEST_F(VarCharKillSweep, FourFiles) {
+  Sweep(4);
 }

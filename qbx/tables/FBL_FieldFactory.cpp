@@ -1,5 +1,6 @@
 #include "qbx/tables/FBL_FieldFactory.h"
 
+#include <cstring>
 #include <memory>
 
 #include "qbx/foundation/FBL_Exception.h"
@@ -78,16 +79,28 @@ FBL_BaseField* CreateFieldOfType(const char* name, FBL_FieldType type) {
   }
 }
 
+void FBL_CheckName(const char* name) {
+  if (!name) throw xFBL_Exception(kFBL_ErrBadArgument, "no name");
+  const size_t n = std::strlen(name);
+  if (n > kFBL_MaxNameLength)
+    throw xFBL_Exception(kFBL_ErrBadArgument, "name longer than 255 bytes");
+  for (size_t i = 0; i < n; ++i)
+    if (name[i] != ' ' && (name[i] < '\t' || name[i] > '\r')) return;
+  throw xFBL_Exception(kFBL_ErrBadArgument, "name of blanks only");
+}
+
 // Field description record (typed stream, the container's byte order):
 //   u32 name length, name bytes (no NUL)   at most 255 bytes are accepted
 //   u8  type code
 //   u16 flags
 //   u32 length + method text               only with flag 0x0400, from schema 384
+
 //   type-specific tail                     read by the type's ReadDescription
 FBL_BaseField* FBL_ReadField(FBL_FileStream* stream) {
   uint32_t length = stream->ReadU32();
-  if (length > 255) throw xFBL_CantReadDomain(kFBL_ErrCantReadDomain);
-  char name[256];
+  if (length > kFBL_MaxNameLength)
+    throw xFBL_CantReadDomain(kFBL_ErrCantReadDomain);
+  char name[kFBL_MaxNameLength + 1];
   if (length) stream->Read(name, length);
   name[length] = 0;
   uint8_t type = stream->ReadU8();

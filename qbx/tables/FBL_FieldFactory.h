@@ -8,7 +8,7 @@
 //
 // Errors: FBL_ReadField throws xFBL_CantReadDomain 321 for a stored name
 // longer than 255 bytes and for a type code without a class; stream errors
-// (307, -39) pass on.
+// (307, -39) pass on. FBL_CheckName throws xFBL_Exception 307.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,14 @@ class FBL_FileStream;
 class FBL_Table;
 
 FBL_BaseField* CreateFieldOfType(const char* name, FBL_FieldType type);
+
+// The longest name the schema reader takes back (of a field and of a base
+// object, link or relation).
+constexpr uint32_t kFBL_MaxNameLength = 255;
+// A name that a new or renamed field or object may take: given, at most
+// kFBL_MaxNameLength bytes, and not empty nor made only of white space
+// (no statement or lookup could name it). Anything else: 307.
+void FBL_CheckName(const char* name);
 
 // Makes a field of a type whose class lives in another unit (name may be null).
 using FBL_FieldMaker = FBL_BaseField* (*)(const char* name);

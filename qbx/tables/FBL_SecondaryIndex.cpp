@@ -536,7 +536,11 @@ bool FBL_SecondaryIndex::PagesCoverEntries() {
   const uint32_t logical = pageCount_ - inventoryPages_;
   if (inventory_.Count() != logical) return false;
   const FieldDescriptor* d = field_ ? field_->Descriptor() : nullptr;
-  if (logical == 0 && entries_ > 0 && d && !d->Nulls()) return false;
+  // Entries without a key: NULLs of a field with a NULL file, and the
+  // empty values of a Text or of a word index (no text, no word).
+  const bool keyless = d && (d->Nulls() || d->Type() == kTypeText ||
+                             (d->Flags() & kFieldWordIndex) != 0);
+  if (logical == 0 && entries_ > 0 && !keyless) return false;
   return inventory_.CoversDataPages();
 }
 

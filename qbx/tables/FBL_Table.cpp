@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <vector>
 
 #include "qbx/foundation/FBL_BLOBFile.h"
 #include "qbx/foundation/FBL_BitSet.h"
@@ -203,22 +204,32 @@ void FBL_Table::Close() {
   if (first) std::rethrow_exception(first);
 }
 
+// In the order of the database's flush: the columns (a column's write-back
+// carries its length with it), then the record bits and the count, so that
+// a flush stopped at any write leaves records that are whole, or not there.
+// A BLOB file goes last: every value a column names reached the disk when
+// the column took it, and the space of the values let go of before this
+// flush, which the columns and bits on disk now no longer name, is freed
+// first, so that its write-back carries the frees.
 void FBL_Table::Flush() {
   if (!opened_ || !bitmap_) throw xFBL_Exception(kFBL_ErrBadArgument);
-  auto writeBack = [&] {
-    bitmap_->Flush();
-    for (FBL_BaseField* f : fields_) f->FlushFiles();
-    if (FBL_DataBase* db = GetDataBase()) db->FlushDataFiles();
-  };
-  writeBack();
-  // The columns on disk name no value let go of before this flush: its
-  // space is freed now, and the frees are written back.
-  bool freed = false;
-  for (FBL_BaseField* f : fields_)
-    if (auto* b = dynamic_cast<BF_BLOB*>(f))
-      if (FBL_BLOBFile* file = b->BlobFile())
-        freed = file->ReleasePending() || freed;
-  if (freed) writeBack();
+  std::vector<FBL_BLOBFile*> blobFiles;
+  for (FBL_BaseField* f : fields_) {
+    auto* b = dynamic_cast<BF_BLOB*>(f);
+    FBL_BLOBFile* file = b ? b->BlobFile() : nullptr;
+    if (!file) {
+      f->FlushFiles();
+      continue;
+    }
+    f->FlushFilesButBlobFile();
+    blobFiles.push_back(file);
+  }
+  bitmap_->Flush();
+  for (FBL_BLOBFile* file : blobFiles) {
+    file->ReleasePending();
+    file->Flush();
+  }
+  if (FBL_DataBase* db = GetDataBase()) db->FlushDataFiles();
 }
 
 void FBL_Table::WriteHeader() {
@@ -302,9 +313,22 @@ void FBL_Table::DeleteRecord(bool force) {
   if (!current_) return;
   if (!force && !CanModifyRecord(current_)) return;
   const uint32_t deleted = current_;
-  for (FBL_BaseField* f : fields_) f->DeleteRecord(deleted);
+  // One whose delete failed after its bit went is not counted off again.
+  if (!GetBit(bitmap_, deleted)) return;
+  // The bit goes first, then every field lets go of its value even when
+  // one of them fails (the first failure is reported at the end): a delete
+  // stopped on the way leaves the record whole or gone, never present with
+  // some of its values cleared.
   bitmap_->SetBit(deleted, false);
   if (header_->count > 0) header_->count -= 1;
+  std::exception_ptr first;
+  for (FBL_BaseField* f : fields_) {
+    try {
+      f->DeleteRecord(deleted);
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
   if (header_->count == 0 || deleted == header_->last) {
     // The columns are cut straight on disk: the values of the records that
     // stay and then the record bits go first, so that a crash in between
@@ -324,6 +348,7 @@ void FBL_Table::DeleteRecord(bool force) {
   }
   WriteHeader();
   if (current_) LoadCurrentRecord(deleted);
+  if (first) std::rethrow_exception(first);
 }
 
 void FBL_Table::TrimAfterLastRecord() {

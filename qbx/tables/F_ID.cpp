@@ -1,5 +1,6 @@
 #include "qbx/tables/F_ID.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -10,6 +11,9 @@
 #include "qbx/tables/FBL_Table.h"
 
 namespace {
+
+// One past the largest record id.
+constexpr int64_t kAllIds = int64_t{1} << 32;
 
 uint8_t SegLong(const void* key) {
   uint32_t v;
@@ -76,7 +80,9 @@ FBL_BitSet* F_ID::FindRange(const void* left, bool leftInclusive,
   const uint32_t last = TableLastRecord();
   std::unique_ptr<FBL_BitSet> result(new FBL_BitSet(last));
   if (!table_ || last == 0) return result.release();
-  uint64_t lo = left ? fbl_bytes::Get32(left) + (leftInclusive ? 0u : 1u) : 1;
+  // In 64 bits: past the largest id there is none, not id 0.
+  uint64_t lo =
+      left ? uint64_t{fbl_bytes::Get32(left)} + (leftInclusive ? 0u : 1u) : 1;
   uint64_t hi = right ? static_cast<uint64_t>(fbl_bytes::Get32(right)) : last;
   if (right && !rightInclusive) {
     if (hi == 0) return result.release();
@@ -125,7 +131,23 @@ FBL_BitSet* F_ID::FindByCondition(const FBL_Condition* c) {
     result->And(*eq);
     return result;
   }
-  return nullptr;
+  // The ranges answer from the bitmap as FindRange does. The value is read
+  // as a signed whole number, so that a bound below 1 or past the largest
+  // id cuts off nothing or everything rather than wrapping round.
+  if (c->op < kCondLess || c->op > kCondGreaterOrEqual) return nullptr;
+  const char* text = c->value.c_str() ? c->value.c_str() : "";
+  const int64_t v = std::clamp<int64_t>(FBL_ReadInt64(&text), -1, kAllIds);
+  int64_t lo = 1, hi = kAllIds;
+  if (c->op == kCondGreater) lo = v + 1;
+  if (c->op == kCondGreaterOrEqual) lo = v;
+  if (c->op == kCondLess) hi = v - 1;
+  if (c->op == kCondLessOrEqual) hi = v;
+  lo = std::max<int64_t>(lo, 1);
+  hi = std::min<int64_t>(hi, kAllIds - 1);
+  if (lo > hi) return new FBL_BitSet(TableLastRecord());
+  const uint32_t from = static_cast<uint32_t>(lo);
+  const uint32_t to = static_cast<uint32_t>(hi);
+  return FindRange(&from, true, &to, true);
 }
 
 FBL_String* F_ID::ScanValue(const char**) {

@@ -41,7 +41,7 @@ TEST_F(RecIdTest, EqualityFromTheBitmap) {
   hit.reset(Condition(kCondNotEqual, "5"));
   EXPECT_EQ(hit->Count(), 9u);
   EXPECT_FALSE(hit->GetBit(5));
-  EXPECT_EQ(Condition(kCondGreater, "5"), nullptr);
+  EXPECT_EQ(Condition(kCondPattern, "5"), nullptr);
 
   ASSERT_TRUE(table_->GoToRecord(5));
   table_->DeleteRecord(false);
@@ -55,6 +55,43 @@ TEST_F(RecIdTest, EqualityFromTheBitmap) {
   hit.reset(id_->FindRange(&lo, true, &hi, false));
   EXPECT_EQ(hit->Count(), 3u);
   EXPECT_FALSE(hit->GetBit(7));
+}
+
+// The comparisons select the existing ids on their side of the value, read
+// as a whole number: "-1" is 0 and a number past 32 bits the largest id.
+TEST_F(RecIdTest, RangesFromTheBitmap) {
+  Fill(6);
+  ASSERT_TRUE(table_->GoToRecord(3));
+  table_->DeleteRecord(false);
+  struct Case {
+    uint32_t op;
+    const char* value;
+    uint32_t count;
+    uint32_t first;
+  };
+  const Case cases[] = {
+      {kCondGreater, "0", 5, 1},
+      {kCondGreater, "2", 3, 4},
+      {kCondGreaterOrEqual, "2", 4, 2},
+      {kCondGreaterOrEqual, "3", 3, 4},
+      {kCondLess, "4", 2, 1},
+      {kCondLessOrEqual, "4", 3, 1},
+      {kCondLess, "1", 0, 0},
+      {kCondLess, "0", 0, 0},
+      {kCondGreater, "6", 0, 0},
+      {kCondGreater, "-1", 5, 1},
+      {kCondLessOrEqual, "99999999999", 5, 1},
+      {kCondGreater, "4294967295", 0, 0},
+  };
+  for (const Case& k : cases) {
+    std::unique_ptr<FBL_BitSet> hit(Condition(k.op, k.value));
+    ASSERT_NE(hit, nullptr) << k.op << " " << k.value;
+    EXPECT_EQ(hit->Count(), k.count) << k.op << " " << k.value;
+    EXPECT_FALSE(hit->GetBit(3)) << k.op << " " << k.value;
+    if (k.first) {
+      EXPECT_TRUE(hit->GetBit(k.first)) << k.op << " " << k.value;
+    }
+  }
 }
 
 TEST_F(RecIdTest, ValueIsTheRecordId) {

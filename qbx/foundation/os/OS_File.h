@@ -57,6 +57,9 @@ uint32_t FileDelete(const char* path);
 uint32_t FileRename(const char* from, const char* to);
 // Existence through a directory search (no open).
 bool FileExists(const char* path);
+// Whether the system's file names have case: false on Windows, where
+// "X.QDB" and "x.qdb" name one file; true on POSIX.
+bool FileNamesHaveCase();
 // Size reported by the file system for a path; 0 when it does not exist.
 uint64_t FileSizeOfPath(const char* path);
 // A new unique file name in the system's temporary folder, starting with

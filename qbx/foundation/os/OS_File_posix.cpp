@@ -227,6 +227,10 @@ bool FileExists(const char* path) {
   return ::stat(path, &st) == 0;
 }
 
+bool FileNamesHaveCase() {
+  return true;
+}
+
 uint64_t FileSizeOfPath(const char* path) {
   struct stat st;
   if (::stat(path, &st) != 0) return 0;

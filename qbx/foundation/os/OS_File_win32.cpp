@@ -118,6 +118,10 @@ bool FileExists(const char* path) {
   return true;
 }
 
+bool FileNamesHaveCase() {
+  return false;
+}
+
 uint64_t FileSizeOfPath(const char* path) {
   WIN32_FILE_ATTRIBUTE_DATA a;
   if (!::GetFileAttributesExA(path, GetFileExInfoStandard, &a)) return 0;
