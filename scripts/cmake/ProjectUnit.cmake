@@ -1,5 +1,5 @@
 # project_unit(NAME [WIN32_ONLY] [NATIVE_ONLY] [GUI] [USES_DISPLAY] [DEPS lib...]
-#              [TEST_DEPS lib...] [PROGRAMS prog...])
+#              [TEST_DEPS lib...] [PROGRAMS prog...] [TEST_GROUPS filter...])
 #
 # One unit a directory: every *.cpp below it goes into the static library
 # NAME, except *_test.cpp, which go into the test program NAME_test (one
@@ -15,9 +15,12 @@
 # PROJECT_GLYPH_RC for libraries that carry every glyph.
 # USES_DISPLAY: the tests open windows and move the mouse on the run's one
 # X display, so no two such test programs run at once.
+# TEST_GROUPS: each GoogleTest filter (say "Sweep.*") runs as a test entry
+# of its own, NAME.<filter without its stars>, beside the others; the entry
+# NAME runs what no group takes. Long groups then do not hold up the run.
 function(project_unit NAME)
   cmake_parse_arguments(U "WIN32_ONLY;NATIVE_ONLY;GUI;USES_DISPLAY" ""
-                        "DEPS;TEST_DEPS;PROGRAMS" ${ARGN})
+                        "DEPS;TEST_DEPS;PROGRAMS;TEST_GROUPS" ${ARGN})
   if((U_WIN32_ONLY AND NOT WIN32) OR (U_NATIVE_ONLY AND WIN32))
     return()
   endif()
@@ -99,12 +102,28 @@ function(project_unit NAME)
     endif()
     # In a new order every run (the seed is in the output): no test may
     # lean on what another one left behind.
-    add_test(NAME ${NAME} COMMAND ${NAME}_test --gtest_shuffle
+    set(entries ${NAME})
+    set(rest)
+    foreach(group IN LISTS U_TEST_GROUPS)
+      string(REPLACE "*" "" entry "${group}")
+      string(REGEX REPLACE "[.]$" "" entry "${entry}")
+      add_test(NAME ${NAME}.${entry}
+               COMMAND ${NAME}_test --gtest_shuffle --gtest_filter=${group}
+               WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      list(APPEND entries ${NAME}.${entry})
+      string(APPEND rest ":${group}")
+    endforeach()
+    set(filter)
+    if(rest)
+      string(SUBSTRING "${rest}" 1 -1 rest)
+      set(filter --gtest_filter=-${rest})
+    endif()
+    add_test(NAME ${NAME} COMMAND ${NAME}_test --gtest_shuffle ${filter}
              WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${NAME} PROPERTIES
+    set_tests_properties(${entries} PROPERTIES
       ENVIRONMENT "QBX_TESTDATA=${PROJECT_SOURCE_DIR}/testdata;QBX_BUILD=${PROJECT_BINARY_DIR}")
     if(U_USES_DISPLAY)
-      set_tests_properties(${NAME} PROPERTIES RESOURCE_LOCK x_display)
+      set_tests_properties(${entries} PROPERTIES RESOURCE_LOCK x_display)
     endif()
   endif()
 endfunction()
