@@ -414,11 +414,9 @@ TEST_F(DataFileTest, TemporaryFilesAreGoneAfterReopening) {
 // one that failed it is as long as the container says.
 TEST_F(DataFileTest, AppendsKeepTheFileWholeSegmentsLong) {
   std::string p = Path("w.qdb");
-  FBL_DataFile d(p.c_str(), nullptr);
-  d.Create(1024, 0);
-  d.Open();
-  FBL_EmbededFile f(&d, 1, kTableHigh);
-  f.Create();
+  NewContainerWithFile c(p, 1024, kTableHigh);
+  FBL_DataFile& d = c.data;
+  FBL_EmbededFile& f = c.file;
   f.Open();
   std::vector<uint8_t> data(300 * 1024);
   for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7 + i / 1021);
@@ -450,11 +448,9 @@ TEST_F(DataFileTest, AppendsKeepTheFileWholeSegmentsLong) {
 
 TEST_F(DataFileTest, ReadsOfAClosedEmbeddedFileAre307) {
   std::string p = Path("c.qdb");
-  FBL_DataFile d(p.c_str(), nullptr);
-  d.Create(1024, 0);
-  d.Open();
-  FBL_EmbededFile f(&d, 1, kTableHigh);
-  f.Create();
+  NewContainerWithFile c(p, 1024, kTableHigh);
+  FBL_DataFile& d = c.data;
+  FBL_EmbededFile& f = c.file;
   uint8_t b[4];
   EXPECT_EQ(CodeOf([&] { d.ReadEmbedded(&f, b, 0, 4); }), 307);
   EXPECT_EQ(CodeOf([&] { d.WriteEmbedded(&f, b, 0, 4); }), 307);
@@ -464,11 +460,9 @@ TEST_F(DataFileTest, ReadsOfAClosedEmbeddedFileAre307) {
 TEST_F(DataFileTest, DestroyingAnOpenContainerKeepsTheLastEntryChange) {
   std::string p = Path("k.qdb");
   {
-    FBL_DataFile d(p.c_str(), nullptr);
-    d.Create(1024, 0);
-    d.Open();
-    FBL_EmbededFile f(&d, 1, kTableHigh);
-    f.Create();
+    NewContainerWithFile c(p, 1024, kTableHigh);
+    FBL_DataFile& d = c.data;
+    FBL_EmbededFile& f = c.file;
     f.Open();
     f.SetLength(2000);  // the entry is rewritten in the cache only
     f.Close();
@@ -754,11 +748,9 @@ TEST_F(DataFileTest, RefusedGrowthByAWriteIsTakenBack) {
   for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 5 + i / 997);
   const uint32_t kHead = 2048, kTail = 64 * 1024;
   {
-    FBL_DataFile d(p.c_str(), nullptr);
-    d.Create(1024, 0);
-    d.Open();
-    FBL_EmbededFile f(&d, 1, kTableHigh);
-    f.Create();
+    NewContainerWithFile c(p, 1024, kTableHigh);
+    FBL_DataFile& d = c.data;
+    FBL_EmbededFile& f = c.file;
     f.Open();
     f.Write(data.data(), kHead);
     f.Flush();
@@ -810,11 +802,9 @@ TEST_F(DataFileTest, ShrinkCutShortKeepsTheLengthInsideTheChain) {
       std::filesystem::remove(p);
       {
         // The file last in the container, so the shrink also shortens it.
-        FBL_DataFile d(p.c_str(), nullptr);
-        d.Create(kSeg, 0);
-        d.Open();
-        FBL_EmbededFile f(&d, 1, kTableHigh);
-        f.Create();
+        NewContainerWithFile c(p, kSeg, kTableHigh);
+        FBL_DataFile& d = c.data;
+        FBL_EmbededFile& f = c.file;
         f.Open();
         f.Write(bytes.data(), kOld);
         f.Close();
@@ -889,11 +879,9 @@ TEST_F(DataFileTest, ShrinksInsideASegmentZeroWhatTheyCutOnce) {
   for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + 1);
   const std::vector<uint8_t> zeros(100, 0);
   {
-    FBL_DataFile d(p.c_str(), nullptr);
-    d.Create(65536, 0);
-    d.Open();
-    FBL_EmbededFile f(&d, 1, kTableHigh);
-    f.Create();
+    NewContainerWithFile c(p, 65536, kTableHigh);
+    FBL_DataFile& d = c.data;
+    FBL_EmbededFile& f = c.file;
     f.Open();
     f.Write(bytes.data(), 3000);
     f.Flush();

@@ -254,12 +254,8 @@ TEST_F(ReadOnlyContainerTest,
        FilesMoveToTheTemporaryContainerAndDeleteDoesNothing) {
   std::string p = Path("ro.qdb");
   {
-    FBL_DataFile d(p.c_str(), nullptr);
-    d.Create(1024, 0);
-    d.Open();
-    FBL_EmbededFile f(&d, 1, kCol);
-    f.Create();
-    d.Close();
+    NewContainerWithFile c(p, 1024, kCol);
+    c.data.Close();
   }
   TempHost host(Path("qbt_temp"));
   os::SetWriteRefusedForTest(true);

@@ -1,5 +1,6 @@
 // Shared fixture pieces of the storage tests: a scratch directory, the
-// process-wide cache, and raw file access for checking layouts byte by byte.
+// process-wide cache, raw file access for checking layouts byte by byte,
+// and new containers to start from.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include "qbx/foundation/FBL_Cache.h"
 #include "qbx/foundation/FBL_DataFile.h"
+#include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_TestSupport.h"
 #include "qbx/foundation/os/OS_File.h"
 
@@ -92,6 +94,28 @@ class ContainerTest : public StorageTest {
   }
   std::string path_;
   std::unique_ptr<FBL_DataFile> data_;
+};
+
+// A new container at path of segment-byte segments, open, with an embedded
+// file of id 1 and the given high half created in it and left closed. The
+// file is declared after the container, so it goes first.
+struct NewContainerWithFile {
+  NewContainerWithFile(const std::string& path, uint32_t segment,
+                       uint32_t highHalf)
+      : data(path.c_str(), nullptr),
+        file(CreatedAndOpened(data, segment), 1, highHalf) {
+    file.Create();
+  }
+
+  FBL_DataFile data;
+  FBL_EmbededFile file;
+
+ private:
+  static FBL_DataFile* CreatedAndOpened(FBL_DataFile& d, uint32_t segment) {
+    d.Create(segment, 0);
+    d.Open();
+    return &d;
+  }
 };
 
 }  // namespace storage_test
