@@ -84,12 +84,13 @@ TEST_F(RecIdTest, RangesFromTheBitmap) {
       {kCondGreater, "4294967295", 0, 0},
   };
   for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.op << " " << k.value);
     std::unique_ptr<FBL_BitSet> hit(Condition(k.op, k.value));
-    ASSERT_NE(hit, nullptr) << k.op << " " << k.value;
-    EXPECT_EQ(hit->Count(), k.count) << k.op << " " << k.value;
-    EXPECT_FALSE(hit->GetBit(3)) << k.op << " " << k.value;
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->Count(), k.count);
+    EXPECT_FALSE(hit->GetBit(3));
     if (k.first) {
-      EXPECT_TRUE(hit->GetBit(k.first)) << k.op << " " << k.value;
+      EXPECT_TRUE(hit->GetBit(k.first));
     }
   }
 }
