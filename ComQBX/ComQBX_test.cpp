@@ -123,20 +123,25 @@ class ComServer : public ::testing::Test {
     DeleteFileW(name.c_str());
     return out;
   }
-  // The start of a script over a new database at path: a started core as
-  // core, the database as db, and Try, which echoes its text with the
-  // error number since the last Try and clears it.
-  static std::string NewDataBaseScript(const std::string& path) {
-    return R"(
+  // Runs body as a VBScript client over a new database at path: before it a
+  // started core as core, the database as db, its path as path, and Try,
+  // which echoes its text with the error number since the last Try and
+  // clears it; after it db closed and the core shut down. Its echoed lines.
+  std::string ScriptOverNewDataBase(
+      const std::string& body, const std::string& path = TempDataBasePath()) {
+    const std::string vbs = R"(
 Sub Try(what)
   WScript.Echo what & " " & Hex(Err.Number)
   Err.Clear
 End Sub
+path = ")" + path + R"("
 Set core = CreateObject("ComQBX.QCore")
 core.Init 8, 0
-Set db = core.CreateDataBase(")" +
-           path + R"(", 4096, 1)
+Set db = core.CreateDataBase(path, 4096, 1)
+)" + body + R"(core.CloseDataBase db
+core.ShutDown
 )";
+    return Script(L".vbs", vbs.c_str());
   }
 };
 
@@ -463,11 +468,7 @@ core.ShutDown();
 
 TEST_F(ComServer, ScriptClientsDefineFieldsAndWalkRecords) {
   const std::string path = TempDataBasePath();
-  std::string vbs = R"(
-Set core = CreateObject("ComQBX.QCore")
-core.Init 8, 0
-Set db = core.CreateDataBase(")" +
-                    path + R"(", 4096, 1)
+  const std::string vbs = R"(
 Set people = db.CreateBaseObject("People")
 Set nm = people.CreateField("Name", 10, 40)
 Set age = people.CreateField("Age", 6)
@@ -523,10 +524,8 @@ Err.Clear
 On Error GoTo 0
 people.DeleteField active
 WScript.Echo "deleted " & people.FieldCount
-core.CloseDataBase db
-core.ShutDown
 )";
-  EXPECT_EQ(Script(L".vbs", vbs.c_str()),
+  EXPECT_EQ(ScriptOverNewDataBase(vbs, path),
             "fields 5 6 1 True\n"
             "empty 8017C00A\n"
             "missing 8015E000 True\n"
@@ -587,12 +586,7 @@ core.ShutDown();
 }
 
 TEST_F(ComServer, ScriptClientsJoinThroughACursor) {
-  const std::string path = TempDataBasePath();
-  std::string vbs = R"(
-Set core = CreateObject("ComQBX.QCore")
-core.Init 8, 0
-Set db = core.CreateDataBase(")" +
-                    path + R"(", 4096, 1)
+  const std::string vbs = R"(
 Set people = db.CreateBaseObject("People")
 Set nm = people.CreateField("Name", 10, 20)
 Set age = people.CreateField("Age", 6)
@@ -636,10 +630,8 @@ On Error GoTo 0
 db.CloseCursor cur
 db.CloseCursor cur
 WScript.Echo "closed twice"
-core.CloseDataBase db
-core.ShutDown
 )";
-  EXPECT_EQ(Script(L".vbs", vbs.c_str()),
+  EXPECT_EQ(ScriptOverNewDataBase(vbs),
             "rows 3 3 Name True\n"
             "1 Audi Ann 30\n"
             "2 Fiat Cy 50\n"
@@ -656,8 +648,7 @@ core.ShutDown
 // cursor over another field goes on, a new statement reads the field as it
 // is now, and the change is there after a reopen.
 TEST_F(ComServer, ScriptCursorsOverARetypedOrDeletedFieldFail) {
-  const std::string path = TempDataBasePath();
-  std::string vbs = NewDataBaseScript(path) + R"(
+  const std::string vbs = R"(
 Set t = db.CreateBaseObject("T")
 Set s = t.CreateField("S", 10, 10)
 Set n = t.CreateField("N", 6)
@@ -699,16 +690,13 @@ x = other.Value(1) : Try "deleted other"
 c.ExecuteSQL "SELECT N FROM T" : Try "deleted again"
 On Error GoTo 0
 core.CloseDataBase db
-Set db = core.OpenDataBase(")" +
-                    path + R"(")
+Set db = core.OpenDataBase(path)
 Set t = db.OpenBaseObject("T")
 Set c = db.CreateCursor()
 c.ExecuteSQL "SELECT S FROM T WHERE S >= 's4'"
 WScript.Echo "reopened " & t.FieldCount & " " & t.FieldByIndex(1).Type & " " & c.RecordCount & " " & c.Value(1)
-core.CloseDataBase db
-core.ShutDown
 )";
-  EXPECT_EQ(Script(L".vbs", vbs.c_str()),
+  EXPECT_EQ(ScriptOverNewDataBase(vbs),
             "held next 8015E000\n"
             "held column 8015E000\n"
             "held value 8015E000\n"
@@ -732,8 +720,7 @@ core.ShutDown
 // nested deeper than the parser takes is refused (8017D006) however deep,
 // while a long flat chain of conditions runs, and GoToRecord 0 names no row.
 TEST_F(ComServer, ScriptStatementsAtTheEdges) {
-  const std::string path = TempDataBasePath();
-  std::string vbs = NewDataBaseScript(path) + R"vbs(
+  const std::string vbs = R"vbs(
 Set t = db.CreateBaseObject("T")
 Set n = t.CreateField("N", 6)
 For i = 1 To 5
@@ -780,10 +767,8 @@ Err.Clear
 cur.GoToRecord 2
 WScript.Echo "row 2 " & Hex(Err.Number) & " " & cur.Value(cur.FieldCount)
 On Error GoTo 0
-core.CloseDataBase db
-core.ShutDown
 )vbs";
-  EXPECT_EQ(Script(L".vbs", vbs.c_str()),
+  EXPECT_EQ(ScriptOverNewDataBase(vbs),
             "RecID > 2: 40 50\n"
             "RecID >= 2: 20 40 50\n"
             "RecID < 3: 10 20\n"
@@ -807,8 +792,7 @@ core.ShutDown
 // of a temporary of its own, which is refused (8015E000) on every wrapper,
 // open or never opened, and leaves an open wrapper working.
 TEST_F(ComServer, ScriptOpenOfWhatIsNoKernelObjectIsRefused) {
-  const std::string path = TempDataBasePath();
-  std::string vbs = NewDataBaseScript(path) + R"(
+  const std::string vbs = R"(
 Set bo = db.CreateBaseObject("T")
 Set f = bo.CreateField("N", 6)
 bo.SetBlank
@@ -830,10 +814,8 @@ For Each name In Array("QDataBase", "QBaseObject", "QField", "QCursor")
   Try name & " then"
 Next
 On Error GoTo 0
-core.CloseDataBase db
-core.ShutDown
 )";
-  EXPECT_EQ(Script(L".vbs", vbs.c_str()),
+  EXPECT_EQ(ScriptOverNewDataBase(vbs),
             "db 1 8015E000\nbo 1 8015E000\nf 7 8015E000\ncur 7 8015E000\n"
             "db 12345 8015E000\n"
             "QDataBase 8015E000\nQDataBase 8015E000\nQDataBase then 8015E000\n"
@@ -1108,12 +1090,7 @@ WScript.Echo "done " & Hex(Err.Number)
 // failure and add nothing; 0 in ChangeType asks for the default length of
 // 20.
 TEST_F(ComServer, SchemaInputNoFieldCanHoldIsRefused) {
-  const std::string path = TempDataBasePath();
-  std::string vbs = R"(
-Set core = CreateObject("ComQBX.QCore")
-core.Init 8, 0
-Set db = core.CreateDataBase(")" +
-                    path + R"(", 4096, 1)
+  const std::string vbs = R"(
 Set t = db.CreateBaseObject("T")
 Set kept = t.CreateField("Kept", 10, 8)
 On Error Resume Next
@@ -1157,14 +1134,11 @@ Set x = t.ChangeType(kept, 26, 0)
 x.Value = String(30, "v")
 WScript.Echo "change 0 " & x.Type & " " & Len(x.Value)
 core.CloseDataBase db
-Set db = core.OpenDataBase(")" +
-                    path + R"(")
+Set db = core.OpenDataBase(path)
 Set t = db.OpenBaseObject("T")
 WScript.Echo "reopened " & t.FieldCount & " " & t.FieldByIndex(1).Name
-core.CloseDataBase db
-core.ShutDown
 )";
-  EXPECT_EQ(Script(L".vbs", vbs.c_str()),
+  EXPECT_EQ(ScriptOverNewDataBase(vbs),
             "10 -5: 8015E000 1 True\n"
             "10 0: 8015E000 1 True\n"
             "10 65536: 8015E000 1 True\n"
