@@ -1434,10 +1434,12 @@ TEST_F(BlobCrashSweep, DeleteAndGrowFourFiles) {
 // ---------------------------------------------------------------------------
 // One operation under a fault at each of its write calls in turn: a table's
 // own flush (killed, failing once or from then on), and a record's delete
-// (failing once), with the close after it. A fresh process then checks
-// that every record is whole or absent: the records flushed before are
-// there, those added since are whole or not there, the deleted one is
-// whole or gone.
+// (killed or failing once), with the close after it. A fresh process then
+// checks that every record is whole or absent: the records flushed before
+// are there, those added since are whole or not there, the deleted one is
+// whole (its values, NULL flags and index keys) or gone, from its indexes
+// too. After a failed delete the workload checks the same in its own
+// process before it closes.
 
 namespace {
 
@@ -1452,44 +1454,97 @@ constexpr uint32_t kStepFlushed = 20, kStepAdded = 300;
 std::string StepText(uint32_t key) {
   return "text of " + std::to_string(key) + std::string(key % 40, 'x');
 }
+// s's value, shared by a few records (its index is not unique).
+std::string StepGroup(uint32_t key) {
+  return "group " + std::to_string(key % 6);
+}
+// The NULLs of the nullable fields by key: the deleted records (keys 10 and
+// 20) hold a NULL in s, key 10 one in d, and both a VarChar value.
+bool StepNullD(uint32_t key) {
+  return key % 4 == 2;
+}
+bool StepNullT(uint32_t key) {
+  return key % 7 == 0;
+}
+bool StepNullS(uint32_t key) {
+  return key % 5 == 0;
+}
+
+// Whether a search's result holds record id, and (only) no other.
+bool Holds(FBL_BitSet* found, uint32_t id, bool only) {
+  std::unique_ptr<FBL_BitSet> set(found);
+  return set && id <= set->GetBitCount() && set->GetBit(id) &&
+         (!only || set->Count() == 1);
+}
+bool Empty(FBL_BitSet* found) {
+  std::unique_ptr<FBL_BitSet> set(found);
+  return !set || set->Count() == 0;
+}
 
 struct StepSchema {
   explicit StepSchema(FBL_DataBase* db)
-      : table(new FBL_Table(
+      : table(new FBL_IndexedTable(
             db, FBL_MakeFileId(kStepTableId, FBL_FileIdHighHalf(3, 0)))) {
-    k = new BF_ULONG("k");
+    k = new BF_ULONG("k", kFieldIndexed | kFieldUnique);
     k->AttachToTable(table.get(), true);
-    d = new BF_DOUBLE("d");
+    d = new BF_DOUBLE("d", kFieldNullable);
     d->AttachToTable(table.get(), true);
     x = new BF_TEXT("x");
     x->AttachToTable(table.get(), true);
-    t = new BF_VarChar("t", 60, 0);
+    x->SetFlags(kFieldIndexed, false);
+    t = new BF_VarChar("t", 60, kFieldNullable);
     t->AttachToTable(table.get(), true);
     b = new BF_BLOB("b");
     b->SetSegmentSize(128, false);
     b->AttachToTable(table.get(), true);
+    s = new BF_STRING("s", 20, kFieldIndexed | kFieldNullable);
+    s->AttachToTable(table.get(), true);
     table->Init();
   }
   void Add(uint32_t key) {
     table->ClearFieldValues();
     k->PutValue(key);
-    d->PutValue(key * 0.5);
+    if (!StepNullD(key)) d->PutValue(key * 0.5);
     x->PutText(StepText(key).c_str());
-    t->PutString(StepText(key + 1).substr(0, 60).c_str());
+    if (!StepNullT(key)) t->PutString(VarCharOf(key).c_str());
     const std::string bytes = BlobBytes(key, 0);
     b->WriteData(bytes.data(), uint32_t(bytes.size()), 0);
+    if (!StepNullS(key)) s->PutString(StepGroup(key).c_str());
     table->AddRecord(false);
   }
-  // The current record's faults, empty when it is whole.
+  static std::string VarCharOf(uint32_t key) {
+    return StepText(key + 1).substr(0, 60);
+  }
+  // The current record's faults, empty when it is whole: its values, its
+  // NULL flags and its index keys.
   std::string Faults() {
-    const uint32_t key = k->GetValue();
+    const uint32_t key = k->GetValue(), id = table->CurrentRecord();
     std::string bytes(b->GetDataLength(), '\0');
     b->ReadData(bytes.data(), uint32_t(bytes.size()), 0);
     std::string bad;
-    if (d->GetValue() != key * 0.5) bad += " d";
+    if (d->IsNull() != StepNullD(key) ||
+        (!StepNullD(key) && d->GetValue() != key * 0.5))
+      bad += " d";
     if (x->GetWholeText() != StepText(key)) bad += " text";
-    if (t->GetString() != StepText(key + 1).substr(0, 60)) bad += " varchar";
+    if (t->IsNull() != StepNullT(key) ||
+        t->GetString() != (StepNullT(key) ? "" : VarCharOf(key)))
+      bad += " varchar";
     if (bytes != BlobBytes(key, 0)) bad += " blob";
+    if (s->IsNull() != StepNullS(key) ||
+        (!StepNullS(key) && s->GetString() != StepGroup(key)))
+      bad += " string";
+    if (!Holds(k->FindValue(&key), id, true)) bad += " k's key";
+    if (!Holds(x->FindValue(StepText(key).c_str()), id, true))
+      bad += " text's key";
+    if (!StepNullS(key) && !Holds(s->FindValue(s->Value()), id, false))
+      bad += " string's key";
+    return bad;
+  }
+  // A gone record's faults: an index that still finds it.
+  std::string GoneFaults(uint32_t key) {
+    std::string bad;
+    if (!Empty(k->FindValue(&key))) bad += " k's key";
+    if (!Empty(x->FindValue(StepText(key).c_str()))) bad += " text's key";
     return bad;
   }
   bool GoToKey(uint32_t key) {
@@ -1497,12 +1552,28 @@ struct StepSchema {
       if (k->GetValue() == key) return true;
     return false;
   }
-  std::unique_ptr<FBL_Table> table;
+  // The faults of the record of the key, whole or gone.
+  std::string KeyFaults(uint32_t key) {
+    return Guarded([&] { return GoToKey(key) ? Faults() : GoneFaults(key); });
+  }
+  // f's faults, an error it throws among them.
+  template <class F>
+  static std::string Guarded(F f) {
+    try {
+      return f();
+    } catch (const xFBL_Exception& e) {
+      return " unreadable (" + std::to_string(e.GetCode()) + ")";
+    } catch (int e) {
+      return " unreadable (" + std::to_string(e) + ")";
+    }
+  }
+  std::unique_ptr<FBL_IndexedTable> table;
   BF_ULONG* k;
   BF_DOUBLE* d;
   BF_TEXT* x;
   BF_VarChar* t;
   BF_BLOB* b;
+  BF_STRING* s;
 };
 
 // The key a delete removes.
@@ -1512,10 +1583,11 @@ uint32_t DeletedKey(int work) {
 
 // The workload: the fault armed (mode as in the BLOB sweep) right before
 // the step. A failing table flush ends the process as a crash would; a
-// failing delete is followed by a close, as a caller's. Returns the write
-// calls of the step and the close, and whether a failure was reported.
+// delete is followed by a look at its record (whole or gone, from here on)
+// and a close, as a caller's. Returns the write calls of the step and the
+// close, whether a failure was reported and what the look found wrong.
 uint64_t StepWorkload(const std::string& path, int work, int mode, uint64_t n,
-                      bool* reported) {
+                      bool* reported, std::string* faults) {
   FBL_DataBase db;
   db.Open(path.c_str());
   std::unique_ptr<StepSchema> s(new StepSchema(&db));
@@ -1537,6 +1609,10 @@ uint64_t StepWorkload(const std::string& path, int work, int mode, uint64_t n,
     *reported = true;
     if (work == kTableFlush) std::_Exit(0);
   }
+  if (work != kTableFlush) {
+    const std::string bad = s->KeyFaults(DeletedKey(work));
+    if (!bad.empty()) *faults = "after the delete, its record:" + bad + "\n";
+  }
   CloseAfterWork(s, db, reported);
   const uint64_t calls = os::WriteCallsForTest();
   os::SetWriteFaultForTest(0, false);
@@ -1552,14 +1628,8 @@ std::string StepCheck(const std::string& path, int work) {
          more = s.table->NextRecord()) {
       const uint32_t key = s.k->GetValue();
       ++seen[key];
-      std::string faults;
-      try {
-        faults = s.Faults();
-      } catch (const xFBL_Exception& e) {
-        faults = " unreadable (" + std::to_string(e.GetCode()) + ")";
-      } catch (int e) {
-        faults = " unreadable (" + std::to_string(e) + ")";
-      }
+      const std::string faults =
+          StepSchema::Guarded([&] { return s.Faults(); });
       if (!faults.empty())
         bad << "record of key " << key << " damaged:" << faults << "\n";
     }
@@ -1571,6 +1641,11 @@ std::string StepCheck(const std::string& path, int work) {
         bad << "key " << key << " found " << seen[key] << " times\n";
     }
     if (seen.size() > last) bad << "records of unknown keys\n";
+    if (work != kTableFlush && seen[DeletedKey(work)] == 0) {
+      const std::string faults = s.KeyFaults(DeletedKey(work));
+      if (!faults.empty())
+        bad << "the deleted record is gone but found:" << faults << "\n";
+    }
     s.table->Close();
   });
 }
@@ -1604,10 +1679,12 @@ TEST(StepFaultChild, Run) {
     }
     if (job.what == "workload") {
       bool reported = false;
+      std::string faults;
       const uint64_t calls =
-          StepWorkload(job.path, job.work, job.mode, job.n, &reported);
-      std::ofstream(job.out)
-          << calls << " " << reported << " " << os::WriteFaultStruckForTest();
+          StepWorkload(job.path, job.work, job.mode, job.n, &reported, &faults);
+      std::ofstream(job.out) << calls << " " << reported << " "
+                             << os::WriteFaultStruckForTest() << "\n"
+                             << faults;
       return 0;
     }
     if (job.what == "check") {
@@ -1642,12 +1719,16 @@ class StepFaultSweep : public TablesTest {
     const int w = Child(job);
     uint64_t made = 0;
     bool reported = false, struck = false;
+    std::string faults;
     {
       std::ifstream in(job.out);
       in >> made >> reported >> struck;
+      in.ignore(1);
+      std::stringstream rest;
+      rest << in.rdbuf();
+      faults = rest.str();
     }
     if (calls) *calls = made;
-    std::string faults;
     const bool killed = mode == kKill && w == 128 + 9;
     if (w != 0 && !killed)
       faults += "workload exited with " + std::to_string(w) + "\n";
@@ -1712,6 +1793,21 @@ TEST_F(StepFaultSweep, DeleteLastOneFile) {
 }
 TEST_F(StepFaultSweep, DeleteLastFourFiles) {
   Sweep(kDeleteLast, 4, {kFailOnce});
+}
+// A delete killed before any write of it or of the close after it leaves
+// its record whole or gone: no Text or VarChar value emptied, NULL flag
+// cleared or index key missing while the record is there.
+TEST_F(StepFaultSweep, DeleteKilledOneFile) {
+  Sweep(kDeleteMiddle, 1, {kKill});
+}
+TEST_F(StepFaultSweep, DeleteKilledFourFiles) {
+  Sweep(kDeleteMiddle, 4, {kKill});
+}
+TEST_F(StepFaultSweep, DeleteLastKilledOneFile) {
+  Sweep(kDeleteLast, 1, {kKill});
+}
+TEST_F(StepFaultSweep, DeleteLastKilledFourFiles) {
+  Sweep(kDeleteLast, 4, {kKill});
 }
 
 // ---------------------------------------------------------------------------
@@ -2051,10 +2147,7 @@ uint64_t VarWorkload(const std::string& path, int change, uint64_t n) {
 // The faults a fresh process finds, one a line. done: the workload's
 // flush returned, so the changed record holds its new value.
 std::string VarCheck(const std::string& path, int change, bool done) {
-  std::ostringstream bad;
-  FBL_DataBase db;
-  try {
-    db.Open(path.c_str());
+  return CheckFiles(path, [&](FBL_DataBase& db, std::ostringstream& bad) {
     VarSchema s(&db);
     uint32_t seen = 0;
     for (bool more = s.table->FirstRecord(); more;
@@ -2077,17 +2170,7 @@ std::string VarCheck(const std::string& path, int change, bool done) {
     if (done && change == kSplitting && s.v->VarCharFile()->DataPages() < 2)
       bad << "the page did not split\n";
     s.table->Close();
-  } catch (const xFBL_Exception& e) {
-    bad << "error " << e.GetCode() << "\n";
-  } catch (...) {
-    bad << "exception\n";
-  }
-  try {
-    db.Close();
-  } catch (...) {
-    bad << "close failed\n";
-  }
-  return bad.str();
+  });
 }
 
 }  // namespace

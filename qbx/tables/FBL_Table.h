@@ -34,6 +34,7 @@
 class FBL_BaseField;
 class FBL_DataBase;
 class FBL_DataBaseFile;
+class FBL_DeletedRecords;
 class FBL_BitSet;
 
 struct RecordBitmapHeader {
@@ -116,7 +117,8 @@ class FBL_Table {
   // columns' bytes.
   static constexpr uint32_t kNearRecords = 8;
   // The id a new record gets: the first free one below the last id, else
-  // the one after it.
+  // the one after it (also when the first free one was deleted since the
+  // last flush: its cleared bit may not be on disk yet).
   uint32_t NewRecordId() const;
   // Writes the fields' values as the new record id (from NewRecordId) and
   // counts it; a failing field leaves the header and the bitmap as they
@@ -124,11 +126,15 @@ class FBL_Table {
   void WriteNewRecord(uint32_t id);
   void WriteHeader();
   void SetCurrent(uint32_t id) { current_ = id; }
+  // After a flush that wrote the bitmap: the records deleted before it let
+  // go of the NULL flags and VarChar values they kept. True when any did.
+  bool SettleDeletedRecords();
 
   uint8_t opened_ = 0;
   FBL_DataBase* database_ = nullptr;
   FBL_DataBaseFile* bitmap_ = nullptr;
   RecordBitmapHeader* header_ = nullptr;
+  FBL_DeletedRecords* deleted_ = nullptr;
   uint32_t current_ = 0;
   FBL_Array<FBL_BaseField*> fields_;
 };
