@@ -1443,9 +1443,10 @@ TEST_F(BlobCrashSweep, DeleteAndGrowFourFiles) {
 
 namespace {
 
-enum StepWork { kTableFlush, kDeleteMiddle, kDeleteLast };
-const char* const kStepWorkNames[] = {"table flush", "delete of a record",
-                                      "delete of the last record"};
+enum StepWork { kTableFlush, kDeleteMiddle, kDeleteLast, kDeleteFlushed };
+const char* const kStepWorkNames[] = {
+    "table flush", "delete of a record", "delete of the last record",
+    "delete of a record and the database's flush"};
 constexpr uint32_t kStepTableId = 3;
 // Records flushed in the base, and added before the table's flush (enough
 // to take every column into new segments of its container).
@@ -1601,10 +1602,12 @@ uint64_t StepWorkload(const std::string& path, int work, int mode, uint64_t n,
                            mode == kFullDisk);
   if (mode == kKill) os::SetKillAtWriteForTest(n);
   try {
-    if (work == kTableFlush)
+    if (work == kTableFlush) {
       s->table->Flush();
-    else
+    } else {
       s->table->DeleteRecord(true);
+      if (work == kDeleteFlushed) db.Flush();
+    }
   } catch (...) {
     *reported = true;
     if (work == kTableFlush) std::_Exit(0);
@@ -1808,6 +1811,14 @@ TEST_F(StepFaultSweep, DeleteLastKilledOneFile) {
 }
 TEST_F(StepFaultSweep, DeleteLastKilledFourFiles) {
   Sweep(kDeleteLast, 4, {kKill});
+}
+// The same when the database's flush writes the delete first: the table's
+// close then lets go of the record's values.
+TEST_F(StepFaultSweep, DeleteAndDatabaseFlushOneFile) {
+  Sweep(kDeleteFlushed, 1, {kKill, kFailOnce});
+}
+TEST_F(StepFaultSweep, DeleteAndDatabaseFlushFourFiles) {
+  Sweep(kDeleteFlushed, 4, {kKill, kFailOnce});
 }
 
 // ---------------------------------------------------------------------------

@@ -349,7 +349,10 @@ void FBL_Table::DeleteRecord(bool force) {
   // when one of them fails; the first failure is reported at the end.
   bitmap_->SetBit(deleted, false);
   if (header_->count > 0) header_->count -= 1;
-  deleted_->Deleted(deleted);
+  const bool cut = header_->count == 0 || deleted == header_->last;
+  // The last record is cut off with its columns just below, once its bit is
+  // on disk: nothing waits for it unless that fails.
+  if (!cut) deleted_->Deleted(deleted);
   std::exception_ptr first;
   for (FBL_BaseField* f : fields_) {
     try {
@@ -358,13 +361,18 @@ void FBL_Table::DeleteRecord(bool force) {
       if (!first) first = std::current_exception();
     }
   }
-  if (header_->count == 0 || deleted == header_->last) {
+  if (cut) {
     // The columns are cut straight on disk: the values of the records that
     // stay and then the record bits go first, so that a crash in between
     // never leaves a record whose columns end before it.
-    WriteHeader();
-    for (FBL_BaseField* f : fields_) f->FlushFiles();
-    bitmap_->Flush();
+    try {
+      WriteHeader();
+      for (FBL_BaseField* f : fields_) f->FlushFiles();
+      bitmap_->Flush();
+    } catch (...) {
+      deleted_->Deleted(deleted);
+      throw;
+    }
     deleted_->BitsWritten();
   }
   if (header_->count == 0) {
