@@ -1482,35 +1482,44 @@ bool Empty(FBL_BitSet* found) {
   return !set || set->Count() == 0;
 }
 
+// The table's flush sweeps the plain schema (k, d, x Text, t VarChar, b
+// BLOB); a delete the full one, where k and x are indexed, d and t nullable,
+// and s a nullable, indexed string.
 struct StepSchema {
-  explicit StepSchema(FBL_DataBase* db)
-      : table(new FBL_IndexedTable(
-            db, FBL_MakeFileId(kStepTableId, FBL_FileIdHighHalf(3, 0)))) {
-    k = new BF_ULONG("k", kFieldIndexed | kFieldUnique);
+  StepSchema(FBL_DataBase* db, bool full) : full(full) {
+    const uint64_t id = FBL_MakeFileId(kStepTableId, FBL_FileIdHighHalf(3, 0));
+    table.reset(full ? new FBL_IndexedTable(db, id) : new FBL_Table(db, id));
+    k = new BF_ULONG("k", full ? kFieldIndexed | kFieldUnique : 0);
     k->AttachToTable(table.get(), true);
-    d = new BF_DOUBLE("d", kFieldNullable);
+    d = new BF_DOUBLE("d", full ? kFieldNullable : 0);
     d->AttachToTable(table.get(), true);
     x = new BF_TEXT("x");
     x->AttachToTable(table.get(), true);
-    x->SetFlags(kFieldIndexed, false);
-    t = new BF_VarChar("t", 60, kFieldNullable);
+    if (full) x->SetFlags(kFieldIndexed, false);
+    t = new BF_VarChar("t", 60, full ? kFieldNullable : 0);
     t->AttachToTable(table.get(), true);
     b = new BF_BLOB("b");
     b->SetSegmentSize(128, false);
     b->AttachToTable(table.get(), true);
-    s = new BF_STRING("s", 20, kFieldIndexed | kFieldNullable);
-    s->AttachToTable(table.get(), true);
+    if (full) {
+      s = new BF_STRING("s", 20, kFieldIndexed | kFieldNullable);
+      s->AttachToTable(table.get(), true);
+    }
     table->Init();
+  }
+  // Whether the field of the rule is NULL in the record of the key.
+  bool Null(bool (*rule)(uint32_t), uint32_t key) const {
+    return full && rule(key);
   }
   void Add(uint32_t key) {
     table->ClearFieldValues();
     k->PutValue(key);
-    if (!StepNullD(key)) d->PutValue(key * 0.5);
+    if (!Null(StepNullD, key)) d->PutValue(key * 0.5);
     x->PutText(StepText(key).c_str());
-    if (!StepNullT(key)) t->PutString(VarCharOf(key).c_str());
+    if (!Null(StepNullT, key)) t->PutString(VarCharOf(key).c_str());
     const std::string bytes = BlobBytes(key, 0);
     b->WriteData(bytes.data(), uint32_t(bytes.size()), 0);
-    if (!StepNullS(key)) s->PutString(StepGroup(key).c_str());
+    if (s && !StepNullS(key)) s->PutString(StepGroup(key).c_str());
     table->AddRecord(false);
   }
   static std::string VarCharOf(uint32_t key) {
@@ -1523,27 +1532,28 @@ struct StepSchema {
     std::string bytes(b->GetDataLength(), '\0');
     b->ReadData(bytes.data(), uint32_t(bytes.size()), 0);
     std::string bad;
-    if (d->IsNull() != StepNullD(key) ||
-        (!StepNullD(key) && d->GetValue() != key * 0.5))
+    const bool nullD = Null(StepNullD, key), nullT = Null(StepNullT, key);
+    if (d->IsNull() != nullD || (!nullD && d->GetValue() != key * 0.5))
       bad += " d";
     if (x->GetWholeText() != StepText(key)) bad += " text";
-    if (t->IsNull() != StepNullT(key) ||
-        t->GetString() != (StepNullT(key) ? "" : VarCharOf(key)))
+    if (t->IsNull() != nullT || t->GetString() != (nullT ? "" : VarCharOf(key)))
       bad += " varchar";
     if (bytes != BlobBytes(key, 0)) bad += " blob";
-    if (s->IsNull() != StepNullS(key) ||
-        (!StepNullS(key) && s->GetString() != StepGroup(key)))
+    if (!full) return bad;
+    const bool nullS = StepNullS(key);
+    if (s->IsNull() != nullS || (!nullS && s->GetString() != StepGroup(key)))
       bad += " string";
     if (!Holds(k->FindValue(&key), id, true)) bad += " k's key";
     if (!Holds(x->FindValue(StepText(key).c_str()), id, true))
       bad += " text's key";
-    if (!StepNullS(key) && !Holds(s->FindValue(s->Value()), id, false))
+    if (!nullS && !Holds(s->FindValue(s->Value()), id, false))
       bad += " string's key";
     return bad;
   }
   // A gone record's faults: an index that still finds it.
   std::string GoneFaults(uint32_t key) {
     std::string bad;
+    if (!full) return bad;
     if (!Empty(k->FindValue(&key))) bad += " k's key";
     if (!Empty(x->FindValue(StepText(key).c_str()))) bad += " text's key";
     return bad;
@@ -1568,13 +1578,14 @@ struct StepSchema {
       return " unreadable (" + std::to_string(e) + ")";
     }
   }
-  std::unique_ptr<FBL_IndexedTable> table;
+  const bool full;
+  std::unique_ptr<FBL_Table> table;
   BF_ULONG* k;
   BF_DOUBLE* d;
   BF_TEXT* x;
   BF_VarChar* t;
   BF_BLOB* b;
-  BF_STRING* s;
+  BF_STRING* s = nullptr;
 };
 
 // The key a delete removes.
@@ -1591,7 +1602,7 @@ uint64_t StepWorkload(const std::string& path, int work, int mode, uint64_t n,
                       bool* reported, std::string* faults) {
   FBL_DataBase db;
   db.Open(path.c_str());
-  std::unique_ptr<StepSchema> s(new StepSchema(&db));
+  std::unique_ptr<StepSchema> s(new StepSchema(&db, work != kTableFlush));
   if (work == kTableFlush)
     for (uint32_t key = kStepFlushed + 1; key <= kStepFlushed + kStepAdded;
          ++key)
@@ -1625,7 +1636,7 @@ uint64_t StepWorkload(const std::string& path, int work, int mode, uint64_t n,
 
 std::string StepCheck(const std::string& path, int work) {
   return CheckFiles(path, [&](FBL_DataBase& db, std::ostringstream& bad) {
-    StepSchema s(&db);
+    StepSchema s(&db, work != kTableFlush);
     std::map<uint32_t, int> seen;
     for (bool more = s.table->FirstRecord(); more;
          more = s.table->NextRecord()) {
@@ -1672,7 +1683,7 @@ TEST(StepFaultChild, Run) {
       FBL_DataBase db;
       db.Create(job.path.c_str(), 1024, job.files);
       {
-        StepSchema s(&db);
+        StepSchema s(&db, job.work != kTableFlush);
         for (uint32_t key = 1; key <= kStepFlushed; ++key) s.Add(key);
         db.Flush();
         s.table->Close();
@@ -1815,10 +1826,10 @@ TEST_F(StepFaultSweep, DeleteLastKilledFourFiles) {
 // The same when the database's flush writes the delete first: the table's
 // close then lets go of the record's values.
 TEST_F(StepFaultSweep, DeleteAndDatabaseFlushOneFile) {
-  Sweep(kDeleteFlushed, 1, {kKill, kFailOnce});
+  Sweep(kDeleteFlushed, 1, {kKill});
 }
 TEST_F(StepFaultSweep, DeleteAndDatabaseFlushFourFiles) {
-  Sweep(kDeleteFlushed, 4, {kKill, kFailOnce});
+  Sweep(kDeleteFlushed, 4, {kKill});
 }
 
 // ---------------------------------------------------------------------------

@@ -10,10 +10,17 @@
 // detached then, and the table can still be closed and destroyed. Not
 // copyable.
 //
+// Deletes: DeleteRecord clears the record's bit at once; its NULL flags and
+// VarChar values stay until a flush (the table's or the database's) has
+// written the bit, and the table's next flush lets go of them, so that a
+// crash at any point finds the record whole or gone. Its id takes no new
+// record before that first flush (FBL_DeletedRecords, FBL_TableFile.h).
+//
 // Errors: UnlockRecord of a record the caller does not hold: xFBL_Exception
 // 307. File and field errors pass on; an AddRecord that fails after some
 // fields were written leaves the record not added (bitmap and header as
-// before). Open of a bitmap whose header counts more records than its last
+// before); a DeleteRecord that fails leaves the record whole or gone, and
+// what it could not write is reported by the next flush or Close. Open of a bitmap whose header counts more records than its last
 // id, or names a last id past the bitmap's bits: xFBL_SXCorrupted 370.
 //
 // Record bitmap file (embedded, id = table file id, kind 3; -5 for a temporary
