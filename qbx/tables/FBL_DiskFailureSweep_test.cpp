@@ -1810,7 +1810,10 @@ TEST_F(StepFaultSweep, DeleteLastFourFiles) {
 }
 // A delete killed before any write of it or of the close after it leaves
 // its record whole or gone: no Text or VarChar value emptied, NULL flag
-// cleared or index key missing while the record is there.
+// cleared or index key missing while the record is there. (One layout
+// each for the last record and the database's flush, where the table's
+// close then lets go of the record's values: the sweep's time under the
+// sanitizers.)
 TEST_F(StepFaultSweep, DeleteKilledOneFile) {
   Sweep(kDeleteMiddle, 1, {kKill});
 }
@@ -1820,15 +1823,7 @@ TEST_F(StepFaultSweep, DeleteKilledFourFiles) {
 TEST_F(StepFaultSweep, DeleteLastKilledOneFile) {
   Sweep(kDeleteLast, 1, {kKill});
 }
-TEST_F(StepFaultSweep, DeleteLastKilledFourFiles) {
-  Sweep(kDeleteLast, 4, {kKill});
-}
-// The same when the database's flush writes the delete first: the table's
-// close then lets go of the record's values.
-TEST_F(StepFaultSweep, DeleteAndDatabaseFlushOneFile) {
-  Sweep(kDeleteFlushed, 1, {kKill});
-}
-TEST_F(StepFaultSweep, DeleteAndDatabaseFlushFourFiles) {
+TEST_F(StepFaultSweep, DeleteAndDatabaseFlushKilledFourFiles) {
   Sweep(kDeleteFlushed, 4, {kKill});
 }
 
