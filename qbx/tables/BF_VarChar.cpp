@@ -135,17 +135,6 @@ void BF_VarChar::WriteRecord(uint32_t recordId) {
   changed_ = 0;
 }
 
-void BF_VarChar::DeleteRecord(uint32_t recordId) {
-  std::memset(buffer_, 0, ValueWidth());
-  const uint8_t wasNull = isNull_;
-  isNull_ = 0;
-  WriteRecord(recordId);
-  isNull_ = wasNull;
-  if (desc_ && desc_->Nulls() && recordId != 0 &&
-      recordId <= BitCount(desc_->Nulls()))
-    desc_->Nulls()->SetBit(recordId, false);
-}
-
 void BF_VarChar::LoadStoredOldValue() {
   if (!desc_ || IsMethod()) return;
   oldIsNull_ = desc_->Nulls() && GetBit(desc_->Nulls(), current_) ? 1 : 0;

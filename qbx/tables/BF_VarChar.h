@@ -31,7 +31,6 @@ class BF_VarChar : public BF_STRING {
   uint32_t ReadRecordSized(uint32_t recordId, void* buffer,
                            uint32_t count) override;
   void WriteRecord(uint32_t recordId) override;
-  void DeleteRecord(uint32_t recordId) override;
   void LoadStoredOldValue() override;
   void ConvertFrom(FBL_BaseField* source, bool dropSourceIndex) override;
   void ConvertFromVarChar(FBL_BaseField* source, bool dropSourceIndex) override;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "qbx/foundation/FBL_BitSet.h"
 #include "qbx/foundation/FBL_EmbededFile.h"
 #include "qbx/foundation/FBL_VarCharFile.h"
 #include "qbx/tables/BF_Numeric.h"
@@ -48,15 +49,30 @@ TEST_F(VarCharTest, ValuesKeepTheirOwnLengths) {
   ASSERT_TRUE(table_->GoToRecord(2));
   table_->DeleteRecord(true);
   EXPECT_EQ(At(v, 3), "third");
+  // A deleted record keeps its value until a flush has written its cleared
+  // bit, and an empty one from then on.
   char out[32];
-  EXPECT_EQ(v->ReadRecord(2, out),
-            0u);  // a deleted record keeps an empty value
+  EXPECT_EQ(v->ReadRecord(2, out), 20u);
+  table_->Flush();
+  EXPECT_EQ(v->ReadRecord(2, out), 0u);
 
   v->SetNull(true);
   table_->AddRecord(false);
   EXPECT_TRUE(v->IsNull());
   EXPECT_EQ(v->ReadRecordSized(3, out, 3),
             2u);  // at most count - 1 bytes and a NUL
+  // A deleted NULL keeps its flag until the flush as well: NULL searches
+  // find only the records there are, before it and after it.
+  const uint32_t null = table_->CurrentRecord();
+  table_->DeleteRecord(true);
+  for (const char* when : {"before the flush", "after it"}) {
+    SCOPED_TRACE(when);
+    std::unique_ptr<FBL_BitSet> nulls(v->FindNulls());
+    ASSERT_NE(nulls, nullptr);
+    EXPECT_FALSE(null <= nulls->GetBitCount() && nulls->GetBit(null));
+    EXPECT_EQ(nulls->Count(), 0u);
+    table_->Flush();
+  }
 }
 
 TEST_F(VarCharTest, MaximumLengthChangesCutAndDropTheIndex) {

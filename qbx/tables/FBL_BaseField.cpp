@@ -249,11 +249,20 @@ void FBL_BaseField::GetRawValue(void* bytes) const {
 }
 
 FBL_BitSet* FBL_BaseField::FindNulls() {
-  if (desc_ && desc_->Nulls()) {
+  if (!desc_ || !desc_->Nulls()) return new FBL_BitSet(TableLastRecord());
+  std::unique_ptr<FBL_BitSet> nulls;
+  {
     OpenGuard guard(desc_->Nulls());
-    return desc_->Nulls()->ToBitSet();
+    nulls.reset(desc_->Nulls()->ToBitSet());
   }
-  return new FBL_BitSet(TableLastRecord());
+  if (!table_) return nulls.release();
+  // A deleted record keeps its NULL flag until the flush after its delete
+  // (for good when a crash came first): only existing records count.
+  std::unique_ptr<FBL_BitSet> all(table_->GetAllRecords());
+  std::unique_ptr<FBL_BitSet> live(new FBL_BitSet(nulls->GetBitCount()));
+  live->Or(*all);
+  live->And(*nulls);
+  return live.release();
 }
 
 void FBL_BaseField::ComputeMethodValue(uint32_t recordId, void* buffer) {

@@ -202,6 +202,9 @@ class FBL_BaseField {
   virtual void Renumber(uint16_t newFieldNumber);                         // 53
   virtual uint32_t ReadRecord(uint32_t recordId, void* buffer) = 0;       // 54
   virtual void WriteRecord(uint32_t recordId) = 0;                        // 55
+  // The table has cleared the record's bit: the field lets go of what may
+  // go at once (a BLOB value to its pending list). The NULL flag and a
+  // VarChar value stay until ClearDeletedRecord.
   virtual void DeleteRecord(uint32_t recordId);                           // 56
   virtual void ConvertFrom(FBL_BaseField* source, bool dropSourceIndex);  // 57
   virtual void ConvertFromVarChar(FBL_BaseField* source,
@@ -262,6 +265,9 @@ class FBL_BaseField {
   // FlushFiles without the BLOB file, which the table's flush writes after
   // the record bits.
   void FlushFilesButBlobFile();
+  // The deleted record's cleared bit is on disk: its NULL flag is cleared
+  // and a VarChar value emptied (its bytes given back on its page).
+  void ClearDeletedRecord(uint32_t recordId);
 
   uint32_t CurrentRecord() const { return current_; }
   void SetCurrentRecord(uint32_t id) { current_ = id; }

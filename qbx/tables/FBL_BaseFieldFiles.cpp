@@ -7,6 +7,7 @@
 #include "qbx/foundation/FBL_BitSetFile.h"
 #include "qbx/foundation/FBL_Cache.h"
 #include "qbx/foundation/FBL_EmbededFile.h"
+#include "qbx/foundation/FBL_VarCharFile.h"
 #include "qbx/tables/FBL_BaseField.h"
 #include "qbx/tables/FBL_DataBase.h"
 #include "qbx/tables/FBL_FieldFiles.h"
@@ -257,8 +258,13 @@ void FBL_BaseField::WriteFixedRecord(uint32_t recordId) {
   changed_ = 0;
 }
 
-void FBL_BaseField::DeleteRecord(uint32_t recordId) {
-  if (desc_ && desc_->Nulls() && recordId != 0 &&
-      recordId <= BitCount(desc_->Nulls()))
+void FBL_BaseField::DeleteRecord(uint32_t) {}
+
+void FBL_BaseField::ClearDeletedRecord(uint32_t recordId) {
+  if (!desc_ || recordId == 0) return;
+  if (desc_->Nulls() && recordId <= BitCount(desc_->Nulls()))
     desc_->Nulls()->SetBit(recordId, false);
+  if (Type() != kTypeVarChar) return;
+  auto* file = static_cast<FBL_VarCharFile*>(desc_->Column());
+  if (file && recordId <= file->RecordCount()) file->Write(recordId, "", 0);
 }

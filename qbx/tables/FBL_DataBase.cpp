@@ -474,6 +474,9 @@ FBL_DataFile* FBL_DataBase::TemporaryContainer() {
 void FBL_DataBase::Flush() {
   if (!gFBL_Cache || readOnly_) return;
   WriteBack();
+  // The records deleted before may let go of their other values now.
+  for (uint32_t t = 1; t <= tableFiles_.Count(); ++t)
+    static_cast<FBL_TableFile*>(tableFiles_[t])->Deleted().BitsWritten();
   // The columns and record bits on disk name no BLOB value let go of before
   // this flush: its space is freed now, and the BLOB file that freed it is
   // written back (nothing else changes; a crash before leaks the space).

@@ -1434,16 +1434,19 @@ TEST_F(BlobCrashSweep, DeleteAndGrowFourFiles) {
 // ---------------------------------------------------------------------------
 // One operation under a fault at each of its write calls in turn: a table's
 // own flush (killed, failing once or from then on), and a record's delete
-// (failing once), with the close after it. A fresh process then checks
-// that every record is whole or absent: the records flushed before are
-// there, those added since are whole or not there, the deleted one is
-// whole or gone.
+// (killed or failing once), with the close after it. A fresh process then
+// checks that every record is whole or absent: the records flushed before
+// are there, those added since are whole or not there, the deleted one is
+// whole (its values, NULL flags and index keys) or gone, from its indexes
+// too. After a failed delete the workload checks the same in its own
+// process before it closes.
 
 namespace {
 
-enum StepWork { kTableFlush, kDeleteMiddle, kDeleteLast };
-const char* const kStepWorkNames[] = {"table flush", "delete of a record",
-                                      "delete of the last record"};
+enum StepWork { kTableFlush, kDeleteMiddle, kDeleteLast, kDeleteFlushed };
+const char* const kStepWorkNames[] = {
+    "table flush", "delete of a record", "delete of the last record",
+    "delete of a record and the database's flush"};
 constexpr uint32_t kStepTableId = 3;
 // Records flushed in the base, and added before the table's flush (enough
 // to take every column into new segments of its container).
@@ -1452,44 +1455,107 @@ constexpr uint32_t kStepFlushed = 20, kStepAdded = 300;
 std::string StepText(uint32_t key) {
   return "text of " + std::to_string(key) + std::string(key % 40, 'x');
 }
+// s's value, shared by a few records (its index is not unique).
+std::string StepGroup(uint32_t key) {
+  return "group " + std::to_string(key % 6);
+}
+// The NULLs of the nullable fields by key: the deleted records (keys 10 and
+// 20) hold a NULL in s, key 10 one in d, and both a VarChar value.
+bool StepNullD(uint32_t key) {
+  return key % 4 == 2;
+}
+bool StepNullT(uint32_t key) {
+  return key % 7 == 0;
+}
+bool StepNullS(uint32_t key) {
+  return key % 5 == 0;
+}
 
+// Whether a search's result holds record id, and (only) no other.
+bool Holds(FBL_BitSet* found, uint32_t id, bool only) {
+  std::unique_ptr<FBL_BitSet> set(found);
+  return set && id <= set->GetBitCount() && set->GetBit(id) &&
+         (!only || set->Count() == 1);
+}
+bool Empty(FBL_BitSet* found) {
+  std::unique_ptr<FBL_BitSet> set(found);
+  return !set || set->Count() == 0;
+}
+
+// The table's flush sweeps the plain schema (k, d, x Text, t VarChar, b
+// BLOB); a delete the full one, where k and x are indexed, d and t nullable,
+// and s a nullable, indexed string.
 struct StepSchema {
-  explicit StepSchema(FBL_DataBase* db)
-      : table(new FBL_Table(
-            db, FBL_MakeFileId(kStepTableId, FBL_FileIdHighHalf(3, 0)))) {
-    k = new BF_ULONG("k");
+  StepSchema(FBL_DataBase* db, bool full) : full(full) {
+    const uint64_t id = FBL_MakeFileId(kStepTableId, FBL_FileIdHighHalf(3, 0));
+    table.reset(full ? new FBL_IndexedTable(db, id) : new FBL_Table(db, id));
+    k = new BF_ULONG("k", full ? kFieldIndexed | kFieldUnique : 0);
     k->AttachToTable(table.get(), true);
-    d = new BF_DOUBLE("d");
+    d = new BF_DOUBLE("d", full ? kFieldNullable : 0);
     d->AttachToTable(table.get(), true);
     x = new BF_TEXT("x");
     x->AttachToTable(table.get(), true);
-    t = new BF_VarChar("t", 60, 0);
+    if (full) x->SetFlags(kFieldIndexed, false);
+    t = new BF_VarChar("t", 60, full ? kFieldNullable : 0);
     t->AttachToTable(table.get(), true);
     b = new BF_BLOB("b");
     b->SetSegmentSize(128, false);
     b->AttachToTable(table.get(), true);
+    if (full) {
+      s = new BF_STRING("s", 20, kFieldIndexed | kFieldNullable);
+      s->AttachToTable(table.get(), true);
+    }
     table->Init();
+  }
+  // Whether the field of the rule is NULL in the record of the key.
+  bool Null(bool (*rule)(uint32_t), uint32_t key) const {
+    return full && rule(key);
   }
   void Add(uint32_t key) {
     table->ClearFieldValues();
     k->PutValue(key);
-    d->PutValue(key * 0.5);
+    if (!Null(StepNullD, key)) d->PutValue(key * 0.5);
     x->PutText(StepText(key).c_str());
-    t->PutString(StepText(key + 1).substr(0, 60).c_str());
+    if (!Null(StepNullT, key)) t->PutString(VarCharOf(key).c_str());
     const std::string bytes = BlobBytes(key, 0);
     b->WriteData(bytes.data(), uint32_t(bytes.size()), 0);
+    if (s && !StepNullS(key)) s->PutString(StepGroup(key).c_str());
     table->AddRecord(false);
   }
-  // The current record's faults, empty when it is whole.
+  static std::string VarCharOf(uint32_t key) {
+    return StepText(key + 1).substr(0, 60);
+  }
+  // The current record's faults, empty when it is whole: its values, its
+  // NULL flags and its index keys.
   std::string Faults() {
-    const uint32_t key = k->GetValue();
+    const uint32_t key = k->GetValue(), id = table->CurrentRecord();
     std::string bytes(b->GetDataLength(), '\0');
     b->ReadData(bytes.data(), uint32_t(bytes.size()), 0);
     std::string bad;
-    if (d->GetValue() != key * 0.5) bad += " d";
+    const bool nullD = Null(StepNullD, key), nullT = Null(StepNullT, key);
+    if (d->IsNull() != nullD || (!nullD && d->GetValue() != key * 0.5))
+      bad += " d";
     if (x->GetWholeText() != StepText(key)) bad += " text";
-    if (t->GetString() != StepText(key + 1).substr(0, 60)) bad += " varchar";
+    if (t->IsNull() != nullT || t->GetString() != (nullT ? "" : VarCharOf(key)))
+      bad += " varchar";
     if (bytes != BlobBytes(key, 0)) bad += " blob";
+    if (!full) return bad;
+    const bool nullS = StepNullS(key);
+    if (s->IsNull() != nullS || (!nullS && s->GetString() != StepGroup(key)))
+      bad += " string";
+    if (!Holds(k->FindValue(&key), id, true)) bad += " k's key";
+    if (!Holds(x->FindValue(StepText(key).c_str()), id, true))
+      bad += " text's key";
+    if (!nullS && !Holds(s->FindValue(s->Value()), id, false))
+      bad += " string's key";
+    return bad;
+  }
+  // A gone record's faults: an index that still finds it.
+  std::string GoneFaults(uint32_t key) {
+    std::string bad;
+    if (!full) return bad;
+    if (!Empty(k->FindValue(&key))) bad += " k's key";
+    if (!Empty(x->FindValue(StepText(key).c_str()))) bad += " text's key";
     return bad;
   }
   bool GoToKey(uint32_t key) {
@@ -1497,12 +1563,29 @@ struct StepSchema {
       if (k->GetValue() == key) return true;
     return false;
   }
+  // The faults of the record of the key, whole or gone.
+  std::string KeyFaults(uint32_t key) {
+    return Guarded([&] { return GoToKey(key) ? Faults() : GoneFaults(key); });
+  }
+  // f's faults, an error it throws among them.
+  template <class F>
+  static std::string Guarded(F f) {
+    try {
+      return f();
+    } catch (const xFBL_Exception& e) {
+      return " unreadable (" + std::to_string(e.GetCode()) + ")";
+    } catch (int e) {
+      return " unreadable (" + std::to_string(e) + ")";
+    }
+  }
+  const bool full;
   std::unique_ptr<FBL_Table> table;
   BF_ULONG* k;
   BF_DOUBLE* d;
   BF_TEXT* x;
   BF_VarChar* t;
   BF_BLOB* b;
+  BF_STRING* s = nullptr;
 };
 
 // The key a delete removes.
@@ -1512,13 +1595,14 @@ uint32_t DeletedKey(int work) {
 
 // The workload: the fault armed (mode as in the BLOB sweep) right before
 // the step. A failing table flush ends the process as a crash would; a
-// failing delete is followed by a close, as a caller's. Returns the write
-// calls of the step and the close, and whether a failure was reported.
+// delete is followed by a look at its record (whole or gone, from here on)
+// and a close, as a caller's. Returns the write calls of the step and the
+// close, whether a failure was reported and what the look found wrong.
 uint64_t StepWorkload(const std::string& path, int work, int mode, uint64_t n,
-                      bool* reported) {
+                      bool* reported, std::string* faults) {
   FBL_DataBase db;
   db.Open(path.c_str());
-  std::unique_ptr<StepSchema> s(new StepSchema(&db));
+  std::unique_ptr<StepSchema> s(new StepSchema(&db, work != kTableFlush));
   if (work == kTableFlush)
     for (uint32_t key = kStepFlushed + 1; key <= kStepFlushed + kStepAdded;
          ++key)
@@ -1529,13 +1613,19 @@ uint64_t StepWorkload(const std::string& path, int work, int mode, uint64_t n,
                            mode == kFullDisk);
   if (mode == kKill) os::SetKillAtWriteForTest(n);
   try {
-    if (work == kTableFlush)
+    if (work == kTableFlush) {
       s->table->Flush();
-    else
+    } else {
       s->table->DeleteRecord(true);
+      if (work == kDeleteFlushed) db.Flush();
+    }
   } catch (...) {
     *reported = true;
     if (work == kTableFlush) std::_Exit(0);
+  }
+  if (work != kTableFlush) {
+    const std::string bad = s->KeyFaults(DeletedKey(work));
+    if (!bad.empty()) *faults = "after the delete, its record:" + bad + "\n";
   }
   CloseAfterWork(s, db, reported);
   const uint64_t calls = os::WriteCallsForTest();
@@ -1546,20 +1636,14 @@ uint64_t StepWorkload(const std::string& path, int work, int mode, uint64_t n,
 
 std::string StepCheck(const std::string& path, int work) {
   return CheckFiles(path, [&](FBL_DataBase& db, std::ostringstream& bad) {
-    StepSchema s(&db);
+    StepSchema s(&db, work != kTableFlush);
     std::map<uint32_t, int> seen;
     for (bool more = s.table->FirstRecord(); more;
          more = s.table->NextRecord()) {
       const uint32_t key = s.k->GetValue();
       ++seen[key];
-      std::string faults;
-      try {
-        faults = s.Faults();
-      } catch (const xFBL_Exception& e) {
-        faults = " unreadable (" + std::to_string(e.GetCode()) + ")";
-      } catch (int e) {
-        faults = " unreadable (" + std::to_string(e) + ")";
-      }
+      const std::string faults =
+          StepSchema::Guarded([&] { return s.Faults(); });
       if (!faults.empty())
         bad << "record of key " << key << " damaged:" << faults << "\n";
     }
@@ -1571,6 +1655,11 @@ std::string StepCheck(const std::string& path, int work) {
         bad << "key " << key << " found " << seen[key] << " times\n";
     }
     if (seen.size() > last) bad << "records of unknown keys\n";
+    if (work != kTableFlush && seen[DeletedKey(work)] == 0) {
+      const std::string faults = s.KeyFaults(DeletedKey(work));
+      if (!faults.empty())
+        bad << "the deleted record is gone but found:" << faults << "\n";
+    }
     s.table->Close();
   });
 }
@@ -1594,7 +1683,7 @@ TEST(StepFaultChild, Run) {
       FBL_DataBase db;
       db.Create(job.path.c_str(), 1024, job.files);
       {
-        StepSchema s(&db);
+        StepSchema s(&db, job.work != kTableFlush);
         for (uint32_t key = 1; key <= kStepFlushed; ++key) s.Add(key);
         db.Flush();
         s.table->Close();
@@ -1604,10 +1693,12 @@ TEST(StepFaultChild, Run) {
     }
     if (job.what == "workload") {
       bool reported = false;
+      std::string faults;
       const uint64_t calls =
-          StepWorkload(job.path, job.work, job.mode, job.n, &reported);
-      std::ofstream(job.out)
-          << calls << " " << reported << " " << os::WriteFaultStruckForTest();
+          StepWorkload(job.path, job.work, job.mode, job.n, &reported, &faults);
+      std::ofstream(job.out) << calls << " " << reported << " "
+                             << os::WriteFaultStruckForTest() << "\n"
+                             << faults;
       return 0;
     }
     if (job.what == "check") {
@@ -1642,12 +1733,16 @@ class StepFaultSweep : public TablesTest {
     const int w = Child(job);
     uint64_t made = 0;
     bool reported = false, struck = false;
+    std::string faults;
     {
       std::ifstream in(job.out);
       in >> made >> reported >> struck;
+      in.ignore(1);
+      std::stringstream rest;
+      rest << in.rdbuf();
+      faults = rest.str();
     }
     if (calls) *calls = made;
-    std::string faults;
     const bool killed = mode == kKill && w == 128 + 9;
     if (w != 0 && !killed)
       faults += "workload exited with " + std::to_string(w) + "\n";
@@ -1712,6 +1807,24 @@ TEST_F(StepFaultSweep, DeleteLastOneFile) {
 }
 TEST_F(StepFaultSweep, DeleteLastFourFiles) {
   Sweep(kDeleteLast, 4, {kFailOnce});
+}
+// A delete killed before any write of it or of the close after it leaves
+// its record whole or gone: no Text or VarChar value emptied, NULL flag
+// cleared or index key missing while the record is there. (One layout
+// each for the last record and the database's flush, where the table's
+// close then lets go of the record's values: the sweep's time under the
+// sanitizers.)
+TEST_F(StepFaultSweep, DeleteKilledOneFile) {
+  Sweep(kDeleteMiddle, 1, {kKill});
+}
+TEST_F(StepFaultSweep, DeleteKilledFourFiles) {
+  Sweep(kDeleteMiddle, 4, {kKill});
+}
+TEST_F(StepFaultSweep, DeleteLastKilledOneFile) {
+  Sweep(kDeleteLast, 1, {kKill});
+}
+TEST_F(StepFaultSweep, DeleteAndDatabaseFlushKilledFourFiles) {
+  Sweep(kDeleteFlushed, 4, {kKill});
 }
 
 // ---------------------------------------------------------------------------
@@ -2051,10 +2164,7 @@ uint64_t VarWorkload(const std::string& path, int change, uint64_t n) {
 // The faults a fresh process finds, one a line. done: the workload's
 // flush returned, so the changed record holds its new value.
 std::string VarCheck(const std::string& path, int change, bool done) {
-  std::ostringstream bad;
-  FBL_DataBase db;
-  try {
-    db.Open(path.c_str());
+  return CheckFiles(path, [&](FBL_DataBase& db, std::ostringstream& bad) {
     VarSchema s(&db);
     uint32_t seen = 0;
     for (bool more = s.table->FirstRecord(); more;
@@ -2077,17 +2187,7 @@ std::string VarCheck(const std::string& path, int change, bool done) {
     if (done && change == kSplitting && s.v->VarCharFile()->DataPages() < 2)
       bad << "the page did not split\n";
     s.table->Close();
-  } catch (const xFBL_Exception& e) {
-    bad << "error " << e.GetCode() << "\n";
-  } catch (...) {
-    bad << "exception\n";
-  }
-  try {
-    db.Close();
-  } catch (...) {
-    bad << "close failed\n";
-  }
-  return bad.str();
+  });
 }
 
 }  // namespace

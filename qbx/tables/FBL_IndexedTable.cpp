@@ -4,8 +4,10 @@
 #include <memory>
 
 #include "qbx/foundation/FBL_BitSet.h"
+#include "qbx/foundation/FBL_BitSetFile.h"
 #include "qbx/foundation/FBL_Exception.h"
 #include "qbx/tables/FBL_BaseField.h"
+#include "qbx/tables/FBL_FieldFiles.h"
 #include "qbx/tables/FBL_SM.h"
 #include "qbx/tables/FBL_SecondaryIndex.h"
 
@@ -119,13 +121,17 @@ class FieldList {
   bool Empty() const { return n_ == 0; }
   FBL_BaseField** begin() const { return data_; }
   FBL_BaseField** end() const { return data_ + n_; }
-  // Takes the fields' keys of the record out again, last first, and
-  // empties the list. Their failures are not reported: the error that made
-  // the insert fail is.
-  void Unkey(uint32_t id) {
+  // Takes the fields' keys of the record out again (or, with reinsert,
+  // puts them back in), last first, and empties the list. Their failures
+  // are not reported: the error that made the operation fail is.
+  void Undo(uint32_t id, bool reinsert) {
     while (n_ > 0) {
       try {
-        data_[--n_]->IndexDelete(false, id);
+        FBL_BaseField* f = data_[--n_];
+        if (reinsert)
+          f->IndexInsert(id, nullptr, nullptr, true);
+        else
+          f->IndexDelete(false, id);
       } catch (...) {
       }
     }
@@ -158,7 +164,7 @@ void FBL_IndexedTable::AddRecordChecked(uint32_t firstChecked) {
     }
     WriteNewRecord(id);
   } catch (...) {
-    keyed.Unkey(id);
+    keyed.Undo(id, false);
     throw;
   }
   for (FBL_BaseField* f : keyed) {
@@ -226,15 +232,33 @@ void FBL_IndexedTable::UpdateRecord(bool checkLock) {
     if (f->Descriptor()->Index()) f->IndexInsert(id, nullptr, nullptr, true);
 }
 
+// The keys go before the record's bit. A failure that leaves the record
+// there puts back the keys taken out, so that it is whole; one after its
+// bit went leaves it gone, keys and all.
 void FBL_IndexedTable::DeleteRecord(bool force) {
   const uint32_t id = CurrentRecord();
   if (id == 0) return;
   if (!force && !CanModifyRecord(id)) return;
-  for (uint32_t k = 1; k <= FieldCount(); ++k) {
-    FBL_BaseField* f = FieldAt(k);
-    if (f->Descriptor() && f->Descriptor()->Index()) f->IndexDelete(true, id);
+  // Gone already: a delete that failed after the bit took the keys with it.
+  if (!fbl_files::GetBit(BitmapFile(), id)) return;
+  FieldList unkeyed;
+  try {
+    for (uint32_t k = 1; k <= FieldCount(); ++k) {
+      FBL_BaseField* f = FieldAt(k);
+      if (!f->Descriptor() || !f->Descriptor()->Index()) continue;
+      f->IndexDelete(true, id);
+      unkeyed.Add(f);
+    }
+    FBL_Table::DeleteRecord(force);
+  } catch (...) {
+    bool stays = true;
+    try {
+      stays = fbl_files::GetBit(BitmapFile(), id);
+    } catch (...) {
+    }
+    if (stays) unkeyed.Undo(id, true);
+    throw;
   }
-  FBL_Table::DeleteRecord(force);
 }
 
 void FBL_IndexedTable::CheckUniqueOnAdd(FBL_BaseField* field) {

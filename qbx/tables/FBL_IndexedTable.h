@@ -14,7 +14,8 @@
 // AddRecordChecked and from UpdateRecord for a unique field whose new value exists already
 // (nothing is written then); xFBL_Exception 307 for a search leaf without a
 // field and 308 for an AND/OR node without both operands; index, field and
-// file errors pass on.
+// file errors pass on. A DeleteRecord that fails before the record's bit
+// goes puts back the keys it took out.
 #pragma once
 
 #include <cstdint>

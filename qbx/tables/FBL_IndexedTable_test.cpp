@@ -364,3 +364,47 @@ TEST_F(IndexedTableTest,
   EXPECT_THROW(db_.Flush(), xFBL_Exception);
   EXPECT_NO_THROW(db_.Flush());
 }
+
+namespace {
+
+// An indexed field whose key removal fails while armed, as one whose index
+// blocks the disk cannot take.
+class FailingKeyField : public BF_ULONG {
+ public:
+  explicit FailingKeyField(const char* name) : BF_ULONG(name, kFieldIndexed) {}
+  void IndexDelete(bool updateSortMap, uint32_t recordId) override {
+    if (armed) throw xFBL_Exception(kFBL_ErrDataFile, "index");
+    BF_ULONG::IndexDelete(updateSortMap, recordId);
+  }
+  bool armed = false;
+};
+
+}  // namespace
+
+// A delete that fails before the record's bit goes leaves the record
+// whole: the keys the indexes before the failing one let go of are back.
+TEST_F(IndexedTableTest, ADeleteThatFailsLeavesItsRecordWithItsKeys) {
+  auto* w = new FailingKeyField("w");
+  w->AttachToTable(table_.get(), true);
+  table_->Close();
+  table_->Init();
+  for (uint32_t k = 1; k <= 5; ++k) {
+    w->PutValue(100 + k);
+    Add(k);
+  }
+  ASSERT_TRUE(table_->GoToRecord(3));
+  w->armed = true;
+  EXPECT_THROW(table_->DeleteRecord(true), xFBL_Exception);
+  w->armed = false;
+  EXPECT_TRUE(table_->GoToRecord(3));
+  EXPECT_EQ(table_->RecordCount(), 5u);
+  EXPECT_EQ(Count(3), 1u);
+  // Then deleted whole, from every index.
+  ASSERT_TRUE(table_->GoToRecord(3));
+  table_->DeleteRecord(true);
+  EXPECT_EQ(Count(3), 0u);
+  const uint32_t gone = 103;
+  std::unique_ptr<FBL_BitSet> byW(w->FindValue(&gone));
+  EXPECT_TRUE(!byW || byW->Count() == 0);
+  EXPECT_EQ(Index()->EntryCount(), 4u);
+}

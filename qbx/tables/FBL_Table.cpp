@@ -36,6 +36,7 @@ FBL_Table::FBL_Table(FBL_DataBase* database, uint64_t tableFileId)
     FBL_TableFile* file = database_->GetTableFile(tableFileId);
     bitmap_ = file;
     header_ = &file->Header();
+    deleted_ = &file->Deleted();
   }
 }
 
@@ -96,6 +97,7 @@ void FBL_Table::Create() {
     bitmap_->Create();
     bitmap_->Open();
     *header_ = RecordBitmapHeader{};
+    deleted_->Clear();
     WriteHeader();
     bitmap_->Flush();
     bitmap_->Close();
@@ -117,6 +119,7 @@ void FBL_Table::Create() {
     } catch (...) {
     }
     *header_ = RecordBitmapHeader{};
+    deleted_->Clear();
     throw;
   }
   current_ = 0;
@@ -132,6 +135,7 @@ void FBL_Table::Drop() {
   while (bitmap_->IsOpen()) bitmap_->Close();
   bitmap_->Delete();
   *header_ = RecordBitmapHeader{};
+  deleted_->Clear();
   opened_ = 0;
   current_ = 0;
 }
@@ -207,29 +211,48 @@ void FBL_Table::Close() {
 // In the order of the database's flush: the columns (a column's write-back
 // carries its length with it), then the record bits and the count, so that
 // a flush stopped at any write leaves records that are whole, or not there.
-// A BLOB file goes last: every value a column names reached the disk when
-// the column took it, and the space of the values let go of before this
-// flush, which the columns and bits on disk now no longer name, is freed
-// first, so that its write-back carries the frees.
+// The records deleted before it then let go of their NULL flags and VarChar
+// values, which are written back in turn. A BLOB file goes last: every
+// value a column names reached the disk when the column took it, and the
+// space of the values let go of before this flush, which the columns and
+// bits on disk now no longer name, is freed first, so that its write-back
+// carries the frees.
 void FBL_Table::Flush() {
   if (!opened_ || !bitmap_) throw xFBL_Exception(kFBL_ErrBadArgument);
   std::vector<FBL_BLOBFile*> blobFiles;
+  std::vector<FBL_BaseField*> others;
   for (FBL_BaseField* f : fields_) {
     auto* b = dynamic_cast<BF_BLOB*>(f);
     FBL_BLOBFile* file = b ? b->BlobFile() : nullptr;
     if (!file) {
       f->FlushFiles();
+      others.push_back(f);
       continue;
     }
     f->FlushFilesButBlobFile();
     blobFiles.push_back(file);
   }
   bitmap_->Flush();
+  deleted_->BitsWritten();
+  if (SettleDeletedRecords())
+    for (FBL_BaseField* f : others) f->FlushFiles();
   for (FBL_BLOBFile* file : blobFiles) {
     file->ReleasePending();
     file->Flush();
   }
   if (FBL_DataBase* db = GetDataBase()) db->FlushDataFiles();
+}
+
+bool FBL_Table::SettleDeletedRecords() {
+  bool any = false;
+  // An id goes off the list once every field let go of its values: a
+  // failure leaves the rest for the next flush.
+  for (uint32_t id; (id = deleted_->FirstWritten()) != 0; any = true) {
+    if (id <= header_->last)
+      for (FBL_BaseField* f : fields_) f->ClearDeletedRecord(id);
+    deleted_->Settled(id);
+  }
+  return any;
 }
 
 void FBL_Table::WriteHeader() {
@@ -276,7 +299,9 @@ void FBL_Table::AddRecord(bool checkUnique) {
 uint32_t FBL_Table::NewRecordId() const {
   if (header_->count == header_->last) return header_->last + 1;
   const uint32_t id = bitmap_->FirstClear();
-  return id == 0 || id > header_->last ? header_->last + 1 : id;
+  return id == 0 || id > header_->last || deleted_->Unwritten(id)
+             ? header_->last + 1
+             : id;
 }
 
 void FBL_Table::WriteNewRecord(uint32_t id) {
@@ -288,6 +313,7 @@ void FBL_Table::WriteNewRecord(uint32_t id) {
     if (id > header_->last) header_->last = id;
     WriteHeader();
     bitmap_->SetBit(id, true);
+    deleted_->Reused(id);
   } catch (...) {
     // The fields written before the failure count the record as theirs,
     // which it may never become.
@@ -315,12 +341,18 @@ void FBL_Table::DeleteRecord(bool force) {
   const uint32_t deleted = current_;
   // One whose delete failed after its bit went is not counted off again.
   if (!GetBit(bitmap_, deleted)) return;
-  // The bit goes first, then every field lets go of its value even when
-  // one of them fails (the first failure is reported at the end): a delete
-  // stopped on the way leaves the record whole or gone, never present with
-  // some of its values cleared.
+  // The bit goes first; the record's other values stay as they are until a
+  // flush has written it (SettleDeletedRecords), so that a delete or a
+  // flush stopped on the way leaves the record whole or gone, never present
+  // with some of its values cleared. Then every field lets go of what it
+  // holds at once (a BLOB field hands the value to its pending list) even
+  // when one of them fails; the first failure is reported at the end.
   bitmap_->SetBit(deleted, false);
   if (header_->count > 0) header_->count -= 1;
+  const bool cut = header_->count == 0 || deleted == header_->last;
+  // The last record is cut off with its columns just below, once its bit is
+  // on disk: nothing waits for it unless that fails.
+  if (!cut) deleted_->Deleted(deleted);
   std::exception_ptr first;
   for (FBL_BaseField* f : fields_) {
     try {
@@ -329,13 +361,19 @@ void FBL_Table::DeleteRecord(bool force) {
       if (!first) first = std::current_exception();
     }
   }
-  if (header_->count == 0 || deleted == header_->last) {
+  if (cut) {
     // The columns are cut straight on disk: the values of the records that
     // stay and then the record bits go first, so that a crash in between
     // never leaves a record whose columns end before it.
-    WriteHeader();
-    for (FBL_BaseField* f : fields_) f->FlushFiles();
-    bitmap_->Flush();
+    try {
+      WriteHeader();
+      for (FBL_BaseField* f : fields_) f->FlushFiles();
+      bitmap_->Flush();
+    } catch (...) {
+      deleted_->Deleted(deleted);
+      throw;
+    }
+    deleted_->BitsWritten();
   }
   if (header_->count == 0) {
     TrimAfterLastRecord();
@@ -359,6 +397,7 @@ void FBL_Table::TrimAfterLastRecord() {
   if (FBL_UShortFile* locks = bitmap_->LocksFile())
     locks->Truncate(newLast + 1);
   header_->last = newLast;
+  deleted_->CutFrom(newLast + 1);
 }
 
 void FBL_Table::Truncate() {

@@ -10,10 +10,17 @@
 // detached then, and the table can still be closed and destroyed. Not
 // copyable.
 //
+// Deletes: DeleteRecord clears the record's bit at once; its NULL flags and
+// VarChar values stay until a flush (the table's or the database's) has
+// written the bit, and the table's next flush lets go of them, so that a
+// crash at any point finds the record whole or gone. Its id takes no new
+// record before that first flush (FBL_DeletedRecords, FBL_TableFile.h).
+//
 // Errors: UnlockRecord of a record the caller does not hold: xFBL_Exception
 // 307. File and field errors pass on; an AddRecord that fails after some
 // fields were written leaves the record not added (bitmap and header as
-// before). Open of a bitmap whose header counts more records than its last
+// before); a DeleteRecord that fails leaves the record whole or gone, and
+// what it could not write is reported by the next flush or Close. Open of a bitmap whose header counts more records than its last
 // id, or names a last id past the bitmap's bits: xFBL_SXCorrupted 370.
 //
 // Record bitmap file (embedded, id = table file id, kind 3; -5 for a temporary
@@ -34,6 +41,7 @@
 class FBL_BaseField;
 class FBL_DataBase;
 class FBL_DataBaseFile;
+class FBL_DeletedRecords;
 class FBL_BitSet;
 
 struct RecordBitmapHeader {
@@ -116,7 +124,8 @@ class FBL_Table {
   // columns' bytes.
   static constexpr uint32_t kNearRecords = 8;
   // The id a new record gets: the first free one below the last id, else
-  // the one after it.
+  // the one after it (also when the first free one was deleted since the
+  // last flush: its cleared bit may not be on disk yet).
   uint32_t NewRecordId() const;
   // Writes the fields' values as the new record id (from NewRecordId) and
   // counts it; a failing field leaves the header and the bitmap as they
@@ -124,11 +133,15 @@ class FBL_Table {
   void WriteNewRecord(uint32_t id);
   void WriteHeader();
   void SetCurrent(uint32_t id) { current_ = id; }
+  // After a flush that wrote the bitmap: the records deleted before it let
+  // go of the NULL flags and VarChar values they kept. True when any did.
+  bool SettleDeletedRecords();
 
   uint8_t opened_ = 0;
   FBL_DataBase* database_ = nullptr;
   FBL_DataBaseFile* bitmap_ = nullptr;
   RecordBitmapHeader* header_ = nullptr;
+  FBL_DeletedRecords* deleted_ = nullptr;
   uint32_t current_ = 0;
   FBL_Array<FBL_BaseField*> fields_;
 };

@@ -57,10 +57,15 @@ TEST_F(TableTest, NewRecordFillsTheLowestHole) {
   table_->DeleteRecord(false);
   EXPECT_EQ(table_->CurrentRecord(), 3u);  // the next existing record
   EXPECT_EQ(value_->GetValue(), 30);
+  // Not before a flush has written the hole's cleared bit: the new values
+  // would reach the disk before it.
+  Add(40);
+  EXPECT_EQ(table_->CurrentRecord(), 4u);
+  db_.Flush();
   Add(21);
   EXPECT_EQ(table_->CurrentRecord(), 2u);
-  EXPECT_EQ(table_->RecordCount(), 3u);
-  EXPECT_EQ(table_->LastRecordId(), 3u);
+  EXPECT_EQ(table_->RecordCount(), 4u);
+  EXPECT_EQ(table_->LastRecordId(), 4u);
   ASSERT_TRUE(table_->GoToRecord(2));
   EXPECT_EQ(value_->GetValue(), 21);
 }
