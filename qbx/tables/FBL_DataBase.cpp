@@ -283,8 +283,10 @@ void FBL_DataBase::Open(const char* path) {
 void FBL_DataBase::Close() {
   if (!description_) return;
   std::exception_ptr first;
-  Try(first, [&] { ClearTableFiles(); });
+  // The flush knows the record bitmaps only while the tables' files are
+  // registered: it writes them after the columns.
   Try(first, [&] { Flush(); });
+  Try(first, [&] { ClearTableFiles(); });
   if (!first) Try(first, [&] { MarkClosedCleanly(); });
   Try(first, [&] { CloseFiles(); });
   if (first) std::rethrow_exception(first);

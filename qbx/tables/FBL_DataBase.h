@@ -20,9 +20,10 @@
 // that take them and are deleted by the last ReleaseTableFile (ClearTableFiles
 // on Close leaves them to those tables). Tables, fields and indexes may
 // outlive Close and the database itself: Close writes back their cached
-// changes (a failure is thrown after every file is closed) and detaches
-// their files from the containers it deletes. The page cache must exist while a database is
-// created, opened or used. Not copyable.
+// changes as Flush does, record bits last, before it lets go of the tables'
+// files (a failure is thrown after every file is closed), and detaches
+// their files from the containers it deletes. The page cache must exist
+// while a database is created, opened or used. Not copyable.
 //
 // Space a crash leaks: byte 0 of the description file's header (reserved,
 // 0 in a file closed cleanly) is 1 from the first time a BLOB file is

@@ -1433,9 +1433,10 @@ TEST_F(BlobCrashSweep, DeleteAndGrowFourFiles) {
 
 // ---------------------------------------------------------------------------
 // One operation under a fault at each of its write calls in turn: a table's
-// own flush (killed, failing once or from then on), and a record's delete
-// (killed or failing once), with the close after it. A fresh process then
-// checks that every record is whole or absent: the records flushed before
+// own flush and the database's close while its table is still open (both
+// killed, failing once or from then on), and a record's delete (killed or
+// failing once), with the close after it. A fresh process then checks
+// that every record is whole or absent: the records flushed before
 // are there, those added since are whole or not there, the deleted one is
 // whole (its values, NULL flags and index keys) or gone, from its indexes
 // too. After a failed delete the workload checks the same in its own
@@ -1443,10 +1444,21 @@ TEST_F(BlobCrashSweep, DeleteAndGrowFourFiles) {
 
 namespace {
 
-enum StepWork { kTableFlush, kDeleteMiddle, kDeleteLast, kDeleteFlushed };
+enum StepWork {
+  kTableFlush,
+  kDeleteMiddle,
+  kDeleteLast,
+  kDeleteFlushed,
+  kDataBaseClose
+};
 const char* const kStepWorkNames[] = {
     "table flush", "delete of a record", "delete of the last record",
-    "delete of a record and the database's flush"};
+    "delete of a record and the database's flush", "database's close"};
+// The steps that write back records added since the base's flush; they
+// run on the plain schema, the deletes on the full one.
+bool AddsRecords(int work) {
+  return work == kTableFlush || work == kDataBaseClose;
+}
 constexpr uint32_t kStepTableId = 3;
 // Records flushed in the base, and added before the table's flush (enough
 // to take every column into new segments of its container).
@@ -1513,14 +1525,28 @@ struct StepSchema {
   }
   void Add(uint32_t key) {
     table->ClearFieldValues();
-    k->PutValue(key);
-    if (!Null(StepNullD, key)) d->PutValue(key * 0.5);
-    x->PutText(StepText(key).c_str());
-    if (!Null(StepNullT, key)) t->PutString(VarCharOf(key).c_str());
-    const std::string bytes = BlobBytes(key, 0);
-    b->WriteData(bytes.data(), uint32_t(bytes.size()), 0);
-    if (s && !StepNullS(key)) s->PutString(StepGroup(key).c_str());
+    Put(key, key);
     table->AddRecord(false);
+  }
+  // Adds the record of the key with the values of another, then updates it
+  // to its own: its first Text, VarChar and BLOB values are let go of.
+  void AddAndUpdate(uint32_t key) {
+    table->ClearFieldValues();
+    Put(key, key + 1000);
+    table->AddRecord(false);
+    Put(key, key);
+    table->UpdateRecord(false);
+  }
+  // The key, and the other values of the record of the key `of`.
+  void Put(uint32_t key, uint32_t of) {
+    k->PutValue(key);
+    if (!Null(StepNullD, of)) d->PutValue(of * 0.5);
+    x->PutText(StepText(of).c_str());
+    if (!Null(StepNullT, of)) t->PutString(VarCharOf(of).c_str());
+    const std::string bytes = BlobBytes(of, 0);
+    b->WriteData(nullptr, 0, 0);
+    b->WriteData(bytes.data(), uint32_t(bytes.size()), 0);
+    if (s && !StepNullS(of)) s->PutString(StepGroup(of).c_str());
   }
   static std::string VarCharOf(uint32_t key) {
     return StepText(key + 1).substr(0, 60);
@@ -1602,11 +1628,19 @@ uint64_t StepWorkload(const std::string& path, int work, int mode, uint64_t n,
                       bool* reported, std::string* faults) {
   FBL_DataBase db;
   db.Open(path.c_str());
-  std::unique_ptr<StepSchema> s(new StepSchema(&db, work != kTableFlush));
+  std::unique_ptr<StepSchema> s(new StepSchema(&db, !AddsRecords(work)));
   if (work == kTableFlush)
     for (uint32_t key = kStepFlushed + 1; key <= kStepFlushed + kStepAdded;
          ++key)
       s->Add(key);
+  else if (work == kDataBaseClose)
+    for (uint32_t key = kStepFlushed + 1; key <= kStepFlushed + kStepAdded;
+         ++key) {
+      if (key % 4)
+        s->Add(key);
+      else
+        s->AddAndUpdate(key);
+    }
   else if (!s->GoToKey(DeletedKey(work)))
     std::_Exit(5);
   os::SetWriteFaultForTest(mode == kFailOnce || mode == kFullDisk ? n : 0,
@@ -1615,6 +1649,9 @@ uint64_t StepWorkload(const std::string& path, int work, int mode, uint64_t n,
   try {
     if (work == kTableFlush) {
       s->table->Flush();
+    } else if (work == kDataBaseClose) {
+      // The table outlives the database and is closed after it.
+      db.Close();
     } else {
       s->table->DeleteRecord(true);
       if (work == kDeleteFlushed) db.Flush();
@@ -1623,7 +1660,7 @@ uint64_t StepWorkload(const std::string& path, int work, int mode, uint64_t n,
     *reported = true;
     if (work == kTableFlush) std::_Exit(0);
   }
-  if (work != kTableFlush) {
+  if (!AddsRecords(work)) {
     const std::string bad = s->KeyFaults(DeletedKey(work));
     if (!bad.empty()) *faults = "after the delete, its record:" + bad + "\n";
   }
@@ -1636,7 +1673,7 @@ uint64_t StepWorkload(const std::string& path, int work, int mode, uint64_t n,
 
 std::string StepCheck(const std::string& path, int work) {
   return CheckFiles(path, [&](FBL_DataBase& db, std::ostringstream& bad) {
-    StepSchema s(&db, work != kTableFlush);
+    StepSchema s(&db, !AddsRecords(work));
     std::map<uint32_t, int> seen;
     for (bool more = s.table->FirstRecord(); more;
          more = s.table->NextRecord()) {
@@ -1647,15 +1684,15 @@ std::string StepCheck(const std::string& path, int work) {
       if (!faults.empty())
         bad << "record of key " << key << " damaged:" << faults << "\n";
     }
-    const uint32_t last = kStepFlushed + (work == kTableFlush ? kStepAdded : 0);
+    const uint32_t last = kStepFlushed + (AddsRecords(work) ? kStepAdded : 0);
     for (uint32_t key = 1; key <= last; ++key) {
-      const bool mayGo = key > kStepFlushed ||
-                         (work != kTableFlush && key == DeletedKey(work));
+      const bool mayGo =
+          key > kStepFlushed || (!AddsRecords(work) && key == DeletedKey(work));
       if (seen[key] > 1 || (!mayGo && seen[key] == 0))
         bad << "key " << key << " found " << seen[key] << " times\n";
     }
     if (seen.size() > last) bad << "records of unknown keys\n";
-    if (work != kTableFlush && seen[DeletedKey(work)] == 0) {
+    if (!AddsRecords(work) && seen[DeletedKey(work)] == 0) {
       const std::string faults = s.KeyFaults(DeletedKey(work));
       if (!faults.empty())
         bad << "the deleted record is gone but found:" << faults << "\n";
@@ -1683,7 +1720,7 @@ TEST(StepFaultChild, Run) {
       FBL_DataBase db;
       db.Create(job.path.c_str(), 1024, job.files);
       {
-        StepSchema s(&db, job.work != kTableFlush);
+        StepSchema s(&db, !AddsRecords(job.work));
         for (uint32_t key = 1; key <= kStepFlushed; ++key) s.Add(key);
         db.Flush();
         s.table->Close();
@@ -1825,6 +1862,12 @@ TEST_F(StepFaultSweep, DeleteLastKilledOneFile) {
 }
 TEST_F(StepFaultSweep, DeleteAndDatabaseFlushKilledFourFiles) {
   Sweep(kDeleteFlushed, 4, {kKill});
+}
+// The database closed while its table is open writes back the records
+// added and updated since the last flush: killed or failing at any write,
+// it leaves them whole or not there, and the others as they were.
+TEST_F(StepFaultSweep, DataBaseCloseOneFile) {
+  Sweep(kDataBaseClose, 1, {kKill, kFailOnce, kFullDisk});
 }
 
 // ---------------------------------------------------------------------------
