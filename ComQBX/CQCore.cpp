@@ -139,12 +139,14 @@ STDMETHODIMP CQCore::InitStaticMembers() {
   });
 }
 
-void CQCore::CloseListed(DataBaseList& list, IQDataBase* wrapper) {
+HRESULT CQCore::CloseListed(DataBaseList& list, IQDataBase* wrapper) {
   QBX_DataBase* db = list.KernelOf(wrapper);
-  wrapper->Close();
+  // Closed even when its write-back failed: the failure is answered after.
+  const HRESULT hr = wrapper->Close();
   if (db != nullptr) wrapper->Open(nullptr);
   if (list.Remove(wrapper) == 0) wrapper->Release();
   delete db;
+  return hr;
 }
 
 STDMETHODIMP CQCore::DestroyCache() {
@@ -170,8 +172,7 @@ STDMETHODIMP CQCore::CloseDataBase(IQDataBase* pVal) {
   return MethodFrame(kPassIntegers, [&]() -> HRESULT {
     if (pVal == nullptr) return kQ_Failure;
     std::lock_guard<std::recursive_mutex> hold(CoresLock());
-    CloseListed(m_DataBases, pVal);
-    return S_OK;
+    return CloseListed(m_DataBases, pVal);
   });
 }
 

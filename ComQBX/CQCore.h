@@ -52,10 +52,11 @@ class CQCore : public CQAutomation<CQCore, IQCore, &CLSID_QCore, &IID_IQCore,
                           const std::function<void(QBX_DataBase*)>& start);
   using DataBaseList = CWrapperList<QBX_DataBase, IQDataBase>;
   // The closing of a database wrapper: Close, open on null, unlist with
-  // the list's reference, delete the database when the list owns it.
-  static void CloseListed(DataBaseList& list, IQDataBase* wrapper);
+  // the list's reference, delete the database when the list owns it; all
+  // of it even when Close fails, whose result it answers.
+  static HRESULT CloseListed(DataBaseList& list, IQDataBase* wrapper);
   // Closes every database of a list; of every core. Under the lock of the
-  // registry.
+  // registry. A failed close does not stop the others and is not reported.
   static void CloseAll(DataBaseList& list);
   static void CloseEveryDataBase();
 

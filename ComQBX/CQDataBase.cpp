@@ -64,7 +64,15 @@ STDMETHODIMP CQDataBase::Close() {
     // opened the wrapper on null) succeeds, as the other Close members do.
     QBX_DataBase* db = m_pDataBase;
     if (db == nullptr) return S_OK;
-    db->Close();
+    // A failed write-back still closes the database: the wrapper is done
+    // with it as after a close that wrote everything, and the caller hears
+    // of the failure.
+    try {
+      db->Close();
+    } catch (...) {
+      if (db->GetOpenCount() == 0) life_.End();
+      throw;
+    }
     // At 0 the database closed its files and deleted its cursors.
     if (db->GetOpenCount() == 0) life_.End();
     return S_OK;

@@ -6,7 +6,9 @@
 // Open refuses (0x8015E000, nothing changed) a pointer that is not one of
 // the server's databases (CLiveKernel.h). Close of a wrapper whose
 // database is gone (closed by CloseDataBase or by the ShutDown of any
-// core) succeeds and does nothing, as the other Close members do.
+// core) succeeds and does nothing, as the other Close members do. A Close
+// whose write-back fails closes all the same and answers the kernel's
+// error.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,6 @@
 #include "qbx/api/QBX_DataBase.h"
 
+#include <exception>
 #include <memory>
 
 #include "qbx/api/QBX_BaseObject.h"
@@ -44,7 +45,12 @@ QBX_DataBase::QBX_DataBase() : cursors_(false, 20) {
 
 QBX_DataBase::~QBX_DataBase() {
   QBX_Lock lock;
-  Close();
+  try {
+    Close();
+  } catch (...) {
+    // Whoever destroys an open database has let go of it: nobody is left to
+    // report the failed write-back to.
+  }
   if (QBX_OpenDataBases) QBX_OpenDataBases->Remove(this);
   DeleteCursors();
   // Each item leaves the array before it is deleted; an object pointer in
@@ -171,15 +177,19 @@ void QBX_DataBase::Close() {
   --openCount_;
   if (openCount_ != 0) return;
   DeleteCursors();
+  // A write-back that failed is the caller's to know: the close finishes
+  // all the same, and its failure is raised after.
+  std::exception_ptr failure;
   try {
     kernel_->Close();
   } catch (...) {
-    // Closing is best effort: the caller has let go of the database.
+    failure = std::current_exception();
   }
   // The closed kernel database has deleted its base objects, fields and
   // links: the interface objects let go of them (a later Open binds them
   // again by name).
   for (QBX_BaseObject* object : objects_) object->ForgetKernelObject();
+  if (failure) std::rethrow_exception(failure);
 }
 
 uint32_t QBX_DataBase::GetBaseObjectCount() {

@@ -32,8 +32,9 @@
 // objects have the same name; xOBL_ExpectedBONotFound 524 and
 // xOBL_ExpectedFieldNotFound 525 from Open for a declared base object or
 // field that is not stored (the kernel database stays open, the count
-// unchanged); every kernel error passes unchanged. Close swallows the
-// kernel's close errors. A declared base object may name only some of its
+// unchanged); every kernel error passes unchanged. Close raises the
+// kernel's close error (a write-back that failed) after closing all the
+// same; the destructor's Close swallows it. A declared base object may name only some of its
 // stored fields: the others get interface fields after the declared ones.
 //
 // Threads: every operation holds the interface lock (QBX_Lock.h). The

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "qbx/api/ApiTestSupport.h"
+#include "qbx/foundation/os/OS_File.h"
 #include "qbx/foundation/QBX_DescriptionFile.h"
 #include "qbx/objects/OBL_DataBase.h"
 
@@ -178,6 +179,28 @@ TEST_F(DataBaseTest, ClosedDatabaseLetsGoOfKernelObjectsAndReopens) {
   EXPECT_EQ(2u, d.db->GetBaseObjectCount());
   ASSERT_TRUE(d.person->FirstRecord());
   EXPECT_EQ(7, d.age->GetValue());
+}
+
+// A disk that fills while the last changes are written back: Close still
+// closes, then raises the failure; the database opens again.
+TEST_F(DataBaseTest, CloseRaisesAFailedWriteBackAfterClosing) {
+  const std::string path = Path("a.qdb");
+  Declared d;
+  d.db->Create(path.c_str(), 4096, 1);
+  d.age->SetValue(7);
+  d.person->AddRecord();
+  os::SetWriteFaultForTest(1, true);
+  const int32_t code = CodeOf([&] { d.db->Close(); });
+  const bool struck = os::WriteFaultStruckForTest();
+  os::SetWriteFaultForTest(0, false);
+  EXPECT_TRUE(struck);
+  EXPECT_NE(0, code);
+  EXPECT_EQ(0, d.db->GetOpenCount());
+  EXPECT_EQ(nullptr, d.person->GetKernelObject());
+  d.db->Open(path.c_str());
+  EXPECT_EQ(1, d.db->GetOpenCount());
+  EXPECT_EQ(2u, d.db->GetBaseObjectCount());
+  d.db->Close();
 }
 
 TEST_F(DataBaseTest, FindOpenComparesPathsExactly) {
